@@ -1,0 +1,404 @@
+// File and folder operations on POSIX calls, turned into Status results at this edge.
+#include "platform/files/FileOps.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zym::files {
+
+namespace {
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+QString quoted(const QString &path) { return QLatin1Char('"') + path + QLatin1Char('"'); }
+
+Error fail(FileError code, const QString &text) { return makeError(text, static_cast<int>(code)); }
+
+Error failErrno(const QString &what, int err)
+{
+    FileError code = FileError::Failed;
+    if (err == ENOENT)
+        code = FileError::NotFound;
+    else if (err == EEXIST)
+        code = FileError::AlreadyExists;
+    return fail(code, what + QStringLiteral(": ") + qt_error_string(err));
+}
+
+Error noPath(const QString &what) { return fail(FileError::NotFound, what + QStringLiteral(": no path given")); }
+
+// The folder that holds path; "." for a bare name.
+QString folderOf(const QString &path)
+{
+    QString clean = path;
+    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    return QFileInfo(clean).path();
+}
+
+bool statOf(const QString &path, struct stat &st, bool followLinks = true)
+{
+    const QByteArray name = native(path);
+    return (followLinks ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) == 0;
+}
+
+// True when something, even a dangling link, holds the name.
+bool nameTaken(const QString &path)
+{
+    struct stat st;
+    return statOf(path, st, false);
+}
+
+// Checks the source and target of a copy or move before anything is written.
+Status checkSource(const QString &source, const QString &what)
+{
+    if (source.isEmpty())
+        return noPath(what);
+    struct stat st;
+    if (!statOf(source, st))
+        return fail(FileError::NotFound, what + QStringLiteral(": ") + quoted(source) + QStringLiteral(" does not exist"));
+    if (S_ISDIR(st.st_mode))
+        return fail(FileError::NotAFile, what + QStringLiteral(": ") + quoted(source) + QStringLiteral(" is a folder"));
+    return {};
+}
+
+Status checkTargetFolder(const QString &target, const QString &what)
+{
+    if (target.isEmpty())
+        return noPath(what);
+    const QString folder = folderOf(target);
+    if (!QFileInfo(folder).isDir())
+        return fail(FileError::ParentMissing,
+                    what + QStringLiteral(": the folder ") + quoted(folder) + QStringLiteral(" does not exist"));
+    return {};
+}
+
+Error targetTaken(const QString &target, const QString &what)
+{
+    return fail(FileError::AlreadyExists,
+                what + QStringLiteral(": ") + quoted(target) + QStringLiteral(" already exists"));
+}
+
+// Gives the file at `from` the name `to` unless that name is taken; returns 0 or an errno.
+// The kernel's no-replace rename is atomic; where the file system lacks it a hard link
+// (refused when the name is taken) does the same, and only where neither exists does a
+// test before a plain rename stand in.
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP)
+        return err;
+    if (::link(from.constData(), to.constData()) == 0) {
+        if (::unlink(from.constData()) == 0)
+            return 0;
+        err = errno;
+        ::unlink(to.constData());
+        return err;
+    }
+    err = errno;
+    if (err != EPERM && err != ENOTSUP && err != EMLINK)
+        return err;
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+// A copy of a file under a hidden temporary name beside its target. The temporary file
+// is removed again unless the copy is put in place and released.
+class TempCopy {
+public:
+    TempCopy() = default;
+    TempCopy(const TempCopy &) = delete;
+    TempCopy &operator=(const TempCopy &) = delete;
+    ~TempCopy()
+    {
+        if (!m_name.isEmpty())
+            ::unlink(m_name.constData());
+    }
+
+    Status make(const QString &source, const QString &target, const QString &what)
+    {
+        const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+        if (in < 0)
+            return failErrno(what + QStringLiteral(": cannot read ") + quoted(source), errno);
+        Status result = copyFrom(in, target, what);
+        ::close(in);
+        return result;
+    }
+
+    const QByteArray &name() const { return m_name; }
+    void release() { m_name.clear(); }
+
+private:
+    Status copyFrom(int in, const QString &target, const QString &what)
+    {
+        struct stat st;
+        if (::fstat(in, &st) != 0)
+            return failErrno(what + QStringLiteral(": cannot read the source"), errno);
+
+        const QString base = folderOf(target) + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".zymtmp-");
+        int out = -1;
+        for (int attempt = 0; attempt < 20 && out < 0; ++attempt) {
+            const QByteArray name = native(base + QString::number(QRandomGenerator::global()->generate(), 36));
+            out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (out >= 0)
+                m_name = name;
+            else if (errno != EEXIST)
+                return failErrno(what + QStringLiteral(": cannot write in the folder ") + quoted(folderOf(target)), errno);
+        }
+        if (out < 0)
+            return fail(FileError::Failed, what + QStringLiteral(": no free temporary name in ") + quoted(folderOf(target)));
+
+        Status written = writeAll(in, out, what);
+        if (written.ok()) {
+            // The copy keeps the source's permissions and time of last change, as a copy
+            // on the office's file server does; readers that compare dates rely on it.
+            const struct timespec times[2] = {st.st_atim, st.st_mtim};
+            if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0)
+                written = failErrno(what + QStringLiteral(": cannot finish the copy"), errno);
+        }
+        if (::close(out) != 0 && written.ok())
+            written = failErrno(what + QStringLiteral(": cannot finish the copy"), errno);
+        return written;
+    }
+
+    static Status writeAll(int in, int out, const QString &what)
+    {
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(in, buffer, sizeof buffer);
+            if (got == 0)
+                return {};
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return failErrno(what + QStringLiteral(": cannot read the source"), errno);
+            }
+            ssize_t done = 0;
+            while (done < got) {
+                const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+                if (put < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    return failErrno(what + QStringLiteral(": cannot write the copy"), errno);
+                }
+                done += put;
+            }
+        }
+    }
+
+    QByteArray m_name;
+};
+
+QString moveWhat(const QString &source, const QString &target)
+{
+    return QStringLiteral("Cannot move ") + quoted(source) + QStringLiteral(" to ") + quoted(target);
+}
+
+} // namespace
+
+bool fileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+bool folderExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+bool isReadOnly(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || !statOf(path, st))
+        return false;
+    if ((st.st_mode & S_IWUSR) == 0)
+        return true;
+    return ::access(native(path).constData(), W_OK) != 0;
+}
+
+Result<qint64> fileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return fail(FileError::NotFound, QStringLiteral("No file ") + quoted(path));
+    return info.size();
+}
+
+Result<QDateTime> lastModified(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return fail(FileError::NotFound, QStringLiteral("No file ") + quoted(path));
+    return info.lastModified();
+}
+
+Status copyFile(const QString &source, const QString &target, Overwrite overwrite)
+{
+    const QString what = QStringLiteral("Cannot copy ") + quoted(source) + QStringLiteral(" to ") + quoted(target);
+    if (Status ok = checkSource(source, what); !ok)
+        return ok;
+    if (Status ok = checkTargetFolder(target, what); !ok)
+        return ok;
+    if (nameTaken(target)) {
+        if (folderExists(target))
+            return fail(FileError::NotAFile, what + QStringLiteral(": a folder of that name exists"));
+        if (overwrite == Overwrite::No)
+            return targetTaken(target, what);
+        if (isReadOnly(target))
+            return fail(FileError::ReadOnly, what + QStringLiteral(": the target is read-only"));
+    }
+
+    TempCopy copy;
+    if (Status ok = copy.make(source, target, what); !ok)
+        return ok;
+    const QByteArray to = native(target);
+    const int err = overwrite == Overwrite::Yes
+        ? (::rename(copy.name().constData(), to.constData()) == 0 ? 0 : errno)
+        : renameNoReplace(copy.name(), to);
+    if (err == EEXIST)
+        return targetTaken(target, what);
+    if (err != 0)
+        return failErrno(what, err);
+    copy.release();
+    return {};
+}
+
+Status moveFile(const QString &source, const QString &target)
+{
+    const QString what = moveWhat(source, target);
+    if (Status ok = checkSource(source, what); !ok)
+        return ok;
+    if (Status ok = checkTargetFolder(target, what); !ok)
+        return ok;
+    if (nameTaken(target))
+        return targetTaken(target, what);
+
+    const int err = renameNoReplace(native(source), native(target));
+    if (err == 0)
+        return {};
+    if (err == EXDEV)
+        return detail::moveByCopy(source, target);
+    if (err == EEXIST)
+        return targetTaken(target, what);
+    return failErrno(what, err);
+}
+
+Status detail::moveByCopy(const QString &source, const QString &target)
+{
+    const QString what = moveWhat(source, target);
+    if (Status ok = checkSource(source, what); !ok)
+        return ok;
+    if (Status ok = checkTargetFolder(target, what); !ok)
+        return ok;
+    if (nameTaken(target))
+        return targetTaken(target, what);
+
+    TempCopy copy;
+    if (Status ok = copy.make(source, target, what); !ok)
+        return ok;
+    const QByteArray to = native(target);
+    const int err = renameNoReplace(copy.name(), to);
+    if (err == EEXIST)
+        return targetTaken(target, what);
+    if (err != 0)
+        return failErrno(what, err);
+    copy.release();
+
+    // A moved file must not stay in two places: when the source cannot go, neither
+    // does the move happen.
+    if (::unlink(native(source).constData()) != 0) {
+        const int unlinkErr = errno;
+        ::unlink(to.constData());
+        return failErrno(what + QStringLiteral(": the source cannot be deleted, so the copy was taken back"), unlinkErr);
+    }
+    return {};
+}
+
+Status deleteFile(const QString &path, Force force)
+{
+    const QString what = QStringLiteral("Cannot delete ") + quoted(path);
+    if (path.isEmpty())
+        return noPath(QStringLiteral("Cannot delete"));
+    struct stat st;
+    if (!statOf(path, st, false))
+        return failErrno(what, errno);
+    if (S_ISDIR(st.st_mode))
+        return fail(FileError::NotAFile, what + QStringLiteral(": it is a folder"));
+    if (force == Force::No && !S_ISLNK(st.st_mode) && isReadOnly(path))
+        return fail(FileError::ReadOnly, what + QStringLiteral(": the file is read-only"));
+    if (::unlink(native(path).constData()) != 0)
+        return failErrno(what, errno);
+    return {};
+}
+
+Status createFolder(const QString &path)
+{
+    const QString what = QStringLiteral("Cannot create the folder ") + quoted(path);
+    if (path.isEmpty())
+        return noPath(QStringLiteral("Cannot create a folder"));
+    if (::mkdir(native(path).constData(), 0777) == 0)
+        return {};
+    const int err = errno;
+    if (err == EEXIST)
+        return fail(FileError::AlreadyExists,
+                    what + (folderExists(path) ? QStringLiteral(": it already exists") : QStringLiteral(": a file of that name exists")));
+    if (err == ENOENT)
+        return fail(FileError::ParentMissing, what + QStringLiteral(": the folder above it does not exist"));
+    if (err == ENOTDIR)
+        return fail(FileError::NotAFolder, what + QStringLiteral(": a file stands in its path"));
+    return failErrno(what, err);
+}
+
+Status createPath(const QString &path)
+{
+    const QString what = QStringLiteral("Cannot create the folder ") + quoted(path);
+    if (path.isEmpty())
+        return noPath(QStringLiteral("Cannot create a folder"));
+    const QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    qsizetype from = 1;
+    for (;;) {
+        const qsizetype slash = clean.indexOf(QLatin1Char('/'), from);
+        const QString level = slash < 0 ? clean : clean.left(slash);
+        if (::mkdir(native(level).constData(), 0777) != 0) {
+            const int err = errno;
+            if (err != EEXIST)
+                return failErrno(what + QStringLiteral(" (at ") + quoted(level) + QLatin1Char(')'), err);
+            if (!folderExists(level))
+                return fail(FileError::NotAFolder, what + QStringLiteral(": ") + quoted(level) + QStringLiteral(" is a file"));
+        }
+        if (slash < 0)
+            return {};
+        from = slash + 1;
+    }
+}
+
+Status removeFolder(const QString &path, Force force)
+{
+    const QString what = QStringLiteral("Cannot delete the folder ") + quoted(path);
+    if (path.isEmpty())
+        return noPath(QStringLiteral("Cannot delete a folder"));
+    struct stat st;
+    if (!statOf(path, st, false))
+        return failErrno(what, errno);
+    if (!S_ISDIR(st.st_mode))
+        return fail(FileError::NotAFolder, what + QStringLiteral(": it is not a folder"));
+    if (force == Force::No) {
+        QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (!it.fileInfo().isSymLink() && isReadOnly(file))
+                return fail(FileError::ReadOnly, what + QStringLiteral(": ") + quoted(file) + QStringLiteral(" is read-only"));
+        }
+    }
+    if (!QDir(path).removeRecursively())
+        return fail(FileError::Failed, what + QStringLiteral(": not everything in it could be deleted"));
+    return {};
+}
+
+} // namespace zym::files

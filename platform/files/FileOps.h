@@ -1,0 +1,71 @@
+// File and folder operations with the results the system's file helpers rely on.
+#pragma once
+
+#include "platform/base/Result.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace zym::files {
+
+// Codes carried in Error::code, so that callers can tell the usual refusals apart.
+enum class FileError : int {
+    None = 0,
+    NotFound = 1,      // the file or folder is not there
+    AlreadyExists = 2, // the target name is taken (a move or a no-overwrite copy never replaces it)
+    ReadOnly = 3,      // the file is read-only and the operation does not force it
+    ParentMissing = 4, // the folder that should hold the target does not exist
+    NotAFile = 5,      // a folder stands where a file was expected
+    NotAFolder = 6,    // a file stands where a folder was expected
+    Failed = 7,        // any other failure of the file system; the text says which
+};
+
+enum class Overwrite : bool { No, Yes };
+enum class Force : bool { No, Yes };
+
+// True when a file (or a link to one) is at the path; a folder is not a file.
+bool fileExists(const QString &path);
+// True when a folder (or a link to one) is at the path.
+bool folderExists(const QString &path);
+
+// A file is read-only when its owner's write permission is cleared, the way a
+// read-only attribute maps onto Linux file modes, or when this process may not
+// write it. The owner bit is looked at directly so that the answer also holds for
+// root, whom the operating system lets write anything. A missing path is not read-only.
+bool isReadOnly(const QString &path);
+
+Result<qint64> fileSize(const QString &path);
+Result<QDateTime> lastModified(const QString &path);
+
+// Copies a file; the copy keeps the source's permissions and time of last change.
+// The copy is written under a hidden temporary name in the target's folder and only
+// then takes the target name, so a failed copy never leaves a partial target behind.
+// Without Overwrite::Yes an existing target is refused; with it a read-only target is
+// still refused.
+Status copyFile(const QString &source, const QString &target, Overwrite overwrite);
+
+// Moves a file to a new path, in the same or another folder or file system. An
+// existing target, also one that appears while the move runs, is never replaced.
+Status moveFile(const QString &source, const QString &target);
+
+// Deletes a file. A read-only file is refused unless forced.
+Status deleteFile(const QString &path, Force force = Force::No);
+
+// Creates one folder; the folder above it must exist, and an existing folder is refused.
+Status createFolder(const QString &path);
+// Creates a folder together with every missing folder above it; an existing folder is fine.
+Status createPath(const QString &path);
+
+// Deletes a folder with everything in it. Unless forced, a folder that holds a
+// read-only file is refused before anything is deleted.
+Status removeFolder(const QString &path, Force force = Force::No);
+
+namespace detail {
+// The cross-file-system half of moveFile: copy beside the target, put it in place,
+// then delete the source; when the source cannot be deleted the copy is taken back,
+// so a move is either done or not done. moveFile calls it when a rename cannot cross
+// file systems; it is open here so that tests can run it on one file system.
+Status moveByCopy(const QString &source, const QString &target);
+} // namespace detail
+
+} // namespace zym::files

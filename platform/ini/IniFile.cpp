@@ -1,0 +1,371 @@
+// IniFile: parsing, look-up and line-keeping writes of profile-string settings files.
+#include "platform/ini/IniFile.h"
+
+#include "platform/files/FileOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <optional>
+#include <utility>
+
+namespace zym {
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+// Writers of one file wait this long for each other before giving up.
+constexpr int kLockWaitMs = 10000;
+
+struct Line {
+    QString text;   // without its line end
+    QString ending; // "\n", "\r\n", or empty for a last line without one
+};
+
+// A settings file as lines of text, with what it takes to write it back byte for byte.
+struct Document {
+    QList<Line> lines;
+    bool utf8 = true;
+    bool bom = false;
+    QString newline = QStringLiteral("\n");
+};
+
+enum class Kind { Other, Section, Key };
+
+struct Parsed {
+    Kind kind = Kind::Other;
+    QString name;          // section or key name, trimmed
+    qsizetype equals = -1; // for a key: where its '=' stands
+};
+
+Parsed parse(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+        return {};
+    if (t.startsWith(QLatin1Char('['))) {
+        const qsizetype close = t.lastIndexOf(QLatin1Char(']'));
+        const QString name = (close > 0 ? t.mid(1, close - 1) : t.mid(1)).trimmed();
+        return {Kind::Section, name, -1};
+    }
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return {};
+    const QString name = text.left(equals).trimmed();
+    if (name.isEmpty())
+        return {};
+    return {Kind::Key, name, equals};
+}
+
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+Document decode(QByteArray bytes)
+{
+    Document doc;
+    if (bytes.startsWith(kUtf8Bom)) {
+        doc.bom = true;
+        bytes.remove(0, kUtf8Bom.size());
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        doc.utf8 = false;
+        text = QString::fromLatin1(bytes);
+    }
+
+    bool endingSeen = false;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
+        Line line;
+        if (lf < 0) {
+            line.text = text.mid(start);
+            start = text.size();
+        } else {
+            const bool crlf = lf > start && text.at(lf - 1) == QLatin1Char('\r');
+            line.text = text.mid(start, lf - start - (crlf ? 1 : 0));
+            line.ending = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+            if (!endingSeen) {
+                doc.newline = line.ending;
+                endingSeen = true;
+            }
+            start = lf + 1;
+        }
+        doc.lines.append(line);
+    }
+    return doc;
+}
+
+QByteArray encode(const Document &doc)
+{
+    QString text;
+    for (const Line &line : doc.lines)
+        text += line.text + line.ending;
+    QByteArray bytes = doc.utf8 ? text.toUtf8() : text.toLatin1();
+    if (doc.bom)
+        bytes.prepend(kUtf8Bom);
+    return bytes;
+}
+
+bool fitsLatin1(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return false;
+    }
+    return true;
+}
+
+// nullopt when the file is missing or cannot be read.
+std::optional<Document> load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decode(file.readAll());
+}
+
+// Index of the first header line of the section, or -1.
+qsizetype findSection(const Document &doc, const QString &section)
+{
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        const Parsed p = parse(doc.lines.at(i).text);
+        if (p.kind == Kind::Section && sameName(p.name, section))
+            return i;
+    }
+    return -1;
+}
+
+// The line after the last line of the section that starts at header.
+qsizetype sectionEnd(const Document &doc, qsizetype header)
+{
+    qsizetype i = header + 1;
+    while (i < doc.lines.size() && parse(doc.lines.at(i).text).kind != Kind::Section)
+        ++i;
+    return i;
+}
+
+// Index of the first line of the key inside the section, or -1.
+qsizetype findKey(const Document &doc, qsizetype header, const QString &key)
+{
+    const qsizetype end = sectionEnd(doc, header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const Parsed p = parse(doc.lines.at(i).text);
+        if (p.kind == Kind::Key && sameName(p.name, key))
+            return i;
+    }
+    return -1;
+}
+
+// What the system's readers make of a stored text (see IniFile::read).
+QString shaped(QString value, int bufferLength)
+{
+    const qsizetype nul = value.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        value.truncate(nul);
+    value = value.trimmed();
+    if (value.size() >= 2) {
+        const QChar first = value.front();
+        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
+            value = value.mid(1, value.size() - 2);
+    }
+    const qsizetype room = bufferLength > 0 ? bufferLength - 1 : 0;
+    if (value.size() > room) {
+        qsizetype cut = room;
+        // Never keep half of a character that needs two UTF-16 units.
+        if (cut > 0 && value.at(cut - 1).isHighSurrogate())
+            --cut;
+        value.truncate(cut);
+    }
+    return value.trimmed();
+}
+
+bool holdsLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(u'\0'));
+}
+
+// Names and values that would change the meaning of the file are refused: a line
+// break would start a line of its own, and these characters would turn the key line
+// into a section header, a comment or a different key.
+Status checkNames(const QString &section, const QString &key, const QString &value)
+{
+    const QString s = section.trimmed();
+    const QString k = key.trimmed();
+    if (s.isEmpty() || holdsLineBreak(s) || s.contains(QLatin1Char(']')))
+        return makeError(QStringLiteral("Invalid settings section name \"%1\"").arg(section));
+    if (k.isEmpty() || holdsLineBreak(k) || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('['))
+        || k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('#')))
+        return makeError(QStringLiteral("Invalid settings key name \"%1\"").arg(key));
+    if (holdsLineBreak(value))
+        return makeError(QStringLiteral("The value of %1 in [%2] holds a line break").arg(key, section));
+    return {};
+}
+
+// Appends a line after index `after`, giving the line before it a line end when it lacks one.
+void insertLine(Document &doc, qsizetype after, const QString &text)
+{
+    if (after >= 0 && doc.lines[after].ending.isEmpty())
+        doc.lines[after].ending = doc.newline;
+    doc.lines.insert(after + 1, Line{text, doc.newline});
+}
+
+void setValue(Document &doc, const QString &section, const QString &key, const QString &value)
+{
+    const QString s = section.trimmed();
+    const QString k = key.trimmed();
+    const qsizetype header = findSection(doc, s);
+    if (header < 0) {
+        if (!doc.lines.isEmpty() && !doc.lines.back().text.trimmed().isEmpty())
+            insertLine(doc, doc.lines.size() - 1, QString());
+        insertLine(doc, doc.lines.size() - 1, QLatin1Char('[') + s + QLatin1Char(']'));
+        insertLine(doc, doc.lines.size() - 1, k + QLatin1Char('=') + value);
+        return;
+    }
+
+    const qsizetype at = findKey(doc, header, k);
+    if (at >= 0) {
+        // The key keeps its spelling and the spacing around its '=', as the person who
+        // last edited the file left them.
+        const QString &old = doc.lines.at(at).text;
+        qsizetype keep = parse(old).equals + 1;
+        while (keep < old.size() && (old.at(keep) == QLatin1Char(' ') || old.at(keep) == QLatin1Char('\t')))
+            ++keep;
+        doc.lines[at].text = old.left(keep) + value;
+        return;
+    }
+
+    // A new key follows the section's last key, so blank lines and comments that lead
+    // into the next section stay where they are.
+    qsizetype after = header;
+    const qsizetype end = sectionEnd(doc, header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (parse(doc.lines.at(i).text).kind == Kind::Key)
+            after = i;
+    }
+    insertLine(doc, after, k + QLatin1Char('=') + value);
+}
+
+} // namespace
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+QString IniFile::path() const { return m_path; }
+
+QString IniFile::read(const QString &section, const QString &key, const QString &defaultValue, int bufferLength) const
+{
+    const QString s = section.trimmed();
+    const QString k = key.trimmed();
+    if (!s.isEmpty() && !k.isEmpty()) {
+        if (const std::optional<Document> doc = load(m_path)) {
+            const qsizetype header = findSection(*doc, s);
+            const qsizetype at = header < 0 ? -1 : findKey(*doc, header, k);
+            if (at >= 0) {
+                const QString &text = doc->lines.at(at).text;
+                return shaped(text.mid(parse(text).equals + 1), bufferLength);
+            }
+        }
+    }
+    return shaped(defaultValue, bufferLength);
+}
+
+bool IniFile::contains(const QString &section, const QString &key) const
+{
+    const QString s = section.trimmed();
+    const QString k = key.trimmed();
+    if (s.isEmpty() || k.isEmpty())
+        return false;
+    const std::optional<Document> doc = load(m_path);
+    if (!doc)
+        return false;
+    const qsizetype header = findSection(*doc, s);
+    return header >= 0 && findKey(*doc, header, k) >= 0;
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList names;
+    const std::optional<Document> doc = load(m_path);
+    if (!doc)
+        return names;
+    for (const Line &line : doc->lines) {
+        const Parsed p = parse(line.text);
+        if (p.kind == Kind::Section && !p.name.isEmpty() && !names.contains(p.name, Qt::CaseInsensitive))
+            names.append(p.name);
+    }
+    return names;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList names;
+    const QString s = section.trimmed();
+    const std::optional<Document> doc = s.isEmpty() ? std::nullopt : load(m_path);
+    if (!doc)
+        return names;
+    const qsizetype header = findSection(*doc, s);
+    if (header < 0)
+        return names;
+    const qsizetype end = sectionEnd(*doc, header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const Parsed p = parse(doc->lines.at(i).text);
+        if (p.kind == Kind::Key && !names.contains(p.name, Qt::CaseInsensitive))
+            names.append(p.name);
+    }
+    return names;
+}
+
+Status IniFile::write(const QString &section, const QString &key, const QString &value)
+{
+    if (Status ok = checkNames(section, key, value); !ok)
+        return ok;
+    const QString failed = QStringLiteral("Cannot write the settings file \"%1\"").arg(m_path);
+    if (m_path.isEmpty())
+        return makeError(QStringLiteral("Cannot write a settings file: no path given"));
+    const QFileInfo info(m_path);
+    if (!info.dir().exists())
+        return makeError(failed + QStringLiteral(": the folder \"%1\" does not exist").arg(info.absolutePath()));
+    if (info.isDir())
+        return makeError(failed + QStringLiteral(": it is a folder"));
+
+    // Two programs may write the same file at once (two agent runs, the filer's
+    // dialogs); each takes its turn, so no write undoes another's key.
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockWaitMs)) {
+        return makeError(failed + (lock.error() == QLockFile::LockFailedError
+                                       ? QStringLiteral(": another program holds it")
+                                       : QStringLiteral(": the folder cannot be written")));
+    }
+
+    // Looked at only now that the lock is held: another writer may have made the file.
+    Document doc;
+    if (QFileInfo::exists(m_path)) {
+        if (files::isReadOnly(m_path))
+            return makeError(failed + QStringLiteral(": the file is read-only"));
+        std::optional<Document> existing = load(m_path);
+        if (!existing)
+            return makeError(failed + QStringLiteral(": it cannot be read"));
+        doc = std::move(*existing);
+    }
+    setValue(doc, section, key, value);
+    // A file of the old single-byte kind stays so unless the new text needs more;
+    // then the whole file turns to UTF-8, which keeps every other line's text.
+    if (!doc.utf8 && !(fitsLatin1(section) && fitsLatin1(key) && fitsLatin1(value)))
+        doc.utf8 = true;
+
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly))
+        return makeError(failed + QStringLiteral(": ") + out.errorString());
+    const QByteArray bytes = encode(doc);
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        return makeError(failed + QStringLiteral(": ") + out.errorString());
+    return {};
+}
+
+} // namespace zym

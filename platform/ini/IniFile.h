@@ -1,0 +1,56 @@
+// IniFile: one settings file of the profile-string kind, read and written key by key.
+#pragma once
+
+#include "platform/base/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zym {
+
+// A Windows-style INI file: "[Section]" lines open sections, "Key=Value" lines hold
+// values, and lines starting with ';' or '#' are comments. Section and key names are
+// matched without case and without the blanks around them; the first section and the
+// first key of a name count. Nothing is cached: every call reads the file again, so a
+// value that another program wrote is seen at once.
+//
+// The file is read as UTF-8, or as Latin-1 when it is not valid UTF-8 (files written
+// on older Windows machines). Both CRLF and LF line ends are read.
+class IniFile {
+public:
+    // The buffer the system's readers give: at most kBufferLength - 1 characters of a
+    // value come back.
+    static constexpr int kBufferLength = 255;
+
+    explicit IniFile(QString path);
+
+    QString path() const;
+
+    // The value of a key as the system's readers see it: blanks around it dropped, one
+    // pair of matching quotes (' or ") around it dropped, cut at a NUL character and to
+    // bufferLength - 1 characters, and trimmed again. A key that is present with an
+    // empty value gives an empty text; a missing file, section or key gives
+    // defaultValue, cut and trimmed the same way.
+    QString read(const QString &section, const QString &key, const QString &defaultValue = {},
+                 int bufferLength = kBufferLength) const;
+
+    bool contains(const QString &section, const QString &key) const;
+    // Section names in file order, each name once, spelt as in the file.
+    QStringList sections() const;
+    // Key names of a section in file order, each name once, spelt as in the file.
+    QStringList keys(const QString &section) const;
+
+    // Writes one value, creating the file, the section and the key as needed and
+    // replacing the value of an existing key. Every other line of the file is kept as
+    // it stands, with its own line end; new lines take the file's line ends (LF for a
+    // new file). The new content is written beside the file and renamed over it, so
+    // the file is never left half-written; the folder must exist and be writable, and
+    // a read-only file is refused. A value cannot hold a line break, and names cannot
+    // hold the characters that would make the line mean something else.
+    Status write(const QString &section, const QString &key, const QString &value);
+
+private:
+    QString m_path;
+};
+
+} // namespace zym

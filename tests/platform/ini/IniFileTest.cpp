@@ -1,0 +1,359 @@
+// Tests of IniFile on real settings files in a temporary folder.
+#include "platform/ini/IniFile.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <thread>
+
+namespace zym {
+namespace {
+
+using test::TempFolder;
+
+QString repeated(const char *text, int times) { return QString::fromLatin1(text).repeated(times); }
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+// A file as an administrator might have left it: comments, blank lines, odd spacing.
+const QByteArray kSettings = "; ZymAgent settings for this workstation\n"
+                             "\n"
+                             "[DataLink]\n"
+                             "DataFilePath=/srv/zym/data/\n"
+                             "  DataFileName =  Data.db   \n"
+                             "Empty=\n"
+                             "Blank=    \n"
+                             "Quoted=\"  spaced  \"\n"
+                             "Single='x'\n"
+                             "Unbalanced=\"abc\n"
+                             "Inner=a \"b\" c\n"
+                             "Sum=a=b\n"
+                             "Dup=first\n"
+                             "dup=second\n"
+                             "NoEquals\n"
+                             "; Connect=commented out\n"
+                             "\n"
+                             "[Params]\n"
+                             "DebugModeYN=YES\n"
+                             "Long=" + QString::fromLatin1("0123456789").repeated(30).toLatin1() + "\n"
+                             "\n"
+                             "[ Spaced Section ]\n"
+                             "Key=v\n"
+                             "[params]\n"
+                             "Later=not seen\n";
+
+TEST(IniFileRead, TableOfLookups)
+{
+    TempFolder tmp;
+    const IniFile ini(tmp.write(QStringLiteral("ZymAgent.Ini"), kSettings));
+
+    struct Case {
+        const char *section;
+        const char *key;
+        const char *defaultValue;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"DataLink", "DataFilePath", "", QStringLiteral("/srv/zym/data/")},
+        {"DATALINK", "datafilename", "", QStringLiteral("Data.db")},
+        {" Params ", " DebugModeYN ", "", QStringLiteral("YES")},
+        {"DataLink", "Empty", "dflt", QString()},
+        {"DataLink", "Blank", "dflt", QString()},
+        {"DataLink", "Quoted", "", QStringLiteral("spaced")},
+        {"DataLink", "Single", "", QStringLiteral("x")},
+        {"DataLink", "Unbalanced", "", QStringLiteral("\"abc")},
+        {"DataLink", "Inner", "", QStringLiteral("a \"b\" c")},
+        {"DataLink", "Sum", "", QStringLiteral("a=b")},
+        {"DataLink", "DUP", "", QStringLiteral("first")},
+        {"DataLink", "NoEquals", "dflt", QStringLiteral("dflt")},
+        {"DataLink", "; Connect", "dflt", QStringLiteral("dflt")},
+        {"DataLink", "Connect", "dflt", QStringLiteral("dflt")},
+        {"DataLink", "Missing", "dflt", QStringLiteral("dflt")},
+        {"DataLink", "Missing", "  padded  ", QStringLiteral("padded")},
+        {"Nowhere", "DataFilePath", "dflt", QStringLiteral("dflt")},
+        {"Params", "DataFilePath", "", QString()},
+        {"Spaced Section", "key", "", QStringLiteral("v")},
+        {"Params", "Later", "dflt", QStringLiteral("dflt")},
+        {"Params", "Long", "", repeated("0123456789", 30).left(254)},
+        {"", "DataFilePath", "dflt", QStringLiteral("dflt")},
+        {"DataLink", "", "dflt", QStringLiteral("dflt")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ini.read(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromLatin1(c.defaultValue)),
+                  c.expected)
+            << "[" << c.section << "] " << c.key;
+    }
+}
+
+TEST(IniFileRead, BufferLengthCutsValuesAndDefaults)
+{
+    TempFolder tmp;
+    const IniFile ini(tmp.write(QStringLiteral("a.ini"), "[S]\nLong=" + QByteArray(300, 'v') + "\nCut=abc   def\n"));
+    EXPECT_EQ(ini.read(QStringLiteral("S"), QStringLiteral("Long")).size(), 254);
+    EXPECT_EQ(ini.read(QStringLiteral("S"), QStringLiteral("Long"), {}, 10), QStringLiteral("vvvvvvvvv"));
+    EXPECT_EQ(ini.read(QStringLiteral("S"), QStringLiteral("Long"), {}, 0), QString());
+    // The cut falls among the blanks inside the value; what is left is trimmed.
+    EXPECT_EQ(ini.read(QStringLiteral("S"), QStringLiteral("Cut"), {}, 6), QStringLiteral("abc"));
+    EXPECT_EQ(ini.read(QStringLiteral("S"), QStringLiteral("Missing"), QString(300, QLatin1Char('d'))).size(), 254);
+}
+
+TEST(IniFileRead, MissingFileGivesDefaultsAndNoNames)
+{
+    TempFolder tmp;
+    const IniFile ini(tmp.filePath(QStringLiteral("ZymAgent.Ini")));
+    EXPECT_EQ(ini.read(QStringLiteral("Params"), QStringLiteral("LogFileName"), QStringLiteral("Log2.txt")),
+              QStringLiteral("Log2.txt"));
+    EXPECT_EQ(ini.read(QStringLiteral("Params"), QStringLiteral("LogFileName")), QString());
+    EXPECT_FALSE(ini.contains(QStringLiteral("Params"), QStringLiteral("LogFileName")));
+    EXPECT_TRUE(ini.sections().isEmpty());
+    EXPECT_TRUE(ini.keys(QStringLiteral("Params")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(ini.path()));
+}
+
+TEST(IniFileRead, SectionsKeysAndContains)
+{
+    TempFolder tmp;
+    const IniFile ini(tmp.write(QStringLiteral("ZymAgent.Ini"), kSettings));
+    EXPECT_EQ(ini.sections(), (QStringList{QStringLiteral("DataLink"), QStringLiteral("Params"), QStringLiteral("Spaced Section")}));
+    EXPECT_EQ(ini.keys(QStringLiteral("datalink")),
+              (QStringList{QStringLiteral("DataFilePath"), QStringLiteral("DataFileName"), QStringLiteral("Empty"),
+                           QStringLiteral("Blank"), QStringLiteral("Quoted"), QStringLiteral("Single"),
+                           QStringLiteral("Unbalanced"), QStringLiteral("Inner"), QStringLiteral("Sum"), QStringLiteral("Dup")}));
+    EXPECT_TRUE(ini.contains(QStringLiteral("DataLink"), QStringLiteral("empty")));
+    EXPECT_FALSE(ini.contains(QStringLiteral("DataLink"), QStringLiteral("NoEquals")));
+    EXPECT_FALSE(ini.contains(QStringLiteral("Nowhere"), QStringLiteral("Key")));
+}
+
+TEST(IniFileRead, EncodingsAndLineEnds)
+{
+    TempFolder tmp;
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"utf-8", "[Login]\nUser=M\xc3\xbcller\n"},
+        {"latin-1", "[Login]\nUser=M\xfcller\n"},
+        {"crlf", "[Login]\r\nUser=M\xc3\xbcller\r\n"},
+        {"bom", "\xEF\xBB\xBF[Login]\r\nUser=M\xc3\xbcller"},
+    };
+    for (const Case &c : cases) {
+        const IniFile ini(tmp.write(QString::fromLatin1(c.name) + QStringLiteral(".ini"), c.bytes));
+        EXPECT_EQ(ini.read(QStringLiteral("login"), QStringLiteral("user")), QStringLiteral("M\u00fcller")) << c.name;
+        EXPECT_EQ(ini.sections(), QStringList{QStringLiteral("Login")}) << c.name;
+    }
+}
+
+TEST(IniFileWrite, UpdatesAKeyInTheMiddleAndKeepsEveryOtherLine)
+{
+    TempFolder tmp;
+    const QByteArray before = "; settings\n"
+                              "\n"
+                              "[DataLink]\n"
+                              "DataFilePath=/old/\n"
+                              "  ZymDataPath =  /mail/old/   \n"
+                              "DataFileName=Data.db\n"
+                              "\n"
+                              "; the agent's switches\n"
+                              "[Params]\n"
+                              "DebugModeYN=NO\n";
+    IniFile ini(tmp.write(QStringLiteral("ZymAgent.Ini"), before));
+
+    const Status written = ini.write(QStringLiteral("datalink"), QStringLiteral("ZYMDATAPATH"), QStringLiteral("/mail/new/"));
+    ASSERT_TRUE(written.ok()) << written.errorText().toStdString();
+    QByteArray expected = before;
+    expected.replace("  ZymDataPath =  /mail/old/   \n", "  ZymDataPath =  /mail/new/\n");
+    EXPECT_EQ(tmp.read(QStringLiteral("ZymAgent.Ini")), expected);
+    EXPECT_EQ(ini.read(QStringLiteral("DataLink"), QStringLiteral("ZymDataPath")), QStringLiteral("/mail/new/"));
+    EXPECT_EQ(entries(tmp.path()), QStringList{QStringLiteral("ZymAgent.Ini")});
+}
+
+TEST(IniFileWrite, TableOfLineKeepingWrites)
+{
+    struct Case {
+        const char *name;
+        QByteArray before;
+        const char *section;
+        const char *key;
+        const char *value;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"new key follows the section's last key", "[A]\nx=1\n; about B\n\n[B]\ny=2\n", "a", "New", "v",
+         "[A]\nx=1\nNew=v\n; about B\n\n[B]\ny=2\n"},
+        {"new key in an empty section", "[A]\n[B]\ny=2\n", "A", "k", "v", "[A]\nk=v\n[B]\ny=2\n"},
+        {"new section after a blank line", "; top\n[A]\nx=1\n", "Status", "FilingNeededYN", "YES",
+         "; top\n[A]\nx=1\n\n[Status]\nFilingNeededYN=YES\n"},
+        {"last line without a line end", "[A]\nx=1", "A", "y", "2", "[A]\nx=1\ny=2\n"},
+        {"new section into a file without a line end", "[A]\nx=1", "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},
+        {"crlf file keeps crlf", "[A]\r\nx=1\r\n; note\r\n", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n; note\r\n"},
+        {"crlf update", "[A]\r\nx=1\r\nz=3\r\n", "A", "X", "9", "[A]\r\nx=9\r\nz=3\r\n"},
+        {"mixed line ends kept", "[A]\nx=1\r\nz=3\n", "A", "z", "4", "[A]\nx=1\r\nz=4\n"},
+        {"first of duplicate keys", "[A]\nk=1\nK=2\n", "A", "k", "3", "[A]\nk=3\nK=2\n"},
+        {"empty value", "[A]\nk=1\n", "A", "k", "", "[A]\nk=\n"},
+        {"value written as given", "[A]\n", "A", "k", "  padded  ", "[A]\nk=  padded  \n"},
+        {"empty file", "", "A", "k", "v", "[A]\nk=v\n"},
+        {"latin-1 file stays latin-1", "[A]\nName=M\xfcller\n", "A", "City", "K\xf6ln",
+         "[A]\nName=M\xfcller\nCity=K\xf6ln\n"},
+        {"bom kept", "\xEF\xBB\xBF[A]\nx=1\n", "A", "x", "2", "\xEF\xBB\xBF[A]\nx=2\n"},
+    };
+    for (const Case &c : cases) {
+        TempFolder tmp;
+        IniFile ini(tmp.write(QStringLiteral("s.ini"), c.before));
+        const Status written =
+            ini.write(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromLatin1(c.value));
+        ASSERT_TRUE(written.ok()) << c.name << ": " << written.errorText().toStdString();
+        EXPECT_EQ(tmp.read(QStringLiteral("s.ini")), c.after) << c.name;
+    }
+}
+
+TEST(IniFileWrite, CreatesTheFileSectionAndKey)
+{
+    TempFolder tmp;
+    IniFile ini(tmp.filePath(QStringLiteral("ZymAgent.Ini")));
+    ASSERT_TRUE(ini.write(QStringLiteral("Params"), QStringLiteral("ZymAgentSystemPath"), QStringLiteral("/opt/zym/")).ok());
+    ASSERT_TRUE(ini.write(QStringLiteral("Params"), QStringLiteral("ZymAgent_ExeFileName"), QStringLiteral("ZymAgent")).ok());
+    ASSERT_TRUE(ini.write(QStringLiteral("DataLink"), QStringLiteral("DataFileName"), QStringLiteral("Data.db")).ok());
+    EXPECT_EQ(tmp.read(QStringLiteral("ZymAgent.Ini")), "[Params]\n"
+                                                         "ZymAgentSystemPath=/opt/zym/\n"
+                                                         "ZymAgent_ExeFileName=ZymAgent\n"
+                                                         "\n"
+                                                         "[DataLink]\n"
+                                                         "DataFileName=Data.db\n");
+    EXPECT_EQ(entries(tmp.path()), QStringList{QStringLiteral("ZymAgent.Ini")});
+}
+
+TEST(IniFileWrite, ValuesReadBackAsTheSystemExpects)
+{
+    TempFolder tmp;
+    IniFile ini(tmp.filePath(QStringLiteral("ZymAgent.Ini")));
+    const struct {
+        QString written;
+        QString readBack;
+    } cases[] = {
+        {QStringLiteral("  spaced  "), QStringLiteral("spaced")},
+        {QString(), QString()},
+        {repeated("x", 300), repeated("x", 254)},
+        {QStringLiteral("K\u00f6ln \u20ac"), QStringLiteral("K\u00f6ln \u20ac")},
+        {QStringLiteral("a=b;c#d[e]"), QStringLiteral("a=b;c#d[e]")},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(ini.write(QStringLiteral("Params"), QStringLiteral("Value"), c.written).ok());
+        EXPECT_EQ(ini.read(QStringLiteral("Params"), QStringLiteral("Value"), QStringLiteral("dflt")), c.readBack);
+        EXPECT_TRUE(ini.contains(QStringLiteral("Params"), QStringLiteral("Value")));
+    }
+    EXPECT_EQ(ini.keys(QStringLiteral("Params")), QStringList{QStringLiteral("Value")});
+}
+
+TEST(IniFileWrite, Latin1FileTurnsToUtf8OnlyWhenItMust)
+{
+    TempFolder tmp;
+    IniFile ini(tmp.write(QStringLiteral("old.ini"), "[A]\r\nName=M\xfcller\r\n"));
+    ASSERT_TRUE(ini.write(QStringLiteral("A"), QStringLiteral("Price"), QStringLiteral("10 \u20ac")).ok());
+    EXPECT_EQ(tmp.read(QStringLiteral("old.ini")), "[A]\r\nName=M\xc3\xbcller\r\nPrice=10 \xe2\x82\xac\r\n");
+    EXPECT_EQ(ini.read(QStringLiteral("A"), QStringLiteral("Name")), QStringLiteral("M\u00fcller"));
+}
+
+TEST(IniFileWrite, KeepsTheFilePermissions)
+{
+    TempFolder tmp;
+    const QString path = tmp.write(QStringLiteral("ZymAgent.Ini"), "[A]\nx=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    IniFile ini(path);
+    ASSERT_TRUE(ini.write(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2")).ok());
+    EXPECT_EQ(modeOf(path), 0640u);
+}
+
+TEST(IniFileWrite, UnwritablePlacesFailCleanly)
+{
+    TempFolder tmp;
+    const QString readOnly = tmp.write(QStringLiteral("locked.ini"), "[A]\nx=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    tmp.write(QStringLiteral("plain.txt"), "not a folder");
+    QDir().mkdir(tmp.filePath(QStringLiteral("folder.ini")));
+
+    const QString places[] = {
+        tmp.filePath(QStringLiteral("missing/ZymAgent.Ini")),
+        tmp.filePath(QStringLiteral("plain.txt/ZymAgent.Ini")),
+        tmp.filePath(QStringLiteral("folder.ini")),
+        readOnly,
+        QString(),
+    };
+    for (const QString &place : places) {
+        IniFile ini(place);
+        const Status written = ini.write(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2"));
+        EXPECT_FALSE(written.ok()) << place.toStdString();
+        EXPECT_FALSE(written.errorText().isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("missing"))));
+    EXPECT_EQ(tmp.read(QStringLiteral("locked.ini")), "[A]\nx=1\n");
+    EXPECT_EQ(tmp.read(QStringLiteral("plain.txt")), "not a folder");
+    EXPECT_EQ(entries(tmp.path()),
+              (QStringList{QStringLiteral("folder.ini"), QStringLiteral("locked.ini"), QStringLiteral("plain.txt")}));
+}
+
+TEST(IniFileWrite, RefusesTextThatWouldChangeTheFileStructure)
+{
+    TempFolder tmp;
+    const QByteArray before = "[Params]\nx=1\n";
+    IniFile ini(tmp.write(QStringLiteral("s.ini"), before));
+    const struct {
+        QString section;
+        QString key;
+        QString value;
+    } cases[] = {
+        {QStringLiteral("Params"), QStringLiteral("x"), QStringLiteral("1\n[Evil]\ny=2")},
+        {QStringLiteral("Params"), QStringLiteral("x"), QStringLiteral("1\r2")},
+        {QStringLiteral("Params"), QStringLiteral("x=y"), QStringLiteral("1")},
+        {QStringLiteral("Params"), QStringLiteral("[x]"), QStringLiteral("1")},
+        {QStringLiteral("Params"), QStringLiteral("; x"), QStringLiteral("1")},
+        {QStringLiteral("Params"), QStringLiteral("  "), QStringLiteral("1")},
+        {QStringLiteral("Par]ams"), QStringLiteral("x"), QStringLiteral("1")},
+        {QStringLiteral("Par\nams"), QStringLiteral("x"), QStringLiteral("1")},
+        {QString(), QStringLiteral("x"), QStringLiteral("1")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_FALSE(ini.write(c.section, c.key, c.value).ok()) << c.section.toStdString() << "/" << c.key.toStdString();
+        EXPECT_EQ(tmp.read(QStringLiteral("s.ini")), before);
+    }
+}
+
+TEST(IniFileWrite, WritersOfOneFileDoNotLoseEachOthersKeys)
+{
+    TempFolder tmp;
+    const QString path = tmp.filePath(QStringLiteral("ZymAgent.Ini"));
+    constexpr int kWrites = 40;
+    auto writer = [&path](const QString &prefix) {
+        IniFile ini(path);
+        for (int i = 0; i < kWrites; ++i)
+            ASSERT_TRUE(ini.write(QStringLiteral("Status"), prefix + QString::number(i), QString::number(i)).ok());
+    };
+    std::thread first(writer, QStringLiteral("a"));
+    std::thread second(writer, QStringLiteral("b"));
+    first.join();
+    second.join();
+
+    const IniFile ini(path);
+    EXPECT_EQ(ini.keys(QStringLiteral("Status")).size(), 2 * kWrites);
+    EXPECT_EQ(entries(tmp.path()), QStringList{QStringLiteral("ZymAgent.Ini")});
+}
+
+} // namespace
+} // namespace zym
