@@ -1,0 +1,143 @@
+-- E-mail database: imported messages, their files and addressees, favourites and mailboxes.
+-- Conventions of every schema file: ids are INTEGER; flags are INTEGER 0/1; times are TEXT
+-- "YYYY-MM-DD HH:MM:SS"; names, addresses and codes compare without case (COLLATE NOCASE).
+-- Every table carries the audit fields CreatedTS, CreatedByUserID, LastUpdatedTS and
+-- LastUpdatedBYUserID, which the record helpers stamp on every row they add or change.
+
+-- One row per imported message: where it came from, how it is allocated and where its file lies.
+-- Allocation ids stay Null until set; filing rules test them for emptiness, not for 0.
+-- Ids are never reused: the id travels to the agent, the work list and the action records.
+CREATE TABLE Email (
+    EmailID                     INTEGER PRIMARY KEY AUTOINCREMENT,
+    MailboxID                   INTEGER,
+    UserIDNo                    INTEGER,
+    BatchID                     INTEGER,
+    yyEmailID_Source            INTEGER,
+    OutlookMsgUniqueID          TEXT,
+    EntryID_OOM                 TEXT,
+    VeltoGUID                   TEXT,
+    OriginatedInActionLogYN     INTEGER NOT NULL DEFAULT 0,
+    ReceivedTime                TEXT,
+    EmailSentDateTime           TEXT,
+    EmailReadDateTime           TEXT,
+    InOutID                     INTEGER,
+    InboundYN                   INTEGER NOT NULL DEFAULT 0,
+    ReadYN                      INTEGER NOT NULL DEFAULT 0,
+    ContactName                 TEXT COLLATE NOCASE,
+    ContactEmailAddress         TEXT COLLATE NOCASE,
+    EmailSubject                TEXT COLLATE NOCASE,
+    EmailSubjectForFilename     TEXT COLLATE NOCASE,
+    BodyText                    TEXT,
+    CompanyID_TEMP              INTEGER,
+    CompanyContactID            INTEGER,
+    GroupID_Primary             INTEGER,
+    JobID                       INTEGER,
+    StaffGroupID                INTEGER,
+    ActionID                    INTEGER,
+    FiledStatusID               INTEGER,
+    ReadyToFileYN               INTEGER NOT NULL DEFAULT 0,
+    DiscardYN                   INTEGER NOT NULL DEFAULT 0,
+    PersonalYN                  INTEGER NOT NULL DEFAULT 0,
+    DuplicateYN                 INTEGER NOT NULL DEFAULT 0,
+    InternalYN                  INTEGER NOT NULL DEFAULT 0,
+    FileToJobYN                 INTEGER NOT NULL DEFAULT 0,
+    FileToExploreYN             INTEGER NOT NULL DEFAULT 0,
+    FileToCRMYN                 INTEGER NOT NULL DEFAULT 0,
+    FileToOutlookYN             INTEGER NOT NULL DEFAULT 0,
+    MandatoryFieldsDoneYN       INTEGER NOT NULL DEFAULT 0,
+    EmailDocPath                TEXT,
+    EmailDocFileName            TEXT,
+    CreatedTS                   TEXT,
+    CreatedByUserID             INTEGER,
+    LastUpdatedTS               TEXT,
+    LastUpdatedBYUserID         INTEGER
+);
+
+-- A message is stored once: a second import of the same store entry is refused here.
+-- The entry id compares with case, as mail-store names on disk do.
+CREATE UNIQUE INDEX OutlookMsgUniqueID ON Email (OutlookMsgUniqueID);
+
+-- Attachment files of an e-mail, saved beside its message file.
+CREATE TABLE EmailFile (
+    EmailFileID             INTEGER PRIMARY KEY,
+    EmailID                 INTEGER,
+    FileName                TEXT,
+    CreatedTS               TEXT,
+    CreatedByUserID         INTEGER,
+    LastUpdatedTS           TEXT,
+    LastUpdatedBYUserID     INTEGER
+);
+
+-- Addressees of an e-mail with their address type and, when known, their contact.
+CREATE TABLE EmailCompanyContact (
+    EmailCompanyContactID   INTEGER PRIMARY KEY,
+    EmailID                 INTEGER,
+    CompanyContactID        INTEGER,
+    ContactEmailAddress     TEXT COLLATE NOCASE,
+    AddresseeTypeID         INTEGER,
+    CreatedTS               TEXT,
+    CreatedByUserID         INTEGER,
+    LastUpdatedTS           TEXT,
+    LastUpdatedBYUserID     INTEGER
+);
+
+-- Favourite folders: the contacts and jobs mail was filed to lately (JobID -1: the contact without a job).
+CREATE TABLE EmailFolder (
+    EmailFolderID           INTEGER PRIMARY KEY,
+    CompanyContactID        INTEGER,
+    CompanyID               INTEGER,
+    JobID                   INTEGER,
+    JobNo                   TEXT COLLATE NOCASE,
+    JobName                 TEXT COLLATE NOCASE,
+    CompanyName             TEXT COLLATE NOCASE,
+    CreatedTS               TEXT,
+    CreatedByUserID         INTEGER,
+    LastUpdatedTS           TEXT,
+    LastUpdatedBYUserID     INTEGER
+);
+
+-- One row per mailbox: its store and log-on, its owner, its own options and the import high-water marks.
+CREATE TABLE zmtMailbox (
+    MailboxID                           INTEGER PRIMARY KEY AUTOINCREMENT,
+    MailboxNo                           INTEGER,
+    MailboxName                         TEXT COLLATE NOCASE,
+    EmailStore                          TEXT COLLATE NOCASE,
+    OutlookPSTFile                      TEXT,
+    MailboxEmail                        TEXT COLLATE NOCASE,
+    MailboxPassword                     TEXT,
+    UserIDNo                            INTEGER,
+    SynchActiveYN                       INTEGER NOT NULL DEFAULT 0,
+    HostedExchangeYN                    INTEGER NOT NULL DEFAULT 0,
+    OutlookPSTYN                        INTEGER NOT NULL DEFAULT 0,
+    ZymTimerOnYN                        INTEGER NOT NULL DEFAULT 0,
+    ZymTimerIntervalMinutes             INTEGER,
+    EmailListAgeDays                    INTEGER,
+    EmailListRefreshIntervalMinutes     INTEGER,
+    EmailActionLink_StartDate           TEXT,
+    LastImportedMsgEntryID_Inbox        TEXT,
+    LastImportedMsgEntryID_SentItems    TEXT,
+    LastImported_MsgDateTime_Inbox      TEXT,
+    LastImported_MsgDateTime_SentItems  TEXT,
+    ImportDateTime_LastCheck            TEXT,
+    CreatedTS                           TEXT,
+    CreatedByUserID                     INTEGER,
+    LastUpdatedTS                       TEXT,
+    LastUpdatedBYUserID                 INTEGER
+);
+
+-- Per mailbox and group, how that group's mail is filed in the mail store.
+-- A Null switch takes its default: company folder on, group level off.
+CREATE TABLE zmtMailboxGroup (
+    MailboxGroupID          INTEGER PRIMARY KEY,
+    MailboxID               INTEGER,
+    GroupID                 INTEGER,
+    FileToOutlookYN         INTEGER,
+    FileToGroupLevelYN      INTEGER,
+    CreatedTS               TEXT,
+    CreatedByUserID         INTEGER,
+    LastUpdatedTS           TEXT,
+    LastUpdatedBYUserID     INTEGER
+);
+
+-- One row per mailbox and group, so seeding all pairs twice adds nothing.
+CREATE UNIQUE INDEX Unique1 ON zmtMailboxGroup (MailboxID, GroupID);
