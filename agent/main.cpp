@@ -1,5 +1,9 @@
 // ZymAgent, the import and filing agent.
+#include "platform/version/VersionMarker.h"
+
 #include <QCoreApplication>
+
+ZYM_EMBED_VERSION_MARKER();
 
 int main(int argc, char **argv)
 {

@@ -1,5 +1,9 @@
 // ZymFiler, the filing workstation.
+#include "platform/version/VersionMarker.h"
+
 #include <QCoreApplication>
+
+ZYM_EMBED_VERSION_MARKER();
 
 int main(int argc, char **argv)
 {

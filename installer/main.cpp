@@ -1,5 +1,9 @@
 // installer, the update program.
+#include "platform/version/VersionMarker.h"
+
 #include <QCoreApplication>
+
+ZYM_EMBED_VERSION_MARKER();
 
 int main(int argc, char **argv)
 {

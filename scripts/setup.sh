@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc libsqlite3-dev sqlite3
   libgmime-3.0-dev libcurl4-openssl-dev libsodium-dev unixodbc-dev
   libgtest-dev libgmock-dev
+  xdg-utils
   python3-pyftpdlib libsqliteodbc xvfb
 )
 

@@ -1,5 +1,9 @@
 // startup, the launcher.
+#include "platform/version/VersionMarker.h"
+
 #include <QCoreApplication>
+
+ZYM_EMBED_VERSION_MARKER();
 
 int main(int argc, char **argv)
 {

@@ -1,5 +1,9 @@
 // Ferrycopy, the file copier.
+#include "platform/version/VersionMarker.h"
+
 #include <QCoreApplication>
+
+ZYM_EMBED_VERSION_MARKER();
 
 int main(int argc, char **argv)
 {

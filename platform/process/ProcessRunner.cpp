@@ -1,0 +1,147 @@
+// ProcessRunner: QProcess behind the start, wait, detached and elevated starts.
+#include "platform/process/ProcessRunner.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+
+namespace zym {
+
+namespace {
+
+// How long a wait blocks before the caller's window events get their turn.
+constexpr int kEventSliceMs = 50;
+// How long a program that ran out of time gets to end before it is killed.
+constexpr int kTerminateGraceMs = 3000;
+
+Error processError(ProcessFailure failure, QString text)
+{
+    return makeError(std::move(text), static_cast<int>(failure));
+}
+
+void prepare(QProcess &process, const QString &program, const QStringList &arguments, const ProcessOptions &options)
+{
+    process.setProgram(program);
+    process.setArguments(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Set on every start, so that a style the caller itself was started with never passes on.
+    environment.insert(QString::fromLatin1(kWindowStyleVariable), windowStyleName(options.windowStyle));
+    process.setProcessEnvironment(environment);
+    if (!options.workingFolder.isEmpty())
+        process.setWorkingDirectory(options.workingFolder);
+    // A started program that reads its input must not wait on the caller's terminal or a pipe
+    // nobody writes to.
+    process.setStandardInputFile(QProcess::nullDevice());
+}
+
+QString cannotStart(const QString &program, const QString &reason)
+{
+    return QStringLiteral("Cannot start \"%1\": %2").arg(program, reason);
+}
+
+// The program's absolute path, looked up on PATH when it is a bare name; empty when there is no
+// such executable file.
+QString resolveExecutable(const QString &program)
+{
+    if (!program.contains(QLatin1Char('/')))
+        return QStandardPaths::findExecutable(program);
+    const QFileInfo info(program);
+    return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+}
+
+bool mayHandleEvents()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && application->thread() == QThread::currentThread();
+}
+
+} // namespace
+
+Result<int> ProcessRunner::runAndWait(const QString &program, const QStringList &arguments,
+                                      const ProcessOptions &options)
+{
+    if (program.isEmpty())
+        return processError(ProcessFailure::NotStarted, QStringLiteral("No program to start."));
+
+    QProcess process;
+    prepare(process, program, arguments, options);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted(-1))
+        return processError(ProcessFailure::NotStarted, cannotStart(program, process.errorString()));
+
+    const QDeadlineTimer deadline = options.timeout ? QDeadlineTimer(*options.timeout) : QDeadlineTimer::Forever;
+    const bool handleEvents = mayHandleEvents();
+    while (process.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired()) {
+            process.terminate();
+            if (!process.waitForFinished(kTerminateGraceMs)) {
+                process.kill();
+                process.waitForFinished(-1);
+            }
+            return processError(ProcessFailure::TimedOut,
+                                QStringLiteral("\"%1\" did not end within %2 ms and was stopped.")
+                                    .arg(program)
+                                    .arg(options.timeout->count()));
+        }
+        int slice = deadline.isForever() ? -1 : static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
+        if (handleEvents)
+            slice = slice < 0 ? kEventSliceMs : std::min(slice, kEventSliceMs);
+        if (process.waitForFinished(slice))
+            break;
+        if (handleEvents)
+            QCoreApplication::processEvents();
+    }
+
+    if (process.exitStatus() == QProcess::CrashExit)
+        return processError(ProcessFailure::Crashed,
+                            QStringLiteral("\"%1\" ended abnormally: %2").arg(program, process.errorString()));
+    return process.exitCode();
+}
+
+Result<qint64> ProcessRunner::startDetached(const QString &program, const QStringList &arguments,
+                                            const ProcessOptions &options)
+{
+    if (program.isEmpty())
+        return processError(ProcessFailure::NotStarted, QStringLiteral("No program to start."));
+
+    QProcess process;
+    prepare(process, program, arguments, options);
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        const QString reason = resolveExecutable(program).isEmpty() ? QStringLiteral("no such program")
+                                                                    : process.errorString();
+        return processError(ProcessFailure::NotStarted, cannotStart(program, reason));
+    }
+    return pid;
+}
+
+Result<qint64> ProcessRunner::startElevated(const QString &program, const QStringList &arguments,
+                                            const ProcessOptions &options)
+{
+    // pkexec runs programs by absolute path only, with PATH reset to a safe one.
+    const QString executable = resolveExecutable(program);
+    if (executable.isEmpty())
+        return processError(ProcessFailure::NotStarted, cannotStart(program, QStringLiteral("no such program")));
+
+    const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+    if (pkexec.isEmpty())
+        return startDetached(executable, arguments, options);
+
+    // pkexec refuses to run once its parent has gone, and a detached start leaves it none; setsid
+    // stays as its parent until it ends (--fork --wait), while the caller goes on at once.
+    QStringList elevated{pkexec, executable};
+    elevated += arguments;
+    const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
+    if (setsid.isEmpty())
+        return startDetached(elevated.takeFirst(), elevated, options);
+    return startDetached(setsid, QStringList{QStringLiteral("--fork"), QStringLiteral("--wait")} + elevated, options);
+}
+
+} // namespace zym

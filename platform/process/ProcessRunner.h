@@ -1,0 +1,53 @@
+// ProcessRunner: starting programs with an argument list, waiting for them or not, plainly or elevated.
+#pragma once
+
+#include "platform/base/Result.h"
+#include "platform/process/WindowStyle.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+namespace zym {
+
+// Why a start or a wait failed; carried in Error::code.
+enum class ProcessFailure {
+    NotStarted = 1, // the program is missing, not executable, or could not be run
+    TimedOut = 2,   // the program ran longer than the caller allowed and was ended
+    Crashed = 3,    // the program ended by a signal, without an exit code
+};
+
+struct ProcessOptions {
+    WindowStyle windowStyle = WindowStyle::NormalFocus;
+    QString workingFolder; // empty: the caller's own
+    // runAndWait only: how long to wait before ending the program; none waits for as long as it runs.
+    std::optional<std::chrono::milliseconds> timeout;
+};
+
+// Programs are always started with the program and its arguments apart: no shell ever reads a
+// command line, so a blank, a quote or a ";" in an argument reaches the program as it was given.
+// The requested window style travels in the environment variable kWindowStyleVariable.
+class ProcessRunner {
+public:
+    // Starts the program and waits for it to end; its exit code. While waiting, the caller's
+    // pending window events keep being handled (when the process has an application object), so
+    // the caller's windows stay responsive. The program reads no input from the caller; its
+    // output goes where the caller's goes.
+    static Result<int> runAndWait(const QString &program, const QStringList &arguments,
+                                  const ProcessOptions &options = {});
+
+    // Starts the program on its own and returns at once with its process id.
+    static Result<qint64> startDetached(const QString &program, const QStringList &arguments,
+                                        const ProcessOptions &options = {});
+
+    // Starts the program with administrator rights, through pkexec when it is on PATH (which asks
+    // the user to authenticate), otherwise plainly; returns at once with the id of the process
+    // started (pkexec's own when through pkexec). pkexec passes no environment on, so there the
+    // program sees no window style and opens its windows normally.
+    static Result<qint64> startElevated(const QString &program, const QStringList &arguments,
+                                        const ProcessOptions &options = {});
+};
+
+} // namespace zym

@@ -1,0 +1,115 @@
+// ScriptedUiServices: the record of calls and the queue of answers.
+#include "platform/ui/ScriptedUiServices.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace zym {
+
+void ScriptedUiServices::queueConfirm(bool yes)
+{
+    m_answers.push_back(Answer{UiCallKind::Confirm, yes, std::nullopt});
+}
+
+void ScriptedUiServices::queueInput(const QString &text)
+{
+    m_answers.push_back(Answer{UiCallKind::Input, false, text});
+}
+
+void ScriptedUiServices::queueInputCancel()
+{
+    m_answers.push_back(Answer{UiCallKind::Input, false, std::nullopt});
+}
+
+std::vector<UiCall> ScriptedUiServices::callsOf(UiCallKind kind) const
+{
+    std::vector<UiCall> found;
+    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(found),
+                 [kind](const UiCall &call) { return call.kind == kind; });
+    return found;
+}
+
+int ScriptedUiServices::defaultedAnswers() const
+{
+    return static_cast<int>(std::count_if(m_calls.begin(), m_calls.end(), [](const UiCall &call) {
+        return (call.kind == UiCallKind::Confirm || call.kind == UiCallKind::Input) && !call.scripted;
+    }));
+}
+
+void ScriptedUiServices::reset()
+{
+    m_calls.clear();
+    m_answers.clear();
+    m_statusVisible = false;
+    m_statusText.clear();
+}
+
+void ScriptedUiServices::showBox(UiCallKind kind, const QString &text, const QString &title)
+{
+    UiCall call;
+    call.kind = kind;
+    call.title = title;
+    call.text = text;
+    m_calls.push_back(call);
+}
+
+bool ScriptedUiServices::askConfirm(const QString &question, const QString &title)
+{
+    UiCall call;
+    call.kind = UiCallKind::Confirm;
+    call.title = title;
+    call.text = question;
+    if (!m_answers.empty() && m_answers.front().kind == UiCallKind::Confirm) {
+        call.scripted = true;
+        call.confirmed = m_answers.front().yes;
+        m_answers.pop_front();
+    }
+    m_calls.push_back(call);
+    return call.confirmed;
+}
+
+std::optional<QString> ScriptedUiServices::askInput(const QString &prompt, const QString &title,
+                                                    const QString &defaultText, InputEcho echo)
+{
+    UiCall call;
+    call.kind = UiCallKind::Input;
+    call.title = title;
+    call.text = prompt;
+    call.defaultText = defaultText;
+    call.echo = echo;
+    if (!m_answers.empty() && m_answers.front().kind == UiCallKind::Input) {
+        call.scripted = true;
+        call.input = m_answers.front().text;
+        m_answers.pop_front();
+    }
+    m_calls.push_back(call);
+    return call.input;
+}
+
+void ScriptedUiServices::setStatusLine(const QString &text)
+{
+    UiCall call;
+    call.kind = UiCallKind::StatusShow;
+    call.text = text;
+    m_calls.push_back(call);
+    m_statusVisible = true;
+    m_statusText = text;
+}
+
+void ScriptedUiServices::closeStatusLine()
+{
+    UiCall call;
+    call.kind = UiCallKind::StatusHide;
+    m_calls.push_back(call);
+    m_statusVisible = false;
+    m_statusText.clear();
+}
+
+void ScriptedUiServices::soundBeep()
+{
+    UiCall call;
+    call.kind = UiCallKind::Beep;
+    m_calls.push_back(call);
+}
+
+} // namespace zym

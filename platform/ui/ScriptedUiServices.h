@@ -1,0 +1,70 @@
+// ScriptedUiServices: UI services for tests that record every call and answer from a queue.
+#pragma once
+
+#include "platform/ui/UiServices.h"
+
+#include <deque>
+#include <vector>
+
+namespace zym {
+
+// One call made to the scripted services, as the user would have seen it.
+struct UiCall {
+    UiCallKind kind = UiCallKind::Message;
+    QString title;       // the settled title; empty for status and beep calls
+    QString text;        // the box's text, the question, the prompt or the status line
+    QString defaultText; // input boxes: the offered text
+    InputEcho echo = InputEcho::Normal;
+    // Questions: true when the answer came from the queue, false when the queue held no answer of
+    // this kind at its front and the default was taken (No, or cancel).
+    bool scripted = false;
+    bool confirmed = false;       // confirmations: the answer given
+    std::optional<QString> input; // input boxes: the answer given (nullopt: cancelled)
+};
+
+// Shows nothing. Confirmations and input boxes take their answers in order from one queue, so a
+// test also notices when the code asks its questions in another order: a question whose kind does
+// not match the front of the queue, like a question met by an empty queue, gets the default answer
+// (No, or cancel) and leaves the queue as it is; the call is recorded with scripted = false.
+class ScriptedUiServices : public UiServices {
+public:
+    void queueConfirm(bool yes);
+    void queueInput(const QString &text);
+    void queueInputCancel();
+
+    const std::vector<UiCall> &calls() const { return m_calls; }
+    std::vector<UiCall> callsOf(UiCallKind kind) const;
+    // Questions that found no fitting answer in the queue.
+    int defaultedAnswers() const;
+    int pendingAnswers() const { return static_cast<int>(m_answers.size()); }
+
+    // The status window as the calls left it.
+    bool statusVisible() const { return m_statusVisible; }
+    QString statusText() const { return m_statusText; }
+
+    // Forgets the record, the queue and the status window.
+    void reset();
+
+protected:
+    void showBox(UiCallKind kind, const QString &text, const QString &title) override;
+    bool askConfirm(const QString &question, const QString &title) override;
+    std::optional<QString> askInput(const QString &prompt, const QString &title, const QString &defaultText,
+                                    InputEcho echo) override;
+    void setStatusLine(const QString &text) override;
+    void closeStatusLine() override;
+    void soundBeep() override;
+
+private:
+    struct Answer {
+        UiCallKind kind;
+        bool yes = false;
+        std::optional<QString> text;
+    };
+
+    std::vector<UiCall> m_calls;
+    std::deque<Answer> m_answers;
+    bool m_statusVisible = false;
+    QString m_statusText;
+};
+
+} // namespace zym

@@ -1,0 +1,235 @@
+// Tests of ProcessRunner: exit codes, arguments kept whole, failures, timeouts, detached and elevated starts.
+#include "platform/process/ProcessRunner.h"
+
+#include "tests/platform/process/EchoRecord.h"
+#include "tests/platform/process/ScopedEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace zym {
+namespace {
+
+using test::awaitEchoRecord;
+using test::echoProgram;
+using test::readEchoRecord;
+using test::ScopedEnvironment;
+
+const QString kShell = QStringLiteral("/bin/sh");
+
+// Arguments a shell would split, expand or act on; each must arrive as it was given.
+const QStringList kAwkwardArguments{
+    QStringLiteral("two words"),
+    QStringLiteral("\"double quoted\""),
+    QStringLiteral("it's"),
+    QStringLiteral("a; touch /tmp/zym-injected && echo $HOME `id` $(id)"),
+    QString(),
+    QStringLiteral("back\\slash * ? [a]"),
+    QStringLiteral("line\nbreak"),
+    QStringLiteral("-x"),
+    QStringLiteral("Zürich"),
+};
+
+class ProcessRunnerTest : public ::testing::Test {
+protected:
+    ProcessRunnerTest() : m_echoFile(folder.filePath(QStringLiteral("echo.bin"))), m_echoVariable(test::kEchoFileVariable, QFile::encodeName(m_echoFile)) {}
+
+    const QString &echoFile() const { return m_echoFile; }
+
+    test::TempFolder folder;
+
+private:
+    QString m_echoFile;
+    ScopedEnvironment m_echoVariable;
+};
+
+TEST_F(ProcessRunnerTest, ReturnsTheExitCode)
+{
+    for (int code : {0, 1, 3, 255}) {
+        SCOPED_TRACE(code);
+        const Result<int> result =
+            ProcessRunner::runAndWait(kShell, {QStringLiteral("-c"), QStringLiteral("exit %1").arg(code)});
+        ASSERT_TRUE(result.ok()) << result.errorText().toStdString();
+        EXPECT_EQ(result.value(), code);
+    }
+}
+
+TEST_F(ProcessRunnerTest, ArgumentsReachTheProgramUnchanged)
+{
+    const Result<int> result = ProcessRunner::runAndWait(echoProgram(), kAwkwardArguments);
+    ASSERT_TRUE(result.ok()) << result.errorText().toStdString();
+    EXPECT_EQ(result.value(), 0);
+    const auto record = readEchoRecord(echoFile());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments.mid(1), kAwkwardArguments);
+}
+
+TEST_F(ProcessRunnerTest, ShellScriptSeesItsArgumentsWhole)
+{
+    // The script compares its one argument with the text it expects, so the exit code tells.
+    const QString awkward = QStringLiteral("a b; c \"d\" 'e'");
+    const Result<int> result = ProcessRunner::runAndWait(
+        kShell, {QStringLiteral("-c"), QStringLiteral("[ \"$1\" = 'a b; c \"d\" '\\''e'\\''' ] && [ $# -eq 1 ]"),
+                 QStringLiteral("sh"), awkward});
+    ASSERT_TRUE(result.ok()) << result.errorText().toStdString();
+    EXPECT_EQ(result.value(), 0);
+}
+
+TEST_F(ProcessRunnerTest, ProgramThatCannotStartIsAnError)
+{
+    const QString notExecutable = folder.write(QStringLiteral("plain.txt"), "not a program");
+    for (const QString &program : {QStringLiteral("/nonexistent/zym-program"), QStringLiteral("zym-no-such-program-7f3a"),
+                                   notExecutable, folder.path(), QString()}) {
+        SCOPED_TRACE(program.toStdString());
+        const Result<int> waited = ProcessRunner::runAndWait(program, {});
+        ASSERT_FALSE(waited.ok());
+        EXPECT_EQ(waited.error().code, static_cast<int>(ProcessFailure::NotStarted));
+        EXPECT_FALSE(waited.errorText().isEmpty());
+
+        const Result<qint64> detached = ProcessRunner::startDetached(program, {});
+        ASSERT_FALSE(detached.ok());
+        EXPECT_EQ(detached.error().code, static_cast<int>(ProcessFailure::NotStarted));
+    }
+}
+
+TEST_F(ProcessRunnerTest, ProgramKilledBySignalIsAnError)
+{
+    const Result<int> result = ProcessRunner::runAndWait(kShell, {QStringLiteral("-c"), QStringLiteral("kill -9 $$")});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, static_cast<int>(ProcessFailure::Crashed));
+}
+
+TEST_F(ProcessRunnerTest, TimeoutStopsTheProgramAndIsAnError)
+{
+    ProcessOptions options;
+    options.timeout = std::chrono::milliseconds(100);
+    const Result<int> result =
+        ProcessRunner::runAndWait(kShell, {QStringLiteral("-c"), QStringLiteral("exec sleep 600")}, options);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, static_cast<int>(ProcessFailure::TimedOut));
+}
+
+TEST_F(ProcessRunnerTest, ProgramReadingInputGetsEndOfFileInsteadOfWaiting)
+{
+    // The limit is only there to turn a hang into a failure.
+    ProcessOptions options;
+    options.timeout = std::chrono::minutes(1);
+    const Result<int> result =
+        ProcessRunner::runAndWait(kShell, {QStringLiteral("-c"), QStringLiteral("read line; exit 7")}, options);
+    ASSERT_TRUE(result.ok()) << result.errorText().toStdString();
+    EXPECT_EQ(result.value(), 7);
+}
+
+TEST_F(ProcessRunnerTest, WindowStyleAndWorkingFolderReachTheProgram)
+{
+    // A style the caller itself was started with must not pass on in place of the one asked for.
+    ScopedEnvironment inherited(kWindowStyleVariable, "maximized");
+    const QString work = folder.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+
+    const struct {
+        WindowStyle style;
+        const char *name;
+    } cases[] = {
+        {WindowStyle::Hidden, "hidden"},
+        {WindowStyle::NormalFocus, "normal"},
+        {WindowStyle::MinimizedNoFocus, "minimized-nofocus"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(echoFile());
+        ProcessOptions options;
+        options.windowStyle = c.style;
+        options.workingFolder = work;
+        const Result<int> result = ProcessRunner::runAndWait(echoProgram(), {}, options);
+        ASSERT_TRUE(result.ok()) << result.errorText().toStdString();
+        const auto record = readEchoRecord(echoFile());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->windowStyle, std::optional<QString>(QString::fromLatin1(c.name)));
+        EXPECT_EQ(QFileInfo(record->workingFolder).canonicalFilePath(), QFileInfo(work).canonicalFilePath());
+    }
+}
+
+TEST_F(ProcessRunnerTest, DetachedStartReturnsAtOnceWithThePid)
+{
+    ProcessOptions options;
+    options.windowStyle = WindowStyle::Hidden;
+    const Result<qint64> started = ProcessRunner::startDetached(echoProgram(), kAwkwardArguments, options);
+    ASSERT_TRUE(started.ok()) << started.errorText().toStdString();
+    EXPECT_GT(started.value(), 0);
+    const auto record = awaitEchoRecord(echoFile());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments.mid(1), kAwkwardArguments);
+    EXPECT_EQ(record->windowStyle, std::optional<QString>(QStringLiteral("hidden")));
+}
+
+// A stand-in pkexec, first on PATH: the echo program under that name writes down how the elevated
+// start called it.
+class ElevatedStartTest : public ProcessRunnerTest {
+protected:
+    void SetUp() override
+    {
+        m_bin = folder.filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(m_bin));
+    }
+    void installFakePkexec() { ASSERT_TRUE(QFile::link(echoProgram(), m_bin + QStringLiteral("/pkexec"))); }
+    QByteArray pathWithBinFirst() const { return QFile::encodeName(m_bin) + ':' + qgetenv("PATH"); }
+    QByteArray pathWithBinOnly() const { return QFile::encodeName(m_bin); }
+
+private:
+    QString m_bin;
+};
+
+TEST_F(ElevatedStartTest, GoesThroughPkexecWithTheProgramsFullPath)
+{
+    installFakePkexec();
+    ScopedEnvironment path("PATH", pathWithBinFirst());
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    ASSERT_FALSE(shell.isEmpty());
+
+    const Result<qint64> started = ProcessRunner::startElevated(QStringLiteral("sh"), kAwkwardArguments);
+    ASSERT_TRUE(started.ok()) << started.errorText().toStdString();
+    const auto record = awaitEchoRecord(echoFile());
+    ASSERT_TRUE(record);
+    ASSERT_GE(record->arguments.size(), 2);
+    EXPECT_EQ(QFileInfo(record->arguments.at(0)).fileName(), QStringLiteral("pkexec"));
+    EXPECT_EQ(record->arguments.at(1), shell);
+    EXPECT_EQ(record->arguments.mid(2), kAwkwardArguments);
+    // pkexec refuses to work for a process whose parent is gone (adopted by init).
+    if (!QStandardPaths::findExecutable(QStringLiteral("setsid")).isEmpty()) {
+        EXPECT_NE(record->parentPid, 1);
+    }
+}
+
+TEST_F(ElevatedStartTest, StartsPlainlyWithoutPkexec)
+{
+    ScopedEnvironment path("PATH", pathWithBinOnly());
+    ProcessOptions options;
+    options.windowStyle = WindowStyle::MaximizedFocus;
+    const Result<qint64> started = ProcessRunner::startElevated(echoProgram(), {QStringLiteral("a b")}, options);
+    ASSERT_TRUE(started.ok()) << started.errorText().toStdString();
+    const auto record = awaitEchoRecord(echoFile());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments, QStringList({echoProgram(), QStringLiteral("a b")}));
+    EXPECT_EQ(record->windowStyle, std::optional<QString>(QStringLiteral("maximized")));
+}
+
+TEST_F(ElevatedStartTest, MissingProgramIsAnErrorBeforeAnythingStarts)
+{
+    installFakePkexec();
+    ScopedEnvironment path("PATH", pathWithBinFirst());
+    const Result<qint64> started = ProcessRunner::startElevated(QStringLiteral("zym-no-such-program-7f3a"), {});
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error().code, static_cast<int>(ProcessFailure::NotStarted));
+    EXPECT_FALSE(QFile::exists(echoFile()));
+}
+
+} // namespace
+} // namespace zym
