@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Does everything on a fresh machine: installs what is missing, builds, makes the demo office
-# when there is none, and runs the system's main job on it.
+# when there is none, puts the programs in its program folders and runs the main job on it.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${ZYM_BUILD_DIR:-$root/build}
@@ -9,8 +9,13 @@ office=${ZYM_DEMO_OFFICE:-$root/demo-office}
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 
-if [[ -e "$office/.zym-demo-office" ]]; then
-  echo "Demo office already in place: $office (left as it is)"
-else
-  "$build_dir/demo/zym-demo-office" "$office"
-fi
+"$build_dir/demo/zym-demo-office" "$office"
+
+# The programs run from the office's program folders, where their settings files lie.
+install -m 755 "$build_dir/filer/ZymFiler" "$office/programs/filer/"
+install -m 755 "$build_dir/agent/ZymAgent" "$office/programs/agent/"
+install -m 755 "$build_dir/startup/startup" "$office/programs/agent/StartUp/"
+install -m 755 "$build_dir/installer/installer" "$build_dir/installer/ferrycopy/Ferrycopy" "$office/programs/filer/"
+
+echo "The demo office is ready in $office."
+echo "Importing and filing its mail comes with the agent's import and filing runs; nothing more to run yet."

@@ -1,0 +1,565 @@
+// Database: one open SQLite file on its own QtSql connection, with bound statements, ATTACH and SQL functions.
+#include "platform/db/Database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTime>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <exception>
+
+namespace zym {
+
+namespace {
+
+const QString driverName = QStringLiteral("QSQLITE");
+
+QString nextConnectionName()
+{
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("zym-db-%1").arg(++counter);
+}
+
+bool isValidSqlName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return pattern.match(name).hasMatch();
+}
+
+// SQLite reads "file:" names as URIs once the connection allows them; the mode parameter is what
+// keeps a missing file from being created, and it is checked by SQLite at the moment of opening.
+QString fileUri(const QString &absolutePath, OpenMode mode)
+{
+    const QByteArray encoded = QUrl::toPercentEncoding(absolutePath, QByteArrayLiteral("/"));
+    return QStringLiteral("file:") + QString::fromLatin1(encoded)
+        + (mode == OpenMode::MustExist ? QStringLiteral("?mode=rw") : QStringLiteral("?mode=rwc"));
+}
+
+// Dates are stored as ISO text with a space, as every program of the system writes them; Qt would
+// bind a QDateTime with a "T" and milliseconds, which sorts and compares differently.
+QVariant storable(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dateTime = value.toDateTime();
+        return dateTime.isValid() ? QVariant(dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                  : QVariant(QMetaType::fromType<QString>());
+    }
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd")))
+                              : QVariant(QMetaType::fromType<QString>());
+    }
+    case QMetaType::QTime: {
+        const QTime time = value.toTime();
+        return time.isValid() ? QVariant(time.toString(QStringLiteral("HH:mm:ss")))
+                              : QVariant(QMetaType::fromType<QString>());
+    }
+    case QMetaType::Bool:
+        return QVariant(value.toBool() ? 1 : 0);
+    default:
+        return value;
+    }
+}
+
+QVariant fromSqliteValue(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_value_int64(value)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(value));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(value));
+        return QVariant(QByteArray(data, sqlite3_value_bytes(value)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+void setSqliteResult(sqlite3_context *context, const QVariant &result)
+{
+    const QVariant value = storable(result);
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        sqlite3_result_int64(context, value.toLongLong());
+        return;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        sqlite3_result_int64(context, static_cast<sqlite3_int64>(value.toULongLong()));
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_result_double(context, value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.isNull())
+            sqlite3_result_null(context);
+        else
+            sqlite3_result_blob64(context, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                  SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString text = value.toString();
+        if (text.isNull()) {
+            sqlite3_result_null(context);
+            return;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_result_text64(context, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                              SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    }
+}
+
+void callSqlFunction(sqlite3_context *context, int argumentCount, sqlite3_value **arguments)
+{
+    const auto *function = static_cast<const SqlFunction *>(sqlite3_user_data(context));
+    QVariantList values;
+    values.reserve(argumentCount);
+    for (int i = 0; i < argumentCount; ++i)
+        values << fromSqliteValue(arguments[i]);
+    // An exception must not cross SQLite's C frames; it becomes the statement's error instead.
+    try {
+        setSqliteResult(context, (*function)(values));
+    } catch (const std::exception &error) {
+        sqlite3_result_error(context, error.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(context, "SQL function failed", -1);
+    }
+}
+
+void destroySqlFunction(void *function)
+{
+    delete static_cast<SqlFunction *>(function);
+}
+
+QString savepointName(qsizetype level)
+{
+    return QStringLiteral("zym_savepoint_%1").arg(level);
+}
+
+QString normalisedPlaceholder(const QString &name)
+{
+    return name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+}
+
+} // namespace
+
+struct Database::Impl {
+    QString connectionName;
+    QString path;
+    QSqlDatabase connection;
+    sqlite3 *handle = nullptr;
+    int busyTimeoutMs = 0;
+    // Ids of the open Transaction guards, outermost first; a guard is live while its id is here.
+    QList<quint64> transactionIds;
+    quint64 nextTransactionId = 0;
+
+    ~Impl()
+    {
+        // The QSqlDatabase copy has to go before the connection can be removed by name.
+        connection.close();
+        connection = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+    }
+};
+
+Database::Database(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+Database::Database(Database &&other) noexcept = default;
+Database &Database::operator=(Database &&other) noexcept = default;
+Database::~Database() = default;
+
+Result<Database> Database::open(const QString &path, const DatabaseOptions &options)
+{
+    if (path.trimmed().isEmpty())
+        return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("No database file name given"));
+    if (!QSqlDatabase::isDriverAvailable(driverName))
+        return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("The SQLite driver of QtSql (QSQLITE) is not installed"));
+
+    const QFileInfo info(path);
+    const QString absolutePath = info.absoluteFilePath();
+    if (info.isDir())
+        return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("%1 is a folder, not a database file").arg(absolutePath));
+    if (options.mode == OpenMode::MustExist && !info.exists())
+        return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("Could not find file %1").arg(absolutePath));
+
+    auto impl = std::make_unique<Impl>();
+    impl->connectionName = nextConnectionName();
+    impl->path = absolutePath;
+    impl->busyTimeoutMs = qMax(0, options.busyTimeoutMs);
+    impl->connection = QSqlDatabase::addDatabase(driverName, impl->connectionName);
+    impl->connection.setDatabaseName(fileUri(absolutePath, options.mode));
+    impl->connection.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(impl->busyTimeoutMs));
+    if (!impl->connection.open()) {
+        const Error error = dbErrorFromQtSql(impl->connection.lastError());
+        return makeDbError(dbErrorKind(error), QStringLiteral("Cannot open %1: %2").arg(absolutePath, error.text));
+    }
+
+    const QVariant handle = impl->connection.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3 *const *>(handle.constData()))
+        return makeDbError(DbErrorKind::Other, QStringLiteral("The QSQLITE driver gave no SQLite handle for %1").arg(absolutePath));
+    impl->handle = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3_extended_result_codes(impl->handle, 1);
+    sqlite3_busy_timeout(impl->handle, impl->busyTimeoutMs);
+
+    Database database(std::move(impl));
+
+    // SQLite reads the file lazily; reading its header now turns "not a database" or a file
+    // locked by another program into an error of the open, where the callers look for it.
+    if (auto version = database.queryValue(QStringLiteral("PRAGMA schema_version")); !version) {
+        return makeDbError(dbErrorKind(version.error()),
+                           QStringLiteral("Cannot open %1: %2").arg(absolutePath, version.errorText()));
+    }
+    if (sqlite3_db_readonly(database.m_impl->handle, "main") == 1)
+        return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("Cannot open %1 for writing: the file is read-only").arg(absolutePath));
+    if (options.foreignKeys) {
+        if (Status on = database.runPlain(QStringLiteral("PRAGMA foreign_keys = ON")); !on)
+            return on.error();
+    }
+    return database;
+}
+
+bool Database::isOpen() const
+{
+    return m_impl != nullptr;
+}
+
+void Database::close()
+{
+    m_impl.reset();
+}
+
+QString Database::path() const
+{
+    return m_impl ? m_impl->path : QString();
+}
+
+int Database::busyTimeout() const
+{
+    return m_impl ? m_impl->busyTimeoutMs : 0;
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    if (!m_impl)
+        return;
+    m_impl->busyTimeoutMs = qMax(0, milliseconds);
+    sqlite3_busy_timeout(m_impl->handle, m_impl->busyTimeoutMs);
+}
+
+Status Database::notOpen() const
+{
+    return makeDbError(DbErrorKind::Other, QStringLiteral("The database is not open"));
+}
+
+Result<QSqlQuery> Database::run(const QString &sql, const QVariantList *positional, const QVariantMap *named)
+{
+    if (!m_impl)
+        return notOpen().error();
+    QSqlQuery query(m_impl->connection);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return dbErrorFromQtSql(query.lastError());
+    if (positional) {
+        for (const QVariant &value : *positional)
+            query.addBindValue(storable(value));
+    }
+    if (named) {
+        for (auto it = named->cbegin(); it != named->cend(); ++it)
+            query.bindValue(normalisedPlaceholder(it.key()), storable(it.value()));
+    }
+    if (!query.exec())
+        return dbErrorFromQtSql(query.lastError());
+    return query;
+}
+
+Status Database::runPlain(const QString &sql)
+{
+    Result<QSqlQuery> ran = run(sql, nullptr, nullptr);
+    if (!ran)
+        return ran.error();
+    return {};
+}
+
+Result<qint64> Database::runCounted(const QString &sql, const QVariantList *positional, const QVariantMap *named)
+{
+    if (!m_impl)
+        return notOpen().error();
+    // SQLite's count of changed rows is left over from the last INSERT, UPDATE or DELETE, so a
+    // CREATE or a SELECT would report the rows of an earlier statement; the running total tells
+    // whether this statement changed any rows at all.
+    const sqlite3_int64 totalBefore = sqlite3_total_changes64(m_impl->handle);
+    Result<QSqlQuery> ran = run(sql, positional, named);
+    if (!ran)
+        return ran.error();
+    if (sqlite3_total_changes64(m_impl->handle) == totalBefore)
+        return qint64(0);
+    return static_cast<qint64>(sqlite3_changes64(m_impl->handle));
+}
+
+Result<qint64> Database::execute(const QString &sql, const QVariantList &binds)
+{
+    return runCounted(sql, &binds, nullptr);
+}
+
+Result<qint64> Database::execute(const QString &sql, const QVariantMap &binds)
+{
+    return runCounted(sql, nullptr, &binds);
+}
+
+Result<QList<QVariantMap>> Database::collectRows(Result<QSqlQuery> ran)
+{
+    if (!ran)
+        return ran.error();
+    QSqlQuery &query = ran.value();
+    QList<QVariantMap> rows;
+    while (query.next()) {
+        const QSqlRecord record = query.record();
+        QVariantMap row;
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i), record.value(i));
+        rows << row;
+    }
+    if (query.lastError().isValid())
+        return dbErrorFromQtSql(query.lastError());
+    return rows;
+}
+
+Result<QList<QVariantMap>> Database::query(const QString &sql, const QVariantList &binds)
+{
+    return collectRows(run(sql, &binds, nullptr));
+}
+
+Result<QList<QVariantMap>> Database::query(const QString &sql, const QVariantMap &binds)
+{
+    return collectRows(run(sql, nullptr, &binds));
+}
+
+Result<QVariant> Database::firstValue(Result<QSqlQuery> ran)
+{
+    if (!ran)
+        return ran.error();
+    QSqlQuery &query = ran.value();
+    if (query.next())
+        return query.value(0);
+    if (query.lastError().isValid())
+        return dbErrorFromQtSql(query.lastError());
+    return QVariant();
+}
+
+Result<QVariant> Database::queryValue(const QString &sql, const QVariantList &binds)
+{
+    return firstValue(run(sql, &binds, nullptr));
+}
+
+Result<QVariant> Database::queryValue(const QString &sql, const QVariantMap &binds)
+{
+    return firstValue(run(sql, nullptr, &binds));
+}
+
+Result<Cursor> Database::cursor(const QString &sql, const QVariantList &binds)
+{
+    Result<QSqlQuery> ran = run(sql, &binds, nullptr);
+    if (!ran)
+        return ran.error();
+    return Cursor(std::move(ran).value());
+}
+
+Result<Cursor> Database::cursor(const QString &sql, const QVariantMap &binds)
+{
+    Result<QSqlQuery> ran = run(sql, nullptr, &binds);
+    if (!ran)
+        return ran.error();
+    return Cursor(std::move(ran).value());
+}
+
+qint64 Database::lastInsertId() const
+{
+    return m_impl ? static_cast<qint64>(sqlite3_last_insert_rowid(m_impl->handle)) : 0;
+}
+
+Status Database::executeScript(const QString &sql)
+{
+    if (!m_impl)
+        return notOpen();
+    const QByteArray utf8 = sql.toUtf8();
+    char *message = nullptr;
+    const int code = sqlite3_exec(m_impl->handle, utf8.constData(), nullptr, nullptr, &message);
+    if (code == SQLITE_OK)
+        return {};
+    const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(code));
+    sqlite3_free(message);
+    DbErrorKind kind = dbErrorKindFromSqlite(sqlite3_extended_errcode(m_impl->handle));
+    if (kind == DbErrorKind::None)
+        kind = dbErrorKindFromSqlite(code);
+    return makeDbError(kind == DbErrorKind::None ? DbErrorKind::Other : kind, text);
+}
+
+Status Database::attach(const QString &schemaName, const QString &path)
+{
+    if (!m_impl)
+        return notOpen();
+    if (!isValidSqlName(schemaName))
+        return makeDbError(DbErrorKind::Other, QStringLiteral("Invalid schema name for ATTACH: %1").arg(schemaName));
+    if (path.trimmed().isEmpty())
+        return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("No database file name given to attach as %1").arg(schemaName));
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("Could not find file %1").arg(info.absoluteFilePath()));
+    Result<qint64> ran = execute(QStringLiteral("ATTACH DATABASE ? AS %1").arg(schemaName),
+                                 QVariantList{fileUri(info.absoluteFilePath(), OpenMode::MustExist)});
+    if (!ran)
+        return makeDbError(dbErrorKind(ran.error()),
+                           QStringLiteral("Cannot attach %1: %2").arg(info.absoluteFilePath(), ran.errorText()));
+    return {};
+}
+
+Status Database::detach(const QString &schemaName)
+{
+    if (!m_impl)
+        return notOpen();
+    if (!isValidSqlName(schemaName))
+        return makeDbError(DbErrorKind::Other, QStringLiteral("Invalid schema name for DETACH: %1").arg(schemaName));
+    return runPlain(QStringLiteral("DETACH DATABASE %1").arg(schemaName));
+}
+
+Status Database::vacuumInto(const QString &targetPath)
+{
+    if (!m_impl)
+        return notOpen();
+    if (targetPath.trimmed().isEmpty())
+        return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("No target file name given for the compacted copy"));
+    const QFileInfo info(targetPath);
+    // A URI names the target, as for every other file of this connection, so that a path with
+    // "?" or "#" in it is taken literally.
+    Result<qint64> ran = execute(QStringLiteral("VACUUM main INTO ?"),
+                                 QVariantList{fileUri(info.absoluteFilePath(), OpenMode::CreateIfMissing)});
+    if (!ran)
+        return makeDbError(dbErrorKind(ran.error()),
+                           QStringLiteral("Cannot compact %1 into %2: %3").arg(m_impl->path, info.absoluteFilePath(), ran.errorText()));
+    return {};
+}
+
+Status Database::registerFunction(const QString &name, int argumentCount, SqlFunction function)
+{
+    if (!m_impl)
+        return notOpen();
+    if (!isValidSqlName(name))
+        return makeDbError(DbErrorKind::Other, QStringLiteral("Invalid SQL function name: %1").arg(name));
+    if (!function)
+        return makeDbError(DbErrorKind::Other, QStringLiteral("No function given for %1").arg(name));
+    // SQLite owns the copy from here on and frees it through destroySqlFunction, also when the
+    // name is registered again or the connection closes.
+    auto *owned = new SqlFunction(std::move(function));
+    const int code = sqlite3_create_function_v2(m_impl->handle, name.toUtf8().constData(), argumentCount,
+                                                SQLITE_UTF8, owned, &callSqlFunction, nullptr, nullptr,
+                                                &destroySqlFunction);
+    if (code != SQLITE_OK) {
+        // On failure SQLite has already called the destructor on the user data.
+        return makeDbError(DbErrorKind::Other, QStringLiteral("Cannot register SQL function %1: %2")
+                                                   .arg(name, QString::fromUtf8(sqlite3_errmsg(m_impl->handle))));
+    }
+    return {};
+}
+
+Result<quint64> Database::beginTransaction()
+{
+    if (!m_impl)
+        return notOpen().error();
+    auto &ids = m_impl->transactionIds;
+    // SQLite may have ended the transaction on its own (some errors roll it back); the guards
+    // of that transaction are dead then, and this one starts afresh.
+    if (!ids.isEmpty() && sqlite3_get_autocommit(m_impl->handle))
+        ids.clear();
+    const Status begun = ids.isEmpty() ? runPlain(QStringLiteral("BEGIN IMMEDIATE"))
+                                       : runPlain(QStringLiteral("SAVEPOINT ") + savepointName(ids.size() + 1));
+    if (!begun)
+        return begun.error();
+    const quint64 id = ++m_impl->nextTransactionId;
+    ids << id;
+    return id;
+}
+
+bool Database::isTransactionActive(quint64 id) const
+{
+    return id != 0 && m_impl && m_impl->transactionIds.contains(id);
+}
+
+Status Database::commitTransaction(quint64 id)
+{
+    if (!isTransactionActive(id))
+        return makeDbError(DbErrorKind::Other, QStringLiteral("The transaction has already ended"));
+    auto &ids = m_impl->transactionIds;
+    if (ids.last() != id)
+        return makeDbError(DbErrorKind::Other,
+                           QStringLiteral("Cannot commit a transaction while a transaction inside it is still open"));
+    if (sqlite3_get_autocommit(m_impl->handle)) {
+        ids.clear();
+        return makeDbError(DbErrorKind::Other, QStringLiteral("The transaction was rolled back by the database after an error"));
+    }
+    const qsizetype level = ids.size();
+    const Status done = level == 1 ? runPlain(QStringLiteral("COMMIT"))
+                                   : runPlain(QStringLiteral("RELEASE ") + savepointName(level));
+    if (!done)
+        return done;
+    ids.removeLast();
+    return {};
+}
+
+Status Database::rollbackTransaction(quint64 id)
+{
+    if (!isTransactionActive(id))
+        return makeDbError(DbErrorKind::Other, QStringLiteral("The transaction has already ended"));
+    auto &ids = m_impl->transactionIds;
+    const qsizetype level = ids.indexOf(id) + 1;
+    // Whatever happens below, this guard and the ones inside it are over.
+    ids.resize(level - 1);
+    if (sqlite3_get_autocommit(m_impl->handle)) {
+        ids.clear();
+        return {};
+    }
+    if (level == 1)
+        return runPlain(QStringLiteral("ROLLBACK"));
+    const QString name = savepointName(level);
+    const Status undone = runPlain(QStringLiteral("ROLLBACK TO ") + name);
+    const Status released = runPlain(QStringLiteral("RELEASE ") + name);
+    return !undone ? undone : released;
+}
+
+QSqlDatabase Database::connection() const
+{
+    return m_impl ? m_impl->connection : QSqlDatabase();
+}
+
+} // namespace zym

@@ -1,0 +1,143 @@
+// Database: one open SQLite file on its own QtSql connection, with bound statements, ATTACH and SQL functions.
+#pragma once
+
+#include "platform/base/Result.h"
+#include "platform/db/Cursor.h"
+#include "platform/db/DbError.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace zym {
+
+class Transaction;
+
+// Whether opening a file that is not there makes a new, empty database. The programs test
+// whether their data files exist, so the default is to fail and create nothing.
+enum class OpenMode {
+    MustExist,
+    CreateIfMissing,
+};
+
+struct DatabaseOptions {
+    OpenMode mode = OpenMode::MustExist;
+    // How long a statement waits for another connection or program to let go of the file
+    // before it fails with DbErrorKind::FileLocked.
+    int busyTimeoutMs = 5000;
+    // Enforce REFERENCES clauses; off unless asked for, as in SQLite itself.
+    bool foreignKeys = false;
+};
+
+// A function callable from SQL. Arguments arrive as qlonglong, double, QString, QByteArray or a
+// null QVariant; the result is stored the same way (a null or invalid QVariant gives NULL,
+// a QDateTime gives "YYYY-MM-DD HH:MM:SS"). A thrown std::exception fails the statement.
+using SqlFunction = std::function<QVariant(const QVariantList &arguments)>;
+
+// An SQLite file opened shared and read-write, the way the filer and the agent use the same file
+// at once: every statement waits up to the busy timeout for the other's lock and then fails with
+// DbErrorKind::FileLocked. The file keeps SQLite's rollback journal (no WAL): the data files may
+// lie on a network share, where WAL's shared memory does not work.
+//
+// Every value from outside travels as a bound parameter: positional "?" with a QVariantList, or
+// named ":name" with a QVariantMap (keys with or without the colon). QDateTime, QDate and QTime
+// are bound as ISO text ("YYYY-MM-DD HH:MM:SS", "YYYY-MM-DD", "HH:MM:SS"), bool as 1/0, and a
+// null QString as NULL. One statement per call; executeScript() runs several.
+//
+// Each object owns a uniquely named QSqlDatabase connection and removes it when destroyed.
+// Use it on the thread that opened it. Cursors and Transactions refer to it: they must not
+// outlive it, and it must not be moved while a Transaction on it is open.
+class Database {
+public:
+    // Opens the file at path. An empty path, a folder, a missing file with OpenMode::MustExist
+    // (nothing is created), a file that is not a database, or one that opens only read-only fails.
+    static Result<Database> open(const QString &path, const DatabaseOptions &options = {});
+
+    Database(Database &&other) noexcept;
+    Database &operator=(Database &&other) noexcept;
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+    ~Database();
+
+    bool isOpen() const;
+    // Closes the connection at once (an open transaction is rolled back); the object stays empty.
+    void close();
+    // The absolute path of the file.
+    QString path() const;
+
+    int busyTimeout() const;
+    void setBusyTimeout(int milliseconds);
+
+    // Runs one statement and returns how many rows it changed itself (rows changed by triggers are
+    // not counted; 0 for statements that change none, such as CREATE or SELECT).
+    Result<qint64> execute(const QString &sql, const QVariantList &binds = {});
+    Result<qint64> execute(const QString &sql, const QVariantMap &binds);
+
+    // Runs one query and returns all its rows, each a map from column name to value.
+    // For results of real size use cursor().
+    Result<QList<QVariantMap>> query(const QString &sql, const QVariantList &binds = {});
+    Result<QList<QVariantMap>> query(const QString &sql, const QVariantMap &binds);
+
+    // The first column of the first row; a null QVariant when the query gives no row.
+    Result<QVariant> queryValue(const QString &sql, const QVariantList &binds = {});
+    Result<QVariant> queryValue(const QString &sql, const QVariantMap &binds);
+
+    // Runs one query and hands back a forward cursor over its rows. An open cursor holds a read
+    // lock on the file that keeps other programs from committing, so read it and let it go.
+    Result<Cursor> cursor(const QString &sql, const QVariantList &binds = {});
+    Result<Cursor> cursor(const QString &sql, const QVariantMap &binds);
+
+    // The rowid of the last row inserted on this connection.
+    qint64 lastInsertId() const;
+
+    // Runs several statements separated by ";" (a schema file with tables, triggers and views).
+    // Takes no parameters, so only for our own SQL. Statements before a failing one stay done
+    // unless the call runs inside a Transaction.
+    Status executeScript(const QString &sql);
+
+    // Makes the tables of the file at path reachable as schemaName.Table. The file must exist:
+    // a wrong path is an error, not a new empty file. schemaName must match [A-Za-z_][A-Za-z0-9_]*.
+    Status attach(const QString &schemaName, const QString &path);
+    Status detach(const QString &schemaName);
+
+    // Writes a compacted copy of the main file to targetPath, which must not exist yet (or be an
+    // empty file). Not inside a transaction.
+    Status vacuumInto(const QString &targetPath);
+
+    // Makes name(...) callable from SQL on this connection; argumentCount -1 takes any number.
+    // Registering a name and argument count again replaces the function.
+    Status registerFunction(const QString &name, int argumentCount, SqlFunction function);
+
+    // The QtSql connection, for Qt's model classes (QSqlQueryModel) that need one. It stays
+    // valid only as long as this object.
+    QSqlDatabase connection() const;
+
+private:
+    friend class Transaction;
+    struct Impl;
+
+    explicit Database(std::unique_ptr<Impl> impl);
+
+    Result<QSqlQuery> run(const QString &sql, const QVariantList *positional, const QVariantMap *named);
+    Result<qint64> runCounted(const QString &sql, const QVariantList *positional, const QVariantMap *named);
+    Result<QList<QVariantMap>> collectRows(Result<QSqlQuery> ran);
+    Result<QVariant> firstValue(Result<QSqlQuery> ran);
+    Status runPlain(const QString &sql);
+    Status notOpen() const;
+
+    // The bookkeeping behind Transaction guards, each known by the id its begin handed out.
+    Result<quint64> beginTransaction();
+    Status commitTransaction(quint64 id);
+    Status rollbackTransaction(quint64 id);
+    bool isTransactionActive(quint64 id) const;
+
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace zym
