@@ -41,21 +41,21 @@ DemoContent demoContent()
     c.firmName = QStringLiteral("Harbour & Vale Surveyors");
     c.firmDomain = QStringLiteral("harbourvale.example");
     c.ownerName = QStringLiteral("Alex Morgan");
-    c.groups = {QStringLiteral("Clients"), QStringLiteral("Consultants"), QStringLiteral("Suppliers")};
+    c.groups = {QStringLiteral("Client"), QStringLiteral("Prospect"), QStringLiteral("Supplier"), QStringLiteral("Consultant")};
     c.staffGroups = {QStringLiteral("Surveying"), QStringLiteral("Administration")};
 
     c.companies = {
-        {QStringLiteral("Northgate Developments Ltd"), QStringLiteral("Northgate Developments"), QStringLiteral("Clients"),
+        {QStringLiteral("Northgate Developments Ltd"), QStringLiteral("Northgate Developments"), QStringLiteral("Client"),
          QStringLiteral("info@northgate-dev.example"), QStringLiteral("0161 496 0321"),
          {{QStringLiteral("Sarah"), QStringLiteral("Okafor"), QStringLiteral("sarah.okafor@northgate-dev.example"), QStringLiteral("0161 496 0322")},
           {QStringLiteral("Tom"), QStringLiteral("Reilly"), QStringLiteral("tom.reilly@northgate-dev.example"), QStringLiteral("0161 496 0323")}}},
-        {QStringLiteral("Brightwater Housing Association"), QStringLiteral("Brightwater Housing"), QStringLiteral("Clients"),
+        {QStringLiteral("Brightwater Housing Association"), QStringLiteral("Brightwater Housing"), QStringLiteral("Client"),
          QStringLiteral("office@brightwater.example"), QStringLiteral("0113 496 0550"),
          {{QStringLiteral("Priya"), QStringLiteral("Nair"), QStringLiteral("priya.nair@brightwater.example"), QStringLiteral("0113 496 0551")}}},
-        {QStringLiteral("Kestrel Structural Engineers"), QStringLiteral("Kestrel Structural"), QStringLiteral("Consultants"),
+        {QStringLiteral("Kestrel Structural Engineers"), QStringLiteral("Kestrel Structural"), QStringLiteral("Consultant"),
          QStringLiteral("mail@kestrel-eng.example"), QStringLiteral("0117 496 0780"),
          {{QStringLiteral("Jan"), QStringLiteral("Kowalski"), QStringLiteral("jan.kowalski@kestrel-eng.example"), QStringLiteral("0117 496 0781")}}},
-        {QStringLiteral("Millbrook Timber Supplies"), QStringLiteral("Millbrook Timber"), QStringLiteral("Suppliers"),
+        {QStringLiteral("Millbrook Timber Supplies"), QStringLiteral("Millbrook Timber"), QStringLiteral("Supplier"),
          QStringLiteral("sales@millbrook-timber.example"), QStringLiteral("01632 960 410"),
          {{QStringLiteral("Grace"), QStringLiteral("Hughes"), QStringLiteral("accounts@millbrook-timber.example"), QStringLiteral("01632 960 411")}}},
     };
