@@ -1,0 +1,61 @@
+// LogWriter: appends one line per call to a program's log file, with a fallback file when it is held.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace zym {
+
+// Where a program's log goes and what its lines carry; each program passes its own.
+struct LogSettings {
+    // Logging is switched on (asked before every line); empty: off.
+    std::function<bool()> enabled;
+    // Full path of the log file; the program may compute it once and keep it.
+    std::function<QString()> logFile;
+    // The log folder (ending in "/") and the log file's name, from which the fallback name is made.
+    std::function<QString()> logFolder;
+    std::function<QString()> logFileName;
+    // The number of the user the program works for, shown in every line; empty: 0.
+    std::function<qint64()> userIdNo;
+    // The time a line carries; empty: the clock.
+    std::function<QDateTime()> clock;
+    // The number (0 to 99) in the fallback file's name; empty: a random one.
+    std::function<int()> fallbackNumber;
+};
+
+// Each line opens the file, appends, and closes it again, so no file stays open between lines
+// and another program may write to the same file in between. When the file cannot be opened the
+// line goes to one fallback file beside it (the log name less its four-character extension, a
+// number, ".txt"); when that fails too the line is lost and "Cannot open file" is reported.
+//
+// Reports made while a line is being written (a folder that cannot be created, a file that
+// cannot be opened) reach ShowErr, which logs them in turn; those nested lines are dropped, so a
+// log that cannot be written costs a few boxes per line and never an endless chain.
+class LogWriter {
+public:
+    explicit LogWriter(LogSettings settings = {});
+
+    void setSettings(LogSettings settings);
+
+    // Appends one line when logging is on (LogWrite).
+    void write(const QString &text);
+
+    // "dd/mm hh:nn:ss | UserIDNo: n | text".
+    static QString formatLine(const QDateTime &time, qint64 userIdNo, const QString &text);
+
+    // The writer LogIt uses; one with logging off until a program sets its own.
+    static LogWriter &current();
+    // Makes a writer current (nullptr: back to the default) and returns the previous one. The
+    // caller keeps ownership and keeps it alive while current.
+    static LogWriter *setCurrent(LogWriter *writer);
+
+private:
+    void writeLine(const QString &text);
+
+    LogSettings m_settings;
+    bool m_writing = false;
+};
+
+} // namespace zym

@@ -1,0 +1,115 @@
+// MessageService: beep, box, log line and count of each report, by the program's rules.
+#include "common/MessageService.h"
+
+#include "common/Log.h"
+#include "common/ValueHelpers.h"
+
+#include "platform/ui/UiServices.h"
+
+#include <atomic>
+#include <exception>
+#include <utility>
+
+namespace zym {
+
+namespace {
+
+std::atomic<MessageService *> g_current{nullptr};
+
+MessageService &defaultService()
+{
+    static MessageService service;
+    return service;
+}
+
+QString describe(const std::exception &e) { return QString::fromLocal8Bit(e.what()); }
+
+} // namespace
+
+MessageService::MessageService(MessageRules rules) : m_rules(std::move(rules)) {}
+
+void MessageService::setRules(MessageRules rules) { m_rules = std::move(rules); }
+
+void MessageService::showErr(const QString &text)
+{
+    try {
+        UiServices &ui = UiServices::current();
+        if (!m_rules.silent) {
+            ui.beep();
+            ui.error(text, m_rules.errorTitle);
+        }
+        if (!m_rules.logErrors || m_rules.logErrors()) {
+            const QString line = m_rules.errorLogPrefix + text;
+            if (m_rules.log)
+                m_rules.log(line);
+            else
+                LogIt(line);
+        }
+    } catch (const std::exception &e) {
+        // The report itself failed: say so plainly, and still count the error.
+        UiServices::current().message(describe(e) + QStringLiteral(" ShowErr()"));
+    }
+    count();
+}
+
+void MessageService::showWarning(const QString &text)
+{
+    if (m_rules.silent)
+        return;
+    try {
+        UiServices &ui = UiServices::current();
+        ui.beep();
+        ui.warning(text);
+    } catch (const std::exception &e) {
+        showErr(describe(e));
+    }
+}
+
+bool MessageService::showConfirm(const QVariant &question)
+{
+    try {
+        return UiServices::current().confirm(valueText(Nz(question, QString())));
+    } catch (const std::exception &e) {
+        showErr(describe(e));
+        return false;
+    }
+}
+
+void MessageService::showMessage(bool show, const QString &text)
+{
+    if (m_rules.silent)
+        return;
+    try {
+        if (show)
+            UiServices::current().showStatus(text);
+        else
+            UiServices::current().hideStatus();
+    } catch (const std::exception &e) {
+        showErr(describe(e));
+    }
+}
+
+void MessageService::optionNotAvailable()
+{
+    UiServices::current().message(QStringLiteral("Option Not Yet Available!"));
+}
+
+qint32 MessageService::errorCount() const { return m_rules.errorCounter ? *m_rules.errorCounter : m_ownCount; }
+
+void MessageService::count()
+{
+    qint32 &counter = m_rules.errorCounter ? *m_rules.errorCounter : m_ownCount;
+    ++counter;
+    if (m_rules.errorLimit > 0 && counter > m_rules.errorLimit && m_rules.errorLimitReached)
+        m_rules.errorLimitReached();
+}
+
+MessageService &MessageService::current()
+{
+    MessageService *service = g_current.load();
+    return service ? *service : defaultService();
+}
+
+MessageService *MessageService::setCurrent(MessageService *service) { return g_current.exchange(service); }
+
+} // namespace zym

@@ -1,0 +1,82 @@
+// ParamIni: the settings-file routines over the INI layer, with the checks that keep bad input out.
+#include "common/ParamIni.h"
+
+#include "common/FileHelpers.h"
+#include "common/Messages.h"
+#include "common/ValueHelpers.h"
+#include "common/ZymAgentIni.h"
+
+#include "platform/ini/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace zym {
+
+QString readParamIni(const QString &path, const QString &section, const QString &key, bool report)
+{
+    if (const QString problem = pathCharacterProblem(path); !problem.isEmpty()) {
+        if (report)
+            ShowErr(problem);
+        return QString();
+    }
+    const QFileInfo info(path);
+    if (info.exists()) {
+        // A missing file is only a file not yet written; one that is there and cannot be read
+        // would otherwise pass for a file without settings, and its defaults be written over it.
+        QFile file(path);
+        if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+            if (report) {
+                ShowErr(QStringLiteral("Cannot read the settings file \"%1\": %2")
+                            .arg(path, info.isDir() ? QStringLiteral("it is a folder") : file.errorString()));
+            }
+            return QString();
+        }
+    }
+    return IniFile(path).read(section, key);
+}
+
+bool writeParamIni(const QString &path, const QString &section, const QString &key, const QVariant &value)
+{
+    if (const QString problem = pathCharacterProblem(path); !problem.isEmpty()) {
+        ShowErr(problem);
+        return false;
+    }
+    const QString text = valueText(value);
+    if (text.size() > ini::kMaxValueLength) {
+        ShowErr(QStringLiteral("The value of %1 in [%2] of \"%3\" is %4 characters long; a setting holds at most %5, "
+                               "so it was not saved")
+                    .arg(key, section, path)
+                    .arg(text.size())
+                    .arg(ini::kMaxValueLength));
+        return false;
+    }
+    const Status written = IniFile(path).write(section, key, text);
+    if (!written) {
+        ShowErr(written.errorText());
+        return false;
+    }
+    return true;
+}
+
+} // namespace zym
+
+QString Get_ParamINI(const QString &folder, const QString &file, const QString &section, const QString &key)
+{
+    const QString base = folder.isEmpty() ? Get_AppPath() : folder;
+    return zym::readParamIni(base + (file.isEmpty() ? Get_ParamINIFileName() : file), section, key);
+}
+
+bool Set_ParamINI(const QString &file, const QString &section, const QString &key, const QVariant &value)
+{
+    QString path = file;
+    if (path.isEmpty()) {
+        path = Get_AppPath();
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        path += Get_ParamINIFileName();
+    }
+    return zym::writeParamIni(path, section, key, value);
+}
+
+QString Get_ParamINIFileName() { return zym::ini::kFileName; }

@@ -1,0 +1,30 @@
+// ParamIni: reading and writing the settings in "ZymAgent.Ini" and other files of its kind.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace zym {
+
+// The value of a key in the file at path, blanks around it removed, at most 254 characters; an
+// empty text for a missing file, section or key. A file that exists but cannot be read, or a path
+// that cannot name a file, is reported through ShowErr when report is set, and reads as empty.
+QString readParamIni(const QString &path, const QString &section, const QString &key, bool report = true);
+
+// Writes one value (Null as an empty text) into the file at path, creating the file, the section
+// and the key as needed. A value longer than 254 characters (it would read back cut), a value
+// holding a line break, a path that cannot name a file or a folder that does not exist is
+// reported through ShowErr and nothing is written. True when the value was written.
+bool writeParamIni(const QString &path, const QString &section, const QString &key, const QVariant &value);
+
+} // namespace zym
+
+// The value of a key from folder + file; an empty folder is the program folder, an empty file
+// "ZymAgent.Ini". A folder given by the caller ends in "/".
+QString Get_ParamINI(const QString &folder, const QString &file, const QString &section, const QString &key);
+
+// Writes a key into file (a full path); an empty file is the program folder's "ZymAgent.Ini".
+bool Set_ParamINI(const QString &file, const QString &section, const QString &key, const QVariant &value);
+
+// "ZymAgent.Ini".
+QString Get_ParamINIFileName();

@@ -1,0 +1,54 @@
+// FilerServices: the filer's message service and log writer.
+#include "filer/core/FilerServices.h"
+
+#include "filer/core/FilerDataSource.h"
+#include "filer/core/FilerSettings.h"
+#include "filer/core/Globals.h"
+
+#include "common/FileHelpers.h"
+#include "common/LogWriter.h"
+#include "common/MessageService.h"
+
+namespace zym {
+
+namespace {
+
+MessageService &filerMessages()
+{
+    static MessageService service;
+    return service;
+}
+
+LogWriter &filerLog()
+{
+    static LogWriter writer;
+    return writer;
+}
+
+} // namespace
+
+void installFilerServices()
+{
+    MessageRules rules;
+    rules.errorCounter = &gnErrorCount;
+    filerMessages().setRules(rules);
+    MessageService::setCurrent(&filerMessages());
+
+    LogSettings log;
+    log.enabled = [] { return gfLoggingYN; };
+    log.logFile = [] {
+        // Fixed at the first line of the run: a changed setting takes effect at the next start.
+        if (gsLogFile.isEmpty())
+            gsLogFile = prmGetf_LogFilePath(1) + prmGetf_LogFileName();
+        return gsLogFile;
+    };
+    log.logFolder = [] { return prmGetf_LogFilePath(1); };
+    log.logFileName = [] { return prmGetf_LogFileName(); };
+    log.userIdNo = [] { return static_cast<qint64>(FilerDataSource::current().currentUserIdNo()); };
+    filerLog().setSettings(log);
+    LogWriter::setCurrent(&filerLog());
+
+    setFileHelperRules(FileHelperRules());
+}
+
+} // namespace zym

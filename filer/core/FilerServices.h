@@ -1,0 +1,12 @@
+// FilerServices: puts the filer's message, log and file-helper rules in place for the system routines.
+#pragma once
+
+namespace zym {
+
+// Makes the filer's rules current: ShowErr counts into gnErrorCount and logs "Error: " lines;
+// LogIt writes, while gfLoggingYN is set, to gsLogFile (filled from prmGetf_LogFilePath and
+// prmGetf_LogFileName when first needed) with the current user's number; the file helpers report
+// the filer's way. Called once at start-up, before anything is reported; calling it again is harmless.
+void installFilerServices();
+
+} // namespace zym

@@ -1,0 +1,140 @@
+// Tests of the log line, the log folder and file, the fallback file and the bound on report chains.
+#include "common/Log.h"
+
+#include "common/FileHelpers.h"
+#include "common/LogWriter.h"
+#include "common/Messages.h"
+#include "tests/common/CommonFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zym::test {
+namespace {
+
+class CommonLog : public CommonFixture {
+protected:
+    // Puts a file at path that exists but cannot be opened for writing, as a log held by another
+    // program is (a link to a kernel file that refuses writes, even to root).
+    bool hold(const QString &path)
+    {
+        QDir().mkpath(fleGet_Path(path));
+        QFile probe(QStringLiteral("/proc/sys/kernel/ostype"));
+        if (!probe.exists() || !QFile::link(QStringLiteral("/proc/sys/kernel/ostype"), path))
+            return false;
+        QFile held(path);
+        return held.exists() && !held.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+};
+
+TEST_F(CommonLog, LineFormat)
+{
+    struct Case {
+        QDateTime time;
+        qint64 user;
+        const char *text;
+        const char *line;
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2024, 3, 7), QTime(14, 2, 9)), 2, "Error: Disk full.", "07/03 14:02:09 | UserIDNo: 2 | Error: Disk full."},
+        {QDateTime(QDate(2023, 12, 31), QTime(0, 0, 0)), 0, "Start", "31/12 00:00:00 | UserIDNo: 0 | Start"},
+        {QDateTime(QDate(2023, 1, 5), QTime(23, 59, 59)), 1234, "", "05/01 23:59:59 | UserIDNo: 1234 | "},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LogWriter::formatLine(c.time, c.user, QString::fromLatin1(c.text)), QString::fromLatin1(c.line));
+}
+
+TEST_F(CommonLog, LoggingOffTouchesNothing)
+{
+    LogIt(QStringLiteral("Nothing"));
+    EXPECT_FALSE(QFileInfo::exists(m_logFolder));
+    EXPECT_TRUE(m_ui.calls().empty());
+}
+
+TEST_F(CommonLog, FirstLineCreatesTheFolderAndTheFileAndLinesAppend)
+{
+    m_logging = true;
+    LogIt(QStringLiteral("First"));
+    LogIt(QStringLiteral("Second"));
+    EXPECT_EQ(logLines(), (QStringList{QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | First"),
+                                       QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | Second")}));
+    EXPECT_TRUE(m_ui.calls().empty());
+}
+
+TEST_F(CommonLog, ATextWithLineBreaksIsOneEntryPrefixedOnce)
+{
+    m_logging = true;
+    LogIt(QStringLiteral("SQL:-\nSELECT *\nFROM Email"));
+    EXPECT_EQ(logLines(), (QStringList{QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | SQL:-"), QStringLiteral("SELECT *"),
+                                       QStringLiteral("FROM Email")}));
+}
+
+TEST_F(CommonLog, AnUnopenableLogGoesToTheFallbackFile)
+{
+    m_logging = true;
+    if (!hold(logPath()))
+        GTEST_SKIP() << "no file here that refuses writes";
+    LogIt(QStringLiteral("Moved aside"));
+
+    const QString fallback = m_logFolder + QStringLiteral("Log242.txt");
+    QFile file(fallback);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | Moved aside\n"));
+    // The main file's failure is shown as a warning; nothing is counted as an error.
+    ASSERT_EQ(shown(UiCallKind::Warning).size(), 1);
+    EXPECT_TRUE(shown(UiCallKind::Warning)[0].contains(QStringLiteral(" File_Open2: ") + logPath()));
+    EXPECT_EQ(m_messages.errorCount(), 0);
+
+    // The next line tries the main file first again: once it is free the line lands there.
+    ASSERT_TRUE(QFile::remove(logPath()));
+    m_fallbackNumber = 7;
+    LogIt(QStringLiteral("Back"));
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | Back")});
+    EXPECT_FALSE(QFileInfo::exists(m_logFolder + QStringLiteral("Log27.txt")));
+}
+
+TEST_F(CommonLog, NeitherFileOpensAndTheLineIsReportedLost)
+{
+    m_logging = true;
+    if (!hold(logPath()) || !hold(m_logFolder + QStringLiteral("Log242.txt")))
+        GTEST_SKIP() << "no file here that refuses writes";
+    LogIt(QStringLiteral("Lost"));
+    EXPECT_EQ(shown(UiCallKind::Error),
+              QStringList{QStringLiteral("Cannot open file ") + m_logFolder + QStringLiteral("Log242.txt!!!!")});
+    EXPECT_EQ(m_messages.errorCount(), 1);
+}
+
+TEST_F(CommonLog, AnErrorThatCannotBeLoggedEndsAfterAFewBoxes)
+{
+    m_logging = true;
+    // A file where the log folder should be: the folder cannot be made, and no file can be opened.
+    m_tmp.write(QStringLiteral("blocked"), "not a folder");
+    m_logFolder = appFolder() + QStringLiteral("blocked/Log/");
+
+    ShowErr(QStringLiteral("Disk full."));
+
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.first(), QStringLiteral("Disk full."));
+    EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Cannot open file ")));
+    EXPECT_LE(m_ui.calls().size(), 16u);
+    // Each failed line costs the same few boxes; the chain never feeds itself.
+    const size_t perLine = m_ui.calls().size();
+    LogIt(QStringLiteral("Another"));
+    EXPECT_LT(m_ui.calls().size(), 2 * perLine);
+    EXPECT_FALSE(QFileInfo::exists(m_logFolder));
+}
+
+TEST_F(CommonLog, ALogNameTooShortForAFallbackLosesTheLineQuietly)
+{
+    m_logging = true;
+    m_logName = QStringLiteral("L");
+    if (!hold(logPath()))
+        GTEST_SKIP() << "no file here that refuses writes";
+    LogIt(QStringLiteral("Lost"));
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
+}
+
+} // namespace
+} // namespace zym::test
