@@ -1,13 +1,89 @@
 // installer, the update program.
+#include "installer/CommandLine.h"
+#include "installer/Downloader.h"
+#include "installer/InstallerHelpers.h"
+#include "installer/InstallerSettings.h"
+#include "installer/MessageList.h"
+#include "installer/UnattendedUiServices.h"
+#include "installer/widgets/MessageListWindow.h"
+#include "installer/widgets/frmMenu.h"
+#include "platform/ui/QtUiServices.h"
 #include "platform/version/VersionMarker.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
 
 ZYM_EMBED_VERSION_MARKER();
 
-int main(int argc, char **argv)
+namespace {
+
+using namespace zym::installer;
+
+const QString kProgramName = QStringLiteral("installer");
+
+// Started by the launcher for its on-line update, perhaps with no display at all: the commands
+// run, their boxes go to the error output, and the program ends.
+int runUnattended(int argc, char **argv, const QString &commandLine)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("installer"));
+    QCoreApplication::setApplicationName(kProgramName);
+    UnattendedUiServices ui;
+    zym::UiServices::setCurrent(&ui);
+    InstallerSettings settings(InstallerSettings::defaultIniPath());
+    MessageList messages;
+    Downloader downloader(settings, messages);
+    Process_CommandLine(commandLine, downloader, {});
+    zym::UiServices::setCurrent(nullptr);
     return 0;
+}
+
+int runWithMenu(int argc, char **argv, const QString &commandLine)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(kProgramName);
+    auto ui = zym::QtUiServices::create();
+    if (!ui) {
+        std::fprintf(stderr, "installer: %s\n", qPrintable(ui.errorText()));
+        return 1;
+    }
+    zym::UiServices::setCurrent(ui.value().get());
+    InstallerSettings settings(InstallerSettings::defaultIniPath());
+    MessageListWindow window;
+    MessageList messages(&window);
+    Downloader downloader(settings, messages);
+    std::unique_ptr<frmMenu> menu;
+    const auto showMenu = [&]() {
+        menu = std::make_unique<frmMenu>(downloader);
+        QObject::connect(menu.get(), &frmMenu::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        menu->show();
+    };
+    Process_CommandLine(commandLine, downloader, showMenu);
+    const int result = menu ? app.exec() : 0;
+    menu.reset();
+    messages.hide();
+    zym::UiServices::setCurrent(nullptr);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QString commandLine = joinArguments(arguments);
+    try {
+        if (CommandLine::parse(commandLine).unattended())
+            return runUnattended(argc, argv, commandLine);
+        return runWithMenu(argc, argv, commandLine);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "installer: %s\n", error.what());
+        return 1;
+    }
 }

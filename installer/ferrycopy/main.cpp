@@ -1,13 +1,27 @@
 // Ferrycopy, the file copier.
+#include "installer/ferrycopy/Ferrycopy.h"
+#include "platform/ui/QtUiServices.h"
 #include "platform/version/VersionMarker.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+
+#include <cstdio>
 
 ZYM_EMBED_VERSION_MARKER();
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // It always asks before it copies, so it always has a window to show.
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Ferrycopy"));
+    auto ui = zym::QtUiServices::create();
+    if (!ui) {
+        std::fprintf(stderr, "Ferrycopy: %s\n", qPrintable(ui.errorText()));
+        return 1;
+    }
+    zym::UiServices::setCurrent(ui.value().get());
+    zym::ferrycopy::Ferrycopy copier(zym::ferrycopy::Ferrycopy::defaultIniPath());
+    copier.Main();
+    zym::UiServices::setCurrent(nullptr);
     return 0;
 }

@@ -1,0 +1,335 @@
+// Downloader: the installer's fetches: the hold flag, the version file, one named file and a whole release.
+#include "installer/Downloader.h"
+
+#include "common/StringHelpers.h"
+#include "installer/ChecksumList.h"
+#include "installer/InstallerHelpers.h"
+#include "installer/InstallerSettings.h"
+#include "installer/MessageList.h"
+#include "installer/ftp/ASPFTP.h"
+#include "platform/files/FileOps.h"
+
+#include <QFile>
+#include <QList>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <system_error>
+
+namespace zym::installer {
+
+namespace {
+
+const QString kHeader = QStringLiteral("Velto Downloader");
+const QString kDownloading = QStringLiteral("Downloading...");
+
+std::filesystem::path fsPath(const QString &path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+} // namespace
+
+struct Downloader::Placement {
+    QString localName;
+    QString staged;
+    QString target;
+    QString backup;
+    bool hadTarget = false;
+    bool backupExisted = false;
+    bool backedUp = false;
+    bool replaced = false;
+};
+
+Downloader::Downloader(InstallerSettings &settings, MessageList &messages) : m_settings(settings), m_messages(messages)
+{
+}
+
+QString Downloader::backupName(const QString &localName, const QDateTime &when)
+{
+    return strGet_BeforeDot(localName) + QLatin1Char('_') + when.toString(QStringLiteral("ddMMyy_HHmm"))
+           + QLatin1Char('.') + strGet_AfterDot(localName);
+}
+
+void Downloader::debugMessage(const QString &text)
+{
+    if (m_debug)
+        ShowMsg(text);
+}
+
+void Downloader::refuse(const QString &reason)
+{
+    ShowMsg(QStringLiteral("Nothing was installed: ") + reason);
+}
+
+bool Downloader::FTP_GetFile(const QString &server, const QString &user, const QString &password,
+                             const QString &remoteFile, const QString &localFile, bool showErrors)
+{
+    // One object per file: its session ends with it, so no connection outlives one fetch.
+    ASPFTP ftp;
+    ftp.sServerName(server);
+    ftp.sUserID(user);
+    ftp.sPassword(password);
+    if (!ftp.bConnect()) {
+        ShowMsg(QStringLiteral("Connection Failed: ") + ftp.sError());
+        return false;
+    }
+    ftp.bOverWrite(true);
+    // Program, database and text files alike are put in place as fetched, so they travel as bytes.
+    ftp.lTransferType(ASPFTP::TransferTypeBinary);
+    if (ftp.bGetFile(remoteFile, localFile)) {
+        debugMessage(QStringLiteral("Get Successful! from ") + remoteFile + QStringLiteral(" to ") + localFile);
+        return true;
+    }
+    if (showErrors) {
+        ShowMsg(QStringLiteral("Get Failed on ") + remoteFile + QStringLiteral(": ") + ftp.sError());
+        ShowMsg(QStringLiteral("Copy failed: Source - ") + remoteFile + QStringLiteral("  Destination: ") + localFile);
+    }
+    return false;
+}
+
+Downloader::LogOn Downloader::readLogOn() const
+{
+    return LogOn{m_settings.Get_FTPSite(), m_settings.Get_FTPUserName(), m_settings.Get_FTPPassword()};
+}
+
+QString Downloader::prepareInstallFolder()
+{
+    const QString installPath = m_settings.Get_InstallPath();
+    if (installPath.isEmpty()) {
+        ShowMsg(QStringLiteral("InstallPath is not set in %1: nothing was downloaded.").arg(m_settings.iniPath()));
+        return QString();
+    }
+    Folder_CreatePath(installPath);
+    return installPath;
+}
+
+void Downloader::countFile()
+{
+    ++m_fileCounter;
+    m_messages.ShowMessageList(true, QStringLiteral("Downloading... File ") + QString::number(m_fileCounter),
+                               MessageList::SetFooter);
+}
+
+bool Downloader::downloadChecked(const LogOn &logOn, const QString &installPath, const QString &sourcePath,
+                                 const QStringList &remoteNames, const QStringList &localNames)
+{
+    for (const QString &localName : localNames) {
+        if (!isPlainFileName(localName)) {
+            refuse(QStringLiteral("\"%1\" is not the name of a file in the install folder.").arg(localName));
+            return false;
+        }
+    }
+    if (!Folder_Exists(installPath)) {
+        refuse(QStringLiteral("the install folder %1 does not exist.").arg(installPath));
+        return false;
+    }
+
+    // Inside the install folder, so that each file later takes its place by a rename on the same
+    // file system; the folder goes again with everything left in it when this call ends.
+    QTemporaryDir staging(installPath + QStringLiteral(".installer-staging-XXXXXX"));
+    if (!staging.isValid()) {
+        refuse(QStringLiteral("no staging folder could be made in %1: %2").arg(installPath, staging.errorString()));
+        return false;
+    }
+    const QString stagedFiles = staging.filePath(QStringLiteral("files"));
+    if (!files::createFolder(stagedFiles)) {
+        refuse(QStringLiteral("no staging folder could be made in %1.").arg(installPath));
+        return false;
+    }
+
+    const QString listName = QString::fromLatin1(ChecksumList::kFileName);
+    const QString listPath = staging.filePath(listName);
+    if (!FTP_GetFile(logOn.server, logOn.user, logOn.password, sourcePath + listName, listPath, true)) {
+        refuse(QStringLiteral("the checksum list %1 could not be fetched.").arg(sourcePath + listName));
+        return false;
+    }
+    const Result<ChecksumList> list = ChecksumList::readFile(listPath);
+    if (!list) {
+        refuse(list.errorText());
+        return false;
+    }
+    for (const QString &remoteName : remoteNames) {
+        if (!list.value().expected(remoteName)) {
+            refuse(QStringLiteral("%1 is not in the checksum list %2.").arg(remoteName, sourcePath + listName));
+            return false;
+        }
+    }
+
+    QList<Placement> placements;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < remoteNames.size(); ++i) {
+        const QString &remoteName = remoteNames.at(i);
+        const QString &localName = localNames.at(i);
+        if (seen.contains(localName))
+            continue;
+        seen.insert(localName);
+        countFile();
+        Placement placement;
+        placement.localName = localName;
+        placement.staged = stagedFiles + QLatin1Char('/') + localName;
+        placement.target = installPath + localName;
+        if (!FTP_GetFile(logOn.server, logOn.user, logOn.password, sourcePath + remoteName, placement.staged, true)) {
+            refuse(QStringLiteral("%1 could not be fetched.").arg(sourcePath + remoteName));
+            return false;
+        }
+        const Status matches = list.value().verify(remoteName, placement.staged);
+        if (!matches) {
+            refuse(matches.errorText());
+            return false;
+        }
+        placements.append(placement);
+    }
+    return putInPlace(placements);
+}
+
+bool Downloader::putInPlace(QList<Placement> &placements)
+{
+    // Every target is looked at before the first one changes, so that a refusal changes nothing.
+    for (Placement &placement : placements) {
+        if (Folder_Exists(placement.target)) {
+            refuse(QStringLiteral("a folder stands at %1.").arg(placement.target));
+            return false;
+        }
+        placement.hadTarget = File_Exists(placement.target);
+        if (placement.hadTarget && files::isReadOnly(placement.target)) {
+            refuse(QStringLiteral("%1 is read-only.").arg(placement.target));
+            return false;
+        }
+    }
+
+    auto undo = [&placements]() {
+        for (qsizetype i = placements.size() - 1; i >= 0; --i) {
+            const Placement &placement = placements.at(i);
+            if (placement.replaced) {
+                if (placement.hadTarget)
+                    (void)files::copyFile(placement.backup, placement.target, files::Overwrite::Yes);
+                else
+                    (void)files::deleteFile(placement.target, files::Force::Yes);
+            }
+            if (placement.backedUp && !placement.backupExisted)
+                (void)files::deleteFile(placement.backup, files::Force::Yes);
+        }
+    };
+
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    for (Placement &placement : placements) {
+        if (!placement.hadTarget)
+            continue;
+        placement.backup = fleGet_Path(placement.target) + backupName(placement.localName, now);
+        placement.backupExisted = File_Exists(placement.backup);
+        const Status copied = files::copyFile(placement.target, placement.backup, files::Overwrite::Yes);
+        if (!copied) {
+            undo();
+            refuse(QStringLiteral("%1 could not be backed up: %2").arg(placement.target, copied.errorText()));
+            return false;
+        }
+        placement.backedUp = true;
+        debugMessage(QStringLiteral("Original file backed up to ") + placement.backup);
+    }
+
+    for (Placement &placement : placements) {
+        // rename() puts the new file in place in one step, so the name never stands empty.
+        std::error_code error;
+        std::filesystem::rename(fsPath(placement.staged), fsPath(placement.target), error);
+        if (error) {
+            undo();
+            refuse(QStringLiteral("%1 could not be replaced (%2); the files replaced before it were put back.")
+                       .arg(placement.target, QString::fromStdString(error.message())));
+            return false;
+        }
+        placement.replaced = true;
+        debugMessage(QStringLiteral("New file renamed from ") + placement.staged + QStringLiteral(" to ")
+                     + placement.target);
+    }
+    return true;
+}
+
+bool Downloader::Download_OneFile(const QString &server, const QString &user, const QString &password,
+                                  const QString &remoteName, QString &installPath, const QString &sourcePath,
+                                  const QString &localName)
+{
+    if (installPath.isEmpty()) {
+        refuse(QStringLiteral("no install folder was given."));
+        return false;
+    }
+    if (!installPath.endsWith(QLatin1Char('/')))
+        installPath += QLatin1Char('/');
+    return downloadChecked(LogOn{server, user, password}, installPath, sourcePath, {remoteName}, {localName});
+}
+
+bool Downloader::Download_FileList(const QString &server, const QString &user, const QString &password,
+                                   const QString &installPath, const QString &sourcePath)
+{
+    QStringList names;
+    for (int n = 1; n <= InstallerSettings::kFileListSize; ++n) {
+        const QString name = m_settings.Get_FileListEntry(n);
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    if (names.isEmpty())
+        return true;
+    QString folder = installPath;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return downloadChecked(LogOn{server, user, password}, folder, sourcePath, names, names);
+}
+
+void Downloader::Download_Install()
+{
+    m_messages.ShowMessageList(true, kHeader, MessageList::SetHeader);
+    m_messages.ShowMessageList(true, kDownloading, MessageList::SetFooter);
+    m_messages.ShowMessageList(true, kDownloading, MessageList::AppendLine);
+    const LogOn logOn = readLogOn();
+    const QString sourcePath = m_settings.Get_SourcePath();
+    const QString installPath = prepareInstallFolder();
+    if (!installPath.isEmpty())
+        Download_FileList(logOn.server, logOn.user, logOn.password, installPath, sourcePath);
+    m_messages.hide();
+}
+
+void Downloader::Wend_Download_VersionFile()
+{
+    m_messages.ShowMessageList(true, kHeader, MessageList::SetHeader);
+    m_messages.ShowMessageList(true, kDownloading, MessageList::SetFooter);
+    m_messages.ShowMessageList(true, kDownloading, MessageList::AppendLine);
+    const LogOn logOn = readLogOn();
+    debugMessage(QStringLiteral("Wend_Download_VersionFile Stage: 1"));
+    QString installPath = prepareInstallFolder();
+    if (installPath.isEmpty())
+        return;
+    const QString sourcePath = m_settings.Get_SourcePath();
+
+    // The hold flag in the install folder mirrors the server's: it is there afterwards only when
+    // the server has one, and then no version file is fetched.
+    const QString holdFile = QString::fromLatin1(kHoldFile);
+    File_Delete(installPath + holdFile);
+    if (FTP_GetFile(logOn.server, logOn.user, logOn.password, sourcePath + holdFile, installPath + holdFile, false))
+        return;
+
+    // A version file left from an earlier fetch must not pass for this one.
+    const QString localVersion = QString::fromLatin1(kLocalVersionFile);
+    File_Delete(installPath + localVersion);
+    if (Download_OneFile(logOn.server, logOn.user, logOn.password, QString::fromLatin1(kServerVersionFile),
+                         installPath, sourcePath, localVersion))
+        debugMessage(QStringLiteral("File ") + installPath + localVersion + QStringLiteral(" downloaded!"));
+}
+
+void Downloader::Download_NamedFile(const QString &remoteName, const QString &localName)
+{
+    const QString text = QStringLiteral("Downloading ") + remoteName + QStringLiteral("...");
+    m_messages.ShowMessageList(true, kHeader, MessageList::SetHeader);
+    m_messages.ShowMessageList(true, text, MessageList::SetFooter);
+    m_messages.ShowMessageList(true, text, MessageList::AppendLine);
+    const LogOn logOn = readLogOn();
+    debugMessage(QStringLiteral("Wend_Download_VersionFile Stage: 1"));
+    QString installPath = prepareInstallFolder();
+    if (installPath.isEmpty())
+        return;
+    const QString sourcePath = m_settings.Get_SourcePath();
+    if (Download_OneFile(logOn.server, logOn.user, logOn.password, remoteName, installPath, sourcePath, localName))
+        debugMessage(QStringLiteral("File ") + installPath + localName + QStringLiteral(" downloaded!"));
+}
+
+} // namespace zym::installer

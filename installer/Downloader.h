@@ -1,0 +1,89 @@
+// Downloader: the installer's fetches: the hold flag, the version file, one named file and a whole release.
+#pragma once
+
+#include "installer/InstallerCommands.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zym::installer {
+
+class ChecksumList;
+class InstallerSettings;
+class MessageList;
+
+// Every file that is put into the install folder comes through a staging folder made inside the
+// install folder: all files of one command are fetched there, each is checked against the
+// release's checksum list (ChecksumList), and only when every one has arrived and matches are
+// they put in place, each replaced file first copied to a backup name. A command that fails at
+// any point leaves the install folder as it found it.
+class Downloader : public InstallerCommands {
+public:
+    static constexpr const char *kHoldFile = "HoldReleaseYN.txt";
+    static constexpr const char *kServerVersionFile = "VersionNo.txt";
+    static constexpr const char *kLocalVersionFile = "VersionNo_FTP.txt";
+
+    Downloader(InstallerSettings &settings, MessageList &messages);
+
+    InstallerSettings &settings() override { return m_settings; }
+    void setDebugMode(bool on) override { m_debug = on; }
+    bool debugMode() const { return m_debug; }
+    // The clock that dates backup names; the system clock unless a test sets another.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // Files counted over the whole run, shown in the message list's footer.
+    qint32 fileCounter() const { return m_fileCounter; }
+
+    // One FTP session that fetches one remote file, byte for byte, into a local file; true on
+    // success. A failed connection is always shown; a failed fetch only with showErrors.
+    bool FTP_GetFile(const QString &server, const QString &user, const QString &password, const QString &remoteFile,
+                     const QString &localFile, bool showErrors);
+
+    // Fetches sourcePath + remoteName, checked against the checksum list, into installPath +
+    // localName, backing up the file it replaces; true when the new file is in place. installPath
+    // comes back with its closing "/".
+    bool Download_OneFile(const QString &server, const QString &user, const QString &password,
+                          const QString &remoteName, QString &installPath, const QString &sourcePath,
+                          const QString &localName);
+    // Fetches every entry of the release's file list, all or none; true when all are in place.
+    bool Download_FileList(const QString &server, const QString &user, const QString &password,
+                           const QString &installPath, const QString &sourcePath);
+
+    void Download_Install() override;
+    void Wend_Download_VersionFile() override;
+    void Download_NamedFile(const QString &remoteName, const QString &localName) override;
+
+    // The name a replaced file is kept under: its name up to the first ".", "_", the time as
+    // "ddmmyy_hhnn", "." and the rest of its name after the first ".".
+    static QString backupName(const QString &localName, const QDateTime &when);
+
+private:
+    struct LogOn {
+        QString server;
+        QString user;
+        QString password;
+    };
+    struct Placement;
+
+    LogOn readLogOn() const;
+    // The install folder from the settings, made when missing; empty (after a box) when the
+    // setting is empty.
+    QString prepareInstallFolder();
+    void countFile();
+    // Fetches each remote name into the install folder under its local name; see the class.
+    bool downloadChecked(const LogOn &logOn, const QString &installPath, const QString &sourcePath,
+                         const QStringList &remoteNames, const QStringList &localNames);
+    bool putInPlace(QList<Placement> &placements);
+    void refuse(const QString &reason);
+    void debugMessage(const QString &text);
+
+    InstallerSettings &m_settings;
+    MessageList &m_messages;
+    bool m_debug = false;
+    qint32 m_fileCounter = 0;
+    std::function<QDateTime()> m_clock;
+};
+
+} // namespace zym::installer

@@ -1,0 +1,150 @@
+// Ferrycopy: copies the two files named in "Ferrycopy.Ini" into the user's data and settings folders.
+#include "installer/ferrycopy/Ferrycopy.h"
+
+#include "platform/files/FileOps.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/UiServices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace zym::ferrycopy {
+
+namespace {
+
+const QString kParams = QStringLiteral("Params");
+
+QString withClosingSlash(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// An XDG base folder: the variable when it holds an absolute path (the XDG rule), else the
+// folder below the home folder.
+QString xdgFolder(const QProcessEnvironment &environment, const QString &variable, const QString &belowHome)
+{
+    const QString value = environment.value(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return value;
+    const QString home = environment.value(QStringLiteral("HOME"));
+    if (home.isEmpty())
+        return QString();
+    return withClosingSlash(home) + belowHome;
+}
+
+} // namespace
+
+void ShowMsg(const QString &text)
+{
+    UiServices::current().beep();
+    UiServices::current().message(text);
+}
+
+bool ShowConfirm(const QString &text)
+{
+    return UiServices::current().confirm(text);
+}
+
+Ferrycopy::Ferrycopy(QString iniPath, QProcessEnvironment environment)
+    : m_iniPath(std::move(iniPath)), m_environment(std::move(environment))
+{
+}
+
+QString Ferrycopy::defaultIniPath()
+{
+    return withClosingSlash(QCoreApplication::applicationDirPath()) + QString::fromLatin1(kFileName);
+}
+
+QString Ferrycopy::Get_ParamINI(const QString &section, const QString &key) const
+{
+    return IniFile(m_iniPath).read(section, key).trimmed();
+}
+
+bool Ferrycopy::debugMode() const
+{
+    return Get_ParamINI(kParams, QStringLiteral("DebugModeYN")) == QLatin1String("YES");
+}
+
+QString Ferrycopy::localAppDataFolder() const
+{
+    return xdgFolder(m_environment, QStringLiteral("XDG_DATA_HOME"), QStringLiteral(".local/share"));
+}
+
+QString Ferrycopy::appDataFolder() const
+{
+    return xdgFolder(m_environment, QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config"));
+}
+
+QString Ferrycopy::destinationFolder(int n) const
+{
+    QString folder = Get_ParamINI(kParams, QStringLiteral("File%1DestPath").arg(n));
+    if (n == 1) {
+        if (folder.contains(QLatin1String("%localappdata%")))
+            folder.replace(QLatin1String("%localappdata%"), localAppDataFolder());
+    } else if (folder.contains(QLatin1String("%appdata"))) {
+        // The test looks for "%appdata" alone; only the whole placeholder is replaced.
+        folder.replace(QLatin1String("%appdata%"), appDataFolder());
+    }
+    return folder;
+}
+
+void Ferrycopy::Main()
+{
+    m_debug = debugMode();
+    if (!ShowConfirm(QStringLiteral("Ferrycopy Files")))
+        return;
+    Copy_Files();
+}
+
+void Ferrycopy::Copy_Files()
+{
+    copyOne(1);
+    copyOne(2);
+    if (m_debug)
+        ShowMsg(QStringLiteral("Copy completed!"));
+}
+
+void Ferrycopy::copyOne(int n)
+{
+    const QString prefix = QStringLiteral("File%1").arg(n);
+    const QString fileName = Get_ParamINI(kParams, prefix + QStringLiteral("SourceFileName"));
+    const QString sourceFolder = Get_ParamINI(kParams, prefix + QStringLiteral("SourcePath"));
+    const QString destinationSetting = Get_ParamINI(kParams, prefix + QStringLiteral("DestPath"));
+    const QString destinationFolderPath = destinationFolder(n);
+
+    // An empty setting would otherwise name the root folder.
+    QString missing;
+    if (fileName.isEmpty())
+        missing = prefix + QStringLiteral("SourceFileName");
+    else if (sourceFolder.isEmpty())
+        missing = prefix + QStringLiteral("SourcePath");
+    else if (destinationSetting.isEmpty())
+        missing = prefix + QStringLiteral("DestPath");
+    if (!missing.isEmpty()) {
+        ShowMsg(QStringLiteral("%1 is not copied: %2 is empty in %3.").arg(prefix, missing, m_iniPath));
+        return;
+    }
+    const bool placeholderUnknown = (n == 1 ? localAppDataFolder() : appDataFolder()).isEmpty()
+                                    && destinationFolderPath != destinationSetting;
+    if (placeholderUnknown) {
+        ShowMsg(QStringLiteral("%1 is not copied: the folder that %2 names is not known (HOME is not set).")
+                    .arg(prefix, destinationSetting));
+        return;
+    }
+    File_Copy(withClosingSlash(sourceFolder) + fileName, withClosingSlash(destinationFolderPath) + fileName);
+}
+
+bool Ferrycopy::File_Copy(const QString &source, const QString &destination)
+{
+    const Status copied = files::copyFile(source, destination, files::Overwrite::Yes);
+    if (copied)
+        return true;
+    ShowMsg(copied.errorText());
+    if (m_debug)
+        ShowMsg(source + QStringLiteral(" NOT copied to ") + destination);
+    return false;
+}
+
+} // namespace zym::ferrycopy

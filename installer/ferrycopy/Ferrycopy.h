@@ -1,0 +1,58 @@
+// Ferrycopy: copies the two files named in "Ferrycopy.Ini" into the user's data and settings folders.
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace zym::ferrycopy {
+
+// "Ferrycopy.Ini", section [Params]:
+//   DebugModeYN            "YES" exactly: a message after the copies, and the paths of a failed one
+//   File1SourceFileName    the first file's name, here and at its destination
+//   File1SourcePath        the folder that holds it
+//   File1DestPath          its destination folder; "%localappdata%" stands for the user's data
+//                          folder ($XDG_DATA_HOME, else ~/.local/share)
+//   File2SourceFileName, File2SourcePath, File2DestPath
+//                          the same for the second file; "%appdata%" stands for the user's
+//                          settings folder ($XDG_CONFIG_HOME, else ~/.config)
+// Placeholders are matched with their case and only in the key named. A destination folder is
+// not made: a missing one fails the copy.
+class Ferrycopy {
+public:
+    static constexpr const char *kFileName = "Ferrycopy.Ini";
+
+    explicit Ferrycopy(QString iniPath, QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+
+    // "Ferrycopy.Ini" in the program's folder.
+    static QString defaultIniPath();
+
+    // Asks "Ferrycopy Files"; on Yes copies both files.
+    void Main();
+    // Copies file 1, then file 2 whatever became of file 1.
+    void Copy_Files();
+    // Copies one file, replacing the destination; a failure is shown.
+    bool File_Copy(const QString &source, const QString &destination);
+
+    QString Get_ParamINI(const QString &section, const QString &key) const;
+    bool debugMode() const;
+
+    // The folders the placeholders stand for; empty when neither the XDG variable nor HOME is set.
+    QString localAppDataFolder() const;
+    QString appDataFolder() const;
+    // FileNDestPath with its placeholder expanded, as the copy uses it (before the closing "/").
+    QString destinationFolder(int n) const;
+
+private:
+    void copyOne(int n);
+
+    QString m_iniPath;
+    QProcessEnvironment m_environment;
+    bool m_debug = false;
+};
+
+// A box with the text, after a beep.
+void ShowMsg(const QString &text);
+// "Confirmation", Yes and No, No being the default; true for Yes.
+bool ShowConfirm(const QString &text);
+
+} // namespace zym::ferrycopy

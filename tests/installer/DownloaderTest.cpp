@@ -1,0 +1,404 @@
+// Tests of the installer's downloads against a real FTP server on 127.0.0.1.
+#include "installer/Downloader.h"
+
+#include "installer/InstallerSettings.h"
+#include "installer/MessageList.h"
+#include "platform/ini/IniFile.h"
+#include "platform/secrets/SecretStore.h"
+#include "tests/installer/InstallerTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using zym::installer::Downloader;
+using zym::installer::InstallerSettings;
+using zym::installer::MessageList;
+using zym::test::binaryContent;
+using zym::test::folderSnapshot;
+using zym::test::FtpTestServer;
+using zym::test::InstallerTestKit;
+using zym::test::ScopedScriptedUi;
+
+namespace {
+
+std::string str(const QString &text)
+{
+    return text.toStdString();
+}
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 33));
+
+class DownloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(kit.start(&error)) << str(error);
+    }
+
+    Downloader &downloader()
+    {
+        if (!m_downloader) {
+            m_settings = kit.settings();
+            m_downloader = std::make_unique<Downloader>(*m_settings, messages);
+            m_downloader->setClock([] { return kNow; });
+        }
+        return *m_downloader;
+    }
+
+    // A release of four files, two of which replace installed ones.
+    void publishRelease()
+    {
+        kit.writeIni({QStringLiteral("App.bin"), QStringLiteral("Data.db"), QString(), QString(),
+                      QStringLiteral("Readme.txt")});
+        kit.setIni(QStringLiteral("FileList"), QStringLiteral("File30"), QStringLiteral("Last.cfg"));
+        // Never read: a release lists thirty files at most.
+        kit.setIni(QStringLiteral("FileList"), QStringLiteral("File31"), QStringLiteral("NotPublished.txt"));
+        kit.publish(QStringLiteral("App.bin"), binaryContent(40, 0x5a));
+        kit.publish(QStringLiteral("Data.db"), QByteArray("new data\r\n"));
+        kit.publish(QStringLiteral("Readme.txt"), QByteArray("line one\r\nline two\n"));
+        kit.publish(QStringLiteral("Last.cfg"), QByteArray("[x]\nlast=1\n"));
+        kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("Data.db"), QStringLiteral("Readme.txt"),
+                              QStringLiteral("Last.cfg")});
+        kit.install(QStringLiteral("App.bin"), binaryContent(3, 0x11));
+        kit.install(QStringLiteral("Data.db"), QByteArray("old data"));
+        kit.install(QStringLiteral("Other.txt"), QByteArray("not part of the release"));
+    }
+
+    InstallerTestKit kit;
+    ScopedScriptedUi boxes;
+    MessageList messages;
+    std::unique_ptr<InstallerSettings> m_settings;
+    std::unique_ptr<Downloader> m_downloader;
+};
+
+TEST_F(DownloaderTest, ReleaseReplacesEveryFileAndKeepsABackupOfEachReplacedOne)
+{
+    publishRelease();
+    downloader().Download_Install();
+
+    QMap<QString, QByteArray> expected{
+        {QStringLiteral("App.bin"), binaryContent(40, 0x5a)},
+        {QStringLiteral("App_050324_1407.bin"), binaryContent(3, 0x11)},
+        {QStringLiteral("Data.db"), QByteArray("new data\r\n")},
+        {QStringLiteral("Data_050324_1407.db"), QByteArray("old data")},
+        {QStringLiteral("Readme.txt"), QByteArray("line one\r\nline two\n")},
+        {QStringLiteral("Last.cfg"), QByteArray("[x]\nlast=1\n")},
+        {QStringLiteral("Other.txt"), QByteArray("not part of the release")},
+    };
+    // Byte for byte, and nothing else left behind: no staging folder, no temporary file.
+    EXPECT_EQ(folderSnapshot(kit.installFolder()), expected) << str(boxes.everything());
+    EXPECT_TRUE(boxes.messages().isEmpty()) << str(boxes.everything());
+    EXPECT_EQ(downloader().fileCounter(), 4);
+    EXPECT_FALSE(messages.isOpen());
+}
+
+TEST_F(DownloaderTest, MessageListShowsTheDownloaderAndCountsFilesOverTheWholeRun)
+{
+    publishRelease();
+    downloader().Download_NamedFile(QStringLiteral("Readme.txt"), QStringLiteral("Readme.txt"));
+    // Left open after a named file, as the program ends right after.
+    EXPECT_TRUE(messages.isOpen());
+    EXPECT_EQ(messages.header(), QStringLiteral("Velto Downloader"));
+    EXPECT_EQ(messages.footer(), QStringLiteral("Downloading... File 1"));
+    EXPECT_EQ(messages.lines(), QStringLiteral("\r\nDownloading Readme.txt..."));
+
+    downloader().Download_Install();
+    EXPECT_EQ(downloader().fileCounter(), 5);
+    downloader().Download_Install();
+    EXPECT_EQ(downloader().fileCounter(), 9);
+}
+
+TEST_F(DownloaderTest, DebugModeTellsEachStep)
+{
+    publishRelease();
+    downloader().setDebugMode(true);
+    downloader().Download_Install();
+    const QStringList shown = boxes.messages();
+    const QString install = kit.installFolder();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Original file backed up to ") + install + "App_050324_1407.bin"))
+        << str(shown.join('\n'));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Original file backed up to ") + install + "Data_050324_1407.db"));
+    int gets = 0;
+    int renames = 0;
+    for (const QString &text : shown) {
+        gets += text.startsWith(QStringLiteral("Get Successful! from release/")) ? 1 : 0;
+        renames += text.startsWith(QStringLiteral("New file renamed from ")) && text.contains(" to " + install) ? 1 : 0;
+    }
+    EXPECT_EQ(gets, 5);  // the checksum list and four files
+    EXPECT_EQ(renames, 4);
+}
+
+TEST_F(DownloaderTest, TwoDownloadsInOneMinuteKeepTheLaterBackup)
+{
+    publishRelease();
+    downloader().Download_Install();
+    kit.publish(QStringLiteral("Data.db"), QByteArray("newer data"));
+    kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("Data.db"), QStringLiteral("Readme.txt"),
+                          QStringLiteral("Last.cfg")});
+    downloader().Download_Install();
+    EXPECT_EQ(kit.installed(QStringLiteral("Data.db")), QByteArray("newer data"));
+    EXPECT_EQ(kit.installed(QStringLiteral("Data_050324_1407.db")), QByteArray("new data\r\n"));
+}
+
+// Each way a release can fail; the install folder must stay byte for byte as it was.
+struct BrokenRelease {
+    const char *name;
+    std::function<void(InstallerTestKit &)> breakIt;
+    const char *reason;  // part of the last box
+};
+
+void PrintTo(const BrokenRelease &release, std::ostream *os)
+{
+    *os << release.name;
+}
+
+class BrokenReleaseTest : public DownloaderTest, public ::testing::WithParamInterface<BrokenRelease> {};
+
+TEST_P(BrokenReleaseTest, LeavesTheInstallFolderAsItWas)
+{
+    publishRelease();
+    GetParam().breakIt(kit);
+    const auto before = folderSnapshot(kit.installFolder());
+    downloader().Download_Install();
+    EXPECT_EQ(folderSnapshot(kit.installFolder()), before) << str(boxes.everything());
+    const QStringList shown = boxes.messages();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Nothing was installed: "))) << str(shown.last());
+    EXPECT_TRUE(shown.last().contains(QLatin1String(GetParam().reason))) << str(shown.last());
+    EXPECT_FALSE(messages.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloader, BrokenReleaseTest,
+    ::testing::Values(
+        BrokenRelease{"MissingFileOnServer",
+                      [](InstallerTestKit &kit) {
+                          QFile::remove(kit.server().home().filePath(QStringLiteral("release/Readme.txt")));
+                      },
+                      "release/Readme.txt could not be fetched"},
+        BrokenRelease{"FileDoesNotMatchItsChecksum",
+                      [](InstallerTestKit &kit) { kit.publish(QStringLiteral("Last.cfg"), "[x]\nlast=2\n"); },
+                      "Last.cfg does not match its checksum"},
+        BrokenRelease{"NoChecksumList",
+                      [](InstallerTestKit &kit) {
+                          QFile::remove(kit.server().home().filePath(QStringLiteral("release/SHA256SUMS")));
+                      },
+                      "the checksum list release/SHA256SUMS could not be fetched"},
+        BrokenRelease{"FileMissingFromTheList",
+                      [](InstallerTestKit &kit) {
+                          kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("Data.db"),
+                                                QStringLiteral("Last.cfg")});
+                      },
+                      "Readme.txt is not in the checksum list"},
+        BrokenRelease{"ListThatIsNotAChecksumList",
+                      [](InstallerTestKit &kit) { kit.publishChecksumList("<html>Not found</html>\n"); },
+                      "Line 1 of the checksum list"},
+        BrokenRelease{"ReadOnlyInstalledFile",
+                      [](InstallerTestKit &kit) {
+                          QFile::setPermissions(kit.installFolder() + "Data.db",
+                                                QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+                      },
+                      "Data.db is read-only"},
+        BrokenRelease{"FolderWhereAFileGoes",
+                      [](InstallerTestKit &kit) { QDir().mkpath(kit.installFolder() + "Readme.txt"); },
+                      "a folder stands at"},
+        BrokenRelease{"NameLeadingOutOfTheInstallFolder",
+                      [](InstallerTestKit &kit) {
+                          kit.setIni(QStringLiteral("FileList"), QStringLiteral("File4"), QStringLiteral("../x.txt"));
+                      },
+                      "\"../x.txt\" is not the name of a file in the install folder"},
+        BrokenRelease{"WrongPassword",
+                      [](InstallerTestKit &kit) {
+                          kit.setIni(QStringLiteral("Params"), QStringLiteral("FTPPassword"),
+                                     QStringLiteral("not-the-password"));
+                      },
+                      "the checksum list"}),
+    [](const ::testing::TestParamInfo<BrokenRelease> &param) { return std::string(param.param.name); });
+
+TEST_F(DownloaderTest, MissingFileIsReportedWithTheServersReplyNumber)
+{
+    publishRelease();
+    QFile::remove(kit.server().home().filePath(QStringLiteral("release/Data.db")));
+    downloader().Download_Install();
+    const QStringList shown = boxes.messages();
+    ASSERT_GE(shown.size(), 3) << str(shown.join('\n'));
+    EXPECT_TRUE(shown.at(0).startsWith(QStringLiteral("Get Failed on release/Data.db: 550"))) << str(shown.at(0));
+    EXPECT_TRUE(shown.at(1).startsWith(QStringLiteral("Copy failed: Source - release/Data.db  Destination: ")));
+}
+
+TEST_F(DownloaderTest, EmptyFtpSiteIsAConnectionFailure)
+{
+    publishRelease();
+    kit.setIni(QStringLiteral("Params"), QStringLiteral("FTPSite"), QString());
+    const auto before = folderSnapshot(kit.installFolder());
+    downloader().Download_Install();
+    ASSERT_FALSE(boxes.messages().isEmpty());
+    EXPECT_EQ(boxes.messages().first(), QStringLiteral("Connection Failed: -1: Server name required."));
+    EXPECT_EQ(folderSnapshot(kit.installFolder()), before);
+}
+
+TEST_F(DownloaderTest, PasswordIsSealedInTheSettingsAndNeverShown)
+{
+    publishRelease();
+    const QString password = kit.server().options().password;
+    downloader().Download_Install();
+    ASSERT_EQ(kit.installed(QStringLiteral("Data.db")), QByteArray("new data\r\n")) << str(boxes.everything());
+
+    QFile ini(kit.iniPath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray iniText = ini.readAll();
+    EXPECT_FALSE(iniText.contains(password.toUtf8())) << iniText.constData();
+    const QString stored = zym::IniFile(kit.iniPath()).read(QStringLiteral("Params"), QStringLiteral("FTPPassword"));
+    EXPECT_TRUE(zym::SecretStore::isEncrypted(stored));
+
+    // The sealed form serves the next run; a refused log-on shows no password either.
+    kit.publish(QStringLiteral("Data.db"), QByteArray("second"));
+    kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("Data.db"), QStringLiteral("Readme.txt"),
+                          QStringLiteral("Last.cfg")});
+    downloader().Download_Install();
+    EXPECT_EQ(kit.installed(QStringLiteral("Data.db")), QByteArray("second")) << str(boxes.everything());
+    kit.setIni(QStringLiteral("Params"), QStringLiteral("FTPUserName"), QStringLiteral("nobody"));
+    downloader().Download_Install();
+    EXPECT_TRUE(boxes.everything().contains(QStringLiteral("Connection Failed: 530"))) << str(boxes.everything());
+    EXPECT_FALSE(boxes.everything().contains(password));
+}
+
+TEST_F(DownloaderTest, SealedPasswordThatCannotBeOpenedIsReportedWithoutItsValue)
+{
+    publishRelease();
+    const QString sealedElsewhere =
+        zym::SecretStore(kit.local().filePath(QStringLiteral("other/secret.key"))).encrypt(QStringLiteral("x")).value();
+    kit.setIni(QStringLiteral("Params"), QStringLiteral("FTPPassword"), sealedElsewhere);
+    downloader().Download_Install();
+    ASSERT_FALSE(boxes.messages().isEmpty());
+    EXPECT_TRUE(boxes.messages().first().startsWith(QStringLiteral("The FTP password in ")))
+        << str(boxes.messages().first());
+    EXPECT_FALSE(boxes.everything().contains(sealedElsewhere));
+    EXPECT_EQ(kit.installed(QStringLiteral("Data.db")), QByteArray("old data"));
+}
+
+TEST_F(DownloaderTest, EmptyInstallPathDownloadsNothing)
+{
+    publishRelease();
+    kit.setIni(QStringLiteral("Params"), QStringLiteral("InstallPath"), QString());
+    downloader().Download_Install();
+    downloader().Wend_Download_VersionFile();
+    const QStringList shown = boxes.messages();
+    ASSERT_EQ(shown.size(), 2) << str(shown.join('\n'));
+    EXPECT_TRUE(shown.at(0).startsWith(QStringLiteral("InstallPath is not set in ")));
+    EXPECT_EQ(downloader().fileCounter(), 0);
+}
+
+TEST_F(DownloaderTest, VersionFileIsFetchedWhenTheReleaseIsNotHeld)
+{
+    kit.writeIni();
+    kit.publish(QStringLiteral("VersionNo.txt"), QByteArray("2.15\r\nnotes\r\n"));
+    kit.publishChecksums({QStringLiteral("VersionNo.txt")});
+    kit.install(QStringLiteral("HoldReleaseYN.txt"), QByteArray("from an earlier hold"));
+    kit.install(QStringLiteral("VersionNo_FTP.txt"), QByteArray("1.0"));
+
+    downloader().Wend_Download_VersionFile();
+    QMap<QString, QByteArray> expected{{QStringLiteral("VersionNo_FTP.txt"), QByteArray("2.15\r\nnotes\r\n")}};
+    EXPECT_EQ(folderSnapshot(kit.installFolder()), expected) << str(boxes.everything());
+    EXPECT_TRUE(boxes.messages().isEmpty()) << str(boxes.everything());
+}
+
+TEST_F(DownloaderTest, HeldReleaseFetchesTheHoldFlagAndNoVersionFile)
+{
+    kit.writeIni();
+    kit.publish(QStringLiteral("VersionNo.txt"), QByteArray("2.15"));
+    kit.publishChecksums({QStringLiteral("VersionNo.txt")});
+    kit.publish(QStringLiteral("HoldReleaseYN.txt"), QByteArray("held"));
+    kit.install(QStringLiteral("VersionNo_FTP.txt"), QByteArray("1.0"));
+
+    downloader().Wend_Download_VersionFile();
+    EXPECT_EQ(kit.installed(QStringLiteral("HoldReleaseYN.txt")), QByteArray("held"));
+    EXPECT_EQ(kit.installed(QStringLiteral("VersionNo_FTP.txt")), QByteArray("1.0"));
+    EXPECT_TRUE(boxes.messages().isEmpty()) << str(boxes.everything());
+}
+
+TEST_F(DownloaderTest, VersionFileThatDoesNotMatchItsChecksumLeavesNeitherFile)
+{
+    kit.writeIni();
+    kit.publish(QStringLiteral("VersionNo.txt"), QByteArray("2.15"));
+    kit.publishChecksums({QStringLiteral("VersionNo.txt")});
+    kit.publish(QStringLiteral("VersionNo.txt"), QByteArray("9.99"));
+    kit.install(QStringLiteral("VersionNo_FTP.txt"), QByteArray("1.0"));
+
+    downloader().Wend_Download_VersionFile();
+    EXPECT_TRUE(folderSnapshot(kit.installFolder()).isEmpty());
+    ASSERT_FALSE(boxes.messages().isEmpty());
+    EXPECT_TRUE(boxes.messages().last().contains(QStringLiteral("VersionNo.txt does not match its checksum")));
+}
+
+TEST_F(DownloaderTest, NamedFileReplacesItsOldCopyOnlyWhenTheNewOneArrived)
+{
+    kit.writeIni();
+    kit.install(QStringLiteral("WendDataAnalysis.xls"), QByteArray("old sheet"));
+    kit.publish(QStringLiteral("WendDataAnalysis.xls"), binaryContent(8, 0x33));
+    kit.publishChecksumList(QByteArray(64, '0') + "  WendDataAnalysis.xls\n");
+
+    downloader().Download_NamedFile(QStringLiteral("WendDataAnalysis.xls"), QStringLiteral("WendDataAnalysis.xls"));
+    EXPECT_EQ(kit.installed(QStringLiteral("WendDataAnalysis.xls")), QByteArray("old sheet"));
+
+    kit.publishChecksums({QStringLiteral("WendDataAnalysis.xls")});
+    downloader().setDebugMode(true);
+    downloader().Download_NamedFile(QStringLiteral("WendDataAnalysis.xls"), QStringLiteral("WendDataAnalysis.xls"));
+    EXPECT_EQ(kit.installed(QStringLiteral("WendDataAnalysis.xls")), binaryContent(8, 0x33));
+    EXPECT_EQ(kit.installed(QStringLiteral("WendDataAnalysis_050324_1407.xls")), QByteArray("old sheet"));
+    EXPECT_EQ(boxes.messages().last(),
+              QStringLiteral("File ") + kit.installFolder() + QStringLiteral("WendDataAnalysis.xls downloaded!"));
+}
+
+TEST_F(DownloaderTest, InstallFolderIsMadeWhenMissing)
+{
+    publishRelease();
+    const QString deeper = kit.local().filePath(QStringLiteral("new/install"));
+    kit.setIni(QStringLiteral("Params"), QStringLiteral("InstallPath"), deeper);
+    downloader().Download_Install();
+    EXPECT_EQ(folderSnapshot(deeper).size(), 4) << str(boxes.everything());
+}
+
+TEST_F(DownloaderTest, ServerOfferingTlsIsNotTalkedToInTheClearWhenItsCertificateFails)
+{
+    FtpTestServer::Options options;
+    options.tls = FtpTestServer::Tls::Offer;
+    InstallerTestKit tlsKit;
+    QString error;
+    if (!tlsKit.start(&error, options)) {
+        if (tlsKit.server().tlsUnavailable())
+            GTEST_SKIP() << "the FTP test server cannot offer TLS here: " << str(error);
+        FAIL() << str(error);
+    }
+    tlsKit.writeIni({QStringLiteral("A.txt")});
+    tlsKit.publish(QStringLiteral("A.txt"), "a");
+    tlsKit.publishChecksums({QStringLiteral("A.txt")});
+    auto settings = tlsKit.settings();
+    Downloader tlsDownloader(*settings, messages);
+    tlsDownloader.Download_Install();
+    // The server's certificate is its own, trusted by nobody: the session is refused rather
+    // than carried on without encryption.
+    EXPECT_TRUE(folderSnapshot(tlsKit.installFolder()).isEmpty());
+    ASSERT_FALSE(boxes.messages().isEmpty());
+    EXPECT_TRUE(boxes.messages().first().startsWith(QStringLiteral("Connection Failed: 12060")))
+        << str(boxes.messages().first());
+}
+
+TEST(DownloaderNames, BackupNameKeepsEverythingAfterTheFirstDot)
+{
+    const struct {
+        const char *local;
+        const char *backup;
+    } cases[] = {
+        {"App.exe", "App_050324_1407.exe"},
+        {"NoDot", "NoDot_050324_1407."},
+        {"Data.backup.mdb", "Data_050324_1407.backup.mdb"},
+        {".hidden", "_050324_1407.hidden"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Downloader::backupName(QString::fromLatin1(c.local), kNow), QString::fromLatin1(c.backup)) << c.local;
+}
+
+} // namespace

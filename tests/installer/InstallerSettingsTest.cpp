@@ -1,0 +1,117 @@
+// Tests of "Installer.ini": every key with its default, written-back defaults and the sealed password.
+#include "installer/InstallerSettings.h"
+
+#include "platform/ini/IniFile.h"
+#include "platform/secrets/SecretStore.h"
+#include "tests/installer/InstallerTestKit.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <functional>
+
+using zym::IniFile;
+using zym::installer::InstallerSettings;
+using zym::test::ScopedScriptedUi;
+using zym::test::TempFolder;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class InstallerSettingsTest : public ::testing::Test {
+protected:
+    QString iniPath() const { return temp.filePath(QStringLiteral("Installer.ini")); }
+    InstallerSettings settings() const { return InstallerSettings(iniPath(), temp.filePath(QStringLiteral("key"))); }
+
+    TempFolder temp;
+    ScopedScriptedUi boxes;
+};
+
+struct KeyCase {
+    const char *key;
+    std::function<QString(const InstallerSettings &)> get;
+    const char *whenMissing;
+    const char *stored;     // a value in the file ...
+    const char *whenStored; // ... and what the getter makes of it
+    bool writtenBack;       // whether a missing key is written with its default
+};
+
+TEST_F(InstallerSettingsTest, EveryKeyWithItsDefault)
+{
+    const KeyCase cases[] = {
+        {"FTPSite", &InstallerSettings::Get_FTPSite, "", " ftp.example.test:2121 ", "ftp.example.test:2121", false},
+        {"FTPUserName", &InstallerSettings::Get_FTPUserName, "anonymous", "updates", "updates", false},
+        {"InstallPath", &InstallerSettings::Get_InstallPath, "", "/srv/zym/system", "/srv/zym/system/", false},
+        {"SourcePath", &InstallerSettings::Get_SourcePath, "", "releases/current/", "releases/current/", false},
+        {"WendDataAnalysisFilename_Excel", &InstallerSettings::Get_DataAnalysisFilename_Excel, "WendDataAnalysis.xls",
+         "Sheet.xls", "Sheet.xls", true},
+        {"WendDataAnalysisFilename_Access", &InstallerSettings::Get_DataAnalysisFilename_Access,
+         "WendDataAnalysis.mdb", "Base.mdb", "Base.mdb", true},
+    };
+    for (const KeyCase &c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        QFile::remove(iniPath());
+        EXPECT_EQ(c.get(settings()), QString::fromLatin1(c.whenMissing)) << c.key;
+        const QString written = IniFile(iniPath()).read(QStringLiteral("Params"), key, QStringLiteral("<none>"));
+        EXPECT_EQ(written, c.writtenBack ? QString::fromLatin1(c.whenMissing) : QStringLiteral("<none>")) << c.key;
+
+        ASSERT_TRUE(IniFile(iniPath()).write(QStringLiteral("Params"), key, QString::fromLatin1(c.stored)).ok());
+        EXPECT_EQ(c.get(settings()), QString::fromLatin1(c.whenStored)) << c.key;
+    }
+    EXPECT_TRUE(boxes.messages().isEmpty());
+}
+
+TEST_F(InstallerSettingsTest, EmptyDataAnalysisNameIsWrittenBackOnceOnly)
+{
+    ASSERT_TRUE(IniFile(iniPath()).write(QStringLiteral("Params"), QStringLiteral("WendDataAnalysisFilename_Excel"),
+                                         QString()).ok());
+    EXPECT_EQ(settings().Get_DataAnalysisFilename_Excel(), QStringLiteral("WendDataAnalysis.xls"));
+    const QByteArray afterFirst = fileBytes(iniPath());
+    EXPECT_TRUE(afterFirst.contains("WendDataAnalysisFilename_Excel=WendDataAnalysis.xls"));
+    EXPECT_EQ(settings().Get_DataAnalysisFilename_Excel(), QStringLiteral("WendDataAnalysis.xls"));
+    EXPECT_EQ(fileBytes(iniPath()), afterFirst);
+}
+
+TEST_F(InstallerSettingsTest, FileListHasThirtyEntries)
+{
+    for (int n = 1; n <= 31; ++n)
+        ASSERT_TRUE(IniFile(iniPath()).write(QStringLiteral("FileList"), QStringLiteral("File%1").arg(n),
+                                             QStringLiteral("f%1.bin").arg(n)).ok());
+    EXPECT_EQ(InstallerSettings::kFileListSize, 30);
+    EXPECT_EQ(settings().Get_FileListEntry(1), QStringLiteral("f1.bin"));
+    EXPECT_EQ(settings().Get_FileListEntry(30), QStringLiteral("f30.bin"));
+}
+
+TEST_F(InstallerSettingsTest, ValuesAreCutTo254Characters)
+{
+    const QString longName = QString(300, QLatin1Char('n'));
+    ASSERT_TRUE(IniFile(iniPath()).write(QStringLiteral("Params"), QStringLiteral("SourcePath"), longName).ok());
+    EXPECT_EQ(settings().Get_SourcePath(), longName.left(254));
+}
+
+TEST_F(InstallerSettingsTest, PasswordTypedInTheClearIsSealedOnFirstRead)
+{
+    ASSERT_TRUE(
+        IniFile(iniPath()).write(QStringLiteral("Params"), QStringLiteral("FTPPassword"), QStringLiteral("s3cret pw")).ok());
+    EXPECT_EQ(settings().Get_FTPPassword(), QStringLiteral("s3cret pw"));
+    EXPECT_FALSE(fileBytes(iniPath()).contains("s3cret"));
+    const QString stored = IniFile(iniPath()).read(QStringLiteral("Params"), QStringLiteral("FTPPassword"));
+    EXPECT_TRUE(zym::SecretStore::isEncrypted(stored));
+    EXPECT_EQ(settings().Get_FTPPassword(), QStringLiteral("s3cret pw"));
+    EXPECT_TRUE(boxes.messages().isEmpty());
+}
+
+TEST_F(InstallerSettingsTest, MissingPasswordIsEmptyAndMakesNoKey)
+{
+    EXPECT_EQ(settings().Get_FTPPassword(), QString());
+    EXPECT_FALSE(QFile::exists(temp.filePath(QStringLiteral("key"))));
+}
+
+} // namespace
