@@ -25,7 +25,8 @@ public:
 
     const T &value() const & { return *m_value; }
     T &value() & { return *m_value; }
-    T &&value() && { return std::move(*m_value); }
+    // By value, so that `for (x : f().value())` never loops over a destroyed temporary.
+    T value() && { return std::move(*m_value); }
     T valueOr(T fallback) const { return m_value ? *m_value : std::move(fallback); }
 
     const Error &error() const { return m_error; }
