@@ -1,0 +1,68 @@
+// MailBackend: what a kind of mail store must offer the layer (folders, message files, moves).
+#pragma once
+
+#include "platform/base/Result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace zym::mail {
+
+// A child folder: the name the backend stores it under and the name people see.
+struct FolderEntry {
+    QString storedName;
+    QString displayName;
+};
+
+// Where a message was last seen. Folders are given as the backend's stored names from the
+// store's root down; times are milliseconds since the epoch.
+struct MessageLocation {
+    QStringList folder;
+    QString entryId;       // stays the same for the message's whole life in the store, moves included
+    QString fileName;      // the backend's current name of the message (Maildir: "cur/<name>:2,<flags>")
+    QString flags;         // Maildir info flags ("S" seen, "F" flagged, ...), sorted
+    qint64 deliveryMsecs = 0;
+    qint64 creationMsecs = 0;
+};
+
+// One store's backend. The objects of the layer (Store, Folder, Message) hold a shared
+// pointer to it and call it; no caller outside the layer uses it directly.
+class MailBackend {
+public:
+    virtual ~MailBackend();
+
+    virtual QString rootPath() const = 0;
+    // Ok when the store can be opened; a LogonFailed error that says why otherwise.
+    virtual Status checkRoot() const = 0;
+
+    virtual bool folderExists(const QStringList &folder) const = 0;
+    // Child folders sorted by their display names, without case.
+    virtual Result<QList<FolderEntry>> childFolders(const QStringList &folder) const = 0;
+    // Creates a child folder; FolderExists when one of that name (in any letter case) is there.
+    virtual Result<FolderEntry> addFolder(const QStringList &parent, const QString &name) = 0;
+
+    // The messages of a folder, oldest delivery first.
+    virtual Result<QList<MessageLocation>> listMessages(const QStringList &folder) = 0;
+    // A message anywhere in the store, by its entry id (exact, case-sensitive).
+    virtual Result<MessageLocation> findMessage(const QString &entryId) = 0;
+
+    // The message's header block (up to and with the blank line that ends it); where is
+    // brought up to date when the message has been renamed or moved since it was seen.
+    virtual Result<QByteArray> readHeaderBlock(MessageLocation &where) = 0;
+    virtual Result<QByteArray> readMessage(MessageLocation &where) = 0;
+
+    // Moves a message into a folder of this or another store of the same kind, keeping its
+    // entry id; where then names the new place.
+    virtual Status moveMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder) = 0;
+    // Copies a message into a folder; the copy gets an entry id of its own.
+    virtual Result<MessageLocation> copyMessage(MessageLocation &where, MailBackend &target,
+                                                const QStringList &targetFolder) = 0;
+    // Replaces a message's content and then sets and clears flags, never leaving a half-written
+    // message behind; the entry id and delivery time stay.
+    virtual Status replaceMessage(MessageLocation &where, const QByteArray &content, const QString &addFlags,
+                                  const QString &removeFlags) = 0;
+};
+
+} // namespace zym::mail

@@ -1,0 +1,332 @@
+// Stored messages: lazy reading of fields and content, flag request, save-as, move and copy.
+#include "platform/mail/Message.h"
+
+#include "platform/mail/MailError.h"
+#include "platform/mail/MessageData.h"
+#include "platform/mail/MimeParser.h"
+#include "platform/mail/RawHeaders.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <utility>
+
+namespace zym::mail {
+
+namespace {
+
+const QString kFlagProperty = QStringLiteral("Message-Flag");
+const QByteArray kFlagField = QByteArrayLiteral("X-Message-Flag");
+const QString kFlaggedFlag = QStringLiteral("F");
+
+Error noMessage()
+{
+    return makeMailError(MailError::UnknownMessage, QStringLiteral("No message is given"));
+}
+
+QString toLine(const ParsedHeaders &h)
+{
+    QStringList names;
+    for (const Recipient &r : h.recipients) {
+        if (r.type == RecipientType::To)
+            names << r.name;
+    }
+    return names.join(QStringLiteral("; "));
+}
+
+std::optional<QString> findProperty(const ParsedHeaders &h, const QString &name)
+{
+    const QString field = QStringLiteral("X-") + name;
+    for (const auto &[fieldName, value] : h.extensionFields) {
+        if (fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+QDateTime fromMsecs(qint64 msecs)
+{
+    return msecs > 0 ? QDateTime::fromMSecsSinceEpoch(msecs) : QDateTime();
+}
+
+} // namespace
+
+Message::Message(std::shared_ptr<MessageData> data) : m_d(std::move(data)) {}
+
+const ParsedHeaders &Message::headers() const
+{
+    static const ParsedHeaders none;
+    if (!m_d)
+        return none;
+    if (!m_d->headers) {
+        Result<QByteArray> block = m_d->store->backend->readHeaderBlock(m_d->location);
+        if (block) {
+            m_d->headers = MimeParser::parseHeaders(block.value());
+        } else {
+            m_d->readError = block.error();
+            ParsedHeaders unread;
+            unread.problem = block.errorText();
+            m_d->headers = unread;
+        }
+    }
+    return *m_d->headers;
+}
+
+ParsedMessage Message::parseContent() const
+{
+    if (!m_d)
+        return {};
+    ParsedMessage parsed;
+    Result<QByteArray> whole = m_d->store->backend->readMessage(m_d->location);
+    if (whole) {
+        parsed = MimeParser::parseMessage(whole.value());
+        m_d->readError.reset();
+    } else {
+        m_d->readError = whole.error();
+        parsed.problem = whole.errorText();
+        parsed.headers.problem = parsed.problem;
+    }
+    m_d->headers = parsed.headers;
+    m_d->body = parsed.body;
+    m_d->contentProblem = parsed.problem;
+    return parsed;
+}
+
+QString Message::entryId() const
+{
+    return m_d ? m_d->location.entryId : QString();
+}
+
+QString Message::subject() const
+{
+    return headers().subject;
+}
+
+QString Message::body() const
+{
+    if (!m_d)
+        return {};
+    if (!m_d->body)
+        parseContent();
+    return *m_d->body;
+}
+
+bool Message::hasSender() const
+{
+    return headers().hasSender;
+}
+
+QString Message::senderName() const
+{
+    return headers().senderName;
+}
+
+QString Message::senderEmailAddress() const
+{
+    return headers().senderAddress;
+}
+
+QString Message::senderAddressType() const
+{
+    return hasSender() ? QStringLiteral("SMTP") : QString();
+}
+
+QString Message::to() const
+{
+    return toLine(headers());
+}
+
+QList<Recipient> Message::recipients() const
+{
+    return headers().recipients;
+}
+
+bool Message::unread() const
+{
+    return m_d && !m_d->location.flags.contains(QLatin1Char('S'));
+}
+
+QDateTime Message::receivedTime() const
+{
+    return m_d ? fromMsecs(m_d->location.deliveryMsecs) : QDateTime();
+}
+
+QDateTime Message::sentOn() const
+{
+    return headers().sentOn;
+}
+
+QDateTime Message::creationTime() const
+{
+    return m_d ? fromMsecs(m_d->location.creationMsecs) : QDateTime();
+}
+
+QList<Attachment> Message::attachments() const
+{
+    return parseContent().attachments;
+}
+
+std::optional<QString> Message::userProperty(const QString &name) const
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    return findProperty(headers(), name);
+}
+
+QString Message::flagRequest() const
+{
+    if (m_d && m_d->pendingFlagRequest)
+        return *m_d->pendingFlagRequest;
+    return userProperty(kFlagProperty).value_or(QString());
+}
+
+void Message::setFlagRequest(const QString &text)
+{
+    if (m_d)
+        m_d->pendingFlagRequest = text;
+}
+
+Status Message::save()
+{
+    if (!m_d)
+        return noMessage();
+    if (!m_d->pendingFlagRequest)
+        return {};
+    const QString text = m_d->pendingFlagRequest->trimmed();
+    Result<QByteArray> whole = m_d->store->backend->readMessage(m_d->location);
+    if (!whole)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(whole.errorText()));
+    const QByteArray changed =
+        RawHeaders::setField(whole.value(), kFlagField, text.isEmpty() ? QByteArray() : MimeParser::encodeHeaderText(text));
+    Status replaced = m_d->store->backend->replaceMessage(m_d->location, changed, text.isEmpty() ? QString() : kFlaggedFlag,
+                                                          text.isEmpty() ? kFlaggedFlag : QString());
+    if (!replaced)
+        return replaced;
+    m_d->pendingFlagRequest.reset();
+    m_d->headers.reset();
+    m_d->body.reset();
+    m_d->contentProblem.reset();
+    m_d->readError.reset();
+    return {};
+}
+
+Status Message::saveAs(const QString &path) const
+{
+    if (!m_d)
+        return noMessage();
+    if (path.isEmpty())
+        return makeMailError(MailError::SaveFailed, QStringLiteral("No file name to save the message to"));
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return makeMailError(MailError::SaveFailed,
+                             QStringLiteral("Cannot save the message: the folder of %1 does not exist").arg(path));
+    Result<QByteArray> whole = m_d->store->backend->readMessage(m_d->location);
+    if (!whole)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, whole.errorText()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(whole.value()) != whole.value().size() || !file.commit())
+        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, file.errorString()));
+    return {};
+}
+
+Status Message::move(const Folder &target)
+{
+    if (!m_d)
+        return makeMailError(MailError::MoveFailed, QStringLiteral("The message was not moved: no message is given"));
+    if (target.isNull())
+        return makeMailError(MailError::MoveFailed, QStringLiteral("The message was not moved: no target folder is given"));
+    Status moved = m_d->store->backend->moveMessage(m_d->location, *target.storeData()->backend, target.storedPath());
+    if (moved)
+        m_d->store = target.storeData();
+    return moved;
+}
+
+Result<Message> Message::copyTo(const Folder &target) const
+{
+    if (!m_d)
+        return makeMailError(MailError::CopyFailed, QStringLiteral("The message was not copied: no message is given"));
+    if (target.isNull())
+        return makeMailError(MailError::CopyFailed, QStringLiteral("The message was not copied: no target folder is given"));
+    Result<MessageLocation> copied = m_d->store->backend->copyMessage(m_d->location, *target.storeData()->backend, target.storedPath());
+    if (!copied)
+        return copied.error();
+    auto data = std::make_shared<MessageData>();
+    data->store = target.storeData();
+    data->location = std::move(copied).value();
+    return Message(std::move(data));
+}
+
+Status Message::readStatus() const
+{
+    if (!m_d)
+        return noMessage();
+    if (!m_d->contentProblem)
+        parseContent();
+    if (m_d->readError)
+        return *m_d->readError;
+    if (!m_d->contentProblem->isEmpty())
+        return makeMailError(MailError::Damaged, QStringLiteral("The message \"%1\" could be read only in part: %2")
+                                                     .arg(m_d->location.entryId, *m_d->contentProblem));
+    return {};
+}
+
+QVariantList Message::tableRow(const QList<MessageColumn> &columns) const
+{
+    QVariantList row;
+    row.reserve(columns.size());
+    if (!m_d) {
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            row.append(QVariant());
+        return row;
+    }
+
+    // The table must not leave every message of a large folder holding its fields, so the
+    // header block is read for this row only unless the message has read it already.
+    std::optional<ParsedHeaders> once;
+    auto fields = [&]() -> const ParsedHeaders & {
+        if (m_d->headers)
+            return *m_d->headers;
+        if (!once) {
+            Result<QByteArray> block = m_d->store->backend->readHeaderBlock(m_d->location);
+            once = block ? MimeParser::parseHeaders(block.value()) : ParsedHeaders();
+        }
+        return *once;
+    };
+
+    for (MessageColumn column : columns) {
+        switch (column) {
+        case MessageColumn::EntryId:
+            row.append(m_d->location.entryId);
+            break;
+        case MessageColumn::Subject:
+            row.append(fields().subject);
+            break;
+        case MessageColumn::SenderName:
+            row.append(fields().senderName);
+            break;
+        case MessageColumn::SenderEmailAddress:
+            row.append(fields().senderAddress);
+            break;
+        case MessageColumn::To:
+            row.append(toLine(fields()));
+            break;
+        case MessageColumn::ReceivedTime:
+            row.append(receivedTime());
+            break;
+        case MessageColumn::SentOn: {
+            const QDateTime sent = fields().sentOn;
+            row.append(sent.isValid() ? QVariant(sent) : QVariant());
+            break;
+        }
+        case MessageColumn::CreationTime:
+            row.append(creationTime());
+            break;
+        case MessageColumn::UnRead:
+            row.append(unread());
+            break;
+        }
+    }
+    return row;
+}
+
+} // namespace zym::mail

@@ -1,0 +1,92 @@
+// Message: one stored message: its id, fields, body, recipients, attachments, flag, and its moves.
+#pragma once
+
+#include "platform/base/Result.h"
+#include "platform/mail/Attachment.h"
+#include "platform/mail/Folder.h"
+#include "platform/mail/MessageColumn.h"
+#include "platform/mail/Recipient.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+namespace zym::mail {
+
+struct MessageData;
+struct ParsedHeaders;
+struct ParsedMessage;
+
+// A handle: copies share the message, so a move through one is seen by all.
+//
+// Fields are read from the header block the first time one is asked for and kept; the body is
+// read from the whole message the first time it is asked for and kept; attachments() parses
+// the message at each call and the handle does not keep them. A message
+// that cannot be read in full gives what could be read and empty values for the rest;
+// readStatus() tells whether that happened and why. No call throws.
+class Message {
+public:
+    Message() = default;
+    explicit Message(std::shared_ptr<MessageData> data);
+
+    bool isNull() const { return !m_d; }
+
+    // The Maildir unique name; it stays the same when the message is moved.
+    QString entryId() const;
+    QString subject() const;
+    // The plain text; for a message with only HTML, its text.
+    QString body() const;
+    bool hasSender() const;
+    QString senderName() const;
+    QString senderEmailAddress() const;
+    // "SMTP" for a message with a sender, empty without one.
+    QString senderAddressType() const;
+    // The To recipients' display names, "; " between them.
+    QString to() const;
+    QList<Recipient> recipients() const;
+    bool unread() const;
+    // When the message was delivered into the store (kept through moves).
+    QDateTime receivedTime() const;
+    // The message's Date field; invalid when it has none or one that cannot be read.
+    QDateTime sentOn() const;
+    // When the message first came into the store.
+    QDateTime creationTime() const;
+    QList<Attachment> attachments() const;
+
+    // A user property is the header field "X-" + name; nothing when the message has none.
+    std::optional<QString> userProperty(const QString &name) const;
+
+    // The follow-up flag text (the field X-Message-Flag); a change is kept until save().
+    QString flagRequest() const;
+    void setFlagRequest(const QString &text);
+    // Writes a changed flag request into the message: the field, and the Maildir "F" flag set
+    // (or cleared for an empty text). The file is replaced whole, never left half-written.
+    Status save();
+
+    // Writes the message as an RFC 5322 file, replacing a file that is there.
+    Status saveAs(const QString &path) const;
+    // Moves the message into a folder of this or another open store, keeping its entry id;
+    // MoveFailed (with the reason) when it was not moved.
+    Status move(const Folder &target);
+    // Copies the message into a folder; the copy is a new message with an id of its own.
+    Result<Message> copyTo(const Folder &target) const;
+
+    // Ok when the whole message could be read; otherwise Damaged (what could not be read) or
+    // the error that kept the file from being read.
+    Status readStatus() const;
+
+private:
+    friend class ItemTable;
+    QVariantList tableRow(const QList<MessageColumn> &columns) const;
+    const ParsedHeaders &headers() const;
+    // Parses the whole message and keeps its headers, body and problem; returns the parse.
+    ParsedMessage parseContent() const;
+
+    std::shared_ptr<MessageData> m_d;
+};
+
+} // namespace zym::mail

@@ -1,0 +1,408 @@
+// Message parsing with GMime: header fields, body text, attachments and embedded messages.
+#include "platform/mail/MimeParser.h"
+
+#include "platform/mail/HtmlText.h"
+#include "platform/mail/RawHeaders.h"
+
+#include <gmime/gmime.h>
+
+#include <QMimeDatabase>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+
+namespace zym::mail {
+
+namespace {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+using GString8 = std::unique_ptr<char, GFree>;
+
+struct ParserOptionsFree {
+    void operator()(GMimeParserOptions *options) const
+    {
+        if (options)
+            g_mime_parser_options_free(options);
+    }
+};
+
+// GMime keeps global tables; it is set up once for the process and never torn down, since
+// objects of the layer may outlive any one caller.
+void initGMime()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+QString fromUtf8(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// Only the warnings that mean part of the message was lost or may be read wrongly count as
+// damage; oddities every mail program shrugs off (an 8-bit header, a repeated field) do not.
+QString damageText(GMimeParserWarning code)
+{
+    switch (code) {
+    case GMIME_WARN_TRUNCATED_MESSAGE:
+        return QStringLiteral("the message is cut short");
+    case GMIME_WARN_MALFORMED_MESSAGE:
+        return QStringLiteral("the message is malformed");
+    case GMIME_WARN_MALFORMED_MULTIPART:
+        return QStringLiteral("a multipart holds no parts");
+    case GMIME_CRIT_MULTIPART_WITHOUT_BOUNDARY:
+        return QStringLiteral("a multipart has no boundary");
+    case GMIME_CRIT_NESTING_OVERFLOW:
+        return QStringLiteral("the parts are nested too deeply");
+    case GMIME_CRIT_PART_WITHOUT_HEADERS_OR_CONTENT:
+        return QStringLiteral("a part has neither headers nor content");
+    case GMIME_WARN_PART_WITHOUT_CONTENT:
+        return QStringLiteral("a part has no content");
+    case GMIME_CRIT_INVALID_HEADER_NAME:
+        return QStringLiteral("a header line is not a field");
+    default:
+        return {};
+    }
+}
+
+void collectWarning(gint64, GMimeParserWarning code, const gchar *, gpointer userData)
+{
+    const QString text = damageText(code);
+    auto *problems = static_cast<QStringList *>(userData);
+    if (!text.isEmpty() && !problems->contains(text))
+        problems->append(text);
+}
+
+// One parse: the warnings list and the options must outlive the message, since GMime decodes
+// some values only when they are first asked for. Members are destroyed in reverse order.
+class Parse {
+public:
+    explicit Parse(const QByteArray &raw)
+    {
+        // The whole text is searched, not only the top header block, so that the names in
+        // the parts' own headers are read right too; body text in base64 or quoted-printable
+        // cannot hold such a run.
+        const QByteArray bytes = RawHeaders::joinSplitEncodedWords(raw);
+        initGMime();
+        m_options.reset(g_mime_parser_options_new());
+        g_mime_parser_options_set_rfc2047_compliance_mode(m_options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+        g_mime_parser_options_set_parameter_compliance_mode(m_options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+        g_mime_parser_options_set_address_compliance_mode(m_options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+        g_mime_parser_options_set_allow_addresses_without_domain(m_options.get(), TRUE);
+        // Unlabelled 8-bit text is UTF-8 when it is valid UTF-8, else the Western Windows code page.
+        static const char *fallback[] = {"UTF-8", "windows-1252", nullptr};
+        g_mime_parser_options_set_fallback_charsets(m_options.get(), fallback);
+        g_mime_parser_options_set_warning_callback(m_options.get(), collectWarning, &m_problems);
+
+        GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+        GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+        g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+        m_message.reset(g_mime_parser_construct_message(parser.get(), m_options.get()));
+    }
+
+    GMimeMessage *message() const { return m_message.get(); }
+    GMimeParserOptions *options() const { return m_options.get(); }
+    QStringList &problems() { return m_problems; }
+
+private:
+    QStringList m_problems;
+    std::unique_ptr<GMimeParserOptions, ParserOptionsFree> m_options;
+    GObjectPtr<GMimeMessage> m_message;
+};
+
+void collectMailboxes(InternetAddressList *list, QList<QPair<QString, QString>> &out, int depth = 0)
+{
+    if (!list || depth > 8)
+        return;
+    const int n = internet_address_list_length(list);
+    for (int i = 0; i < n; ++i) {
+        InternetAddress *address = internet_address_list_get_address(list, i);
+        if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
+            out.append({fromUtf8(internet_address_get_name(address)).trimmed(),
+                        fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))).trimmed()});
+        } else if (INTERNET_ADDRESS_IS_GROUP(address)) {
+            collectMailboxes(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out, depth + 1);
+        }
+    }
+}
+
+ParsedHeaders readHeaders(GMimeMessage *message)
+{
+    ParsedHeaders h;
+    h.subject = fromUtf8(g_mime_message_get_subject(message));
+
+    QList<QPair<QString, QString>> senders;
+    collectMailboxes(g_mime_message_get_from(message), senders);
+    if (senders.isEmpty())
+        collectMailboxes(g_mime_message_get_sender(message), senders);
+    if (!senders.isEmpty()) {
+        h.hasSender = true;
+        h.senderAddress = senders.first().second;
+        h.senderName = senders.first().first.isEmpty() ? h.senderAddress : senders.first().first;
+    }
+
+    const std::pair<GMimeAddressType, RecipientType> kinds[] = {
+        {GMIME_ADDRESS_TYPE_TO, RecipientType::To},
+        {GMIME_ADDRESS_TYPE_CC, RecipientType::Cc},
+        {GMIME_ADDRESS_TYPE_BCC, RecipientType::Bcc},
+    };
+    for (const auto &[gmimeType, type] : kinds) {
+        QList<QPair<QString, QString>> mailboxes;
+        collectMailboxes(g_mime_message_get_addresses(message, gmimeType), mailboxes);
+        for (const auto &[name, address] : std::as_const(mailboxes))
+            h.recipients.append(Recipient{name.isEmpty() ? address : name, address, type});
+    }
+
+    if (GDateTime *date = g_mime_message_get_date(message))
+        h.sentOn = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date));
+
+    GMimeHeaderList *fields = g_mime_object_get_header_list(GMIME_OBJECT(message));
+    const int count = fields ? g_mime_header_list_get_count(fields) : 0;
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader *field = g_mime_header_list_get_header_at(fields, i);
+        const QString name = fromUtf8(g_mime_header_get_name(field));
+        if (name.startsWith(QLatin1String("X-"), Qt::CaseInsensitive))
+            h.extensionFields.append({name, fromUtf8(g_mime_header_get_value(field)).trimmed()});
+    }
+    if (count == 0)
+        h.problem = QStringLiteral("the message has no header fields");
+    return h;
+}
+
+bool isType(GMimeObject *object, const char *type, const char *subtype)
+{
+    GMimeContentType *contentType = g_mime_object_get_content_type(object);
+    return contentType && g_mime_content_type_is_type(contentType, type, subtype);
+}
+
+QByteArray decodedContent(GMimePart *part)
+{
+    GMimeDataWrapper *wrapper = g_mime_part_get_content(part);
+    if (!wrapper)
+        return {};
+    GObjectPtr<GMimeStream> memory(g_mime_stream_mem_new());
+    g_mime_data_wrapper_write_to_stream(wrapper, memory.get());
+    GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
+    return bytes ? QByteArray(reinterpret_cast<const char *>(bytes->data), static_cast<qsizetype>(bytes->len)) : QByteArray();
+}
+
+bool isAttachmentDisposition(GMimeObject *object)
+{
+    const char *disposition = g_mime_object_get_disposition(object);
+    return disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
+}
+
+// A part that is the message's text rather than a file: plain or HTML text, not marked as
+// an attachment and without a file name.
+bool isBodyText(GMimeObject *object)
+{
+    if (!GMIME_IS_PART(object))
+        return false;
+    if (!isType(object, "text", "plain") && !isType(object, "text", "html"))
+        return false;
+    const char *fileName = g_mime_part_get_filename(GMIME_PART(object));
+    return !isAttachmentDisposition(object) && !(fileName && *fileName);
+}
+
+bool holdsPlainBody(GMimeObject *object, int depth = 0)
+{
+    if (depth > 64)
+        return false;
+    if (GMIME_IS_MULTIPART(object)) {
+        GMimeMultipart *multipart = GMIME_MULTIPART(object);
+        for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i) {
+            if (holdsPlainBody(g_mime_multipart_get_part(multipart, i), depth + 1))
+                return true;
+        }
+        return false;
+    }
+    return isBodyText(object) && isType(object, "text", "plain");
+}
+
+class Walker {
+public:
+    explicit Walker(GMimeParserOptions *options) : m_options(options) {}
+
+    // bodyAllowed is false inside the alternatives of a multipart/alternative that were not
+    // chosen: their text repeats the chosen one, though their files still count.
+    void walk(GMimeObject *object, bool bodyAllowed, int depth)
+    {
+        if (!object || depth > 64)
+            return;
+        if (GMIME_IS_MULTIPART(object)) {
+            GMimeMultipart *multipart = GMIME_MULTIPART(object);
+            const int n = g_mime_multipart_get_count(multipart);
+            const bool alternative = isType(object, "multipart", "alternative");
+            int chosen = -1;
+            if (alternative) {
+                for (int i = 0; i < n && chosen < 0; ++i) {
+                    if (holdsPlainBody(g_mime_multipart_get_part(multipart, i)))
+                        chosen = i;
+                }
+                if (chosen < 0)
+                    chosen = n - 1; // the last alternative is the richest
+            }
+            for (int i = 0; i < n; ++i)
+                walk(g_mime_multipart_get_part(multipart, i), bodyAllowed && (!alternative || i == chosen), depth + 1);
+            return;
+        }
+        if (GMIME_IS_MESSAGE_PART(object)) {
+            addEmbedded(object);
+            return;
+        }
+        if (!GMIME_IS_PART(object))
+            return;
+        if (isBodyText(object)) {
+            if (bodyAllowed)
+                (isType(object, "text", "plain") ? m_plain : m_html).append(text(GMIME_PART(object)));
+            return;
+        }
+        addFile(GMIME_PART(object));
+    }
+
+    QString body() const
+    {
+        if (!m_plain.isEmpty())
+            return m_plain.join(QLatin1Char('\n'));
+        QStringList converted;
+        for (const QString &html : m_html)
+            converted << HtmlText::toPlainText(html);
+        return converted.join(QLatin1Char('\n'));
+    }
+
+    QList<Attachment> attachments() const { return m_attachments; }
+
+private:
+    QString text(GMimePart *part) const
+    {
+        if (GMIME_IS_TEXT_PART(part)) {
+            GString8 converted(g_mime_text_part_get_text(GMIME_TEXT_PART(part)));
+            if (converted && g_utf8_validate(converted.get(), -1, nullptr))
+                return QString::fromUtf8(converted.get());
+        }
+        // An unknown or missing charset: the bytes as the fallback charsets read them.
+        const QByteArray raw = decodedContent(part);
+        GString8 decoded(g_mime_utils_decode_8bit(m_options, raw.constData(), static_cast<size_t>(raw.size())));
+        return fromUtf8(decoded.get());
+    }
+
+    static QString mimeTypeOf(GMimeObject *object)
+    {
+        GMimeContentType *contentType = g_mime_object_get_content_type(object);
+        if (!contentType)
+            return QStringLiteral("application/octet-stream");
+        GString8 type(g_mime_content_type_get_mime_type(contentType));
+        return fromUtf8(type.get()).toLower();
+    }
+
+    void addFile(GMimePart *part)
+    {
+        const QString mimeType = mimeTypeOf(GMIME_OBJECT(part));
+        QString name = fromUtf8(g_mime_part_get_filename(part)).trimmed();
+        if (name.isEmpty()) {
+            const QString suffix = QMimeDatabase().mimeTypeForName(mimeType).preferredSuffix();
+            name = QStringLiteral("attachment%1").arg(++m_unnamed);
+            if (!suffix.isEmpty())
+                name += QLatin1Char('.') + suffix;
+        }
+        m_attachments.append(Attachment(name, AttachmentType::ByValue, mimeType, decodedContent(part)));
+    }
+
+    void addEmbedded(GMimeObject *object)
+    {
+        GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+        QString name;
+        QByteArray content;
+        if (inner) {
+            name = fromUtf8(g_mime_message_get_subject(inner)).trimmed();
+            GObjectPtr<GMimeStream> memory(g_mime_stream_mem_new());
+            g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, memory.get());
+            GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
+            if (bytes)
+                content = QByteArray(reinterpret_cast<const char *>(bytes->data), static_cast<qsizetype>(bytes->len));
+        }
+        if (name.isEmpty())
+            name = fromUtf8(g_mime_object_get_content_disposition_parameter(object, "filename")).trimmed();
+        m_attachments.append(Attachment(name, AttachmentType::EmbeddedMessage, mimeTypeOf(object), content));
+    }
+
+    GMimeParserOptions *m_options;
+    QStringList m_plain;
+    QStringList m_html;
+    QList<Attachment> m_attachments;
+    int m_unnamed = 0;
+};
+
+QString joinProblems(const QStringList &problems)
+{
+    return problems.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+ParsedHeaders MimeParser::parseHeaders(const QByteArray &headerBlock)
+{
+    Parse parse(headerBlock);
+    if (!parse.message()) {
+        ParsedHeaders none;
+        none.problem = QStringLiteral("the file is not a mail message");
+        return none;
+    }
+    return readHeaders(parse.message());
+}
+
+ParsedMessage MimeParser::parseMessage(const QByteArray &message)
+{
+    Parse parse(message);
+    ParsedMessage result;
+    if (!parse.message()) {
+        result.problem = QStringLiteral("the file is not a mail message");
+        result.headers.problem = result.problem;
+        return result;
+    }
+    result.headers = readHeaders(parse.message());
+    Walker walker(parse.options());
+    walker.walk(g_mime_message_get_mime_part(parse.message()), true, 0);
+    result.body = walker.body();
+    result.attachments = walker.attachments();
+
+    QStringList problems;
+    if (!result.headers.problem.isEmpty())
+        problems << result.headers.problem;
+    problems << parse.problems();
+    result.problem = joinProblems(problems);
+    return result;
+}
+
+QByteArray MimeParser::encodeHeaderText(const QString &text)
+{
+    QString oneLine = text;
+    oneLine.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    bool plain = true;
+    for (QChar c : std::as_const(oneLine)) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return oneLine.toLatin1();
+    initGMime();
+    GString8 encoded(g_mime_utils_header_encode_text(nullptr, oneLine.toUtf8().constData(), "utf-8"));
+    return encoded ? QByteArray(encoded.get()) : oneLine.toUtf8();
+}
+
+} // namespace zym::mail

@@ -1,0 +1,46 @@
+// MimeParser: a message's header block or whole text turned into plain Qt values (GMime inside).
+#pragma once
+
+#include "platform/mail/Attachment.h"
+#include "platform/mail/Recipient.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace zym::mail {
+
+// What the header block says. Texts are decoded (encoded words, charsets); a value the
+// message does not give is empty.
+struct ParsedHeaders {
+    QString subject;
+    bool hasSender = false;
+    QString senderName;    // display name, or the address when there is none
+    QString senderAddress;
+    QList<Recipient> recipients; // To, then Cc, then Bcc, in the order written
+    QDateTime sentOn;            // the Date field, in local time; null when missing or unreadable
+    QList<QPair<QString, QString>> extensionFields; // "X-" fields: name as written, decoded value
+    QString problem;             // empty, or what kept the header block from being read
+};
+
+struct ParsedMessage {
+    ParsedHeaders headers;
+    QString body;
+    QList<Attachment> attachments;
+    QString problem; // empty, or what could not be read ("the message is truncated", ...)
+};
+
+class MimeParser {
+public:
+    // Reads only the fields; the body is not looked at, so this is cheap on large messages.
+    static ParsedHeaders parseHeaders(const QByteArray &headerBlock);
+    // Reads the whole message. A damaged message gives what could be read and says the rest in
+    // problem; no input makes it fail or crash.
+    static ParsedMessage parseMessage(const QByteArray &message);
+    // A header value as RFC 2047 encoded words when it is not plain ASCII; line breaks become blanks.
+    static QByteArray encodeHeaderText(const QString &text);
+};
+
+} // namespace zym::mail

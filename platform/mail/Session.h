@@ -1,0 +1,60 @@
+// Session: a log-on to the user's mail stores (default profile or a personal-folder path) and message lookup by id.
+#pragma once
+
+#include "platform/base/Result.h"
+#include "platform/mail/Message.h"
+#include "platform/mail/Stores.h"
+
+#include <QString>
+
+namespace zym::mail {
+
+// A session starts logged off. Each log-on first logs off what was open; a failed log-on
+// leaves the session logged off with an error that says why (never a password).
+//
+// Stores, folders and messages taken from a session stay usable after it logs off or is
+// destroyed: they share the store, not the session.
+class Session {
+public:
+    // Uses the mail profile at MailProfile::defaultPath() as it is when logon() runs.
+    Session();
+    explicit Session(QString profilePath);
+
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    QString profilePath() const;
+
+    // The default profile: every store it lists, its default store as the default. Fails when
+    // the profile cannot be read or the default store's folder is missing or no mail store.
+    Status logon();
+    // One personal-folder store: the Maildir tree at path, named after its folder. Fails when
+    // the path is missing, is not a folder, or holds something other than mail folders.
+    Status logonPstStore(const QString &path);
+    // Exchange and hosted Exchange are reached over IMAP by a backend this build does not
+    // have: both fail as a refused log-on does.
+    Status logonExchangeMailbox(const QString &mailbox, const QString &server);
+    Status logonHostedExchangeMailbox(const QString &address, const QString &user, const QString &password);
+    void logoff();
+
+    bool loggedOn() const { return m_loggedOn; }
+    const Stores &stores() const { return m_stores; }
+
+    // The message of that entry id in any open store (exact, case-sensitive id);
+    // UnknownMessage when none holds it, NotLoggedOn before a log-on.
+    Result<Message> messageFromId(const QString &entryId) const;
+
+    // The profile's user name (empty for a personal-folder log-on).
+    QString currentUser() const { return m_currentUser; }
+    // The server the profile gives for the default store.
+    QString exchangeMailboxServerName() const { return m_serverName; }
+
+private:
+    QString m_profilePath;
+    bool m_loggedOn = false;
+    Stores m_stores;
+    QString m_currentUser;
+    QString m_serverName;
+};
+
+} // namespace zym::mail

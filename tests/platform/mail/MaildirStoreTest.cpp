@@ -1,0 +1,555 @@
+// Tests of folders, items and messages of a Maildir store: lookup, listing, flag request, save, move, copy.
+#include "platform/mail/Items.h"
+#include "platform/mail/MailError.h"
+#include "platform/mail/RawHeaders.h"
+#include "platform/mail/Session.h"
+#include "tests/platform/mail/MailTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace zym::mail {
+namespace {
+
+using zym::test::TempFolder;
+
+const QDateTime kMonday(QDate(2024, 3, 4), QTime(9, 30));
+
+class MaildirStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = m_temp.filePath(QStringLiteral("mail/alex"));
+        test::makeStore(m_root, {QStringLiteral("Inbox"), QStringLiteral("Inbox/Hold"), QStringLiteral("Sent Items"),
+                                 QStringLiteral("Clients")});
+        const Status logged = m_session.logonPstStore(m_root);
+        ASSERT_TRUE(logged.ok()) << logged.errorText().toStdString();
+        m_store = m_session.stores().defaultStore().value();
+    }
+
+    Folder folder(const QStringList &path) const
+    {
+        Folder f = m_store.ipmRootFolder();
+        for (const QString &name : path) {
+            Result<Folder> child = f.folder(name);
+            EXPECT_TRUE(child.ok()) << child.errorText().toStdString();
+            f = child.valueOr(Folder());
+        }
+        return f;
+    }
+
+    QString dir(const QString &relative) const { return m_root + QLatin1Char('/') + relative; }
+
+    Message only(const Folder &f) const
+    {
+        Result<Items> items = f.items();
+        EXPECT_TRUE(items.ok());
+        EXPECT_EQ(items.value().count(), 1);
+        return items.value().item(1).valueOr(Message());
+    }
+
+    TempFolder m_temp;
+    QString m_root;
+    Session m_session;
+    Store m_store;
+};
+
+TEST_F(MaildirStoreTest, ChildFoldersAreFoundWithoutCaseExactMatchFirst)
+{
+    QDir().mkpath(dir(QStringLiteral("Clients/Acme/cur")));
+    QDir().mkpath(dir(QStringLiteral("Clients/ACME/cur")));
+    QDir().mkpath(dir(QStringLiteral("Clients/.Trash/cur")));
+    QDir().mkpath(dir(QStringLiteral("Clients/.dovecot-cache")));
+    const Folder clients = folder({QStringLiteral("CLIENTS")});
+    EXPECT_EQ(clients.name(), QStringLiteral("Clients"));
+    EXPECT_EQ(clients.path(), QStringList{QStringLiteral("Clients")});
+
+    EXPECT_EQ(clients.folder(QStringLiteral("ACME")).value().path(), (QStringList{QStringLiteral("Clients"), QStringLiteral("ACME")}));
+    EXPECT_EQ(clients.folder(QStringLiteral("Acme")).value().name(), QStringLiteral("Acme"));
+    EXPECT_TRUE(clients.folder(QStringLiteral("aCmE")).ok());
+
+    // The Maildir's own sub-folders and hidden folders are no mail folders.
+    QStringList names;
+    const Result<QList<Folder>> children = clients.folders();
+    for (const Folder &child : children.value())
+        names << child.name();
+    EXPECT_EQ(names.size(), 2);
+    EXPECT_TRUE(names.contains(QStringLiteral("Acme")) && names.contains(QStringLiteral("ACME")));
+
+    Result<Folder> missing = clients.folder(QStringLiteral("Bloggs"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(mailError(missing.error()), MailError::UnknownFolder);
+    EXPECT_TRUE(missing.errorText().contains(QStringLiteral("Bloggs")));
+    EXPECT_EQ(mailError(folder({QStringLiteral("Inbox")}).folder(QStringLiteral("cur")).error()), MailError::UnknownFolder);
+
+    const Folder root = m_store.ipmRootFolder();
+    EXPECT_TRUE(root.isRoot());
+    EXPECT_EQ(root.name(), QStringLiteral("alex"));
+}
+
+TEST_F(MaildirStoreTest, AddedFolderIsAMaildirAndAnExistingNameIsRefused)
+{
+    const Folder inbox = folder({QStringLiteral("Inbox")});
+    Result<Folder> archive = inbox.addFolder(QStringLiteral("Archive"));
+    ASSERT_TRUE(archive.ok()) << archive.errorText().toStdString();
+    EXPECT_EQ(archive.value().path(), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Archive")}));
+    for (const char *sub : {"cur", "new", "tmp"})
+        EXPECT_TRUE(QFileInfo(dir(QStringLiteral("Inbox/Archive/")) + QLatin1String(sub)).isDir()) << sub;
+    EXPECT_TRUE(archive.value().exists());
+    EXPECT_EQ(archive.value().items().value().count(), 0);
+
+    for (const QString &taken : {QStringLiteral("Archive"), QStringLiteral("ARCHIVE"), QStringLiteral("hold")}) {
+        Result<Folder> again = inbox.addFolder(taken);
+        ASSERT_FALSE(again.ok()) << taken.toStdString();
+        EXPECT_EQ(mailError(again.error()), MailError::FolderExists);
+    }
+    EXPECT_EQ(mailError(inbox.addFolder(QString()).error()), MailError::InvalidName);
+
+    QDir(dir(QStringLiteral("Inbox/Archive"))).removeRecursively();
+    EXPECT_FALSE(archive.value().exists());
+    Result<Folder> under = archive.value().addFolder(QStringLiteral("2024"));
+    ASSERT_FALSE(under.ok());
+    EXPECT_EQ(mailError(under.error()), MailError::UnknownFolder);
+    EXPECT_EQ(mailError(archive.value().items().error()), MailError::UnknownFolder);
+}
+
+TEST_F(MaildirStoreTest, AnyCompanyNameIsAFolderThatStaysInsideItsParent)
+{
+    const Folder clients = folder({QStringLiteral("Clients")});
+    const Message message = [&] {
+        test::deliver(dir(QStringLiteral("Inbox")), test::simpleMessage(QStringLiteral("Order")), false, kMonday);
+        return only(folder({QStringLiteral("Inbox")}));
+    }();
+    Message moving = message;
+
+    const QStringList names = {QStringLiteral("A/B Partners"),  QStringLiteral("Smith & Co. Ltd."), QStringLiteral(".Hidden Co"),
+                               QStringLiteral("J.Bloggs"),      QStringLiteral("../../outside"),    QStringLiteral("new"),
+                               QStringLiteral("Müller GmbH"),   QStringLiteral("Back\\Slash"),      QStringLiteral("~tilde")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        Result<Folder> added = clients.addFolder(name);
+        ASSERT_TRUE(added.ok()) << added.errorText().toStdString();
+        EXPECT_EQ(added.value().name(), name);
+        Result<Folder> found = clients.folder(name.toUpper());
+        ASSERT_TRUE(found.ok());
+        EXPECT_EQ(found.value(), added.value());
+        ASSERT_TRUE(moving.move(found.value()).ok());
+        EXPECT_EQ(only(clients.folder(name).value()).entryId(), message.entryId());
+    }
+
+    // Every folder is one directory directly inside Clients, and nothing was made elsewhere.
+    const QStringList onDisk = QDir(dir(QStringLiteral("Clients"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_EQ(onDisk.size(), names.size() + 3); // + cur, new, tmp
+    EXPECT_FALSE(QFileInfo::exists(m_temp.filePath(QStringLiteral("outside"))));
+    EXPECT_FALSE(QFileInfo::exists(dir(QStringLiteral("outside"))));
+    QStringList listed;
+    const Result<QList<Folder>> children = clients.folders();
+    for (const Folder &child : children.value())
+        listed << child.name();
+    for (const QString &name : names)
+        EXPECT_TRUE(listed.contains(name)) << name.toStdString();
+}
+
+TEST_F(MaildirStoreTest, FolderNamesEscapedByTheMailServerAreRead)
+{
+    QDir().mkpath(dir(QStringLiteral("Clients/A\\2fB Partners/cur")));
+    Result<Folder> found = folder({QStringLiteral("Clients")}).folder(QStringLiteral("a/b partners"));
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value().name(), QStringLiteral("A/B Partners"));
+}
+
+TEST_F(MaildirStoreTest, ItemsRunFromTheOldestDeliveryToTheNewest)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString tuesday = test::deliver(inbox, test::simpleMessage(QStringLiteral("Tuesday")), false, kMonday.addDays(1));
+    const QString sunday = test::deliver(inbox, test::simpleMessage(QStringLiteral("Sunday")), true, kMonday.addDays(-1));
+    const QString friday = test::deliver(inbox, test::simpleMessage(QStringLiteral("Friday")), false, kMonday.addDays(4));
+    const QString monday = test::deliver(inbox, test::simpleMessage(QStringLiteral("Monday")), true, kMonday);
+
+    Result<Items> items = folder({QStringLiteral("Inbox")}).items();
+    ASSERT_TRUE(items.ok());
+    ASSERT_EQ(items.value().count(), 4);
+    QStringList order;
+    for (const Message &m : items.value())
+        order << m.entryId();
+    EXPECT_EQ(order, (QStringList{sunday, monday, tuesday, friday}));
+    EXPECT_EQ(items.value().item(1).value().subject(), QStringLiteral("Sunday"));
+    EXPECT_EQ(items.value().item(4).value().subject(), QStringLiteral("Friday"));
+    EXPECT_EQ(items.value().item(4).value().receivedTime(), kMonday.addDays(4));
+
+    for (qsizetype outside : {qsizetype(0), qsizetype(5), qsizetype(-1)}) {
+        Result<Message> none = items.value().item(outside);
+        ASSERT_FALSE(none.ok());
+        EXPECT_EQ(mailError(none.error()), MailError::OutOfRange);
+    }
+}
+
+TEST_F(MaildirStoreTest, MessagesDeliveredAtOneTimeKeepTheOrderOfTheirNames)
+{
+    // Numbers in the unique names count as numbers: Q9 was made before Q10.
+    const QByteArray text = test::simpleMessage(QStringLiteral("Same time")).toBytes();
+    const QStringList names = {QStringLiteral("1709544600.M0P77Q10.host"), QStringLiteral("1709544600.M0P77Q9.host"),
+                               QStringLiteral("1709544600.M0P77Q100.host")};
+    for (const QString &name : names) {
+        QFile file(dir(QStringLiteral("Inbox/new/")) + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(kMonday, QFileDevice::FileModificationTime));
+    }
+    QStringList order;
+    const Result<Items> items = folder({QStringLiteral("Inbox")}).items();
+    for (const Message &m : items.value())
+        order << m.entryId();
+    EXPECT_EQ(order, (QStringList{names.at(1), names.at(0), names.at(2)}));
+}
+
+TEST_F(MaildirStoreTest, TableGivesTheChosenColumnsRowByRow)
+{
+    demo::MailMessage first = test::simpleMessage(QStringLiteral("First"));
+    first.to(QStringLiteral("Sam Lee"), QStringLiteral("sam@example.com")).date(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+    const QString firstId = test::deliver(dir(QStringLiteral("Inbox")), first, true, kMonday);
+    const QString secondId = test::deliver(dir(QStringLiteral("Inbox")),
+                                           QByteArray("From: nodate@example.com\r\nSubject: No date\r\n\r\nbody\r\n"), false,
+                                           kMonday.addSecs(60));
+
+    Result<Items> items = folder({QStringLiteral("Inbox")}).items();
+    ASSERT_TRUE(items.ok());
+    ItemTable table = items.value().table({MessageColumn::Subject, MessageColumn::EntryId, MessageColumn::ReceivedTime,
+                                           MessageColumn::SentOn, MessageColumn::To, MessageColumn::SenderName,
+                                           MessageColumn::SenderEmailAddress, MessageColumn::UnRead, MessageColumn::CreationTime});
+    EXPECT_EQ(table.rowCount(), 2);
+
+    std::optional<QVariantList> row = table.getRow();
+    ASSERT_TRUE(row.has_value());
+    ASSERT_EQ(row->size(), 9);
+    EXPECT_EQ(row->at(0).toString(), QStringLiteral("First"));
+    EXPECT_EQ(row->at(1).toString(), firstId);
+    EXPECT_EQ(row->at(2).toDateTime(), kMonday);
+    EXPECT_EQ(row->at(3).toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+    EXPECT_EQ(row->at(4).toString(), QStringLiteral("Alex Morgan; Sam Lee"));
+    EXPECT_EQ(row->at(5).toString(), QStringLiteral("Pat Lee"));
+    EXPECT_EQ(row->at(6).toString(), QStringLiteral("pat@example.com"));
+    EXPECT_EQ(row->at(7).toBool(), false);
+    EXPECT_EQ(row->at(8).toDateTime(), kMonday);
+
+    row = table.getRow();
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->at(0).toString(), QStringLiteral("No date"));
+    EXPECT_EQ(row->at(1).toString(), secondId);
+    EXPECT_FALSE(row->at(3).isValid());
+    EXPECT_EQ(row->at(5).toString(), QStringLiteral("nodate@example.com"));
+    EXPECT_EQ(row->at(7).toBool(), true);
+
+    EXPECT_FALSE(table.getRow().has_value());
+    table.goToFirst();
+    EXPECT_EQ(table.getRow()->at(0).toString(), QStringLiteral("First"));
+}
+
+TEST_F(MaildirStoreTest, MessageGivesItsFieldsRecipientsAndProperties)
+{
+    demo::MailMessage m;
+    m.from(QStringLiteral("Pat Lee"), QStringLiteral("pat@example.com"))
+        .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex@example.com"))
+        .to(QString(), QStringLiteral("office@example.com"))
+        .cc(QStringLiteral("Sam Lee"), QStringLiteral("sam@example.com"))
+        .subject(QStringLiteral("Quote for the roof"))
+        .date(QDateTime(QDate(2024, 3, 3), QTime(17, 45)))
+        .header(QStringLiteral("X-VeltoGUID"), QStringLiteral("{6F1C-22}"))
+        .body(QStringLiteral("Please find the quote attached."))
+        .attach(QStringLiteral("quote.pdf"), QStringLiteral("application/pdf"), QByteArray("%PDF-quote"));
+    const QString id = test::deliver(dir(QStringLiteral("Sent Items")), m, true, kMonday);
+
+    const Message message = only(folder({QStringLiteral("Sent Items")}));
+    EXPECT_EQ(message.entryId(), id);
+    EXPECT_EQ(message.subject(), QStringLiteral("Quote for the roof"));
+    EXPECT_TRUE(message.hasSender());
+    EXPECT_EQ(message.senderName(), QStringLiteral("Pat Lee"));
+    EXPECT_EQ(message.senderEmailAddress(), QStringLiteral("pat@example.com"));
+    EXPECT_EQ(message.senderAddressType(), QStringLiteral("SMTP"));
+    EXPECT_EQ(message.to(), QStringLiteral("Alex Morgan; office@example.com"));
+    const QList<Recipient> recipients = message.recipients();
+    ASSERT_EQ(recipients.size(), 3);
+    EXPECT_EQ(recipients.at(0).address, QStringLiteral("alex@example.com"));
+    EXPECT_EQ(recipients.at(0).type, RecipientType::To);
+    EXPECT_EQ(recipients.at(1).name, QStringLiteral("office@example.com"));
+    EXPECT_EQ(recipients.at(2).address, QStringLiteral("sam@example.com"));
+    EXPECT_EQ(recipients.at(2).type, RecipientType::Cc);
+    EXPECT_EQ(recipients.at(2).addressType(), QStringLiteral("SMTP"));
+    EXPECT_FALSE(message.unread());
+    EXPECT_EQ(message.receivedTime(), kMonday);
+    EXPECT_EQ(message.sentOn(), QDateTime(QDate(2024, 3, 3), QTime(17, 45)));
+    EXPECT_EQ(message.creationTime(), kMonday);
+    EXPECT_EQ(message.body().trimmed(), QStringLiteral("Please find the quote attached."));
+    ASSERT_EQ(message.attachments().size(), 1);
+    EXPECT_EQ(message.attachments().first().fileName(), QStringLiteral("quote.pdf"));
+    EXPECT_EQ(message.attachments().first().type(), AttachmentType::ByValue);
+    EXPECT_EQ(message.attachments().first().content(), QByteArray("%PDF-quote"));
+    EXPECT_TRUE(message.readStatus().ok());
+
+    EXPECT_EQ(message.userProperty(QStringLiteral("VeltoGUID")), std::optional<QString>(QStringLiteral("{6F1C-22}")));
+    EXPECT_EQ(message.userProperty(QStringLiteral("veltoguid")), std::optional<QString>(QStringLiteral("{6F1C-22}")));
+    EXPECT_FALSE(message.userProperty(QStringLiteral("Missing")).has_value());
+    EXPECT_FALSE(message.userProperty(QString()).has_value());
+
+    test::deliver(dir(QStringLiteral("Inbox")), QByteArray("To: alex@example.com\r\nSubject: anonymous\r\n\r\nhi\r\n"), false, kMonday);
+    const Message anonymous = only(folder({QStringLiteral("Inbox")}));
+    EXPECT_TRUE(anonymous.unread());
+    EXPECT_FALSE(anonymous.hasSender());
+    EXPECT_EQ(anonymous.senderName(), QString());
+    EXPECT_EQ(anonymous.senderAddressType(), QString());
+}
+
+TEST_F(MaildirStoreTest, FlagRequestIsWrittenWholeKeepingIdTimeAndReadState)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString id = test::deliver(inbox, test::simpleMessage(QStringLiteral("File me")), false, kMonday);
+    const QByteArray original = m_temp.read(QStringLiteral("mail/alex/Inbox/new/") + id);
+    ASSERT_FALSE(original.isEmpty());
+
+    Message message = only(folder({QStringLiteral("Inbox")}));
+    EXPECT_EQ(message.flagRequest(), QString());
+    message.setFlagRequest(QStringLiteral("FILED"));
+    EXPECT_EQ(message.flagRequest(), QStringLiteral("FILED"));
+    EXPECT_EQ(test::filesIn(inbox, QStringLiteral("new")), QStringList{id}); // nothing written before save()
+
+    const Status saved = message.save();
+    ASSERT_TRUE(saved.ok()) << saved.errorText().toStdString();
+    const QString flagged = id + QStringLiteral(":2,F");
+    EXPECT_EQ(test::filesIn(inbox, QStringLiteral("cur")), QStringList{flagged});
+    EXPECT_TRUE(test::filesIn(inbox, QStringLiteral("new")).isEmpty());
+    EXPECT_TRUE(test::filesIn(inbox, QStringLiteral("tmp")).isEmpty());
+    EXPECT_EQ(test::modifiedMsecs(inbox + QStringLiteral("/cur/") + flagged), kMonday.toMSecsSinceEpoch());
+    QFile written(inbox + QStringLiteral("/cur/") + flagged);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), RawHeaders::setField(original, "X-Message-Flag", "FILED"));
+
+    EXPECT_EQ(message.entryId(), id);
+    EXPECT_TRUE(message.unread());
+
+    // Found again by its id, the message carries the flag; a second save keeps one field.
+    Session other;
+    ASSERT_TRUE(other.logonPstStore(m_root).ok());
+    Message again = other.messageFromId(id).value();
+    EXPECT_EQ(again.flagRequest(), QStringLiteral("FILED"));
+    again.setFlagRequest(QStringLiteral("FILED"));
+    ASSERT_TRUE(again.save().ok());
+    QFile twice(inbox + QStringLiteral("/cur/") + flagged);
+    ASSERT_TRUE(twice.open(QIODevice::ReadOnly));
+    EXPECT_EQ(twice.readAll().count("X-Message-Flag"), 1);
+
+    // An empty flag request clears the flag and the field.
+    again.setFlagRequest(QString());
+    ASSERT_TRUE(again.save().ok());
+    EXPECT_EQ(test::filesIn(inbox, QStringLiteral("cur")), QStringList{id + QStringLiteral(":2,")});
+    EXPECT_FALSE(again.userProperty(QStringLiteral("Message-Flag")).has_value());
+
+    // save() without a change writes nothing.
+    const qint64 before = test::modifiedMsecs(inbox + QStringLiteral("/cur/") + id + QStringLiteral(":2,"));
+    ASSERT_TRUE(again.save().ok());
+    EXPECT_EQ(test::filesIn(inbox, QStringLiteral("cur")), QStringList{id + QStringLiteral(":2,")});
+    EXPECT_EQ(test::modifiedMsecs(inbox + QStringLiteral("/cur/") + id + QStringLiteral(":2,")), before);
+}
+
+TEST_F(MaildirStoreTest, FlagRequestKeepsTheOtherFlags)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString id = test::deliver(inbox, test::simpleMessage(QStringLiteral("Read already")), true, kMonday);
+    Message message = only(folder({QStringLiteral("Inbox")}));
+    message.setFlagRequest(QStringLiteral("FILED"));
+    ASSERT_TRUE(message.save().ok());
+    EXPECT_EQ(test::filesIn(inbox, QStringLiteral("cur")), QStringList{id + QStringLiteral(":2,FS")});
+    EXPECT_FALSE(message.unread());
+}
+
+TEST_F(MaildirStoreTest, SaveAsWritesTheMessageFile)
+{
+    const QByteArray text = test::simpleMessage(QStringLiteral("Keep a copy")).toBytes();
+    test::deliver(dir(QStringLiteral("Inbox")), text, false, kMonday);
+    const Message message = only(folder({QStringLiteral("Inbox")}));
+
+    const QString target = m_temp.filePath(QStringLiteral("holding/") + message.entryId() + QStringLiteral(".eml"));
+    Status saved = message.saveAs(target);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(mailError(saved.error()), MailError::SaveFailed);
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    QDir().mkpath(m_temp.filePath(QStringLiteral("holding")));
+    m_temp.write(QStringLiteral("holding/") + message.entryId() + QStringLiteral(".eml"), "older");
+    saved = message.saveAs(target);
+    ASSERT_TRUE(saved.ok()) << saved.errorText().toStdString();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
+}
+
+TEST_F(MaildirStoreTest, MoveKeepsTheEntryIdSoTheMessageIsFoundAgain)
+{
+    const QString id = test::deliver(dir(QStringLiteral("Inbox/Hold")), test::simpleMessage(QStringLiteral("Filed")), true, kMonday);
+    const Folder hold = folder({QStringLiteral("Inbox"), QStringLiteral("Hold")});
+    Result<Items> listed = hold.items();
+    Message message = listed.value().item(1).value();
+    const Message sameHandle = message;
+    const Folder acme = folder({QStringLiteral("Clients")}).addFolder(QStringLiteral("Acme Ltd")).value();
+
+    const Status moved = message.move(acme);
+    ASSERT_TRUE(moved.ok()) << moved.errorText().toStdString();
+    EXPECT_EQ(message.entryId(), id);
+    EXPECT_EQ(hold.items().value().count(), 0);
+    EXPECT_EQ(test::filesIn(dir(QStringLiteral("Clients/Acme Ltd")), QStringLiteral("cur")), QStringList{id + QStringLiteral(":2,S")});
+    EXPECT_EQ(test::modifiedMsecs(dir(QStringLiteral("Clients/Acme Ltd/cur/")) + id + QStringLiteral(":2,S")), kMonday.toMSecsSinceEpoch());
+
+    // Every handle of the message, and the list it came from, follow it.
+    EXPECT_EQ(sameHandle.subject(), QStringLiteral("Filed"));
+    EXPECT_EQ(listed.value().item(1).value().body().trimmed(), QStringLiteral("Text of Filed"));
+    EXPECT_EQ(only(acme).entryId(), id);
+    EXPECT_EQ(message.receivedTime(), kMonday);
+
+    Session later;
+    ASSERT_TRUE(later.logonPstStore(m_root).ok());
+    Result<Message> found = later.messageFromId(id);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value().subject(), QStringLiteral("Filed"));
+    ASSERT_TRUE(found.value().move(folder({QStringLiteral("Inbox")})).ok());
+    EXPECT_EQ(only(folder({QStringLiteral("Inbox")})).entryId(), id);
+}
+
+TEST_F(MaildirStoreTest, RefusedMovesSayWhyAndLeaveTheMessageWhereItWas)
+{
+    const QString id = test::deliver(dir(QStringLiteral("Inbox")), test::simpleMessage(QStringLiteral("Stay")), false, kMonday);
+    Message message = only(folder({QStringLiteral("Inbox")}));
+
+    Folder gone = folder({QStringLiteral("Clients")}).addFolder(QStringLiteral("Gone")).value();
+    QDir(dir(QStringLiteral("Clients/Gone"))).removeRecursively();
+    Status moved = message.move(gone);
+    ASSERT_FALSE(moved.ok());
+    EXPECT_EQ(mailError(moved.error()), MailError::MoveFailed);
+    EXPECT_TRUE(moved.errorText().contains(QStringLiteral("Clients/Gone")));
+    EXPECT_EQ(test::filesIn(dir(QStringLiteral("Inbox")), QStringLiteral("new")), QStringList{id});
+
+    moved = message.move(Folder());
+    EXPECT_EQ(mailError(moved.error()), MailError::MoveFailed);
+
+    // A folder that already holds a message of the same unique name is not overwritten.
+    QDir().mkpath(dir(QStringLiteral("Sent Items/cur")));
+    m_temp.write(QStringLiteral("mail/alex/Sent Items/cur/") + id + QStringLiteral(":2,S"), "other message");
+    moved = message.move(folder({QStringLiteral("Sent Items")}));
+    ASSERT_FALSE(moved.ok());
+    EXPECT_EQ(mailError(moved.error()), MailError::MoveFailed);
+    EXPECT_EQ(m_temp.read(QStringLiteral("mail/alex/Sent Items/cur/") + id + QStringLiteral(":2,S")), QByteArray("other message"));
+    EXPECT_EQ(test::filesIn(dir(QStringLiteral("Inbox")), QStringLiteral("new")), QStringList{id});
+
+    // A message that has gone from the store cannot be moved.
+    QFile::remove(dir(QStringLiteral("Inbox/new/")) + id);
+    QFile::remove(dir(QStringLiteral("Sent Items/cur/")) + id + QStringLiteral(":2,S"));
+    moved = message.move(folder({QStringLiteral("Clients")}));
+    ASSERT_FALSE(moved.ok());
+    EXPECT_EQ(mailError(moved.error()), MailError::MoveFailed);
+}
+
+TEST_F(MaildirStoreTest, EveryItemCanBeMovedWhileTheListIsWalked)
+{
+    for (int i = 0; i < 5; ++i)
+        test::deliver(dir(QStringLiteral("Inbox")), test::simpleMessage(QStringLiteral("Mail %1").arg(i)), i % 2, kMonday.addSecs(i));
+    const Folder hold = folder({QStringLiteral("Inbox"), QStringLiteral("Hold")});
+    Result<Items> items = folder({QStringLiteral("Inbox")}).items();
+    for (Message m : items.value())
+        ASSERT_TRUE(m.move(hold).ok());
+    EXPECT_EQ(folder({QStringLiteral("Inbox")}).items().value().count(), 0);
+    QStringList subjects;
+    const Result<Items> held = hold.items();
+    for (const Message &m : held.value())
+        subjects << m.subject();
+    EXPECT_EQ(subjects, (QStringList{QStringLiteral("Mail 0"), QStringLiteral("Mail 1"), QStringLiteral("Mail 2"),
+                                     QStringLiteral("Mail 3"), QStringLiteral("Mail 4")}));
+}
+
+TEST_F(MaildirStoreTest, CopyMakesANewMessageAndMoveCrossesStores)
+{
+    const QString publicRoot = m_temp.filePath(QStringLiteral("public"));
+    test::makeStore(publicRoot, {QStringLiteral("All Public Folders/PROJECTS/J1042")});
+    const QString profile = m_temp.write(QStringLiteral("MailProfile.ini"),
+                                         "[Profile]\nDefaultStore=Mailbox\n[Store1]\nName=Mailbox\nPath=" + m_root.toUtf8()
+                                             + "\n[Store2]\nName=Public\nKind=PublicFolders\nPath=" + publicRoot.toUtf8() + "\n");
+    Session session(profile);
+    ASSERT_TRUE(session.logon().ok());
+    const QString id = test::deliver(dir(QStringLiteral("Inbox")), test::simpleMessage(QStringLiteral("Job mail")), true, kMonday);
+    Message message = session.messageFromId(id).value();
+
+    Folder job = session.stores().findExchangePublicFoldersStore().value().ipmRootFolder();
+    for (const char *name : {"All Public Folders", "PROJECTS", "J1042"})
+        job = job.folder(QString::fromLatin1(name)).value();
+    Result<Message> copy = message.copyTo(job);
+    ASSERT_TRUE(copy.ok()) << copy.errorText().toStdString();
+    EXPECT_NE(copy.value().entryId(), id);
+    EXPECT_EQ(copy.value().subject(), QStringLiteral("Job mail"));
+    EXPECT_FALSE(copy.value().unread());
+    EXPECT_EQ(copy.value().receivedTime(), kMonday);
+    EXPECT_EQ(only(folder({QStringLiteral("Inbox")})).entryId(), id);
+    EXPECT_EQ(session.messageFromId(copy.value().entryId()).value().subject(), QStringLiteral("Job mail"));
+
+    ASSERT_TRUE(message.move(job).ok());
+    EXPECT_EQ(message.entryId(), id);
+    EXPECT_EQ(job.items().value().count(), 2);
+    EXPECT_EQ(folder({QStringLiteral("Inbox")}).items().value().count(), 0);
+    EXPECT_EQ(session.messageFromId(id).value().subject(), QStringLiteral("Job mail"));
+
+    QDir(publicRoot + QStringLiteral("/All Public Folders/PROJECTS/J1042")).removeRecursively();
+    Result<Message> refused = message.copyTo(job);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(mailError(refused.error()), MailError::CopyFailed);
+}
+
+TEST_F(MaildirStoreTest, MessageFromIdSearchesEveryFolderByTheExactId)
+{
+    QDir().mkpath(dir(QStringLiteral("Inbox/Hold/2024")));
+    test::makeStore(m_root, {QStringLiteral("Inbox/Hold/2024")});
+    const QString id = test::deliver(dir(QStringLiteral("Inbox/Hold/2024")), test::simpleMessage(QStringLiteral("Deep")), false, kMonday);
+
+    Result<Message> found = m_session.messageFromId(id);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value().subject(), QStringLiteral("Deep"));
+
+    for (const QString &wrong : {id.toUpper(), id.left(id.size() - 1), QString(), QStringLiteral("../Inbox/new/") + id,
+                                 QStringLiteral("1.M1P1Q1.nowhere")}) {
+        Result<Message> none = m_session.messageFromId(wrong);
+        ASSERT_FALSE(none.ok()) << wrong.toStdString();
+        EXPECT_EQ(mailError(none.error()), MailError::UnknownMessage);
+    }
+}
+
+TEST_F(MaildirStoreTest, MessageRenamedByAnotherProgramIsFollowed)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString id = test::deliver(inbox, test::simpleMessage(QStringLiteral("Seen elsewhere")), false, kMonday);
+    Message message = only(folder({QStringLiteral("Inbox")}));
+    // A mail server marks it read: new/<id> becomes cur/<id>:2,S.
+    ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("/new/") + id, inbox + QStringLiteral("/cur/") + id + QStringLiteral(":2,S")));
+    EXPECT_EQ(message.subject(), QStringLiteral("Seen elsewhere"));
+    EXPECT_FALSE(message.unread());
+    ASSERT_TRUE(message.move(folder({QStringLiteral("Sent Items")})).ok());
+    EXPECT_EQ(test::filesIn(dir(QStringLiteral("Sent Items")), QStringLiteral("cur")), QStringList{id + QStringLiteral(":2,S")});
+}
+
+TEST_F(MaildirStoreTest, MessageThatHasGoneReadsEmptyAndSaysWhy)
+{
+    const QString id = test::deliver(dir(QStringLiteral("Inbox")), test::simpleMessage(QStringLiteral("Vanishing")), false, kMonday);
+    Message message = only(folder({QStringLiteral("Inbox")}));
+    ASSERT_TRUE(QFile::remove(dir(QStringLiteral("Inbox/new/")) + id));
+    EXPECT_EQ(message.subject(), QString());
+    EXPECT_EQ(message.body(), QString());
+    EXPECT_TRUE(message.attachments().isEmpty());
+    const Status status = message.readStatus();
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(mailError(status.error()), MailError::UnknownMessage);
+    EXPECT_EQ(mailError(message.saveAs(m_temp.filePath(QStringLiteral("x.eml"))).error()), MailError::SaveFailed);
+    message.setFlagRequest(QStringLiteral("FILED"));
+    EXPECT_EQ(mailError(message.save().error()), MailError::SaveFailed);
+}
+
+} // namespace
+} // namespace zym::mail

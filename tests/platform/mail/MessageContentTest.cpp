@@ -1,0 +1,220 @@
+// Tests of message content read from a Maildir: charsets, encoded words, multiparts, attachments, damage.
+#include "platform/mail/Items.h"
+#include "platform/mail/MailError.h"
+#include "platform/mail/MimeParser.h"
+#include "platform/mail/Session.h"
+#include "tests/platform/mail/MailTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace zym::mail {
+namespace {
+
+using zym::test::TempFolder;
+
+struct ExpectedAttachment {
+    QString fileName;
+    AttachmentType type;
+    QString mimeType;
+};
+
+struct ContentCase {
+    QString fixture;
+    QString subject;
+    QString senderName;
+    QString senderAddress;
+    QStringList bodyParts; // each must be in the body
+    QList<ExpectedAttachment> attachments;
+};
+
+class MessageContentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = m_temp.filePath(QStringLiteral("store"));
+        test::makeStore(m_root, {QStringLiteral("Inbox")});
+        ASSERT_TRUE(m_session.logonPstStore(m_root).ok());
+    }
+
+    Message deliver(const QByteArray &bytes)
+    {
+        const QString id = test::deliver(m_root + QStringLiteral("/Inbox"), bytes, false, QDateTime(QDate(2024, 3, 12), QTime(10, 0)));
+        Result<Message> found = m_session.messageFromId(id);
+        EXPECT_TRUE(found.ok()) << found.errorText().toStdString();
+        return found.valueOr(Message());
+    }
+
+    TempFolder m_temp;
+    QString m_root;
+    Session m_session;
+};
+
+TEST_F(MessageContentTest, AwkwardMessagesAreReadInFull)
+{
+    const auto u = [](const char *text) { return QString::fromUtf8(text); };
+    const QList<ContentCase> cases = {
+        {u("latin1-q.eml"), u("Café crème et gâteaux"), u("François Müller"), u("francois@example.fr"),
+         {u("Bonjour Zoë,"), u("Le café crème coûte 3 E?")}, {}},
+        {u("shift-jis-b.eml"), u("会議の議事録"), u("山田太郎"), u("yamada@example.jp"), {u("議事録を送ります。")}, {}},
+        {u("koi8-r-b.eml"), u("Счёт на оплату"), u("Иван Петров"), u("ivan@example.ru"), {u("Добрый день!")}, {}},
+        {u("nested-multipart.eml"), u("Drawings for the extension"), u("Sam Carter"), u("sam@carter-build.example"),
+         {u("Plain version: drawings attached.")},
+         {{u("attachment1.png"), AttachmentType::ByValue, u("image/png")},
+          {u("Plan A.pdf"), AttachmentType::ByValue, u("application/pdf")}}},
+        {u("rfc2231-names.eml"), u("Names"), u("Office"), u("office@example.com"), {u("See attached.")},
+         {{u("Kostenübersicht März 2024.xls"), AttachmentType::ByValue, u("application/vnd.ms-excel")},
+          {u("Résumé.doc"), AttachmentType::ByValue, u("application/msword")},
+          {u("Notizen über.txt"), AttachmentType::ByValue, u("text/plain")}}},
+        {u("embedded-message.eml"), u("Fwd: Minutes"), u("Jo Baker"), u("jo@example.com"), {u("Forwarding the minutes.")},
+         {{u("Minutes of the März meeting"), AttachmentType::EmbeddedMessage, u("message/rfc822")}}},
+        {u("html-only.eml"), u("Spring offers"), u("Newsletter"), u("news@example.com"),
+         {u("Spring offers\n\nDear Alex,\nprices & dates:"), u("- Oak table – £120\n- Café chairs"), u("Fish & chips ☺")},
+         {}},
+    };
+    for (const ContentCase &c : cases) {
+        SCOPED_TRACE(c.fixture.toStdString());
+        const Message message = deliver(test::fixture(c.fixture));
+        EXPECT_EQ(message.subject(), c.subject);
+        EXPECT_EQ(message.senderName(), c.senderName);
+        EXPECT_EQ(message.senderEmailAddress(), c.senderAddress);
+        const QString body = message.body();
+        for (const QString &part : c.bodyParts)
+            EXPECT_TRUE(body.contains(part)) << body.toStdString();
+        const QList<Attachment> attachments = message.attachments();
+        ASSERT_EQ(attachments.size(), c.attachments.size());
+        for (qsizetype i = 0; i < attachments.size(); ++i) {
+            EXPECT_EQ(attachments.at(i).fileName(), c.attachments.at(i).fileName);
+            EXPECT_EQ(attachments.at(i).type(), c.attachments.at(i).type);
+            EXPECT_EQ(attachments.at(i).mimeType(), c.attachments.at(i).mimeType);
+            EXPECT_FALSE(attachments.at(i).content().isEmpty());
+        }
+        EXPECT_TRUE(message.readStatus().ok()) << message.readStatus().errorText().toStdString();
+    }
+}
+
+TEST_F(MessageContentTest, RecipientsKeepTheirTypesAndDecodedNames)
+{
+    const Message latin = deliver(test::fixture(QStringLiteral("latin1-q.eml")));
+    const QList<Recipient> recipients = latin.recipients();
+    ASSERT_EQ(recipients.size(), 3);
+    EXPECT_EQ(recipients.at(0).name, QString::fromUtf8("Zoë Dupré"));
+    EXPECT_EQ(recipients.at(0).type, RecipientType::To);
+    EXPECT_EQ(recipients.at(1).address, QStringLiteral("plain@example.com"));
+    EXPECT_EQ(recipients.at(2).type, RecipientType::Cc);
+    EXPECT_EQ(latin.to(), QString::fromUtf8("Zoë Dupré; plain@example.com"));
+    EXPECT_EQ(latin.sentOn(), QDateTime::fromString(QStringLiteral("2024-03-05T09:15:00+01:00"), Qt::ISODate));
+
+    const Message nested = deliver(test::fixture(QStringLiteral("nested-multipart.eml")));
+    ASSERT_EQ(nested.recipients().size(), 2);
+    EXPECT_EQ(nested.recipients().at(1).address, QStringLiteral("archive@example.com"));
+    EXPECT_EQ(nested.recipients().at(1).type, RecipientType::Bcc);
+}
+
+TEST_F(MessageContentTest, AlternativeHtmlTextIsNotAddedToThePlainBody)
+{
+    const QString body = deliver(test::fixture(QStringLiteral("nested-multipart.eml"))).body();
+    EXPECT_FALSE(body.contains(QStringLiteral("HTML version")));
+    EXPECT_FALSE(deliver(test::fixture(QStringLiteral("html-only.eml"))).body().contains(QStringLiteral("alert")));
+}
+
+TEST_F(MessageContentTest, UnlabelledEightBitHeadersAreRead)
+{
+    QByteArray utf8 = "From: Jürgen <j@example.de>\r\nSubject: Grüße aus Köln\r\n\r\nHallo\r\n";
+    QByteArray latin1 = "From: J\xfcrgen <j@example.de>\r\nSubject: Gr\xfc\xdf" "e aus K\xf6ln\r\n\r\nHallo\r\n";
+    for (const QByteArray &bytes : {utf8, latin1}) {
+        const Message message = deliver(bytes);
+        EXPECT_EQ(message.subject(), QString::fromUtf8("Grüße aus Köln"));
+        EXPECT_EQ(message.senderName(), QString::fromUtf8("Jürgen"));
+    }
+}
+
+TEST_F(MessageContentTest, AttachmentsAndEmbeddedMessagesAreSavedAsFiles)
+{
+    const Message nested = deliver(test::fixture(QStringLiteral("nested-multipart.eml")));
+    const Attachment plan = nested.attachments().at(1);
+    const QString path = m_temp.filePath(QStringLiteral("Plan A_5000.pdf"));
+    ASSERT_TRUE(plan.saveAsFile(path).ok());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("%PDF-1.4\n% fixture\n"));
+
+    const Status refused = plan.saveAsFile(m_temp.filePath(QStringLiteral("no-such-folder/Plan A.pdf")));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(mailError(refused.error()), MailError::SaveFailed);
+
+    const Message forwarded = deliver(test::fixture(QStringLiteral("embedded-message.eml")));
+    const Attachment minutes = forwarded.attachments().first();
+    const QString minutesPath = m_temp.filePath(QStringLiteral("minutes.eml"));
+    ASSERT_TRUE(minutes.saveAsFile(minutesPath).ok());
+    QFile inner(minutesPath);
+    ASSERT_TRUE(inner.open(QIODevice::ReadOnly));
+    const ParsedMessage parsed = MimeParser::parseMessage(inner.readAll());
+    EXPECT_EQ(parsed.headers.subject, QString::fromUtf8("Minutes of the März meeting"));
+    EXPECT_EQ(parsed.headers.senderAddress, QStringLiteral("chair@example.com"));
+    EXPECT_TRUE(parsed.body.contains(QStringLiteral("Item 1: budget.")));
+}
+
+TEST_F(MessageContentTest, TruncatedMessageGivesWhatCouldBeReadAndSaysSo)
+{
+    const Message message = deliver(test::fixture(QStringLiteral("truncated.eml")));
+    EXPECT_EQ(message.subject(), QStringLiteral("Large scan"));
+    EXPECT_EQ(message.body().trimmed(), QStringLiteral("The scan follows."));
+    ASSERT_EQ(message.attachments().size(), 1);
+    EXPECT_EQ(message.attachments().first().fileName(), QStringLiteral("scan.tif"));
+    EXPECT_TRUE(message.attachments().first().content().startsWith("II*"));
+    const Status status = message.readStatus();
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(mailError(status.error()), MailError::Damaged);
+    EXPECT_TRUE(status.errorText().contains(QStringLiteral("cut short"))) << status.errorText().toStdString();
+    EXPECT_TRUE(status.errorText().contains(message.entryId()));
+}
+
+TEST_F(MessageContentTest, FilesThatAreNoMessagesNeitherCrashNorStopTheFolder)
+{
+    QByteArray noise(4096, '\0');
+    QRandomGenerator generator(20240312);
+    for (char &c : noise)
+        c = static_cast<char>(generator.bounded(256));
+    const QList<QByteArray> broken = {
+        QByteArray(),
+        noise,
+        "Just a line of text\nand another\n",
+        "Subject: bad multipart\r\nContent-Type: multipart/mixed\r\n\r\nno boundary\r\n",
+        "Subject: open boundary\r\nContent-Type: multipart/mixed; boundary=x\r\n\r\n--x\r\nContent-Type: text/plain\r\n",
+        "Subject: =?utf-8?B?broken base64?= =?x-unknown-charset?Q?=E9?=\r\nContent-Type: text/plain; charset=x-nothing\r\n\r\n\xe9t\xe9\r\n",
+    };
+    for (const QByteArray &bytes : broken)
+        deliver(bytes);
+    const QString good = test::deliver(m_root + QStringLiteral("/Inbox"), test::simpleMessage(QStringLiteral("Still here")), false,
+                                       QDateTime(QDate(2024, 3, 13), QTime(8, 0)));
+
+    Result<Items> items = m_session.stores().defaultStore().value().ipmRootFolder().folder(QStringLiteral("Inbox")).value().items();
+    ASSERT_TRUE(items.ok());
+    ASSERT_EQ(items.value().count(), broken.size() + 1);
+    int damaged = 0;
+    for (const Message &m : items.value()) {
+        (void)m.subject();
+        (void)m.body();
+        (void)m.attachments();
+        (void)m.recipients();
+        damaged += m.readStatus().ok() ? 0 : 1;
+        EXPECT_TRUE(m.saveAs(m_temp.filePath(QStringLiteral("copy.eml"))).ok());
+    }
+    EXPECT_GE(damaged, 4);
+    ItemTable table = items.value().table({MessageColumn::Subject, MessageColumn::SenderName, MessageColumn::SentOn});
+    int rows = 0;
+    while (table.getRow())
+        ++rows;
+    EXPECT_EQ(rows, broken.size() + 1);
+    EXPECT_EQ(items.value().item(items.value().count()).value().entryId(), good);
+    EXPECT_EQ(items.value().item(items.value().count()).value().subject(), QStringLiteral("Still here"));
+    EXPECT_EQ(items.value().item(1).value().subject(), QString());
+    EXPECT_EQ(mailError(items.value().item(1).value().readStatus().error()), MailError::Damaged);
+}
+
+} // namespace
+} // namespace zym::mail
