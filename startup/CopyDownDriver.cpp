@@ -1,0 +1,209 @@
+// CopyDownDriver: whether the local copy of an application is out of date, and bringing it up to date.
+#include "startup/CopyDownDriver.h"
+
+#include "platform/db/Database.h"
+#include "platform/version/VersionReader.h"
+#include "startup/CopyDownMethods.h"
+#include "startup/LauncherContext.h"
+#include "startup/LauncherText.h"
+#include "startup/OnLineUpdate.h"
+#include "startup/VersionNumbers.h"
+
+#include <QFile>
+
+namespace zym {
+
+namespace {
+
+const QByteArray kSqliteHeader("SQLite format 3", 16);
+
+bool isSqliteFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(kSqliteHeader.size()) == kSqliteHeader;
+}
+
+} // namespace
+
+CopyDownDriver::CopyDownDriver(LauncherContext &context) : m_context(context) {}
+
+ApplicationVersion CopyDownDriver::readApplicationVersion(const QString &path)
+{
+    ApplicationVersion result;
+    QFile probe(path);
+    if (path.isEmpty() || !probe.open(QIODevice::ReadOnly)) {
+        result.error = probe.errorString();
+        return result;
+    }
+    probe.close();
+    if (!isSqliteFile(path)) {
+        result.opened = true;
+        result.version = readVersionMarker(path);
+        result.hasVersion = true; // a program without a marker has version 0
+        return result;
+    }
+    Result<Database> database = Database::open(path);
+    if (!database) {
+        result.error = database.errorText();
+        return result;
+    }
+    result.opened = true;
+    const Result<QList<QVariantMap>> rows =
+        database.value().query(QStringLiteral("SELECT xVersionNo FROM xVersionNos"));
+    if (!rows) {
+        result.error = rows.errorText();
+        return result;
+    }
+    result.listed = true;
+    for (const QVariantMap &row : rows.value()) {
+        const QString version = row.value(QStringLiteral("xVersionNo")).toString();
+        if (!result.hasVersion || compareDottedVersions(version, result.version) > 0)
+            result.version = version;
+        result.hasVersion = true;
+    }
+    if (!result.hasVersion)
+        result.error = QStringLiteral("The xVersionNos table holds no version.");
+    return result;
+}
+
+bool CopyDownDriver::IsUpToDate(const QString &localTriggerPath, const QString &serverTriggerPath)
+{
+    if (!m_context.files().File_Exists(localTriggerPath))
+        return false;
+    const QString local = m_context.settings().Get_ParamTXT(localTriggerPath);
+    const QString server = m_context.settings().Get_ParamTXT(serverTriggerPath);
+    return compareDottedVersions(local, server) >= 0;
+}
+
+bool CopyDownDriver::IsUpToDate_Method2(const QString &codeFile, const QString &serverPath, const QString &localPath,
+                                        const QString &user, const QString &password, bool &workspaceError)
+{
+    Q_UNUSED(user);
+    Q_UNUSED(password);
+    workspaceError = false;
+    const LauncherMessages &messages = m_context.messages();
+    const QString serverFile = withSlash(serverPath) + codeFile;
+    const QString localFile = withSlash(localPath) + codeFile;
+
+    const ApplicationVersion server = readApplicationVersion(serverFile);
+    if (!server.opened)
+        messages.ShowBox(QStringLiteral("StartUp Error 11 - Error in opening Code File Database ") + serverFile);
+
+    const ApplicationVersion local = readApplicationVersion(localFile);
+    if (!local.opened) {
+        if (m_context.files().File_Exists(localFile))
+            messages.ShowBox(QStringLiteral("Error opening ") + localFile + QStringLiteral("!!  (Error Ref: Nuv122)"));
+        return false;
+    }
+    if (server.opened && !server.hasVersion && !server.listed)
+        messages.ShowBox(server.error + QStringLiteral(".\nError opening xVersionNos table on Server  - ") + serverFile);
+    if (!local.hasVersion && !local.listed)
+        messages.ShowBox(local.error + QStringLiteral(".\nError opening xVersionNos table on Local PC  - ") + localFile);
+    if (!server.hasVersion || !local.hasVersion) {
+        const QString error = !server.hasVersion ? server.error : local.error;
+        messages.ShowBox(error + QLatin1Char('\n') + QStringLiteral("Error at Version Check - Method 2.  Stage 4"));
+        return false;
+    }
+    return compareDottedVersions(local.version, server.version) >= 0;
+}
+
+void CopyDownDriver::Get_CopyDownMsgs(QString &complete, QString &failed, bool display)
+{
+    const StartUpSettings &settings = m_context.settings();
+    const QString announcement = settings.Get_Message(QStringLiteral("msgCodeFileToBeCopiedDown"));
+    complete = settings.Get_Message(QStringLiteral("msgInstallationComplete"));
+    failed = settings.Get_Message(QStringLiteral("msgInstallationFailed"));
+    if (!announcement.isEmpty() && display)
+        m_context.messages().ShowWarning(announcement);
+}
+
+void CopyDownDriver::CopyDown_OnLine(const QString &serverPath, const QString &localPath, const QString &codeFile,
+                                     const QString &user, const QString &password, bool onLine, bool release)
+{
+    Q_UNUSED(serverPath);
+    Q_UNUSED(localPath);
+    Q_UNUSED(codeFile);
+    Q_UNUSED(user);
+    Q_UNUSED(password);
+    Q_UNUSED(release);
+    if (m_context.messages().debugMode())
+        m_context.messages().ShowBox(QStringLiteral("On Line YN: ") + (onLine ? QStringLiteral("-1") : QStringLiteral("0")));
+    OnLineUpdate(m_context).OnLine_UpdateCheck();
+}
+
+bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &localPath, const QString &codeFile,
+                                     const QString &user, const QString &password, bool onLine, bool release)
+{
+    const StartUpSettings &settings = m_context.settings();
+    const LauncherMessages &messages = m_context.messages();
+
+    const bool display = settings.Get_DisplayCopyDownMsgYN();
+    const int method = settings.Get_CopyDownMethod();
+    const QString triggerFile = settings.Get_TriggerFile();
+    const QString localTrigger = localPath + triggerFile;
+    const QString serverTrigger = settings.Get_ServerPathSlash(settings.Get_ServerSystemPath()) + triggerFile;
+    const QString upToDateMethod = settings.Get_IsUpToDateMethod();
+
+    if (onLine) {
+        CopyDown_OnLine(serverPath, localPath, codeFile, user, password, onLine, release);
+        messages.ShowMessage(false);
+        return true;
+    }
+
+    bool upToDate = true;
+    bool workspaceError = false;
+    if (release && serverTrigger != localTrigger) {
+        bool numeric = false;
+        const double methodNumber = upToDateMethod.trimmed().toDouble(&numeric);
+        if (!numeric)
+            messages.ShowWarning(QStringLiteral("Type mismatch: IsUpToDateMethod \"%1\"").arg(upToDateMethod));
+        const bool useMethod2 = !numeric || qRound(methodNumber) == 2;
+        upToDate = useMethod2 ? IsUpToDate_Method2(codeFile, serverPath, localPath, user, password, workspaceError)
+                              : IsUpToDate(localTrigger, serverTrigger);
+    }
+    if (messages.debugMode())
+        messages.ShowBox(QStringLiteral("fIsUptoDateYN% : ") + (upToDate ? QStringLiteral("-1") : QStringLiteral("0")));
+    if (workspaceError) {
+        messages.ShowMessage(false);
+        return false;
+    }
+    if (upToDate) {
+        messages.ShowMessage(false);
+        return true;
+    }
+
+    QString complete;
+    QString failed;
+    Get_CopyDownMsgs(complete, failed, display);
+    CopyDownMethods methods(m_context);
+    bool copied = true;
+    QString resultText;
+    switch (method) {
+    case 1:
+        copied = methods.CopyDown1();
+        resultText = copied ? complete : failed;
+        break;
+    case 2:
+        copied = methods.CopyDown2_Files(serverPath, localPath, serverTrigger);
+        resultText = copied ? complete : failed;
+        break;
+    case 3:
+        messages.ShowMessage(true, QStringLiteral("Copying down latest version.."));
+        copied = methods.CopyDown3_All(serverPath, localPath);
+        resultText = copied ? complete : failed;
+        break;
+    default:
+        break;
+    }
+
+    if (copied) {
+        messages.ShowMessage(true, QStringLiteral("Copying down latest version...."));
+        m_context.waiter().zWait(settings.Get_WaitSecs());
+    }
+    if (!resultText.isEmpty())
+        messages.ShowBox(resultText + QStringLiteral(". Press any key to continue"));
+    messages.ShowMessage(false);
+    return copied;
+}
+
+} // namespace zym

@@ -1,0 +1,50 @@
+// CopyDownDriver: whether the local copy of an application is out of date, and bringing it up to date.
+#pragma once
+
+#include <QString>
+
+namespace zym {
+
+class LauncherContext;
+
+// The version an application file carries: the highest xVersionNo of the xVersionNos table in a
+// database application's SQLite file, the embedded version marker in a program file.
+struct ApplicationVersion {
+    bool opened = false;  // the file could be read
+    bool listed = false;  // the file holds a version list (a database's table was read)
+    bool hasVersion = false;
+    QString version;
+    QString error;
+};
+
+class CopyDownDriver {
+public:
+    explicit CopyDownDriver(LauncherContext &context);
+
+    // Compares the local copy with the server's and, when it is out of date, copies down by the
+    // configured method. On an on-line PC it hands over to the on-line update instead. True when the
+    // start may go on; false when the copy-down failed (the local copy is then as it was).
+    bool CopyDown_Latest(const QString &serverPath, const QString &localPath, const QString &codeFile,
+                         const QString &user, const QString &password, bool onLine, bool release);
+    void CopyDown_OnLine(const QString &serverPath, const QString &localPath, const QString &codeFile,
+                         const QString &user, const QString &password, bool onLine, bool release);
+
+    // Method 1: the first lines of the local and the server trigger file, compared as dotted
+    // versions; a missing local trigger file is out of date.
+    bool IsUpToDate(const QString &localTriggerPath, const QString &serverTriggerPath);
+    // Method 2: the versions in the local and the server code file. The user and password of the
+    // version check have no use with these files; workspaceError stays false.
+    bool IsUpToDate_Method2(const QString &codeFile, const QString &serverPath, const QString &localPath,
+                            const QString &user, const QString &password, bool &workspaceError);
+
+    // Reads the [Messages] texts; shows msgCodeFileToBeCopiedDown (through ShowWarning) when the
+    // display flag is on.
+    void Get_CopyDownMsgs(QString &complete, QString &failed, bool display);
+
+    static ApplicationVersion readApplicationVersion(const QString &path);
+
+private:
+    LauncherContext &m_context;
+};
+
+} // namespace zym

@@ -1,0 +1,155 @@
+// CopyDownMethods: the three ways of bringing the local copy of an application up to date.
+#include "startup/CopyDownMethods.h"
+
+#include "common/FileHelpers.h"
+#include "platform/files/FileOps.h"
+#include "platform/process/ProcessRunner.h"
+#include "startup/LauncherContext.h"
+#include "startup/LauncherText.h"
+#include "startup/StagedCopy.h"
+
+namespace zym {
+
+namespace {
+
+// Creates one folder level; an existing folder is no error, and any other failure shows up when a
+// file is copied into the folder.
+void createOneLevel(const QString &folder)
+{
+    if (!files::folderExists(folder))
+        (void)files::createFolder(folder);
+}
+
+} // namespace
+
+CopyDownMethods::CopyDownMethods(LauncherContext &context) : m_context(context) {}
+
+bool CopyDownMethods::CopyDown1()
+{
+    const LauncherMessages &messages = m_context.messages();
+    const QString installProgram = m_context.files().Get_AppPathSlash() + m_context.settings().Get_InstallFile();
+    if (!m_context.files().File_Exists(installProgram)) {
+        messages.ShowWarning(installProgram + QStringLiteral(" does not exist - Copy down Failed"));
+        return false;
+    }
+    // The application must not start while its files are still being installed, so the launcher
+    // waits for the install program to end.
+    ProcessOptions options;
+    options.windowStyle = WindowStyle::Hidden;
+    const Result<int> ran = ProcessRunner::runAndWait(installProgram, {}, options);
+    if (!ran) {
+        messages.ShowWarning(installProgram + QStringLiteral(" failed to execute!") + QLatin1Char('\n') +
+                             ran.errorText());
+        return false;
+    }
+    if (ran.value() != 0) {
+        messages.ShowWarning(installProgram + QStringLiteral(" ended with exit code %1 - Copy down Failed").arg(ran.value()));
+        return false;
+    }
+    return true;
+}
+
+bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &localPath,
+                                      const QString &serverTriggerPath)
+{
+    const QString local = withSlash(localPath.trimmed());
+    const QString server = withSlash(serverPath.trimmed());
+    createOneLevel(local);
+
+    StagedCopy copy(local);
+    for (int n = 1; n <= kMethod2Files; ++n) {
+        const QString entry = m_context.settings().Get_CopyDownFile(n);
+        if (!entry.isEmpty())
+            copy.add(server + entry, entry);
+    }
+    Result<void> done = copy.stage();
+    if (done)
+        done = copy.commit();
+    if (!done) {
+        const StagedCopy::Failure failure = copy.lastFailure();
+        m_context.messages().ShowWarning(QStringLiteral("Copy Error: Source: ") + failure.source +
+                                         QStringLiteral("   Dest: ") + failure.destination + QLatin1Char('\n') +
+                                         failure.reason);
+        return false;
+    }
+
+    // The trigger file carries the version that the next start compares; a failure to copy it only
+    // means that the next start copies down again.
+    const QString triggerName = fleGet_FileName(serverTriggerPath);
+    if (!triggerName.isEmpty())
+        CopyDown_CopyFile(serverTriggerPath, local + QStringLiteral("StartUp/") + triggerName);
+    return true;
+}
+
+bool CopyDownMethods::CopyDown_CopyFile(const QString &source, const QString &destination)
+{
+    const Status copied = files::copyFile(source, destination, files::Overwrite::Yes);
+    if (!copied) {
+        m_context.messages().ShowWarning(QStringLiteral("Copy Error: Source: ") + source + QStringLiteral("   Dest: ") +
+                                         destination + QLatin1Char('\n') + copied.errorText());
+        return false;
+    }
+    return true;
+}
+
+QString CopyDownMethods::CopyDown3_Destination(const QString &entry)
+{
+    const QString folder = strGet_BeforeSlash(entry);
+    const QString name = fleGet_FileName(entry);
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+}
+
+bool CopyDownMethods::CopyDown3_Folders(const QString &localPath)
+{
+    const QString local = withSlash(localPath);
+    createOneLevel(local);
+    for (int n = 1; n <= StartUpSettings::kCopyDownFolderKeys; ++n) {
+        const QString entry = m_context.settings().Get_CopyDownFolder(n);
+        if (entry.isEmpty())
+            continue;
+        if (!isInsideEntry(entry)) {
+            m_context.messages().ShowWarning(QStringLiteral("Folder%1 \"%2\" is not a folder inside ").arg(n).arg(entry) +
+                                             local);
+            continue;
+        }
+        createOneLevel(local + entry);
+    }
+    return true;
+}
+
+bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &localPath)
+{
+    const QString local = withSlash(localPath.trimmed());
+    const QString server = withSlash(serverPath.trimmed());
+    CopyDown3_Folders(local);
+
+    StagedCopy copy(local);
+    int counter = 0;
+    for (int n = 1; n <= kMethod3Files; ++n) {
+        const QString entry = m_context.settings().Get_CopyDownFile(n);
+        if (entry.isEmpty())
+            continue;
+        ++counter;
+        const QString destination = CopyDown3_Destination(entry);
+        // The entry's first folder level is made as needed, as a copy into a folder does.
+        const QString folder = strGet_BeforeSlash(entry);
+        if (!folder.isEmpty() && isInsideEntry(entry))
+            createOneLevel(local + folder);
+        copy.add(server + entry, destination,
+                 QStringLiteral("Installing updated files - %1 - ").arg(counter) + entry);
+    }
+    const LauncherMessages &messages = m_context.messages();
+    Result<void> done = copy.stage([&](const QString &note) { messages.ShowMessage(true, note); });
+    if (done)
+        done = copy.commit();
+    messages.ShowMessage(false);
+    if (!done) {
+        const StagedCopy::Failure failure = copy.lastFailure();
+        messages.ShowWarning(QStringLiteral("Copy Down Failed for ") + failure.source + QStringLiteral(" to ") +
+                             failure.destination + QLatin1Char('\n') + failure.reason);
+        return false;
+    }
+    return true;
+}
+
+} // namespace zym

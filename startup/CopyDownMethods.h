@@ -1,0 +1,42 @@
+// CopyDownMethods: the three ways of bringing the local copy of an application up to date.
+#pragma once
+
+#include <QString>
+
+namespace zym {
+
+class LauncherContext;
+
+// Method 1 runs an install program; methods 2 and 3 copy the files listed in "CopyDown.Ini" from
+// the server folder. Methods 2 and 3 copy every file beside the local folder and check it first,
+// so the local copy is either brought up to date whole or left as it was. Each method answers
+// whether the copy-down succeeded and reports its failures itself.
+class CopyDownMethods {
+public:
+    static constexpr int kMethod2Files = 20;
+    static constexpr int kMethod3Files = 30;
+
+    explicit CopyDownMethods(LauncherContext &context);
+
+    // Runs [Params] InstallFile from the launcher's folder, hidden, and waits for it to end; a
+    // missing program, one that cannot start and one that ends with an exit code other than 0
+    // count as failed.
+    bool CopyDown1();
+    // File1 to File20 from the server folder to the same names below the local folder, then the
+    // server's trigger file into "StartUp/" below the local folder.
+    bool CopyDown2_Files(const QString &serverPath, const QString &localPath, const QString &serverTriggerPath);
+    // Copies over the destination; a failure shows "Copy Error: Source: ..." and gives false.
+    bool CopyDown_CopyFile(const QString &source, const QString &destination);
+    // Creates the listed folders, then copies File1 to File30, each into the local folder or into
+    // the first-level folder its entry names.
+    bool CopyDown3_All(const QString &serverPath, const QString &localPath);
+    bool CopyDown3_Folders(const QString &localPath);
+    // Where method 3 puts an entry, relative to the local folder: its first folder level and its
+    // file name ("A/B/c.txt" goes to "A/c.txt").
+    static QString CopyDown3_Destination(const QString &entry);
+
+private:
+    LauncherContext &m_context;
+};
+
+} // namespace zym

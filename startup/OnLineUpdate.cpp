@@ -1,0 +1,188 @@
+// OnLineUpdate: the launcher's side of the on-line update through the installer program.
+#include "startup/OnLineUpdate.h"
+
+#include "common/FileHelpers.h"
+#include "common/StringHelpers.h"
+#include "platform/process/DesktopOpener.h"
+#include "platform/process/ProcessRunner.h"
+#include "startup/LaunchCommand.h"
+#include "startup/LauncherContext.h"
+#include "startup/LauncherText.h"
+#include "startup/VersionNumbers.h"
+
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <array>
+
+namespace zym {
+
+namespace {
+
+// A version step smaller than this is a small update, about which the user may be asked.
+constexpr double kSmallUpdate = 0.01;
+// Decimal version texts are compared with this much room for the binary fractions.
+constexpr double kVersionEpsilon = 1e-9;
+
+} // namespace
+
+OnLineUpdate::OnLineUpdate(LauncherContext &context) : m_context(context) {}
+
+bool OnLineUpdate::isNetworkFileSystem(const QByteArray &type)
+{
+    static const std::array<const char *, 14> kNetworkTypes{
+        "nfs", "nfs4", "cifs", "smb", "smb2", "smb3", "smbfs", "ncpfs", "afs", "9p", "fuse.sshfs", "davfs",
+        "fuse.davfs2", "ceph"};
+    const QByteArray lower = type.toLower();
+    for (const char *network : kNetworkTypes) {
+        if (lower == network)
+            return true;
+    }
+    return lower.startsWith("fuse.gluster") || lower.startsWith("glusterfs");
+}
+
+bool OnLineUpdate::IsOnLine() const
+{
+    const QStorageInfo storage(m_context.files().Get_AppPathSlash());
+    return storage.isValid() && !isNetworkFileSystem(storage.fileSystemType());
+}
+
+QString OnLineUpdate::Get_VersionNo(const QString &fileName) const
+{
+    const QString path = m_context.settings().Get_ServerSystemPath() + fileName;
+    return m_context.files().File_Exists(path) ? m_context.settings().Get_ParamTXT(path) : QString();
+}
+
+QString OnLineUpdate::installerProgram() const
+{
+    return m_context.settings().Get_ServerSystemPath() + QLatin1String(kInstallerProgram);
+}
+
+QString OnLineUpdate::backupName(const QString &codeFilePath)
+{
+    const QString folder = fleGet_Path(codeFilePath);
+    const QString name = fleGet_FileName(codeFilePath);
+    if (!name.contains(QLatin1Char('.')))
+        return folder + name + QStringLiteral("_BAK");
+    return folder + strGet_BeforeDot(name) + QStringLiteral("_BAK.") + strGet_AfterDot(name);
+}
+
+Result<qint64> OnLineUpdate::startInstaller(const QString &parameter)
+{
+    m_installerPid = 0;
+    const QString program = installerProgram();
+    const QString server = m_context.settings().Get_ServerSystemPath();
+    // The installer writes into the server folder; it needs administrator rights only when the
+    // user may not write there, and an unattended run can give none.
+    Result<qint64> started = QFileInfo(server).isWritable()
+                                 ? ProcessRunner::startDetached(program, {parameter})
+                                 : ProcessRunner::startElevated(program, {parameter});
+    if (!started) {
+        m_context.messages().ShowWarning(started.errorText());
+        return started;
+    }
+    m_installerPid = started.value();
+    return started;
+}
+
+bool OnLineUpdate::installerRunning() const
+{
+    return processIsRunning(m_installerPid);
+}
+
+QString OnLineUpdate::Installer_GetVersionFile()
+{
+    const LauncherFiles &files = m_context.files();
+    const QString server = m_context.settings().Get_ServerSystemPath();
+    const QString versionFile = server + QLatin1String(kFtpVersionFile);
+    const QString holdFile = server + QLatin1String(kHoldFile);
+    if (files.File_Exists(versionFile))
+        files.File_DeleteYN(versionFile);
+    // The installer deletes its copy of the hold flag first thing too; an old one must not end the
+    // wait before it has run.
+    if (files.File_Exists(holdFile))
+        files.File_DeleteYN(holdFile);
+
+    if (!startInstaller(QStringLiteral("AUTO_GETVERSIONFILE")))
+        return QString();
+    const auto settled = [&] {
+        return files.File_Exists(versionFile) || files.File_Exists(holdFile) || !installerRunning();
+    };
+    m_context.waiter().waitUntil(kVersionFileWaitSeconds, settled);
+    if (files.File_Exists(versionFile))
+        return Get_VersionNo(QLatin1String(kFtpVersionFile));
+    if (!files.File_Exists(holdFile) && installerRunning())
+        m_context.messages().ShowWarning(QStringLiteral("The installer did not fetch %1 within %2 seconds.")
+                                             .arg(QLatin1String(kFtpVersionFile))
+                                             .arg(kVersionFileWaitSeconds));
+    return QString();
+}
+
+QString OnLineUpdate::Get_VersionNoFTP()
+{
+    return IsOnLine() ? Installer_GetVersionFile() : QString();
+}
+
+void OnLineUpdate::OnLine_UpdateCheck()
+{
+    const QString ftpText = Get_VersionNoFTP();
+    const QString server = m_context.settings().Get_ServerSystemPath();
+    const bool ftpFileExists = m_context.files().File_Exists(server + QLatin1String(kFtpVersionFile));
+    const double installed = versionNumberValue(Get_VersionNo(QLatin1String(kVersionFile)));
+    const double ftp = versionNumberValue(Get_VersionNo(QLatin1String(kFtpVersionFile)));
+
+    if (!ftpFileExists || !(installed < ftp - kVersionEpsilon || ftpText.isEmpty()))
+        return;
+    const bool smallUpdate = ftp - installed < kSmallUpdate - kVersionEpsilon;
+    if (m_context.settings().Get_PromptForOnLineUpdateYN() && smallUpdate &&
+        !m_context.messages().ShowConfirm(QStringLiteral("An Update is available. Update your system")))
+        return;
+    Installer_Download();
+}
+
+void OnLineUpdate::Installer_Download()
+{
+    const LauncherFiles &files = m_context.files();
+    const StartUpSettings &settings = m_context.settings();
+    const QString parameter =
+        m_context.messages().debugMode() ? QStringLiteral("AUTO_DOWNLOAD_DEBUG") : QStringLiteral("AUTO_DOWNLOAD");
+    const QString server = settings.Get_ServerSystemPath();
+    const QString codeFile = server + settings.Get_Codefile();
+    const QString backup = backupName(codeFile);
+
+    // The code file is moved aside, so that its reappearance tells that the installer has put the
+    // new one in place (the installer fetches under a temporary name and renames it at the end).
+    bool movedAside = false;
+    if (files.File_Exists(codeFile)) {
+        if (files.File_Exists(backup))
+            files.File_Delete(backup);
+        movedAside = files.File_Rename(codeFile, backup);
+    }
+
+    const bool started = startInstaller(parameter).ok();
+    if (started) {
+        Waiter &waiter = m_context.waiter();
+        for (int attempt = 0; attempt < kCodeFileTries && !files.File_Exists(codeFile) && installerRunning(); ++attempt)
+            waiter.waitUntil(kCodeFileTrySeconds, [&] { return files.File_Exists(codeFile) || !installerRunning(); });
+        const QString workFile = server + settings.Get_Tempfile();
+        for (int attempt = 0; attempt < kWorkFileTries && !files.File_Exists(workFile) && installerRunning(); ++attempt)
+            waiter.waitUntil(kWorkFileTrySeconds, [&] { return files.File_Exists(workFile) || !installerRunning(); });
+        waiter.zWait(kSettleSeconds);
+    }
+
+    if (movedAside && !files.File_Exists(codeFile)) {
+        if (files.File_Rename(backup, codeFile))
+            m_context.messages().ShowWarning(QStringLiteral("The update did not arrive: ") + codeFile +
+                                             QStringLiteral(" has been put back as it was."));
+    }
+}
+
+void OnLineUpdate::Open_AccessRTURL()
+{
+    const QString address = m_context.settings().Get_AccessRTURL();
+    const Status opened = DesktopOpener::current().open(address);
+    if (!opened)
+        m_context.messages().ShowWarning(opened.errorText());
+}
+
+} // namespace zym

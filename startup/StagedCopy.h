@@ -1,0 +1,71 @@
+// StagedCopy: files copied beside a folder, checked, and only then put in place all together.
+#pragma once
+
+#include "platform/base/Result.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTemporaryDir;
+
+namespace zym {
+
+// A copy-down of several files into one folder that never leaves the folder half-updated. stage()
+// copies every file into a hidden folder inside the target folder and checks each copy against its
+// source (size and SHA-256). commit() then moves the copies into place, keeping each file they
+// replace aside; when a move fails, every file already replaced is put back. A copy that was staged
+// but not committed is thrown away with the object.
+class StagedCopy {
+public:
+    // targetFolder must exist; the staging folder is made inside it, so that the final moves are
+    // renames on one file system.
+    explicit StagedCopy(QString targetFolder);
+    ~StagedCopy();
+    StagedCopy(const StagedCopy &) = delete;
+    StagedCopy &operator=(const StagedCopy &) = delete;
+
+    // One file: its source path and its place relative to the target folder, which must name a
+    // place inside it. A second file for the same place replaces the first. The note is handed to
+    // the progress callback when the file's turn comes.
+    void add(const QString &source, const QString &relativeTarget, const QString &note = QString());
+    int count() const { return static_cast<int>(m_items.size()); }
+
+    // The failing file's source and destination, for the caller's message.
+    struct Failure {
+        QString source;
+        QString destination;
+        QString reason;
+    };
+
+    // Copies and checks every file; the first failure stops it, and nothing in the target folder
+    // has changed. The folder that will hold a file must exist already.
+    Result<void> stage(const std::function<void(const QString &note)> &progress = {});
+    Failure lastFailure() const { return m_failure; }
+    // Puts every staged file in place, or none of them.
+    Result<void> commit();
+
+private:
+    struct Item {
+        QString source;
+        QString relative;
+        QString note;
+        QString staged;
+        QString backup;
+        bool replaced = false; // the old file was moved aside
+        bool placed = false;   // the new file is in place
+    };
+
+    Result<void> fail(const Item &item, const QString &reason);
+    void rollBack();
+
+    QString m_targetFolder;
+    QList<Item> m_items;
+    std::unique_ptr<QTemporaryDir> m_staging;
+    bool m_staged = false;
+    Failure m_failure;
+};
+
+} // namespace zym

@@ -1,0 +1,186 @@
+// StartUpRun: the launcher's run routine, from its command line to the started application.
+#include "startup/StartUpRun.h"
+
+#include "platform/secrets/SecretStore.h"
+#include "startup/AppInstanceLock.h"
+#include "startup/CopyDownDriver.h"
+#include "startup/DataFileMaintenance.h"
+#include "startup/LauncherCommandLine.h"
+#include "startup/LauncherContext.h"
+#include "startup/LauncherText.h"
+#include "startup/OnLineUpdate.h"
+
+#include <memory>
+
+namespace zym {
+
+StartUpRun::StartUpRun(LauncherContext &context) : m_context(context) {}
+
+QString StartUpRun::storedPassword() const
+{
+    const QString stored = m_context.settings().Get_Pwd();
+    if (!SecretStore::isEncrypted(stored))
+        return Decode_Pwd(stored);
+    const Result<QString> plain = SecretStore().decrypt(stored);
+    if (!plain) {
+        m_context.messages().ShowWarning(QStringLiteral("[Security] Pwd cannot be read: ") + plain.errorText());
+        return QString();
+    }
+    return plain.value();
+}
+
+StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
+{
+    const StartUpSettings &settings = m_context.settings();
+    const LauncherFiles &files = m_context.files();
+    LauncherMessages &messages = m_context.messages();
+    StartReport report;
+
+    const QString serverPath = settings.Get_ServerSystemPath();
+    QString localPath = settings.Get_LocalPath();
+
+    QString onLineText = settings.Get_OnLineYN();
+    if (onLineText.isEmpty()) {
+        onLineText = OnLineUpdate(m_context).IsOnLine() ? QStringLiteral("YES") : QStringLiteral("NO");
+        settings.Set_OnLineYN(onLineText);
+    }
+    const bool onLine = onLineText.toUpper() == QLatin1String("YES");
+
+    if (commandLine.contains(QStringLiteral("TSU")))
+        localPath += files.Get_WindowsUserName() + QLatin1Char('/');
+
+    if (commandLine.contains(QStringLiteral("AUTO_COMPACT"))) {
+        DataFileMaintenance(m_context).DataFile_Compact(false);
+        report.outcome = StartOutcome::Compacted;
+        return report;
+    }
+
+    if (localPath.isEmpty())
+        localPath = settings.Get_CodePath();
+
+    // The already-running check: the lock is held from here and handed to the application.
+    std::unique_ptr<AppInstanceLock> lock;
+    if (settings.Get_AppCheckYN()) {
+        QString appName = settings.Get_AppName();
+        if (appName.isEmpty()) {
+            appName = settings.Get_Codefile().left(3);
+            settings.Set_AppName(appName);
+        }
+        Result<std::unique_ptr<AppInstanceLock>> taken = AppInstanceLock::acquire(m_context.lockFolder(), appName);
+        if (taken)
+            lock = std::move(taken.value());
+        else if (taken.error().code == static_cast<int>(AppInstanceLock::Failure::Busy)) {
+            report.outcome = StartOutcome::AlreadyRunning;
+            return report;
+        }
+    }
+
+    const bool useRunner = settings.Get_fUseAccessExeYN();
+    if (useRunner)
+        settings.Set_CodeFileToMDE();
+
+    messages.setSuppressErrorMsgs(settings.Get_SuppressErrorMsgs());
+
+    const QString codeFile = settings.Get_Codefile();
+    const QString codePath = codeFile.isEmpty() ? QString() : localPath + codeFile;
+
+    LaunchInputs inputs;
+    inputs.useRunner = useRunner;
+    inputs.codePath = codePath;
+    inputs.commandLine = commandLine.arguments();
+    inputs.windowStyle = commandLine.windowStyle();
+    QString versionCheckUser;
+    QString versionCheckPassword;
+    QString workgroupFile;
+    if (useRunner) {
+        inputs.runnerProgram = settings.Getf_MSAccessExeFileRef();
+        if (inputs.runnerProgram.isEmpty()) {
+            if (messages.ShowConfirm(QStringLiteral("You do not appear to have Microsoft Access installed on your "
+                                                    "computer.\nDo you wish to download and install this now"))) {
+                messages.ShowWarning(QStringLiteral("You will now be taken to a download link. Once you have "
+                                                    "downloaded and installed the Access run-time, please re-start "
+                                                    "your Velto application"));
+                OnLineUpdate(m_context).Open_AccessRTURL();
+            } else {
+                messages.ShowWarning(QStringLiteral("Please contact your Velto supplier for a link to download the "
+                                                    "Access run-time, then re-start your Velto application"));
+            }
+            report.outcome = StartOutcome::RunnerMissing;
+            return report;
+        }
+        inputs.user = settings.Get_User();
+        inputs.password = storedPassword();
+        inputs.builtInUser = settings.Get_BuiltInUser();
+        inputs.exclusive = settings.Get_ExclusiveModeYN();
+        versionCheckUser = settings.Get_UserForVersionCheck();
+        versionCheckPassword = settings.Get_PwdForVersionCheck();
+        QString workgroupFolder = settings.Get_SystemMDPath();
+        if (workgroupFolder.isEmpty())
+            workgroupFolder = serverPath;
+        workgroupFile = withSlash(workgroupFolder) + settings.Get_SystemMD();
+    }
+
+    // The copy-down gate.
+    const bool activate = settings.Get_ActivateCopyDownYN();
+    const QString serverSlash = settings.Get_ServerPathSlash(serverPath);
+    const bool holdMissing = !files.File_Exists(serverSlash + QLatin1String(OnLineUpdate::kHoldFile));
+    const bool autoRelease = settings.Get_AutoReleaseYN();
+    const bool release = holdMissing || autoRelease;
+    if ((release && activate) || onLine) {
+        if (!CopyDownDriver(m_context).CopyDown_Latest(serverSlash, localPath, codeFile, versionCheckUser,
+                                                       versionCheckPassword, onLine, release)) {
+            messages.ShowWarning(QStringLiteral("Copy Down Process failed - Start Up Cancelled"));
+            report.outcome = StartOutcome::CopyDownRefused;
+            return report;
+        }
+    }
+
+    bool failed = false;
+    if (useRunner && !files.File_Exists(inputs.runnerProgram)) {
+        messages.ShowWarning(inputs.runnerProgram + QStringLiteral(" does not exist!"));
+        failed = true;
+    }
+    if (!codePath.isEmpty() && !files.File_Exists(codePath)) {
+        messages.ShowWarning(codePath + QStringLiteral(" does not exist!!! (Has it been 'Released' by the Administrator?)"));
+        failed = true;
+    }
+
+    if (!useRunner && codePath.trimmed().isEmpty()) {
+        report.outcome = StartOutcome::NothingToStart;
+        return report;
+    }
+    if (useRunner && !settings.Get_SystemMD().isEmpty()) {
+        if (files.File_Exists(workgroupFile))
+            inputs.workgroupFile = workgroupFile;
+        else
+            messages.ShowWarning(workgroupFile + QStringLiteral(" does not exist!"));
+    }
+    report.command = buildLaunchCommand(inputs);
+
+    if (messages.debugMode()) {
+        messages.ShowBox(QStringLiteral("DEBUG MODE (DebugModeYN in Params): ") + report.command.displayText() +
+                         QStringLiteral("   View mode: ") + QString::number(static_cast<int>(report.command.windowStyle)));
+        report.outcome = StartOutcome::DebugShown;
+        return report;
+    }
+    if (failed) {
+        report.outcome = StartOutcome::FilesMissing;
+        return report;
+    }
+
+    if (lock)
+        lock->passToStartedPrograms();
+    const Result<qint64> started = startLaunchCommand(report.command);
+    if (lock)
+        lock->release();
+    if (!started) {
+        messages.ShowWarning(started.errorText() + QStringLiteral("\nFunction: aaStartUp"));
+        report.outcome = StartOutcome::StartFailed;
+        return report;
+    }
+    report.pid = started.value();
+    report.outcome = StartOutcome::Started;
+    return report;
+}
+
+} // namespace zym

@@ -1,0 +1,48 @@
+// StartUpRun: the launcher's run routine, from its command line to the started application.
+#pragma once
+
+#include "startup/LaunchCommand.h"
+
+#include <QString>
+
+namespace zym {
+
+class LauncherCommandLine;
+class LauncherContext;
+
+// How a run ended.
+enum class StartOutcome {
+    Started,          // the application was started
+    NothingToStart,   // no code file is configured
+    FilesMissing,     // the runner or the code file is missing (reported)
+    AlreadyRunning,   // the application holds its lock
+    CopyDownRefused,  // the copy-down failed (reported); the local copy is as it was
+    RunnerMissing,    // no database runner is installed (reported)
+    Compacted,        // AUTO_COMPACT: the data file was compacted, nothing started
+    DebugShown,       // debug mode: the command was shown instead of started
+    StartFailed,      // the start itself failed (reported)
+};
+
+struct StartReport {
+    StartOutcome outcome = StartOutcome::NothingToStart;
+    LaunchCommand command; // the command built, when the run got that far
+    qint64 pid = 0;        // the started process
+};
+
+class StartUpRun {
+public:
+    explicit StartUpRun(LauncherContext &context);
+
+    // aaStartUp: brings the local copy up to date when copy-down or the on-line update applies, and
+    // starts the application with the launcher's arguments passed on, without waiting for it.
+    StartReport aaStartUp(const LauncherCommandLine &commandLine);
+
+    // The password of [Security] Pwd: the platform's sealed form when it is one, else the
+    // scrambled form that Decode_Pwd reads.
+    QString storedPassword() const;
+
+private:
+    LauncherContext &m_context;
+};
+
+} // namespace zym

@@ -1,0 +1,236 @@
+// Tests of the copy-down driver: the release hold, both version checks, the methods' results and messages.
+#include "tests/startup/LauncherTestSupport.h"
+
+#include "startup/CopyDownDriver.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace zym {
+namespace {
+
+using test::LauncherFixture;
+
+class CopyDownDriverTest : public LauncherFixture {
+protected:
+    void SetUp() override
+    {
+        LauncherFixture::SetUp();
+        configurePlainProgram(QStringLiteral("app"));
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QStringLiteral("2"));
+        setCopyDown(QStringLiteral("FileList"), QStringLiteral("File1"), QStringLiteral("app"));
+    }
+    // Method 1 with the trigger file "Version.txt" on both sides, listed for copying too.
+    void useTriggerFiles(const QByteArray &local, const QByteArray &server)
+    {
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("Version.txt"));
+        setCopyDown(QStringLiteral("FileList"), QStringLiteral("File2"), QStringLiteral("Version.txt"));
+        if (!local.isNull())
+            test::writeText(localFolder() + QStringLiteral("Version.txt"), local);
+        if (!server.isNull())
+            test::writeText(serverFolder() + QStringLiteral("Version.txt"), server);
+        test::writeText(serverFolder() + QStringLiteral("app"), "server app");
+        test::writeText(localFolder() + QStringLiteral("app"), "local app");
+        // The copy-down puts the server's trigger file into "StartUp/" too.
+        QDir().mkpath(localFolder() + QStringLiteral("StartUp"));
+    }
+    bool run(bool release = true, bool onLine = false)
+    {
+        return CopyDownDriver(context()).CopyDown_Latest(serverFolder(), localFolder(), QStringLiteral("app"),
+                                                         QStringLiteral("Admin"), QString(), onLine, release);
+    }
+    bool copied() const { return test::readAll(localFolder() + QStringLiteral("app")) == "server app"; }
+};
+
+TEST_F(CopyDownDriverTest, TriggerFileVersionsAreComparedAsDottedNumbers)
+{
+    struct Case {
+        QByteArray local;
+        QByteArray server;
+        bool copies;
+    };
+    const QList<Case> cases{
+        {"2.9\n", "2.10\n", true},
+        {"2.10\n", "2.9\n", false},
+        {"3.1\n", "2.10\n", false},
+        {"2.10\n", "3.1\n", true},
+        {"2.10\n", "2.10\n", false},
+        {"1.0.0.9\n", "1.0.0.10\n", true},
+        {QByteArray(), "1.0\n", true},  // no local trigger file: out of date
+    };
+    for (const Case &c : cases) {
+        QFile::remove(localFolder() + QStringLiteral("Version.txt"));
+        useTriggerFiles(c.local, c.server);
+        EXPECT_TRUE(run());
+        EXPECT_EQ(copied(), c.copies) << c.local.constData() << " vs " << c.server.constData();
+    }
+}
+
+TEST_F(CopyDownDriverTest, MissingServerTriggerCountsAsUpToDate)
+{
+    useTriggerFiles("1.0\n", QByteArray());
+    EXPECT_TRUE(run());
+    EXPECT_FALSE(copied());
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts().front().startsWith(QStringLiteral("File Open Failure on ")));
+}
+
+TEST_F(CopyDownDriverTest, ReleaseHoldSkipsTheCheck)
+{
+    useTriggerFiles("1.0\n", "2.0\n");
+    EXPECT_TRUE(run(false));
+    EXPECT_FALSE(copied());
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(CopyDownDriverTest, SameTriggerPathsSkipTheCheck)
+{
+    setStartUp(QStringLiteral("Paths"), QStringLiteral("ServerSystemPath"), localFolder());
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+    test::writeText(localFolder() + QStringLiteral("app"), "local app");
+    EXPECT_TRUE(CopyDownDriver(context()).CopyDown_Latest(localFolder(), localFolder(), QStringLiteral("app"), {}, {},
+                                                          false, true));
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(CopyDownDriverTest, VersionTableOfDatabaseApplications)
+{
+    struct Case {
+        QStringList local;
+        QStringList server;
+        bool copies;
+    };
+    const QList<Case> cases{
+        {{"1.0", "1.1"}, {"1.0", "1.1", "1.2"}, true},
+        {{"1.2", "1.0"}, {"1.0", "1.2"}, false},
+        {{"2.9"}, {"2.10"}, true},
+        {{"2.10"}, {"2.9", "2.10"}, false},
+    };
+    setCopyDown(QStringLiteral("FileList"), QStringLiteral("File1"), QStringLiteral("App.db"));
+    for (const Case &c : cases) {
+        test::writeVersionTable(localFolder() + QStringLiteral("App.db"), c.local);
+        test::writeVersionTable(serverFolder() + QStringLiteral("App.db"), c.server);
+        EXPECT_TRUE(CopyDownDriver(context()).CopyDown_Latest(serverFolder(), localFolder(), QStringLiteral("App.db"),
+                                                              QStringLiteral("Admin"), {}, false, true));
+        const bool nowServer = test::readAll(localFolder() + QStringLiteral("App.db")) ==
+                               test::readAll(serverFolder() + QStringLiteral("App.db"));
+        EXPECT_EQ(nowServer, c.copies) << c.local.join(',').toStdString() << " vs " << c.server.join(',').toStdString();
+    }
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
+TEST_F(CopyDownDriverTest, EmptyVersionTableMeansOutOfDate)
+{
+    setCopyDown(QStringLiteral("FileList"), QStringLiteral("File1"), QStringLiteral("App.db"));
+    test::writeVersionTable(localFolder() + QStringLiteral("App.db"), {});
+    test::writeVersionTable(serverFolder() + QStringLiteral("App.db"), {QStringLiteral("1.0")});
+    EXPECT_TRUE(CopyDownDriver(context()).CopyDown_Latest(serverFolder(), localFolder(), QStringLiteral("App.db"), {},
+                                                          {}, false, true));
+    EXPECT_EQ(test::readAll(localFolder() + QStringLiteral("App.db")), test::readAll(serverFolder() + QStringLiteral("App.db")));
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts().front().endsWith(QStringLiteral("Error at Version Check - Method 2.  Stage 4")));
+}
+
+TEST_F(CopyDownDriverTest, ProgramVersionsComeFromTheirMarkers)
+{
+    test::writeVersionedApp(localFolder() + QStringLiteral("app"), QStringLiteral("2.0.0.9"));
+    test::writeVersionedApp(serverFolder() + QStringLiteral("app"), QStringLiteral("2.0.0.10"));
+    EXPECT_TRUE(run());
+    EXPECT_EQ(test::readAll(localFolder() + QStringLiteral("app")), test::readAll(serverFolder() + QStringLiteral("app")));
+
+    test::writeVersionedApp(serverFolder() + QStringLiteral("app"), QStringLiteral("2.0.0.1"));
+    EXPECT_TRUE(run());
+    EXPECT_NE(test::readAll(localFolder() + QStringLiteral("app")), test::readAll(serverFolder() + QStringLiteral("app")));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
+TEST_F(CopyDownDriverTest, MissingLocalCodeFileIsCopiedWithoutAMessage)
+{
+    test::writeVersionedApp(serverFolder() + QStringLiteral("app"), QStringLiteral("1.0.0.0"));
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(QFile::exists(localFolder() + QStringLiteral("app")));
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(CopyDownDriverTest, MissingServerCodeFileFailsTheCopyDown)
+{
+    test::writeVersionedApp(localFolder() + QStringLiteral("app"), QStringLiteral("1.0.0.0"));
+    const QByteArray before = test::readAll(localFolder() + QStringLiteral("app"));
+    setStartUp(QStringLiteral("Messages"), QStringLiteral("msgInstallationFailed"), QStringLiteral("Update failed"));
+    EXPECT_FALSE(run());
+    EXPECT_EQ(test::readAll(localFolder() + QStringLiteral("app")), before);
+    const QStringList texts = boxTexts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.front(), QStringLiteral("StartUp Error 11 - Error in opening Code File Database ") + serverFolder() +
+                                 QStringLiteral("app"));
+    EXPECT_EQ(texts.last(), QStringLiteral("Update failed. Press any key to continue"));
+    EXPECT_TRUE(m_waiter.plainWaits.isEmpty());
+    EXPECT_FALSE(m_ui.statusVisible());
+}
+
+TEST_F(CopyDownDriverTest, NonNumericCheckMethodWarnsAndUsesTheVersionTable)
+{
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("two"));
+    test::writeVersionedApp(localFolder() + QStringLiteral("app"), QStringLiteral("1.0.0.0"));
+    test::writeVersionedApp(serverFolder() + QStringLiteral("app"), QStringLiteral("1.0.0.1"));
+    EXPECT_TRUE(run());
+    EXPECT_EQ(test::readAll(localFolder() + QStringLiteral("app")), test::readAll(serverFolder() + QStringLiteral("app")));
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Type mismatch: IsUpToDateMethod \"two\"")});
+}
+
+TEST_F(CopyDownDriverTest, MessagesAndWaitAroundASuccessfulCopyDown)
+{
+    useTriggerFiles("1.0\n", "2.0\n");
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("WaitSecs"), QStringLiteral("5"));
+    setStartUp(QStringLiteral("Messages"), QStringLiteral("msgCodeFileToBeCopiedDown"), QStringLiteral("A new version"));
+    setStartUp(QStringLiteral("Messages"), QStringLiteral("msgInstallationComplete"), QStringLiteral("Done"));
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(copied());
+    EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("A new version"), QStringLiteral("Done. Press any key to continue")}));
+    EXPECT_EQ(m_waiter.plainWaits, QList<int>{5});
+    EXPECT_FALSE(m_ui.statusVisible());
+    EXPECT_EQ(startUpValue(QStringLiteral("CopyDown"), QStringLiteral("DisplayCopyDownMsgYN")), QStringLiteral("YES"));
+}
+
+TEST_F(CopyDownDriverTest, AnnouncementFollowsDisplayFlagAndSuppression)
+{
+    useTriggerFiles("1.0\n", "2.0\n");
+    setStartUp(QStringLiteral("Messages"), QStringLiteral("msgCodeFileToBeCopiedDown"), QStringLiteral("A new version"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("DisplayCopyDownMsgYN"), QStringLiteral("Yes"));
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(boxTexts().isEmpty());
+
+    QFile::remove(localFolder() + QStringLiteral("Version.txt"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("DisplayCopyDownMsgYN"), QStringLiteral("YES"));
+    context().messages().setSuppressErrorMsgs(true);
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(CopyDownDriverTest, UnknownMethodCopiesNothingButWaits)
+{
+    useTriggerFiles("1.0\n", "2.0\n");
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QStringLiteral("4"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("WaitSecs"), QStringLiteral("3"));
+    setStartUp(QStringLiteral("Messages"), QStringLiteral("msgInstallationComplete"), QStringLiteral("Done"));
+    EXPECT_TRUE(run());
+    EXPECT_FALSE(copied());
+    EXPECT_EQ(m_waiter.plainWaits, QList<int>{3});
+    EXPECT_TRUE(boxTexts().isEmpty());
+    QStringList lines;
+    for (const UiCall &call : m_ui.callsOf(UiCallKind::StatusShow))
+        lines << call.text;
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Copying down latest version....")});
+}
+
+TEST_F(CopyDownDriverTest, DebugModeShowsTheCheckResult)
+{
+    useTriggerFiles("2.0\n", "2.0\n");
+    context().messages().setDebugMode(true);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("fIsUptoDateYN% : -1")});
+}
+
+} // namespace
+} // namespace zym

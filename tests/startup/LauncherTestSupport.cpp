@@ -1,0 +1,197 @@
+// LauncherTestSupport: a launcher laid out in a temporary folder, a waiter that spends no real seconds,
+// and the stand-in application and installer programs.
+#include "tests/startup/LauncherTestSupport.h"
+
+#include "platform/db/Database.h"
+#include "platform/ini/IniFile.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace zym::test {
+
+namespace {
+
+constexpr std::chrono::seconds kSettleCap{30};
+
+} // namespace
+
+void TestWaiter::zWait(int seconds)
+{
+    plainWaits << seconds;
+}
+
+void TestWaiter::waitUntil(int seconds, const std::function<bool()> &ready)
+{
+    conditionalWaits << seconds;
+    if (mode == Mode::Instant)
+        return;
+    const QDeadlineTimer cap(kSettleCap);
+    while (!ready() && !cap.hasExpired())
+        QThread::msleep(10);
+}
+
+QString fakeAppProgram()
+{
+    return QStringLiteral(ZYM_TEST_FAKEAPP);
+}
+
+QString fakeInstallerProgram()
+{
+    return QStringLiteral(ZYM_TEST_FAKEINSTALLER);
+}
+
+QString startupProgram()
+{
+    return QStringLiteral(ZYM_TEST_STARTUP);
+}
+
+std::optional<AppRecord> awaitAppRecord(const QString &path)
+{
+    const QDeadlineTimer cap(kSettleCap);
+    while (!QFileInfo::exists(path) && !cap.hasExpired())
+        QThread::msleep(10);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    AppRecord record;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &raw : lines) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.startsWith(QLatin1String("ARG=")))
+            record.arguments << line.mid(4);
+        else if (line.startsWith(QLatin1String("STYLE=")))
+            record.windowStyle = line.mid(6);
+        else if (line.startsWith(QLatin1String("PASSWORD=")))
+            record.password = line.mid(9);
+        else if (line.startsWith(QLatin1String("VERSION=")))
+            record.version = line.mid(8);
+    }
+    return record;
+}
+
+QString writeText(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+    return path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString writeVersionedApp(const QString &path, const QString &version)
+{
+    const QByteArray script = "#!/bin/sh\n# ZYM-VERSION:" + version.toUtf8() + ";\nZYM_TEST_APP_VERSION='" +
+                              version.toUtf8() + "' exec '" + fakeAppProgram().toUtf8() + "' \"$@\"\n";
+    writeText(path, script);
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ReadOwner);
+    return path;
+}
+
+QString writeVersionTable(const QString &path, const QStringList &versions)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    DatabaseOptions options;
+    options.mode = OpenMode::CreateIfMissing;
+    Result<Database> database = Database::open(path, options);
+    EXPECT_TRUE(database.ok()) << database.errorText().toStdString();
+    if (!database)
+        return path;
+    EXPECT_TRUE(database.value().execute(QStringLiteral("CREATE TABLE xVersionNos (xVersionNo TEXT)")).ok());
+    for (const QString &version : versions)
+        EXPECT_TRUE(database.value().execute(QStringLiteral("INSERT INTO xVersionNos VALUES (?)"), {version}).ok());
+    return path;
+}
+
+void LauncherFixture::SetUp()
+{
+    m_previousUi = UiServices::setCurrent(&m_ui);
+    for (const QString &folder : {launcherFolder(), serverFolder(), localFolder()})
+        QDir().mkpath(folder);
+}
+
+void LauncherFixture::TearDown()
+{
+    m_context.reset();
+    UiServices::setCurrent(m_previousUi);
+}
+
+void LauncherFixture::setStartUp(const QString &section, const QString &key, const QString &value)
+{
+    ASSERT_TRUE(IniFile(launcherFolder() + QStringLiteral("StartUp.Ini")).write(section, key, value).ok());
+}
+
+void LauncherFixture::setCopyDown(const QString &section, const QString &key, const QString &value)
+{
+    ASSERT_TRUE(IniFile(launcherFolder() + QStringLiteral("CopyDown.Ini")).write(section, key, value).ok());
+}
+
+QString LauncherFixture::startUpValue(const QString &section, const QString &key) const
+{
+    return IniFile(launcherFolder() + QStringLiteral("StartUp.Ini")).read(section, key);
+}
+
+bool LauncherFixture::startUpHasKey(const QString &section, const QString &key) const
+{
+    return IniFile(launcherFolder() + QStringLiteral("StartUp.Ini")).contains(section, key);
+}
+
+void LauncherFixture::configurePlainProgram(const QString &codeFile)
+{
+    setStartUp(QStringLiteral("Params"), QStringLiteral("fUseAccessExeYN"), QStringLiteral("NO"));
+    setStartUp(QStringLiteral("Params"), QStringLiteral("Codefile"), codeFile);
+    setStartUp(QStringLiteral("Paths"), QStringLiteral("ServerSystemPath"), serverFolder());
+    setStartUp(QStringLiteral("Paths"), QStringLiteral("LocalPath"), localFolder());
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("OnLineYN"), QStringLiteral("NO"));
+}
+
+LauncherContext &LauncherFixture::context()
+{
+    if (!m_context)
+        m_context = std::make_unique<LauncherContext>(LauncherOptions{launcherFolder(), lockFolder(), &m_waiter, m_runnerLocator});
+    return *m_context;
+}
+
+std::vector<UiCall> LauncherFixture::boxes() const
+{
+    std::vector<UiCall> result;
+    for (const UiCall &call : m_ui.calls()) {
+        if (call.kind == UiCallKind::Message || call.kind == UiCallKind::Warning || call.kind == UiCallKind::Error)
+            result.push_back(call);
+    }
+    return result;
+}
+
+QStringList LauncherFixture::boxTexts() const
+{
+    QStringList texts;
+    for (const UiCall &call : boxes())
+        texts << call.text;
+    return texts;
+}
+
+ScopedVariable::ScopedVariable(const char *name, const QByteArray &value)
+    : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+{
+    qputenv(m_name, value);
+}
+
+ScopedVariable::~ScopedVariable()
+{
+    if (m_wasSet)
+        qputenv(m_name, m_old);
+    else
+        qunsetenv(m_name);
+}
+
+} // namespace zym::test

@@ -1,0 +1,110 @@
+// LauncherTestSupport: a launcher laid out in a temporary folder, a waiter that spends no real seconds,
+// and the stand-in application and installer programs.
+#pragma once
+
+#include "platform/ui/ScriptedUiServices.h"
+#include "startup/LauncherContext.h"
+#include "startup/Waiter.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace zym::test {
+
+// Records every wait. A conditional wait returns at once in Instant mode; in Settle mode it waits
+// for real until its condition holds (at most 30 seconds), so that a test with a real program
+// running meets the condition without sleeping the seconds the launcher asked for.
+class TestWaiter : public Waiter {
+public:
+    enum class Mode { Settle, Instant };
+
+    void zWait(int seconds) override;
+    void waitUntil(int seconds, const std::function<bool()> &ready) override;
+
+    Mode mode = Mode::Settle;
+    QList<int> plainWaits;       // zWait calls
+    QList<int> conditionalWaits; // waitUntil calls
+};
+
+// What the stand-in application wrote down about its start.
+struct AppRecord {
+    QStringList arguments; // argv[0] first
+    QString windowStyle;
+    QString password; // "PASSWORD-UNSET" when none came
+    QString version;  // the version the application file carries
+};
+
+QString fakeAppProgram();
+QString fakeInstallerProgram();
+QString startupProgram();
+
+// Reads the stand-in application's record; waits for it when it is not there yet (at most 30 s).
+std::optional<AppRecord> awaitAppRecord(const QString &path);
+
+// Writes an application file: a script that carries the version marker and runs the stand-in
+// application with that version in its environment.
+QString writeVersionedApp(const QString &path, const QString &version);
+// Writes a database application file: an SQLite file with an xVersionNos table holding the versions.
+QString writeVersionTable(const QString &path, const QStringList &versions);
+QString writeText(const QString &path, const QByteArray &content);
+QByteArray readAll(const QString &path);
+
+// A launcher in launcher/, with its server folder server/ and local folder local/ beside it. The
+// scripted UI services are current while the test runs.
+class LauncherFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString root() const { return m_temp.path() + QLatin1Char('/'); }
+    QString launcherFolder() const { return root() + QStringLiteral("launcher/"); }
+    QString serverFolder() const { return root() + QStringLiteral("server/"); }
+    QString localFolder() const { return root() + QStringLiteral("local/"); }
+    QString lockFolder() const { return root() + QStringLiteral("locks"); }
+
+    void setStartUp(const QString &section, const QString &key, const QString &value);
+    void setCopyDown(const QString &section, const QString &key, const QString &value);
+    QString startUpValue(const QString &section, const QString &key) const;
+    bool startUpHasKey(const QString &section, const QString &key) const;
+    // The usual plain-program set-up: server and local folders, copy-down off-line.
+    void configurePlainProgram(const QString &codeFile);
+
+    // Made on first use, after the settings the test wrote.
+    LauncherContext &context();
+
+    std::vector<UiCall> boxes() const;
+    QStringList boxTexts() const;
+
+    TempFolder m_temp;
+    ScriptedUiServices m_ui;
+    TestWaiter m_waiter;
+    // Given to the context when it is made.
+    StartUpSettings::RunnerLocator m_runnerLocator;
+
+private:
+    UiServices *m_previousUi = nullptr;
+    std::unique_ptr<LauncherContext> m_context;
+};
+
+// Sets an environment variable for the lifetime of the object, then puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char *name, const QByteArray &value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_old;
+};
+
+} // namespace zym::test
