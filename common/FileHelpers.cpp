@@ -28,11 +28,6 @@ QString &appPathOverride()
     return folder;
 }
 
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 } // namespace
 
 void setFileHelperRules(const FileHelperRules &rules) { rulesStore() = rules; }
@@ -75,8 +70,7 @@ QString Get_AppPathSlash()
 
 QString Get_AppPath()
 {
-    const QString folder = Get_AppPathSlash();
-    return folder.isEmpty() ? folder : zym::withSlash(folder);
+    return Get_AppPathSlash();
 }
 
 QString fleGet_Path_Last(const QString &path)
@@ -94,7 +88,9 @@ QString fleGet_ParentFolder(const QString &path)
     QString folder = zym::trimBlanks(path);
     if (folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    return zym::withSlash(fleGet_Path(folder));
+    // Only a folder just below the root, or a bare name, has nothing before its last "/".
+    const QString parent = fleGet_Path(folder);
+    return parent.isEmpty() ? QStringLiteral("/") : parent;
 }
 
 bool File_Exists(const QString &path) { return zym::files::fileExists(path); }
@@ -201,6 +197,11 @@ bool File_Delete(const QString &path)
 
 bool File_Rename(const QString &source, const QString &destination)
 {
+    return File_Rename(source, destination, zym::fileHelperRules());
+}
+
+bool File_Rename(const QString &source, const QString &destination, const zym::FileHelperRules &rules)
+{
     zym::Status moved;
     const QString problem = zym::pathCharacterProblem(destination);
     if (problem.isEmpty())
@@ -209,7 +210,9 @@ bool File_Rename(const QString &source, const QString &destination)
         moved = zym::makeError(problem);
     if (moved)
         return true;
-    if (zym::fileHelperRules().reports == zym::FileHelperRules::Reports::Agent) {
+    if (rules.report) {
+        rules.report(moved.errorText());
+    } else if (rules.reports == zym::FileHelperRules::Reports::Agent) {
         ShowErr(moved.errorText() + QStringLiteral("  File_Rename:- ") + source + QStringLiteral(" , ") + destination);
     } else {
         LogIt(QStringLiteral("Fn: File_Rename() ") + moved.errorText());
@@ -220,6 +223,11 @@ bool File_Rename(const QString &source, const QString &destination)
 
 bool File_Copy(const QString &source, const QString &destination)
 {
+    return File_Copy(source, destination, zym::fileHelperRules());
+}
+
+bool File_Copy(const QString &source, const QString &destination, const zym::FileHelperRules &rules)
+{
     zym::Status copied;
     const QString problem = zym::pathCharacterProblem(destination);
     if (problem.isEmpty())
@@ -228,7 +236,11 @@ bool File_Copy(const QString &source, const QString &destination)
         copied = zym::makeError(problem);
     if (copied)
         return true;
-    if (zym::fileHelperRules().reports == zym::FileHelperRules::Reports::Filer)
+    if (rules.report) {
+        rules.report(copied.errorText());
+        return false;
+    }
+    if (rules.reports == zym::FileHelperRules::Reports::Filer)
         ShowErr(QStringLiteral("Fn: File_Copy. Source: ") + source + QStringLiteral("   Dest: ") + destination);
     ShowErr(copied.errorText());
     return false;

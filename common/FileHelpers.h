@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 namespace zym {
 
 // What the programs do differently in these helpers. The filer keeps the defaults.
@@ -19,6 +21,10 @@ struct FileHelperRules {
     // A missing file is dated at the current time of day on the zero date instead of the zero
     // date itself, so that time numbers made from it still differ.
     bool missingFileDatedNow = false;
+    // When set, a failed rename or copy is reported here once, with its reason, in place of the
+    // reports above: a program with reports of its own (the launcher's warning box, the
+    // installer's plain box) passes them in.
+    std::function<void(const QString &reason)> report;
 };
 
 void setFileHelperRules(const FileHelperRules &rules);
@@ -75,8 +81,11 @@ bool File_Create(const QString &path);
 bool File_Delete(const QString &path);
 // Moves a file to the destination; an existing destination is never replaced.
 bool File_Rename(const QString &source, const QString &destination);
-// Copies a file, replacing an existing destination.
+// Copies a file, replacing an existing destination; the destination is never left half-written.
 bool File_Copy(const QString &source, const QString &destination);
+// The same two, reporting a failure by the rules given instead of the program's.
+bool File_Rename(const QString &source, const QString &destination, const zym::FileHelperRules &rules);
+bool File_Copy(const QString &source, const QString &destination, const zym::FileHelperRules &rules);
 
 // Creates one folder (its parent must exist); failures are reported through ShowErr. A folder that
 // is already there (another program made it meanwhile) is only warned about, and gives true.

@@ -1,4 +1,4 @@
-// StringHelpers: padding, line-break tidying, splitting, NUL and quote removal.
+// StringHelpers: padding, line-break tidying, splitting, NUL and quote removal, dots and slashes.
 #include "common/StringHelpers.h"
 
 namespace zym {
@@ -12,6 +12,13 @@ QString trimBlanks(const QString &text)
     while (end > start && text.at(end - 1) == QLatin1Char(' '))
         --end;
     return text.mid(start, end - start);
+}
+
+QString withSlash(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
 }
 
 } // namespace zym
@@ -125,4 +132,16 @@ QString strGet_BeforeDot(const QString &text)
 {
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     return dot < 0 ? text : text.left(dot);
+}
+
+QString strGet_AfterDot(const QString &text)
+{
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : text.mid(dot + 1);
+}
+
+QString strGet_BeforeSlash(const QString &text)
+{
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : text.left(slash);
 }

@@ -1,4 +1,4 @@
-// StringHelpers: the text clean-ups of list columns, the message preview, SQL values and name buffers.
+// StringHelpers: text clean-ups (columns, preview, SQL values, name buffers) and name parts around a dot or slash.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,10 @@ namespace zym {
 // The text without blanks (spaces) at either end; tabs and line breaks stay, as the system's
 // trimming has always left them.
 QString trimBlanks(const QString &text);
+
+// The folder with a "/" added when it does not end with one; an empty text stays empty, so that
+// an unset folder is not taken for the root.
+QString withSlash(const QString &folder);
 
 } // namespace zym
 
@@ -37,3 +41,7 @@ QString strRemoveQuotes(const QString &text);
 
 // The text before its first "."; the whole text when it holds none.
 QString strGet_BeforeDot(const QString &text);
+// The text after its first "."; empty when it holds none.
+QString strGet_AfterDot(const QString &text);
+// The text before its first "/" (the first folder of a relative entry); empty when it holds none.
+QString strGet_BeforeSlash(const QString &text);

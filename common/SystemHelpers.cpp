@@ -25,10 +25,17 @@ QString Getf_FileVersionAPI(const QString &path) { return zym::readVersionMarker
 
 QString Get_WindowsUserName()
 {
+    return Get_WindowsUserName([](const QString &reason) {
+        zym::UiServices::current().beep();
+        ShowErr(reason);
+    });
+}
+
+QString Get_WindowsUserName(const std::function<void(const QString &reason)> &report)
+{
     const zym::Result<QString> name = zym::processLoginName();
     if (!name) {
-        zym::UiServices::current().beep();
-        ShowErr(name.errorText());
+        report(name.errorText());
         return QString();
     }
     QString text = name.value();

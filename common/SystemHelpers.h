@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Waits the given number of seconds (fractions allowed) without using the processor; windows are
 // not repainted meanwhile. Zero or less returns at once.
 void zWait(double seconds);
@@ -16,3 +18,5 @@ QString Getf_FileVersionAPI(const QString &path);
 // The login name of the user the program runs as; on failure a beep, a report through ShowErr
 // and an empty text.
 QString Get_WindowsUserName();
+// The same with the failure's reason handed to report instead (a program with reports of its own).
+QString Get_WindowsUserName(const std::function<void(const QString &reason)> &report);

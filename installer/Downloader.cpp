@@ -1,6 +1,8 @@
 // Downloader: the installer's fetches: the hold flag, the version file, one named file and a whole release.
 #include "installer/Downloader.h"
 
+#include "common/FileHelpers.h"
+#include "common/PathChecks.h"
 #include "common/StringHelpers.h"
 #include "installer/ChecksumList.h"
 #include "installer/InstallerHelpers.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace zym::installer {
@@ -28,6 +31,9 @@ std::filesystem::path fsPath(const QString &path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
+
+// The mode of a file the release brings in for the first time: rw-r--r--.
+constexpr std::filesystem::perms kNewFileMode = std::filesystem::perms(0644);
 
 } // namespace
 
@@ -101,8 +107,16 @@ QString Downloader::prepareInstallFolder()
         ShowMsg(QStringLiteral("InstallPath is not set in %1: nothing was downloaded.").arg(m_settings.iniPath()));
         return QString();
     }
-    Folder_CreatePath(installPath);
+    // The installer's own: common's of the same name makes a missing parent whatever lies above it.
+    installer::Folder_CreatePath(installPath);
     return installPath;
+}
+
+void Downloader::showDownloading(const QString &text)
+{
+    m_messages.ShowMessageList(true, kHeader, MessageList::SetHeader);
+    m_messages.ShowMessageList(true, text, MessageList::SetFooter);
+    m_messages.ShowMessageList(true, text, MessageList::AppendLine);
 }
 
 void Downloader::countFile()
@@ -186,7 +200,8 @@ bool Downloader::downloadChecked(const LogOn &logOn, const QString &installPath,
 
 bool Downloader::putInPlace(QList<Placement> &placements)
 {
-    // Every target is looked at before the first one changes, so that a refusal changes nothing.
+    // Every target is looked at, and every fetched file given its mode, before the first target
+    // changes, so that a refusal changes nothing.
     for (Placement &placement : placements) {
         if (Folder_Exists(placement.target)) {
             refuse(QStringLiteral("a folder stands at %1.").arg(placement.target));
@@ -195,6 +210,21 @@ bool Downloader::putInPlace(QList<Placement> &placements)
         placement.hadTarget = File_Exists(placement.target);
         if (placement.hadTarget && files::isReadOnly(placement.target)) {
             refuse(QStringLiteral("%1 is read-only.").arg(placement.target));
+            return false;
+        }
+        // A fetched file arrives with the default mode. It takes the read, write and execute bits
+        // of the file it replaces, so a program brought in by an update still starts and a private
+        // file stays private; never the set-user or set-group bits of a file just downloaded.
+        namespace fs = std::filesystem;
+        std::error_code error;
+        fs::perms mode = kNewFileMode;
+        if (placement.hadTarget)
+            mode = fs::status(fsPath(placement.target), error).permissions() & fs::perms::all;
+        if (!error)
+            fs::permissions(fsPath(placement.staged), mode, fs::perm_options::replace, error);
+        if (error) {
+            refuse(QStringLiteral("the mode of %1 could not be set (%2).")
+                       .arg(placement.target, QString::fromStdString(error.message())));
             return false;
         }
     }
@@ -254,8 +284,7 @@ bool Downloader::Download_OneFile(const QString &server, const QString &user, co
         refuse(QStringLiteral("no install folder was given."));
         return false;
     }
-    if (!installPath.endsWith(QLatin1Char('/')))
-        installPath += QLatin1Char('/');
+    installPath = withSlash(installPath);
     return downloadChecked(LogOn{server, user, password}, installPath, sourcePath, {remoteName}, {localName});
 }
 
@@ -270,17 +299,12 @@ bool Downloader::Download_FileList(const QString &server, const QString &user, c
     }
     if (names.isEmpty())
         return true;
-    QString folder = installPath;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return downloadChecked(LogOn{server, user, password}, folder, sourcePath, names, names);
+    return downloadChecked(LogOn{server, user, password}, withSlash(installPath), sourcePath, names, names);
 }
 
 void Downloader::Download_Install()
 {
-    m_messages.ShowMessageList(true, kHeader, MessageList::SetHeader);
-    m_messages.ShowMessageList(true, kDownloading, MessageList::SetFooter);
-    m_messages.ShowMessageList(true, kDownloading, MessageList::AppendLine);
+    showDownloading(kDownloading);
     const LogOn logOn = readLogOn();
     const QString sourcePath = m_settings.Get_SourcePath();
     const QString installPath = prepareInstallFolder();
@@ -289,47 +313,52 @@ void Downloader::Download_Install()
     m_messages.hide();
 }
 
+std::optional<Downloader::SingleFileRun> Downloader::startSingleFile(const QString &text)
+{
+    showDownloading(text);
+    SingleFileRun run;
+    run.logOn = readLogOn();
+    debugMessage(QStringLiteral("Wend_Download_VersionFile Stage: 1"));
+    run.installPath = prepareInstallFolder();
+    if (run.installPath.isEmpty())
+        return std::nullopt;
+    run.sourcePath = m_settings.Get_SourcePath();
+    return run;
+}
+
+void Downloader::fetchSingleFile(SingleFileRun &run, const QString &remoteName, const QString &localName)
+{
+    if (Download_OneFile(run.logOn.server, run.logOn.user, run.logOn.password, remoteName, run.installPath,
+                         run.sourcePath, localName))
+        debugMessage(QStringLiteral("File ") + run.installPath + localName + QStringLiteral(" downloaded!"));
+}
+
 void Downloader::Wend_Download_VersionFile()
 {
-    m_messages.ShowMessageList(true, kHeader, MessageList::SetHeader);
-    m_messages.ShowMessageList(true, kDownloading, MessageList::SetFooter);
-    m_messages.ShowMessageList(true, kDownloading, MessageList::AppendLine);
-    const LogOn logOn = readLogOn();
-    debugMessage(QStringLiteral("Wend_Download_VersionFile Stage: 1"));
-    QString installPath = prepareInstallFolder();
-    if (installPath.isEmpty())
+    std::optional<SingleFileRun> run = startSingleFile(kDownloading);
+    if (!run)
         return;
-    const QString sourcePath = m_settings.Get_SourcePath();
 
     // The hold flag in the install folder mirrors the server's: it is there afterwards only when
     // the server has one, and then no version file is fetched.
     const QString holdFile = QString::fromLatin1(kHoldFile);
-    File_Delete(installPath + holdFile);
-    if (FTP_GetFile(logOn.server, logOn.user, logOn.password, sourcePath + holdFile, installPath + holdFile, false))
+    File_Delete(run->installPath + holdFile);
+    if (FTP_GetFile(run->logOn.server, run->logOn.user, run->logOn.password, run->sourcePath + holdFile,
+                    run->installPath + holdFile, false))
         return;
 
     // A version file left from an earlier fetch must not pass for this one.
     const QString localVersion = QString::fromLatin1(kLocalVersionFile);
-    File_Delete(installPath + localVersion);
-    if (Download_OneFile(logOn.server, logOn.user, logOn.password, QString::fromLatin1(kServerVersionFile),
-                         installPath, sourcePath, localVersion))
-        debugMessage(QStringLiteral("File ") + installPath + localVersion + QStringLiteral(" downloaded!"));
+    File_Delete(run->installPath + localVersion);
+    fetchSingleFile(*run, QString::fromLatin1(kServerVersionFile), localVersion);
 }
 
 void Downloader::Download_NamedFile(const QString &remoteName, const QString &localName)
 {
     const QString text = QStringLiteral("Downloading ") + remoteName + QStringLiteral("...");
-    m_messages.ShowMessageList(true, kHeader, MessageList::SetHeader);
-    m_messages.ShowMessageList(true, text, MessageList::SetFooter);
-    m_messages.ShowMessageList(true, text, MessageList::AppendLine);
-    const LogOn logOn = readLogOn();
-    debugMessage(QStringLiteral("Wend_Download_VersionFile Stage: 1"));
-    QString installPath = prepareInstallFolder();
-    if (installPath.isEmpty())
-        return;
-    const QString sourcePath = m_settings.Get_SourcePath();
-    if (Download_OneFile(logOn.server, logOn.user, logOn.password, remoteName, installPath, sourcePath, localName))
-        debugMessage(QStringLiteral("File ") + installPath + localName + QStringLiteral(" downloaded!"));
+    std::optional<SingleFileRun> run = startSingleFile(text);
+    if (run)
+        fetchSingleFile(*run, remoteName, localName);
 }
 
 } // namespace zym::installer

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace zym::installer {
 
@@ -18,8 +19,9 @@ class MessageList;
 // Every file that is put into the install folder comes through a staging folder made inside the
 // install folder: all files of one command are fetched there, each is checked against the
 // release's checksum list (ChecksumList), and only when every one has arrived and matches are
-// they put in place, each replaced file first copied to a backup name. A command that fails at
-// any point leaves the install folder as it found it.
+// they put in place, each replaced file first copied to a backup name. A file keeps the mode of
+// the file it replaces (a program stays runnable); a new file is rw-r--r--. A command that fails
+// at any point leaves the install folder as it found it.
 class Downloader : public InstallerCommands {
 public:
     static constexpr const char *kHoldFile = "HoldReleaseYN.txt";
@@ -66,12 +68,26 @@ private:
         QString password;
     };
     struct Placement;
+    // What the one-file commands fetch with: the log-on, the install folder (with its closing
+    // "/") and the release folder on the server.
+    struct SingleFileRun {
+        LogOn logOn;
+        QString installPath;
+        QString sourcePath;
+    };
 
     LogOn readLogOn() const;
     // The install folder from the settings, made when missing; empty (after a box) when the
     // setting is empty.
     QString prepareInstallFolder();
+    // Opens the message list under the downloader's header with the text as its footer and line.
+    void showDownloading(const QString &text);
     void countFile();
+    // The start of the one-file commands: the message list with the text, the log-on and the
+    // install folder, made when missing; nullopt (after a box) when no install folder is set.
+    std::optional<SingleFileRun> startSingleFile(const QString &text);
+    // Download_OneFile for a run, telling of its success in debug mode.
+    void fetchSingleFile(SingleFileRun &run, const QString &remoteName, const QString &localName);
     // Fetches each remote name into the install folder under its local name; see the class.
     bool downloadChecked(const LogOn &logOn, const QString &installPath, const QString &sourcePath,
                          const QStringList &remoteNames, const QStringList &localNames);

@@ -1,8 +1,8 @@
 // InstallMenu: what the installer's menu window does, without its widgets.
 #include "installer/InstallMenu.h"
 
+#include "common/Messages.h"
 #include "installer/InstallerCommands.h"
-#include "installer/InstallerHelpers.h"
 #include "installer/InstallerSettings.h"
 
 namespace zym::installer {

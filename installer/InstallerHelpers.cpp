@@ -1,21 +1,15 @@
-// InstallerHelpers: the installer's boxes, null replacement, name and path parts, and file and folder helpers.
+// InstallerHelpers: the installer's plain box, null replacement, file move and folder creation.
 #include "installer/InstallerHelpers.h"
 
+#include "common/FileHelpers.h"
 #include "platform/files/FileOps.h"
 #include "platform/ui/UiServices.h"
-
-#include <QCoreApplication>
 
 namespace zym::installer {
 
 void ShowMsg(const QString &text)
 {
     UiServices::current().message(text);
-}
-
-bool ShowConfirm(const QString &text)
-{
-    return UiServices::current().confirm(text);
 }
 
 QVariant Nz(const QVariant &value, const QVariant &defaultValue)
@@ -29,69 +23,11 @@ QVariant Nz(const QVariant &value, const QVariant &defaultValue)
     return value;
 }
 
-QString Get_AppPathSlash()
-{
-    QString folder = QCoreApplication::applicationDirPath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
-QString strGet_AfterDot(const QString &text)
-{
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : text.mid(dot + 1);
-}
-
-QString fleGet_Path_Last(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? path : path.mid(slash + 1);
-}
-
-QString fleGet_FileName(const QString &path)
-{
-    return fleGet_Path_Last(path);
-}
-
-QString fleGet_Path(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash + 1);
-}
-
-QString fleGet_ParentFolder(const QString &folder)
-{
-    QString rest = folder.trimmed();
-    if (rest.endsWith(QLatin1Char('/')))
-        rest.chop(1);
-    QString parent = fleGet_Path(rest);
-    if (!parent.endsWith(QLatin1Char('/')))
-        parent += QLatin1Char('/');
-    return parent;
-}
-
 bool File_Move(const QString &source, const QString &destination)
 {
-    const Status moved = files::moveFile(source, destination);
-    if (!moved)
-        ShowMsg(moved.errorText());
-    return moved.ok();
-}
-
-bool File_Delete(const QString &path)
-{
-    return files::deleteFile(path).ok();
-}
-
-bool File_Exists(const QString &path)
-{
-    return !path.isEmpty() && files::fileExists(path);
-}
-
-bool Folder_Exists(const QString &folder)
-{
-    return !folder.isEmpty() && files::folderExists(folder);
+    FileHelperRules rules;
+    rules.report = ShowMsg;
+    return File_Rename(source, destination, rules);
 }
 
 bool Folder_Create(const QString &folder)
@@ -108,6 +44,8 @@ bool Folder_Create(const QString &folder)
     return created.ok();
 }
 
+// Common's Folder_Create is found beside this one through QString's namespace, so the calls here
+// name the installer's.
 bool Folder_CreatePath(const QString &folder)
 {
     if (folder.isEmpty())
@@ -115,20 +53,9 @@ bool Folder_CreatePath(const QString &folder)
     if (!Folder_Exists(folder)) {
         const QString parent = fleGet_ParentFolder(folder);
         if (parent.trimmed().size() > 1 && !Folder_Exists(parent) && Folder_Exists(fleGet_ParentFolder(parent)))
-            Folder_Create(parent);
+            installer::Folder_Create(parent);
         if (Folder_Exists(parent))
-            Folder_Create(folder);
-    }
-    return true;
-}
-
-bool isPlainFileName(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            return false;
+            installer::Folder_Create(folder);
     }
     return true;
 }

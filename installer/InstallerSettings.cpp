@@ -1,6 +1,8 @@
 // InstallerSettings: "Installer.ini": the FTP site and log-on, the install and source folders, the release's file list.
 #include "installer/InstallerSettings.h"
 
+#include "common/FileHelpers.h"
+#include "common/StringHelpers.h"
 #include "installer/InstallerHelpers.h"
 #include "platform/ini/IniFile.h"
 #include "platform/secrets/SecretStore.h"
@@ -74,10 +76,7 @@ QString InstallerSettings::Get_FTPPassword() const
 
 QString InstallerSettings::Get_InstallPath() const
 {
-    QString path = Get_ParamINI(kParams, QStringLiteral("InstallPath"));
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path;
+    return withSlash(Get_ParamINI(kParams, QStringLiteral("InstallPath")));
 }
 
 QString InstallerSettings::Get_SourcePath() const

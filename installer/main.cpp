@@ -1,12 +1,11 @@
 // installer, the update program.
 #include "installer/CommandLine.h"
 #include "installer/Downloader.h"
-#include "installer/InstallerHelpers.h"
 #include "installer/InstallerSettings.h"
 #include "installer/MessageList.h"
-#include "installer/UnattendedUiServices.h"
 #include "installer/widgets/MessageListWindow.h"
 #include "installer/widgets/frmMenu.h"
+#include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/QtUiServices.h"
 #include "platform/version/VersionMarker.h"
 
@@ -32,7 +31,7 @@ int runUnattended(int argc, char **argv, const QString &commandLine)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(kProgramName);
-    UnattendedUiServices ui;
+    zym::LoggingUiServices ui(zym::LoggingUiServices::streamSink(stderr));
     zym::UiServices::setCurrent(&ui);
     InstallerSettings settings(InstallerSettings::defaultIniPath());
     MessageList messages;

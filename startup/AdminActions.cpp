@@ -1,11 +1,11 @@
 // AdminActions: what the administration window does, without the window.
 #include "startup/AdminActions.h"
 
+#include "common/StringHelpers.h"
 #include "platform/process/ProcessRunner.h"
 #include "startup/CopyDownDriver.h"
 #include "startup/DataFileMaintenance.h"
 #include "startup/LauncherContext.h"
-#include "startup/LauncherText.h"
 #include "startup/OnLineUpdate.h"
 
 namespace zym {

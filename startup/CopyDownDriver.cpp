@@ -1,11 +1,11 @@
 // CopyDownDriver: whether the local copy of an application is out of date, and bringing it up to date.
 #include "startup/CopyDownDriver.h"
 
+#include "common/StringHelpers.h"
 #include "platform/db/Database.h"
 #include "platform/version/VersionReader.h"
 #include "startup/CopyDownMethods.h"
 #include "startup/LauncherContext.h"
-#include "startup/LauncherText.h"
 #include "startup/OnLineUpdate.h"
 #include "startup/VersionNumbers.h"
 

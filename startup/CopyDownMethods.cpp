@@ -2,10 +2,11 @@
 #include "startup/CopyDownMethods.h"
 
 #include "common/FileHelpers.h"
+#include "common/PathChecks.h"
+#include "common/StringHelpers.h"
 #include "platform/files/FileOps.h"
 #include "platform/process/ProcessRunner.h"
 #include "startup/LauncherContext.h"
-#include "startup/LauncherText.h"
 #include "startup/StagedCopy.h"
 
 namespace zym {

@@ -5,10 +5,8 @@
 #include "common/StringHelpers.h"
 #include "common/SystemHelpers.h"
 #include "platform/files/FileOps.h"
-#include "platform/process/LoginName.h"
 #include "platform/process/ProcessRunner.h"
 #include "startup/LauncherMessages.h"
-#include "startup/LauncherText.h"
 
 #include <QFile>
 
@@ -17,6 +15,12 @@ namespace zym {
 LauncherFiles::LauncherFiles(const LauncherMessages &messages, const QString &programFolder)
     : m_messages(messages), m_programFolder(withSlash(programFolder))
 {
+    m_fileRules.report = warn();
+}
+
+std::function<void(const QString &)> LauncherFiles::warn() const
+{
+    return [&messages = m_messages](const QString &reason) { messages.ShowWarning(reason); };
 }
 
 QString LauncherFiles::Get_AppPathSlash() const
@@ -36,12 +40,12 @@ QString LauncherFiles::Get_VersionText()
 
 bool LauncherFiles::File_Exists(const QString &path) const
 {
-    return !path.isEmpty() && files::fileExists(path);
+    return ::File_Exists(path);
 }
 
 bool LauncherFiles::Folder_Exists(const QString &path) const
 {
-    return !path.isEmpty() && files::folderExists(path);
+    return ::Folder_Exists(path);
 }
 
 bool LauncherFiles::File_CanOpen(const QString &path) const
@@ -52,7 +56,7 @@ bool LauncherFiles::File_CanOpen(const QString &path) const
 
 bool LauncherFiles::File_Delete(const QString &path) const
 {
-    return !path.isEmpty() && files::deleteFile(path).ok();
+    return ::File_Delete(path);
 }
 
 bool LauncherFiles::File_DeleteYN(const QString &path) const
@@ -62,22 +66,12 @@ bool LauncherFiles::File_DeleteYN(const QString &path) const
 
 bool LauncherFiles::File_Rename(const QString &oldPath, const QString &newPath) const
 {
-    const Status moved = files::moveFile(oldPath, newPath);
-    if (!moved) {
-        m_messages.ShowWarning(moved.errorText());
-        return false;
-    }
-    return true;
+    return ::File_Rename(oldPath, newPath, m_fileRules);
 }
 
 bool LauncherFiles::File_Copy(const QString &source, const QString &destination) const
 {
-    const Status copied = files::copyFile(source, destination, files::Overwrite::Yes);
-    if (!copied) {
-        m_messages.ShowWarning(copied.errorText());
-        return false;
-    }
-    return true;
+    return ::File_Copy(source, destination, m_fileRules);
 }
 
 void LauncherFiles::Folder_Create(const QString &path) const
@@ -106,13 +100,7 @@ bool LauncherFiles::Folder_CreatePath(const QString &path) const
 
 QString LauncherFiles::Get_WindowsUserName() const
 {
-    const Result<QString> name = processLoginName();
-    if (!name) {
-        m_messages.ShowWarning(name.errorText());
-        return QString();
-    }
-    QString trimmed = name.value();
-    return strTrimNulls(trimmed);
+    return ::Get_WindowsUserName(warn());
 }
 
 Result<qint64> LauncherFiles::zShellExecute_RunAs(const QString &program, const QStringList &arguments,

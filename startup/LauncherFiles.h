@@ -1,18 +1,23 @@
 // LauncherFiles: the launcher's file, folder, user and program helpers, each reporting its own failures.
 #pragma once
 
+#include "common/FileHelpers.h"
 #include "platform/base/Result.h"
 #include "platform/process/WindowStyle.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace zym {
 
 class LauncherMessages;
 
 // The routines every part of the launcher calls. Unless a routine says otherwise, a failure shows
-// its description through ShowWarning and the routine answers no (or an empty text).
+// its description through ShowWarning and the routine answers no (or an empty text). The file
+// tests, moves, copies and deletes and the login name are common's, reporting through these
+// warnings; the folder routines are the launcher's own.
 class LauncherFiles {
 public:
     // programFolder: the launcher's own folder, where its settings files lie.
@@ -52,8 +57,12 @@ public:
                                        WindowStyle style = WindowStyle::NormalFocus) const;
 
 private:
+    // Hands a failure's reason to the launcher's ShowWarning.
+    std::function<void(const QString &)> warn() const;
+
     const LauncherMessages &m_messages;
     QString m_programFolder;
+    FileHelperRules m_fileRules;
 };
 
 } // namespace zym

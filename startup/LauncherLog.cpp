@@ -1,7 +1,7 @@
 // LauncherLog: the launcher's log file, where an unattended run writes what it would have shown.
 #include "startup/LauncherLog.h"
 
-#include "startup/LauncherText.h"
+#include "common/StringHelpers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,6 +29,11 @@ void LauncherLog::write(const QString &text) const
     if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size())
         return;
     std::fputs(bytes.constData(), stderr);
+}
+
+std::function<void(const QString &)> LauncherLog::lineSink() const
+{
+    return [log = *this](const QString &text) { log.write(text); };
 }
 
 } // namespace zym

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace zym {
 
 // Appends lines "dd/mm hh:nn:ss | text" to the log file. When the file cannot be written the line
@@ -16,6 +18,8 @@ public:
 
     QString path() const { return m_path; }
     void write(const QString &text) const;
+    // write() on a copy of this log, for the logging UI services of a run without windows.
+    std::function<void(const QString &)> lineSink() const;
 
 private:
     QString m_path;

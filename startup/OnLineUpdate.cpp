@@ -7,7 +7,6 @@
 #include "platform/process/ProcessRunner.h"
 #include "startup/LaunchCommand.h"
 #include "startup/LauncherContext.h"
-#include "startup/LauncherText.h"
 #include "startup/VersionNumbers.h"
 
 #include <QFileInfo>

@@ -3,7 +3,6 @@
 
 #include "common/FileHelpers.h"
 #include "startup/LauncherContext.h"
-#include "startup/LauncherText.h"
 
 namespace zym {
 

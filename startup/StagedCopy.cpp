@@ -2,8 +2,9 @@
 #include "startup/StagedCopy.h"
 
 #include "common/FileHelpers.h"
+#include "common/PathChecks.h"
+#include "common/StringHelpers.h"
 #include "platform/files/FileOps.h"
-#include "startup/LauncherText.h"
 
 #include <QCryptographicHash>
 #include <QDir>

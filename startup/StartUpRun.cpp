@@ -1,6 +1,7 @@
 // StartUpRun: the launcher's run routine, from its command line to the started application.
 #include "startup/StartUpRun.h"
 
+#include "common/StringHelpers.h"
 #include "platform/secrets/SecretStore.h"
 #include "startup/AppInstanceLock.h"
 #include "startup/CopyDownDriver.h"

@@ -1,10 +1,10 @@
 // StartUpSettings: "StartUp.Ini", "CopyDown.Ini" and the application's system INI, one getter per setting.
 #include "startup/StartUpSettings.h"
 
+#include "common/StringHelpers.h"
 #include "platform/ini/IniFile.h"
 #include "startup/LauncherFiles.h"
 #include "startup/LauncherMessages.h"
-#include "startup/LauncherText.h"
 #include "startup/VersionNumbers.h"
 
 #include <QFile>

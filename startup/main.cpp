@@ -1,11 +1,11 @@
 // startup, the launcher.
+#include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/QtUiServices.h"
 #include "platform/ui/UiServices.h"
 #include "platform/version/VersionMarker.h"
 #include "startup/LauncherCommandLine.h"
 #include "startup/LauncherContext.h"
 #include "startup/LauncherLog.h"
-#include "startup/LoggingUiServices.h"
 #include "startup/StartUpRun.h"
 #include "startup/ui/AdminWindow.h"
 #include "startup/ui/DeferredUiServices.h"
@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     std::unique_ptr<zym::UiServices> services;
     if (commandLine.isUnattended()) {
         core = std::make_unique<QCoreApplication>(argc, argv);
-        services = std::make_unique<zym::LoggingUiServices>(log);
+        services = std::make_unique<zym::LoggingUiServices>(log.lineSink());
     } else {
         services = std::make_unique<zym::DeferredUiServices>(argc, argv, log);
     }

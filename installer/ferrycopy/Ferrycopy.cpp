@@ -1,7 +1,9 @@
 // Ferrycopy: copies the two files named in "Ferrycopy.Ini" into the user's data and settings folders.
 #include "installer/ferrycopy/Ferrycopy.h"
 
-#include "platform/files/FileOps.h"
+#include "common/FileHelpers.h"
+#include "common/Messages.h"
+#include "common/StringHelpers.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/UiServices.h"
 
@@ -14,13 +16,6 @@ namespace {
 
 const QString kParams = QStringLiteral("Params");
 
-QString withClosingSlash(QString folder)
-{
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
 // An XDG base folder: the variable when it holds an absolute path (the XDG rule), else the
 // folder below the home folder.
 QString xdgFolder(const QProcessEnvironment &environment, const QString &variable, const QString &belowHome)
@@ -31,7 +26,7 @@ QString xdgFolder(const QProcessEnvironment &environment, const QString &variabl
     const QString home = environment.value(QStringLiteral("HOME"));
     if (home.isEmpty())
         return QString();
-    return withClosingSlash(home) + belowHome;
+    return withSlash(home) + belowHome;
 }
 
 } // namespace
@@ -42,11 +37,6 @@ void ShowMsg(const QString &text)
     UiServices::current().message(text);
 }
 
-bool ShowConfirm(const QString &text)
-{
-    return UiServices::current().confirm(text);
-}
-
 Ferrycopy::Ferrycopy(QString iniPath, QProcessEnvironment environment)
     : m_iniPath(std::move(iniPath)), m_environment(std::move(environment))
 {
@@ -54,7 +44,7 @@ Ferrycopy::Ferrycopy(QString iniPath, QProcessEnvironment environment)
 
 QString Ferrycopy::defaultIniPath()
 {
-    return withClosingSlash(QCoreApplication::applicationDirPath()) + QString::fromLatin1(kFileName);
+    return withSlash(QCoreApplication::applicationDirPath()) + QString::fromLatin1(kFileName);
 }
 
 QString Ferrycopy::Get_ParamINI(const QString &section, const QString &key) const
@@ -133,15 +123,15 @@ void Ferrycopy::copyOne(int n)
                     .arg(prefix, destinationSetting));
         return;
     }
-    File_Copy(withClosingSlash(sourceFolder) + fileName, withClosingSlash(destinationFolderPath) + fileName);
+    File_Copy(withSlash(sourceFolder) + fileName, withSlash(destinationFolderPath) + fileName);
 }
 
 bool Ferrycopy::File_Copy(const QString &source, const QString &destination)
 {
-    const Status copied = files::copyFile(source, destination, files::Overwrite::Yes);
-    if (copied)
+    FileHelperRules rules;
+    rules.report = ShowMsg;
+    if (::File_Copy(source, destination, rules))
         return true;
-    ShowMsg(copied.errorText());
     if (m_debug)
         ShowMsg(source + QStringLiteral(" NOT copied to ") + destination);
     return false;

@@ -50,9 +50,7 @@ private:
     bool m_debug = false;
 };
 
-// A box with the text, after a beep.
+// A box with the text, after a beep. The question before the copies is common's ShowConfirm.
 void ShowMsg(const QString &text);
-// "Confirmation", Yes and No, No being the default; true for Yes.
-bool ShowConfirm(const QString &text);
 
 } // namespace zym::ferrycopy

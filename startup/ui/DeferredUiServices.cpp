@@ -27,8 +27,8 @@ void forwardBox(UiServices &services, UiCallKind kind, const QString &text, cons
 
 } // namespace
 
-DeferredUiServices::DeferredUiServices(int &argc, char **argv, LauncherLog log)
-    : m_argc(argc), m_argv(argv), m_logging(std::move(log))
+DeferredUiServices::DeferredUiServices(int &argc, char **argv, const LauncherLog &log)
+    : m_argc(argc), m_argv(argv), m_logging(log.lineSink())
 {
 }
 

@@ -1,8 +1,9 @@
 // DeferredUiServices: UI services that make the program's QApplication only when a window must show.
 #pragma once
 
+#include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/UiServices.h"
-#include "startup/LoggingUiServices.h"
+#include "startup/LauncherLog.h"
 
 #include <memory>
 
@@ -19,7 +20,7 @@ class QtUiServices;
 class DeferredUiServices : public UiServices {
 public:
     // argc and argv must outlive the object, as QApplication requires.
-    DeferredUiServices(int &argc, char **argv, LauncherLog log);
+    DeferredUiServices(int &argc, char **argv, const LauncherLog &log);
     ~DeferredUiServices() override;
 
     // True when a window system is there to connect to.

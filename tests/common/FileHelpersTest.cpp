@@ -45,6 +45,11 @@ TEST_F(CommonFileHelpers, PathPartsTable)
         {"/", "", "/", "/"},
         {"", "", "", "/"},
         {" /srv/zym/Log/ ", " ", " /srv/zym/Log/", "/srv/zym/"},
+        {"a.b.c", "a.b.c", "", "/"},
+        {"NoDot", "NoDot", "", "/"},
+        {"/srv/app/file.tar.gz", "file.tar.gz", "/srv/app/", "/srv/app/"},
+        {"/srv/app/", "", "/srv/app/", "/srv/"},
+        {"/srv/app", "app", "/srv/", "/srv/"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -54,6 +59,8 @@ TEST_F(CommonFileHelpers, PathPartsTable)
         EXPECT_EQ(fleGet_Path(p), QString::fromLatin1(c.folder));
         EXPECT_EQ(fleGet_ParentFolder(p), QString::fromLatin1(c.parent));
     }
+    // With and without the closing "/", and with blanks around it: the same parent.
+    EXPECT_EQ(fleGet_ParentFolder(QStringLiteral(" /srv/app/data/ ")), QStringLiteral("/srv/app/"));
 }
 
 TEST_F(CommonFileHelpers, ExistenceSizesAndDates)

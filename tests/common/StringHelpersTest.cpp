@@ -1,4 +1,4 @@
-// Tests of padding, line-break tidying, splitting, NUL and quote removal.
+// Tests of padding, line-break tidying, splitting, NUL and quote removal, dots and slashes.
 #include "common/StringHelpers.h"
 
 #include "tests/common/CommonFixture.h"
@@ -103,6 +103,24 @@ TEST_F(CommonStringHelpers, RemoveQuotesAndBeforeDot)
     EXPECT_EQ(strGet_BeforeDot(QStringLiteral("Report.final.pdf")), QStringLiteral("Report"));
     EXPECT_EQ(strGet_BeforeDot(QStringLiteral("README")), QStringLiteral("README"));
     EXPECT_EQ(strGet_BeforeDot(QStringLiteral(".hidden")), QString());
+}
+
+TEST_F(CommonStringHelpers, DotsAndSlashes)
+{
+    const struct {
+        const char *input;
+        const char *afterDot;
+    } afterDot[] = {
+        {"Sales.old.mdb", "old.mdb"}, {"Sales", ""},   {"a.b.c", "b.c"}, {"NoDot", ""},
+        {"/srv/app/file.tar.gz", "tar.gz"}, {"/srv/app/", ""}, {"/srv/app", ""}, {"/", ""}, {"", ""},
+    };
+    for (const auto &c : afterDot)
+        EXPECT_EQ(strGet_AfterDot(QString::fromLatin1(c.input)), QString::fromLatin1(c.afterDot)) << c.input;
+    EXPECT_EQ(strGet_BeforeSlash(QStringLiteral("Forms/Sub/a.txt")), QStringLiteral("Forms"));
+    EXPECT_EQ(strGet_BeforeSlash(QStringLiteral("a.txt")), QString());
+    EXPECT_EQ(withSlash(QStringLiteral("/a")), QStringLiteral("/a/"));
+    EXPECT_EQ(withSlash(QStringLiteral("/a/")), QStringLiteral("/a/"));
+    EXPECT_EQ(withSlash(QString()), QString());
 }
 
 TEST_F(CommonStringHelpers, TrimBlanksLeavesTabsAndLineBreaks)

@@ -19,14 +19,10 @@ using namespace zym::installer;
 using zym::test::folderSnapshot;
 using zym::test::InstallerTestKit;
 using zym::test::ScopedScriptedUi;
+using zym::test::str;
 using zym::test::TempFolder;
 
 namespace {
-
-std::string str(const QString &text)
-{
-    return text.toStdString();
-}
 
 // Records the commands in the order they are started.
 class RecordingCommands : public InstallerCommands {

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+
+#include <filesystem>
 
 using zym::installer::Downloader;
 using zym::installer::InstallerSettings;
@@ -19,13 +22,9 @@ using zym::test::folderSnapshot;
 using zym::test::FtpTestServer;
 using zym::test::InstallerTestKit;
 using zym::test::ScopedScriptedUi;
+using zym::test::str;
 
 namespace {
-
-std::string str(const QString &text)
-{
-    return text.toStdString();
-}
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 33));
 
@@ -350,6 +349,43 @@ TEST_F(DownloaderTest, NamedFileReplacesItsOldCopyOnlyWhenTheNewOneArrived)
     EXPECT_EQ(kit.installed(QStringLiteral("WendDataAnalysis_050324_1407.xls")), QByteArray("old sheet"));
     EXPECT_EQ(boxes.messages().last(),
               QStringLiteral("File ") + kit.installFolder() + QStringLiteral("WendDataAnalysis.xls downloaded!"));
+}
+
+TEST_F(DownloaderTest, ReplacedFilesKeepTheirModeSoAnUpdatedProgramStillStarts)
+{
+    namespace fs = std::filesystem;
+    const QString agent = QStringLiteral("ZymAgent");
+    kit.writeIni({agent, QStringLiteral("Private.cfg"), QStringLiteral("Readme.txt")});
+    kit.publish(agent, QByteArray("#!/bin/sh\necho new agent\n"));
+    kit.publish(QStringLiteral("Private.cfg"), QByteArray("secret=2\n"));
+    kit.publish(QStringLiteral("Readme.txt"), QByteArray("read me\n"));
+    kit.publishChecksums({agent, QStringLiteral("Private.cfg"), QStringLiteral("Readme.txt")});
+
+    const auto pathOf = [this](const QString &name) {
+        return fs::path(QFile::encodeName(kit.installFolder() + name).toStdString());
+    };
+    kit.install(agent, QByteArray("#!/bin/sh\necho old agent\n"));
+    kit.install(QStringLiteral("Private.cfg"), QByteArray("secret=1\n"));
+    fs::permissions(pathOf(agent), fs::perms(0755), fs::perm_options::replace);
+    fs::permissions(pathOf(QStringLiteral("Private.cfg")), fs::perms(0600), fs::perm_options::replace);
+
+    downloader().Download_Install();
+    ASSERT_EQ(kit.installed(agent), QByteArray("#!/bin/sh\necho new agent\n")) << str(boxes.everything());
+
+    // The replaced files keep their modes; the new one is readable by all and runnable by none.
+    const struct {
+        const char *name;
+        unsigned mode;
+    } cases[] = {{"ZymAgent", 0755}, {"Private.cfg", 0600}, {"Readme.txt", 0644}};
+    for (const auto &c : cases) {
+        const fs::perms mode = fs::status(pathOf(QString::fromLatin1(c.name))).permissions() & fs::perms::all;
+        EXPECT_EQ(static_cast<unsigned>(mode), c.mode) << c.name;
+    }
+
+    QProcess started;
+    started.start(kit.installFolder() + agent, {});
+    ASSERT_TRUE(started.waitForFinished(30000)) << str(started.errorString());
+    EXPECT_EQ(started.readAllStandardOutput(), QByteArray("new agent\n"));
 }
 
 TEST_F(DownloaderTest, InstallFolderIsMadeWhenMissing)

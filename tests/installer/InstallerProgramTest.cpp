@@ -11,14 +11,10 @@
 
 using zym::test::folderSnapshot;
 using zym::test::InstallerTestKit;
+using zym::test::str;
 using zym::test::TempFolder;
 
 namespace {
-
-std::string str(const QString &text)
-{
-    return text.toStdString();
-}
 
 struct ProgramRun {
     int exitCode = -1;

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 namespace zym::test {
 
@@ -83,5 +84,11 @@ private:
 
 // All 256 byte values a few times over, line ends of every kind among them.
 QByteArray binaryContent(int repeats, char salt);
+
+// A text as a failure message shows it.
+inline std::string str(const QString &text)
+{
+    return text.toStdString();
+}
 
 } // namespace zym::test

@@ -1,0 +1,49 @@
+// WriteScope: a savepoint around one piece of writing that locks only the file being written.
+#pragma once
+
+#include "platform/base/Result.h"
+#include "platform/db/Database.h"
+
+#include <QString>
+#include <QVariantList>
+
+namespace zym {
+
+// Everything written inside the scope stays or goes together: the savepoint is rolled back unless
+// commit() succeeds. It works alone or inside a Transaction (or another scope) of the caller.
+//
+// zym::Transaction starts with BEGIN IMMEDIATE, which takes the write lock of every file ATTACHed
+// to the connection; a statement on the work handle would then hold up the agent on the shared
+// files it does not even touch. A scope takes locks as statements need them. Given a table, it
+// first takes the write lock of that table's file, waiting up to the busy timeout for another
+// program to finish, so that a number read inside the scope (the next key) is still the latest
+// when the row is written: two workstations queue instead of taking the same number.
+//
+// No Transaction may begin while a scope is open on the same connection: that would be a BEGIN
+// inside a transaction. Scopes nest.
+class WriteScope {
+public:
+    explicit WriteScope(Database &database, const QString &lockTable = QString());
+    ~WriteScope();
+
+    WriteScope(const WriteScope &) = delete;
+    WriteScope &operator=(const WriteScope &) = delete;
+
+    // The outcome of opening the scope and taking the lock (FileLocked when another program
+    // held the file past the busy timeout).
+    const Status &started() const { return m_started; }
+    Status commit();
+
+private:
+    Database &m_database;
+    QString m_name;           // the savepoint's; empty when the scope is the outermost transaction
+    bool m_outermost = false;
+    bool m_open = false;
+    Status m_started;
+};
+
+// Runs one statement whole or not at all (a statement with OR FAIL, or one that fails at its
+// commit, leaves nothing behind) and returns the rows it changed.
+Result<qint64> executeWhole(Database &database, const QString &sql, const QVariantList &binds = {});
+
+} // namespace zym

@@ -1,0 +1,163 @@
+// Tests of write scopes and whole statements: all or nothing, nesting, and locking only the file being written.
+#include "common/WriteScope.h"
+
+#include "common/SqlExecution.h"
+#include "platform/db/Transaction.h"
+#include "tests/common/DataFixture.h"
+
+namespace zym::test {
+namespace {
+
+class WriteScopeTest : public DataFixture {
+protected:
+    Database &work()
+    {
+        Result<Database *> opened = m_registry.handle(DatabaseKind::Work);
+        if (!opened)
+            std::abort();
+        return *opened.value();
+    }
+    qint64 count(DatabaseKind kind, const QString &table)
+    {
+        return valueIn(kind, QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
+};
+
+TEST_F(WriteScopeTest, AStatementThatFailsHalfWayLeavesNothingBehind)
+{
+    // OR FAIL keeps the rows written before the failing one; a whole statement must not.
+    runIn(DatabaseKind::Work, QStringLiteral("INSERT INTO yxInOut (InOutID, InOutName) VALUES (3, 'Third')"));
+    Result<qint64> ran = executeWhole(work(), QStringLiteral("INSERT OR FAIL INTO yyEmail_List (EmailID) "
+                                                             "SELECT InOutID + 9 FROM yxInOut UNION ALL SELECT 10"));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(dbErrorKind(ran.error()), DbErrorKind::DuplicateKey);
+    EXPECT_EQ(count(DatabaseKind::Work, QStringLiteral("yyEmail_List")), 0);
+}
+
+TEST_F(WriteScopeTest, AWholeStatementReturnsTheRowsItChanged)
+{
+    Result<qint64> ran = executeWhole(work(), QStringLiteral("INSERT INTO yyFile (FolderName) SELECT InOutName FROM yxInOut"));
+    ASSERT_TRUE(ran) << ran.errorText().toStdString();
+    EXPECT_EQ(ran.value(), 2);
+    EXPECT_EQ(executeWhole(work(), QStringLiteral("UPDATE yyFile SET UserIDNo = 1 WHERE FolderName = ?"),
+                           {QStringLiteral("Nowhere")})
+                  .value(),
+              0);
+}
+
+TEST_F(WriteScopeTest, MoreThanOneStatementInOneCallIsRefusedAndNothingRuns)
+{
+    Result<qint64> ran = executeWhole(work(), QStringLiteral("INSERT INTO yyFile (FolderName) VALUES ('a'); DELETE FROM yxInOut"));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(count(DatabaseKind::Work, QStringLiteral("yyFile")), 0);
+    EXPECT_EQ(count(DatabaseKind::Work, QStringLiteral("yxInOut")), 2);
+}
+
+TEST_F(WriteScopeTest, AScopeInsideTheCallersTransactionGoesWithIt)
+{
+    Database &db = work();
+    {
+        Transaction txn(db);
+        ASSERT_TRUE(txn.started());
+        ASSERT_TRUE(executeWhole(db, QStringLiteral("INSERT INTO yyFile (FolderName) VALUES ('inner')")));
+        {
+            WriteScope scope(db);
+            ASSERT_TRUE(scope.started());
+            ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO yyFile (FolderName) VALUES ('dropped')")));
+            // not committed: rolled back on its own
+        }
+        EXPECT_EQ(db.queryValue(QStringLiteral("SELECT group_concat(FolderName) FROM yyFile")).value(),
+                  QVariant(QStringLiteral("inner")));
+        // the caller's rollback takes the scope's committed part too
+    }
+    EXPECT_EQ(count(DatabaseKind::Work, QStringLiteral("yyFile")), 0);
+}
+
+TEST_F(WriteScopeTest, AScopeHoldsTheFileOfItsTableSoAnotherProgramWaitsForIt)
+{
+    Database &db = work();
+    Database other = openOwn(DatabaseKind::Work, 100);
+    WriteScope scope(db, QStringLiteral("yyFile"));
+    ASSERT_TRUE(scope.started()) << scope.started().errorText().toStdString();
+    Result<qint64> blocked = other.execute(QStringLiteral("INSERT INTO yyFile (FolderName) VALUES ('other')"));
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(dbErrorKind(blocked.error()), DbErrorKind::FileLocked);
+    ASSERT_TRUE(scope.commit());
+    EXPECT_TRUE(other.execute(QStringLiteral("INSERT INTO yyFile (FolderName) VALUES ('other')")));
+}
+
+TEST_F(WriteScopeTest, AScopeLocksOnlyTheFileItWritesNotTheOtherAttachedFiles)
+{
+    // The work handle has the shared e-mail file attached; writing the work file must not hold up
+    // another program writing the e-mail file.
+    Database &db = work();
+    Database agent = openOwn(DatabaseKind::Email, 100);
+    WriteScope scope(db, QStringLiteral("yyFile"));
+    ASSERT_TRUE(scope.started());
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO yyFile (FolderName) VALUES ('mine')")));
+    Result<qint64> written = agent.execute(QStringLiteral("INSERT INTO Email (EmailSubject) VALUES ('new mail')"));
+    EXPECT_TRUE(written) << written.errorText().toStdString();
+    ASSERT_TRUE(scope.commit());
+}
+
+TEST_F(WriteScopeTest, AScopeOnATableThatIsNotThereDoesNotStart)
+{
+    WriteScope scope(work(), QStringLiteral("NoSuchTable"));
+    EXPECT_FALSE(scope.started());
+    EXPECT_FALSE(scope.commit());
+}
+
+// The reported form of a statement, as the programs' execute routines use it.
+TEST_F(WriteScopeTest, AReportedStatementShowsTheErrorAndTheSqlButNeverTheBoundValues)
+{
+    ExecuteRules rules;
+    rules.errorPrefix = QStringLiteral("DB_Temp_Execute:- ");
+    rules.failureValue = -9;
+    const qint64 result = executeReported(&work(), Error(), QStringLiteral("UPDATE NoSuchTable SET x = ?"),
+                                          {QStringLiteral("s3cret")}, rules);
+    EXPECT_EQ(result, -9);
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[0], QStringLiteral("DB_Temp_Execute:- no such table: NoSuchTable"));
+    EXPECT_EQ(errors[1], QStringLiteral("SQL:- UPDATE NoSuchTable SET x = ?"));
+}
+
+TEST_F(WriteScopeTest, AReportedStatementWithoutADatabaseReportsWhyItIsNotOpen)
+{
+    ExecuteRules rules;
+    rules.errorPrefix = QStringLiteral("DB_Execute:- ");
+    rules.showSql = [] { return false; };
+    EXPECT_EQ(executeReported(nullptr, makeError(QStringLiteral("Could not find file /x/CrmData.db")),
+                              QStringLiteral("DELETE FROM Company"), {}, rules),
+              0);
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("DB_Execute:- Could not find file /x/CrmData.db")});
+}
+
+TEST_F(WriteScopeTest, AReportedStatementPassesOverTheFailuresItsRulesSilence)
+{
+    ExecuteRules rules;
+    rules.failureValue = -9;
+    rules.silent = [](const Error &error) { return error.text.contains(QLatin1String("no such table")); };
+    EXPECT_EQ(executeReported(&work(), Error(), QStringLiteral("DELETE FROM Gone"), {}, rules), -9);
+    EXPECT_TRUE(m_ui.calls().empty());
+}
+
+TEST_F(WriteScopeTest, AReportedStatementOnAFileHeldByAnotherProgramFailsAsLocked)
+{
+    Database &db = work();
+    db.setBusyTimeout(100);
+    Database other = openOwn(DatabaseKind::Work);
+    Transaction holding(other);
+    ASSERT_TRUE(holding.started());
+    ExecuteRules rules;
+    rules.errorPrefix = QStringLiteral("DB_Temp_Execute:- ");
+    rules.failureValue = -9;
+    EXPECT_EQ(executeReported(&db, Error(), QStringLiteral("DELETE FROM yxInOut"), {}, rules), -9);
+    ASSERT_FALSE(shown(UiCallKind::Error).isEmpty());
+    EXPECT_EQ(shown(UiCallKind::Error).first(), QStringLiteral("DB_Temp_Execute:- database is locked"));
+    ASSERT_TRUE(holding.rollback());
+    EXPECT_EQ(count(DatabaseKind::Work, QStringLiteral("yxInOut")), 2);
+}
+
+} // namespace
+} // namespace zym::test
