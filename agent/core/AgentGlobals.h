@@ -1,0 +1,36 @@
+// AgentGlobals: the run-wide state of ZymAgent that its messages, log, settings and data helpers read.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Every variable starts at its type's empty value when the program starts; one start is one run,
+// so nothing is carried over. Only the program's one thread touches them.
+
+// Run flags, set by the run routine at its start (Agent_SetRunFlags); all false until then.
+inline bool gfAutoYN = false;       // "AUTO" on the command line: nothing is shown, nothing waits
+inline bool gfDebugModeYN = false;  // "Params" DebugModeYN is yes and the run is not AUTO
+inline bool gfLoggingYN = false;    // logging is switched on (prmGetf_LoggingOnYN)
+
+// The mailbox this run works on; 0 while none is open.
+inline qint32 gnMailboxID = 0;
+// The current user: the owner of the run's mailbox once zUser_Load has run; 0 until a user is known.
+inline qint32 gnUserIDNo = 0;
+
+// Set when the main or the action data file could not be opened: the run cannot go on.
+inline bool gfDBOpenFailedYN = false;
+// Errors reported through ShowErr in this run.
+inline qint32 gnErrorCount = 0;
+
+// The log file of the run (log folder + name) and its name alone, fixed by Log_InitForRun.
+inline QString gsLogFile;
+inline QString gsLogFileName;
+// Full path of the work database, kept when it is first opened.
+inline QString gsTempDBFile;
+
+namespace zym {
+
+// Puts every variable above back to its program-start value (tests start each case from it).
+void clearAgentGlobals();
+
+} // namespace zym

@@ -1,0 +1,101 @@
+// AgentLog: the agent's log settings, lines written regardless of the switch, and the log's reset and archive.
+#include "agent/core/AgentLog.h"
+
+#include "agent/core/AgentFiles.h"
+#include "agent/core/AgentGlobals.h"
+#include "agent/core/AgentSettings.h"
+#include "agent/core/AgentUser.h"
+
+#include "common/FileHelpers.h"
+#include "common/Log.h"
+
+namespace {
+
+// Set while a line is being written that must reach the file whatever the switch says.
+bool g_always = false;
+
+QString runLogFile()
+{
+    if (gsLogFile.isEmpty()) {
+        gsLogFileName = prmGetf_LogFileName();
+        gsLogFile = prmGetf_LogFilePath(1) + gsLogFileName;
+    }
+    return gsLogFile;
+}
+
+} // namespace
+
+namespace zym {
+
+LogSettings agentLogSettings()
+{
+    LogSettings settings;
+    settings.enabled = [] { return g_always || prmGetf_LoggingOnYN(); };
+    settings.logFile = [] { return runLogFile(); };
+    settings.logFolder = [] { return fleGet_Path(runLogFile()); };
+    settings.logFileName = [] {
+        runLogFile();
+        return gsLogFileName;
+    };
+    // A log line never opens a data file that is not there (at start-up, before the files are
+    // checked) or has failed to open: that would report, or end the run, on behalf of a log line.
+    settings.userIdNo = [] {
+        const bool lookUp = gnUserIDNo == 0 && !gfDBOpenFailedYN && File_Exists(prmGetf_DataFileRef());
+        return static_cast<qint64>(lookUp ? Get_UserIDNo() : gnUserIDNo);
+    };
+    return settings;
+}
+
+LogWriter &agentLogWriter()
+{
+    static LogWriter writer(agentLogSettings());
+    return writer;
+}
+
+} // namespace zym
+
+void LogIt_Always(const QString &text)
+{
+    struct Always {
+        bool previous = g_always;
+        Always() { g_always = true; }
+        ~Always() { g_always = previous; }
+    } always;
+    LogIt(text);
+}
+
+void LogIt_Report(const QString &text)
+{
+    if (gfAutoYN)
+        LogIt_Always(text);
+    else if (gfLoggingYN || gfDebugModeYN)
+        LogIt(text);
+}
+
+void Log_InitForRun()
+{
+    gsLogFileName = prmGetf_LogFileName();
+    const QString folder = prmGetf_LogFilePath(1);
+    gsLogFile = folder + gsLogFileName;
+    Folder_CreatePath(folder);
+}
+
+QString Log_ArchiveName(const QString &logFile, const QDateTime &now)
+{
+    const QString name = fleGet_FileName(logFile);
+    return fleGet_Path(logFile) + name.left(qMax<qsizetype>(0, name.size() - 4)) +
+           now.toString(QStringLiteral("ddMMyy HHmmss")) + QStringLiteral(".txt");
+}
+
+void Log_ResetForRun(const QDateTime &now)
+{
+    const QString logFile = runLogFile();
+    if (!File_Exists(logFile))
+        return;
+    if (!gfDebugModeYN) {
+        File_DeleteYN(logFile);
+        return;
+    }
+    if (gfLoggingYN && fleGet_FileSize(logFile) > zym::kLogArchiveSize)
+        File_Rename(logFile, Log_ArchiveName(logFile, now));
+}

@@ -1,0 +1,46 @@
+// AgentStrings: character removal and the version number and text of the agent.
+#include "agent/core/AgentStrings.h"
+
+#include "common/StringHelpers.h"
+
+#include "platform/version/VersionReader.h"
+
+#include <QLocale>
+#include <QStringList>
+
+QString Str_RemoveChar(QString &text, int characterCode)
+{
+    const QChar character(static_cast<char16_t>(characterCode));
+    text = zym::trimBlanks(text);
+    for (qsizetype at = text.indexOf(character); at >= 0; at = text.indexOf(character)) {
+        text.remove(at, 1);
+        text = zym::trimBlanks(text);
+    }
+    return text;
+}
+
+namespace zym {
+
+QString versionNumberText(const QString &version)
+{
+    const QStringList parts = version.split(QLatin1Char('.'));
+    auto part = [&parts](int index) {
+        const QString text = index < parts.size() ? parts.at(index).trimmed() : QString();
+        return text.isEmpty() ? QStringLiteral("0") : text;
+    };
+    return part(0) + QLatin1Char('.') + part(1) + part(2);
+}
+
+} // namespace zym
+
+double Get_AppVersionNumber()
+{
+    return zym::versionNumberText(zym::currentProgramVersion()).toDouble();
+}
+
+QString Get_VersionText()
+{
+    QString number = zym::versionNumberText(zym::currentProgramVersion());
+    number.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return QStringLiteral("Version ") + number;
+}

@@ -1,0 +1,121 @@
+// Tests of the agent's log: where it goes, the user it names, and its reset and archive at the start of a run.
+#include "agent/core/AgentGlobals.h"
+#include "agent/core/AgentLog.h"
+#include "agent/core/AgentServices.h"
+
+#include "common/Log.h"
+#include "tests/agent/core/AgentFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace zym::test {
+namespace {
+
+class AgentLog : public AgentFixture {
+protected:
+    void writeLog(qint64 size)
+    {
+        QDir().mkpath(layout().logFolder + QStringLiteral("agent"));
+        QFile file(logPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(size, 'x'));
+    }
+    const QDateTime m_now{QDate(2026, 12, 13), QTime(10, 30, 5)};
+    QString archivePath() const { return layout().logFolder + QStringLiteral("agent/Log2131226 103005.txt"); }
+};
+
+TEST_F(AgentLog, InitFixesTheRunLogFromTheServerCopy)
+{
+    // The agent's own copy names another folder; the server copy decides.
+    writeIni(agentIni(), QStringLiteral("Params"), QStringLiteral("LogFilePath"), m_tmp.filePath(QStringLiteral("elsewhere/")));
+    Log_InitForRun();
+    EXPECT_EQ(gsLogFileName, QStringLiteral("Log2.txt"));
+    EXPECT_EQ(gsLogFile, logPath());
+    EXPECT_TRUE(QDir(layout().logFolder + QStringLiteral("agent")).exists());
+
+    LogIt(QStringLiteral("Starting Import.."));
+    ASSERT_EQ(logLines().size(), 1);
+    // "dd/mm hh:nn:ss | UserIDNo: n | text", before any user is known: 0.
+    EXPECT_TRUE(logLines().front().contains(QStringLiteral(" | UserIDNo: 0 | Starting Import..")))
+        << logLines().front().toStdString();
+}
+
+TEST_F(AgentLog, LogItAsksTheSwitchAtEveryLine)
+{
+    LogIt(QStringLiteral("one"));
+    writeIni(agentIni(), QStringLiteral("Params"), QStringLiteral("prmGetf_ActivateLoggingYN"), QStringLiteral("NO"));
+    LogIt(QStringLiteral("two"));
+    LogIt_Always(QStringLiteral("three"));
+    EXPECT_EQ(logTexts(), (QStringList{QStringLiteral("one"), QStringLiteral("three")}));
+}
+
+TEST_F(AgentLog, ALogLineNeverOpensAMissingDataFile)
+{
+    writeIni(agentIni(), QStringLiteral("DataLink"), QStringLiteral("DataFileName"), QStringLiteral("NotYet.db"));
+    LogIt(QStringLiteral("Checking data files.."));
+    ASSERT_EQ(logLines().size(), 1);
+    EXPECT_TRUE(logLines().front().contains(QStringLiteral(" | UserIDNo: 0 | Checking data files..")));
+    EXPECT_EQ(uiCallCount(), 0);
+    EXPECT_FALSE(gfDBOpenFailedYN);
+}
+
+TEST_F(AgentLog, ResetAtTheStartOfARunTable)
+{
+    struct Case {
+        const char *name;
+        bool debug;
+        bool logging;
+        qint64 size;
+        bool logKept;
+        bool archived;
+    };
+    const Case cases[] = {
+        {"not debug: deleted", false, true, 10, false, false},
+        {"not debug, large: deleted", false, true, 300000, false, false},
+        {"debug, exactly the limit: kept", true, true, 200000, true, false},
+        {"debug, one byte more: archived", true, true, 200001, false, true},
+        {"debug, logging off: kept", true, false, 300000, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(archivePath());
+        writeLog(c.size);
+        Agent_SetRunFlags(false, c.debug, c.logging);
+        Log_InitForRun();
+        Log_ResetForRun(m_now);
+        EXPECT_EQ(QFile::exists(logPath()), c.logKept);
+        EXPECT_EQ(QFile::exists(archivePath()), c.archived);
+        if (c.archived) {
+            EXPECT_EQ(QFileInfo(archivePath()).size(), c.size);
+        }
+    }
+    EXPECT_EQ(uiCallCount(), 0);
+}
+
+TEST_F(AgentLog, AnArchiveOfTheSameSecondIsNeverReplaced)
+{
+    writeLog(250000);
+    QFile older(archivePath());
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("older archive");
+    older.close();
+
+    Agent_SetRunFlags(false, true, true);
+    Log_InitForRun();
+    Log_ResetForRun(m_now);
+
+    EXPECT_EQ(QFileInfo(archivePath()).size(), qint64(13));
+    EXPECT_TRUE(QFile::exists(logPath())); // kept, to be archived by a later run
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+}
+
+TEST_F(AgentLog, ArchiveNames)
+{
+    EXPECT_EQ(Log_ArchiveName(QStringLiteral("/var/log/zym/Log2.txt"), m_now), QStringLiteral("/var/log/zym/Log2131226 103005.txt"));
+    EXPECT_EQ(Log_ArchiveName(QStringLiteral("/l/Agent.log"), QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5))),
+              QStringLiteral("/l/Agent020127 030405.txt"));
+}
+
+} // namespace
+} // namespace zym::test

@@ -1,0 +1,107 @@
+// Tests of the agent's Param access: reading with its retries, adding typed rows, and writing that never loses a value.
+#include "agent/core/AgentParams.h"
+
+#include "common/ValueHelpers.h"
+#include "tests/agent/core/AgentFixture.h"
+
+namespace zym::test {
+namespace {
+
+class AgentParams : public AgentFixture {
+protected:
+    QVariantMap row(const QString &name)
+    {
+        Result<QList<QVariantMap>> rows = mainDb().query(QStringLiteral("SELECT * FROM Param WHERE ParamName = ?"), {name});
+        EXPECT_TRUE(rows.ok());
+        return rows.ok() && !rows.value().isEmpty() ? rows.value().first() : QVariantMap();
+    }
+    int rows(const QString &name)
+    {
+        return mainValue(QStringLiteral("SELECT COUNT(*) FROM Param WHERE ParamName = ?"), {name}).toInt();
+    }
+};
+
+TEST_F(AgentParams, AMissingNameIsAddedTypedAndReadsAsNull)
+{
+    struct Case {
+        const char *name;
+        int type;
+        int precision;
+    };
+    const Case cases[] = {
+        {"FolderNameX", 10, 255}, {"OwnCompanyID", 4, 0}, {"AutoFileYN", 1, 0},
+        {"ImportDateTime_LastCheck", 8, 0}, {"UserIDNo", 10, 255}, {"LastDateYN", 8, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_TRUE(isNullValue(Get_Param(name)));
+        EXPECT_EQ(rows(name), 1);
+        EXPECT_EQ(row(name).value(QStringLiteral("ParamDataTypeID")).toInt(), c.type);
+        EXPECT_EQ(row(name).value(QStringLiteral("ParamDataTypePrecision")).toInt(), c.precision);
+        EXPECT_TRUE(isNullValue(Get_Param(name)));
+        EXPECT_EQ(rows(name), 1);
+    }
+    EXPECT_EQ(uiCallCount(), 0);
+}
+
+TEST_F(AgentParams, ANameThatCannotBeAddedCostsThreeLookups)
+{
+    mainExec(QStringLiteral("CREATE TRIGGER no_params BEFORE INSERT ON Param BEGIN SELECT RAISE(ABORT, 'locked by policy'); END"));
+    EXPECT_TRUE(isEmptyValue(Get_Param(QStringLiteral("NewSetting"))));
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 3);
+    for (const QString &error : errors)
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Table: Param.  ")) && error.contains(QStringLiteral("locked by policy")))
+            << error.toStdString();
+}
+
+TEST_F(AgentParams, ValuesAreReadAsStored)
+{
+    ASSERT_TRUE(office().setParam(QStringLiteral("DocPathJob"), QStringLiteral("/srv/jobs")).ok());
+    mainExec(QStringLiteral("INSERT INTO Param (ParamName, ParamValue, ParamValueMemo, ParamDataTypeID) VALUES ('Notes', 'short', 'the long text', 12)"));
+    EXPECT_EQ(Get_Param(QStringLiteral("DocPathJob")), QVariant(QStringLiteral("/srv/jobs")));
+    EXPECT_EQ(Get_Param(QStringLiteral("docpathjob")), QVariant(QStringLiteral("/srv/jobs"))); // names compare without case
+    EXPECT_EQ(Get_Param(QStringLiteral("Notes")), QVariant(QStringLiteral("the long text")));
+}
+
+TEST_F(AgentParams, SetParamStoresAlsoANameWithoutARow)
+{
+    struct Case {
+        const char *name;
+        QVariant value;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"OutlookFolder_Inbox_Junk", QStringLiteral("Junk E-mail"), QStringLiteral("Junk E-mail")},
+        {"ActionNote", QStringLiteral("Action'; DROP TABLE Param; --"), QStringLiteral("Action'; DROP TABLE Param; --")},
+        {"RowLimitID", 150, QStringLiteral("150")},
+        {"EmptyValue", QVariant(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        Set_Param(name, c.value);
+        EXPECT_EQ(rows(name), 1);
+        EXPECT_EQ(row(name).value(QStringLiteral("ParamValue")).toString(), c.stored);
+        EXPECT_EQ(valueText(Get_Param(name)), c.stored);
+    }
+    // A second write changes the value of the one row.
+    Set_Param(QStringLiteral("RowLimitID"), 200);
+    EXPECT_EQ(rows(QStringLiteral("RowLimitID")), 1);
+    EXPECT_EQ(valueText(Get_Param(QStringLiteral("RowLimitID"))), QStringLiteral("200"));
+
+    Set_Param(QString(), QStringLiteral("x"));
+    EXPECT_EQ(rows(QString()), 0);
+    EXPECT_EQ(uiCallCount(), 0);
+}
+
+TEST_F(AgentParams, AValueWrittenByAnotherProgramIsSeenAtOnce)
+{
+    Set_Param(QStringLiteral("ImportDateTime_LastCheck"), QStringLiteral("2026-12-01 08:00:00"));
+    mainExec(QStringLiteral("UPDATE Param SET ParamValue = '2026-12-14 09:00:00' WHERE ParamName = 'ImportDateTime_LastCheck'"));
+    EXPECT_EQ(valueText(Get_Param(QStringLiteral("ImportDateTime_LastCheck"))), QStringLiteral("2026-12-14 09:00:00"));
+}
+
+} // namespace
+} // namespace zym::test
