@@ -74,13 +74,15 @@ Status OfficeBuilder::createDataFiles()
         if (Status made = makeFolder(folder); !made)
             return made;
     }
+    // The filer makes its work file from "TEMP" + the work file's name in its own folder; the agent
+    // copies a template of the work file's own name from the code folder (the server folder here).
     const QString workTemplate = QStringLiteral("TEMP") + defaultFileName(DatabaseKind::Work);
     const std::pair<DatabaseKind, QString> files[] = {
         {DatabaseKind::Main, m_layout.mainFile()},
         {DatabaseKind::Email, m_layout.emailFile()},
         {DatabaseKind::Action, m_layout.actionFile()},
         {DatabaseKind::Work, m_layout.filerFolder + workTemplate},
-        {DatabaseKind::Work, m_layout.serverFolder + workTemplate},
+        {DatabaseKind::Work, m_layout.serverFolder + defaultFileName(DatabaseKind::Work)},
     };
     for (const auto &[kind, path] : files) {
         if (Status made = createDatabaseFile(kind, path); !made)
@@ -283,6 +285,10 @@ Status buildDemoOffice(const QString &root, const QString &loginName, const QDat
         if (Status s = makeFolder(value); !s)
             return s;
     }
+    // Marks the data as demonstration data: the filer's first start on a new workstation offers to
+    // clear it, which it never does to an office's own data.
+    if (Status s = office.setParam(QStringLiteral("DemoDataYN"), QStringLiteral("-1")); !s)
+        return s;
 
     QHash<QString, qint64> groupIds;
     int ranking = 0;

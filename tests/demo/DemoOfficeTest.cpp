@@ -74,7 +74,7 @@ TEST_F(DemoOffice, DataFilesHoldTheFirmsRecordsAndTheUsersMailbox)
 
     EXPECT_TRUE(QFile::exists(layout.actionFile()));
     EXPECT_TRUE(QFile::exists(layout.filerFolder + QStringLiteral("TEMPZymTemp.db")));
-    EXPECT_TRUE(QFile::exists(layout.serverFolder + QStringLiteral("TEMPZymTemp.db")));
+    EXPECT_TRUE(QFile::exists(layout.serverFolder + QStringLiteral("ZymTemp.db")));
 }
 
 TEST_F(DemoOffice, SettingsPointEachProgramAtTheOffice)
