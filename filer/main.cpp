@@ -1,13 +1,51 @@
 // ZymFiler, the filing workstation.
 #include "platform/version/VersionMarker.h"
 
-#include <QCoreApplication>
+#include "filer/core/DataFiles.h"
+#include "filer/core/FilerStartUp.h"
+#include "filer/screen/QtFilerEntryPoints.h"
+
+#include "platform/ui/QtUiServices.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <QWidget>
 
 ZYM_EMBED_VERSION_MARKER();
 
+namespace {
+
+// The program lives while one of its windows is open.
+bool aWindowIsOpen()
+{
+    for (const QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ZymFiler"));
-    return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZymFiler"));
+
+    zym::Result<std::unique_ptr<zym::QtUiServices>> ui = zym::QtUiServices::create();
+    if (!ui) {
+        QTextStream(stderr) << ui.errorText() << "\n";
+        return 1;
+    }
+    zym::UiServices::setCurrent(ui.value().get());
+    zym::QtFilerEntryPoints entryPoints;
+    zym::FilerEntryPoints::setCurrent(&entryPoints);
+
+    Main();
+    const int code = zym::filerProgramEnded() || !aWindowIsOpen() ? 0 : QApplication::exec();
+
+    zym::closeFilerDataFiles();
+    zym::FilerEntryPoints::setCurrent(nullptr);
+    zym::UiServices::setCurrent(nullptr);
+    return code;
 }

@@ -1,0 +1,225 @@
+// AllocationSave: the save of pending allocations and favourites, the favourites rebuild and the e-mail bulk updates.
+#include "filer/core/AllocationSave.h"
+
+#include "filer/core/DataFiles.h"
+#include "filer/core/FavouriteFolders.h"
+#include "filer/core/Globals.h"
+#include "filer/core/RecordHelpers.h"
+#include "filer/core/SqlExecute.h"
+
+#include "common/Messages.h"
+#include "common/WriteScope.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace {
+
+// Filed e-mails keep what they were filed with; a list loaded before the agent filed one would
+// otherwise put it back to Ready To File or Not Allocated.
+const QString kSaveAllocations = QStringLiteral(
+    "UPDATE Email SET FiledStatusID = l.FiledStatusID, ReadyToFileYN = l.ReadyToFileYN, DiscardYN = l.DiscardYN, "
+    "PersonalYN = l.PersonalYN, JobID = l.JobID, FileToJobYN = l.FileToJobYN, CompanyContactID = l.CompanyContactID, "
+    "CompanyID_TEMP = l.CompanyID, StaffGroupID = l.StaffGroupID, EmailSubjectForFilename = l.EmailSubjectForFilename "
+    "FROM work.yyEmail_List AS l "
+    "WHERE Email.EmailID = l.EmailID AND l.fUpdatedYN <> 0 "
+    "AND (coalesce(Email.FiledStatusID, 3) <> 2 OR l.FiledStatusID = 2)");
+
+// The closed jobs, on the main handle (Job) or another one (crm.Job). A closed job's favourite is
+// its contact's entry without a job (JobID Null).
+QString closedJobs(const QString &jobTable)
+{
+    return QStringLiteral("SELECT JobID FROM ") + jobTable + QStringLiteral(" WHERE JobStatusID IN (3, 4)");
+}
+
+// Runs the statements on the e-mail handle as one transaction: all of them, or none. Each failure
+// is reported by DB_Email_Execute; a failed start or commit is reported the same way.
+bool runTogetherOnEmailFile(const std::initializer_list<std::pair<QString, QVariantList>> &statements)
+{
+    zym::Database *emailData = EmailDB();
+    if (!emailData)
+        return false;
+    zym::WriteScope scope(*emailData);
+    if (!scope.started()) {
+        ShowErr(QStringLiteral("DB_Email_Execute:- ") + scope.started().errorText());
+        return false;
+    }
+    for (const auto &[sql, binds] : statements) {
+        if (DB_Email_Execute(sql, binds) < 0)
+            return false;
+    }
+    if (const zym::Status saved = scope.commit(); !saved) {
+        ShowErr(QStringLiteral("DB_Email_Execute:- ") + saved.errorText());
+        return false;
+    }
+    return true;
+}
+
+QDateTime midnight(const QDate &date) { return QDateTime(date, QTime(0, 0)); }
+
+} // namespace
+
+void emChanges_Save()
+{
+    if (gnPendingAllocations > 0) {
+        const bool allocationsSaved = emAllocations_Save();
+        ShowMessage(false);
+        const bool favouritesSaved = emFolderList_Save();
+        if (allocationsSaved && favouritesSaved)
+            gnPendingAllocations = 0;
+    }
+    ShowMessage(false);
+}
+
+bool emAllocations_Save()
+{
+    ShowMessage(true, QStringLiteral("Saving Allocations..."));
+    return runTogetherOnEmailFile({
+        {kSaveAllocations, {}},
+        {QStringLiteral("UPDATE work.yyEmail_List SET fUpdatedYN = 0 WHERE fUpdatedYN <> 0"), {}},
+    });
+}
+
+bool emFolderList_Save()
+{
+    ShowMessage(true, QStringLiteral("Setting Up Folder List..."));
+    return runTogetherOnEmailFile({
+        {QStringLiteral("INSERT INTO EmailFolder (CompanyContactID, CompanyID, JobID) "
+                        "SELECT DISTINCT f.CompanyContactID, f.CompanyID, -1 FROM work.yyEmailFolder AS f "
+                        "WHERE f.fAppendedYN <> 0 AND f.JobID IS NULL AND NOT EXISTS (SELECT 1 FROM EmailFolder AS e "
+                        "WHERE e.CompanyContactID IS f.CompanyContactID AND e.JobID = -1)"),
+         {}},
+        {QStringLiteral("INSERT INTO EmailFolder (CompanyContactID, CompanyID, JobID) "
+                        "SELECT DISTINCT f.CompanyContactID, f.CompanyID, f.JobID FROM work.yyEmailFolder AS f "
+                        "WHERE f.fAppendedYN <> 0 AND f.JobID IS NOT NULL AND NOT EXISTS (SELECT 1 FROM EmailFolder AS e "
+                        "WHERE e.CompanyContactID IS f.CompanyContactID AND e.JobID = f.JobID)"),
+         {}},
+        {QStringLiteral("UPDATE EmailFolder SET CompanyName = c.CompanyName FROM crm.Company AS c "
+                        "WHERE c.CompanyID = EmailFolder.CompanyID AND EmailFolder.CompanyContactID IN "
+                        "(SELECT CompanyContactID FROM work.yyEmailFolder WHERE fAppendedYN <> 0)"),
+         {}},
+        {QStringLiteral("UPDATE work.yyEmailFolder SET fAppendedYN = 0 WHERE fAppendedYN <> 0"), {}},
+    });
+}
+
+qint64 emEmailFolder_Build(bool clearFirst, qint32 days)
+{
+    if (days == 0)
+        days = 200;
+    ShowMessage(true, QStringLiteral("Setting up Folders..."));
+    if (clearFirst) {
+        DB_Email_Execute(QStringLiteral("DELETE FROM EmailFolder"));
+        DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmailFolder"));
+    }
+
+    const QDate today = QDate::currentDate();
+    const QVariantList window{midnight(today.addDays(-days)), midnight(today.addDays(1))};
+    const QString recentMail = QStringLiteral(
+        "coalesce(e.ContactEmailAddress, '') <> '' AND e.CreatedTS BETWEEN ? AND ?");
+    // The job an entry gets: its own, or none (Null) for a closed job.
+    const QString entryJob =
+        QStringLiteral("CASE WHEN e.JobID IN (") + closedJobs(QStringLiteral("Job")) +
+        QStringLiteral(") THEN NULL ELSE e.JobID END");
+
+    qint64 created = 0;
+    created += qMax<qint64>(0, DB_Execute(
+        QStringLiteral("INSERT INTO email.EmailFolder (CompanyContactID, JobID) SELECT DISTINCT e.CompanyContactID, ") +
+            entryJob + QStringLiteral(" FROM email.Email AS e WHERE e.JobID IS NOT NULL AND ") + recentMail +
+            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM email.EmailFolder AS f "
+                           "WHERE f.CompanyContactID IS e.CompanyContactID AND f.JobID IS ") +
+            entryJob + QStringLiteral(")"),
+        window));
+    created += qMax<qint64>(0, DB_Execute(
+        QStringLiteral("INSERT INTO email.EmailFolder (CompanyContactID, JobID) SELECT DISTINCT e.CompanyContactID, -1 "
+                       "FROM email.Email AS e WHERE e.JobID IS NULL AND ") +
+            recentMail +
+            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM email.EmailFolder AS f "
+                           "WHERE f.CompanyContactID IS e.CompanyContactID AND f.JobID = -1)"),
+        window));
+
+    DB_Execute(QStringLiteral("UPDATE email.EmailFolder SET CompanyID = cc.CompanyID FROM CompanyContact AS cc "
+                              "WHERE cc.CompanyContactID = EmailFolder.CompanyContactID"));
+    DB_Execute(QStringLiteral("UPDATE email.EmailFolder SET CompanyName = c.CompanyName FROM Company AS c "
+                              "WHERE c.CompanyID = EmailFolder.CompanyID"));
+    DB_Execute(QStringLiteral("UPDATE email.EmailFolder SET JobNo = j.JobNo, JobName = j.JobName FROM Job AS j "
+                              "WHERE j.JobID = EmailFolder.JobID"));
+    DB_Temp_Execute(QStringLiteral("UPDATE email.EmailFolder SET JobID = NULL WHERE JobID IN (") +
+                    closedJobs(QStringLiteral("crm.Job")) + QStringLiteral(")"));
+    emContactEmails_Fill();
+    zym::emFolderList_LoadAfterBuild();
+    ShowMessage(false);
+    return created;
+}
+
+void emContactEmails_Fill()
+{
+    DB_Execute(QStringLiteral("UPDATE CompanyContact SET Email = e.ContactEmailAddress FROM email.Email AS e "
+                              "WHERE e.CompanyContactID = CompanyContact.CompanyContactID "
+                              "AND CompanyContact.Email IS NULL AND e.ContactEmailAddress IS NOT NULL"));
+}
+
+void emFiledStatus_Fix(qint32 mailboxId)
+{
+    const QString mailbox = mailboxId != 0 ? QStringLiteral(" AND MailboxID = ?") : QString();
+    const QVariantList binds = mailboxId != 0 ? QVariantList{mailboxId} : QVariantList{};
+    DB_Email_Execute(QStringLiteral("UPDATE Email SET FiledStatusID = 3 WHERE FiledStatusID IS NULL") + mailbox, binds);
+    DB_Email_Execute(QStringLiteral("UPDATE Email SET FiledStatusID = 3 WHERE FiledStatusID = 0") + mailbox, binds);
+}
+
+void emCompanyID_TEMP_Set(qint32 emailId)
+{
+    QString sql = QStringLiteral("UPDATE email.Email SET CompanyID_TEMP = cc.CompanyID FROM CompanyContact AS cc "
+                                 "WHERE cc.CompanyContactID = Email.CompanyContactID AND Email.CompanyID_TEMP IS NULL");
+    QVariantList binds;
+    if (emailId != 0) {
+        sql += QStringLiteral(" AND Email.EmailID = ?");
+        binds << emailId;
+    }
+    DB_Execute(sql, binds);
+}
+
+bool emEmail_Delete(qint32 emailId)
+{
+    zym::Database *emailData = EmailDB();
+    if (!emailData)
+        return false;
+    zym::WriteScope scope(*emailData);
+    if (!scope.started()) {
+        ShowErr(scope.started().errorText());
+        return false;
+    }
+    if (DB_Email_Execute(QStringLiteral("DELETE FROM EmailFile WHERE EmailID = ?"), {emailId}) < 0 ||
+        DB_Email_Execute(QStringLiteral("DELETE FROM EmailCompanyContact WHERE EmailID = ?"), {emailId}) < 0)
+        return false;
+    if (!rstRecord_Delete_DB(emailData, QStringLiteral("Email"), QStringLiteral("EmailID"), emailId))
+        return false;
+    if (const zym::Status saved = scope.commit(); !saved) {
+        ShowErr(saved.errorText());
+        return false;
+    }
+    return true;
+}
+
+qint64 emContacts_Match()
+{
+    return DB_Execute(QStringLiteral("UPDATE email.Email SET CompanyContactID = cc.CompanyContactID, "
+                                     "CompanyID_TEMP = cc.CompanyID, LastUpdatedTS = ? FROM CompanyContact AS cc "
+                                     "WHERE Email.ContactEmailAddress = cc.Email "
+                                     "AND (Email.CompanyContactID IS NULL OR Email.CompanyID_TEMP IS NULL) "
+                                     "AND Email.FiledStatusID IN (1, 3)"),
+                      {QDateTime::currentDateTime()});
+}
+
+qint64 emContacts_CopyToSameAddress(const QString &address)
+{
+    if (address.isEmpty())
+        return 0;
+    // The address is bound, so one holding quotes matches as it is.
+    return DB_Email_Execute(
+        QStringLiteral("UPDATE Email SET CompanyContactID = s.CompanyContactID, CompanyID_TEMP = s.CompanyID_TEMP, "
+                       "LastUpdatedTS = ? FROM (SELECT CompanyContactID, CompanyID_TEMP FROM Email "
+                       "WHERE ContactEmailAddress = ? AND CompanyContactID IS NOT NULL ORDER BY EmailID LIMIT 1) AS s "
+                       "WHERE Email.ContactEmailAddress = ? AND Email.CompanyContactID IS NULL "
+                       "AND Email.FiledStatusID IN (1, 3)"),
+        {QDateTime::currentDateTime(), address, address});
+}

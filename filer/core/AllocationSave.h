@@ -1,0 +1,41 @@
+// AllocationSave: saving the allocations of the e-mail list to Email, and the filer's bulk updates of the e-mail data.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Saves the pending allocations and then the new favourites when gnPendingAllocations is above 0,
+// and closes the status window. The counter goes back to 0 only when both were saved; after a
+// failure the rows stay marked and the next save tries them again.
+void emChanges_Save();
+
+// Copies the allocation of every changed row of yyEmail_List into its Email row and clears the
+// rows' change marks, all in one transaction: either every row is saved and unmarked, or nothing
+// changes. An e-mail that has been filed meanwhile (by the agent) is not changed, unless the list
+// shows it filed as well. True when saved.
+bool emAllocations_Save();
+// Adds the favourites new in the cache to EmailFolder (a pair already there is not added again),
+// names their companies and clears their marks, in one transaction. True when saved.
+bool emFolderList_Save();
+
+// Rebuilds EmailFolder from the e-mails created in the last days (0: 200), emptying it and the
+// cache first when clearFirst; one entry per contact and job, a closed job's as the contact's entry
+// without a job. Pairs already there are not added again, so a second build adds nothing. Fills
+// names, drops closed jobs, fills contact addresses and reloads the cache. The entries added.
+qint64 emEmailFolder_Build(bool clearFirst, qint32 days);
+
+// Gives every contact without an address the address of one of its e-mails.
+void emContactEmails_Fill();
+// Sets status 3 on the e-mails of the mailbox (of all when 0) whose status is Null or 0.
+void emFiledStatus_Fix(qint32 mailboxId);
+// Sets the e-mail's CompanyID_TEMP (every e-mail's when 0) to its contact's company where it has none.
+void emCompanyID_TEMP_Set(qint32 emailId);
+// Deletes the e-mail with its attachment (EmailFile) and addressee (EmailCompanyContact) rows, in
+// one transaction; true when the e-mail was there and is gone. Its files and mail-store item stay.
+bool emEmail_Delete(qint32 emailId);
+// Fills contact and company of the not yet filed e-mails from the contact with their address; the
+// rows changed.
+qint64 emContacts_Match();
+// Gives the not yet filed e-mails of the address that have no contact the contact (and company)
+// of an e-mail of that address that has one; the rows changed (-9 after a reported failure).
+qint64 emContacts_CopyToSameAddress(const QString &address);

@@ -1,0 +1,143 @@
+// EmailList: loading, trimming and allocating the workstation's e-mail list.
+#include "filer/core/EmailList.h"
+
+#include "filer/core/Globals.h"
+#include "filer/core/SqlExecute.h"
+
+#include "common/Messages.h"
+
+#include <QDateTime>
+#include <QVariantList>
+
+namespace {
+
+// The 35 loaded columns of yyEmail_List, and their sources in the same order. The e-mail
+// handle reaches the work list and the CRM tables through their schema names.
+const QString kLoad = QStringLiteral(
+    "INSERT INTO work.yyEmail_List (EmailID, CompanyID, CompanyName, JobNo, JobNoCode, CompanyContactID, JobID, "
+    "ActionID, InOutName1, EmailSentDateTime, ContactName, DiscardYN, PersonalYN, ReadyToFileYN, DuplicateYN, "
+    "InboundYN, ReadYN, EmailDocFileName, EmailDocPath, EmailSubjectForFilename, EmailSubject, ContactEmailAddress, "
+    "InOutID, OutlookMsgUniqueID, FiledStatusID, EmailReadDateTime, MailboxID, BodyText, GroupID_Primary, "
+    "FileToJobYN, FileToExploreYN, FileToCRMYN, FileToOutlookYN, StaffGroupID, MandatoryFieldsDoneYN) "
+    "SELECT Email.EmailID, CompanyContact.CompanyID, Company.CompanyName, Job.JobNo, 'J' || coalesce(Job.JobNo, ''), "
+    "Email.CompanyContactID, Email.JobID, Email.ActionID, xInOut.InOutName, Email.EmailSentDateTime, "
+    "Email.ContactName, Email.DiscardYN, Email.PersonalYN, Email.ReadyToFileYN, Email.DuplicateYN, Email.InboundYN, "
+    "Email.ReadYN, Email.EmailDocFileName, Email.EmailDocPath, Email.EmailSubjectForFilename, Email.EmailSubject, "
+    "Email.ContactEmailAddress, Email.InOutID, Email.OutlookMsgUniqueID, Email.FiledStatusID, "
+    "Email.EmailReadDateTime, Email.MailboxID, Email.BodyText, Email.GroupID_Primary, Email.FileToJobYN, "
+    "Email.FileToExploreYN, Email.FileToCRMYN, Email.FileToOutlookYN, Email.StaffGroupID, "
+    "Email.MandatoryFieldsDoneYN "
+    "FROM Email "
+    "LEFT JOIN work.yxInOut AS xInOut ON Email.InOutID = xInOut.InOutID "
+    "LEFT JOIN crm.CompanyContact AS CompanyContact ON Email.CompanyContactID = CompanyContact.CompanyContactID "
+    "LEFT JOIN crm.Company AS Company ON Company.CompanyID = CompanyContact.CompanyID "
+    "LEFT JOIN crm.Job AS Job ON Email.JobID = Job.JobID "
+    "WHERE (1=1)");
+
+// The rows the automatic allocation takes: not allocated, not yet ready, with a contact, and with
+// a job when they file to their job.
+const QString kAutoAllocatable = QStringLiteral(
+    "l.FiledStatusID = 3 AND l.ReadyToFileYN = 0 AND l.CompanyContactID IS NOT NULL "
+    "AND (l.FileToJobYN = 0 OR l.JobID IS NOT NULL)");
+
+// A LIKE pattern that finds the text as it is: its own wildcard characters match only themselves.
+QString containsPattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QDateTime midnight(const QDate &date) { return QDateTime(date, QTime(0, 0)); }
+
+} // namespace
+
+qint64 emList_LOAD(const QString &searchText, qint32 companyId, qint32 statusSelection, qint32 emailId,
+                   qint32 mailboxId, const QDate &from, const QDate &to)
+{
+    ShowMessage(true, QStringLiteral("Loading List.."));
+    emList_DeleteOne(emailId);
+
+    QString sql = kLoad;
+    QVariantList binds;
+    if (emailId != 0) {
+        sql += QStringLiteral(" AND Email.EmailID = ?");
+        binds << emailId;
+    } else {
+        if (statusSelection == 2) {
+            sql += QStringLiteral(" AND (Email.FiledStatusID = 2 OR Email.FiledStatusID IS NULL)"
+                                  " AND Email.EmailSentDateTime BETWEEN ? AND ?");
+            binds << midnight(from) << midnight(to);
+        } else {
+            sql += QStringLiteral(" AND (Email.FiledStatusID = 3 OR Email.FiledStatusID = 1)");
+        }
+        if (companyId != 0) {
+            sql += QStringLiteral(" AND CompanyContact.CompanyID = ?");
+            binds << companyId;
+        }
+        if (mailboxId != 0) {
+            sql += QStringLiteral(" AND Email.MailboxID = ?");
+            binds << mailboxId;
+        }
+        if (!searchText.isEmpty()) {
+            sql += QStringLiteral(" AND (Email.BodyText LIKE ? ESCAPE '\\' OR Email.EmailSubject LIKE ? ESCAPE '\\'"
+                                  " OR Email.ContactEmailAddress LIKE ? ESCAPE '\\')");
+            const QString pattern = containsPattern(searchText);
+            binds << pattern << pattern << pattern;
+        }
+        if (gnFilter_JobID != 0) {
+            sql += QStringLiteral(" AND Email.JobID = ?");
+            binds << gnFilter_JobID;
+        } else if (gnFilter_CompanyContactID != 0) {
+            sql += QStringLiteral(" AND Email.CompanyContactID = ?");
+            binds << gnFilter_CompanyContactID;
+        } else if (gnFilter_MailboxID != 0) {
+            sql += QStringLiteral(" AND Email.MailboxID = ?");
+            binds << gnFilter_MailboxID;
+        }
+    }
+    const qint64 loaded = DB_Email_Execute(sql, binds);
+    ShowMessage(false);
+    return loaded;
+}
+
+void emList_DeleteOne(qint32 emailId)
+{
+    if (emailId == 0)
+        DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_List"));
+    else
+        DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_List WHERE EmailID = ?"), {emailId});
+}
+
+void emList_SetContact(qint32 emailId, qint32 companyId, qint32 contactId)
+{
+    if (emailId == 0 || contactId == 0)
+        return;
+    ShowMessage(true, QStringLiteral("Adding a Contact..."));
+    if (companyId != 0)
+        DB_Temp_Execute(QStringLiteral("UPDATE yyEmail_List SET CompanyContactID = ?, CompanyID = ?, fUpdatedYN = 1 "
+                                       "WHERE EmailID = ?"),
+                        {contactId, companyId, emailId});
+    else
+        DB_Temp_Execute(QStringLiteral("UPDATE yyEmail_List SET CompanyContactID = ?, fUpdatedYN = 1 WHERE EmailID = ?"),
+                        {contactId, emailId});
+    ShowMessage(false);
+}
+
+void emList_AutoAllocate()
+{
+    ShowMessage(true, QStringLiteral("Automatic Allocations..    "));
+    // Email first: it picks its rows by the list's values before the list changes them.
+    DB_Execute(QStringLiteral("UPDATE email.Email SET ReadyToFileYN = 1, FiledStatusID = 1, LastUpdatedTS = ? "
+                              "FROM work.yyEmail_List AS l WHERE Email.EmailID = l.EmailID AND ") +
+                   kAutoAllocatable + QStringLiteral(" AND coalesce(Email.FiledStatusID, 3) <> 2"),
+               {QDateTime::currentDateTime()});
+    DB_Temp_Execute(QStringLiteral("UPDATE yyEmail_List AS l SET ReadyToFileYN = 1, FiledStatusID = 1, fUpdatedYN = 1 "
+                                   "WHERE ") +
+                        kAutoAllocatable +
+                        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM email.Email AS e "
+                                       "WHERE e.EmailID = l.EmailID AND e.FiledStatusID = 2)"));
+    ShowMessage(false);
+}

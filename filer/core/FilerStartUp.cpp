@@ -1,0 +1,370 @@
+// FilerStartUp: the start-up sequence of ZymFiler, its data and mail-store checks, and the quit.
+#include "filer/core/FilerStartUp.h"
+
+#include "filer/core/AllocationSave.h"
+#include "filer/core/DataFiles.h"
+#include "filer/core/EmailSchemaUpgrade.h"
+#include "filer/core/FavouriteFolders.h"
+#include "filer/core/FilerDatabaseSource.h"
+#include "filer/core/FilerEntryPoints.h"
+#include "filer/core/FilerServices.h"
+#include "filer/core/FilerSettings.h"
+#include "filer/core/FirstRunSetUp.h"
+#include "filer/core/Globals.h"
+#include "filer/core/Logon.h"
+#include "filer/core/ParamTable.h"
+#include "filer/core/ServerDatabase.h"
+
+#include "common/FileHelpers.h"
+#include "common/Log.h"
+#include "common/Messages.h"
+#include "common/ParamIni.h"
+#include "common/ValueHelpers.h"
+#include "common/ZymAgentIni.h"
+
+#include "platform/ui/UiServices.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <exception>
+
+namespace {
+
+// A log file above this size is deleted at start-up; one of exactly this size survives.
+constexpr qint64 kLogFileLimit = 200000;
+
+// The Params that hold the support address and telephone number the failure reports name.
+const QString kSupportEmailParam = QStringLiteral("SupportEmailAddress");
+const QString kSupportTelephoneParam = QStringLiteral("SupportTelephoneNo");
+
+struct StartUpState {
+    bool ended = false;
+};
+
+StartUpState &state()
+{
+    static StartUpState s;
+    return s;
+}
+
+QString &commandLineOverride()
+{
+    static QString line;
+    return line;
+}
+
+QString inProgramFolder(QLatin1String name) { return Get_AppPath() + name; }
+
+QString supportLine()
+{
+    const QString address = zym::valueText(Nz(Get_Param(kSupportEmailParam), QString()));
+    const QString telephone = zym::valueText(Nz(Get_Param(kSupportTelephoneParam), QString()));
+    return QStringLiteral("Please contact support at ") + address + QStringLiteral(" or call us on ") + telephone +
+           QStringLiteral(". Apologies for any inconvenience");
+}
+
+// How the steps left the sequence: through zQUIT_2 (nothing more runs), or to the exit step.
+enum class StartUpEnd { Ended, Exit };
+
+StartUpEnd endProgram()
+{
+    zQUIT_2();
+    return StartUpEnd::Ended;
+}
+
+// Step 21: the mail-store library, at most three attempts. False when the program was ended.
+bool mailStoreLibraryChecked(zym::FilerEntryPoints &entry)
+{
+    if (zOutlookLinkPreCheck())
+        return true;
+    ShowErr(QStringLiteral("Outlook Link Pre-Check failed!\nYou need to have a full copy of Outlook installed on your PC. "
+                           "Zym will now try one or two other settings"));
+    // Left on even when a later attempt succeeds: the next start tries the hosted log-on first.
+    Set_Param(QStringLiteral("HostedExchangeYN"), -1);
+    if (zOutlookLinkPreCheck())
+        return true;
+    ShowErr(QStringLiteral("Outlook (365) Link Pre-Check also failed!\n"));
+    if (!ShowConfirm(QStringLiteral("Do you wish to edit the Settings pages"))) {
+        ShowErr(QStringLiteral("Outlook (365) Link Pre-Check also failed!\n") + supportLine());
+        return false;
+    }
+    entry.showFrmOptions();
+    gnEditMailboxID = gnMailboxID;
+    entry.showFrmMailbox_Edit();
+    if (zOutlookLinkPreCheck())
+        return true;
+    ShowErr(QStringLiteral("Sorry - Outlook Settings not valid\n") + supportLine());
+    return false;
+}
+
+// Step 24: with logging on, a log grown above the limit is started afresh (the filer keeps no archive).
+void trimLogFile()
+{
+    gfLoggingYN = prmGetf_LoggingOnYN();
+    if (!gfLoggingYN)
+        return;
+    if (gsLogFile.isEmpty())
+        gsLogFile = prmGetf_LogFilePath(1) + prmGetf_LogFileName();
+    if (File_Exists(gsLogFile) && fleGet_FileLen(gsLogFile) > kLogFileLimit)
+        File_Delete(gsLogFile);
+}
+
+// Step 17: the first start after a program update.
+void runUpdateSetUp(zym::FilerEntryPoints &entry)
+{
+    emFolderList_Load();
+    // Gone before the rest runs: an update set-up that fails halfway is not repeated at every start.
+    File_Delete(inProgramFolder(zym::kNewUpdateMarker));
+    zDBStructure_AddFields(false);
+    if (gnMailboxID != 0)
+        emFiledStatus_Fix(gnMailboxID);
+    entry.zCheckAndSetAllocations(false);
+}
+
+StartUpEnd runSteps()
+{
+    zym::FilerEntryPoints &entry = zym::FilerEntryPoints::current();
+    const QString commandLine = zym::filerCommandLine().toUpper();
+
+    gnListMode = 1;
+    gfRefreshListYN = true;
+
+    if (commandLine.contains(QLatin1String("PARAMS"))) {
+        entry.showFrmParams(true);
+        return endProgram();
+    }
+
+    const bool fNewPC = File_Exists(inProgramFolder(zym::kNewPCMarker));
+    const bool fSite = File_Exists(inProgramFolder(zym::kNewSiteMarker)) || fNewPC;
+    gfFirstRunYN = fSite;
+
+    zSetGlobals_Data();
+    gfDebugModeYN = Get_ParamINI(QString(), QString(), zym::ini::kParams, zym::ini::kDebugModeYN) == zym::ini::kYes;
+
+    bool fileMissing = false;
+    for (const QString &path : {gsTempDBFile, gsEmailDataFile, gsDataFile, prmGetf_ActionDataFileRef()}) {
+        if (!File_Exists(path)) {
+            ShowErr(path + QStringLiteral(" does not exist!!"));
+            fileMissing = true;
+        }
+    }
+    if (fileMissing) {
+        zSetDefaultPaths();
+        gsDataFile = prmGetf_DataFileRef(true);
+        gsEmailDataFile = prmGetf_EmailDataFileRef(true);
+        prmGetf_ActionDataFileRef(true);
+        if (!File_Exists(gsDataFile)) {
+            // The program then lives in this dialog alone and ends when it is closed.
+            entry.showFrmParams(false);
+            return StartUpEnd::Exit;
+        }
+    }
+
+    if (!zDataPreCheck()) {
+        ShowErr(QStringLiteral("Data Pre-Check failed!"));
+        return endProgram();
+    }
+
+    if (commandLine.contains(QLatin1String("OPTIONS"))) {
+        entry.showFrmOptionsMy();
+        entry.showFrmOptions();
+        return endProgram();
+    }
+
+    gsImgFolder = QStringLiteral("Folder");
+    gsImgSelected = QStringLiteral("selimg");
+    gsImgDrag = Getx_DragImageKey();
+    gsImgNode = gsImgFolder;
+    gfActivateStaffGroupYN = zym::paramFlagInteger(QStringLiteral("ActivateStaffGroupYN"), false);
+    gfUseDescriptorInFileNameYN = zym::paramFlagInteger(QStringLiteral("UseDescriptorInFileNameYN"), false);
+
+    ShowMessage(true, QStringLiteral("Loading Filer ... Logging on"));
+
+    if (fNewPC)
+        zClearLocalTables();
+
+    if (!zLogon(fNewPC)) {
+        if (zym::filerProgramEnded())
+            return StartUpEnd::Ended;
+        zLogon_Auto();
+    }
+
+    if (fNewPC && zNewPC_SetUp())
+        File_Delete(inProgramFolder(zym::kNewPCMarker));
+    if (fSite && zNewSite_SetUp())
+        File_Delete(inProgramFolder(zym::kNewSiteMarker));
+
+    if (File_Exists(inProgramFolder(zym::kNewUpdateMarker)))
+        runUpdateSetUp(entry);
+
+    ShowMessage(true, QStringLiteral("Loading Filer ..."));
+
+    if (gnMailboxID == 0)
+        return endProgram();
+
+    if (commandLine.contains(QLatin1String("EDIT-MAILBOX"))) {
+        gnEditMailboxID = gnMailboxID;
+        entry.showFrmMailbox_Edit();
+        gnEditUserIDNo = gnUserIDNo;
+        entry.showFrmUser_Edit();
+        return endProgram();
+    }
+
+    if (!mailStoreLibraryChecked(entry))
+        return endProgram();
+
+    entry.showMDIForm1();
+    entry.Filer_ShowAdminMenu();
+
+    if (!entry.emTest_MailboxLink(gnMailboxID)) {
+        ShowErr(QStringLiteral("Outlook Link for mailbox is not working!"));
+        entry.showFrmParams(true);
+        entry.showFrmOptions();
+        entry.showFrmOptionsMy();
+        if (!entry.emTest_MailboxLink(gnMailboxID))
+            ShowErr(QStringLiteral("Outlook Link still not working! In 'My Settings' please adjust the mailbox settings "
+                                   "and test the link"));
+    }
+
+    trimLogFile();
+
+    ShowMessage(true, QStringLiteral("Loading Filter Screen..."));
+    entry.showFrmFiler();
+    if (gfDebugModeYN)
+        LogIt(QStringLiteral("Loading Filer screen - Finished..."));
+
+    if (gfFirstRunYN) {
+        entry.zShow_HelpOverview();
+        if (ShowConfirm(QStringLiteral("Do you wish to to see the on-line video first (or you can view from 'Help' later)")))
+            entry.zShow_VideoHelp();
+    } else {
+        if (gfDebugModeYN)
+            LogIt(QStringLiteral("ShowBannerMessage1..."));
+        entry.ShowBannerPage();
+        if (gfDebugModeYN)
+            LogIt(QStringLiteral("ShowAlertMessageOrFile..."));
+        entry.ShowAlertMessageOrFile();
+    }
+    return StartUpEnd::Exit;
+}
+
+} // namespace
+
+void Main()
+{
+    zym::installFilerServices();
+    zym::installFilerDataSource();
+    StartUp1();
+}
+
+void StartUp1()
+{
+    StartUpEnd end = StartUpEnd::Exit;
+    try {
+        end = runSteps();
+    } catch (const std::exception &error) {
+        ShowErr(QStringLiteral("Fn: StartUp1  ") + QString::fromLocal8Bit(error.what()));
+    }
+    if (end == StartUpEnd::Ended)
+        return;
+    ShowMessage(false);
+    if (gfDebugModeYN)
+        LogIt(QStringLiteral("End Of Start-Up.."));
+}
+
+bool zDataPreCheck()
+{
+    struct File {
+        const char *label;
+        QString path;
+    };
+    const File files[] = {
+        {"CRM Data File ", prmGetf_DataFileRef()},
+        {"Email Data File ", prmGetf_EmailDataFileRef()},
+        {"Action Data File ", prmGetf_ActionDataFileRef()},
+    };
+    bool allThere = true;
+    for (const File &file : files) {
+        if (!File_Exists(file.path)) {
+            ShowErr(QLatin1String(file.label) + file.path + QStringLiteral(" - does not exist!!"));
+            allThere = false;
+        }
+    }
+    return allThere;
+}
+
+bool zOutlookLinkPreCheck()
+{
+    ShowMessage(true, QStringLiteral("Checking Outlook Link..    "));
+    const zym::Status made = zym::FilerEntryPoints::current().emTest_SessionObject();
+    if (!made)
+        ShowErr(made.errorText());
+    return made.ok();
+}
+
+void zSetGlobals_Data()
+{
+    zym::Database *work = TempDB();
+    if (work) {
+        gsTempDBFile = work->path();
+    } else {
+        // The check that follows names the file that should be there.
+        const QString name = prmGetf_TempFileName();
+        gsTempDBFile = name.isEmpty() ? QString() : Get_AppPath() + name;
+    }
+    gsDataFile = prmGetf_DataFileRef();
+    gsEmailDataFile = prmGetf_EmailDataFileRef();
+    // Without the main data file there is no Param table to read; the start-up reports the file.
+    gnCompanyID = 0;
+    if (File_Exists(gsDataFile))
+        gnCompanyID = zym::toLong(zym::leadingNumber(zym::valueText(Nz(Get_Param(QStringLiteral("CompanyID")), 0))))
+                          .value_or(0);
+}
+
+void zQUIT(bool fConfirm)
+{
+    try {
+        // Before the question, so the allocations are safe even when the user stays.
+        emChanges_Save();
+        if (fConfirm && !ShowConfirm(QStringLiteral("Quit Filer")))
+            return;
+        zClear_yyTables();
+        zCompact_TempDB(false);
+        CurrentDB(false, true);
+        EmailDB(true);
+        zQUIT_2();
+    } catch (const std::exception &error) {
+        zym::UiServices::current().message(QString::fromLocal8Bit(error.what()) + QStringLiteral(" zQUIT()"));
+    }
+}
+
+void zQUIT_2()
+{
+    try {
+        adoConnection_Close();
+    } catch (const std::exception &error) {
+        zym::UiServices::current().message(QString::fromLocal8Bit(error.what()) + QStringLiteral(" zQUIT_2()"));
+    }
+    state().ended = true;
+    // Leaves the window event loop when it runs; a start-up that calls this stops by itself.
+    QCoreApplication::exit(0);
+}
+
+namespace zym {
+
+QString filerCommandLine()
+{
+    if (!commandLineOverride().isNull())
+        return commandLineOverride();
+    const QStringList arguments = QCoreApplication::arguments();
+    return arguments.mid(1).join(QLatin1Char(' '));
+}
+
+void setFilerCommandLine(const QString &commandLine) { commandLineOverride() = commandLine; }
+
+bool filerProgramEnded() { return state().ended; }
+
+void resetFilerProgramEnded() { state().ended = false; }
+
+} // namespace zym

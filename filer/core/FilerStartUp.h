@@ -1,0 +1,50 @@
+// FilerStartUp: how ZymFiler starts (Main, StartUp1 and its checks) and how it quits (zQUIT, zQUIT_2).
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+
+// The program's entry: puts the filer's message, log and data services in place and runs StartUp1.
+// The program makes its UI services and entry points (FilerEntryPoints) current before.
+void Main();
+
+// The start-up: command-line keywords (PARAMS, OPTIONS, EDIT-MAILBOX, anywhere in the line, case
+// not significant), marker files, data files, log-on, first-run and update set-ups, the mail-store
+// check, then the main window and the filing screen. When it ends the program (zQUIT_2) nothing
+// after that point runs; filerProgramEnded() tells the caller.
+void StartUp1();
+
+// True when the main, e-mail and action data files all exist; each missing one is reported.
+bool zDataPreCheck();
+// True when a mail-store session object can be made; the reason is reported when not.
+bool zOutlookLinkPreCheck();
+// gsTempDBFile (the work database as TempDB opened it), gsDataFile, gsEmailDataFile and
+// gnCompanyID (the Param "CompanyID"). Also called by the parameter dialogs after they save.
+void zSetGlobals_Data();
+
+// The orderly quit: saves pending allocations, asks "Quit Filer" when fConfirm (No keeps the
+// program running), empties the work tables, compacts the work database, releases the main and
+// e-mail handles and ends through zQUIT_2.
+void zQUIT(bool fConfirm);
+// Closes the server connection and ends the program at once, saving nothing: the window event
+// loop is left, and a start-up still running stops.
+void zQUIT_2();
+
+namespace zym {
+
+// Marker files in the program folder, made by whoever installs or updates the program.
+inline constexpr QLatin1String kNewPCMarker("NewPCInstallationYN.txt");
+inline constexpr QLatin1String kNewSiteMarker("NewSiteInstallationYN.txt");
+inline constexpr QLatin1String kNewUpdateMarker("NewUpdateYN.txt");
+
+// The command line the keywords are looked for in: the program's arguments joined by blanks,
+// unless one was set (tests); a null text goes back to the program's own.
+QString filerCommandLine();
+void setFilerCommandLine(const QString &commandLine);
+
+// Whether zQUIT_2 has ended the program in this run; the program's main returns then.
+bool filerProgramEnded();
+// Back to a running program (tests start each case from it).
+void resetFilerProgramEnded();
+
+} // namespace zym

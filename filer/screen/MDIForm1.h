@@ -1,0 +1,40 @@
+// MDIForm1: the filer's main window, a frame around the work area in which the filing screen and the dialogs open.
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QMdiArea;
+
+// So far the frame, the administration options entry and the quit entry; the other menus come
+// with the main window's own work. There is one main window (instance()).
+class MDIForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MDIForm1(QWidget *parent = nullptr);
+    ~MDIForm1() override;
+
+    QMdiArea *mdiArea() const { return m_area; }
+    // An item of the administration options menu array; item 1 stands on the menu bar, any other
+    // index gives nullptr.
+    QAction *mnuAdminOptions(int index) const;
+    QAction *mnuQuit() const { return m_quit; }
+
+    // The main window, made on first use; existing() does not make it.
+    static MDIForm1 *instance();
+    static MDIForm1 *existing();
+
+protected:
+    // Closing the frame closes the windows inside it first, as each of them decides (the filing
+    // screen ends the program); it stays open when one of them stays.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QMdiArea *m_area = nullptr;
+    QAction *m_adminOptions = nullptr;
+    QAction *m_quit = nullptr;
+};
+
+// Makes item 1 of the administration options menu visible, making the main window first when
+// there is none yet.
+void Filer_ShowAdminMenu();

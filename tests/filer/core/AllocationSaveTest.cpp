@@ -1,0 +1,308 @@
+// Tests of the save of allocations and favourites, and of the e-mail bulk updates.
+#include "filer/core/AllocationSave.h"
+
+#include "filer/core/EmailList.h"
+#include "filer/core/Globals.h"
+#include "tests/filer/core/FilerWorkFixture.h"
+
+#include <QDate>
+
+namespace zym::test {
+namespace {
+
+class FilerAllocationSave : public FilerWorkFixture {
+protected:
+    void SetUp() override
+    {
+        FilerWorkFixture::SetUp();
+        m_acme = m_office.addCompany(QStringLiteral("Acme Ltd"), QStringLiteral("Acme"), 0, QString()).value();
+        m_ann = m_office.addContact(m_acme, QStringLiteral("Ann"), QStringLiteral("Acme"), QStringLiteral("ann@acme.test")).value();
+        m_job = m_office.addJob(QStringLiteral("100"), QStringLiteral("New Wing"), m_acme).value();
+    }
+
+    void loadList() { emList_LOAD(QString(), 0, 3, 0, 0, QDate(2024, 1, 1), QDate(2024, 1, 2)); }
+
+    // What the allocation to a tree node writes into the work list.
+    void allocate(qint64 emailId)
+    {
+        runInWork(QStringLiteral("UPDATE yyEmail_List SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = ?, "
+                                         "CompanyID = ?, JobID = ?, FileToJobYN = 1, StaffGroupID = 3, "
+                                         "EmailSubjectForFilename = 'Plans for the wing', fUpdatedYN = 1 WHERE EmailID = ?"),
+              {m_ann, m_acme, m_job, emailId});
+    }
+
+    qint64 m_acme = 0, m_ann = 0, m_job = 0;
+};
+
+TEST_F(FilerAllocationSave, AnAllocationSavedReachesEmailAndTheRowIsNoLongerMarked)
+{
+    const qint64 email = addEmail({.mailboxId = 1});
+    const qint64 untouched = addEmail({.mailboxId = 1, .subject = QStringLiteral("Other")});
+    loadList();
+    allocate(email);
+    gnPendingAllocations = 1;
+
+    emChanges_Save();
+
+    EXPECT_EQ(emailField(email, QStringLiteral("FiledStatusID")), QVariant(1));
+    EXPECT_EQ(emailField(email, QStringLiteral("ReadyToFileYN")), QVariant(1));
+    EXPECT_EQ(emailField(email, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
+    EXPECT_EQ(emailField(email, QStringLiteral("CompanyID_TEMP")).toLongLong(), m_acme);
+    EXPECT_EQ(emailField(email, QStringLiteral("JobID")).toLongLong(), m_job);
+    EXPECT_EQ(emailField(email, QStringLiteral("FileToJobYN")), QVariant(1));
+    EXPECT_EQ(emailField(email, QStringLiteral("StaffGroupID")), QVariant(3));
+    EXPECT_EQ(emailField(email, QStringLiteral("EmailSubjectForFilename")), QVariant(QStringLiteral("Plans for the wing")));
+    EXPECT_EQ(emailField(untouched, QStringLiteral("FiledStatusID")), QVariant(3));
+    EXPECT_TRUE(emailField(untouched, QStringLiteral("CompanyContactID")).isNull());
+    EXPECT_EQ(listField(email, QStringLiteral("fUpdatedYN")), QVariant(0));
+    EXPECT_EQ(gnPendingAllocations, 0);
+    EXPECT_FALSE(m_ui.statusVisible());
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FilerAllocationSave, NothingPendingSavesNothingEvenWhenRowsAreMarked)
+{
+    const qint64 email = addEmail({.mailboxId = 1});
+    loadList();
+    allocate(email);
+
+    emChanges_Save();
+    EXPECT_EQ(emailField(email, QStringLiteral("FiledStatusID")), QVariant(3));
+    EXPECT_EQ(listField(email, QStringLiteral("fUpdatedYN")), QVariant(1));
+
+    // The next save with something pending takes them along.
+    gnPendingAllocations = 1;
+    emChanges_Save();
+    EXPECT_EQ(emailField(email, QStringLiteral("FiledStatusID")), QVariant(1));
+}
+
+TEST_F(FilerAllocationSave, AnEmailTheAgentFiledMeanwhileIsNotPutBack)
+{
+    const qint64 email = addEmail({.mailboxId = 1, .contactId = m_ann});
+    loadList();
+    allocate(email);
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 2, JobID = NULL WHERE EmailID = ?"), {email});
+    gnPendingAllocations = 1;
+
+    emChanges_Save();
+
+    EXPECT_EQ(emailField(email, QStringLiteral("FiledStatusID")), QVariant(2));
+    EXPECT_TRUE(emailField(email, QStringLiteral("JobID")).isNull());
+    EXPECT_EQ(listField(email, QStringLiteral("fUpdatedYN")), QVariant(0));
+    EXPECT_EQ(gnPendingAllocations, 0);
+}
+
+TEST_F(FilerAllocationSave, AFailedSaveChangesNothingAndKeepsEverythingPending)
+{
+    const qint64 first = addEmail({.mailboxId = 1});
+    const qint64 second = addEmail({.mailboxId = 1});
+    loadList();
+    allocate(first);
+    allocate(second);
+    // The list's marks cannot be cleared: the update of Email must not stay either.
+    runInWork(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF fUpdatedYN ON yyEmail_List "
+                                     "BEGIN SELECT RAISE(ABORT, 'marks are locked'); END"));
+    gnPendingAllocations = 2;
+
+    emChanges_Save();
+
+    for (qint64 id : {first, second}) {
+        EXPECT_EQ(emailField(id, QStringLiteral("FiledStatusID")), QVariant(3)) << id;
+        EXPECT_TRUE(emailField(id, QStringLiteral("CompanyContactID")).isNull()) << id;
+        EXPECT_EQ(listField(id, QStringLiteral("fUpdatedYN")), QVariant(1)) << id;
+    }
+    EXPECT_EQ(gnPendingAllocations, 2);
+    EXPECT_TRUE(shown(UiCallKind::Error).join(QLatin1Char('\n')).contains(QStringLiteral("marks are locked")));
+
+    // Once the cause is gone the next save takes them.
+    runInWork(QStringLiteral("DROP TRIGGER refuse"));
+    emChanges_Save();
+    EXPECT_EQ(emailField(second, QStringLiteral("FiledStatusID")), QVariant(1));
+    EXPECT_EQ(gnPendingAllocations, 0);
+}
+
+TEST_F(FilerAllocationSave, NewFavouritesAreSavedOnceWithTheirJobOrAsTheContactsEntry)
+{
+    const qint64 bob = m_office.addContact(m_acme, QStringLiteral("Bob"), QStringLiteral("B"), QString()).value();
+    runInWork(QStringLiteral("INSERT INTO yyEmailFolder (CompanyContactID, CompanyID, JobID, fAppendedYN) "
+                                     "VALUES (?, ?, NULL, 1), (?, ?, ?, 1), (?, ?, ?, 0)"),
+          {m_ann, m_acme, bob, m_acme, m_job, m_ann, m_acme, 555});
+    // Another workstation saved Bob's job already.
+    runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailFolder (CompanyContactID, CompanyID, JobID) VALUES (?, ?, ?)"),
+          {bob, m_acme, m_job});
+
+    EXPECT_TRUE(emFolderList_Save());
+
+    const QString email = layout().emailFile();
+    EXPECT_EQ(countIn(email, QStringLiteral("SELECT count(*) FROM EmailFolder")), 2);
+    EXPECT_EQ(countIn(email, QStringLiteral("SELECT count(*) FROM EmailFolder WHERE CompanyContactID = ? AND JobID = -1"), {m_ann}), 1);
+    EXPECT_EQ(countIn(email, QStringLiteral("SELECT count(*) FROM EmailFolder WHERE CompanyContactID = ? AND JobID = ?"), {bob, m_job}), 1);
+    EXPECT_EQ(countIn(email, QStringLiteral("SELECT count(*) FROM EmailFolder WHERE CompanyName = 'Acme Ltd'")), 2);
+    EXPECT_EQ(countIn(workFile(), QStringLiteral("SELECT count(*) FROM yyEmailFolder WHERE fAppendedYN <> 0")), 0);
+
+    // Saving again adds nothing.
+    runInWork(QStringLiteral("UPDATE yyEmailFolder SET fAppendedYN = 1"));
+    EXPECT_TRUE(emFolderList_Save());
+    EXPECT_EQ(countIn(email, QStringLiteral("SELECT count(*) FROM EmailFolder")), 3); // only the unsaved job 555 is new
+}
+
+class FilerFolderBuild : public FilerAllocationSave {
+protected:
+    QString rows() const
+    {
+        return valueIn(layout().emailFile(),
+                       QStringLiteral("SELECT group_concat(r, ';') FROM (SELECT coalesce(CompanyContactID, '-') || '/' || "
+                                      "coalesce(JobID, '-') || '/' || coalesce(CompanyID, '-') || '/' || "
+                                      "coalesce(CompanyName, '-') || '/' || coalesce(JobNo, '-') || '/' || "
+                                      "coalesce(JobName, '-') AS r FROM EmailFolder ORDER BY r)"))
+            .toString();
+    }
+    static QString daysAgo(int days)
+    {
+        return QDateTime::currentDateTime().addDays(-days).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+};
+
+TEST_F(FilerFolderBuild, ABuildMakesOneEntryPerContactAndJobAndASecondBuildAddsNothing)
+{
+    const qint64 closedA = m_office.addJob(QStringLiteral("200"), QStringLiteral("Done"), m_acme).value();
+    const qint64 closedB = m_office.addJob(QStringLiteral("300"), QStringLiteral("Also done"), m_acme).value();
+    runIn(layout().mainFile(), QStringLiteral("UPDATE Job SET JobStatusID = 4 WHERE JobID IN (?, ?)"), {closedA, closedB});
+    addEmail({.created = daysAgo(3), .contactId = m_ann, .jobId = m_job});
+    addEmail({.created = daysAgo(4), .contactId = m_ann, .jobId = m_job});
+    addEmail({.created = daysAgo(150), .contactId = m_ann});
+    addEmail({.created = daysAgo(5), .contactId = m_ann, .jobId = closedA});
+    addEmail({.created = daysAgo(6), .contactId = m_ann, .jobId = closedB});
+    addEmail({.created = daysAgo(10)});                                  // no contact
+    addEmail({.created = daysAgo(250), .contactId = m_ann, .jobId = m_job}); // outside 200 days
+    addEmail({.created = daysAgo(1), .contactId = m_ann, .address = QString()}); // no address
+
+    const qint64 created = emEmailFolder_Build(false, 0);
+
+    const QString expected = QStringLiteral("%1/%2/%3/Acme Ltd/100/New Wing;%1/-/%3/Acme Ltd/-/-;%1/-1/%3/Acme Ltd/-/-;-/-1/-/-/-/-")
+                                 .arg(m_ann)
+                                 .arg(m_job)
+                                 .arg(m_acme);
+    QStringList sorted = expected.split(QLatin1Char(';'));
+    sorted.sort();
+    EXPECT_EQ(rows(), sorted.join(QLatin1Char(';')));
+    EXPECT_EQ(created, 4);
+    EXPECT_EQ(countIn(workFile(), QStringLiteral("SELECT count(*) FROM yyEmailFolder")), 4);
+
+    EXPECT_EQ(emEmailFolder_Build(false, 0), 0);
+    EXPECT_EQ(rows(), sorted.join(QLatin1Char(';')));
+    EXPECT_EQ(countIn(workFile(), QStringLiteral("SELECT count(*) FROM yyEmailFolder")), 4);
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FilerFolderBuild, AClearedBuildOverAShortWindowKeepsOnlyRecentPairs)
+{
+    addEmail({.created = daysAgo(40), .contactId = m_ann, .jobId = m_job});
+    addEmail({.created = daysAgo(2), .contactId = m_ann});
+    runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailFolder (CompanyContactID, JobID) VALUES (99, 98)"));
+    runInWork(QStringLiteral("INSERT INTO yyEmailFolder (CompanyContactID, JobID) VALUES (99, 98)"));
+
+    EXPECT_EQ(emEmailFolder_Build(true, 30), 1);
+
+    EXPECT_EQ(rows(), QStringLiteral("%1/-1/%2/Acme Ltd/-/-").arg(m_ann).arg(m_acme));
+    EXPECT_EQ(countIn(workFile(), QStringLiteral("SELECT count(*) FROM yyEmailFolder WHERE CompanyContactID = 99")), 0);
+}
+
+TEST_F(FilerFolderBuild, ContactsWithoutAnAddressTakeOneFromTheirEmails)
+{
+    const qint64 bob = m_office.addContact(m_acme, QStringLiteral("Bob"), QStringLiteral("B"), QString()).value();
+    runIn(layout().mainFile(), QStringLiteral("UPDATE CompanyContact SET Email = NULL WHERE CompanyContactID = ?"), {bob});
+    addEmail({.contactId = bob, .address = QStringLiteral("bob@acme.test")});
+    addEmail({.contactId = m_ann, .address = QStringLiteral("other@acme.test")});
+
+    emContactEmails_Fill();
+
+    EXPECT_EQ(valueIn(layout().mainFile(), QStringLiteral("SELECT Email FROM CompanyContact WHERE CompanyContactID = ?"), {bob}),
+              QVariant(QStringLiteral("bob@acme.test")));
+    EXPECT_EQ(valueIn(layout().mainFile(), QStringLiteral("SELECT Email FROM CompanyContact WHERE CompanyContactID = ?"), {m_ann}),
+              QVariant(QStringLiteral("ann@acme.test")));
+}
+
+TEST_F(FilerAllocationSave, TheStatusRepairSetsNotAllocatedWhereThereIsNoStatus)
+{
+    const qint64 nullOne = addEmail({.mailboxId = 1, .filedStatus = QVariant()});
+    const qint64 zeroOne = addEmail({.mailboxId = 1, .filedStatus = 0});
+    const qint64 filed = addEmail({.mailboxId = 1, .filedStatus = 2});
+    const qint64 otherBox = addEmail({.mailboxId = 2, .filedStatus = QVariant()});
+
+    emFiledStatus_Fix(1);
+    EXPECT_EQ(emailField(nullOne, QStringLiteral("FiledStatusID")), QVariant(3));
+    EXPECT_EQ(emailField(zeroOne, QStringLiteral("FiledStatusID")), QVariant(3));
+    EXPECT_EQ(emailField(filed, QStringLiteral("FiledStatusID")), QVariant(2));
+    EXPECT_TRUE(emailField(otherBox, QStringLiteral("FiledStatusID")).isNull());
+
+    emFiledStatus_Fix(0);
+    EXPECT_EQ(emailField(otherBox, QStringLiteral("FiledStatusID")), QVariant(3));
+    EXPECT_EQ(emailField(filed, QStringLiteral("FiledStatusID")), QVariant(2));
+}
+
+TEST_F(FilerAllocationSave, DeletingAnEmailTakesItsFilesAndAddresseesAlong)
+{
+    const qint64 gone = addEmail({});
+    const qint64 kept = addEmail({});
+    const QString email = layout().emailFile();
+    for (qint64 id : {gone, kept}) {
+        runIn(email, QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, 'a.pdf')"), {id});
+        runIn(email, QStringLiteral("INSERT INTO EmailCompanyContact (EmailID, ContactEmailAddress) VALUES (?, 'x@y.z')"), {id});
+    }
+
+    EXPECT_TRUE(emEmail_Delete(static_cast<qint32>(gone)));
+    EXPECT_FALSE(emEmail_Delete(static_cast<qint32>(gone)));
+
+    EXPECT_EQ(countIn(email, QStringLiteral("SELECT count(*) FROM Email")), 1);
+    EXPECT_EQ(countIn(email, QStringLiteral("SELECT count(*) FROM EmailFile WHERE EmailID = ?"), {gone}), 0);
+    EXPECT_EQ(countIn(email, QStringLiteral("SELECT count(*) FROM EmailCompanyContact WHERE EmailID = ?"), {gone}), 0);
+    EXPECT_EQ(countIn(email, QStringLiteral("SELECT count(*) FROM EmailFile WHERE EmailID = ?"), {kept}), 1);
+    EXPECT_EQ(countIn(email, QStringLiteral("SELECT count(*) FROM EmailCompanyContact WHERE EmailID = ?"), {kept}), 1);
+}
+
+TEST_F(FilerAllocationSave, AContactIsCopiedToTheUnfiledEmailsOfTheSameAddress)
+{
+    const QString address = QStringLiteral("o'brien@example.com");
+    const qint64 source = addEmail({.filedStatus = 3, .contactId = m_ann, .companyTemp = m_acme, .address = address});
+    const qint64 notAllocated = addEmail({.filedStatus = 3, .address = QStringLiteral("O'BRIEN@example.com")});
+    const qint64 ready = addEmail({.filedStatus = 1, .address = address});
+    const qint64 filed = addEmail({.filedStatus = 2, .address = address});
+    const qint64 otherAddress = addEmail({.filedStatus = 3, .address = QStringLiteral("brien@example.com")});
+
+    EXPECT_EQ(emContacts_CopyToSameAddress(address), 2);
+
+    for (qint64 id : {notAllocated, ready}) {
+        EXPECT_EQ(emailField(id, QStringLiteral("CompanyContactID")).toLongLong(), m_ann) << id;
+        EXPECT_EQ(emailField(id, QStringLiteral("CompanyID_TEMP")).toLongLong(), m_acme) << id;
+        EXPECT_FALSE(emailField(id, QStringLiteral("LastUpdatedTS")).isNull()) << id;
+    }
+    EXPECT_TRUE(emailField(filed, QStringLiteral("CompanyContactID")).isNull());
+    EXPECT_TRUE(emailField(otherAddress, QStringLiteral("CompanyContactID")).isNull());
+    EXPECT_EQ(emailField(source, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
+    EXPECT_EQ(emContacts_CopyToSameAddress(QString()), 0);
+}
+
+TEST_F(FilerAllocationSave, EmailsFindTheirContactByAddressAndTheirCompanyByContact)
+{
+    const qint64 byAddress = addEmail({.filedStatus = 3, .address = QStringLiteral("ANN@acme.test")});
+    const qint64 filed = addEmail({.filedStatus = 2, .address = QStringLiteral("ann@acme.test")});
+    const qint64 stranger = addEmail({.filedStatus = 1, .address = QStringLiteral("who@else.test")});
+
+    EXPECT_EQ(emContacts_Match(), 1);
+    EXPECT_EQ(emailField(byAddress, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
+    EXPECT_EQ(emailField(byAddress, QStringLiteral("CompanyID_TEMP")).toLongLong(), m_acme);
+    EXPECT_TRUE(emailField(filed, QStringLiteral("CompanyContactID")).isNull());
+    EXPECT_TRUE(emailField(stranger, QStringLiteral("CompanyContactID")).isNull());
+
+    const qint64 noCompany = addEmail({.contactId = m_ann});
+    const qint64 ownCompany = addEmail({.contactId = m_ann, .companyTemp = 42});
+    emCompanyID_TEMP_Set(static_cast<qint32>(ownCompany));
+    EXPECT_TRUE(emailField(noCompany, QStringLiteral("CompanyID_TEMP")).isNull());
+    emCompanyID_TEMP_Set(0);
+    EXPECT_EQ(emailField(noCompany, QStringLiteral("CompanyID_TEMP")).toLongLong(), m_acme);
+    EXPECT_EQ(emailField(ownCompany, QStringLiteral("CompanyID_TEMP")), QVariant(42));
+}
+
+} // namespace
+} // namespace zym::test

@@ -1,0 +1,48 @@
+// RecordingEntryPoints: the filer's entry points for tests: each call is recorded, and the checks answer as the test says.
+#pragma once
+
+#include "filer/core/FilerEntryPoints.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace zym::test {
+
+// Calls are recorded as text: the entry point's name and, where it has any, its arguments in
+// brackets ("emTest_MailboxLink(3)", "showFrmParams(modal)", "ZymAgent_Import(3, auto)"). The
+// record dialogs record the id they open on (gnEditMailboxID, gnEditUserIDNo).
+class RecordingEntryPoints : public FilerEntryPoints {
+public:
+    // Answers in order; when a list runs out the check succeeds.
+    QList<bool> sessionObject;
+    QList<bool> mailboxLink;
+    bool rdoSession = true;
+    bool profileRead = true;
+    OutlookSettings profile;
+
+    QStringList calls;
+
+    Status emTest_SessionObject() override;
+    bool emTest_MailboxLink(qint32 mailboxId) override;
+    bool emTest_RDOSession(qint32 mailboxId) override;
+    bool emGetf_OutlookSettings(OutlookSettings &settings) override;
+    bool emMessages_ImportFolders_Create(qint32 mailboxId) override;
+    void ZymAgent_Import(qint32 mailboxId, bool fAuto) override;
+    void ZymAgent_TaskSetOrDelete(bool on) override;
+    void showMDIForm1() override;
+    void Filer_ShowAdminMenu() override;
+    void showFrmFiler() override;
+    void showFrmMailbox_Edit() override;
+    void showFrmUser_Edit() override;
+    void Update_PrimaryGroupID(qint32 companyId, qint32 groupId) override;
+    void showFrmParams(bool modal) override;
+    void showFrmOptions() override;
+    void showFrmOptionsMy() override;
+    void zShow_HelpOverview() override;
+    void zShow_VideoHelp() override;
+    void zCheckAndSetAllocations(bool confirm) override;
+    void ShowBannerPage() override;
+    void ShowAlertMessageOrFile() override;
+};
+
+} // namespace zym::test

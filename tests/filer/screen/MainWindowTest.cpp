@@ -1,0 +1,178 @@
+// Tests of the bare main window and filing screen: the start-up opens them on an office, and the quit entries end the program through zQUIT.
+#include "filer/screen/MDIForm1.h"
+
+#include "filer/core/DataFiles.h"
+#include "filer/core/FilerStartUp.h"
+#include "filer/core/Globals.h"
+#include "filer/options/frmParams.h"
+#include "filer/screen/QtFilerEntryPoints.h"
+#include "filer/screen/frmFiler.h"
+#include "tests/filer/core/FilerDataFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace zym::test {
+namespace {
+
+class FilerMainWindow : public FilerDataFixture {
+protected:
+    void SetUp() override
+    {
+        FilerDataFixture::SetUp();
+        m_previousEntry = FilerEntryPoints::setCurrent(&m_entry);
+        setFilerCommandLine(QStringLiteral(""));
+        resetFilerProgramEnded();
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override
+    {
+        delete MDIForm1::existing();
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<frmParams *>(widget))
+                delete widget;
+        QApplication::setQuitOnLastWindowClosed(true);
+        resetFilerProgramEnded();
+        setFilerCommandLine(QString());
+        FilerEntryPoints::setCurrent(m_previousEntry);
+        FilerDataFixture::TearDown();
+    }
+
+    // An office whose logged-on user has a mailbox with its Maildir store.
+    void addUserWithMailbox()
+    {
+        const qint64 user = addLoggedOnUser();
+        Result<qint64> mailbox = m_office.addMailbox(user, QStringLiteral("Pat Jones"), QStringLiteral("pat@example.com"),
+                                                     QStringLiteral("pat"));
+        ASSERT_TRUE(mailbox) << mailbox.errorText().toStdString();
+    }
+
+    QtFilerEntryPoints m_entry;
+
+private:
+    FilerEntryPoints *m_previousEntry = nullptr;
+};
+
+TEST_F(FilerMainWindow, TheMainWindowIsAFrameAroundItsWorkArea)
+{
+    MDIForm1 window;
+    EXPECT_EQ(window.objectName(), QStringLiteral("MDIForm1"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Velto-Email"));
+    EXPECT_EQ(window.centralWidget(), window.mdiArea());
+    ASSERT_NE(window.mnuAdminOptions(1), nullptr);
+    EXPECT_EQ(window.mnuAdminOptions(1)->objectName(), QStringLiteral("mnuAdminOptions"));
+    EXPECT_EQ(window.mnuAdminOptions(1)->text(), QStringLiteral("Admin-Options"));
+    EXPECT_EQ(window.mnuAdminOptions(0), nullptr);
+    EXPECT_EQ(window.mnuQuit()->text(), QStringLiteral("QUIT"));
+    EXPECT_EQ(window.menuBar()->actions(), (QList<QAction *>{window.mnuAdminOptions(1), window.mnuQuit()}));
+    EXPECT_EQ(MDIForm1::existing(), &window);
+}
+
+TEST_F(FilerMainWindow, TheAdminMenuIsShownOnTheOneMainWindowMadeWhenMissing)
+{
+    EXPECT_EQ(MDIForm1::existing(), nullptr);
+    Filer_ShowAdminMenu();
+    ASSERT_NE(MDIForm1::existing(), nullptr);
+    EXPECT_EQ(MDIForm1::instance(), MDIForm1::existing());
+    MDIForm1::existing()->mnuAdminOptions(1)->setVisible(false);
+    Filer_ShowAdminMenu();
+    EXPECT_TRUE(MDIForm1::existing()->mnuAdminOptions(1)->isVisible());
+}
+
+TEST_F(FilerMainWindow, TheStartUpOpensTheMainWindowWithTheFilingScreenInside)
+{
+    addUserWithMailbox();
+
+    Main();
+
+    EXPECT_FALSE(filerProgramEnded());
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+    MDIForm1 *window = MDIForm1::existing();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    frmFiler *screen = frmFiler::existing();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->isVisible());
+    ASSERT_EQ(window->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(window->mdiArea()->subWindowList().at(0)->widget(), screen);
+    auto *mailbox = screen->findChild<QLineEdit *>(QStringLiteral("txxtMailboxName"));
+    ASSERT_NE(mailbox, nullptr);
+    EXPECT_EQ(mailbox->text(), QStringLiteral("Pat Jones"));
+}
+
+TEST_F(FilerMainWindow, TheQuitMenuAsksAndEndsTheProgramThroughTheOrderlyQuit)
+{
+    addUserWithMailbox();
+    Main();
+    ASSERT_NE(MDIForm1::existing(), nullptr);
+
+    m_ui.queueConfirm(false);
+    MDIForm1::existing()->mnuQuit()->trigger();
+    EXPECT_FALSE(filerProgramEnded());
+    EXPECT_NE(filerDataFiles().cached(DatabaseKind::Main), nullptr);
+
+    m_ui.queueConfirm(true);
+    MDIForm1::existing()->mnuQuit()->trigger();
+    EXPECT_TRUE(filerProgramEnded());
+    EXPECT_EQ(m_ui.callsOf(UiCallKind::Confirm).back().text, QStringLiteral("Quit Filer"));
+    EXPECT_EQ(filerDataFiles().cached(DatabaseKind::Main), nullptr);
+    EXPECT_EQ(filerDataFiles().cached(DatabaseKind::Email), nullptr);
+}
+
+TEST_F(FilerMainWindow, TheFilingScreensQuitButtonAndClosingTheFrameQuitWithoutAsking)
+{
+    addUserWithMailbox();
+    Main();
+    ASSERT_NE(frmFiler::existing(), nullptr);
+    auto *quit = frmFiler::existing()->findChild<QPushButton *>(QStringLiteral("cmdQuit"));
+    ASSERT_NE(quit, nullptr);
+    quit->click();
+    EXPECT_TRUE(filerProgramEnded());
+
+    resetFilerProgramEnded();
+    MDIForm1::existing()->close();
+    EXPECT_TRUE(filerProgramEnded());
+    EXPECT_TRUE(m_ui.callsOf(UiCallKind::Confirm).empty());
+}
+
+// The parameter dialog shown without waiting, found among the top-level windows.
+frmParams *modelessParams()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<frmParams *>(widget); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+TEST_F(FilerMainWindow, TheParameterDialogLeftAloneEndsTheProgramWhenClosedAndRefreshesThePaths)
+{
+    m_entry.showFrmParams(false);
+    frmParams *dialog = modelessParams();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_TRUE(gsDataFile.isEmpty());
+    EXPECT_FALSE(filerProgramEnded());
+
+    dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+
+    EXPECT_EQ(gsDataFile, layout().mainFile());
+    EXPECT_TRUE(filerProgramEnded());
+}
+
+TEST_F(FilerMainWindow, TheParameterDialogBesideTheMainWindowEndsNothing)
+{
+    MDIForm1::instance()->show();
+    m_entry.showFrmParams(false);
+    frmParams *dialog = modelessParams();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+    EXPECT_FALSE(filerProgramEnded());
+}
+
+} // namespace
+} // namespace zym::test
