@@ -19,10 +19,7 @@ void MessageListWindow::open()
 {
     if (!m_window)
         m_window = new frmMessageList();
-    if (!m_window->isVisible()) {
-        m_window->show();
-        m_window->repaint();
-    }
+    m_window->open();
 }
 
 void MessageListWindow::show(const QString &header, const QString &lines, const QString &footer)

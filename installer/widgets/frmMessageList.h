@@ -1,25 +1,15 @@
-// frmMessageList: the installer's progress window: a header, the list of lines and a footer.
+// frmMessageList: the installer's progress window, the shared message-list form in the installer's sizes.
 #pragma once
 
-#include <QWidget>
-
-class QLabel;
+#include "platform/ui/MessageListForm.h"
 
 namespace zym::installer {
 
-class frmMessageList : public QWidget {
-    Q_OBJECT
-
+// A window of fixed size, left where the window system puts it, that never takes the focus:
+// downloads run while the user goes on working elsewhere.
+class frmMessageList : public MessageListForm {
 public:
     explicit frmMessageList(QWidget *parent = nullptr);
-
-    // Lines come joined by CR LF, as the message list keeps them.
-    void showContent(const QString &header, const QString &lines, const QString &footer);
-
-    QLabel *lblHeader = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *lblMessage = nullptr;
-    QLabel *lblFooter = nullptr;
 };
 
 } // namespace zym::installer

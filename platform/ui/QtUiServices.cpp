@@ -1,8 +1,6 @@
 // QtUiServices: QMessageBox, QInputDialog and the status window behind the UI services.
 #include "platform/ui/QtUiServices.h"
 
-#include "platform/ui/StatusWindow.h"
-
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -10,12 +8,14 @@
 
 namespace zym {
 
-Result<std::unique_ptr<QtUiServices>> QtUiServices::create()
+Result<std::unique_ptr<QtUiServices>> QtUiServices::create(const StatusWindowLook &statusLook)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return makeError(QStringLiteral("Windows cannot be shown: the program has no QApplication."));
-    return std::unique_ptr<QtUiServices>(new QtUiServices());
+    return std::unique_ptr<QtUiServices>(new QtUiServices(statusLook));
 }
+
+QtUiServices::QtUiServices(const StatusWindowLook &statusLook) : m_statusLook(statusLook) {}
 
 QtUiServices::~QtUiServices()
 {
@@ -58,7 +58,7 @@ std::optional<QString> QtUiServices::askInput(const QString &prompt, const QStri
 void QtUiServices::setStatusLine(const QString &text)
 {
     if (!m_status) {
-        m_status = new StatusWindow();
+        m_status = new StatusWindow(m_statusLook);
         m_status->placeOnScreen();
     }
     m_status->setLine(text);

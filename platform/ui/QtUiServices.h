@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/base/Result.h"
+#include "platform/ui/StatusWindow.h"
 #include "platform/ui/UiServices.h"
 
 #include <QPointer>
@@ -10,18 +11,20 @@
 
 namespace zym {
 
-class StatusWindow;
-
-// Real windows. Boxes are modal and wait for the user; they open over the active window.
+// Real windows. Boxes are modal and wait for the user; they open over the active window. The
+// boxes are the same in every program; the status window takes the look the program gives.
 // Made only through create(), which refuses when the process has no QApplication: a program that
 // runs unattended has none, and there a box would have nowhere to appear.
 class QtUiServices : public UiServices {
 public:
-    static Result<std::unique_ptr<QtUiServices>> create();
+    static Result<std::unique_ptr<QtUiServices>> create(const StatusWindowLook &statusLook = StatusWindowLook());
     ~QtUiServices() override;
 
     QtUiServices(const QtUiServices &) = delete;
     QtUiServices &operator=(const QtUiServices &) = delete;
+
+    // The status window while it is open; nullptr otherwise.
+    StatusWindow *statusWindow() const { return m_status.data(); }
 
 protected:
     void showBox(UiCallKind kind, const QString &text, const QString &title) override;
@@ -33,8 +36,9 @@ protected:
     void soundBeep() override;
 
 private:
-    QtUiServices() = default;
+    explicit QtUiServices(const StatusWindowLook &statusLook);
 
+    StatusWindowLook m_statusLook;
     QPointer<StatusWindow> m_status;
 };
 

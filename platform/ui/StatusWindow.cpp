@@ -2,35 +2,25 @@
 #include "platform/ui/StatusWindow.h"
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
-#include <QScreen>
 
 #include <algorithm>
 
 namespace zym {
 
-namespace {
-
-// The window's design size at 96 dots per inch: 579 by 37 pixels, with an 11-pixel inset.
-constexpr int kWidth = 579;
-constexpr int kHeight = 37;
-constexpr int kInset = 11;
-
-} // namespace
-
-StatusWindow::StatusWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+StatusWindow::StatusWindow(const StatusWindowLook &look, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      m_placement(look.placement)
 {
     setObjectName(QStringLiteral("frmMessage"));
     setWindowTitle(QStringLiteral("Status"));
     setAttribute(Qt::WA_ShowWithoutActivating);
 
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0, 64, 64));
-    colours.setColor(QPalette::WindowText, Qt::white);
+    colours.setColor(QPalette::Window, look.background);
+    colours.setColor(QPalette::WindowText, look.text);
     setPalette(colours);
     setAutoFillBackground(true);
 
@@ -42,14 +32,16 @@ StatusWindow::StatusWindow(QWidget *parent)
     m_label->setObjectName(QStringLiteral("lblMessage"));
     m_label->setTextFormat(Qt::PlainText);
 
+    // The layout keeps the margins around the line when a larger font makes it taller.
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(kInset, 0, kInset, 0);
+    layout->setContentsMargins(look.line.left(), look.line.top(),
+                               look.size.width() - look.line.left() - look.line.width(),
+                               look.size.height() - look.line.top() - look.line.height());
     layout->addWidget(m_label);
 
-    // A larger system font must not cut the line off, so the height may grow beyond the design.
-    setFixedWidth(kWidth);
-    setMinimumHeight(kHeight);
-    resize(kWidth, std::max(kHeight, sizeHint().height()));
+    setFixedWidth(look.size.width());
+    setMinimumHeight(look.size.height());
+    resize(look.size.width(), std::max(look.size.height(), sizeHint().height()));
 }
 
 void StatusWindow::setLine(const QString &text)
@@ -64,13 +56,7 @@ QString StatusWindow::line() const
 
 void StatusWindow::placeOnScreen()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const int freeWidth = std::max(0, area.width() - width());
-    const int freeHeight = std::max(0, area.height() - height());
-    move(area.left() + freeWidth / 3, area.top() + freeHeight * 2 / 3);
+    placeWindow(this, m_placement);
 }
 
 } // namespace zym

@@ -9,7 +9,7 @@ namespace zym {
 
 Result<std::unique_ptr<AgentWindows>> AgentWindows::install()
 {
-    Result<std::unique_ptr<AgentUiServices>> services = AgentUiServices::create();
+    Result<std::unique_ptr<QtUiServices>> services = createAgentUiServices();
     if (!services)
         return services.error();
     std::unique_ptr<AgentWindows> windows(new AgentWindows());

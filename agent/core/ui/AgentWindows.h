@@ -7,8 +7,8 @@
 
 namespace zym {
 
-class AgentUiServices;
 class MessageListWindow;
+class QtUiServices;
 class UiServices;
 
 // While it lives, the agent's boxes and status window are the current UI services and the
@@ -23,13 +23,13 @@ public:
     AgentWindows(const AgentWindows &) = delete;
     AgentWindows &operator=(const AgentWindows &) = delete;
 
-    AgentUiServices &services() const { return *m_services; }
+    QtUiServices &services() const { return *m_services; }
     MessageListWindow &messageList() const { return *m_list; }
 
 private:
     AgentWindows() = default;
 
-    std::unique_ptr<AgentUiServices> m_services;
+    std::unique_ptr<QtUiServices> m_services;
     std::unique_ptr<MessageListWindow> m_list;
     UiServices *m_previous = nullptr;
 };

@@ -1,17 +1,15 @@
-// MessageListWindow: the agent's progress list window (frmMessageList) with its header, lines and footer.
+// MessageListWindow: the agent's progress list window (frmMessageList), the shared form in the agent's sizes.
 #pragma once
 
 #include "agent/core/MessageList.h"
-
-#include <QWidget>
-
-class QLabel;
+#include "platform/ui/MessageListForm.h"
 
 namespace zym {
 
-// A window without caption text, shown without waiting, that shows a MessageList: lblHeader,
-// lblMessage (the lines, on the empty Label1 behind them) and lblFooter. It opens centred.
-class MessageListWindow : public QWidget, public MessageListView {
+// A window without caption text, shown without waiting and centred as it opens, that shows the
+// agent's MessageList: lblHeader, lblMessage (the lines, on the empty Label1 behind them) and
+// lblFooter. Closing hides it; the list fills it afresh when it opens again.
+class MessageListWindow : public MessageListForm, public MessageListView {
 public:
     explicit MessageListWindow(QWidget *parent = nullptr);
 
@@ -19,15 +17,6 @@ public:
     void display(const QString &header, const QString &lines, const QString &footer) override;
     void close() override;
     void processEvents() override;
-
-    QString headerText() const;
-    QString linesText() const;
-    QString footerText() const;
-
-private:
-    QLabel *m_header = nullptr;
-    QLabel *m_lines = nullptr;
-    QLabel *m_footer = nullptr;
 };
 
 } // namespace zym

@@ -129,4 +129,24 @@ TEST(InstallerMessageListWindow, ShowsTheListAndGoesWhenHidden)
     EXPECT_EQ(window.window()->lblHeader->text(), QStringLiteral("Msg"));
 }
 
+TEST(InstallerMessageListWindow, KeepsTheInstallersSizesAndLeavesTheFocusAlone)
+{
+    frmMessageList form;
+    const QPoint before(5, 6);
+    form.move(before);
+    form.open();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.objectName(), QStringLiteral("frmMessageList"));
+    EXPECT_EQ(form.size(), QSize(394, 329));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    // Downloads run while the user works elsewhere: the window neither takes the focus nor moves.
+    EXPECT_TRUE(form.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(form.pos(), before);
+    EXPECT_EQ(form.lblHeader->geometry(), QRect(24, 24, 337, 17));
+    EXPECT_EQ(form.Label1->geometry(), QRect(24, 56, 337, 217));
+    EXPECT_EQ(form.Label1->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(form.lblFooter->geometry(), QRect(24, 296, 337, 17));
+    EXPECT_EQ(form.lblHeader->text(), QStringLiteral("Msg"));
+}
+
 } // namespace
