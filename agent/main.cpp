@@ -1,13 +1,89 @@
-// ZymAgent, the import and filing agent.
+// ZymAgent, the import and filing agent: one run for one mailbox per start.
+#include "agent/core/AgentCommandLine.h"
+#include "agent/core/AgentDataFiles.h"
+#include "agent/core/AgentLog.h"
+#include "agent/core/AgentServices.h"
+#include "agent/core/ui/AgentWindows.h"
+#include "agent/dialogs/frmParams.h"
+#include "agent/run/AgentRun.h"
+
+#include "platform/ui/LoggingUiServices.h"
+#include "platform/ui/UiServices.h"
 #include "platform/version/VersionMarker.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QStringList>
+
+#include <memory>
 
 ZYM_EMBED_VERSION_MARKER();
 
+namespace {
+
+bool displayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The engine's entry points, and the parameter dialog when this start has windows.
+class ProgramSteps : public zym::AgentRunSteps {
+public:
+    explicit ProgramSteps(bool windows) : m_windows(windows) {}
+
+    bool showParams() override
+    {
+        if (!m_windows)
+            return false;
+        zym::agent::frmParams dialog;
+        dialog.exec();
+        return true;
+    }
+
+private:
+    bool m_windows;
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString commandLine = zym::AgentCommandLine::join(arguments);
+    const bool unattended = zym::AgentCommandLine(commandLine).autoYN();
+
+    // An unattended run (AUTO, the scheduled task) never needs a window system: it runs on a
+    // QCoreApplication and logs what a box would have shown. A run a person started shows its
+    // progress list, boxes and dialogs, and makes its QApplication for them when it has a display.
+    const bool windows = !unattended && displayAvailable();
+    std::unique_ptr<QCoreApplication> application;
+    if (windows)
+        application = std::make_unique<QApplication>(argc, argv);
+    else
+        application = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZymAgent"));
-    return 0;
+
+    zym::installAgentServices();
+    std::unique_ptr<zym::AgentWindows> agentWindows;
+    if (windows) {
+        zym::Result<std::unique_ptr<zym::AgentWindows>> installed = zym::AgentWindows::install();
+        if (installed)
+            agentWindows = std::move(installed).value();
+    }
+    // A start without AUTO and without a display still must not wait for anybody.
+    zym::LoggingUiServices logged([](const QString &line) { LogIt_Always(line); });
+    if (!agentWindows && !unattended)
+        zym::UiServices::setCurrent(&logged);
+
+    ProgramSteps steps(agentWindows != nullptr);
+    const int exitStatus = Main(commandLine, steps);
+
+    agentWindows.reset();
+    zym::closeAgentDataFiles();
+    zym::uninstallAgentServices();
+    zym::UiServices::setCurrent(nullptr);
+    return exitStatus;
 }

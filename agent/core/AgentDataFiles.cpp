@@ -138,6 +138,8 @@ zym::Database *TempDB()
     return work;
 }
 
+QString prmGetf_TempDataFileRef() { return workFilePath(); }
+
 zym::Database *MailboxDB()
 {
     std::unique_ptr<zym::Database> &handle = mailboxHandle();

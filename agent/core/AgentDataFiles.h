@@ -33,6 +33,9 @@ zym::Database *MailboxDB();
 // settle (7 seconds). A failure is shown as "<error> TempDB()" and gives nullptr. Its full path is
 // kept in gsTempDBFile.
 zym::Database *TempDB();
+// The full path the work database has by the settings (program folder + TempFileName), whether or
+// not it exists yet; empty when TempFileName is not set.
+QString prmGetf_TempDataFileRef();
 
 // These reports are plain boxes in an interactive run; under AUTO they go to the log (the UI
 // services of an unattended run write every box there) and nothing waits.

@@ -8,6 +8,14 @@ void clearAgentGlobals()
     gfAutoYN = false;
     gfDebugModeYN = false;
     gfLoggingYN = false;
+    gfCmdAutoYN = false;
+    gfCmdImportYN = false;
+    gfCmdFileAllYN = false;
+    gfCmdFileOneYN = false;
+    gfCmdOutlookCheckYN = false;
+    gfCmdFilingNeededYN = false;
+    gfCmdImportNeededYN = false;
+    gfAutoFileYN = false;
     gnMailboxID = 0;
     gnUserIDNo = 0;
     gfDBOpenFailedYN = false;

@@ -12,6 +12,18 @@ inline bool gfAutoYN = false;       // "AUTO" on the command line: nothing is sh
 inline bool gfDebugModeYN = false;  // "Params" DebugModeYN is yes and the run is not AUTO
 inline bool gfLoggingYN = false;    // logging is switched on (prmGetf_LoggingOnYN)
 
+// The keywords of the command line (AgentCommandLine.h), set by the run routine at its start.
+inline bool gfCmdAutoYN = false;          // "AUTO"
+inline bool gfCmdImportYN = false;        // "IMPORT" (also inside "ImportNeeded")
+inline bool gfCmdFileAllYN = false;       // "FILEALL"
+inline bool gfCmdFileOneYN = false;       // "FILEONE"
+inline bool gfCmdOutlookCheckYN = false;  // "OutlookCheck"
+inline bool gfCmdFilingNeededYN = false;  // "FilingNeeded": filing counts as needed whatever the status key says
+inline bool gfCmdImportNeededYN = false;  // "ImportNeeded": new mail counts as found whatever the check finds
+
+// Param AutoFileYN, read once at the start of the run for the import's ready-to-file rules.
+inline bool gfAutoFileYN = false;
+
 // The mailbox this run works on; 0 while none is open.
 inline qint32 gnMailboxID = 0;
 // The current user: the owner of the run's mailbox once zUser_Load has run; 0 until a user is known.

@@ -91,7 +91,7 @@ DocFolder jobFolder(qint32 jobId, qint32 companyId, bool jobInCompany)
         folder.path = folder.base;
     }
     if (folder.refusal.isEmpty())
-        folder.path = appendFolder(folder.path, name);
+        folder.path = Path_JoinJobFolder(folder.path, name);
     return folder;
 }
 
@@ -181,6 +181,18 @@ QString Getf_JobDocFolder(qint32 jobId)
     if (jobId == 0)
         return QString();
     return fieldText(Getf_Find(QStringLiteral("Job"), QStringLiteral("JobDocFolder"), jobId, QStringLiteral("JobID")));
+}
+
+QString Getf_JobBasePath(qint32 /*jobId*/, qint32 companyId, bool jobInCompany)
+{
+    if (companyId != 0 && jobInCompany)
+        return Getf_CompanyDocFolder(companyId);
+    return Getf_DocPathJob();
+}
+
+QString Path_JoinJobFolder(const QString &base, const QString &name)
+{
+    return zym::withSlash(appendFolder(zym::withSlash(base), name));
 }
 
 QString Getf_JobFolder(qint32 jobId, qint32 companyId, bool jobInCompany)

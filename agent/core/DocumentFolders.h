@@ -41,6 +41,12 @@ inline QString Getf_CompanyDocFolder(qint32 companyId) { return Getf_CompanyDocP
 QString Getf_DocPathJob();
 // Job.JobDocFolder; empty for job 0, a missing job or Null.
 QString Getf_JobDocFolder(qint32 jobId);
+// The folder that job folders lie in: the company's document folder when jobInCompany is set and a
+// company is given, else DocPathJob; an empty text when that is not set up (nothing is made up).
+QString Getf_JobBasePath(qint32 jobId, qint32 companyId, bool jobInCompany);
+// base, "/" when it lacks one, the name made one safe folder name, and "/" (an empty base stays
+// empty, so the result is relative: callers refuse it).
+QString Path_JoinJobFolder(const QString &base, const QString &name);
 // The job's document folder: the base, the job's JobDocFolder (its JobNo when that is empty) and
 // "/". The base is the company's document folder when jobInCompany is set and a company is given,
 // else DocPathJob. A base that is not set, or not a full path, is refused (reported, empty text).

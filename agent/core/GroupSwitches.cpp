@@ -115,6 +115,17 @@ QString Getf_CompanyName(qint32 companyId)
     return zym::isEmptyValue(value) ? QString() : zym::valueText(Nz(value, QString()));
 }
 
+qint32 Getf_CompanyID_FromCoCoID(qint32 companyContactId)
+{
+    if (companyContactId == 0)
+        return 0;
+    const QVariant value = Getf_Find(QStringLiteral("CompanyContact"), QStringLiteral("CompanyID"), companyContactId,
+                                     QStringLiteral("CompanyContactID"));
+    if (zym::isEmptyValue(value) || zym::isNullValue(value))
+        return 0;
+    return zym::toLong(zym::leadingNumber(zym::valueText(value))).value_or(0);
+}
+
 void Update_PrimaryGroupID(qint32 companyId)
 {
     // The work table lives in the work database, which the main handle reaches as "work"; it is

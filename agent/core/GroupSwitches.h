@@ -1,4 +1,4 @@
-// GroupSwitches: how a group's companies are filed, the company's primary group with its repair, and the company name.
+// GroupSwitches: how a group's companies are filed, the company's primary group with its repair, the company name and a contact's company.
 #pragma once
 
 #include <QString>
@@ -28,6 +28,9 @@ QString Getf_Company_GroupPathForCompanyDocs(qint32 companyId);
 qint32 Getf_PrimaryGroupID_FromID(qint32 companyId);
 // Company.CompanyName; empty for company 0, a missing row or Null.
 QString Getf_CompanyName(qint32 companyId);
+// CompanyContact.CompanyID of the contact: the company of an e-mail that names a contact only. 0
+// for contact 0, a missing contact, Null, or a reported failure.
+qint32 Getf_CompanyID_FromCoCoID(qint32 companyContactId);
 
 // Sets Company.GroupID_Primary to the member group (CompanyGroup) with the lowest
 // RankingNoForPrimaryGroup, the lower GroupID among equals; groups without a ranking do not count.

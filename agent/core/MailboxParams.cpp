@@ -14,6 +14,7 @@
 #include "common/ValueHelpers.h"
 #include "common/ZymAgentIni.h"
 
+#include "platform/secrets/SecretStore.h"
 #include "platform/ui/UiServices.h"
 
 #include <optional>
@@ -112,6 +113,20 @@ QVariant prmGetf_Mailbox_FieldValue(qint32 mailboxId, const QString &field)
     if (zym::isNullValue(value) || zym::isEmptyValue(value))
         return QStringLiteral("");
     return value;
+}
+
+QString prmGetf_MailboxPassword(qint32 mailboxId)
+{
+    const QString stored = zym::valueText(prmGetf_Mailbox_FieldValue(mailboxId, QStringLiteral("MailboxPassword")));
+    if (stored.isEmpty() || !zym::SecretStore::isEncrypted(stored))
+        return stored;
+    const zym::Result<QString> plain = zym::SecretStore().decrypt(stored);
+    if (!plain) {
+        // The report names the key file and why it failed, never the stored value.
+        ShowErr(QStringLiteral("The mail-store password of mailbox %1 cannot be read: %2").arg(mailboxId).arg(plain.errorText()));
+        return QString();
+    }
+    return plain.value();
 }
 
 QString emGetf_EmailStore(qint32 mailboxId)

@@ -30,6 +30,10 @@ QString Getf_EmailStoreName(qint32 mailboxId);
 QString prmGetf_MailboxName(qint32 mailboxId);
 QString prmGetf_OutlookPSTFile(qint32 mailboxId);
 QVariant prmGetf_Mailbox_FieldValue(qint32 mailboxId, const QString &field);
+// The mailbox's mail-store password in clear, for the log-on only: MailboxPassword is kept
+// encrypted (platform/secrets/SecretStore.h); a value kept in clear from before is given as it is.
+// A value that cannot be decrypted is reported without the value and gives an empty text.
+QString prmGetf_MailboxPassword(qint32 mailboxId);
 // A value that is not a whole number is reported as "prmGetf_MailboxNo(): ..." and gives 0.
 qint32 prmGetf_MailboxNo(qint32 mailboxId);
 

@@ -214,13 +214,13 @@ TEST_F(AgentMessages, MessageListWindowShowsTheList)
 
 TEST_F(AgentMessages, StatusWindowOfAnInteractiveRun)
 {
-    Result<std::unique_ptr<AgentUiServices>> services = AgentUiServices::create();
+    Result<std::unique_ptr<QtUiServices>> services = createAgentUiServices();
     ASSERT_TRUE(services.ok()) << services.errorText().toStdString();
     UiServices *previous = UiServices::setCurrent(services.value().get());
     Agent_SetRunFlags(false, false, false);
 
     ShowMessage(true, QStringLiteral("Importing.."));
-    AgentStatusWindow *window = services.value()->statusWindow();
+    StatusWindow *window = services.value()->statusWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->objectName(), QStringLiteral("frmMessage"));

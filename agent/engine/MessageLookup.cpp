@@ -1,0 +1,137 @@
+// MessageLookup: the direct open by id, the table scan and the two item scans, with their progress lines.
+#include "agent/engine/MessageLookup.h"
+
+#include "agent/core/MailboxParams.h"
+#include "agent/core/MessageList.h"
+#include "agent/engine/EmailStores.h"
+
+#include "common/Log.h"
+#include "common/Messages.h"
+
+#include "platform/base/Result.h"
+#include "platform/mail/ItemTable.h"
+#include "platform/mail/Items.h"
+
+#include <optional>
+
+namespace {
+
+using zym::mail::Folder;
+using zym::mail::Message;
+
+QString scanOneFooter(bool inbound)
+{
+    return QStringLiteral("Scan 1 on Messages for ") +
+           (inbound ? QStringLiteral("Received Items") : QStringLiteral("Sent Items")) + QStringLiteral("...");
+}
+
+zym::Error folderNotOpen(const QString &folderName)
+{
+    return zym::makeError(QStringLiteral("The mail folder \"%1\" is not open for a message search").arg(folderName));
+}
+
+// The store (for a session that needs a new log-on) and the folder, with the progress lines of a scan.
+Folder scanFolder(zym::SessionRef &session, const QString &folderName, bool inbound, qint32 mailboxId)
+{
+    ShowMessageList(true, QStringLiteral("Getting Folder Store..."));
+    emGetf_FolderStore_2(session, mailboxId);
+    ShowMessageList(true, QStringLiteral("Getting Sub-Folder Store (") + folderName + QStringLiteral(")..."));
+    Folder folder = emGetf_Folder(folderName);
+    ShowMessageList(true, scanOneFooter(inbound), 3);
+    return folder;
+}
+
+// The first of the folder's first `limit` items (from the oldest) that has the id; nothing when none has.
+zym::Result<Message> itemScan(const Folder &folder, const QString &folderName, const QString &uniqueId, qint32 limit)
+{
+    if (folder.isNull())
+        return folderNotOpen(folderName);
+    zym::Result<zym::mail::Items> items = folder.items();
+    if (!items)
+        return items.error();
+    qint32 scanned = 0;
+    for (const Message &item : items.value()) {
+        if (scanned++ >= limit)
+            break;
+        if (item.entryId() == uniqueId)
+            return item;
+    }
+    return Message();
+}
+
+} // namespace
+
+Message emGetf_MessageFromID(const zym::SessionRef &session, const QString &uniqueId)
+{
+    if (!session)
+        return Message();
+    zym::Result<Message> message = session->messageFromId(uniqueId);
+    return message ? message.value() : Message();
+}
+
+Message emGetf_Message_4(zym::SessionRef &session, const QString &folderName, const QString &uniqueId, bool inbound,
+                         qint32 mailboxId)
+{
+    const Folder folder = scanFolder(session, folderName, inbound, mailboxId);
+
+    auto scan = [&]() -> zym::Result<Message> {
+        if (!session)
+            return zym::makeError(QStringLiteral("There is no mail session to open the message with"));
+        if (folder.isNull())
+            return folderNotOpen(folderName);
+        zym::Result<zym::mail::Items> items = folder.items();
+        if (!items)
+            return items.error();
+        // Only the ids are compared: the table then reads no message at all.
+        zym::mail::ItemTable table = items.value().table({zym::mail::MessageColumn::EntryId});
+        table.goToFirst();
+        while (std::optional<QVariantList> row = table.getRow()) {
+            const QString key = row->at(0).toString();
+            if (key == uniqueId)
+                return session->messageFromId(key);
+        }
+        return Message();
+    };
+
+    zym::Result<Message> found = scan();
+    if (!found)
+        LogIt(QStringLiteral("Error Text:") + QStringLiteral("Fn: emGetf_Message_4()  ") + found.errorText());
+    ShowMessage(false);
+    return found ? found.value() : Message();
+}
+
+// The footer of this scan names no direction, so inbound is not read.
+Message emGetf_Message(zym::SessionRef &session, const QString &folderName, const QString &uniqueId, bool /*inbound*/,
+                       qint32 mailboxId)
+{
+    ShowMessageList(true, QStringLiteral("Scan 2 - Searching for Message..."), 3);
+    emGetf_FolderStore_2(session, mailboxId);
+    const Folder folder = emGetf_Folder(folderName);
+    zym::Result<Message> found = itemScan(folder, folderName, uniqueId, prmGetf_RowNoMax());
+    if (!found)
+        ShowErr(QStringLiteral("Fn: emGetf_Message()  ") + found.errorText());
+    ShowMessage(false);
+    return found ? found.value() : Message();
+}
+
+Message emGetf_Message_Find(zym::SessionRef &session, const QString &folderName, const QString &uniqueId, bool inbound,
+                            qint32 mailboxId)
+{
+    Message message = emGetf_MessageFromID(session, uniqueId);
+    if (message.isNull())
+        message = emGetf_Message_4(session, folderName, uniqueId, inbound, mailboxId);
+    if (message.isNull())
+        message = emGetf_Message(session, folderName, uniqueId, inbound, mailboxId);
+    return message;
+}
+
+Message emGetf_Message_Scan1(zym::SessionRef &session, const QString &folderName, const QString &uniqueId,
+                             bool inbound, qint32 mailboxId)
+{
+    const Folder folder = scanFolder(session, folderName, inbound, mailboxId);
+    zym::Result<Message> found = itemScan(folder, folderName, uniqueId, prmGetf_RowNoMax());
+    if (!found)
+        ShowErr(found.errorText());
+    ShowMessage(false);
+    return found ? found.value() : Message();
+}

@@ -1,0 +1,370 @@
+// AgentRun: the start-up checks, the run routine with its dispatch, and the ends of a run.
+#include "agent/run/AgentRun.h"
+
+#include "agent/core/AgentDataFiles.h"
+#include "agent/core/AgentGlobals.h"
+#include "agent/core/AgentLog.h"
+#include "agent/core/AgentParams.h"
+#include "agent/core/AgentRecords.h"
+#include "agent/core/AgentRunLock.h"
+#include "agent/core/AgentServices.h"
+#include "agent/core/AgentSettings.h"
+#include "agent/core/AgentStrings.h"
+#include "agent/core/AgentUser.h"
+#include "agent/core/DocumentFolders.h"
+#include "agent/core/FilingParams.h"
+#include "agent/core/MailboxOpen.h"
+#include "agent/core/MessageList.h"
+#include "agent/core/RunChecks.h"
+#include "agent/core/RunStop.h"
+#include "agent/core/SafePath.h"
+#include "agent/engine/EngineEntryPoints.h"
+
+#include "common/FileHelpers.h"
+#include "common/Log.h"
+#include "common/Messages.h"
+#include "common/SystemHelpers.h"
+#include "common/ValueHelpers.h"
+
+#include "platform/mail/Session.h"
+
+#include <QDateTime>
+
+#include <exception>
+#include <memory>
+
+namespace zym {
+
+AgentRunSteps::~AgentRunSteps() = default;
+
+void AgentRunSteps::importOne(qint32 mailboxId) { emEmails_Import_One(mailboxId); }
+
+void AgentRunSteps::fileAll(qint32 mailboxId) { emFileIt_All(mailboxId); }
+
+void AgentRunSteps::fileOne() { emFileIt_One_A(); }
+
+void AgentRunSteps::checkIntegrity(qint32 mailboxId) { emCheck_Integrity(mailboxId); }
+
+bool AgentRunSteps::showParams() { return false; }
+
+} // namespace zym
+
+namespace {
+
+using zym::AgentExit;
+
+int status(AgentExit exit) { return static_cast<int>(exit); }
+
+qint32 wholeNumber(const QVariant &value)
+{
+    return zym::toLong(zym::leadingNumber(zym::valueText(Nz(value, 0)))).value_or(0);
+}
+
+void setKeywordFlags(const zym::AgentCommandLine &command)
+{
+    gfCmdAutoYN = command.autoYN();
+    gfCmdImportYN = command.importYN();
+    gfCmdFileAllYN = command.fileAllYN();
+    gfCmdFileOneYN = command.fileOneYN();
+    gfCmdOutlookCheckYN = command.outlookCheckYN();
+    gfCmdFilingNeededYN = command.filingNeededYN();
+    gfCmdImportNeededYN = command.importNeededYN();
+}
+
+// The run in its steps.
+class RunRoutine {
+public:
+    RunRoutine(const zym::AgentCommandLine &command, zym::AgentRunSteps &steps) : m_command(command), m_steps(steps) {}
+
+    AgentExit run();
+
+private:
+    AgentExit quit(AgentExit exit)
+    {
+        zQUIT();
+        return exit;
+    }
+    void debugBox(const QString &text)
+    {
+        if (gfDebugModeYN)
+            ShowErr(text);
+    }
+    void debugStatus(const QString &text, int mode)
+    {
+        if (gfDebugModeYN)
+            ShowMessageList(true, text, mode);
+    }
+    bool resolveMailbox();
+    AgentExit lockMailbox();
+    void import();
+    void fileAll();
+
+    const zym::AgentCommandLine &m_command;
+    zym::AgentRunSteps &m_steps;
+    qint32 m_mailboxId = 0;
+    qint32 m_userIdNo = 0;
+    std::unique_ptr<zym::AgentRunLock> m_lock;
+};
+
+AgentExit RunRoutine::run()
+{
+    setKeywordFlags(m_command);
+    zym::Agent_SetRunFlags(m_command.autoYN(), prmGetf_DebugModeYN(), prmGetf_LoggingOnYN());
+    debugStatus(QStringLiteral(" Zym Import and Filer (Debug Mode)"), 2);
+    debugStatus(QStringLiteral(" Loading.. (Debug Mode)"), 1);
+
+    Init_Run();
+    if (!Check_HoldingArea())
+        return quit(AgentExit::Failed);
+    Log_ResetForRun();
+    debugStatus(QStringLiteral(" Loading. (Debug Mode)"), 3);
+
+    // A line without work would open the mailbox only to close it again, and end as if it had run.
+    if (!m_command.hasWork()) {
+        ShowErr(QStringLiteral("No Import or File command parameters sent!"));
+        ShowMessage(false);
+        return quit(AgentExit::NoWork);
+    }
+    if (!resolveMailbox() || Run_StopRequested())
+        return quit(AgentExit::Failed);
+    debugStatus(QStringLiteral(" Loading... (Debug Mode)"), 3);
+
+    if (const AgentExit locked = lockMailbox(); locked != AgentExit::Success)
+        return quit(locked);
+
+    if (!emTest_RedemptionInstalled()) {
+        ShowErr(QStringLiteral("The mail-store library is not installed!!"));
+        return quit(AgentExit::Failed);
+    }
+    debugStatus(QStringLiteral(" Loading.... (Debug Mode)"), 3);
+
+    Mailbox_Open(m_mailboxId);
+    if (g_rdoFolderInbox.isNull() || g_rdoFolderSentItems.isNull() || Run_StopRequested())
+        return quit(AgentExit::Failed);
+
+    if (gfDebugModeYN) {
+        zym::Database *main = CurrentDB();
+        zym::Database *email = EmailDB();
+        debugBox(QStringLiteral("CRM Data File:- ") + (main ? main->path() : QString()) + QStringLiteral("    Email Data File: ") +
+                 (email ? email->path() : QString()));
+    }
+
+    if (gfCmdImportYN && !Run_StopRequested())
+        import();
+    if (gfCmdFileAllYN && !gfCmdFileOneYN && !Run_StopRequested())
+        fileAll();
+    if (gfCmdFileOneYN && !Run_StopRequested()) {
+        LogIt(QStringLiteral("Starting Filing.."));
+        m_steps.fileOne();
+        LogIt(QStringLiteral("Finished Filing.."));
+    }
+    if (gfCmdOutlookCheckYN && !Run_StopRequested())
+        m_steps.checkIntegrity(m_mailboxId);
+
+    if (Run_StopRequested())
+        return quit(AgentExit::Failed);
+    // Debug mode shows its stages through ShowErr too, so there the count tells nothing; a person
+    // watches such a run and has seen every box.
+    const bool errors = gnErrorCount > 0 && !gfDebugModeYN;
+    return quit(errors ? AgentExit::CompletedWithErrors : AgentExit::Success);
+}
+
+// The mailbox from "MAILBOXID=", else the mailbox of the user whose login name runs the agent;
+// then its user, who becomes the run's current user. Every way this fails is reported.
+bool RunRoutine::resolveMailbox()
+{
+    if (m_command.hasMailboxId()) {
+        m_mailboxId = m_command.mailboxId();
+        if (m_mailboxId == 0) {
+            ShowErr(QStringLiteral("No MailboxID found for:- ") + m_command.upperLine() + QStringLiteral(". Please amend Start Up"));
+            return false;
+        }
+        const QVariant owner = Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), QStringLiteral("UserIDNo"), m_mailboxId,
+                                                   QStringLiteral("MailboxID"));
+        if (zym::isEmptyValue(owner)) {
+            ShowErr(QStringLiteral("No mailbox found for MailboxID %1. Please amend Start Up").arg(m_mailboxId));
+            return false;
+        }
+        m_userIdNo = wholeNumber(owner);
+    } else {
+        const QString name = Get_WindowsUserName();
+        if (!name.isEmpty())
+            m_userIdNo = wholeNumber(Getf_FindValue(QStringLiteral("zmtUser"), QStringLiteral("UserIDNo"), name,
+                                                    QStringLiteral("WindowsUserID")));
+        // Without a user of that name there is no mailbox of theirs: a mailbox whose user was never
+        // set must not be taken for it.
+        if (m_userIdNo != 0)
+            m_mailboxId = wholeNumber(Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), QStringLiteral("MailboxID"),
+                                                          m_userIdNo, QStringLiteral("UserIDNo")));
+        if (m_mailboxId == 0) {
+            ShowErr(QStringLiteral("No MailboxID found for Windows User:- ") + name + QStringLiteral(". Please update Mailboxes"));
+            return false;
+        }
+    }
+    if (m_userIdNo == 0) {
+        ShowErr(QStringLiteral("No User ID found for  Mailbox No") + QString::number(m_mailboxId) +
+                QStringLiteral("!! The run ends: the mailbox has no user, and its e-mails are imported and filed in its "
+                               "user's name. Please set the mailbox's user."));
+        return false;
+    }
+    zUser_Load(m_userIdNo);
+    // A user number that names no user has been reported; the run would write in nobody's name.
+    return gnUserIDNo == m_userIdNo;
+}
+
+AgentExit RunRoutine::lockMailbox()
+{
+    m_lock = std::make_unique<zym::AgentRunLock>(zym::AgentRunLock::pathFor(emGetf_DocPathHoldingArea(), m_mailboxId));
+    switch (m_lock->tryLock()) {
+    case zym::AgentRunLock::Outcome::Locked:
+        return AgentExit::Success;
+    case zym::AgentRunLock::Outcome::Busy: {
+        const QString holder = m_lock->holder();
+        const QString text = QStringLiteral("Another run of the agent is working on mailbox %1%2; this run leaves the "
+                                            "mailbox to it and ends. (Lock file: %3)")
+                                 .arg(m_mailboxId)
+                                 .arg(holder.isEmpty() ? QString() : QStringLiteral(" (") + holder + QLatin1Char(')'))
+                                 .arg(m_lock->path());
+        LogIt_Always(text);
+        ShowWarning(text);
+        return AgentExit::MailboxBusy;
+    }
+    case zym::AgentRunLock::Outcome::Failed:
+        break;
+    }
+    ShowErr(QStringLiteral("The run cannot lock mailbox %1: %2").arg(m_mailboxId).arg(m_lock->errorText()));
+    return AgentExit::Failed;
+}
+
+void RunRoutine::import()
+{
+    ShowMessageList(true, QStringLiteral("Importing.."), 2);
+    ShowMessageList(true, QString(), 1);
+    const bool newMail = zGetf_fNewMailYN(m_mailboxId, false);
+    if (!newMail) {
+        LogIt(QStringLiteral("No New Mail!"));
+        debugBox(QStringLiteral("No New Mail!"));
+    }
+    Set_Param(QStringLiteral("ImportDateTime_LastCheck"), QDateTime::currentDateTime());
+    if (newMail) {
+        FilingNeeded_Set(true);
+        debugBox(QStringLiteral("Importing for Mailbox ID ") + QString::number(m_mailboxId));
+        LogIt(QStringLiteral("Starting Import.. (") + Get_VersionText() + QLatin1Char(')'));
+        m_steps.importOne(m_mailboxId);
+        LogIt(QStringLiteral("Finished Import.."));
+    } else {
+        debugBox(QStringLiteral("No filing required! Turn off Debug Mode in MyOptions if you no longer require this"));
+        LogIt(QStringLiteral("** Import Not Required - No New Emails **"));
+    }
+}
+
+void RunRoutine::fileAll()
+{
+    FilingNeeded_Update();
+    if (FilingNeeded_Get()) {
+        const QString version = QStringLiteral("(") + Get_VersionText() + QLatin1Char(')');
+        ShowMessageList(true, QStringLiteral("Filing..") + version, 2);
+        ShowMessageList(true, QString(), 1);
+        LogIt(QStringLiteral("Starting Filing..") + version);
+        m_steps.fileAll(m_mailboxId);
+        LogIt(QStringLiteral("Finished Filing.."));
+        FilingNeeded_Set(false);
+    } else {
+        debugBox(QStringLiteral("No filing required! E.g. there are no emails with Allocated Not Filed Status"));
+        LogIt(QStringLiteral("** Filing Not Required - No New Allocations **"));
+    }
+}
+
+// The four data files a run needs, in the order they are checked.
+QStringList dataFiles()
+{
+    return {prmGetf_TempDataFileRef(), prmGetf_EmailDataFileRef(), prmGetf_DataFileRef(), prmGetf_ActionDataFileRef()};
+}
+
+} // namespace
+
+int Main(const QString &commandLine, zym::AgentRunSteps &steps)
+{
+    const zym::AgentCommandLine command(commandLine);
+    try {
+        // Nobody may be kept waiting by an unattended run, from its first step on: the reports of
+        // the checks below are logged, not shown.
+        gfCmdAutoYN = command.autoYN();
+        zym::Agent_SetRunFlags(command.autoYN(), false, prmGetf_LoggingOnYN());
+
+        TempDB();
+        bool missing = false;
+        for (const QString &file : dataFiles()) {
+            if (!File_Exists(file)) {
+                ShowErr(file + QStringLiteral(" does not exist!!"));
+                missing = true;
+            }
+        }
+        if (!command.paramsYN() && !missing)
+            return Main_Run(command, steps);
+
+        const AgentExit exit = missing ? AgentExit::DataFileMissing : AgentExit::Success;
+        if (gfAutoYN) {
+            LogIt_Always(missing ? QStringLiteral("The run ends: a data file is missing (see above). Please set the data "
+                                                  "file paths in ZymAgent.Ini, or start the agent with PARAMS.")
+                                 : QStringLiteral("PARAMS: the parameter dialog is not shown in an unattended (AUTO) run."));
+            return status(missing ? exit : AgentExit::Failed);
+        }
+        if (!steps.showParams()) {
+            LogIt_Always(QStringLiteral("The parameter dialog cannot be shown: this start has no display."));
+            return status(AgentExit::Failed);
+        }
+        return status(exit);
+    } catch (const std::exception &error) {
+        ShowErr(QString::fromLocal8Bit(error.what()));
+        return status(AgentExit::Failed);
+    }
+}
+
+int Main_Run(const zym::AgentCommandLine &command, zym::AgentRunSteps &steps)
+{
+    RunRoutine routine(command, steps);
+    try {
+        return status(routine.run());
+    } catch (const std::exception &error) {
+        ShowErr(QString::fromLocal8Bit(error.what()));
+        zQUIT();
+        return status(AgentExit::Failed);
+    }
+}
+
+void Init_Run()
+{
+    Log_InitForRun();
+    gfAutoFileYN = zym::agentParamFlag(QStringLiteral("AutoFileYN"), false);
+}
+
+bool Check_HoldingArea()
+{
+    const QString root = emGetf_DocPathHoldingArea();
+    if (!zym::isFullPath(root)) {
+        ShowErr(QStringLiteral("The holding area \"") + root +
+                QStringLiteral("\" is not a full path (DocPathHoldingArea); holding files would land wherever the agent "
+                               "was started."));
+        return false;
+    }
+    Folder_CreatePath(root);
+    if (!Folder_Exists(root)) {
+        ShowErr(root + QStringLiteral(" does not exist!!"));
+        return false;
+    }
+    return true;
+}
+
+bool emTest_RedemptionInstalled()
+{
+    try {
+        auto session = std::make_unique<zym::mail::Session>();
+        session.reset();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void zQUIT(int /*unused*/) { Mailbox_Close(); }

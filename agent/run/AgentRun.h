@@ -1,0 +1,65 @@
+// AgentRun: one start of ZymAgent: the data-file checks, the run for one mailbox, and how it ended.
+#pragma once
+
+#include "agent/core/AgentCommandLine.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace zym {
+
+// How a start ended; the program's exit status, so that the launcher, cron and a person can tell.
+enum class AgentExit : int {
+    Success = 0,             // the run did what the line asked (or the parameter dialog was closed)
+    Failed = 1,              // the run ended early on a reported error and did no further work
+    NoWork = 2,              // the line asks for no import, filing or integrity check
+    DataFileMissing = 3,     // a data file is missing; an unattended run ends, another shows the dialog
+    MailboxBusy = 4,         // another run is working on the mailbox
+    CompletedWithErrors = 5, // the run went to its end, but errors were reported on the way
+};
+
+// What a run hands on to the rest of the program: the engine's work and the parameter dialog.
+// The program's own steps call the engine's entry points and show the dialog; a test records what
+// the run asked for.
+class AgentRunSteps {
+public:
+    virtual ~AgentRunSteps();
+
+    virtual void importOne(qint32 mailboxId);      // emEmails_Import_One, no session
+    virtual void fileAll(qint32 mailboxId);        // emFileIt_All
+    virtual void fileOne();                        // emFileIt_One_A
+    virtual void checkIntegrity(qint32 mailboxId); // emCheck_Integrity
+    // Shows the parameter dialog (frmParams) and returns once it has been closed; false when this
+    // process shows no windows, which is the default.
+    virtual bool showParams();
+};
+
+} // namespace zym
+
+// One start for a command line (the program's arguments joined by blanks): opens the work
+// database (made from its template when missing) and checks the work, e-mail, main and action
+// data files ("<path> does not exist!!" for each one missing). With "PARAMS" or a missing file the
+// parameter dialog is shown instead of a run; under "AUTO" nothing is shown and nothing waits
+// from the first step on: a missing file is logged and the start ends with DataFileMissing.
+// Otherwise Main_Run. The services must be installed (installAgentServices).
+int Main(const QString &commandLine, zym::AgentRunSteps &steps);
+
+// The run: sets the keyword flags and the run flags (Agent_SetRunFlags), Init_Run, the holding
+// area, the log's reset, the mailbox and its user (from "MAILBOXID=", else the login name), the
+// mailbox's run lock, the mail-store test and Mailbox_Open; then, in this order, the import
+// (IMPORT), the filing of all ready e-mails (FILEALL, not with FILEONE), the filing of the
+// hand-off record's e-mail (FILEONE) and the integrity check (OutlookCheck); then zQUIT. Each end
+// reports why and returns its exit status; a stop request (RunStop.h) ends the run before its next
+// step.
+int Main_Run(const zym::AgentCommandLine &command, zym::AgentRunSteps &steps);
+
+// The run's log file and folder (Log_InitForRun) and gfAutoFileYN (Param AutoFileYN, off).
+void Init_Run();
+// Whether the holding-area root exists after trying to make it (with its parent); reported when it
+// does not, or when it is not a full path (files would land wherever the program was started).
+bool Check_HoldingArea();
+// Whether the mail-store layer is there to use: a session object can be made.
+bool emTest_RedemptionInstalled();
+// Releases the mailbox objects (Mailbox_Close); the caller then ends the run. The argument has no
+// effect.
+void zQUIT(int unused = 0);

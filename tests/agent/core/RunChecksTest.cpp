@@ -1,0 +1,141 @@
+// Tests of the filing-needed flag between runs, the new-mail answer, and the mailbox's run lock.
+#include "agent/core/AgentGlobals.h"
+#include "agent/core/AgentRunLock.h"
+#include "agent/core/AgentServices.h"
+#include "agent/core/RunChecks.h"
+
+#include "tests/agent/core/AgentFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
+
+namespace zym::test {
+namespace {
+
+class RunChecks : public AgentFixture {
+protected:
+    QString flag() const { return readIni(agentIni(), QStringLiteral("Status"), QStringLiteral("FilingNeededYN")); }
+    void addEmail(qint32 mailboxId, int filedStatus)
+    {
+        Result<qint64> added = emailDb().execute(
+            QStringLiteral("INSERT INTO Email (MailboxID, FiledStatusID) VALUES (?, ?)"), {mailboxId, filedStatus});
+        ASSERT_TRUE(added.ok()) << added.errorText().toStdString();
+    }
+};
+
+TEST_F(RunChecks, FilingNeededAnswerTable)
+{
+    struct Case {
+        const char *name;
+        const char *stored; // nullptr: no key
+        bool keyword;
+        bool needed;
+    };
+    const Case cases[] = {
+        {"no key", nullptr, false, true},
+        {"YES", "YES", false, true},
+        {"NO", "NO", false, false},
+        {"No in mixed case", "No", false, true},
+        {"empty", "", false, true},
+        {"NO with the keyword", "NO", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeIniKey(agentIni(), QStringLiteral("Status"), QStringLiteral("FilingNeededYN"));
+        if (c.stored)
+            writeIni(agentIni(), QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QString::fromLatin1(c.stored));
+        gfCmdFilingNeededYN = c.keyword;
+        EXPECT_EQ(FilingNeeded_Get(), c.needed);
+    }
+}
+
+TEST_F(RunChecks, FilingNeededFollowsTheMailboxsReadyEmails)
+{
+    addEmail(5, 2);
+    addEmail(6, 1);
+    gnMailboxID = 5;
+    FilingNeeded_Set(true);
+    EXPECT_EQ(flag(), QStringLiteral("YES"));
+    FilingNeeded_Update();
+    EXPECT_EQ(flag(), QStringLiteral("NO"));
+    EXPECT_FALSE(FilingNeeded_Get());
+
+    addEmail(5, 1);
+    FilingNeeded_Update();
+    EXPECT_EQ(flag(), QStringLiteral("YES"));
+    EXPECT_TRUE(FilingNeeded_Get());
+    FilingNeeded_Set(false);
+    EXPECT_EQ(flag(), QStringLiteral("NO"));
+    EXPECT_TRUE(m_ui.calls().empty());
+}
+
+TEST_F(RunChecks, NothingToFileIsShownOnlyInDebugMode)
+{
+    gnMailboxID = 5;
+    Agent_SetRunFlags(false, true, false);
+    FilingNeeded_Update();
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("No filing needed for MailboxID: 5!!")});
+}
+
+TEST_F(RunChecks, NewMailAnswer)
+{
+    EXPECT_TRUE(zGetf_fNewMailYN(5, false));
+    EXPECT_TRUE(m_ui.calls().empty());
+
+    EXPECT_FALSE(zGetf_fNewMailYN(0, false));
+    EXPECT_EQ(shown(UiCallKind::Error),
+              QStringList{QStringLiteral("zGetf_fNewMailYN():- No Mailbox ID!!!! New Mail Check Cancelled!")});
+    gfCmdImportNeededYN = true;
+    EXPECT_TRUE(zGetf_fNewMailYN(0, false));
+}
+
+TEST_F(RunChecks, RunLockKeepsASecondRunOffTheMailbox)
+{
+    const QString folder = m_tmp.path() + QStringLiteral("/holding/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(AgentRunLock::pathFor(folder, 5), folder + QStringLiteral("ZymAgent_MB05.lock"));
+    EXPECT_EQ(AgentRunLock::pathFor(folder, 12), folder + QStringLiteral("ZymAgent_MB12.lock"));
+
+    AgentRunLock first(AgentRunLock::pathFor(folder, 5));
+    ASSERT_EQ(first.tryLock(), AgentRunLock::Outcome::Locked);
+    AgentRunLock second(AgentRunLock::pathFor(folder, 5));
+    EXPECT_EQ(second.tryLock(), AgentRunLock::Outcome::Busy);
+    EXPECT_EQ(second.holder(), QStringLiteral("process %1 on %2").arg(QCoreApplication::applicationPid()).arg(QSysInfo::machineHostName()));
+    // Another mailbox is not held up.
+    AgentRunLock other(AgentRunLock::pathFor(folder, 6));
+    EXPECT_EQ(other.tryLock(), AgentRunLock::Outcome::Locked);
+
+    first.unlock();
+    EXPECT_FALSE(QFile::exists(AgentRunLock::pathFor(folder, 5)));
+    EXPECT_EQ(second.tryLock(), AgentRunLock::Outcome::Locked);
+}
+
+TEST_F(RunChecks, LockOfARunThatDiedIsTakenOver)
+{
+    // The lock file a run leaves when it is killed: its process id, program and host.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 pid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString path = AgentRunLock::pathFor(m_tmp.path() + QLatin1Char('/'), 7);
+    m_tmp.write(QStringLiteral("ZymAgent_MB07.lock"),
+                QStringLiteral("%1\nZymAgent\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8());
+    ASSERT_TRUE(QFile::exists(path));
+
+    AgentRunLock lock(path);
+    EXPECT_EQ(lock.tryLock(), AgentRunLock::Outcome::Locked);
+}
+
+TEST_F(RunChecks, LockInAFolderThatIsNotThereFails)
+{
+    AgentRunLock lock(m_tmp.path() + QStringLiteral("/missing/ZymAgent_MB01.lock"));
+    EXPECT_EQ(lock.tryLock(), AgentRunLock::Outcome::Failed);
+    EXPECT_FALSE(lock.errorText().isEmpty());
+}
+
+} // namespace
+} // namespace zym::test

@@ -1,0 +1,118 @@
+// Tests of the ZymAgent program itself on the demo office: started without a display, as cron starts it, with its exit status and log.
+#include "demo/OfficeBuilder.h"
+
+#include "platform/process/LoginName.h"
+#include "schema/Schema.h"
+#include "tests/common/QStringPrinter.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace zym::test {
+namespace {
+
+class AgentBinary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const Result<QString> login = processLoginName();
+        ASSERT_TRUE(login.ok());
+        ASSERT_TRUE(demo::buildDemoOffice(m_tmp.path(), login.value(), QDateTime::currentDateTime()).ok());
+        m_layout = demo::OfficeLayout::under(m_tmp.path());
+        m_program = m_layout.agentFolder + QStringLiteral("ZymAgent");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_AGENT_BINARY), m_program));
+        ASSERT_TRUE(QFile::setPermissions(m_program, QFile::permissions(QStringLiteral(ZYM_AGENT_BINARY))));
+        // A workstation that has run the agent before has its work database; a first run copies
+        // it from the template and then waits for the copy to settle.
+        const QString work = defaultFileName(DatabaseKind::Work);
+        ASSERT_TRUE(QFile::copy(m_layout.serverFolder + work, m_layout.agentFolder + work));
+    }
+
+    // Runs the program from its folder with no display at all; its exit status, or -1.
+    int run(const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+        // The mail profile and the key file of the user are not the test's business.
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.path() + QStringLiteral("/config"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_layout.agentFolder);
+        process.start(m_program, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        m_stderr = QString::fromLocal8Bit(process.readAllStandardError());
+        return process.exitCode();
+    }
+    QStringList logTexts() const
+    {
+        QFile file(m_layout.logFolder + QStringLiteral("agent/Log2.txt"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList texts;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            texts << line.section(QStringLiteral(" | "), 2).trimmed();
+        return texts;
+    }
+    bool logHasStart(const QString &text) const
+    {
+        for (const QString &line : logTexts()) {
+            if (line.startsWith(text))
+                return true;
+        }
+        return false;
+    }
+
+    TempFolder m_tmp;
+    demo::OfficeLayout m_layout;
+    QString m_program;
+    QString m_stderr;
+};
+
+TEST_F(AgentBinary, UnattendedImportOfTheDemoMailbox)
+{
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(logHasStart(QStringLiteral("Starting Import.. (Version "))) << logTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Import..")));
+    // The run has let its mailbox go.
+    EXPECT_FALSE(QFile::exists(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock")));
+}
+
+TEST_F(AgentBinary, ExitStatusTable)
+{
+    struct Case {
+        QStringList arguments;
+        int exit;
+        const char *logStart;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("AUTO"), QStringLiteral("FILEALL"), QStringLiteral("FilingNeeded"), QStringLiteral("MAILBOXID=1")}, 0,
+         "Starting Filing..(Version "},
+        {{QStringLiteral("AUTO_MAILBOXID=1")}, 2, "Error Text:No Import or File command parameters sent!"},
+        {{QStringLiteral("auto_import_mailboxid=9")}, 1, "Error Text:No mailbox found for MailboxID 9"},
+        {{QStringLiteral("AUTO_PARAMS")}, 1, "PARAMS: the parameter dialog is not shown"},
+        // Without AUTO and without a display the boxes go to the log, and nothing waits.
+        {{QStringLiteral("HELLO")}, 2, "Error (Zym Import and File (Version "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(run(c.arguments), c.exit) << m_stderr.toStdString();
+        EXPECT_TRUE(logHasStart(QLatin1String(c.logStart))) << logTexts().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_F(AgentBinary, AMissingDataFileEndsAnUnattendedRun)
+{
+    ASSERT_TRUE(QFile::rename(m_layout.actionFile(), m_layout.actionFile() + QStringLiteral(".away")));
+    EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=1")}), 3) << m_stderr.toStdString();
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("Error Text:") + m_layout.actionFile() + QStringLiteral(" does not exist!!")));
+}
+
+} // namespace
+} // namespace zym::test
