@@ -18,4 +18,12 @@ install -m 755 "$build_dir/startup/startup" "$office/programs/agent/StartUp/"
 install -m 755 "$build_dir/installer/installer" "$build_dir/installer/ferrycopy/Ferrycopy" "$office/programs/filer/"
 
 echo "The demo office is ready in $office."
-echo "Importing and filing its mail comes with the agent's import and filing runs; nothing more to run yet."
+
+# The main job: the agent's scheduled run for the office's mailbox, as cron would start it.
+mailbox_id=1
+echo "Running: ZymAgent AUTO_IMPORT_FILEALL_MAILBOXID=$mailbox_id"
+status=0
+(cd "$office/programs/agent" && ./ZymAgent "AUTO_IMPORT_FILEALL_MAILBOXID=$mailbox_id") || status=$?
+echo "The agent ended with exit status $status; its log: $office/logs/agent/Log2.txt"
+tail -n 20 "$office/logs/agent/Log2.txt" 2>/dev/null || true
+exit "$status"
