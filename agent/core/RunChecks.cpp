@@ -1,4 +1,4 @@
-// RunChecks: the filing-needed flag in the agent's settings file and the new-mail answer.
+// RunChecks: the filing-needed flag in the agent's settings file.
 #include "agent/core/RunChecks.h"
 
 #include "agent/core/AgentDataFiles.h"
@@ -35,14 +35,4 @@ bool FilingNeeded_Get()
 {
     const QString flag = Get_ParamINI(QString(), QString(), zym::ini::kStatus, zym::ini::kFilingNeededYN);
     return flag != zym::ini::kNo || gfCmdFilingNeededYN;
-}
-
-bool zGetf_fNewMailYN(qint32 mailboxId, bool /*fInbound*/)
-{
-    bool newMail = true;
-    if (mailboxId == 0) {
-        ShowErr(QStringLiteral("zGetf_fNewMailYN():- No Mailbox ID!!!! New Mail Check Cancelled!"));
-        newMail = false;
-    }
-    return newMail || gfCmdImportNeededYN;
 }

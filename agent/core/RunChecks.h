@@ -17,9 +17,12 @@ void FilingNeeded_Update();
 // missing key, "No" or "YES" mean filing is needed.
 bool FilingNeeded_Get();
 
-// Whether the mailbox may have new mail to import. Until the comparison with the import's marks is
-// built in, the answer is yes whenever a mailbox is given: the import reads each folder only down to
-// the message it took last time, so a run without new mail imports nothing. No for mailbox 0
-// ("zGetf_fNewMailYN():- No Mailbox ID!!!! New Mail Check Cancelled!"), unless the
-// "ImportNeeded" keyword was given.
+// Whether the mailbox has mail to import: the hold folder's and Sent Items' newest messages are
+// compared each with the mark the import left for that folder, and Inbox mail waiting to be
+// gathered into a separate hold folder counts as new. When both folders are empty the answer is
+// no; when nothing is new it is no only while the mailbox's latest e-mail was sent today within
+// the last 120 minutes. A check that fails is reported twice and answers yes. No for mailbox 0
+// ("zGetf_fNewMailYN():- No Mailbox ID!!!! New Mail Check Cancelled!") or without a session.
+// The "ImportNeeded" keyword makes every answer yes. It needs the mail store, so it is defined in
+// the engine library (agent/engine/NewMailCheck.cpp): a program that calls it links zym_agent_engine.
 bool zGetf_fNewMailYN(qint32 mailboxId, bool fInbound);

@@ -1,30 +1,22 @@
-// EngineEntryPoints: the engine's entry points, which so far only log that their work is not built yet.
+// EngineEntryPoints: the import entry point; the filing and integrity-check entry points live beside their work.
 #include "agent/engine/EngineEntryPoints.h"
+
+#include "agent/engine/ImportRun.h"
 
 #include "common/Log.h"
 
-namespace {
+#include <cstdio>
 
-void notBuiltYet(const QString &routine, const QString &what)
+void emEmails_Import_One(qint32 mailboxId, const zym::SessionRef &session)
 {
-    LogIt(routine + QStringLiteral(": ") + what + QStringLiteral(" is not built into this agent yet; nothing was done."));
+    const ImportRunCounts counts = emEmails_Import_Run(mailboxId, session);
+    // The one line a person running the agent by hand sees of the import.
+    std::fprintf(stdout, "Mailbox %d: %lld messages imported, %lld contacts matched, %lld ready to file, %lld attachments saved\n",
+                 static_cast<int>(mailboxId), static_cast<long long>(counts.added),
+                 static_cast<long long>(counts.contactsMatched), static_cast<long long>(counts.readyToFile),
+                 static_cast<long long>(counts.attachments));
+    std::fflush(stdout);
 }
 
-} // namespace
-
-void emEmails_Import_One(qint32 mailboxId, const zym::SessionRef & /*session*/)
-{
-    notBuiltYet(QStringLiteral("emEmails_Import_One"), QStringLiteral("The import for mailbox %1").arg(mailboxId));
-}
-
-void emFileIt_All(qint32 mailboxId)
-{
-    notBuiltYet(QStringLiteral("emFileIt_All"), QStringLiteral("Filing the ready e-mails of mailbox %1").arg(mailboxId));
-}
-
-void emFileIt_One_A() { notBuiltYet(QStringLiteral("emFileIt_One_A"), QStringLiteral("Filing from the hand-off record")); }
-
-void emCheck_Integrity(qint32 mailboxId)
-{
-    notBuiltYet(QStringLiteral("emCheck_Integrity"), QStringLiteral("The integrity check of mailbox %1").arg(mailboxId));
-}
+// emFileIt_All is defined in FileAll.cpp, emFileIt_One_A in FilingRequest.cpp and emCheck_Integrity
+// in IntegrityCheck.cpp.

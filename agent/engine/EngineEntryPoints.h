@@ -5,16 +5,14 @@
 
 #include <QtGlobal>
 
-// For now each of these logs that its work is not built into this agent yet and returns without
-// touching the mailbox, the databases or the holding area: a run that asks for it completes, and
-// nothing is marked imported or filed that was not.
-
 // The import of new mail for the mailbox; with no session it takes the run's session or logs on
 // one of its own.
 void emEmails_Import_One(qint32 mailboxId, const zym::SessionRef &session = {});
-// Files every e-mail of the mailbox that is ready to file.
+// Files every e-mail of the mailbox that is ready to file (FileAll.cpp); a row that cannot be read
+// is reported and skipped, and the run's stop request is honoured between e-mails.
 void emFileIt_All(qint32 mailboxId);
-// Files the one e-mail that the hand-off record "Vars.Ini" names.
+// Files the one e-mail that the hand-off record "Vars.Ini" in the program folder names
+// (FilingRequest.cpp).
 void emFileIt_One_A();
-// Compares the mailbox's recent messages with their e-mail records.
+// Unfiles the e-mails whose messages are still in the Inbox or Sent Items (IntegrityCheck.cpp).
 void emCheck_Integrity(qint32 mailboxId);

@@ -24,6 +24,7 @@ void clearFilerGlobals()
     gfActivateStaffGroupYN = false;
     gfUseDescriptorInFileNameYN = false;
     gfOptionsChangedYN = false;
+    gfFilingNeededYN = false;
 
     gnListMode = 0;
     gfRefreshListYN = false;

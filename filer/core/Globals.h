@@ -30,6 +30,7 @@ inline bool gfFirstRunYN = false;        // a new-PC or new-site marker file was
 inline bool gfActivateStaffGroupYN = false;
 inline bool gfUseDescriptorInFileNameYN = false;
 inline bool gfOptionsChangedYN = false;  // a filing switch changed while the options dialog was open
+inline bool gfFilingNeededYN = false;    // e-mails were allocated since the last filing run was handed to the agent
 
 // Filing-screen list and tree state.
 inline qint32 gnListMode = 0;            // ListTypeID of the main list: 1 e-mails, 2 mailbox groups, 3 favourites,

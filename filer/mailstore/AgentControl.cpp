@@ -1,6 +1,227 @@
-// AgentControl: the agent's start and scheduled task, still without effect.
+// AgentControl: the filing request file, the agent's command lines, the launcher start and the process helpers.
 #include "filer/mailstore/AgentControl.h"
 
-void ZymAgent_Import(qint32 /*mailboxId*/, bool /*fAuto*/) {}
+#include "filer/core/FilerSettings.h"
+#include "filer/core/Globals.h"
 
-void ZymAgent_TaskSetOrDelete(bool /*on*/) {}
+#include "common/FileHelpers.h"
+#include "common/Log.h"
+#include "common/Messages.h"
+#include "common/ParamIni.h"
+#include "common/SystemHelpers.h"
+#include "common/ZymAgentIni.h"
+
+#include "platform/process/DesktopOpener.h"
+#include "platform/process/ProcessRunner.h"
+
+namespace zym {
+
+namespace {
+
+AgentRunRules &rules()
+{
+    static AgentRunRules r;
+    return r;
+}
+
+QString mailboxArgument(const QString &keywords, qint32 mailboxId)
+{
+    return keywords + QStringLiteral("MAILBOXID=") + QString::number(mailboxId);
+}
+
+ProcessOptions optionsFor(int windowStyle)
+{
+    ProcessOptions options;
+    options.windowStyle = windowStyleFromNumber(windowStyle).value_or(WindowStyle::NormalFocus);
+    return options;
+}
+
+// The agent would read only the first three digits of a longer id and work on another mailbox.
+bool reportUnfitMailbox(qint32 mailboxId)
+{
+    if (agentMailboxIdFits(mailboxId))
+        return false;
+    ShowErr(QStringLiteral("Mailbox ID %1 cannot be handed to the agent: it takes mailbox ids from 0 to 999 only")
+                .arg(mailboxId));
+    return true;
+}
+
+// The subject only names files; the agent reads at most the INI layer's value length of it, so a
+// longer one is cut here rather than refused, and a line break (which cannot stand in the file)
+// becomes a blank.
+QString subjectValue(const QString &subject)
+{
+    QString text = subject;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.left(ini::kMaxValueLength).trimmed();
+}
+
+// Writes the 23 keys in their order; false as soon as one could not be written (already reported).
+bool writeRequest(const QString &path, const FilingRequest &r)
+{
+    const QString n = QString();
+    const QList<QPair<QLatin1String, QString>> values{
+        {vars::kEmailID, QString::number(r.emailId)},
+        {vars::kActionID, QString::number(r.actionId)},
+        {vars::kCompanyID, QString::number(r.companyId)},
+        {vars::kCompanyContactID, QString::number(r.companyContactId)},
+        {vars::kJobID, QString::number(r.jobId)},
+        {vars::kUniqueID, r.uniqueId},
+        {vars::kMailboxID, QString::number(r.mailboxId)},
+        {vars::kFileToExploreYN, vars::flagText(r.fileToExplore)},
+        {vars::kFileToCRMYN, vars::flagText(r.fileToCRM)},
+        {vars::kDiscardYN, vars::flagText(r.discard)},
+        {vars::kPersonalYN, vars::flagText(r.personal)},
+        {vars::kInboundYN, vars::flagText(r.inbound)},
+        {vars::kEmailDocPath, r.emailDocPath},
+        {vars::kEmailDocFileName, r.emailDocFileName},
+        {vars::kAddressTypeID, QString::number(r.addressTypeId)},
+        {vars::kRecCount, QString::number(r.recCount)},
+        {vars::kShowErrYN, vars::flagText(r.showErr)},
+        {vars::kEmailDateTime, r.emailDateTime.isValid() ? vars::dateTimeText(r.emailDateTime) : n},
+        {vars::kSubjectForFilename, subjectValue(r.subjectForFilename)},
+        {vars::kDuplicateYN, vars::flagText(r.duplicate)},
+        {vars::kInternalYN, QString(vars::kInternalText)},
+        {vars::kJobNo, r.jobNo},
+        {vars::kStaffGroupCode, r.staffGroupCode},
+    };
+    for (const auto &[key, value] : values) {
+        if (!Set_ParamINI(path, vars::kSection, key, value))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void setAgentRunRules(const AgentRunRules &r) { rules() = r; }
+
+const AgentRunRules &agentRunRules() { return rules(); }
+
+bool agentMailboxIdFits(qint32 mailboxId) { return mailboxId >= 0 && mailboxId <= 999; }
+
+QString agentFileAllArgument(qint32 mailboxId) { return mailboxArgument(QStringLiteral("FILEALL_"), mailboxId); }
+
+QString agentFileOneArgument(qint32 mailboxId) { return mailboxArgument(QStringLiteral("FILEONE_"), mailboxId); }
+
+QString agentImportArgument(qint32 mailboxId, bool fAuto)
+{
+    return mailboxArgument(fAuto ? QStringLiteral("AUTO_IMPORT_") : QStringLiteral("IMPORT_"), mailboxId);
+}
+
+} // namespace zym
+
+bool ZymAgent_FileOne(const zym::FilingRequest &request)
+{
+    if (zym::reportUnfitMailbox(request.mailboxId))
+        return false;
+    const QString folder = prmGetf_ZymAgentSystemPath(0);
+    // The agent reads the one request in the file; replacing one it has not read yet would lose
+    // that e-mail's filing and file this one twice.
+    const zym::Status claimed = zym::vars::claimRequestSlot(folder, request.emailId, zym::agentRunRules().claim);
+    if (!claimed) {
+        ShowErr(claimed.errorText());
+        return false;
+    }
+    const QString path = zym::vars::requestPath(folder);
+    if (File_Exists(path))
+        File_Delete(path);
+    if (!File_Create(path) || !zym::writeRequest(path, request)) {
+        // A request with keys missing would file the e-mail with wrong details.
+        ShowErr(QStringLiteral("The filing request for e-mail %1 could not be written whole to %2; "
+                               "it was not handed to the agent.")
+                    .arg(request.emailId)
+                    .arg(path));
+        zym::vars::withdrawRequest(folder);
+        return false;
+    }
+    ShowMessage(true, QStringLiteral("Filing..."));
+    if (!ZymAgent_Run(zym::agentFileOneArgument(request.mailboxId))) {
+        zym::vars::withdrawRequest(folder); // no agent run is going to read it
+        return false;
+    }
+    return true;
+}
+
+void ZymAgent_FileAll(qint32 mailboxId)
+{
+    ShowMessage(true, QStringLiteral("Filing..."));
+    if (!zym::reportUnfitMailbox(mailboxId))
+        ZymAgent_Run(zym::agentFileAllArgument(mailboxId));
+    gfFilingNeededYN = false;
+    ShowMessage(false);
+}
+
+void ZymAgent_Import(qint32 mailboxId, bool fAuto)
+{
+    if (!zym::reportUnfitMailbox(mailboxId))
+        ZymAgent_Run(zym::agentImportArgument(mailboxId, fAuto));
+}
+
+bool ZymAgent_Run(const QString &argument)
+{
+    const QString agentProgram = prmGetf_ZymAgentSystemPath(0) + prmGetf_ZymAgent_ExeFileName(0);
+    LogIt(QStringLiteral("File All - START.."));
+    QString launcher = prmGetf_ZymAgentSystemStartPath(0);
+    if (!launcher.endsWith(QLatin1Char('/')))
+        launcher += QLatin1Char('/');
+    launcher += prmGetf_ZymAgent_StartUpExeFileName(0);
+    const bool elevated = Get_ParamINI(QString(), QString(), zym::ini::kParams, zym::ini::kUseShellExecuteYN) ==
+                          zym::ini::kYes;
+
+    if (fleGet_FileSize(launcher) < 1) {
+        LogIt(QStringLiteral("NO FILE!"));
+        ShowErr(QStringLiteral("File ") + launcher +
+                QStringLiteral(" does not exist! Please select 'Download Update' under My-Options"));
+        return false;
+    }
+
+    bool started = true;
+    if (!elevated) {
+        if (gfDebugModeYN)
+            ShowErr(QStringLiteral("Cmd: ") + launcher + QLatin1Char(' ') + argument);
+        const zym::Result<int> code = zym::ProcessRunner::runAndWait(launcher, {argument}, zym::optionsFor(1));
+        if (!code && code.error().code == static_cast<int>(zym::ProcessFailure::NotStarted)) {
+            ShowErr(QStringLiteral("The launcher ") + launcher + QStringLiteral(" could not be started: ") +
+                    code.errorText());
+            started = false;
+        }
+    } else {
+        if (gfDebugModeYN)
+            ShowErr(QStringLiteral("Exe: ") + launcher + QStringLiteral("   Params: ") + argument);
+        const zym::Result<qint64> pid = zym::ProcessRunner::startElevated(launcher, {argument}, zym::optionsFor(1));
+        if (!pid) {
+            ShowErr(QStringLiteral("The launcher ") + launcher + QStringLiteral(" could not be started: ") +
+                    pid.errorText());
+            started = false;
+        }
+    }
+    if (!started)
+        return false;
+
+    // The launcher may first bring the agent's copy up to date; give it a moment to appear.
+    const zym::AgentRunRules &r = zym::agentRunRules();
+    for (int tries = 0; !File_Exists(agentProgram) && tries < r.agentWaitTries; ++tries)
+        zWait(r.agentWaitSeconds);
+    return true;
+}
+
+void zShellExecute_Open(const QString &file)
+{
+    const zym::Status opened = zym::DesktopOpener::current().open(file);
+    if (!opened)
+        ShowErr(opened.errorText());
+}
+
+QString zShell_AndWait(const QString &program, const QStringList &arguments, int windowStyle)
+{
+    const zym::Result<int> code = zym::ProcessRunner::runAndWait(program, arguments, zym::optionsFor(windowStyle));
+    return code ? QString::number(code.value()) : code.errorText();
+}
+
+void zShellExecute_RunAs(const QString &file, const QStringList &parameters, int /*windowStyle*/)
+{
+    const zym::Result<qint64> pid = zym::ProcessRunner::startElevated(file, parameters, zym::optionsFor(1));
+    if (!pid)
+        ShowErr(pid.errorText());
+}

@@ -1,12 +1,95 @@
-// AgentControl: starting the agent for a mailbox and its repeating scheduled task.
+// AgentControl: handing one e-mail, a filing run or an import to the agent through its launcher, and the process helpers behind it.
 #pragma once
 
+#include "filer/mailstore/AgentTask.h"
+
+#include "common/VarsIni.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
-// Starts an import of the mailbox through the agent and returns without waiting. This version
-// starts nothing yet.
+namespace zym {
+
+// One e-mail's filing request as the filing screen gives it; written into "Vars.Ini".
+struct FilingRequest {
+    qint32 emailId = 0;
+    qint32 actionId = 0;
+    qint32 companyId = 0;
+    qint32 companyContactId = 0;
+    qint32 jobId = 0;
+    QString uniqueId;           // the message's OutlookMsgUniqueID
+    qint32 mailboxId = 0;       // also the MAILBOXID= of the agent's command line
+    bool fileToExplore = false;
+    bool fileToCRM = false;
+    bool discard = false;
+    bool personal = false;
+    bool inbound = false;
+    QString emailDocPath;       // holding-area folder of the message file, ending in "/"
+    QString emailDocFileName;
+    qint32 addressTypeId = 1;
+    qint32 recCount = 1;
+    bool showErr = true;
+    QDateTime emailDateTime;
+    QString subjectForFilename;
+    bool duplicate = false;
+    QString jobNo;
+    QString staffGroupCode;
+};
+
+// What the tests shorten: the wait for the agent program file after the launcher has been started,
+// and the wait for the agent to read a pending request.
+struct AgentRunRules {
+    int agentWaitTries = 6;
+    double agentWaitSeconds = 2.0;
+    vars::ClaimRules claim;
+};
+void setAgentRunRules(const AgentRunRules &rules);
+const AgentRunRules &agentRunRules();
+
+// The agent's command lines: "FILEALL_MAILBOXID=7", "FILEONE_MAILBOXID=7", "IMPORT_MAILBOXID=7"
+// and "AUTO_IMPORT_MAILBOXID=7". The agent reads at most three digits after "MAILBOXID=", so
+// only ids from 0 to 999 can be handed over.
+QString agentFileAllArgument(qint32 mailboxId);
+QString agentFileOneArgument(qint32 mailboxId);
+QString agentImportArgument(qint32 mailboxId, bool fAuto);
+bool agentMailboxIdFits(qint32 mailboxId);
+
+} // namespace zym
+
+// Writes the request into "Vars.Ini" in the agent's folder (prmGetf_ZymAgentSystemPath) and runs
+// the agent for it through the launcher ("FILEONE_MAILBOXID=" + id), leaving "Filing..." in the
+// status line. A request the agent has not read yet is never replaced: the routine waits for the
+// agent to read it (agentRunRules().claim) and otherwise reports that this e-mail was not handed
+// over. A request that could not be written whole is not handed over either. True when the
+// agent was started for the request.
+bool ZymAgent_FileOne(const zym::FilingRequest &request);
+
+// Runs the agent's filing of every ready e-mail of the mailbox, with "Filing..." in the status
+// line meanwhile, and clears gfFilingNeededYN.
+void ZymAgent_FileAll(qint32 mailboxId);
+
+// Runs the agent's import of the mailbox; fAuto makes it an unattended run.
 void ZymAgent_Import(qint32 mailboxId, bool fAuto);
 
-// Registers (on) or deletes the agent's repeating task for the logged-on mailbox. This version
-// changes no task yet.
-void ZymAgent_TaskSetOrDelete(bool on);
+// Starts the launcher (prmGetf_ZymAgentSystemStartPath + prmGetf_ZymAgent_StartUpExeFileName)
+// with the argument as its one command-line argument: waiting for the launcher to end, or
+// elevated without waiting when UseShellExecuteYN is exactly "YES". Then waits a little for the
+// agent program file to exist. A missing or empty launcher is reported ("File ... does not
+// exist! ..."), as is a launcher that could not be started. True when the launcher was started.
+bool ZymAgent_Run(const QString &argument);
+
+// Opens a document, folder or web address with the desktop's program for it, without waiting;
+// a failure to hand it over is reported.
+void zShellExecute_Open(const QString &file);
+
+// Runs the program with its arguments and waits for it to end, keeping the windows responsive;
+// its exit code as decimal text, or, when it could not be started or did not end normally, the
+// reason instead (without a message).
+QString zShell_AndWait(const QString &program, const QStringList &arguments, int windowStyle);
+
+// Starts the program with administrator rights (pkexec where present) without waiting; a
+// failure to start is reported. The window style is not passed on: the elevated program opens a
+// normal window.
+void zShellExecute_RunAs(const QString &file, const QStringList &parameters, int windowStyle);

@@ -1,7 +1,10 @@
-// MailStoreChecks: session checks and the default profile's settings over the mail-store layer.
+// MailStoreChecks: link tests, the filing-folder set-up and the default profile's settings over the mail-store layer.
 #include "filer/mailstore/MailStoreChecks.h"
 
-#include "filer/core/MailboxUserGets.h"
+#include "filer/mailstore/MailStoreAccess.h"
+#include "filer/mailstore/MailStoreSettings.h"
+
+#include "filer/core/Globals.h"
 
 #include "common/Messages.h"
 
@@ -16,15 +19,18 @@ zym::Status emTest_SessionObject()
     return {};
 }
 
-bool emTest_MailboxLink(qint32 mailboxId)
-{
-    zym::mail::Session session;
-    const QString store = prmGetf_OutlookPSTFile(mailboxId);
-    const zym::Status loggedOn = store.isEmpty() ? session.logon() : session.logonPstStore(store);
-    return loggedOn.ok();
-}
+bool emTest_MailboxLink(qint32 mailboxId) { return emGetf_Session2(mailboxId) != nullptr; }
 
 bool emTest_RDOSession(qint32 mailboxId) { return emTest_SessionObject().ok() && emTest_MailboxLink(mailboxId); }
+
+void emTest_OutlookLink()
+{
+    if (emTest_MailboxLink(gnMailboxID))
+        ShowErr(QStringLiteral("*** Outlink Link Test for mailbox Successful! ***"));
+    else
+        ShowErr(QStringLiteral("Outlook failed to start for Mailbox ID ") + QString::number(gnMailboxID) +
+                QStringLiteral("!"));
+}
 
 bool emGetf_OutlookSettings(zym::OutlookSettings &settings)
 {
@@ -44,4 +50,23 @@ bool emGetf_OutlookSettings(zym::OutlookSettings &settings)
     return true;
 }
 
-bool emMessages_ImportFolders_Create(qint32 /*mailboxId*/) { return true; }
+bool emMessages_ImportFolders_Create(qint32 mailboxId)
+{
+    zym::SessionRef session = emGetf_Session2(mailboxId);
+    if (!session)
+        return false;
+    const QString storeName = Getf_EmailStoreName(mailboxId);
+    QString junkSub;
+    const QString junk = prmGetf_Folder_InboxJunk(junkSub);
+    QString inboxPersonalSub;
+    const QString inboxPersonal = prmGetf_Folder_InboxPersonal(inboxPersonalSub);
+    QString sentPersonalSub;
+    const QString sentPersonal = prmGetf_Folder_SentItemsPersonal(sentPersonalSub);
+
+    emMessages_ImportFolder_One_Folder_Create(session, storeName, QString(), prmGetf_Folder_Inbox(), QString(), mailboxId);
+    emMessages_ImportFolder_One_Folder_Create(session, storeName, QString(), prmGetf_Folder_SentItems(), QString(),
+                                              mailboxId);
+    emMessages_ImportFolder_One_Folder_Create(session, storeName, junk, inboxPersonal, inboxPersonalSub, mailboxId);
+    emMessages_ImportFolder_One_Folder_Create(session, storeName, junk, sentPersonal, sentPersonalSub, mailboxId);
+    return true;
+}

@@ -1,4 +1,4 @@
-// MailStoreChecks: whether the filer reaches the mail store, and what the default mail profile says.
+// MailStoreChecks: whether the filer reaches the mail store, the creation of a mailbox's filing folders, and what the default mail profile says.
 #pragma once
 
 #include "filer/core/FilerEntryPoints.h"
@@ -10,16 +10,22 @@
 // so it always can.
 zym::Status emTest_SessionObject();
 
-// Whether the mailbox's store can be logged on to: its personal-folder store when the row names
-// one, else the default mail profile. A failed log-on gives false quietly.
+// Whether a session for the mailbox is obtained (emGetf_Session2): the kept one once the filer
+// has one, else a fresh log-on, whose failure is reported by the log-on.
 bool emTest_MailboxLink(qint32 mailboxId);
 // The same, after the session object check.
 bool emTest_RDOSession(qint32 mailboxId);
+// The link test of the current mailbox, its outcome shown through ShowErr:
+// "*** Outlink Link Test for mailbox Successful! ***" or "Outlook failed to start for Mailbox ID n!".
+void emTest_OutlookLink();
 
 // Logs on with the default mail profile and reads its user name, its mailbox store's name and
 // server, and the folder of a personal-folder store. A failed log-on is reported as
 // "RDO Session Logon Failed!" and what could be read is kept; true.
 bool emGetf_OutlookSettings(zym::OutlookSettings &settings);
 
-// Creates the mailbox's filing folders in its store. This version creates none yet and gives true.
+// Creates the mailbox's filing folders in its store, each when missing: the received-mail and
+// sent-mail roots at the top, and the personal folders for received and sent mail below the junk
+// folder (or at the top when it has no name). A folder that cannot be made stays missing without
+// a message. False when the mailbox has no session (its log-on has said why).
 bool emMessages_ImportFolders_Create(qint32 mailboxId);

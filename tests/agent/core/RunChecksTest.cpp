@@ -80,18 +80,6 @@ TEST_F(RunChecks, NothingToFileIsShownOnlyInDebugMode)
     EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("No filing needed for MailboxID: 5!!")});
 }
 
-TEST_F(RunChecks, NewMailAnswer)
-{
-    EXPECT_TRUE(zGetf_fNewMailYN(5, false));
-    EXPECT_TRUE(m_ui.calls().empty());
-
-    EXPECT_FALSE(zGetf_fNewMailYN(0, false));
-    EXPECT_EQ(shown(UiCallKind::Error),
-              QStringList{QStringLiteral("zGetf_fNewMailYN():- No Mailbox ID!!!! New Mail Check Cancelled!")});
-    gfCmdImportNeededYN = true;
-    EXPECT_TRUE(zGetf_fNewMailYN(0, false));
-}
-
 TEST_F(RunChecks, RunLockKeepsASecondRunOffTheMailbox)
 {
     const QString folder = m_tmp.path() + QStringLiteral("/holding/");

@@ -18,6 +18,10 @@
 #include <QDir>
 #include <QFile>
 
+#include "demo/MailMessage.h"
+
+#include <QDateTime>
+
 #include <functional>
 
 namespace zym::test {
@@ -67,6 +71,16 @@ protected:
         m_nullOwnerBox = add(office().addMailbox(0, QStringLiteral("Info"), QStringLiteral("info@example.com"), QStringLiteral("info")));
         emailExec(QStringLiteral("UPDATE zmtMailbox SET UserIDNo = NULL WHERE MailboxID = ?"), {m_nullOwnerBox});
         m_ghostBox = add(office().addMailbox(77, QStringLiteral("Gone"), QStringLiteral("gone@example.com"), QStringLiteral("gone")));
+        // Each mailbox has a message the import has not taken, so the new-mail check lets IMPORT go on.
+        for (const char *store : {"alex", "bob"}) {
+            demo::MailMessage message;
+            message.from(QStringLiteral("Sam"), QStringLiteral("sam@client.example"))
+                .to(QStringLiteral("Desk"), QStringLiteral("desk@example.com"))
+                .subject(QStringLiteral("New"))
+                .date(QDateTime::currentDateTime())
+                .body(QStringLiteral("New mail"));
+            EXPECT_TRUE(office().deliver(QLatin1String(store), QStringLiteral("Inbox"), message, false).ok());
+        }
         // Bob has one e-mail ready to file; Alex has none.
         emailExec(QStringLiteral("INSERT INTO Email (MailboxID, FiledStatusID) VALUES (?, 1)"), {m_bobBox});
         emailExec(QStringLiteral("INSERT INTO Email (MailboxID, FiledStatusID) VALUES (?, 2)"), {m_alexBox});

@@ -1,0 +1,276 @@
+// ExploreFiling: filing an e-mail's message and attachment files into its company, job or dump document folder under a readable name.
+#include "agent/engine/ExploreFiling.h"
+
+#include "agent/core/AgentDataFiles.h"
+#include "agent/core/AgentFiles.h"
+#include "agent/core/AgentGlobals.h"
+#include "agent/core/AgentRecords.h"
+#include "agent/core/AgentSqlExecute.h"
+#include "agent/core/DocumentFolders.h"
+#include "agent/core/FilingParams.h"
+#include "agent/core/GroupSwitches.h"
+#include "agent/core/MessageList.h"
+#include "agent/core/SafePath.h"
+#include "agent/engine/FileSpecial.h"
+#include "common/FileHelpers.h"
+#include "common/Log.h"
+#include "common/Messages.h"
+#include "common/StringHelpers.h"
+#include "common/ValueHelpers.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTime>
+
+namespace {
+
+QString removeEach(QString text, const QList<QChar> &characters)
+{
+    for (const QChar c : characters) {
+        text = zym::trimBlanks(text);
+        text.remove(c);
+    }
+    return zym::trimBlanks(text);
+}
+
+QString Getx_PathNameClean(const QString &path)
+{
+    return removeEach(path, {QLatin1Char('|'), QLatin1Char('#'), QLatin1Char('*'), QLatin1Char('?'), QLatin1Char('>'),
+                             QLatin1Char('<')});
+}
+
+// A name stored in a row names one file in one folder: anything that could lead elsewhere is refused.
+bool plainFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// The time of day as a serial day number, the way a clashing filed name is told apart.
+QString serialStamp(const QDateTime &now)
+{
+    const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(now.date())) +
+                        static_cast<double>(now.time().msecsSinceStartOfDay() / 1000) / 86400.0;
+    return QString::number(days, 'g', 15);
+}
+
+// The name itself when no file has it in the folder; otherwise base_stamp.ext, with "_2", "_3",
+// ... after the stamp when even that is taken, so that no file is ever replaced.
+QString freeFiledName(const QString &folder, const QString &name)
+{
+    if (!File_Exists(folder + name))
+        return name;
+    const QString base = fleGet_FileNameNoExt(name);
+    const QString ext = fleGet_Extension(name);
+    const QString stamped = base + QLatin1Char('_') + serialStamp(QDateTime::currentDateTime());
+    QString candidate = stamped + QLatin1Char('.') + ext;
+    for (int n = 2; File_Exists(folder + candidate); ++n)
+        candidate = stamped + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') + ext;
+    return candidate;
+}
+
+void pointRowAt(qint32 emailId, const QString &folder, const QString &name)
+{
+    DB_Email_Execute(QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ?, LastUpdatedTS = ? "
+                                    "WHERE EmailID = ?"),
+                     {folder, name, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), emailId});
+}
+
+void emFileIt_TransferFile_Attachments(qint32 emailId, const QString &holdingFolder, const QString &attachFolder)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return;
+    const zym::Result<QList<QVariantMap>> rows =
+        email->query(QStringLiteral("SELECT EmailFileID, FileName FROM EmailFile WHERE EmailID = ? ORDER BY EmailFileID"),
+                     {emailId});
+    if (!rows) {
+        ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_Attachments() ") + rows.errorText());
+        return;
+    }
+    for (const QVariantMap &row : rows.value()) {
+        const QString name = zym::valueText(row.value(QStringLiteral("FileName")));
+        if (name.isEmpty())
+            continue;
+        if (!plainFileName(name)) {
+            ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_Attachments() The attachment name \"%1\" does not name a "
+                                   "file of the holding folder: it was left where it is.")
+                        .arg(name));
+            continue;
+        }
+        const QString source = holdingFolder + name;
+        if (!File_Exists(source))
+            continue;
+        QString stored = name;
+        if (File_Exists(attachFolder + name))
+            stored = fleGet_FileName(File_UniqueName(attachFolder + name));
+        if (File_Move(source, attachFolder + stored) && stored != name)
+            rstRecord_Update_EmailDB(QStringLiteral("EmailFile"), QStringLiteral("EmailFileID"),
+                                     row.value(QStringLiteral("EmailFileID")).toLongLong(), QStringLiteral("FileName"),
+                                     stored);
+    }
+}
+
+// Moves the message file; storedName comes back as the name the file has in the target folder.
+bool emFileIt_TransferFile_One(const zym::FilingRequest &r, QString holdingFolder, QString targetFolder,
+                               QString &storedName)
+{
+    holdingFolder = zym::trimBlanks(holdingFolder);
+    if (!holdingFolder.isEmpty() && !holdingFolder.endsWith(QLatin1Char('/')))
+        holdingFolder += QLatin1Char('/');
+    targetFolder = zym::withSlash(zym::trimBlanks(targetFolder));
+    const QString fileName = r.emailDocFileName;
+    if (!plainFileName(fileName) || !zym::isFullPath(holdingFolder)) {
+        ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One The message file \"%1%2\" of \"%3\" is not a file of a "
+                               "folder: nothing was filed.")
+                    .arg(holdingFolder, fileName, r.subjectForFilename));
+        return false;
+    }
+    const QString source = holdingFolder + fileName;
+    bool moved = false;
+    if (holdingFolder == targetFolder) {
+        // An earlier filing moved the file here and then stopped: it is filed already.
+        storedName = fileName;
+        moved = File_Exists(source);
+        if (!moved)
+            LogIt(QStringLiteral("Explore Filing - File DOES NOT Exist - ") + source);
+    } else if (!pathInsideHoldingArea(source)) {
+        ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One The message file \"%1\" lies outside the holding area: "
+                               "nothing was filed.")
+                    .arg(source));
+        return false;
+    } else if (!File_Exists(source)) {
+        LogIt(QStringLiteral("Explore Filing - File DOES NOT Exist - ") + source);
+        ShowErr(QStringLiteral("The message file of \"%1\" is missing from the holding area (%2): it was not filed.")
+                    .arg(r.subjectForFilename, source));
+        return false;
+    } else {
+        LogIt(QStringLiteral("Explore Filing - File Exists - ") + source);
+        if (!Folder_CreatePathAll(targetFolder))
+            return false;
+        storedName = freeFiledName(targetFolder, storedName);
+        const QString destination = targetFolder + storedName;
+        if (!zym::pathInsideFolder(destination, targetFolder)) {
+            ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One \"%1\" lies outside \"%2\"").arg(destination, targetFolder));
+            return false;
+        }
+        moved = File_Move(source, destination);
+        LogIt(QStringLiteral("Moved in Explore: ") + (moved ? QStringLiteral("YES") : QStringLiteral("NO")) +
+              QStringLiteral("  Target Destination: ") + destination);
+    }
+    if (!moved)
+        return false;
+
+    const bool attachments =
+        r.inbound ? prmGetf_Explore_FileAttachments_Inbox() : prmGetf_Explore_FileAttachments_SentItems();
+    if (attachments && r.emailId != 0) {
+        const QString sub = zym::safePathComponent(r.inbound ? prmGetf_ExploreFolderName_Mail_Inbox_Attach()
+                                                             : prmGetf_ExploreFolderName_Mail_SentItems_Attach());
+        const QString attachFolder = sub.isEmpty() ? targetFolder : targetFolder + sub + QLatin1Char('/');
+        if (Folder_CreatePathAll(attachFolder))
+            emFileIt_TransferFile_Attachments(r.emailId, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder);
+    }
+    return true;
+}
+
+} // namespace
+
+QString Getx_FileNameClean(const QString &text)
+{
+    return removeEach(text, {QLatin1Char(','), QLatin1Char('.'), QLatin1Char(':'), QLatin1Char('*'), QLatin1Char('?'),
+                             QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char('|'), QLatin1Char('#'), QLatin1Char('('),
+                             QLatin1Char(')'), QLatin1Char('>'), QLatin1Char('<'), QLatin1Char('&'), QChar(9), QChar(11),
+                             QChar(34), QLatin1Char('\'')});
+}
+
+QString Getx_EmailMessageFileName3(const QDateTime &emailDate, const QString &companyName, const QString &initials,
+                                   const QString &subject, const QString &jobNo, const QString &staffGroupCode)
+{
+    const QString subjectPart = subject.left(35);
+    const QString companyPart = companyName.left(15);
+    if (!emailDate.isValid() || emailDate.date() < QDate(1900, 1, 1))
+        ShowErr(QStringLiteral("Invalid Email Date- ") + emailDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QString date = emailDate.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString time = emailDate.toString(QStringLiteral("HHmm"));
+    const QString sep = QStringLiteral(" - ");
+    QString name;
+    if (!staffGroupCode.isEmpty())
+        name = jobNo + sep + staffGroupCode + sep + date + sep + subjectPart + QLatin1Char('-') + time;
+    else
+        name = date + sep + companyPart + sep + initials + sep + subjectPart + QLatin1Char('-') + time;
+    return (Getx_FileNameClean(name) + QStringLiteral(".eml")).toLower();
+}
+
+void Getf_EmailMessageFileName3(qint32 companyId, qint32 contactId, QString &companyName, QString &initials)
+{
+    if (companyId == 0)
+        return;
+    LogIt(QStringLiteral("Finding Contact..."));
+    companyName = Getf_CompanyName(companyId);
+    if (contactId != 0)
+        initials = zym::valueText(Getf_Find2(QStringLiteral("qaCompanyContact"), QStringLiteral("CoCoInit"), contactId,
+                                             QStringLiteral("CompanyContactID")));
+}
+
+bool Getf_UserIDNo_FromEmail(const QString &address)
+{
+    if (address.isEmpty())
+        return false;
+    return Getf_FindValue(QStringLiteral("zmtUser"), QStringLiteral("UserIDNo"), address, QStringLiteral("Email"))
+               .toLongLong() != 0;
+}
+
+bool emFileIt_One_2_ToExplore(const zym::FilingRequest &r, QString &filedPath)
+{
+    if (gfDebugModeYN)
+        ShowMessageList(true, QStringLiteral(" Creating base folders....."), 1);
+    for (const QString &base : {Getf_DocPathCompany(), Getf_DocPathJob()})
+        if (zym::isFullPath(base) && !Folder_Exists(base))
+            Folder_CreatePathAll(base);
+    if (!r.fileToExplore) {
+        LogIt(QStringLiteral("Explore filing is switched off (FileToExploreYN)."));
+        return false;
+    }
+    ShowMessageList(true, QStringLiteral(" Filing to Explore..."), 1);
+
+    const QString dump = Getf_DocPathDump();
+    QString companyName;
+    QString initials;
+    Getf_EmailMessageFileName3(r.companyId, r.companyContactId, companyName, initials);
+    QString storedName = Getx_EmailMessageFileName3(r.emailDateTime, companyName, initials, r.subjectForFilename, r.jobNo,
+                                                    r.staffGroupCode);
+    const QString address = zym::valueText(Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("ContactEmailAddress"),
+                                                             r.emailId, QStringLiteral("EmailID")));
+    bool internal = Getf_UserIDNo_FromEmail(address);
+    const QString target = Getf_ExploreFolder_Email(r.companyId, r.jobId, dump, r.inbound, internal, r.staffGroupCode);
+    if (target.isEmpty())
+        return false;
+    if (gfDebugModeYN) {
+        ShowErr(QStringLiteral("Email from/to ") + address + QStringLiteral(" will be filed to: ") + target +
+                QStringLiteral("  (Email Subject: ") + r.subjectForFilename + QStringLiteral("  JobID: ") +
+                QString::number(r.jobId) + QStringLiteral(")"));
+        if (ShowConfirm(QStringLiteral("Do you wish to cancel Debug Mode")))
+            gfDebugModeYN = false;
+    }
+    const QString cleaned = Getx_PathNameClean(target);
+    if (cleaned != target) {
+        ShowErr(QStringLiteral("Illegal Path Name - ") + target + QStringLiteral(". Change to ") + cleaned);
+        return false;
+    }
+    if (!Folder_CreatePathAll(target))
+        return false;
+
+    const bool moved = emFileIt_TransferFile_One(r, r.emailDocPath, target, storedName);
+    const QString destination = target + storedName;
+    if (moved) {
+        if (File_Exists(destination)) {
+            pointRowAt(r.emailId, target, storedName);
+            LogIt(QStringLiteral("Explore Filing - Dest File DOES Exist!! - ") + destination);
+        } else {
+            LogIt(QStringLiteral("Explore Filing - Dest File does NOT Exist!! - ") + destination);
+        }
+    }
+    filedPath = destination;
+    return moved;
+}

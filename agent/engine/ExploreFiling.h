@@ -1,0 +1,28 @@
+// ExploreFiling: filing an e-mail's message and attachment files into its company, job or dump document folder under a readable name.
+#pragma once
+
+#include "agent/engine/FilingRequest.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+// The filed message file name. Job form (staff group code given): job number, code, date,
+// subject, time; company form otherwise: date, company (first 15 characters), initials, subject
+// (first 35 characters), time; " - " between the parts and "-" before the time "hhmm". Cleaned of
+// the characters a file name must not hold, ".eml" added, all in lower case.
+QString Getx_EmailMessageFileName3(const QDateTime &emailDate, const QString &companyName, const QString &initials,
+                                   const QString &subject, const QString &jobNo, const QString &staffGroupCode);
+// Removes , . : * ? / \ | # ( ) > < & tab, vertical tab, " and ' and trims the blanks around it.
+QString Getx_FileNameClean(const QString &text);
+// The company's name and the contact's initials; both empty for company 0.
+void Getf_EmailMessageFileName3(qint32 companyId, qint32 contactId, QString &companyName, QString &initials);
+// Whether the address is a member of staff's (a zmtUser row with a non-zero UserIDNo).
+bool Getf_UserIDNo_FromEmail(const QString &address);
+
+// The Explore step. False (nothing moved) when Explore filing is off, the target folder is
+// refused, the message file is neither in the holding area nor already filed in the target
+// folder, or the move fails. On success filedPath is the filed file, the e-mail's row names it,
+// and its attachment files (when attachment filing is on for the direction) lie in the attachment
+// folder. A file that is there already is never replaced: the new one takes a stamped free name.
+bool emFileIt_One_2_ToExplore(const zym::FilingRequest &request, QString &filedPath);

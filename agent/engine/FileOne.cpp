@@ -1,0 +1,318 @@
+// FileOne: filing one allocated e-mail: the order of its steps, the CRM step, the filed status and the job-contact link.
+#include "agent/engine/FileOne.h"
+
+#include "agent/core/AgentDataFiles.h"
+#include "agent/core/AgentGlobals.h"
+#include "agent/core/AgentRecords.h"
+#include "agent/core/AgentSqlExecute.h"
+#include "agent/core/AgentUser.h"
+#include "agent/core/DocumentFolders.h"
+#include "agent/core/FilingParams.h"
+#include "agent/core/GroupSwitches.h"
+#include "agent/core/MailboxParams.h"
+#include "agent/core/MessageList.h"
+#include "agent/engine/CrmFiling.h"
+#include "agent/engine/EmailLogon.h"
+#include "agent/engine/ExploreFiling.h"
+#include "agent/engine/FileSpecial.h"
+#include "agent/engine/MessageLookup.h"
+#include "agent/engine/StoreFiling.h"
+#include "common/FileHelpers.h"
+#include "common/Log.h"
+#include "common/Messages.h"
+#include "common/ValueHelpers.h"
+
+#include <QDateTime>
+
+namespace zym {
+
+FilingOutcome runFilingOrder(const FilingSwitches &s, const FilingSteps &steps)
+{
+    FilingOutcome o;
+    if (s.discard) {
+        // With mail-store filing off nothing is moved or deleted: the e-mail is only marked.
+        o.discardRan = s.outlookOn;
+        o.discardResult = s.outlookOn ? steps.discard() : true;
+        o.filedOk = o.discardResult;
+        o.cancelled = !o.discardResult;
+        return o;
+    }
+    o.exploreWanted = !s.groupForbidsExplore && !s.duplicate;
+    bool exploreOk = true;
+    if (!s.personal && o.exploreWanted) {
+        o.exploreRan = true;
+        o.exploreResult = steps.explore();
+        exploreOk = o.exploreResult;
+        if (o.exploreResult && steps.afterExplore)
+            steps.afterExplore();
+    }
+    bool storeOk = true;
+    if (s.outlookOn) {
+        // A message is put away only once its file is filed, so the two never disagree.
+        storeOk = false;
+        if (s.personal || exploreOk) {
+            o.storeRan = true;
+            o.storeResult = steps.store();
+            storeOk = o.storeResult;
+        }
+    }
+    if (!o.exploreWanted || s.personal)
+        o.filedOk = o.storeResult || !s.outlookOn;
+    else
+        o.filedOk = (o.storeResult || !s.outlookOn) && o.exploreResult;
+    o.cancelled = !storeOk || !exploreOk || s.duplicate;
+    if (s.fileToCRM && !s.groupForbidsCRM && !o.cancelled && !s.personal) {
+        o.crmRan = true;
+        o.crmResult = steps.crm(o.filedOk);
+        // Without its action the e-mail is not filed: it stays ready, and the next run, which finds
+        // the file and the message already in place, records the action.
+        if (!o.crmResult)
+            o.cancelled = true;
+    }
+    return o;
+}
+
+QString filingCancelReason(const FilingOutcome &o, bool duplicate)
+{
+    if (duplicate)
+        return QStringLiteral("Duplicate");
+    if (o.discardRan && !o.discardResult)
+        return QStringLiteral("Not Moved to the junk folder");
+    if (o.exploreRan && !o.exploreResult)
+        return QStringLiteral("Not Moved in Explore");
+    if (o.storeRan && !o.storeResult)
+        return QStringLiteral("Not Moved in Outlook");
+    if (o.crmRan && !o.crmResult)
+        return QStringLiteral("No Action recorded");
+    return QStringLiteral("Not Moved in Outlook");
+}
+
+} // namespace zym
+
+namespace {
+
+QString yesNo(bool value) { return value ? QStringLiteral("YES") : QStringLiteral("NO"); }
+
+// The row as it stands: the status says whether it may be filed, and its location names the file
+// where an earlier filing may have moved it already.
+bool loadFilingRow(zym::FilingRequest &r)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return false;
+    const zym::Result<QList<QVariantMap>> rows = email->query(
+        QStringLiteral("SELECT FiledStatusID, MailboxID, EmailDocPath, EmailDocFileName FROM Email WHERE EmailID = ?"), {r.emailId});
+    if (!rows) {
+        ShowErr(QStringLiteral("emFileIt_One(): ") + rows.errorText());
+        return false;
+    }
+    if (rows.value().isEmpty()) {
+        ShowErr(QStringLiteral("emFileIt_One(): There is no e-mail with EmailID %1 (%2): nothing was filed.")
+                    .arg(r.emailId)
+                    .arg(r.subjectForFilename));
+        return false;
+    }
+    const QVariantMap &row = rows.value().first();
+    const int status = Nz(row.value(QStringLiteral("FiledStatusID")), 0).toInt();
+    if (status != 1) {
+        ShowErr(QStringLiteral("emFileIt_One(): The e-mail with EmailID %1 (%2) is not ready to file (FiledStatusID %3): "
+                               "nothing was filed.")
+                    .arg(r.emailId)
+                    .arg(r.subjectForFilename)
+                    .arg(status));
+        return false;
+    }
+    const qint32 mailbox = Nz(row.value(QStringLiteral("MailboxID")), 0).toInt();
+    if (mailbox != r.mailboxId) {
+        ShowErr(QStringLiteral("emFileIt_One(): The e-mail with EmailID %1 (%2) belongs to mailbox %3, not %4: "
+                               "nothing was filed.")
+                    .arg(r.emailId)
+                    .arg(r.subjectForFilename)
+                    .arg(mailbox)
+                    .arg(r.mailboxId));
+        return false;
+    }
+    const QString path = zym::valueText(row.value(QStringLiteral("EmailDocPath")));
+    const QString name = zym::valueText(row.value(QStringLiteral("EmailDocFileName")));
+    if (!name.isEmpty()) {
+        r.emailDocPath = path;
+        r.emailDocFileName = name;
+    }
+    return true;
+}
+
+} // namespace
+
+bool emFileIt_One(zym::FilingRequest &r)
+{
+    bool result = false;
+    if (!loadFilingRow(r)) {
+        ShowMessage(false, QString());
+        return false;
+    }
+
+    zym::FilingSwitches switches;
+    switches.outlookOn = prmGetf_FileToOutlookYN();
+    switches.discard = r.discard;
+    switches.personal = r.personal;
+    switches.duplicate = r.duplicate;
+    switches.fileToCRM = r.fileToCRM;
+    const qint32 group = Getf_PrimaryGroupID_FromID(r.companyId);
+    LogIt(QStringLiteral("Got GroupID .."));
+    if (group != 0 && r.jobId == 0) {
+        // A job filing ignores the group's switches.
+        switches.groupForbidsCRM = Getf_Group_NotFileToCRMYN(group);
+        switches.groupForbidsExplore = Getf_Group_NotFileToExploreYN(group);
+    }
+
+    zym::SessionRef session = r.session;
+    if (!session) {
+        Getf_rdoSession(session);
+        if (!session) {
+            session = emGetf_Session2(r.mailboxId);
+            if (session)
+                Set_rdoSession(session);
+        }
+    }
+    if (!session || !session->loggedOn()) {
+        LogIt(QStringLiteral("Failed Outlook Log On 2"));
+        ShowMessage(false, QString());
+        return false;
+    }
+    r.session = session;
+    LogIt(QStringLiteral("Step Test - emFileIt_One 1"));
+
+    zym::mail::Message message;
+    if (!r.discard) {
+        const QString folderName =
+            r.inbound ? prmGetf_Folder_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
+        message = emGetf_Message_Find(session, folderName, r.uniqueId, r.inbound, r.mailboxId);
+        if (!message.isNull() && message.unread() && !zym::agentParamFlag(QStringLiteral("FileUnReadYN"), false)) {
+            ShowMessageList(true, QStringLiteral(".. Not Filed as Unread"), 1);
+            LogIt(QStringLiteral("NOT FILED as UNREAD!!"));
+            if (gfDebugModeYN)
+                ShowErr(QStringLiteral("Email unread so not filed - ") + r.subjectForFilename);
+            ShowMessage(false, QString());
+            return false;
+        }
+    }
+
+    QString filedPath;
+    zym::FilingSteps steps;
+    steps.discard = [&] { return emFileIt_One_Discard(r); };
+    steps.explore = [&] {
+        LogIt(QStringLiteral("Filing To Explore.."));
+        const bool ok = emFileIt_One_2_ToExplore(r, filedPath);
+        LogIt(QStringLiteral("Finished Moving In Explore.."));
+        return ok;
+    };
+    steps.afterExplore = [&] {
+        if (message.isNull())
+            return;
+        message.setFlagRequest(QStringLiteral("FILED"));
+        if (zym::Status saved = message.save(); !saved)
+            LogIt(QStringLiteral("The message could not be flagged FILED: ") + saved.errorText());
+    };
+    steps.store = [&] {
+        LogIt(QStringLiteral("Moving In Outlook.."));
+        const bool ok = emFileIt_One_2_ToOutlook(r);
+        LogIt(QStringLiteral("Finished Move In Outlook.. - ") + (ok ? QStringLiteral("**SUCCESS**") : QStringLiteral("FAIL!!")));
+        return ok;
+    };
+    steps.crm = [&](bool filedOk) {
+        LogIt(QStringLiteral("Filing to CRM.."));
+        const bool ok = emFileIt_One_1_ToCRM(filedOk, r.emailId, r.recordNo, r.recCount, filedPath);
+        if (gfDebugModeYN)
+            ShowErr(QStringLiteral("CRM Filing: ") + (ok ? QStringLiteral("**SUCCESS**") : QStringLiteral("Failed!")));
+        return ok;
+    };
+
+    const zym::FilingOutcome outcome = zym::runFilingOrder(switches, steps);
+    message = zym::mail::Message();
+
+    if (!r.discard && !outcome.filedOk)
+        LogIt(!outcome.exploreWanted || r.personal ? QStringLiteral("Not Filed in Outlook!!")
+                                                   : QStringLiteral("Not Filed in Explore and Outlook!!"));
+    if (outcome.cancelled) {
+        LogIt(QStringLiteral("Filing Status Update Cancelled. Reason:- ") + zym::filingCancelReason(outcome, r.duplicate));
+        ShowErr(QStringLiteral("Filing Cancelled for ") + r.subjectForFilename + QStringLiteral("!   Duplicate=") +
+                yesNo(r.duplicate) + QStringLiteral("Filed To Outlook: ") + yesNo(outcome.storeResult) +
+                QStringLiteral("Filed To Explore:") + yesNo(outcome.exploreResult));
+    } else {
+        if (r.emailId != 0) {
+            emFiledStatus_Update(r.emailId, true, r.discard);
+            if (!r.personal && !r.discard) {
+                LogIt(QStringLiteral("Append to Job CoCo's..."));
+                JobCompanyContact_Append(r.emailId);
+            }
+        }
+        LogIt(QStringLiteral("**FILED** - ") + r.subjectForFilename + QStringLiteral("!"));
+    }
+    result = true;
+    ShowMessage(false, QString());
+    return result;
+}
+
+bool emFileIt_One_1_ToCRM(bool filedOk, qint32 emailId, qint32 recordNo, qint32 recCount, QString &filedPath)
+{
+    QString folderPart;
+    QString filePart;
+    if (filedOk && !filedPath.isEmpty()) {
+        folderPart = fleGet_Path(filedPath);
+        filePart = fleGet_FileName(filedPath);
+    }
+    ShowMessageList(true, QStringLiteral(" Updating Action Log..."), 1);
+    if (emailId == 0)
+        return false;
+    qint64 actionId = ActionLog_Append(emailId, recordNo, recCount);
+    if (actionId == 0) {
+        actionId = Nz(Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("ActionID"), emailId,
+                                        QStringLiteral("EmailID")),
+                      0)
+                       .toLongLong();
+        if (actionId == 0)
+            ShowErr(QStringLiteral("emFileIt_One_Action1_Append - Email Subject with ") +
+                    zym::valueText(Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("EmailSubject"), emailId,
+                                                     QStringLiteral("EmailID"))) +
+                    QStringLiteral(" failed to append to Action Log"));
+    }
+    const bool result = actionId != 0;
+    const QVariant originated = Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("OriginatedInActionLogYN"),
+                                                  emailId, QStringLiteral("EmailID"));
+    const bool fromActionLog = zym::isNullValue(originated) || originated.toInt() != 0;
+    if (fromActionLog && result) {
+        // The CRM's own action now names the filed file.
+        rstRecord_Update(QStringLiteral("Action"), QStringLiteral("ActionID"), actionId, QStringLiteral("EmailDocPath"),
+                         folderPart);
+        rstRecord_Update(QStringLiteral("Action"), QStringLiteral("ActionID"), actionId,
+                         QStringLiteral("EmailDocFileName"), filePart);
+        filedPath = (folderPart + filePart).left(255);
+        rstRecord_Update(QStringLiteral("Action"), QStringLiteral("ActionID"), actionId, QStringLiteral("FileRef"),
+                         filedPath);
+    }
+    return result;
+}
+
+void emFiledStatus_Update(qint32 emailId, bool filed, bool discard)
+{
+    if (emailId == 0)
+        return;
+    LogIt(QStringLiteral("EmailDB Execute Start!"));
+    DB_Email_Execute(QStringLiteral("UPDATE Email SET FiledStatusID = ? WHERE EmailID = ?"),
+                     {Getf_FiledStatusID(discard, filed), emailId});
+    LogIt(QStringLiteral("EmailDB Execute Finished!"));
+}
+
+void JobCompanyContact_Append(qint32 emailId)
+{
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const qint32 user = Get_UserIDNo();
+    DB_Execute(QStringLiteral("INSERT INTO JobCompanyContact (CompanyContactID, JobID, CreatedTS, CreatedByUserID, "
+                              "LastUpdatedTS, LastUpdatedBYUserID) "
+                              "SELECT e.CompanyContactID, e.JobID, ?, ?, ?, ? FROM email.Email AS e "
+                              "WHERE e.EmailID = ? AND e.JobID IS NOT NULL AND e.JobID <> 0 "
+                              "AND e.CompanyContactID IS NOT NULL AND e.CompanyContactID <> 0 "
+                              "AND NOT EXISTS (SELECT 1 FROM JobCompanyContact AS j "
+                              "WHERE j.JobID = e.JobID AND j.CompanyContactID = e.CompanyContactID)"),
+               {now, user, now, user, emailId});
+}

@@ -1,0 +1,77 @@
+// FileOne: filing one allocated e-mail: the order of its steps, the CRM step, the filed status and the job-contact link.
+#pragma once
+
+#include "agent/engine/FilingRequest.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace zym {
+
+// What decides which filing steps run for one e-mail.
+struct FilingSwitches {
+    bool outlookOn = false;           // Param FileToOutlookYN
+    bool discard = false;
+    bool personal = false;
+    bool duplicate = false;
+    bool fileToCRM = false;
+    bool groupForbidsExplore = false; // only for a company filing: a job filing ignores the group
+    bool groupForbidsCRM = false;
+};
+
+// The steps themselves; each returns whether it succeeded. afterExplore runs only after an Explore
+// step that succeeded (it flags the message "FILED").
+struct FilingSteps {
+    std::function<bool()> discard;
+    std::function<bool()> explore;
+    std::function<void()> afterExplore;
+    std::function<bool()> store;
+    std::function<bool(bool filedOk)> crm;
+};
+
+// What happened: which steps ran, their results, and whether the e-mail counts as filed.
+struct FilingOutcome {
+    bool discardRan = false;
+    bool discardResult = false;
+    bool exploreWanted = false;
+    bool exploreRan = false;
+    bool exploreResult = false;
+    bool storeRan = false;
+    bool storeResult = false;
+    bool crmRan = false;
+    bool crmResult = false;
+    bool filedOk = false;
+    bool cancelled = false;   // the row keeps FiledStatusID 1 and a later run takes it up again
+};
+
+// The decision order: a discard runs alone (its move only with Outlook filing on; a move that was
+// not confirmed cancels it); otherwise the Explore step (not for a personal or duplicate e-mail,
+// nor when the group forbids it), the mail-store step (with Outlook filing on, when the Explore
+// step did not fail), and the CRM step (when asked for, allowed by the group, not personal and
+// nothing failed). A duplicate is always cancelled, and so is a CRM step that gave no action.
+FilingOutcome runFilingOrder(const FilingSwitches &switches, const FilingSteps &steps);
+
+// A reason for a cancelled filing, for the log line.
+QString filingCancelReason(const FilingOutcome &outcome, bool duplicate);
+
+} // namespace zym
+
+// Files one e-mail. The e-mail's row must exist with FiledStatusID 1 ("Ready To File"): a request
+// for a missing or filed e-mail files nothing and says so. The message file's location is taken
+// from the row, which knows where an earlier, interrupted filing left the file. True when the
+// routine ran to its end (filed or cancelled); false when the session was not logged on, the
+// message was unread and is held back, the row was missing or filed, or after an error.
+bool emFileIt_One(zym::FilingRequest &request);
+
+// The CRM step: the e-mail's Action (new, or the CRM action a sent message came from); for an
+// e-mail that came from the action log, the action's file fields name the filed file (filedPath).
+bool emFileIt_One_1_ToCRM(bool filedOk, qint32 emailId, qint32 recordNo, qint32 recCount, QString &filedPath);
+
+// Sets the e-mail's FiledStatusID: 3 when discarded, else 2 when filed, else 1.
+void emFiledStatus_Update(qint32 emailId, bool filed, bool discard);
+
+// Records the e-mail's contact as a contact of its job, once: nothing when the e-mail has no job or
+// no contact, or the link is there already.
+void JobCompanyContact_Append(qint32 emailId);

@@ -1,0 +1,153 @@
+// FileSpecial: putting away junk, personal and internal e-mails: their mail-store folders, holding files and rows.
+#include "agent/engine/FileSpecial.h"
+
+#include "agent/core/AgentDataFiles.h"
+#include "agent/core/AgentFiles.h"
+#include "agent/core/AgentGlobals.h"
+#include "agent/core/DocumentFolders.h"
+#include "agent/core/MailboxParams.h"
+#include "agent/core/MessageList.h"
+#include "agent/core/SafePath.h"
+#include "agent/engine/StoreFiling.h"
+#include "common/Log.h"
+#include "common/Messages.h"
+#include "common/ValueHelpers.h"
+#include "common/WriteScope.h"
+
+namespace {
+
+QString sourceFolderOf(bool inbound)
+{
+    return inbound ? prmGetf_Folder_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
+}
+
+// Deletes a holding-area file named by a row; a name that would lead out of the holding area is
+// refused and the file left alone.
+void deleteHoldingFile(const QString &folder, const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    const QString path = folder + name;
+    if (name.contains(QLatin1Char('/')) || !pathInsideHoldingArea(path)) {
+        ShowErr(QStringLiteral("The file \"%1\" lies outside the holding area: it was not deleted.").arg(path));
+        return;
+    }
+    File_DeleteYN(path);
+}
+
+// The move, and what follows it for junk and personal mail once it is confirmed.
+bool putAway(zym::FilingRequest &r, const QString &folder, const QString &subFolder, bool deleteAttachments,
+             const QString &what)
+{
+    const bool moved = emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(
+        r.session, r.inbound, r.uniqueId, r.mailboxId, sourceFolderOf(r.inbound), subFolder, folder);
+    if (!moved) {
+        LogIt(QStringLiteral("%1: the message of \"%2\" was not moved, so its files and its row were kept.")
+                  .arg(what, r.subjectForFilename));
+        return false;
+    }
+    if (r.emailDocPath.isEmpty())
+        r.emailDocPath = emGetf_HoldingFolder(r.inbound, r.mailboxId);
+    QString folderPath = r.emailDocPath;
+    if (!folderPath.endsWith(QLatin1Char('/')))
+        folderPath += QLatin1Char('/');
+    deleteHoldingFile(folderPath, r.emailDocFileName);
+    if (deleteAttachments)
+        emFileIt_Attachments_Delete(r.emailId, r.inbound, r.mailboxId);
+    if (!Email_DeleteWithChildren(r.emailId))
+        ShowErr(QStringLiteral("Email failed to delete!"));
+    else
+        r.emailId = 0;
+    return true;
+}
+
+} // namespace
+
+bool pathInsideHoldingArea(const QString &path)
+{
+    const QString root = emGetf_DocPathHoldingArea();
+    return !root.isEmpty() && zym::pathInsideFolder(path, root);
+}
+
+bool emFileIt_One_Discard(zym::FilingRequest &r)
+{
+    ShowMessageList(true, QStringLiteral("Discarding   "), 1);
+    QString subFolder;
+    QString folder;
+    if (r.inbound) {
+        folder = prmGetf_Folder_InboxJunk(subFolder);
+    } else {
+        folder = prmGetf_Folder_SentItemsJunk(subFolder);
+        if (folder.isEmpty()) {
+            folder = Getx_FolderName_SentItems();
+            subFolder = QStringLiteral("Archive");
+        }
+    }
+    if (gfDebugModeYN)
+        ShowErr(QStringLiteral("Junk Folder: ") + folder);
+    // The attachment files of a discarded sent e-mail stay in the holding area.
+    return putAway(r, folder, subFolder, r.inbound, QStringLiteral("Discarding"));
+}
+
+bool emFileIt_One_Personal(zym::FilingRequest &r)
+{
+    QString subFolder;
+    const QString folder =
+        r.inbound ? prmGetf_Folder_InboxPersonal(subFolder) : prmGetf_Folder_SentItemsPersonal(subFolder);
+    LogIt(QStringLiteral("Filing Personal...    "));
+    return putAway(r, folder, subFolder, true, QStringLiteral("Filing Personal"));
+}
+
+bool emFileIt_One_Internal(zym::FilingRequest &r)
+{
+    const QString folder = r.inbound ? prmGetf_Folder_InboxInternal() : Getx_FolderName_Internal();
+    LogIt(QStringLiteral("Filing Internal...    "));
+    return emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(r.session, r.inbound, r.uniqueId, r.mailboxId,
+                                                                  sourceFolderOf(r.inbound), QString(), folder);
+}
+
+void emFileIt_Attachments_Delete(qint32 emailId, bool inbound, qint32 mailboxId)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return;
+    const zym::Result<QList<QVariantMap>> rows =
+        email->query(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ?"), {emailId});
+    if (!rows) {
+        ShowErr(rows.errorText());
+        return;
+    }
+    const QString folder = emGetf_HoldingFolder(inbound, mailboxId);
+    for (const QVariantMap &row : rows.value())
+        deleteHoldingFile(folder, zym::valueText(row.value(QStringLiteral("FileName"))));
+}
+
+bool Email_DeleteWithChildren(qint32 emailId)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return false;
+    zym::WriteScope scope(*email, QStringLiteral("Email"));
+    if (!scope.started()) {
+        ShowErr(scope.started().errorText());
+        return false;
+    }
+    for (const char *table : {"EmailFile", "EmailCompanyContact"}) {
+        const zym::Result<qint64> done =
+            email->execute(QStringLiteral("DELETE FROM %1 WHERE EmailID = ?").arg(QLatin1String(table)), {emailId});
+        if (!done) {
+            ShowErr(done.errorText());
+            return false;
+        }
+    }
+    const zym::Result<qint64> deleted = email->execute(QStringLiteral("DELETE FROM Email WHERE EmailID = ?"), {emailId});
+    if (!deleted) {
+        ShowErr(deleted.errorText());
+        return false;
+    }
+    if (zym::Status committed = scope.commit(); !committed) {
+        ShowErr(committed.errorText());
+        return false;
+    }
+    return deleted.value() > 0;
+}

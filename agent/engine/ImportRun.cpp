@@ -1,0 +1,278 @@
+// ImportRun: runs stage 1, then stores the staged messages as e-mails of one batch with their files, addressees, matches and marks.
+#include "agent/engine/ImportRun.h"
+
+#include "agent/core/AgentDataFiles.h"
+#include "agent/core/AgentGlobals.h"
+#include "agent/core/AgentParams.h"
+#include "agent/core/AgentRecords.h"
+#include "agent/core/AgentSqlExecute.h"
+#include "agent/core/AgentUser.h"
+#include "agent/core/FilingParams.h"
+#include "agent/core/MailboxParams.h"
+#include "agent/core/MessageList.h"
+#include "agent/engine/EmailLogon.h"
+#include "agent/engine/ImportScan.h"
+#include "agent/engine/Matching.h"
+
+#include "common/Log.h"
+#include "common/Messages.h"
+#include "common/WriteScope.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+
+#include <QDateTime>
+
+namespace {
+
+QVariant nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+bool run(zym::Database &email, const char *routine, const QString &sql, const QVariantList &binds)
+{
+    const zym::Result<qint64> done = email.execute(sql, binds);
+    if (!done) {
+        ShowErr(QLatin1String(routine) + QStringLiteral("(): ") + done.errorText());
+        return false;
+    }
+    return true;
+}
+
+qint64 countOf(zym::Database &email, const QString &sql, qint64 batchId)
+{
+    const zym::Result<QVariant> count = email.queryValue(sql, {batchId});
+    return count ? count.value().toLongLong() : 0;
+}
+
+} // namespace
+
+bool emEmails_Append(zym::Database &email, qint64 batchId, bool reFile, qint64 &added)
+{
+    added = 0;
+    ShowMessageList(true, QStringLiteral("Appending Email records..."), 1);
+    // A staged message whose user has no zmtUser row is not imported; a message whose address two
+    // contacts share takes the company of the first of them.
+    const zym::Result<QList<QVariantMap>> rows = email.query(QStringLiteral(
+        "SELECT y.*, (SELECT cc.CompanyID FROM crm.CompanyContact AS cc WHERE cc.Email = y.ContactEmailAddress "
+        "COLLATE NOCASE ORDER BY cc.CompanyContactID LIMIT 1) AS ContactCompanyID "
+        "FROM work.yyEmail2 AS y WHERE y.UserIDNo IN (SELECT UserIDNo FROM crm.zmtUser) ORDER BY y.Email2ID"));
+    if (!rows) {
+        ShowErr(QStringLiteral("emEmails_Append(): ") + rows.errorText());
+        return false;
+    }
+    const qsizetype count = rows.value().size();
+    if (count == 0 && gfDebugModeYN)
+        ShowErr(QStringLiteral("No new emails to import! Turn off Debug Mode in MyOptions if you no longer require this."));
+    const QString now = nowText().toString();
+    const qint32 user = Get_UserIDNo();
+    const qint32 rowNoMax = prmGetf_RowNoMax();
+    qsizetype j = 0;
+    for (const QVariantMap &row : rows.value()) {
+        ShowMessageList(true,
+                        QStringLiteral("  Record No: ") + QString::number(++j) + QStringLiteral(" of ") +
+                            QString::number(count) + QStringLiteral("...  Max Rows: ") +
+                            QString::number(rowNoMax),
+                        3);
+        const QString subject = row.value(QStringLiteral("EmailSubject")).toString().left(250);
+        const QString guid = row.value(QStringLiteral("VeltoGUID")).toString();
+        const QVariant inbound = row.value(QStringLiteral("InboundYN"));
+        const QVariant inOut = row.value(QStringLiteral("InOutID"));
+        const QVariantList binds = {
+            row.value(QStringLiteral("ReceivedTime")),
+            row.value(QStringLiteral("OutlookMsgUniqueID")).toString().left(255),
+            row.value(QStringLiteral("EntryID_OOM")).toString().left(255),
+            row.value(QStringLiteral("OriginatedInActionLogYN")).toInt() != 0,
+            guid.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(guid.left(150)),
+            row.value(QStringLiteral("ContactCompanyID")),
+            row.value(QStringLiteral("CompanyContactID")),
+            row.value(QStringLiteral("ContactName")).toString().left(255),
+            row.value(QStringLiteral("ContactEmailAddress")),
+            row.value(QStringLiteral("EmailSentDateTime")),
+            subject,
+            subject,
+            row.value(QStringLiteral("BodyText")),
+            row.value(QStringLiteral("UserIDNo")),
+            row.value(QStringLiteral("MailboxID")),
+            inbound.isNull() ? true : inbound.toInt() != 0,
+            inOut.isNull() ? 1 : inOut.toInt(),
+            row.value(QStringLiteral("EmailDocPath")).toString(),
+            row.value(QStringLiteral("EmailDocFileName")).toString(),
+            batchId,
+            row.value(QStringLiteral("Email2ID")),
+            row.value(QStringLiteral("ReadYN")).toInt() != 0,
+            row.value(QStringLiteral("InternalYN")).toInt() != 0,
+            now,
+            user,
+            now,
+            user,
+        };
+        const zym::Result<qint64> stored = email.execute(
+            QStringLiteral("INSERT INTO Email (ReceivedTime, OutlookMsgUniqueID, EntryID_OOM, OriginatedInActionLogYN, "
+                           "VeltoGUID, CompanyID_TEMP, CompanyContactID, ContactName, ContactEmailAddress, "
+                           "EmailSentDateTime, EmailSubject, EmailSubjectForFilename, BodyText, UserIDNo, MailboxID, "
+                           "InboundYN, InOutID, EmailDocPath, EmailDocFileName, BatchID, yyEmailID_Source, ReadYN, "
+                           "FileToJobYN, InternalYN, FiledStatusID, CreatedTS, CreatedByUserID, LastUpdatedTS, "
+                           "LastUpdatedBYUserID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                           "?, 0, ?, 3, ?, ?, ?, ?)"),
+            binds);
+        if (stored) {
+            ++added;
+            continue;
+        }
+        if (zym::dbErrorKind(stored.error()) != zym::DbErrorKind::DuplicateKey) {
+            ShowErr(stored.errorText());
+            return false;
+        }
+        // Already imported (by this mailbox or another): the row moves to this run's mailbox and a
+        // filed e-mail is offered for filing again.
+        if (gfDebugModeYN)
+            ShowErr(QStringLiteral("Email for Contact: ") + row.value(QStringLiteral("ContactEmailAddress")).toString() +
+                    QStringLiteral(" failed to be added! The reason could be that the email had been previously imported"));
+        if (!run(email, "emEmails_Append",
+                 QStringLiteral("UPDATE Email SET MailboxID = ?, FiledStatusID = CASE WHEN ? AND FiledStatusID = 2 "
+                                "THEN 1 ELSE FiledStatusID END, LastUpdatedTS = ?, LastUpdatedBYUserID = "
+                                "COALESCE(NULLIF(?, 0), LastUpdatedBYUserID) WHERE OutlookMsgUniqueID = ?"),
+                 {gnMailboxID, reFile, now, user, row.value(QStringLiteral("OutlookMsgUniqueID")).toString().left(255)}))
+            return false;
+    }
+    ShowMessage(false);
+    return true;
+}
+
+bool emEmails_Update_FromYY2(zym::Database &email, qint64 batchId)
+{
+    ShowMessageList(true, QStringLiteral("Updating Email records..."), 1);
+    return run(email, "emEmails_Update_FromYY2",
+               QStringLiteral("UPDATE Email SET ContactName = substr(CASE WHEN y.InboundYN <> 0 THEN y.SenderName "
+                              "ELSE y.SendeeName END, 1, 255), InboundYN = y.InboundYN FROM work.yyEmail2 AS y "
+                              "WHERE y.Email2ID = Email.yyEmailID_Source AND Email.BatchID = ?"),
+               {batchId});
+}
+
+bool emEmailFile_Append(zym::Database &email, qint64 batchId)
+{
+    ShowMessageList(true, QStringLiteral("Appending Email File records ..."), 1);
+    const QVariant now = nowText();
+    const bool ok = run(email, "emEmailFile_Append",
+                        QStringLiteral("INSERT INTO EmailFile (FileName, EmailID, CreatedTS, CreatedByUserID, "
+                                       "LastUpdatedTS, LastUpdatedBYUserID) "
+                                       "SELECT f.FileName, e.EmailID, ?, ?, ?, ? FROM work.yyEmail2File AS f "
+                                       "JOIN work.yyEmail2 AS y ON y.Email2ID = f.Email2ID "
+                                       "JOIN Email AS e ON e.yyEmailID_Source = y.Email2ID AND e.BatchID = ? "
+                                       "WHERE y.UserIDNo = ? ORDER BY f.Email2FileID"),
+                        {now, Get_UserIDNo(), now, Get_UserIDNo(), batchId, Get_UserIDNo()});
+    ShowMessage(false);
+    return ok;
+}
+
+bool emEmailCoCo_Append(zym::Database &email, qint64 batchId)
+{
+    ShowMessageList(true, QStringLiteral("Appending Email Contact records ..."), 1);
+    const QVariant now = nowText();
+    const bool ok = run(email, "emEmailCoCo_Append",
+                        QStringLiteral("INSERT INTO EmailCompanyContact (ContactEmailAddress, EmailID, CompanyContactID, "
+                                       "AddresseeTypeID, CreatedTS, CreatedByUserID, LastUpdatedTS, LastUpdatedBYUserID) "
+                                       "SELECT c.ContactEmailAddress, e.EmailID, c.CompanyContactID, c.RecipientType, "
+                                       "?, ?, ?, ? FROM work.yyEmail2CoCo AS c "
+                                       "JOIN Email AS e ON e.yyEmailID_Source = c.Email2ID AND e.BatchID = ? "
+                                       "ORDER BY c.Email2CoCoID"),
+                        {now, Get_UserIDNo(), now, Get_UserIDNo(), batchId});
+    ShowMessage(false);
+    return ok;
+}
+
+void emEmail_EmailFileRef_Update(qint64 emailId, const QString &folder, const QString &fileName)
+{
+    if (emailId == 0)
+        return;
+    DB_Email_Execute(QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ? WHERE EmailID = ?"),
+                     {folder, fileName, emailId});
+}
+
+ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
+{
+    ImportRunCounts counts;
+    if (!session && mailboxId != 0)
+        session = emGetf_Session2(mailboxId);
+    if (mailboxId == 0 || !session) {
+        ShowErr(QStringLiteral("Outlook failed to start!"));
+        return counts;
+    }
+    ShowMessageList(true, QStringLiteral("Importing..."), 2);
+    const QString storeName = Getf_EmailStoreName(mailboxId);
+
+    ImportMarks marks;
+    counts.staged = emImport_aStart(mailboxId, session, storeName, marks);
+    LogIt(QStringLiteral("Emails imported into temporary table - ") + QString::number(counts.staged));
+    if (gfDebugModeYN)
+        ShowErr(QStringLiteral("Emails imported into temporary table - ") + QString::number(counts.staged));
+
+    zym::Database *email = EmailDB();
+    if (email && (counts.staged > 0 || marks.inbox.set || marks.sentItems.set)) {
+        qint64 batchId = 0;
+        bool ok = true;
+        if (counts.staged > 0) {
+            batchId = Batch_Append(1);
+            // Without a batch the rows could not be told from earlier imports: nothing is stored and
+            // the marks stay, so the next run takes these messages again.
+            ok = batchId > 0;
+        } else if (gfDebugModeYN) {
+            ShowErr(QStringLiteral("No new emails to import!"));
+        }
+        // Settings are read before the transaction: reading one can add its row to the main data file.
+        const bool reFile = zym::importFileToOutlookYN();
+        const bool fileToJob = prmGetf_FileToJobYN();
+        if (ok) {
+            zym::WriteScope scope(*email, QStringLiteral("Email"));
+            ok = scope.started().ok();
+            if (!ok)
+                ShowErr(QStringLiteral("emEmails_Import_One(): ") + scope.started().errorText());
+            if (ok && batchId > 0) {
+                ShowMessageList(true, QStringLiteral("Updating Email Log..."), 2);
+                ok = emEmails_Append(*email, batchId, reFile, counts.added);
+                if (gfDebugModeYN)
+                    ShowErr(QStringLiteral("New Emails: ") + QString::number(counts.added));
+                LogIt(QStringLiteral("Emails Appended:- ") + QString::number(counts.added));
+                ok = ok && emEmails_Contact_Match(*email, batchId) && emEmails_ActionLink_ByReceivedTime(*email) &&
+                     emEmails_ActionLink_ByUniqueID(*email) && emEmails_Update_FromYY2(*email, batchId) &&
+                     emEmailFile_Append(*email, batchId) && emEmailCoCo_Append(*email, batchId) &&
+                     emEmails_GroupFileToJob_Update(*email, batchId, fileToJob) && emEmails_ReadyToFile_Update(*email, batchId);
+            }
+            ok = ok && zym::writeImportMarks(*email, mailboxId, marks);
+            if (ok) {
+                const zym::Status committed = scope.commit();
+                ok = committed.ok();
+                if (!ok)
+                    ShowErr(QStringLiteral("emEmails_Import_One(): ") + committed.errorText());
+            }
+        }
+        counts.stored = ok;
+        if (ok) {
+            zym::writeImportMarkDatesIni(marks);
+            if (batchId > 0) {
+                counts.contactsMatched = countOf(
+                    *email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BatchID = ? AND CompanyContactID IS NOT NULL"),
+                    batchId);
+                counts.readyToFile =
+                    countOf(*email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BatchID = ? AND FiledStatusID = 1"),
+                            batchId);
+                counts.attachments = countOf(
+                    *email,
+                    QStringLiteral("SELECT COUNT(*) FROM EmailFile WHERE EmailID IN (SELECT EmailID FROM Email WHERE BatchID = ?)"),
+                    batchId);
+            }
+        } else {
+            counts.added = 0;
+        }
+    } else if (counts.staged <= 0 && gfDebugModeYN) {
+        ShowErr(QStringLiteral("No new emails to import!"));
+    }
+
+    Set_Param(QStringLiteral("ImportDateTime_Last"), QDateTime::currentDateTime());
+    LogIt(QStringLiteral("Imported: %1 messages, %2 contacts matched, %3 ready to file, %4 attachments saved")
+              .arg(counts.added)
+              .arg(counts.contactsMatched)
+              .arg(counts.readyToFile)
+              .arg(counts.attachments));
+    ShowMessage(false);
+    ShowMessageList(false, QString());
+    return counts;
+}

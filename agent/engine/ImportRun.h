@@ -1,0 +1,38 @@
+// ImportRun: the import run of one mailbox: stage 1, then the e-mail records of a new batch, the matching and the marks, stored together.
+#pragma once
+
+#include "agent/core/MailboxOpen.h"
+
+#include <QString>
+
+namespace zym {
+class Database;
+} // namespace zym
+
+// What one import run did, for the log and the run's summary.
+struct ImportRunCounts {
+    qint64 staged = 0;
+    qint64 added = 0;
+    qint64 contactsMatched = 0;
+    qint64 readyToFile = 0;
+    qint64 attachments = 0;
+    bool stored = false; // stage 2 and the marks were committed
+};
+
+// The import run. With no session it takes emGetf_Session2's for the mailbox. The Email,
+// EmailFile and EmailCompanyContact rows, the matching and the new high-water marks are written in
+// one transaction: an import stopped anywhere leaves either all of them or none, and the next run
+// takes every message exactly once.
+ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session);
+
+// Stage-2 steps on the e-mail data handle, inside the run's transaction; false after a report.
+// The Email rows of the staged messages not stored before, under the batch; added receives how many.
+// reFile: a filed e-mail met again goes back to ready to file (importFileToOutlookYN, read before
+// the transaction: a setting read inside it could wait on the transaction's own locks).
+bool emEmails_Append(zym::Database &email, qint64 batchId, bool reFile, qint64 &added);
+bool emEmails_Update_FromYY2(zym::Database &email, qint64 batchId);
+bool emEmailFile_Append(zym::Database &email, qint64 batchId);
+bool emEmailCoCo_Append(zym::Database &email, qint64 batchId);
+
+// Records where an e-mail's message file lies; a mailbox id of 0 changes nothing.
+void emEmail_EmailFileRef_Update(qint64 emailId, const QString &folder, const QString &fileName);

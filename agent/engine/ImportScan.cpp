@@ -1,0 +1,325 @@
+// ImportScan: walks the hold folder and Sent Items from the newest message down to the last import's mark and stages what is new.
+#include "agent/engine/ImportScan.h"
+
+#include "agent/core/AgentDataFiles.h"
+#include "agent/core/AgentFiles.h"
+#include "agent/core/AgentParams.h"
+#include "agent/core/AgentRecords.h"
+#include "agent/core/AgentSettings.h"
+#include "agent/core/AgentStrings.h"
+#include "agent/core/AgentUser.h"
+#include "agent/core/DocumentFolders.h"
+#include "agent/core/MailboxParams.h"
+#include "agent/core/MessageList.h"
+#include "agent/core/RunStop.h"
+#include "agent/engine/EmailStores.h"
+#include "agent/engine/HoldFolder.h"
+#include "agent/engine/HoldingArea.h"
+#include "agent/engine/ImportStaging.h"
+
+#include "common/Log.h"
+#include "common/Messages.h"
+#include "common/ParamIni.h"
+#include "common/ValueHelpers.h"
+#include "common/WriteScope.h"
+#include "common/ZymAgentIni.h"
+#include "platform/db/Database.h"
+#include "platform/mail/Items.h"
+#include "platform/mail/Store.h"
+
+#include <QFileInfo>
+
+namespace {
+
+} // namespace
+
+bool zym::importFileToOutlookYN()
+{
+    const QVariant value = Nz(Get_Param(QStringLiteral("FileToOutlookYN")), true);
+    if (zym::isEmptyValue(value))
+        return true;
+    return zym::leadingNumber(zym::valueText(value)) != 0 || value.toBool();
+}
+
+namespace {
+
+QString markField(bool fInbound)
+{
+    return fInbound ? QStringLiteral("LastImportedMsgEntryID_Inbox") : QStringLiteral("LastImportedMsgEntryID_SentItems");
+}
+
+bool emptyStaging(zym::Database &work)
+{
+    for (const char *table : {"yyEmail2", "yyEmail2File", "yyEmail2CoCo"}) {
+        const zym::Result<qint64> emptied = work.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        if (!emptied) {
+            ShowErr(QStringLiteral("emImport_aStart(): ") + emptied.errorText());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The duplicate rule: 0 to stage the message, else the FiledStatusID of its e-mail row.
+qint64 importedStatus(const QString &entryId, qint32 mailboxId, qint64 &emailId)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return -1;
+    const zym::Result<QList<QVariantMap>> rows = email->query(
+        QStringLiteral("SELECT EmailID, FiledStatusID FROM Email WHERE MailboxID = ? AND OutlookMsgUniqueID = ?"),
+        {mailboxId, entryId});
+    if (!rows) {
+        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + rows.errorText());
+        return -1;
+    }
+    if (rows.value().isEmpty())
+        return 0;
+    emailId = rows.value().first().value(QStringLiteral("EmailID")).toLongLong();
+    return rows.value().first().value(QStringLiteral("FiledStatusID")).toLongLong();
+}
+
+} // namespace
+
+QDateTime emGetf_MessageDate(bool fInbound, const zym::mail::Message &message)
+{
+    QDateTime date = fInbound ? message.receivedTime() : message.sentOn();
+    const QDate today = QDate::currentDate();
+    const QDateTime earliest(today.addDays(-360), QTime(0, 0));
+    const QDateTime latest(today.addDays(1), QTime(0, 0));
+    if (!date.isValid() || date < earliest || date > latest)
+        date = message.creationTime();
+    return date.toLocalTime();
+}
+
+QString emGetf_ImportHoldFolderName()
+{
+    const QString hold = prmGetf_Folder_InboxHold();
+    return hold.isEmpty() ? Getx_FolderName_Inbox() : hold;
+}
+
+QDateTime emGetf_MessageDate_Folder(const QString &folderName, const zym::mail::Message &message)
+{
+    return emGetf_MessageDate(folderName == emGetf_ImportHoldFolderName(), message);
+}
+
+qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &session, const QString &storeName,
+                                  const QString &folderName, bool fInbound, qint32 userIdNo, qint32 mailboxId,
+                                  QString &holdingFolder, ImportMark &mark)
+{
+    mark = ImportMark();
+    const bool toOutlook = zym::importFileToOutlookYN();
+    const QString label = fInbound ? QStringLiteral("Received Items") : QStringLiteral("Sent Items");
+    if (!holdingFolder.endsWith(QLatin1Char('/')))
+        holdingFolder += QLatin1Char('/');
+
+    const zym::mail::Store store = emGetf_FolderStore_2(session, mailboxId);
+    if (store.isNull()) {
+        ShowErr(QStringLiteral("Error at Line:  Set oFldrStore = rdoSession_To.Stores(") + storeName +
+                QStringLiteral(") in emMessages_ImportToYY2_One()"));
+        return 0;
+    }
+    if (!Folder_CreatePathAll(holdingFolder))
+        return 0;
+    zym::Database *work = TempDB();
+    if (!work)
+        return 0;
+
+    ShowMessageList(true, QStringLiteral("Importing Emails from ") + folderName + QStringLiteral(" ..."), 1);
+    const zym::Result<zym::mail::Folder> folder = store.ipmRootFolder().folder(folderName);
+    if (!folder) {
+        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + folder.errorText());
+        return 0;
+    }
+    const zym::Result<zym::mail::Items> items = folder.value().items();
+    if (!items) {
+        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + items.errorText());
+        return 0;
+    }
+    const qsizetype count = items.value().count();
+    const QString storedMark =
+        zym::valueText(Nz(Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), markField(fInbound), mailboxId,
+                                              QStringLiteral("MailboxID")),
+                          QString()));
+    const QDateTime furthest(QDate::currentDate().addDays(7), QTime(0, 0));
+
+    // The pass's staging rows go to the work file in one transaction: one write to the disk instead
+    // of several per message. An interrupted pass leaves none, and the next import stages afresh.
+    zym::WriteScope scope(*work, QStringLiteral("yyEmail2"));
+    if (!scope.started()) {
+        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + scope.started().errorText());
+        return 0;
+    }
+    qint64 staged = 0;
+    qint64 older = 0;
+    bool complete = true;
+    ImportMark newest;
+    for (qsizetype position = count; position >= 1; --position) {
+        // Stopping here leaves the mark where it was, so the messages not reached are walked again.
+        if (Run_StopRequested()) {
+            complete = false;
+            break;
+        }
+        ShowMessageList(true,
+                        label + QStringLiteral("  Record No: ") + QString::number(count - position + 1) +
+                            QStringLiteral(" of ") + QString::number(count) + QStringLiteral(" Within Date Range: ") +
+                            QString::number(older),
+                        3);
+        const zym::Result<zym::mail::Message> item = items.value().item(position);
+        if (!item) {
+            ShowErr(QStringLiteral("Zym EntryID Error: ") + item.errorText());
+            complete = false;
+            continue;
+        }
+        const zym::mail::Message &message = item.value();
+        const QDateTime date = emGetf_MessageDate(fInbound, message);
+        if (date < cutOff) {
+            ++older;
+            continue;
+        }
+        if (date > furthest)
+            continue;
+        const QString entryId = message.entryId();
+        if (entryId.isEmpty()) {
+            ShowErr(QStringLiteral("Zym EntryID Error: the message at position ") + QString::number(position) +
+                    QStringLiteral(" of ") + folderName + QStringLiteral(" has no entry id"));
+            complete = false;
+            continue;
+        }
+        if (entryId == storedMark)
+            break;
+        if (!newest.set) {
+            newest.set = true;
+            newest.entryId = entryId;
+            newest.date = emGetf_MessageDate_Folder(folderName, message);
+        }
+        const QString fileName = Getx_EmailMessageFileName_Import(entryId);
+        if (toOutlook) {
+            qint64 emailId = 0;
+            const qint64 status = importedStatus(entryId, mailboxId, emailId);
+            if (status < 0) {
+                complete = false;
+                continue;
+            }
+            if (status == 2)
+                rstRecord_Update_EmailDB(QStringLiteral("Email"), QStringLiteral("EmailID"), emailId,
+                                         QStringLiteral("FiledStatusID"), 1);
+            if (status != 0)
+                continue;
+        }
+
+        StagedMessage stagedMessage;
+        stagedMessage.entryId = entryId;
+        stagedMessage.entryIdOom = entryId;
+        stagedMessage.inbound = fInbound;
+        stagedMessage.mailboxId = mailboxId;
+        stagedMessage.holdingFolder = holdingFolder;
+        stagedMessage.messageFileName = fileName;
+        QDateTime rowDate;
+        const qint64 email2Id = emMessages_yyEmail2_Append(*work, message, stagedMessage, rowDate);
+        if (email2Id <= 0) {
+            complete = false;
+            continue;
+        }
+        if (!emMessages_yyEmail2File_Append(*work, message, email2Id, userIdNo, holdingFolder) ||
+            !emMessages_yyEmail2CoCo_Append(*work, message, email2Id, userIdNo)) {
+            // A message without all its rows is left out whole; the next import stages it again.
+            (void)work->execute(QStringLiteral("DELETE FROM yyEmail2 WHERE Email2ID = ?"), {email2Id});
+            complete = false;
+            continue;
+        }
+        emMessage_Import_SaveAs(message, holdingFolder, fileName);
+        ++staged;
+    }
+    if (const zym::Status committed = scope.commit(); !committed) {
+        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + committed.errorText());
+        ShowMessage(false);
+        return 0;
+    }
+    if (complete)
+        mark = newest;
+    ShowMessage(false);
+    return staged;
+}
+
+qint64 emImport_aStart(qint32 mailboxId, zym::SessionRef &session, const QString &storeName, ImportMarks &marks)
+{
+    marks = ImportMarks();
+    const QDateTime cutOff = prmGetf_ImportStartDate();
+    if (storeName.isEmpty()) {
+        ShowErr(QStringLiteral("No Folder Store!"));
+        emYY2_Internal_Update();
+        return 0;
+    }
+    zym::Database *work = TempDB();
+    if (!work || !emptyStaging(*work))
+        return 0;
+
+    emMessages_MoveToHold(cutOff, session, storeName, mailboxId);
+
+    ShowMessageList(false, QString());
+    ShowMessageList(true, storeName + QStringLiteral(" - Synchronising... (") + Get_VersionText() + QLatin1Char(')'), 2);
+    ShowMessageList(true, QStringLiteral("Datafile: ") + prmGetf_DataFileRef(), 3);
+
+    const QString root = emGetf_DocPathHoldingArea();
+    if (root.isEmpty() || !QFileInfo(root).isDir()) {
+        ShowErr(QStringLiteral("Holding Area ") + root + QStringLiteral(" does not exist! Please amend system parameters"));
+        return 0;
+    }
+    const qint32 user = Get_UserIDNo();
+
+    QString inboundFolder = emGetf_HoldingFolder(true, mailboxId);
+    const qint64 inbound = emMessages_ImportToYY2_One(cutOff, session, storeName, emGetf_ImportHoldFolderName(), true,
+                                                      user, mailboxId, inboundFolder, marks.inbox);
+    LogIt(QStringLiteral("Inbox Emails imported into temporary table - ") + QString::number(inbound));
+
+    qint64 outbound = 0;
+    if (!Run_StopRequested()) {
+        QString outboundFolder = emGetf_HoldingFolder(false, mailboxId);
+        outbound = emMessages_ImportToYY2_One(cutOff, session, storeName, Getx_FolderName_SentItems(), false, user,
+                                              mailboxId, outboundFolder, marks.sentItems);
+        LogIt(QStringLiteral("Sent Item Emails imported into temporary table - ") + QString::number(outbound));
+    }
+    emYY2_Internal_Update();
+    return inbound + outbound;
+}
+
+namespace zym {
+
+bool writeImportMarks(Database &email, qint32 mailboxId, const ImportMarks &marks)
+{
+    const struct {
+        const ImportMark &mark;
+        const char *idField;
+        const char *dateField;
+    } pairs[] = {
+        {marks.inbox, "LastImportedMsgEntryID_Inbox", "LastImported_MsgDateTime_Inbox"},
+        {marks.sentItems, "LastImportedMsgEntryID_SentItems", "LastImported_MsgDateTime_SentItems"},
+    };
+    for (const auto &pair : pairs) {
+        if (!pair.mark.set)
+            continue;
+        // The field names are this file's own constants.
+        const Result<qint64> written = email.execute(
+            QStringLiteral("UPDATE zmtMailbox SET %1 = ?, %2 = ? WHERE MailboxID = ?")
+                .arg(QLatin1String(pair.idField), QLatin1String(pair.dateField)),
+            {pair.mark.entryId, importDateValue(pair.mark.date), mailboxId});
+        if (!written) {
+            ShowErr(QStringLiteral("emImport_aStart(): ") + written.errorText());
+            return false;
+        }
+    }
+    return true;
+}
+
+void writeImportMarkDatesIni(const ImportMarks &marks)
+{
+    if (marks.inbox.set)
+        Set_ParamINI(QString(), ini::kStatus, QStringLiteral("LastImported_MsgDateTime_Inbox"),
+                     marks.inbox.date.toString(QStringLiteral("dd/MM/yy HH:mm:ss")));
+    if (marks.sentItems.set)
+        Set_ParamINI(QString(), ini::kStatus, QStringLiteral("LastImported_MsgDateTime_SentItems"),
+                     marks.sentItems.date.toString(QStringLiteral("dd/MM/yy HH:mm:ss")));
+}
+
+} // namespace zym

@@ -1,0 +1,55 @@
+// ImportScan: stage 1 of an import: the walk of the hold folder and Sent Items into the staging tables, the date rules and the high-water marks.
+#pragma once
+
+#include "agent/core/MailboxOpen.h"
+
+#include "platform/mail/Message.h"
+
+#include <QDateTime>
+#include <QString>
+
+// The newest message a pass took, which becomes its folder's high-water mark once everything
+// below it is stored. A pass that could not finish its walk leaves it unset, so the next import
+// walks that folder again.
+struct ImportMark {
+    bool set = false;
+    QString entryId;
+    QDateTime date;
+};
+
+struct ImportMarks {
+    ImportMark inbox;
+    ImportMark sentItems;
+};
+
+// Stage 1 for one mailbox: empties the staging tables, gathers Inbox mail into the hold folder,
+// runs the inbound and the outbound pass and marks internal mail. Returns the number of messages
+// staged; marks receives the marks to write when stage 2 has stored them. 0 after a reported
+// failure that ends the stage.
+qint64 emImport_aStart(qint32 mailboxId, zym::SessionRef &session, const QString &storeName, ImportMarks &marks);
+
+// One pass over one folder directly below the store's top; holdingFolder gets a closing "/".
+qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &session, const QString &storeName,
+                                  const QString &folderName, bool fInbound, qint32 userIdNo, qint32 mailboxId,
+                                  QString &holdingFolder, ImportMark &mark);
+
+// The received time of inbound mail, the sent time of outbound mail; the creation time when that
+// is missing, before today less 360 days or after tomorrow. Local time.
+QDateTime emGetf_MessageDate(bool fInbound, const zym::mail::Message &message);
+// Inbound when the folder is the configured hold folder (exact name), else outbound.
+QDateTime emGetf_MessageDate_Folder(const QString &folderName, const zym::mail::Message &message);
+
+// The folder inbound mail is imported from: "FolderLorn_Inbox_Hold", or the Inbox itself when no
+// hold folder is configured.
+QString emGetf_ImportHoldFolderName();
+
+// Writes the marks into the mailbox's zmtMailbox row through the given e-mail data handle (inside
+// the caller's transaction); false after a reported failure.
+namespace zym {
+class Database;
+// Param FileToOutlookYN, on when it has no value: filed mail met again is offered for filing again.
+bool importFileToOutlookYN();
+bool writeImportMarks(Database &email, qint32 mailboxId, const ImportMarks &marks);
+// The marks' dates into "Status" of the agent's "ZymAgent.Ini" ("dd/MM/yy hh:mm:ss").
+void writeImportMarkDatesIni(const ImportMarks &marks);
+} // namespace zym

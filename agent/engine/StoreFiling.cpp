@@ -1,0 +1,264 @@
+// StoreFiling: putting a filed e-mail's message away in the mail store: the group and company folders, the move, the public-folder copy.
+#include "agent/engine/StoreFiling.h"
+
+#include "agent/core/AgentGlobals.h"
+#include "agent/core/AgentRecords.h"
+#include "agent/core/DocumentFolders.h"
+#include "agent/core/FilingParams.h"
+#include "agent/core/GroupSwitches.h"
+#include "agent/core/MailboxParams.h"
+#include "agent/core/MessageList.h"
+#include "agent/engine/EmailLogon.h"
+#include "agent/engine/EmailStores.h"
+#include "agent/engine/FileSpecial.h"
+#include "agent/engine/MailFolderCreate.h"
+#include "agent/engine/MessageLookup.h"
+#include "common/Log.h"
+#include "common/Messages.h"
+#include "common/ValueHelpers.h"
+
+#include "platform/mail/Items.h"
+
+namespace {
+
+void debugLine(const QString &text)
+{
+    if (gfDebugModeYN)
+        ShowMessageList(true, text, 1);
+}
+
+// Whether the folder holds the message already: a filing that stopped after its move finds it there.
+bool folderHolds(const zym::mail::Folder &folder, const QString &entryId)
+{
+    const zym::Result<zym::mail::Items> items = folder.items();
+    if (!items)
+        return false;
+    for (const zym::mail::Message &m : items.value())
+        if (m.entryId() == entryId)
+            return true;
+    return false;
+}
+
+} // namespace
+
+namespace zym {
+
+StoreFolderNames emFileIt_One_2_ToOutlook_FolderNames(SessionRef &session, const QString &storeName, bool inbound,
+                                                      bool personal, qint32 companyId, qint32 mailboxId)
+{
+    StoreFolderNames n;
+    n.source = inbound ? prmGetf_Folder_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
+    if (personal)
+        n.parent = inbound ? Getx_FolderName_Inbox() : Getx_FolderName_SentItems();
+    else
+        n.parent = inbound ? prmGetf_Folder_Inbox() : prmGetf_Folder_SentItems();
+    // Without a setting the standard folder of the direction stands: a move to no folder at all
+    // could not succeed.
+    if (n.parent.isEmpty())
+        n.parent = inbound ? Getx_FolderName_Inbox() : Getx_FolderName_SentItems();
+    if (!prmGetf_FileToOutlookPublicFolderYN() && !prmGetf_FileToOutlookPrivateFolderYN())
+        return n;
+    const qint32 group = Getf_PrimaryGroupID_FromID(companyId);
+    const bool groupFolders = prmGetf_MailboxGroup_FileToOutlookYN(mailboxId, group) ||
+                              (Getf_Group_FileToOutlookYN(group) && prmGetf_FileToOutlookYN());
+    if (!groupFolders)
+        return n;
+    n.folder = valueText(Getf_Find(QStringLiteral("zmtGroup"), QStringLiteral("GroupName"), group, QStringLiteral("GroupID")));
+    if (n.folder.isEmpty())
+        return n;
+    if (!Getf_Group_FileToGroupLevelYN(group) && !prmGetf_MailboxGroup_FileToGroupLevelYN(mailboxId, group))
+        n.subFolder = Getf_CompanyFolderName(companyId);
+    const QVariant common =
+        Getf_Find(QStringLiteral("zmtGroup"), QStringLiteral("Outlook_CommonFolderYN"), group, QStringLiteral("GroupID"));
+    if (common.toInt() != 0) {
+        n.parent = n.folder;
+        n.folder = n.subFolder;
+        n.subFolder.clear();
+    }
+    emMessages_ImportFolder_One_Folder_Create(session, storeName, n.parent, n.folder, QString(), mailboxId);
+    emMessages_ImportFolder_One_Folder_Create(session, storeName, n.parent, n.folder, n.subFolder, mailboxId);
+    return n;
+}
+
+} // namespace zym
+
+bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::Message &message, const QString &parent,
+                                     const QString &folder, const QString &subFolder, const QString &subSubFolder)
+{
+    if (gfDebugModeYN)
+        ShowErr(QStringLiteral("Moving to ParentFolder: ") + parent + QStringLiteral("  Folder: ") + folder +
+                QStringLiteral("    SubFolder:") + subFolder + QStringLiteral("    SubSubFolder:") + subSubFolder);
+    ShowMessageList(true, QStringLiteral("Getting Folder Store..."), 3);
+    if (store.isNull()) {
+        ShowErr(QStringLiteral("No mail store is open   emFileIt_One_FileIt_MoveMessage(): Parent Folder: ") + parent +
+                QStringLiteral("   Folder: ") + folder);
+        return false;
+    }
+    zym::mail::Folder target;
+    QString failure;
+    if (folder.isEmpty() && subFolder.isEmpty() && subSubFolder.isEmpty())
+        target = emGetf_Folder(parent);
+    if (target.isNull()) {
+        zym::mail::Folder at = store.ipmRootFolder();
+        for (const QString &name : {parent, folder, subFolder, subSubFolder}) {
+            if (name.isEmpty())
+                break;
+            zym::Result<zym::mail::Folder> next = at.folder(name);
+            if (!next) {
+                failure = next.errorText();
+                break;
+            }
+            at = next.value();
+        }
+        if (failure.isEmpty())
+            target = at;
+    }
+    if (target.isNull() || target.isRoot()) {
+        ShowErr((failure.isEmpty() ? QStringLiteral("No target folder") : failure) +
+                QStringLiteral("   emFileIt_One_FileIt_MoveMessage(): Parent Folder: ") + parent +
+                QStringLiteral("   Folder: ") + folder);
+        return false;
+    }
+    ShowMessageList(true, QStringLiteral("Moving Message..."), 3);
+    bool moved = folderHolds(target, message.entryId());
+    if (!moved) {
+        const zym::Status status = message.move(target);
+        moved = status.ok();
+        if (!moved) {
+            LogIt(QStringLiteral("Message FAILED to Move. Error: ") + status.errorText());
+            if (gfDebugModeYN)
+                ShowErr(QStringLiteral("Message FAILED to Move. Error: ") + status.errorText());
+        }
+    }
+    ShowMessageList(true, QString(), 3);
+    if (!moved && gfDebugModeYN)
+        ShowErr(QStringLiteral("Failed to move this message!!"));
+    return moved;
+}
+
+void emFileIt_One_2_PublicStore(const zym::SessionRef &session, const zym::mail::Message &message, qint32 jobId,
+                                bool personal)
+{
+    if (!session || !session->loggedOn() || personal || !prmGetf_FileToOutlookPublicFolderYN() || jobId == 0)
+        return;
+    const QString jobFolder = Getf_JobDocFolder(jobId);
+    if (jobFolder.isEmpty())
+        return;
+    const zym::mail::Store store = emGetf_PublicFolderStore(session);
+    const QString all = QStringLiteral("All Public Folders");
+    const QString projects = QStringLiteral("PROJECTS");
+    if (store.isNull()) {
+        ShowErr(QStringLiteral("Fn: emFileIt_One_2_PublicStore()  Folder Name: ") + all +
+                QStringLiteral("   no public-folders store is open"));
+        return;
+    }
+    emMessages_ImportFolder_One_Folder_Add(store, all, projects, QString());
+    emMessages_ImportFolder_One_Folder_Add(store, all, projects, jobFolder);
+    zym::Result<zym::mail::Folder> a = store.ipmRootFolder().folder(all);
+    zym::Result<zym::mail::Folder> p = a ? a.value().folder(projects) : zym::Result<zym::mail::Folder>(a.error());
+    zym::Result<zym::mail::Folder> j = p ? p.value().folder(jobFolder) : zym::Result<zym::mail::Folder>(p.error());
+    if (!j) {
+        ShowErr(QStringLiteral("Fn: emFileIt_One_2_PublicStore()  Folder Name: ") + all + QStringLiteral("   ") +
+                j.errorText());
+        return;
+    }
+    if (zym::Result<zym::mail::Message> copied = message.copyTo(j.value()); !copied)
+        ShowErr(QStringLiteral("Fn: emFileIt_One_2_PublicStore()  Folder Name: ") + all + QStringLiteral("   ") +
+                copied.errorText());
+}
+
+bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
+{
+    debugLine(QStringLiteral(" Getting Outlook Session.."));
+    zym::SessionRef session = r.session;
+    if (!session) {
+        debugLine(QStringLiteral(" Logging on to Outlook...."));
+        session = emGetf_Session2(r.mailboxId);
+    }
+    bool result = false;
+    if (session && session->loggedOn()) {
+        debugLine(QStringLiteral(" Opening Mail Item.."));
+        const QString storeName = emGetf_EmailStore(r.mailboxId);
+        LogIt(QStringLiteral("Getting Folder Names.. "));
+        const zym::StoreFolderNames names = zym::emFileIt_One_2_ToOutlook_FolderNames(
+            session, storeName, r.inbound, r.personal, r.companyId, r.mailboxId);
+        const QString footer = QStringLiteral(" Email: %1 of %2. Filing To Disk...").arg(r.recordNo).arg(r.recCount);
+        ShowMessageList(true, footer, 3);
+        LogIt(QStringLiteral("Getting Message.. "));
+        zym::mail::Message message = emGetf_Message_Find(session, names.source, r.uniqueId, r.inbound, r.mailboxId);
+        ShowMessageList(true, footer + QStringLiteral("  Getting Message..."), 3);
+        if (message.isNull()) {
+            LogIt(QStringLiteral("Message Not Found with other Updating Email Status.. "));
+            LogIt(QStringLiteral("Updating Email Status.. "));
+            result = true;
+        } else {
+            LogIt(QStringLiteral("Message Found.. "));
+            if (r.personal && prmGetf_PersonalYN()) {
+                LogIt(QStringLiteral("Filing Personal.."));
+                r.session = session;
+                result = emFileIt_One_Personal(r);
+                LogIt(QStringLiteral("Filed Personal2......"));
+            } else if (r.personal) {
+                result = true;
+            } else if (r.internal) {
+                LogIt(QStringLiteral("Filing Internal.."));
+                r.session = session;
+                result = emFileIt_One_Internal(r);
+                LogIt(QStringLiteral("Filed Internal2......"));
+            } else {
+                LogIt(QStringLiteral("Filing to Pvt Folders .."));
+                if (prmGetf_FileToOutlookPublicFolderYN())
+                    emFileIt_One_2_PublicStore(session, message, r.jobId, r.personal);
+                ShowMessageList(true, QStringLiteral(" Email: %1 of %2. Moving Message...").arg(r.recordNo).arg(r.recCount), 3);
+                ShowMessageList(true, QStringLiteral(" Moving Message in Outlook..."), 1);
+                QString folder = names.folder;
+                QString subFolder = names.subFolder;
+                if (!prmGetf_FileToOutlookPrivateFolderYN()) {
+                    folder.clear();
+                    subFolder.clear();
+                }
+                debugLine(QStringLiteral("DEBUG -  MOVING MESSAGE IN OUTLOOK.."));
+                const zym::mail::Store store = emGetf_FolderStore_2(session, r.mailboxId);
+                result = emFileIt_One_FileIt_MoveMessage(store, message, names.parent, folder, subFolder, QString());
+            }
+        }
+    }
+    LogIt(QStringLiteral("Finished emFileIt_One_2_ToOutlook.. "));
+    return result;
+}
+
+bool emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(zym::SessionRef session, bool inbound,
+                                                            const QString &uniqueId, qint32 mailboxId,
+                                                            const QString &sourceFolder, const QString &subFolder,
+                                                            const QString &folder)
+{
+    if (!session)
+        session = emGetf_Session2(mailboxId);
+    if (!session || !session->loggedOn())
+        return false;
+    if (sourceFolder.isEmpty()) {
+        ShowErr(QStringLiteral("No source folder!!"));
+        return false;
+    }
+    // The direct open by id finds the message wherever it lies, the hold folder included.
+    zym::mail::Message message = emGetf_Message_Find(session, sourceFolder, uniqueId, inbound, mailboxId);
+    if (message.isNull()) {
+        LogIt(QStringLiteral("The message %1 is no longer in the mail store: nothing to move.").arg(uniqueId));
+        return true;
+    }
+    if (folder.isEmpty()) {
+        ShowErr(QStringLiteral("No mail-store folder is set up to move \"%1\" into: it was left where it is.")
+                    .arg(message.subject()));
+        return false;
+    }
+    const zym::mail::Store store = emGetf_FolderStore_2(session, mailboxId);
+    if (!emGetf_FolderExistsYN(store, folder, subFolder, QString())) {
+        emMessages_ImportFolder_One_Folder_Add(store, QString(), folder, QString());
+        if (!subFolder.isEmpty())
+            emMessages_ImportFolder_One_Folder_Add(store, folder, subFolder, QString());
+    }
+    const bool moved = emFileIt_One_FileIt_MoveMessage(store, message, folder, subFolder, QString(), QString());
+    LogIt(message.subject() + QStringLiteral("  moved to ") + folder + QStringLiteral(" - ") + subFolder +
+          (moved ? QString() : QStringLiteral(": FAILED")));
+    return moved;
+}

@@ -1,0 +1,49 @@
+// StoreFiling: putting a filed e-mail's message away in the mail store: the group and company folders, the move, the public-folder copy.
+#pragma once
+
+#include "agent/engine/FilingRequest.h"
+
+#include "platform/mail/Message.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace zym {
+
+// The folders one filing moves the message between.
+struct StoreFolderNames {
+    QString source;    // where the import left it: the hold folder (inbound) or Sent Items, upper-cased
+    QString parent;    // FolderLorn_Inbox / FolderLorn_SentItems ("Inbox" / "Sent Items" when empty)
+    QString folder;    // the company's primary group
+    QString subFolder; // the company's folder name, unless the group files at group level
+};
+
+// Works the names out and creates the group and company folders below the parent when mail-store
+// filing to private or public folders is on.
+StoreFolderNames emFileIt_One_2_ToOutlook_FolderNames(SessionRef &session, const QString &storeName, bool inbound,
+                                                      bool personal, qint32 companyId, qint32 mailboxId);
+
+} // namespace zym
+
+// The mail-store step. True when the message was put away, or is not in the store any more;
+// personal and internal mail go to their own folders (FileSpecial.h), and a personal filing sets
+// request.emailId to 0.
+bool emFileIt_One_2_ToOutlook(zym::FilingRequest &request);
+
+// Moves the message into root / parent / folder / subFolder / subSubFolder (the deepest one
+// named); a folder missing on the way is reported and gives false.
+bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::Message &message, const QString &parent,
+                                     const QString &folder, const QString &subFolder, const QString &subSubFolder);
+
+// Copies a job's message into the public folder "All Public Folders" / "PROJECTS" / JobDocFolder
+// when public-folder filing is on and the job has a folder.
+void emFileIt_One_2_PublicStore(const zym::SessionRef &session, const zym::mail::Message &message, qint32 jobId,
+                                bool personal);
+
+// The move of a discarded, personal or internal message into folder / subFolder (created when
+// missing). True only when the message was moved there, or lies there already: callers delete
+// nothing unless the move is confirmed.
+bool emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(zym::SessionRef session, bool inbound,
+                                                            const QString &uniqueId, qint32 mailboxId,
+                                                            const QString &sourceFolder, const QString &subFolder,
+                                                            const QString &folder);

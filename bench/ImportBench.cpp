@@ -1,0 +1,137 @@
+// Import benchmark: the agent program importing a generated Maildir of the demo office, with peak memory, beside `mu index` of the same Maildir.
+//
+//     bench_import [count] [folder]
+//
+// Makes the demo office (in a temporary folder unless one is given), delivers count messages
+// (10,000 unless given) into its mailbox's Inbox: a mix of short notes, long threads and one
+// message in ten with a PDF attachment of 20 to 400 KB. Then runs the agent program
+// ("AUTO_IMPORT_ImportNeeded_MAILBOXID=1") and prints messages per second and the agent's peak
+// resident memory; then, when `mu` (maildir-utils) is installed, times `mu init` + `mu index` of
+// the same Maildir in a home folder of its own.
+#include "demo/MailMessage.h"
+#include "demo/MaildirWriter.h"
+#include "demo/OfficeBuilder.h"
+#include "platform/process/LoginName.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include <sys/resource.h>
+
+namespace {
+
+using namespace zym;
+
+long childPeakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+void report(const char *step, qsizetype messages, qint64 nanoseconds, bool withPeak)
+{
+    const double seconds = double(nanoseconds) / 1e9;
+    std::printf("%-36s %7lld msgs %9.3f s %10.0f msgs/s", step, static_cast<long long>(messages), seconds,
+                seconds > 0 ? double(messages) / seconds : 0.0);
+    if (withPeak)
+        std::printf("   peak (largest child so far) %7.1f MB", double(childPeakKilobytes()) / 1024.0);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+bool fill(const QString &inbox, int count)
+{
+    const QDateTime start = QDateTime::currentDateTime().addDays(-10);
+    const qint64 span = 9LL * 24 * 3600;
+    for (int i = 0; i < count; ++i) {
+        const QDateTime when = start.addSecs(span * i / count);
+        demo::MailMessage message;
+        message.from(QStringLiteral("Sender %1").arg(i % 97), QStringLiteral("sender%1@example.com").arg(i % 97))
+            .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex@example.com"))
+            .cc(QStringLiteral("Office"), QStringLiteral("office@example.com"))
+            .subject(i % 5 == 0 ? QStringLiteral("Angebot Nr. %1 für die Küche").arg(i) : QStringLiteral("Order %1 for the site").arg(i))
+            .date(when)
+            .messageId(QStringLiteral("bench-%1@example.com").arg(i))
+            .body(QStringLiteral("Dear Alex,\n\nplease see order %1.\n\nRegards\n").arg(i).repeated(i % 7 == 0 ? 60 : 3));
+        if (i % 10 == 0)
+            message.attach(QStringLiteral("drawing-%1.pdf").arg(i), QStringLiteral("application/pdf"),
+                           QByteArray(20 * 1024 * (1 + i % 20), 'x'));
+        if (!demo::MaildirWriter::deliver(inbox, message.toBytes(), i % 3 == 0, when).ok())
+            return false;
+    }
+    return true;
+}
+
+QString mailboxInbox(const QString &mailFolder)
+{
+    for (const QString &store : QDir(mailFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString inbox = mailFolder + store + QStringLiteral("/Inbox");
+        if (QDir(inbox).exists())
+            return inbox;
+    }
+    return QString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int count = args.size() > 1 ? args.at(1).toInt() : 10000;
+    QTemporaryDir temporary;
+    const QString root = args.size() > 2 ? args.at(2) : temporary.path() + QStringLiteral("/office");
+    const Result<QString> login = processLoginName();
+    if (count <= 0 || !login) {
+        std::fprintf(stderr, "usage: bench_import [count] [folder]\n");
+        return 2;
+    }
+    if (Status built = demo::buildDemoOffice(root, login.value(), QDateTime::currentDateTime()); !built) {
+        std::fprintf(stderr, "%s\n", qPrintable(built.errorText()));
+        return 1;
+    }
+    const demo::OfficeLayout layout = demo::OfficeLayout::under(root);
+    const QString inbox = mailboxInbox(layout.mailFolder);
+    QElapsedTimer timer;
+    timer.start();
+    if (inbox.isEmpty() || !fill(inbox, count)) {
+        std::fprintf(stderr, "cannot deliver into the demo mailbox\n");
+        return 1;
+    }
+    report("deliver (set-up)", count, timer.nsecsElapsed(), false);
+
+    const QString agent = layout.agentFolder + QStringLiteral("ZymAgent");
+    QFile::copy(QStringLiteral(ZYM_BENCH_AGENT), agent);
+    QProcess process;
+    process.setWorkingDirectory(layout.agentFolder);
+    timer.restart();
+    process.start(agent, {QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1")});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        std::fprintf(stderr, "the agent failed: %s\n", process.readAll().constData());
+        return 1;
+    }
+    report("ZymAgent import", count, timer.nsecsElapsed(), true);
+    std::printf("  %s", process.readAllStandardOutput().constData());
+
+    const QString mu = QStandardPaths::findExecutable(QStringLiteral("mu"));
+    if (mu.isEmpty()) {
+        std::printf("mu (maildir-utils) is not installed: no comparison\n");
+        return 0;
+    }
+    const QString muHome = temporary.path() + QStringLiteral("/mu-home");
+    const QString store = QFileInfo(inbox).path();
+    timer.restart();
+    QProcess::execute(mu, {QStringLiteral("init"), QStringLiteral("--muhome=") + muHome, QStringLiteral("--maildir=") + store});
+    QProcess::execute(mu, {QStringLiteral("index"), QStringLiteral("--muhome=") + muHome});
+    report("mu init + mu index", count, timer.nsecsElapsed(), true);
+    return 0;
+}

@@ -1,0 +1,684 @@
+// Tests of filing: the decision order, one e-mail end to end, the hand-off request, all ready e-mails, junk, personal and internal mail, failures and reruns, the integrity check.
+#include "agent/core/AgentGlobals.h"
+#include "agent/core/DocumentFolders.h"
+#include "agent/engine/EngineEntryPoints.h"
+#include "agent/engine/ExploreFiling.h"
+#include "agent/engine/FileOne.h"
+#include "agent/engine/FilingRequest.h"
+#include "agent/engine/IntegrityCheck.h"
+#include "agent/engine/StoreFiling.h"
+#include "platform/mail/Items.h"
+#include "tests/agent/engine/EngineFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTimeZone>
+
+#include <functional>
+
+namespace zym::test {
+namespace {
+
+// One e-mail as the import leaves it: its message in the mailbox, its holding files, its rows.
+struct Mail {
+    explicit Mail(QString subj, bool in = true, qint64 co = 0, qint64 cc = 0, qint64 jb = 0)
+        : subject(std::move(subj)), inbound(in), company(co), contact(cc), job(jb)
+    {
+    }
+    Mail &asJunk() { discard = true; return *this; }
+    Mail &asPersonal() { personal = true; return *this; }
+    Mail &asInternal() { internal = true; return *this; }
+    Mail &with(const QStringList &files) { attachments = files; return *this; }
+    Mail &withoutHoldingFile() { holdingFile = false; return *this; }
+    Mail &notReady() { ready = false; return *this; }
+
+    QString subject;
+    bool inbound = true;
+    qint64 company = 0;
+    qint64 contact = 0;
+    qint64 job = 0;
+    bool discard = false;
+    bool personal = false;
+    bool internal = false;
+    bool duplicate = false;
+    QStringList attachments;
+    bool holdingFile = true;
+    bool ready = true;
+};
+
+struct Filed {
+    qint32 emailId = 0;
+    QString uniqueId;
+    QDateTime sent;
+    Mail mail{QString()};
+};
+
+// An office whose mailbox is open for the run, with a company of the group "Clients", a contact, a
+// job, document folders and every filing switch on.
+class Filing : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_docs = m_tmp.path() + QStringLiteral("/docs/");
+        const std::pair<const char *, QString> params[] = {
+            {"DocPathCompany", m_docs + QStringLiteral("Companies/")},
+            {"DocPathJob", m_docs + QStringLiteral("Jobs/")},
+            {"DocPathHoldingArea", layout().serverFolder + QStringLiteral("Doc_HoldingArea/")},
+            {"DocPathDump", m_docs + QStringLiteral("Dump/")},
+            {"FileToOutlookYN", QStringLiteral("-1")},
+            {"FileToOutlookPrivateFolderYN", QStringLiteral("-1")},
+            {"FileToExploreYN", QStringLiteral("-1")},
+            {"FileToCRMYN", QStringLiteral("-1")},
+            {"FileUnReadYN", QStringLiteral("-1")},
+            {"OutlookFolder_Inbox_Junk", QStringLiteral("Junk")},
+            {"OutlookFolder_Inbox_Personal", QStringLiteral("Personal")},
+        };
+        for (const auto &[name, value] : params)
+            setParam(QLatin1String(name), value);
+        writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_Inbox"), QStringLiteral("Inbox"));
+        writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_SentItems"), QStringLiteral("Sent Items"));
+        writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_Inbox_Hold"), QStringLiteral("Inbox"));
+        writeIni(agentIni(), QStringLiteral("Params"), QStringLiteral("PersonalYN"), QStringLiteral("YES"));
+        setMailboxField(QStringLiteral("OutlookPSTFile"), storePath());
+        setMailboxField(QStringLiteral("EmailActionLink_StartDate"), QStringLiteral("2026-01-01 00:00:00"));
+
+        m_group = office().addGroup(QStringLiteral("Clients"), 1).value();
+        m_company = office().addCompany(QStringLiteral("Alpha Ltd"), QStringLiteral("Alpha"), m_group,
+                                        QStringLiteral("info@alpha.example")).value();
+        m_contact = office().addContact(m_company, QStringLiteral("John"), QStringLiteral("Smith"),
+                                        QStringLiteral("john@alpha.example")).value();
+        m_job = office().addJob(QStringLiteral("J100"), QStringLiteral("Bridge"), m_company).value();
+        Mailbox_Open(m_mailbox);
+        ASSERT_FALSE(g_rdoFolderInbox.isNull());
+        m_ui.reset();
+    }
+
+    QString holding(bool inbound) const { return emGetf_HoldingFolder(inbound, m_mailbox); }
+    QString companyMail() const { return m_docs + QStringLiteral("Companies/Alpha/Mail/Inbox/"); }
+
+    static void writeFile(const QString &path, const QByteArray &text)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    Filed add(const Mail &m)
+    {
+        Filed f;
+        f.mail = m;
+        f.uniqueId = deliver(m.inbound ? QStringLiteral("Inbox") : QStringLiteral("Sent Items"), m.subject);
+        f.sent = QDateTime(QDate(2026, 3, 2), QTime(10, 0)).addSecs(60 * ++m_added);
+        const QString hold = holding(m.inbound);
+        if (m.holdingFile)
+            writeFile(hold + f.uniqueId + QStringLiteral(".eml"), "Subject: " + m.subject.toUtf8() + "\r\n\r\nbody\r\n");
+        for (const QString &a : m.attachments)
+            writeFile(hold + a, "attachment " + a.toUtf8());
+        const Result<qint64> added = emailDb().execute(
+            QStringLiteral("INSERT INTO Email (MailboxID, UserIDNo, OutlookMsgUniqueID, EmailSentDateTime, InOutID, InboundYN, "
+                           "ContactName, ContactEmailAddress, EmailSubject, EmailSubjectForFilename, BodyText, CompanyID_TEMP, "
+                           "CompanyContactID, JobID, FiledStatusID, ReadyToFileYN, DiscardYN, PersonalYN, DuplicateYN, "
+                           "InternalYN, EmailDocPath, EmailDocFileName) "
+                           "VALUES (?, ?, ?, ?, ?, ?, 'John Smith', 'john@alpha.example', ?, ?, 'Body', ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?)"),
+            {m_mailbox, m_user, f.uniqueId, f.sent.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), m.inbound ? 1 : 2,
+             m.inbound, m.subject, m.subject, m.company, m.contact, m.job, m.ready, m.discard, m.personal, m.duplicate,
+             m.internal, hold, f.uniqueId + QStringLiteral(".eml")});
+        EXPECT_TRUE(added) << added.errorText().toStdString();
+        f.emailId = static_cast<qint32>(emailDb().lastInsertId());
+        for (const QString &a : m.attachments)
+            run(emailDb(), QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, ?)"), {f.emailId, a});
+        if (m.contact != 0)
+            run(emailDb(), QStringLiteral("INSERT INTO EmailCompanyContact (EmailID, CompanyContactID, AddresseeTypeID) "
+                                             "VALUES (?, ?, 1)"),
+                              {f.emailId, m.contact});
+        return f;
+    }
+
+    FilingRequest requestFor(const Filed &f) const
+    {
+        FilingRequest r;
+        r.emailId = f.emailId;
+        r.companyId = static_cast<qint32>(f.mail.company);
+        r.companyContactId = static_cast<qint32>(f.mail.contact);
+        r.jobId = static_cast<qint32>(f.mail.job);
+        r.uniqueId = f.uniqueId;
+        r.mailboxId = m_mailbox;
+        r.fileToExplore = true;
+        r.fileToCRM = true;
+        r.discard = f.mail.discard;
+        r.personal = f.mail.personal;
+        r.internal = f.mail.internal;
+        r.inbound = f.mail.inbound;
+        r.emailDocPath = holding(f.mail.inbound);
+        r.emailDocFileName = f.uniqueId + QStringLiteral(".eml");
+        r.emailDateTime = f.sent;
+        r.subjectForFilename = f.mail.subject;
+        r.duplicate = f.mail.duplicate;
+        r.jobNo = f.mail.job ? QStringLiteral("J100") : QString();
+        return r;
+    }
+
+    static void run(Database &db, const QString &sql, const QVariantList &binds = {})
+    {
+        const Result<qint64> done = db.execute(sql, binds);
+        EXPECT_TRUE(done) << done.errorText().toStdString();
+    }
+
+    bool file(const Filed &f)
+    {
+        FilingRequest r = requestFor(f);
+        return emFileIt_One(r);
+    }
+
+    QVariant email(qint32 id, const QString &field)
+    {
+        // The field is one of the test's own constants.
+        const Result<QVariant> v = emailDb().queryValue(QStringLiteral("SELECT %1 FROM Email WHERE EmailID = ?").arg(field), {id});
+        return v ? v.value() : QVariant();
+    }
+    int status(qint32 id) { return email(id, QStringLiteral("FiledStatusID")).toInt(); }
+    qint64 count(Database &db, const QString &sql, const QVariantList &binds = {})
+    {
+        const Result<QVariant> v = db.queryValue(sql, binds);
+        return v ? v.value().toLongLong() : -1;
+    }
+    // Where the message of that id lies in the mailbox's store, as a folder path ("Inbox/Clients").
+    QString storeFolderOf(const QString &id)
+    {
+        QDirIterator it(storePath(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).fileName().startsWith(id)) {
+                QString folder = QFileInfo(path).path();
+                folder.chop(4); // "/cur" or "/new"
+                return QDir(storePath()).relativeFilePath(folder);
+            }
+        }
+        return QString();
+    }
+    QStringList filesIn(const QString &folder) const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+    QString m_docs;
+    qint64 m_group = 0;
+    qint64 m_company = 0;
+    qint64 m_contact = 0;
+    qint64 m_job = 0;
+    int m_added = 0;
+};
+
+// The decision order, with steps that only record that they ran.
+TEST(FilingOrder, DecisionTable)
+{
+    struct Case {
+        const char *name;
+        FilingSwitches s;
+        bool exploreOk, storeOk, crmOk;
+        const char *ran; // d discard, e explore, f flag, s store, c crm
+        bool cancelled;
+        bool filedOk;
+    };
+    auto sw = [](bool outlook, bool discard, bool personal, bool duplicate, bool crm, bool noExplore, bool noCrm) {
+        FilingSwitches s;
+        s.outlookOn = outlook;
+        s.discard = discard;
+        s.personal = personal;
+        s.duplicate = duplicate;
+        s.fileToCRM = crm;
+        s.groupForbidsExplore = noExplore;
+        s.groupForbidsCRM = noCrm;
+        return s;
+    };
+    const Case cases[] = {
+        {"everything succeeds", sw(true, false, false, false, true, false, false), true, true, true, "efsc", false, true},
+        {"explore fails: no store move, no action", sw(true, false, false, false, true, false, false), false, true, true, "e", true, false},
+        {"store fails: no action", sw(true, false, false, false, true, false, false), true, false, true, "efs", true, false},
+        {"crm fails: not filed", sw(true, false, false, false, true, false, false), true, true, false, "efsc", true, true},
+        {"outlook off: explore alone decides", sw(false, false, false, false, true, false, false), true, false, true, "efc", false, true},
+        {"crm off", sw(true, false, false, false, false, false, false), true, true, true, "efs", false, true},
+        {"group forbids explore and crm", sw(true, false, false, false, true, true, true), false, true, true, "s", false, true},
+        {"duplicate: store only, cancelled", sw(true, false, false, true, true, false, false), true, true, true, "s", true, true},
+        {"personal: store only", sw(true, false, true, false, true, false, false), true, true, true, "s", false, true},
+        {"personal, outlook off: nothing runs", sw(false, false, true, false, true, false, false), true, true, true, "", false, true},
+        {"discard, outlook on", sw(true, true, false, false, true, false, false), true, true, true, "d", false, true},
+        {"discard not moved", sw(true, true, false, false, true, false, false), false, false, true, "d", true, false},
+        {"discard, outlook off: nothing moved", sw(false, true, false, false, true, false, false), true, true, true, "", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString ran;
+        FilingSteps steps;
+        steps.discard = [&] { ran += QLatin1Char('d'); return c.exploreOk; };
+        steps.explore = [&] { ran += QLatin1Char('e'); return c.exploreOk; };
+        steps.afterExplore = [&] { ran += QLatin1Char('f'); };
+        steps.store = [&] { ran += QLatin1Char('s'); return c.storeOk; };
+        steps.crm = [&](bool) { ran += QLatin1Char('c'); return c.crmOk; };
+        const FilingOutcome o = runFilingOrder(c.s, steps);
+        EXPECT_EQ(ran, QLatin1String(c.ran));
+        EXPECT_EQ(o.cancelled, c.cancelled);
+        EXPECT_EQ(o.filedOk, c.filedOk);
+    }
+}
+
+TEST(FilingNames, FiledNameTable)
+{
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 30));
+    struct Case {
+        QString company, initials, subject, jobNo, code, expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Alpha"), QStringLiteral("JS"), QStringLiteral("Hello"), {}, {},
+         QStringLiteral("2024-03-05 - alpha - js - hello-1407.eml")},
+        {QStringLiteral("Alpha"), QStringLiteral("JS"), QStringLiteral("Re: plan (v2)?"), QStringLiteral("J1"), QStringLiteral("EL"),
+         QStringLiteral("j1 - el - 2024-03-05 - re plan v2-1407.eml")},
+        {QStringLiteral("A Very Long Company Name Indeed"), QString(), QStringLiteral("../../etc/passwd"), {}, {},
+         QStringLiteral("2024-03-05 - a very long com -  - etcpasswd-1407.eml")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Getx_EmailMessageFileName3(when, c.company, c.initials, c.subject, c.jobNo, c.code), c.expected);
+}
+
+TEST_F(Filing, OneEmailEndToEnd)
+{
+    setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
+    const Filed f = add(Mail(QStringLiteral("Quote request"), true, m_company, m_contact)
+                             .with({QStringLiteral("plan.pdf"), QStringLiteral("notes.txt")}));
+    // A file of the same name in the attachment folder is kept; the new one takes a free name.
+    writeFile(companyMail() + QStringLiteral("Attachments/plan.pdf"), "older plan");
+    ASSERT_TRUE(file(f)) << everything().toStdString();
+
+    const QString name = QStringLiteral("2026-03-02 - alpha ltd - js - quote request-1001.eml");
+    EXPECT_TRUE(QFile::exists(companyMail() + name)) << filesIn(companyMail()).join(',').toStdString();
+    EXPECT_FALSE(QFile::exists(holding(true) + f.uniqueId + QStringLiteral(".eml")));
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString(), companyMail());
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocFileName")).toString(), name);
+    const QStringList attached = filesIn(companyMail() + QStringLiteral("Attachments"));
+    EXPECT_EQ(attached.size(), 3) << attached.join(',').toStdString();
+    EXPECT_TRUE(attached.contains(QStringLiteral("notes.txt")));
+    QFile older(companyMail() + QStringLiteral("Attachments/plan.pdf"));
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), QByteArray("older plan"));
+    const QString renamed = emailDb()
+                                .queryValue(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ? AND FileName <> 'notes.txt'"),
+                                            {f.emailId})
+                                .value()
+                                .toString();
+    EXPECT_NE(renamed, QStringLiteral("plan.pdf"));
+    EXPECT_TRUE(attached.contains(renamed));
+
+    EXPECT_EQ(storeFolderOf(f.uniqueId), QStringLiteral("Inbox/Clients/Alpha"));
+    EXPECT_EQ(status(f.emailId), 2);
+    const qint64 action = email(f.emailId, QStringLiteral("ActionID")).toLongLong();
+    ASSERT_NE(action, 0);
+    const Result<QList<QVariantMap>> rows = actionDb().query(QStringLiteral("SELECT * FROM Action WHERE ActionID = ?"), {action});
+    ASSERT_TRUE(rows && rows.value().size() == 1);
+    const QVariantMap a = rows.value().first();
+    EXPECT_EQ(a.value(QStringLiteral("ActionTypeID")).toInt(), 4);
+    EXPECT_EQ(a.value(QStringLiteral("CompanyID")).toLongLong(), m_company);
+    EXPECT_EQ(a.value(QStringLiteral("CompanyContactID")).toLongLong(), m_contact);
+    EXPECT_EQ(a.value(QStringLiteral("FileRef")).toString(), companyMail() + name);
+    EXPECT_EQ(a.value(QStringLiteral("DoneDate")).toString(), QStringLiteral("2026-03-02 00:00:00"));
+    EXPECT_NEAR(a.value(QStringLiteral("DoneTime")).toDouble(), (10 * 60 + 1) / 1440.0, 1e-6);
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM ActionCompanyContact WHERE ActionID = ?"), {action}), 1);
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM ActionFile WHERE ActionID = ? AND FilePath = ?"),
+                    {action, companyMail()}),
+              2);
+
+    // Asked again, the filed e-mail is refused: nothing is moved or added twice.
+    m_ui.reset();
+    EXPECT_FALSE(file(f));
+    EXPECT_TRUE(everything().contains(QStringLiteral("is not ready to file"))) << everything().toStdString();
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action")), 1);
+    EXPECT_EQ(filesIn(companyMail()).size(), 1);
+}
+
+TEST_F(Filing, JobFilingAddsTheJobContactLinkOnce)
+{
+    // The group forbids Explore and CRM filing; a job filing ignores that.
+    mainExec(QStringLiteral("UPDATE zmtGroup SET FileToExploreYN = 0, FileToCRMYN = 0 WHERE GroupID = ?"), {m_group});
+    const Filed first = add(Mail(QStringLiteral("Site visit"), true, m_company, m_contact, m_job));
+    const Filed second = add(Mail(QStringLiteral("Site visit two"), true, m_company, m_contact, m_job));
+    ASSERT_TRUE(file(first));
+    ASSERT_TRUE(file(second));
+    EXPECT_EQ(status(first.emailId), 2);
+    EXPECT_EQ(status(second.emailId), 2);
+    const QString jobMail = m_docs + QStringLiteral("Jobs/J100/Mail/Inbox/");
+    EXPECT_EQ(filesIn(jobMail).size(), 2) << everything().toStdString();
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE JobID = ?"), {m_job}), 2);
+    EXPECT_EQ(count(mainDb(), QStringLiteral("SELECT COUNT(*) FROM JobCompanyContact WHERE JobID = ? AND CompanyContactID = ?"),
+                    {m_job, m_contact}),
+              1);
+}
+
+TEST_F(Filing, RequestForAMissingEmailFilesNothingAndSaysSo)
+{
+    const Filed f = add(Mail(QStringLiteral("Real one"), true, m_company, m_contact));
+    FilingRequest r = requestFor(f);
+    r.emailId = 9999;
+    EXPECT_FALSE(emFileIt_One(r));
+    EXPECT_TRUE(everything().contains(QStringLiteral("There is no e-mail with EmailID 9999"))) << everything().toStdString();
+    EXPECT_EQ(storeFolderOf(f.uniqueId), QStringLiteral("Inbox"));
+    EXPECT_TRUE(QFile::exists(holding(true) + f.uniqueId + QStringLiteral(".eml")));
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action")), 0);
+}
+
+TEST_F(Filing, FileOneReadsTheHandOffRecord)
+{
+    const Filed f = add(Mail(QStringLiteral("From the filer"), true, m_company, m_contact));
+    const QString vars = agentFolder() + QStringLiteral("Vars.Ini");
+    const std::pair<const char *, QString> keys[] = {
+        {"nEmailID", QString::number(f.emailId)}, {"nActionID", QStringLiteral("0")},
+        {"nCompanyID", QString::number(m_company)}, {"nCompanyContactID", QString::number(m_contact)},
+        {"nJobID", QStringLiteral("0")}, {"sUniqueID", f.uniqueId}, {"nMailboxID", QString::number(m_mailbox)},
+        {"fFileToExploreYN", QStringLiteral("-1")}, {"fFileToCRMYN", QStringLiteral("-1")},
+        {"fDiscardYN", QStringLiteral("0")}, {"fPersonalYN", QStringLiteral("0")}, {"fInternalYN", QStringLiteral("False")},
+        {"fInboundYN", QStringLiteral("-1")}, {"sEmailDocPath", holding(true)},
+        {"sEmailDocFileName", f.uniqueId + QStringLiteral(".eml")}, {"nAddressTypeID", QStringLiteral("1")},
+        {"nRecCount", QStringLiteral("1")}, {"fShowErrYN", QStringLiteral("-1")},
+        {"dEmailDateTime", f.sent.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+        {"sSubjectForFilename", f.mail.subject}, {"fDuplicateYN", QStringLiteral("0")}, {"sJobNo", QString()},
+        {"sStaffGroupCode", QString()},
+    };
+    for (const auto &[key, value] : keys)
+        writeIni(vars, QStringLiteral("vars"), QLatin1String(key), value);
+    // The filer marks its request unread; reading it hands the file back for the next request.
+    const QString pending = agentFolder() + QStringLiteral("Vars.Ini.pending");
+    {
+        QFile marker(pending);
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    emFileIt_One_A();
+    EXPECT_FALSE(QFile::exists(pending));
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    EXPECT_TRUE(QFile::exists(companyMail() + QStringLiteral("2026-03-02 - alpha ltd - js - from the filer-1001.eml")));
+
+    // The record stays; a second run is refused as the e-mail is filed.
+    m_ui.reset();
+    emFileIt_One_A();
+    EXPECT_TRUE(everything().contains(QStringLiteral("is not ready to file")));
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action")), 1);
+
+    // An empty number stops the request at its step.
+    writeIni(vars, QStringLiteral("vars"), QStringLiteral("nEmailID"), QString());
+    m_ui.reset();
+    emFileIt_One_A();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().first().contains(QStringLiteral("Step:1.1"))) << errors().first().toStdString();
+}
+
+TEST_F(Filing, FileAllSkipsABadRowAndFilesTheOthers)
+{
+    const Filed a = add(Mail(QStringLiteral("First"), true, m_company, m_contact));
+    const Filed bad = add(Mail(QStringLiteral("Broken"), true, m_company, m_contact));
+    const Filed contactOnly = add(Mail(QStringLiteral("Contact only"), true, 0, m_contact));
+    const Filed notReady = add(Mail(QStringLiteral("Not ready"), true, m_company, m_contact).notReady());
+    const Filed nothing = add(Mail(QStringLiteral("Unallocated"), true));
+    run(emailDb(), QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = NULL WHERE EmailID = ?"), {bad.emailId});
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(status(a.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(status(bad.emailId), 1);
+    EXPECT_EQ(status(contactOnly.emailId), 2);
+    EXPECT_EQ(email(contactOnly.emailId, QStringLiteral("CompanyID_TEMP")).toLongLong(), m_company);
+    EXPECT_EQ(status(notReady.emailId), 1);
+    EXPECT_EQ(status(nothing.emailId), 1);
+    EXPECT_TRUE(everything().contains(QStringLiteral("was skipped: it has no OutlookMsgUniqueID")));
+    EXPECT_TRUE(everything().contains(QStringLiteral("No Company or Job allocated!")));
+}
+
+TEST_F(Filing, JunkPersonalAndInternalMail)
+{
+    const Filed junk = add(Mail(QStringLiteral("Buy now"), true, 0, m_contact).asJunk().with({QStringLiteral("ad.gif")}));
+    const Filed personal = add(Mail(QStringLiteral("Dinner"), true, 0, m_contact).asPersonal().with({QStringLiteral("menu.pdf")}));
+    const Filed internal = add(Mail(QStringLiteral("Team lunch"), true, m_company, m_contact).asInternal());
+    emFileIt_All(m_mailbox);
+
+    for (const Filed *f : {&junk, &personal}) {
+        SCOPED_TRACE(f->mail.subject.toStdString());
+        EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {f->emailId}), 0);
+        EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM EmailFile WHERE EmailID = ?"), {f->emailId}), 0);
+        EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM EmailCompanyContact WHERE EmailID = ?"), {f->emailId}), 0);
+        EXPECT_FALSE(QFile::exists(holding(true) + f->uniqueId + QStringLiteral(".eml")));
+        EXPECT_FALSE(QFile::exists(holding(true) + f->mail.attachments.first()));
+    }
+    EXPECT_EQ(storeFolderOf(junk.uniqueId), QStringLiteral("Junk"));
+    EXPECT_EQ(storeFolderOf(personal.uniqueId), QStringLiteral("Personal"));
+    EXPECT_EQ(storeFolderOf(internal.uniqueId), QStringLiteral("Internal"));
+    EXPECT_EQ(status(internal.emailId), 2);
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action")), 1);
+}
+
+// Each switch on its own: what the e-mail's row, its message, its files and the CRM end up with.
+TEST_F(Filing, SwitchTable)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Mail &)> setUp;
+        int status;            // 0: the row is gone
+        QString storeFolder;   // where the message ends
+        bool fileFiled;        // the message file left the holding area
+        bool attachmentsFiled; // the attachment file left the holding area
+        int actions;
+    };
+    const QString filedFolder = QStringLiteral("Inbox/Clients/Alpha");
+    const Case cases[] = {
+        {"everything on", [](Mail &) {}, 2, filedFolder, true, true, 1},
+        {"Explore filing off", [&](Mail &) { setParam(QStringLiteral("FileToExploreYN"), QStringLiteral("0")); },
+         1, QStringLiteral("Inbox"), false, false, 0},
+        {"Explore filing off, the group forbids it",
+         [&](Mail &) {
+             setParam(QStringLiteral("FileToExploreYN"), QStringLiteral("0"));
+             mainExec(QStringLiteral("UPDATE zmtGroup SET FileToExploreYN = 0 WHERE GroupID = ?"), {m_group});
+         },
+         2, filedFolder, false, false, 1},
+        {"CRM filing off", [&](Mail &) { setParam(QStringLiteral("FileToCRMYN"), QStringLiteral("0")); }, 2, filedFolder,
+         true, true, 0},
+        {"mail-store filing off", [&](Mail &) { setParam(QStringLiteral("FileToOutlookYN"), QStringLiteral("0")); }, 2,
+         QStringLiteral("Inbox"), true, true, 1},
+        {"private folders off", [&](Mail &) { setParam(QStringLiteral("FileToOutlookPrivateFolderYN"), QStringLiteral("0")); },
+         2, QStringLiteral("Inbox"), true, true, 1},
+        {"attachments off", [&](Mail &) { setParam(QStringLiteral("Explore_FileAttachments_Inbox"), QStringLiteral("0")); },
+         2, filedFolder, true, false, 1},
+        {"duplicate", [](Mail &m) { m.duplicate = true; }, 1, filedFolder, false, false, 0},
+        {"personal with PersonalYN off",
+         [&](Mail &m) {
+             m.personal = true;
+             writeIni(agentIni(), QStringLiteral("Params"), QStringLiteral("PersonalYN"), QStringLiteral("NO"));
+         },
+         2, QStringLiteral("Inbox"), false, false, 0},
+        {"held in a hold folder",
+         [&](Mail &) { writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_Inbox_Hold"), QStringLiteral("Hold")); },
+         2, filedFolder, true, true, 1},
+        {"junk with mail-store filing off",
+         [&](Mail &m) {
+             m.discard = true;
+             setParam(QStringLiteral("FileToOutlookYN"), QStringLiteral("0"));
+         },
+         3, QStringLiteral("Inbox"), false, false, 0},
+        {"outbound junk without junk settings", [](Mail &m) { m.inbound = false; m.discard = true; }, 0,
+         QStringLiteral("Sent Items/Archive"), true, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Mail m(QString::fromLatin1(c.name), true, m_company, m_contact);
+        m.with({QStringLiteral("a%1.txt").arg(m_added)});
+        c.setUp(m);
+        const qint64 actionsBefore = count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action"));
+        Filed f = add(m);
+        if (QString::fromLatin1(c.name).contains(QLatin1String("hold folder"))) {
+            // The import's move into the hold folder keeps the message's id.
+            Result<mail::Folder> hold = g_rdoFolderInbox.folder(QStringLiteral("Hold"));
+            if (!hold)
+                hold = g_rdoFolderInbox.addFolder(QStringLiteral("Hold"));
+            ASSERT_TRUE(hold);
+            mail::Message message = g_rdoSession->messageFromId(f.uniqueId).value();
+            ASSERT_TRUE(message.move(hold.value()).ok());
+        }
+        emFileIt_All(m_mailbox);
+        if (c.status == 0)
+            EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {f.emailId}), 0);
+        else
+            EXPECT_EQ(status(f.emailId), c.status) << everything().toStdString();
+        EXPECT_EQ(storeFolderOf(f.uniqueId), c.storeFolder);
+        EXPECT_EQ(!QFile::exists(holding(m.inbound) + f.uniqueId + QStringLiteral(".eml")), c.fileFiled);
+        EXPECT_EQ(!QFile::exists(holding(m.inbound) + m.attachments.first()), c.attachmentsFiled);
+        EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action")) - actionsBefore, c.actions);
+
+        // Back to every switch on, and nothing left ready for the next case.
+        for (const char *name : {"FileToExploreYN", "FileToCRMYN", "FileToOutlookYN", "FileToOutlookPrivateFolderYN"})
+            setParam(QLatin1String(name), QStringLiteral("-1"));
+        removeParam(QStringLiteral("Explore_FileAttachments_Inbox"));
+        mainExec(QStringLiteral("UPDATE zmtGroup SET FileToExploreYN = NULL WHERE GroupID = ?"), {m_group});
+        writeIni(agentIni(), QStringLiteral("Params"), QStringLiteral("PersonalYN"), QStringLiteral("YES"));
+        writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_Inbox_Hold"), QStringLiteral("Inbox"));
+        run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 4 WHERE FiledStatusID = 1"));
+        m_ui.reset();
+    }
+}
+
+TEST_F(Filing, JunkThatCannotBeMovedKeepsItsFilesAndRow)
+{
+    removeParam(QStringLiteral("OutlookFolder_Inbox_Junk"));
+    const Filed junk = add(Mail(QStringLiteral("Buy now")).asJunk().with({QStringLiteral("ad.gif")}));
+    EXPECT_TRUE(file(junk));
+    EXPECT_EQ(status(junk.emailId), 1);
+    EXPECT_TRUE(QFile::exists(holding(true) + junk.uniqueId + QStringLiteral(".eml")));
+    EXPECT_TRUE(QFile::exists(holding(true) + QStringLiteral("ad.gif")));
+    EXPECT_EQ(storeFolderOf(junk.uniqueId), QStringLiteral("Inbox"));
+}
+
+TEST_F(Filing, AHostileCompanyNameStaysInsideItsFolder)
+{
+    const qint64 hostile = office().addCompany(QStringLiteral("../../Evil/x"), QStringLiteral("../../Evil"), m_group,
+                                               QString()).value();
+    const Filed f = add(Mail(QStringLiteral("Sneaky"), true, hostile));
+    ASSERT_TRUE(file(f));
+    const QString filed = email(f.emailId, QStringLiteral("EmailDocPath")).toString();
+    EXPECT_TRUE(filed.startsWith(m_docs + QStringLiteral("Companies/"))) << filed.toStdString();
+    EXPECT_FALSE(QDir(m_docs + QStringLiteral("Evil")).exists());
+    EXPECT_FALSE(QDir(m_tmp.path() + QStringLiteral("/Evil")).exists());
+    EXPECT_TRUE(QFile::exists(filed + email(f.emailId, QStringLiteral("EmailDocFileName")).toString()));
+}
+
+TEST_F(Filing, FailuresPartWayLeaveTheEmailReadyAndARerunCompletesIt)
+{
+    // The holding file is missing: a failure, not a filing.
+    const Filed missing = add(Mail(QStringLiteral("Gone"), true, m_company, m_contact).withoutHoldingFile());
+    EXPECT_TRUE(file(missing));
+    EXPECT_EQ(status(missing.emailId), 1);
+    EXPECT_EQ(storeFolderOf(missing.uniqueId), QStringLiteral("Inbox"));
+    EXPECT_TRUE(everything().contains(QStringLiteral("is missing from the holding area")));
+
+    // The target folder cannot be made: a file stands where its last level should be.
+    const Filed blocked = add(Mail(QStringLiteral("Blocked"), true, m_company, m_contact));
+    ASSERT_TRUE(QDir(companyMail()).removeRecursively());
+    writeFile(m_docs + QStringLiteral("Companies/Alpha/Mail/Inbox"), "not a folder");
+    EXPECT_TRUE(file(blocked));
+    EXPECT_EQ(status(blocked.emailId), 1);
+    EXPECT_EQ(storeFolderOf(blocked.uniqueId), QStringLiteral("Inbox"));
+    EXPECT_TRUE(QFile::exists(holding(true) + blocked.uniqueId + QStringLiteral(".eml")));
+    ASSERT_TRUE(QFile::remove(m_docs + QStringLiteral("Companies/Alpha/Mail/Inbox")));
+    EXPECT_TRUE(file(blocked));
+    EXPECT_EQ(status(blocked.emailId), 2);
+    EXPECT_EQ(storeFolderOf(blocked.uniqueId), QStringLiteral("Inbox/Clients/Alpha"));
+
+    // The mail-store folder is missing: the group files into a top-level folder that is not there.
+    mainExec(QStringLiteral("UPDATE zmtGroup SET Outlook_CommonFolderYN = 1 WHERE GroupID = ?"), {m_group});
+    const Filed noFolder = add(Mail(QStringLiteral("No folder"), true, m_company, m_contact));
+    EXPECT_TRUE(file(noFolder));
+    EXPECT_EQ(status(noFolder.emailId), 1);
+    EXPECT_EQ(storeFolderOf(noFolder.uniqueId), QStringLiteral("Inbox"));
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = ?"), {noFolder.uniqueId}), 0);
+    const QString filedName = email(noFolder.emailId, QStringLiteral("EmailDocFileName")).toString();
+    EXPECT_TRUE(QFile::exists(companyMail() + filedName));
+
+    // Once the folder is there the next run completes the filing, with one file and one action.
+    ASSERT_TRUE(g_rdoFolderStore.ipmRootFolder().addFolder(QStringLiteral("Clients")));
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(status(noFolder.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(storeFolderOf(noFolder.uniqueId), QStringLiteral("Clients/Alpha"));
+    EXPECT_EQ(email(noFolder.emailId, QStringLiteral("EmailDocFileName")).toString(), filedName);
+    EXPECT_EQ(filesIn(companyMail()).filter(QStringLiteral("no folder")).size(), 1);
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = ?"), {noFolder.uniqueId}), 1);
+}
+
+TEST_F(Filing, AnUnreadMessageIsHeldBackWhenUnreadFilingIsOff)
+{
+    setParam(QStringLiteral("FileUnReadYN"), QStringLiteral("0"));
+    const Filed f = add(Mail(QStringLiteral("Unread"), true, m_company, m_contact));
+    EXPECT_FALSE(file(f));
+    EXPECT_EQ(status(f.emailId), 1);
+    EXPECT_TRUE(QFile::exists(holding(true) + f.uniqueId + QStringLiteral(".eml")));
+}
+
+TEST_F(Filing, AnEmailSentFromACrmActionIsLinkedToIt)
+{
+    run(actionDb(), QStringLiteral("INSERT INTO Action (ActionID, ActionTypeID, SubjectText) VALUES (1234, 4, 'Offer')"));
+    const Filed f = add(Mail(QStringLiteral("Offer"), false, m_company, m_contact));
+    run(emailDb(), QStringLiteral("UPDATE Email SET OriginatedInActionLogYN = 1, VeltoGUID = ' 1234' WHERE EmailID = ?"),
+                      {f.emailId});
+    ASSERT_TRUE(file(f));
+    EXPECT_EQ(email(f.emailId, QStringLiteral("ActionID")).toLongLong(), 1234);
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action")), 1);
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM ActionCompanyContact WHERE ActionID = 1234")), 1);
+    const QString fileRef = actionDb().queryValue(QStringLiteral("SELECT FileRef FROM Action WHERE ActionID = 1234")).value().toString();
+    EXPECT_TRUE(fileRef.startsWith(m_docs + QStringLiteral("Companies/Alpha/Mail/Sent Items/"))) << fileRef.toStdString();
+}
+
+TEST_F(Filing, JobMailIsCopiedToTheJobsPublicFolder)
+{
+    const QString publicRoot = m_tmp.path() + QStringLiteral("/mail-public/Public Folders");
+    writeProfile(true, true);
+    auto session = std::make_shared<mail::Session>();
+    ASSERT_TRUE(session->logon().ok());
+    setParam(QStringLiteral("ExchangeServerYN"), QStringLiteral("-1"));
+    setParam(QStringLiteral("FileToOutlookPublicFolderYN"), QStringLiteral("-1"));
+    const Filed f = add(Mail(QStringLiteral("Job mail"), true, m_company, m_contact, m_job));
+    const mail::Message message = session->messageFromId(f.uniqueId).value();
+
+    emFileIt_One_2_PublicStore(session, message, static_cast<qint32>(m_job), true); // personal: not copied
+    emFileIt_One_2_PublicStore(session, message, 0, false);                         // no job: not copied
+    EXPECT_FALSE(QDir(publicRoot + QStringLiteral("/All Public Folders/PROJECTS/J100")).exists());
+    emFileIt_One_2_PublicStore(session, message, static_cast<qint32>(m_job), false);
+    const mail::Folder projects = session->stores().findExchangePublicFoldersStore().value().ipmRootFolder()
+                                      .folder(QStringLiteral("All Public Folders")).value()
+                                      .folder(QStringLiteral("PROJECTS")).value();
+    const Result<mail::Folder> job = projects.folder(QStringLiteral("J100"));
+    ASSERT_TRUE(job) << everything().toStdString();
+    EXPECT_EQ(job.value().items().value().count(), 1);
+    EXPECT_EQ(job.value().items().value().item(1).value().subject(), QStringLiteral("Job mail"));
+    EXPECT_EQ(storeFolderOf(f.uniqueId), QStringLiteral("Inbox"));
+}
+
+TEST_F(Filing, IntegrityCheckUnfilesFiledEmailsStillInTheInbox)
+{
+    const Filed filed = add(Mail(QStringLiteral("Filed but back"), true, m_company, m_contact));
+    const Filed ready = add(Mail(QStringLiteral("Ready"), true, m_company, m_contact));
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"), {filed.emailId});
+
+    m_ui.queueInput(QStringLiteral("0"));
+    emCheck_Integrity(m_mailbox);
+    EXPECT_EQ(status(filed.emailId), 2);
+
+    m_ui.queueInput(QStringLiteral("many"));
+    emCheck_Integrity(m_mailbox);
+    EXPECT_EQ(status(filed.emailId), 2);
+    EXPECT_FALSE(errors().isEmpty());
+
+    gfAutoYN = true;
+    emCheck_Integrity(m_mailbox);
+    gfAutoYN = false;
+    EXPECT_EQ(status(filed.emailId), 2);
+
+    m_ui.queueInput(QStringLiteral("100000"));
+    emCheck_Integrity(m_mailbox);
+    EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {filed.emailId}), 0);
+    EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM EmailCompanyContact WHERE EmailID = ?"), {filed.emailId}), 0);
+    EXPECT_EQ(status(ready.emailId), 1);
+}
+
+} // namespace
+} // namespace zym::test

@@ -1,0 +1,373 @@
+// Tests of the import: staging, holding files, hold-folder move, e-mail records, matching, marks and the new-mail check, on real Maildir folders.
+#include "tests/agent/engine/EngineFixture.h"
+
+#include "agent/core/AgentGlobals.h"
+#include "agent/core/AgentUser.h"
+#include "agent/core/DocumentFolders.h"
+#include "agent/core/RunChecks.h"
+#include "agent/core/SafePath.h"
+#include "agent/engine/EngineEntryPoints.h"
+#include "agent/engine/HoldingArea.h"
+#include "agent/engine/ImportRun.h"
+#include "agent/engine/ImportStaging.h"
+
+#include "demo/MailMessage.h"
+#include "demo/MaildirWriter.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace zym::test {
+namespace {
+
+class Import : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_Inbox_Hold"), QStringLiteral("Hold"));
+        gnMailboxID = m_mailbox;
+        zUser_Load(static_cast<qint32>(m_user));
+        Result<qint64> company = office().addCompany(QStringLiteral("Client Ltd"), QStringLiteral("Client"), 0,
+                                                     QStringLiteral("info@client.example"));
+        ASSERT_TRUE(company);
+        m_company = company.value();
+        Result<qint64> contact = office().addContact(m_company, QStringLiteral("Sam"), QStringLiteral("Client"),
+                                                     QStringLiteral("Sam@Client.example"));
+        ASSERT_TRUE(contact);
+        m_contact = contact.value();
+        m_now = QDateTime::currentDateTime();
+    }
+
+    // A message from sam@client.example (or the given sender), received minutesAgo before now.
+    demo::MailMessage message(const QString &subject, int minutesAgo, const QString &from = QStringLiteral("sam@client.example"))
+    {
+        demo::MailMessage m;
+        m.from(QStringLiteral("Sender"), from)
+            .to(QStringLiteral("Pat Lee"), QStringLiteral("pat@example.com"))
+            .subject(subject)
+            .date(m_now.addSecs(-60 * minutesAgo))
+            .body(QStringLiteral("Body of ") + subject + QStringLiteral("\n-----Original Message-----\nolder text"));
+        return m;
+    }
+
+    QString put(const QString &folder, const demo::MailMessage &m)
+    {
+        Result<QString> id = office().deliver(QStringLiteral("pat"), folder, m, false);
+        EXPECT_TRUE(id) << id.errorText().toStdString();
+        return id ? id.value() : QString();
+    }
+
+    ImportRunCounts import() { return emEmails_Import_Run(m_mailbox, pstSession(storePath())); }
+
+    qint64 emailCount(const QString &where = QStringLiteral("1"))
+    {
+        return emailDb().queryValue(QStringLiteral("SELECT COUNT(*) FROM Email WHERE ") + where).value().toLongLong();
+    }
+    QVariant emailValue(const QString &sql, const QVariantList &binds = {})
+    {
+        Result<QVariant> v = emailDb().queryValue(sql, binds);
+        EXPECT_TRUE(v) << v.errorText().toStdString();
+        return v ? v.value() : QVariant();
+    }
+    QStringList folderIds(const QString &folder)
+    {
+        QStringList ids;
+        for (const QString &sub : {QStringLiteral("/new"), QStringLiteral("/cur")}) {
+            for (const QString &name : QDir(storePath() + QLatin1Char('/') + folder + sub).entryList(QDir::Files))
+                ids << name.section(QLatin1Char(':'), 0, 0);
+        }
+        ids.sort();
+        return ids;
+    }
+    QString inboundHolding() { return emGetf_HoldingFolder(true, m_mailbox); }
+
+    qint64 m_company = 0;
+    qint64 m_contact = 0;
+    QDateTime m_now;
+};
+
+TEST_F(Import, StoresMessagesFilesAddresseesAndMarksOnce)
+{
+    demo::MailMessage withFiles = message(QStringLiteral("Drawings"), 50);
+    withFiles.cc(QStringLiteral("Kim"), QStringLiteral("kim@other.example"))
+        .attach(QStringLiteral("../../x.pdf"), QStringLiteral("application/pdf"), "one")
+        .attach(QStringLiteral("a/b"), QStringLiteral("application/octet-stream"), "two")
+        .attach(QStringLiteral("same.pdf"), QStringLiteral("application/pdf"), "three")
+        .attach(QStringLiteral("same.pdf"), QStringLiteral("application/pdf"), "four")
+        .attach(QStringLiteral("bad\x01\x1fname.pdf"), QStringLiteral("application/pdf"), "five")
+        .attach(QStringLiteral("image001.jpg"), QStringLiteral("image/jpeg"), "dropped");
+    const QString first = put(QStringLiteral("Inbox"), withFiles);
+    const QString unknown = put(QStringLiteral("Inbox"), message(QStringLiteral("Hello"), 40, QStringLiteral("nobody@else.example")));
+    const QString noSubject = put(QStringLiteral("Inbox"), message(QString(), 30));
+    demo::MailMessage foreign = message(QStringLiteral("Réunion – façade"), 25);
+    foreign.attach(QStringLiteral("Plan façade.pdf"), QStringLiteral("application/pdf"), "six");
+    const QString accented = put(QStringLiteral("Inbox"), foreign);
+    demo::MailMessage sent;
+    sent.from(QStringLiteral("Pat Lee"), QStringLiteral("pat@example.com"))
+        .to(QStringLiteral("Sam"), QStringLiteral("SAM@client.example"))
+        .subject(QStringLiteral("Re: Drawings"))
+        .date(m_now.addSecs(-60 * 20))
+        .header(QStringLiteral("X-VeltoGUID"), QStringLiteral("ACT-17"))
+        .body(QStringLiteral("Thanks"));
+    const QString outbound = put(QStringLiteral("Sent Items"), sent);
+
+    const ImportRunCounts counts = import();
+    EXPECT_TRUE(counts.stored);
+    EXPECT_EQ(counts.staged, 5);
+    EXPECT_EQ(counts.added, 5);
+    EXPECT_EQ(counts.contactsMatched, 4);
+    EXPECT_EQ(counts.attachments, 6);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT EmailSubject FROM Email WHERE OutlookMsgUniqueID = ?"), {accented}).toString(),
+              QStringLiteral("Réunion – façade"));
+
+    // The Inbox was gathered into the hold folder; a move keeps the ids.
+    EXPECT_TRUE(folderIds(QStringLiteral("Inbox")).isEmpty());
+    QStringList inboundIds = {first, unknown, noSubject, accented};
+    inboundIds.sort();
+    EXPECT_EQ(folderIds(QStringLiteral("Hold")), inboundIds);
+
+    EXPECT_EQ(emailCount(QStringLiteral("InboundYN = 1 AND InOutID = 1")), 4);
+    EXPECT_EQ(emailCount(QStringLiteral("InboundYN = 0 AND InOutID = 2")), 1);
+    EXPECT_EQ(emailCount(QStringLiteral("FiledStatusID = 3 AND BatchID IS NOT NULL")), 5);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT CompanyContactID FROM Email WHERE OutlookMsgUniqueID = ?"), {first}).toLongLong(),
+              m_contact);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT CompanyID_TEMP FROM Email WHERE OutlookMsgUniqueID = ?"), {first}).toLongLong(),
+              m_company);
+    EXPECT_TRUE(emailValue(QStringLiteral("SELECT CompanyContactID FROM Email WHERE OutlookMsgUniqueID = ?"), {unknown}).isNull());
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT EmailSubject FROM Email WHERE OutlookMsgUniqueID = ?"), {noSubject}).toString(),
+              QString());
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT BodyText FROM Email WHERE OutlookMsgUniqueID = ?"), {first}).toString().trimmed(),
+              QStringLiteral("Body of Drawings"));
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT VeltoGUID FROM Email WHERE OutlookMsgUniqueID = ? AND OriginatedInActionLogYN = 1"),
+                         {outbound})
+                  .toString(),
+              QStringLiteral("ACT-17"));
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT ContactEmailAddress FROM Email WHERE OutlookMsgUniqueID = ?"), {outbound}).toString(),
+              QStringLiteral("SAM@client.example"));
+    // Addressees: To and Cc of the first message, with the contact where the address is one.
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT COUNT(*) FROM EmailCompanyContact c JOIN Email e USING (EmailID) "
+                                        "WHERE e.OutlookMsgUniqueID = ?"),
+                         {first})
+                  .toInt(),
+              2);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT CompanyContactID FROM EmailCompanyContact WHERE ContactEmailAddress = ?"),
+                         {QStringLiteral("SAM@client.example")})
+                  .toLongLong(),
+              m_contact);
+
+    // Every kept attachment is one file of its own inside the holding folder, and each row names a saved file.
+    const QString holding = inboundHolding();
+    Result<QList<QVariantMap>> files = emailDb().query(QStringLiteral("SELECT FileName FROM EmailFile"));
+    ASSERT_TRUE(files);
+    QSet<QString> names;
+    for (const QVariantMap &row : files.value()) {
+        const QString name = row.value(QStringLiteral("FileName")).toString();
+        names.insert(name);
+        EXPECT_TRUE(QFileInfo(holding + name).isFile()) << name.toStdString();
+        EXPECT_EQ(name, safePathComponent(name));
+    }
+    EXPECT_EQ(names.size(), 6);
+    QSet<QByteArray> contents;
+    for (const QString &name : names) {
+        QFile f(holding + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        contents.insert(f.readAll());
+    }
+    EXPECT_EQ(contents, (QSet<QByteArray>{"one", "two", "three", "four", "five", "six"}));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(holding).dir().absolutePath() + QStringLiteral("/../x.pdf")));
+    for (const QString &id : inboundIds)
+        EXPECT_TRUE(QFileInfo(holding + Getx_EmailMessageFileName_Import(id)).isFile());
+    EXPECT_TRUE(QFileInfo(emGetf_HoldingFolder(false, m_mailbox) + Getx_EmailMessageFileName_Import(outbound)).isFile());
+
+    // The marks name each folder's newest message.
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT LastImportedMsgEntryID_Inbox FROM zmtMailbox WHERE MailboxID = ?"), {m_mailbox})
+                  .toString(),
+              accented);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT LastImportedMsgEntryID_SentItems FROM zmtMailbox WHERE MailboxID = ?"),
+                         {m_mailbox})
+                  .toString(),
+              outbound);
+
+    // A second import with no new mail adds nothing.
+    const qint64 batches = mainValue(QStringLiteral("SELECT COUNT(*) FROM Batch")).toLongLong();
+    const ImportRunCounts again = import();
+    EXPECT_EQ(again.staged, 0);
+    EXPECT_EQ(emailCount(), 5);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT COUNT(*) FROM EmailFile")).toInt(), 6);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT COUNT(*) FROM EmailCompanyContact")).toInt(), 6);
+    EXPECT_EQ(mainValue(QStringLiteral("SELECT COUNT(*) FROM Batch")).toLongLong(), batches);
+}
+
+TEST_F(Import, MessageMetAgainIsNotStoredTwice)
+{
+    struct Case {
+        const char *fileToOutlook;
+        int statusBefore;
+        int statusAfter;
+    };
+    const Case cases[] = {{"-1", 2, 1}, {"-1", 3, 3}, {"0", 2, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fileToOutlook);
+        emailDb().execute(QStringLiteral("DELETE FROM Email")).value();
+        emailDb().execute(QStringLiteral("DELETE FROM EmailFile")).value();
+        for (const QString &sub : {QStringLiteral("/Hold/new"), QStringLiteral("/Hold/cur")}) {
+            QDir box(storePath() + sub);
+            for (const QString &name : box.entryList(QDir::Files))
+                box.remove(name);
+        }
+        demo::MailMessage m = message(QStringLiteral("Again"), 10);
+        m.attach(QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"), "plan");
+        const QString id = put(QStringLiteral("Inbox"), m);
+        setParam(QStringLiteral("FileToOutlookYN"), QLatin1String(c.fileToOutlook));
+        ASSERT_EQ(import().added, 1);
+        emailDb().execute(QStringLiteral("UPDATE Email SET FiledStatusID = ?"), {c.statusBefore}).value();
+        // The mark is lost, so the walk meets the message again.
+        setMailboxField(QStringLiteral("LastImportedMsgEntryID_Inbox"), QVariant());
+        const ImportRunCounts again = import();
+        EXPECT_EQ(again.added, 0);
+        EXPECT_EQ(emailCount(), 1);
+        EXPECT_EQ(emailValue(QStringLiteral("SELECT COUNT(*) FROM EmailFile")).toInt(), 1);
+        EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE OutlookMsgUniqueID = ?"), {id}).toInt(),
+                  c.statusAfter);
+        EXPECT_EQ(emailValue(QStringLiteral("SELECT LastImportedMsgEntryID_Inbox FROM zmtMailbox WHERE MailboxID = ?"),
+                             {m_mailbox})
+                      .toString(),
+                  id);
+    }
+}
+
+TEST_F(Import, MailBeforeTheCutOffStaysInTheInbox)
+{
+    setMailboxField(QStringLiteral("EmailActionLink_StartDate"), m_now.addDays(-2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QString old = put(QStringLiteral("Inbox"), message(QStringLiteral("Old"), 60 * 24 * 5));
+    const QString fresh = put(QStringLiteral("Inbox"), message(QStringLiteral("Fresh"), 5));
+    const ImportRunCounts counts = import();
+    EXPECT_EQ(counts.added, 1);
+    EXPECT_EQ(folderIds(QStringLiteral("Inbox")), QStringList{old});
+    EXPECT_EQ(folderIds(QStringLiteral("Hold")), QStringList{fresh});
+    EXPECT_EQ(emailCount(QStringLiteral("OutlookMsgUniqueID = '") + fresh + QLatin1Char('\'')), 1);
+}
+
+TEST_F(Import, MatchingFillsOnlyWhatIsEmptyAndDecidesReadiness)
+{
+    setParam(QStringLiteral("AutoFileYN"), QStringLiteral("-1"));
+    gfAutoFileYN = true;
+    const QString id = put(QStringLiteral("Inbox"), message(QStringLiteral("Order"), 15));
+    const QString other = put(QStringLiteral("Inbox"), message(QStringLiteral("Misc"), 10, QStringLiteral("x@y.example")));
+    // An e-mail action of the CRM for the same message id, with a job; and one already tied to another message.
+    ASSERT_TRUE(actionDb()
+                    .execute(QStringLiteral("INSERT INTO Action (ActionTypeID, CompanyContactID, JobID, OutlookMsgUniqueID) "
+                                            "VALUES (4, NULL, 77, ?)"),
+                             {id})
+                    .ok());
+    // A CRM e-mail action of the contact at the time the other message came in, without a message
+    // id, and one at that time that already names another message.
+    const QString orderTime = m_now.addSecs(-60 * 15).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    demo::MailMessage timed = message(QStringLiteral("Timed"), 15);
+    const QString timedId = put(QStringLiteral("Inbox"), timed);
+    for (const QVariant &existing : {QVariant(QMetaType::fromType<QString>()), QVariant(QStringLiteral("OTHER"))})
+        ASSERT_TRUE(actionDb()
+                        .execute(QStringLiteral("INSERT INTO Action (ActionTypeID, CompanyContactID, ReceivedTime, "
+                                                "OutlookMsgUniqueID) VALUES (4, ?, ?, ?)"),
+                                 {m_contact, orderTime, existing})
+                        .ok());
+    const ImportRunCounts counts = import();
+    EXPECT_EQ(counts.added, 3);
+    EXPECT_EQ(actionDb()
+                  .queryValue(QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID IN (?, ?)"),
+                              {id, timedId})
+                  .value()
+                  .toInt(),
+              2); // the first action and the timed one (which of the two same-time messages is not defined)
+    EXPECT_EQ(actionDb().queryValue(QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = 'OTHER'")).value().toInt(),
+              1);
+    // The address match set the contact; the action gave the job and its id but did not empty the contact.
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT CompanyContactID FROM Email WHERE OutlookMsgUniqueID = ?"), {id}).toLongLong(),
+              m_contact);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT JobID FROM Email WHERE OutlookMsgUniqueID = ?"), {id}).toLongLong(), 77);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE OutlookMsgUniqueID = ?"), {id}).toInt(), 1);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE OutlookMsgUniqueID = ?"), {other}).toInt(), 3);
+    EXPECT_EQ(counts.readyToFile, 2);
+}
+
+TEST(ImportNames, AttachmentNamesBecomeOneSafeFileNameInsideTheFolder)
+{
+    TempFolder tmp;
+    const QString folder = tmp.path() + QStringLiteral("/hold/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        QString given;
+        QString base;
+    } cases[] = {
+        {QStringLiteral("../../x"), QStringLiteral("x")},
+        {QStringLiteral("a/b"), QStringLiteral("b")},
+        {QStringLiteral("C:\\docs\\plan.pdf"), QStringLiteral("plan.pdf")},
+        {QStringLiteral(".."), QStringLiteral("__")},
+        {QStringLiteral("dir/"), QStringLiteral("attachment")},
+        {QStringLiteral("tab\tname.pdf"), QStringLiteral("tab_name.pdf")},
+    };
+    QSet<QString> taken;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        EXPECT_EQ(holdingAttachmentBaseName(c.given), c.base);
+        for (int twice = 0; twice < 2; ++twice) {
+            const QString path = reserveHoldingAttachmentPath(folder, c.given);
+            ASSERT_FALSE(path.isEmpty());
+            EXPECT_TRUE(pathInsideFolder(path, folder));
+            EXPECT_EQ(QFileInfo(path).absolutePath() + QLatin1Char('/'), folder);
+            EXPECT_FALSE(taken.contains(path));
+            taken.insert(path);
+        }
+    }
+    // The stored form: base before the first dot, extension after the last.
+    EXPECT_TRUE(QFileInfo(reserveHoldingAttachmentPath(folder, QStringLiteral("report.final.pdf"))).fileName().startsWith(
+        QStringLiteral("report_")));
+    EXPECT_TRUE(reserveHoldingAttachmentPath(folder, QStringLiteral("report.final.pdf")).endsWith(QStringLiteral(".pdf")));
+}
+
+TEST(ImportNames, KeepRuleAndAddressRepair)
+{
+    EXPECT_TRUE(emAttachment_KeepYN(QStringLiteral("Scan.PDF"), 1));
+    EXPECT_FALSE(emAttachment_KeepYN(QStringLiteral("image001.jpg"), 1));
+    EXPECT_TRUE(emAttachment_KeepYN(QStringLiteral("image001.png"), 1));
+    EXPECT_TRUE(emAttachment_KeepYN(QStringLiteral("Minutes.doc"), 5));
+    EXPECT_FALSE(emAttachment_KeepYN(QStringLiteral("Re: minutes"), 5));
+    EXPECT_EQ(Getx_EmailAddress_Clean(QStringLiteral("a@b.com [c@d.com]")), QStringLiteral("c@d.com]"));
+    EXPECT_EQ(Getx_EmailAddress_Clean(QStringLiteral("Name [c@d.com]")), QStringLiteral("Name [c@d.com]"));
+    EXPECT_EQ(emGetf_BodyBeforeReply(QStringLiteral("a-----original message-----b")), QStringLiteral("a-----original message-----b"));
+}
+
+TEST_F(Import, NewMailCheckComparesEachFolderWithItsOwnMark)
+{
+    // Empty folders: nothing to import.
+    EXPECT_FALSE(zGetf_fNewMailYN(m_mailbox, false));
+    put(QStringLiteral("Inbox"), message(QStringLiteral("One"), 10));
+    EXPECT_TRUE(zGetf_fNewMailYN(m_mailbox, false));
+    import();
+    // Everything taken, and the latest e-mail was sent 10 minutes ago: the 120-minute rule holds back.
+    EXPECT_FALSE(zGetf_fNewMailYN(m_mailbox, false));
+    // New mail in Sent Items alone is seen against the Sent Items mark.
+    demo::MailMessage sent = message(QStringLiteral("Out"), 5, QStringLiteral("pat@example.com"));
+    put(QStringLiteral("Sent Items"), sent);
+    EXPECT_TRUE(zGetf_fNewMailYN(m_mailbox, false));
+    import();
+    EXPECT_FALSE(zGetf_fNewMailYN(m_mailbox, false));
+    // An e-mail sent long ago is no reason to hold back.
+    emailDb().execute(QStringLiteral("UPDATE Email SET EmailSentDateTime = '2020-01-01 10:00:00'")).value();
+    EXPECT_TRUE(zGetf_fNewMailYN(m_mailbox, false));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_FALSE(zGetf_fNewMailYN(0, false));
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("zGetf_fNewMailYN():- No Mailbox ID!!!! New Mail Check Cancelled!")});
+    gfCmdImportNeededYN = true;
+    EXPECT_TRUE(zGetf_fNewMailYN(0, false));
+}
+
+} // namespace
+} // namespace zym::test
