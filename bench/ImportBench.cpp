@@ -3,7 +3,7 @@
 //     bench_import [count] [folder]
 //
 // Makes the demo office (in a temporary folder unless one is given), delivers count messages
-// (10,000 unless given) into its mailbox's Inbox: a mix of short notes, long threads and one
+// (10,000 unless given) into its mailbox's Inbox after a first run has taken the demo's own mail: a mix of short notes, long threads and one
 // message in ten with a PDF attachment of 20 to 400 KB. Then runs the agent program
 // ("AUTO_IMPORT_ImportNeeded_MAILBOXID=1") and prints messages per second and the agent's peak
 // resident memory; then, when `mu` (maildir-utils) is installed, times `mu init` + `mu index` of
@@ -11,6 +11,7 @@
 #include "demo/MailMessage.h"
 #include "demo/MaildirWriter.h"
 #include "demo/OfficeBuilder.h"
+#include "platform/db/Database.h"
 #include "platform/process/LoginName.h"
 
 #include <QCoreApplication>
@@ -101,6 +102,31 @@ int main(int argc, char **argv)
     }
     const demo::OfficeLayout layout = demo::OfficeLayout::under(root);
     const QString inbox = mailboxInbox(layout.mailFolder);
+    const QString agent = layout.agentFolder + QStringLiteral("ZymAgent");
+    QFile::copy(QStringLiteral(ZYM_BENCH_AGENT), agent);
+    const auto runAgent = [&](QProcess &process) {
+        process.setWorkingDirectory(layout.agentFolder);
+        process.start(agent, {QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1")});
+        return process.waitForFinished(-1) && process.exitCode() == 0;
+    };
+    // A first run imports the demo's own messages and makes the work database from its template
+    // (with the settling pause that follows the copy), so the timed run measures the import alone.
+    {
+        QProcess warmUp;
+        if (!runAgent(warmUp)) {
+            std::fprintf(stderr, "the agent failed: %s\n", warmUp.readAll().constData());
+            return 1;
+        }
+    }
+    // The generated mail is dated before the demo's newest message, so the mark the first run left
+    // would end the walk at once: the mailbox is made one that was never imported.
+    {
+        Result<Database> email = Database::open(layout.emailFile());
+        if (!email || !email.value().execute(QStringLiteral("UPDATE zmtMailbox SET LastImportedMsgEntryID_Inbox = NULL"))) {
+            std::fprintf(stderr, "cannot clear the import marks\n");
+            return 1;
+        }
+    }
     QElapsedTimer timer;
     timer.start();
     if (inbox.isEmpty() || !fill(inbox, count)) {
@@ -109,13 +135,9 @@ int main(int argc, char **argv)
     }
     report("deliver (set-up)", count, timer.nsecsElapsed(), false);
 
-    const QString agent = layout.agentFolder + QStringLiteral("ZymAgent");
-    QFile::copy(QStringLiteral(ZYM_BENCH_AGENT), agent);
     QProcess process;
-    process.setWorkingDirectory(layout.agentFolder);
     timer.restart();
-    process.start(agent, {QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1")});
-    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+    if (!runAgent(process)) {
         std::fprintf(stderr, "the agent failed: %s\n", process.readAll().constData());
         return 1;
     }

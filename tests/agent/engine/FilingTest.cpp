@@ -9,6 +9,8 @@
 #include "agent/engine/StoreFiling.h"
 #include "platform/mail/Items.h"
 #include "tests/agent/engine/EngineFixture.h"
+#include "tests/agent/engine/filing/FilingOffice.h"
+#include "tests/agent/engine/filing/ReadyEmail.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -64,34 +66,13 @@ protected:
         if (HasFatalFailure())
             return;
         m_docs = m_tmp.path() + QStringLiteral("/docs/");
-        const std::pair<const char *, QString> params[] = {
-            {"DocPathCompany", m_docs + QStringLiteral("Companies/")},
-            {"DocPathJob", m_docs + QStringLiteral("Jobs/")},
-            {"DocPathHoldingArea", layout().serverFolder + QStringLiteral("Doc_HoldingArea/")},
-            {"DocPathDump", m_docs + QStringLiteral("Dump/")},
-            {"FileToOutlookYN", QStringLiteral("-1")},
-            {"FileToOutlookPrivateFolderYN", QStringLiteral("-1")},
-            {"FileToExploreYN", QStringLiteral("-1")},
-            {"FileToCRMYN", QStringLiteral("-1")},
-            {"FileUnReadYN", QStringLiteral("-1")},
-            {"OutlookFolder_Inbox_Junk", QStringLiteral("Junk")},
-            {"OutlookFolder_Inbox_Personal", QStringLiteral("Personal")},
-        };
-        for (const auto &[name, value] : params)
-            setParam(QLatin1String(name), value);
-        writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_Inbox"), QStringLiteral("Inbox"));
-        writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_SentItems"), QStringLiteral("Sent Items"));
-        writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_Inbox_Hold"), QStringLiteral("Inbox"));
-        writeIni(agentIni(), QStringLiteral("Params"), QStringLiteral("PersonalYN"), QStringLiteral("YES"));
-        setMailboxField(QStringLiteral("OutlookPSTFile"), storePath());
-        setMailboxField(QStringLiteral("EmailActionLink_StartDate"), QStringLiteral("2026-01-01 00:00:00"));
-
-        m_group = office().addGroup(QStringLiteral("Clients"), 1).value();
-        m_company = office().addCompany(QStringLiteral("Alpha Ltd"), QStringLiteral("Alpha"), m_group,
-                                        QStringLiteral("info@alpha.example")).value();
-        m_contact = office().addContact(m_company, QStringLiteral("John"), QStringLiteral("Smith"),
-                                        QStringLiteral("john@alpha.example")).value();
-        m_job = office().addJob(QStringLiteral("J100"), QStringLiteral("Bridge"), m_company).value();
+        const Result<FilingOffice> made =
+            FilingOffice::prepare(office(), mainDb(), emailDb(), m_mailbox, m_docs, storePath(), agentIni());
+        ASSERT_TRUE(made) << made.errorText().toStdString();
+        m_group = made.value().group;
+        m_company = made.value().company;
+        m_contact = made.value().contact;
+        m_job = made.value().job;
         Mailbox_Open(m_mailbox);
         ASSERT_FALSE(g_rdoFolderInbox.isNull());
         m_ui.reset();
@@ -114,28 +95,27 @@ protected:
         f.mail = m;
         f.uniqueId = deliver(m.inbound ? QStringLiteral("Inbox") : QStringLiteral("Sent Items"), m.subject);
         f.sent = QDateTime(QDate(2026, 3, 2), QTime(10, 0)).addSecs(60 * ++m_added);
-        const QString hold = holding(m.inbound);
-        if (m.holdingFile)
-            writeFile(hold + f.uniqueId + QStringLiteral(".eml"), "Subject: " + m.subject.toUtf8() + "\r\n\r\nbody\r\n");
-        for (const QString &a : m.attachments)
-            writeFile(hold + a, "attachment " + a.toUtf8());
-        const Result<qint64> added = emailDb().execute(
-            QStringLiteral("INSERT INTO Email (MailboxID, UserIDNo, OutlookMsgUniqueID, EmailSentDateTime, InOutID, InboundYN, "
-                           "ContactName, ContactEmailAddress, EmailSubject, EmailSubjectForFilename, BodyText, CompanyID_TEMP, "
-                           "CompanyContactID, JobID, FiledStatusID, ReadyToFileYN, DiscardYN, PersonalYN, DuplicateYN, "
-                           "InternalYN, EmailDocPath, EmailDocFileName) "
-                           "VALUES (?, ?, ?, ?, ?, ?, 'John Smith', 'john@alpha.example', ?, ?, 'Body', ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?)"),
-            {m_mailbox, m_user, f.uniqueId, f.sent.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), m.inbound ? 1 : 2,
-             m.inbound, m.subject, m.subject, m.company, m.contact, m.job, m.ready, m.discard, m.personal, m.duplicate,
-             m.internal, hold, f.uniqueId + QStringLiteral(".eml")});
+        ReadyEmail e;
+        e.mailboxId = m_mailbox;
+        e.userId = m_user;
+        e.uniqueId = f.uniqueId;
+        e.sent = f.sent;
+        e.subject = m.subject;
+        e.holdingFolder = holding(m.inbound);
+        e.inbound = m.inbound;
+        e.company = m.company;
+        e.contact = m.contact;
+        e.job = m.job;
+        e.discard = m.discard;
+        e.personal = m.personal;
+        e.internal = m.internal;
+        e.duplicate = m.duplicate;
+        e.attachments = m.attachments;
+        e.holdingFile = m.holdingFile;
+        e.ready = m.ready;
+        const Result<qint32> added = e.add(emailDb());
         EXPECT_TRUE(added) << added.errorText().toStdString();
-        f.emailId = static_cast<qint32>(emailDb().lastInsertId());
-        for (const QString &a : m.attachments)
-            run(emailDb(), QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, ?)"), {f.emailId, a});
-        if (m.contact != 0)
-            run(emailDb(), QStringLiteral("INSERT INTO EmailCompanyContact (EmailID, CompanyContactID, AddresseeTypeID) "
-                                             "VALUES (?, ?, 1)"),
-                              {f.emailId, m.contact});
+        f.emailId = added.valueOr(0);
         return f;
     }
 

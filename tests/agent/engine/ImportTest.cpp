@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cstdlib>
+
 namespace zym::test {
 namespace {
 
@@ -252,6 +254,35 @@ TEST_F(Import, MailBeforeTheCutOffStaysInTheInbox)
     EXPECT_EQ(folderIds(QStringLiteral("Inbox")), QStringList{old});
     EXPECT_EQ(folderIds(QStringLiteral("Hold")), QStringList{fresh});
     EXPECT_EQ(emailCount(QStringLiteral("OutlookMsgUniqueID = '") + fresh + QLatin1Char('\'')), 1);
+}
+
+TEST_F(Import, AMessageWithoutADateIsDatedWhenItCameIntoTheStore)
+{
+    const QByteArray raw = "From: Pat Lee <pat@example.com>\r\nTo: Sam <sam@client.example>\r\nSubject: Undated\r\n"
+                           "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nNo date here.\r\n";
+    const QDateTime arrived = m_now.addSecs(-600);
+    Result<QString> id = demo::MaildirWriter::deliver(storePath() + QStringLiteral("/Sent Items"), raw, true, arrived);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(import().added, 1);
+    const QDateTime stored = QDateTime::fromString(
+        emailValue(QStringLiteral("SELECT EmailSentDateTime FROM Email WHERE OutlookMsgUniqueID = ?"), {id.value()}).toString(),
+        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(stored.isValid());
+    EXPECT_LE(std::abs(stored.secsTo(arrived)), 2);
+}
+
+TEST_F(Import, WithTheInboxAsHoldFolderMailIsImportedWhereItIs)
+{
+    // "inbox" in any case, or no hold folder set up at all: nothing moves and no folder is made.
+    for (const QString &hold : {QStringLiteral("INBOX"), QStringLiteral("inbox"), QString()}) {
+        SCOPED_TRACE(hold.toStdString());
+        writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_Inbox_Hold"), hold);
+        const QString id = put(QStringLiteral("Inbox"), message(QStringLiteral("Stays ") + hold, 5));
+        EXPECT_EQ(import().added, 1);
+        EXPECT_TRUE(folderIds(QStringLiteral("Inbox")).contains(id));
+        EXPECT_FALSE(QDir(storePath() + QStringLiteral("/Hold")).exists());
+        EXPECT_EQ(emailCount(QStringLiteral("InboundYN = 1 AND OutlookMsgUniqueID = '") + id + QLatin1Char('\'')), 1);
+    }
 }
 
 TEST_F(Import, MatchingFillsOnlyWhatIsEmptyAndDecidesReadiness)
