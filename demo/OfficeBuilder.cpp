@@ -285,6 +285,12 @@ Status buildDemoOffice(const QString &root, const QString &loginName, const QDat
         if (Status s = makeFolder(value); !s)
             return s;
     }
+    // The demo firm files mail from known contacts without waiting for a person: into the company's
+    // document folder, its folder in the mail store and its CRM actions.
+    for (const char *name : {"AutoFileYN", "FileToExploreYN", "FileToCRMYN", "FileToOutlookYN"}) {
+        if (Status s = office.setParam(QLatin1String(name), -1); !s)
+            return s;
+    }
     // Marks the data as demonstration data: the filer's first start on a new workstation offers to
     // clear it, which it never does to an office's own data.
     if (Status s = office.setParam(QStringLiteral("DemoDataYN"), QStringLiteral("-1")); !s)

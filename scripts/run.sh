@@ -25,5 +25,24 @@ echo "Running: ZymAgent AUTO_IMPORT_FILEALL_MAILBOXID=$mailbox_id"
 status=0
 (cd "$office/programs/agent" && ./ZymAgent "AUTO_IMPORT_FILEALL_MAILBOXID=$mailbox_id") || status=$?
 echo "The agent ended with exit status $status; its log: $office/logs/agent/Log2.txt"
-tail -n 20 "$office/logs/agent/Log2.txt" 2>/dev/null || true
+
+# What the run did, read from the office's own data files.
+email_db="$office/data/ZymData.db"
+action_db="$office/data/Data_Action.db"
+echo
+echo "Imported e-mails by status:"
+sqlite3 "$email_db" "SELECT '  ' || CASE FiledStatusID WHEN 1 THEN 'Ready To File' WHEN 2 THEN 'Filed' ELSE 'Not Allocated' END
+                     || ': ' || COUNT(*) FROM Email WHERE MailboxID = $mailbox_id GROUP BY FiledStatusID ORDER BY FiledStatusID"
+echo "Attachments saved: $(sqlite3 "$email_db" "SELECT COUNT(*) FROM EmailFile")"
+echo "Filed to:"
+sqlite3 "$email_db" "SELECT '  ' || EmailDocPath || EmailDocFileName FROM Email WHERE MailboxID = $mailbox_id AND FiledStatusID = 2 ORDER BY EmailID"
+echo "Action rows written: $(sqlite3 "$action_db" "SELECT COUNT(*) FROM Action"), with" \
+     "$(sqlite3 "$action_db" "SELECT COUNT(*) FROM ActionCompanyContact") contact and" \
+     "$(sqlite3 "$action_db" "SELECT COUNT(*) FROM ActionFile") file rows"
+echo "Not filed, and why:"
+sqlite3 "$email_db" "SELECT '  ' || EmailSubject || ' (' || ContactEmailAddress || '): '
+                     || CASE WHEN FiledStatusID = 1 THEN 'ready, but not filed (unread mail waits until it is read)'
+                             WHEN CompanyContactID IS NULL THEN 'sender is not a known contact'
+                             ELSE 'not allocated' END
+                     FROM Email WHERE MailboxID = $mailbox_id AND FiledStatusID <> 2 ORDER BY EmailID"
 exit "$status"
