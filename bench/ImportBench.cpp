@@ -6,8 +6,8 @@
 // (10,000 unless given) into its mailbox's Inbox after a first run has taken the demo's own mail: a mix of short notes, long threads and one
 // message in ten with a PDF attachment of 20 to 400 KB. Then runs the agent program
 // ("AUTO_IMPORT_ImportNeeded_MAILBOXID=1") and prints messages per second and the agent's peak
-// resident memory; then, when `mu` (maildir-utils) is installed, times `mu init` + `mu index` of
-// the same Maildir in a home folder of its own.
+// resident memory; then, when `mu` (maildir-utils) is on PATH, times `mu init` + `mu index` of
+// the same Maildir in a home folder of its own and prints both results side by side.
 #include "demo/MailMessage.h"
 #include "demo/MaildirWriter.h"
 #include "demo/OfficeBuilder.h"
@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -82,12 +83,78 @@ QString mailboxInbox(const QString &mailFolder)
     return QString();
 }
 
+// The peak the kernel keeps for waited-for children is the largest child's, so in this process
+// it would still hold the agent's runs. `mu` is therefore run by a copy of this program started
+// for that alone, whose children are only `mu init` and `mu index`; it prints one line:
+// "<nanoseconds> <peak kilobytes>".
+const char *const kMeasureMu = "--measure-mu";
+
+bool runQuietly(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ran = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ran)
+        std::fprintf(stderr, "%s %s failed: %s%s\n", qPrintable(program), qPrintable(arguments.value(0)),
+                     qPrintable(process.errorString()), process.readAll().constData());
+    return ran;
+}
+
+int measureMu(const QString &mu, const QString &muHome, const QString &maildir)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!runQuietly(mu, {QStringLiteral("init"), QStringLiteral("--maildir=") + maildir, QStringLiteral("--muhome=") + muHome})
+        || !runQuietly(mu, {QStringLiteral("index"), QStringLiteral("--muhome=") + muHome}))
+        return 1;
+    const qint64 nanoseconds = timer.nsecsElapsed();
+    std::printf("%lld %ld\n", static_cast<long long>(nanoseconds), childPeakKilobytes());
+    return 0;
+}
+
+// mu indexes every message under the root it is given, the demo's own mail and the hold folder
+// included, so its rate is counted over the files it finds there.
+qsizetype maildirMessages(const QString &root)
+{
+    qsizetype messages = 0;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString parent = it.nextFileInfo().dir().dirName();
+        if (parent == QLatin1String("cur") || parent == QLatin1String("new"))
+            ++messages;
+    }
+    return messages;
+}
+
+struct Figures {
+    qsizetype messages = 0;
+    qint64 nanoseconds = 0;
+    long peakKilobytes = 0;
+};
+
+void printSideBySide(const Figures &agent, const Figures &mu)
+{
+    const auto rate = [](const Figures &f) {
+        const double seconds = double(f.nanoseconds) / 1e9;
+        return seconds > 0 ? double(f.messages) / seconds : 0.0;
+    };
+    std::printf("\n%-16s %18s %20s\n", "", "ZymAgent import", "mu init + mu index");
+    std::printf("%-16s %18lld %20lld\n", "messages", static_cast<long long>(agent.messages), static_cast<long long>(mu.messages));
+    std::printf("%-16s %18.3f %20.3f\n", "seconds", double(agent.nanoseconds) / 1e9, double(mu.nanoseconds) / 1e9);
+    std::printf("%-16s %18.0f %20.0f\n", "msgs/s", rate(agent), rate(mu));
+    std::printf("%-16s %18.1f %20.1f\n", "peak MB", double(agent.peakKilobytes) / 1024.0, double(mu.peakKilobytes) / 1024.0);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 5 && args.at(1) == QLatin1String(kMeasureMu))
+        return measureMu(args.at(2), args.at(3), args.at(4));
     const int count = args.size() > 1 ? args.at(1).toInt() : 10000;
     QTemporaryDir temporary;
     const QString root = args.size() > 2 ? args.at(2) : temporary.path() + QStringLiteral("/office");
@@ -141,19 +208,31 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the agent failed: %s\n", process.readAll().constData());
         return 1;
     }
-    report("ZymAgent import", count, timer.nsecsElapsed(), true);
+    const Figures agentFigures {count, timer.nsecsElapsed(), childPeakKilobytes()};
+    report("ZymAgent import", count, agentFigures.nanoseconds, true);
     std::printf("  %s", process.readAllStandardOutput().constData());
 
     const QString mu = QStandardPaths::findExecutable(QStringLiteral("mu"));
     if (mu.isEmpty()) {
-        std::printf("mu (maildir-utils) is not installed: no comparison\n");
+        std::printf("mu (maildir-utils) is not on PATH: the comparison with `mu index` was skipped\n");
         return 0;
     }
     const QString muHome = temporary.path() + QStringLiteral("/mu-home");
     const QString store = QFileInfo(inbox).path();
-    timer.restart();
-    QProcess::execute(mu, {QStringLiteral("init"), QStringLiteral("--muhome=") + muHome, QStringLiteral("--maildir=") + store});
-    QProcess::execute(mu, {QStringLiteral("index"), QStringLiteral("--muhome=") + muHome});
-    report("mu init + mu index", count, timer.nsecsElapsed(), true);
+    QProcess measurer;
+    measurer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    measurer.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kMeasureMu), mu, muHome, store});
+    const bool measured = measurer.waitForFinished(-1) && measurer.exitStatus() == QProcess::NormalExit && measurer.exitCode() == 0;
+    const QList<QByteArray> fields = measurer.readAllStandardOutput().simplified().split(' ');
+    if (!measured || fields.size() != 2) {
+        std::fprintf(stderr, "the `mu index` comparison failed\n");
+        return 1;
+    }
+    const Figures muFigures {maildirMessages(store), fields.at(0).toLongLong(), fields.at(1).toLong()};
+    const double muSeconds = double(muFigures.nanoseconds) / 1e9;
+    std::printf("%-36s %7lld msgs %9.3f s %10.0f msgs/s   peak (mu alone) %7.1f MB\n", "mu init + mu index",
+                static_cast<long long>(muFigures.messages), muSeconds,
+                muSeconds > 0 ? double(muFigures.messages) / muSeconds : 0.0, double(muFigures.peakKilobytes) / 1024.0);
+    printSideBySide(agentFigures, muFigures);
     return 0;
 }

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   xdg-utils
   python3-pyftpdlib libsqliteodbc xvfb
+  maildir-utils
 )
 
 missing=()
