@@ -7,8 +7,8 @@
 // holding files where the holding folder says, as the import leaves them. Then opens the mailbox,
 // files them all in one emFileIt_All and prints e-mails filed per second and the process's peak
 // resident memory before and after. Of the messages, one in eight carries a 60 KB drawing and
-// one in twenty-five two attachments; one in six was sent rather than received; one in four is
-// allocated to a job as well.
+// one in twenty-five an 8 KB letter (one in two hundred both); one in six was sent rather than
+// received; one in four is allocated to a job as well; one in three has been read.
 #include "agent/core/AgentDataFiles.h"
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentServices.h"
@@ -103,8 +103,8 @@ Result<int> deliverReadyMail(demo::OfficeBuilder &office, Database &emailDb, con
             message.attach(name, QStringLiteral("application/msword"), letter);
             e.attachments << name;
         }
-        const Result<QString> id = office.deliver(QStringLiteral("pat"), inbound ? QStringLiteral("Inbox") : QStringLiteral("Sent Items"),
-                                                  message, i % 3 == 0);
+        const QString folder = inbound ? QStringLiteral("Inbox") : QStringLiteral("Sent Items");
+        const Result<QString> id = office.deliver(QStringLiteral("pat"), folder, message, i % 3 == 0);
         if (!id)
             return id.error();
         e.uniqueId = id.value();

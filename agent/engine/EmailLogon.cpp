@@ -7,6 +7,7 @@
 
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
+#include "common/mail/MailLogon.h"
 
 #include "platform/secrets/SecretStore.h"
 
@@ -48,54 +49,34 @@ HostedExchangeLogon hostedExchangeLogon(const QString &mailboxName)
     return logon;
 }
 
-QString pstPathWithoutExtension(const QString &path)
-{
-    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
-    const qsizetype dot = path.indexOf(QLatin1Char('.'), nameStart + 1);
-    return dot < 0 ? path : path.left(dot);
-}
-
 } // namespace zym
 
 int rdoLogon(bool fExchangeServer, zym::mail::Session &session, const QString &mailboxName,
              const QString &exchangeServerName, const QString &pstFile, bool fHostedExchange)
 {
-    QString details;         // what a failed server log-on is reported with; never the password
-    zym::Status raised;      // the log-on call's own failure (every mode but personal folders)
-    QString pendingError;    // the last failure of the personal-folder attempts, which are only tested
-
+    zym::MailLogonRequest request;
+    request.exchangeServer = fExchangeServer;
+    request.hostedExchange = fHostedExchange;
+    request.mailboxName = mailboxName;
+    request.exchangeServerName = exchangeServerName;
+    request.pstFile = pstFile;
     if (fHostedExchange) {
+        // Read only for a hosted log-on: opening a sealed password may report a missing key.
         const zym::HostedExchangeLogon logon = zym::hostedExchangeLogon(mailboxName);
-        details = logon.user + QLatin1Char(' ') + logon.user;
-        raised = session.logonHostedExchangeMailbox(logon.user, logon.user, logon.password);
-    } else if (fExchangeServer) {
-        details = mailboxName + QLatin1Char(' ') + exchangeServerName;
-        raised = session.logonExchangeMailbox(mailboxName, exchangeServerName);
-    } else if (!pstFile.isEmpty()) {
-        zym::Status tried = session.logonPstStore(pstFile);
-        if (!tried) {
-            const QString shorter = zym::pstPathWithoutExtension(pstFile);
-            if (shorter != pstFile)
-                tried = session.logonPstStore(shorter);
-        }
-        if (!tried)
-            tried = session.logon();
-        if (!tried)
-            pendingError = tried.errorText();
-    } else {
-        raised = session.logon();
+        request.hostedUser = logon.user;
+        request.hostedPassword = logon.password;
     }
+    const zym::MailLogonOutcome outcome = zym::logonMailSession(session, request);
 
-    if (!raised) {
+    if (!outcome.raised) {
         ShowErr(QStringLiteral("Fn: rdoLogon() ") + QStringLiteral("Mailbox: ") + mailboxName + QStringLiteral("  ") +
-                raised.errorText());
-        if (!details.isEmpty())
-            ShowErr(QStringLiteral("Details: ") + details);
+                outcome.raised.errorText());
+        if (!outcome.details.isEmpty())
+            ShowErr(QStringLiteral("Details: ") + outcome.details);
         return 0;
     }
     if (!session.loggedOn()) {
-        const QString what = pstFile.isEmpty() ? mailboxName + QStringLiteral(" on ") + exchangeServerName : pstFile;
-        ShowErr(QStringLiteral("Session Logon failed for - ") + what + QStringLiteral("\r\n") + pendingError);
+        ShowErr(zym::sessionLogonFailedText(request, outcome.pendingError));
         return 0;
     }
     return -1;

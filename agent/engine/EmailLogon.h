@@ -2,6 +2,7 @@
 #pragma once
 
 #include "agent/core/MailboxOpen.h"
+#include "common/mail/MailLogon.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -31,10 +32,5 @@ struct HostedExchangeLogon {
 // A password stored sealed is opened here; one that cannot be opened is reported without its
 // value and counts as empty.
 HostedExchangeLogon hostedExchangeLogon(const QString &mailboxName);
-
-// The personal-folder path for the second log-on attempt: the last component cut before its first
-// dot (a name starting with a dot has no extension); folders above are never cut, so the attempt
-// can only name a sibling of the configured store, never a folder further up.
-QString pstPathWithoutExtension(const QString &path);
 
 } // namespace zym

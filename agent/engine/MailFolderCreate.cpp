@@ -1,64 +1,23 @@
-// MailFolderCreate: walking a three-level folder path and adding its missing last level.
+// MailFolderCreate: the agent's entries for three-level mail folders over the shared folder-path code, with the agent's silent creation.
 #include "agent/engine/MailFolderCreate.h"
 
 #include "agent/core/MailboxParams.h"
 #include "agent/engine/EmailLogon.h"
 #include "agent/engine/EmailStores.h"
 
-#include "platform/base/Result.h"
-
-namespace {
-
-using zym::mail::Folder;
-
-zym::Result<Folder> childPath(const zym::mail::Store &store, const QStringList &names)
-{
-    if (store.isNull())
-        return zym::makeError(QStringLiteral("No mail store is open"));
-    Folder folder = store.ipmRootFolder();
-    for (const QString &name : names) {
-        zym::Result<Folder> child = folder.folder(name);
-        if (!child)
-            return child.error();
-        folder = child.value();
-    }
-    return folder;
-}
-
-zym::Result<Folder> namedFolder(const zym::mail::Store &store, const QString &level1, const QString &level2,
-                                const QString &level3)
-{
-    if (level1.isEmpty())
-        return childPath(store, {level2});
-    if (!level3.isEmpty())
-        return childPath(store, {level1, level2, level3});
-    if (!level2.isEmpty())
-        return childPath(store, {level1, level2});
-    return childPath(store, {level1});
-}
-
-} // namespace
+#include "common/mail/MailFolderPath.h"
 
 bool emGetf_FolderExistsYN(const zym::mail::Store &store, const QString &level1, const QString &level2,
                            const QString &level3)
 {
-    const zym::Result<Folder> folder = namedFolder(store, level1, level2, level3);
-    return folder.ok() && folder.value().exists();
+    return zym::mailFolderExists(store, level1, level2, level3);
 }
 
 void emMessages_ImportFolder_One_Folder_Add(const zym::mail::Store &store, const QString &level1,
                                             const QString &level2, const QString &level3)
 {
-    if (emGetf_FolderExistsYN(store, level1, level2, level3))
-        return;
-    // The parent must be there already; the one new level is the last name of the path.
-    zym::Result<Folder> parent = level1.isEmpty()   ? childPath(store, {})
-                                 : level3.isEmpty() ? childPath(store, {level1})
-                                                    : childPath(store, {level1, level2});
-    if (!parent)
-        return;
-    const QString name = (level1.isEmpty() || level3.isEmpty()) ? level2 : level3;
-    [[maybe_unused]] const zym::Result<Folder> added = parent.value().addFolder(name);
+    // The agent's callers learn the outcome by using the folder, so why it could not be made is dropped.
+    [[maybe_unused]] const zym::Status added = zym::addMailFolder(store, level1, level2, level3);
 }
 
 void emMessages_ImportFolder_One_Folder_Create(zym::SessionRef &session, const QString & /*storeName*/,

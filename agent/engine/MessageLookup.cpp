@@ -7,12 +7,10 @@
 
 #include "common/Log.h"
 #include "common/Messages.h"
+#include "common/mail/MessageTableScan.h"
 
 #include "platform/base/Result.h"
-#include "platform/mail/ItemTable.h"
 #include "platform/mail/Items.h"
-
-#include <optional>
 
 namespace {
 
@@ -79,18 +77,7 @@ Message emGetf_Message_4(zym::SessionRef &session, const QString &folderName, co
             return zym::makeError(QStringLiteral("There is no mail session to open the message with"));
         if (folder.isNull())
             return folderNotOpen(folderName);
-        zym::Result<zym::mail::Items> items = folder.items();
-        if (!items)
-            return items.error();
-        // Only the ids are compared: the table then reads no message at all.
-        zym::mail::ItemTable table = items.value().table({zym::mail::MessageColumn::EntryId});
-        table.goToFirst();
-        while (std::optional<QVariantList> row = table.getRow()) {
-            const QString key = row->at(0).toString();
-            if (key == uniqueId)
-                return session->messageFromId(key);
-        }
-        return Message();
+        return zym::findMessageInTable(*session, folder, uniqueId);
     };
 
     zym::Result<Message> found = scan();

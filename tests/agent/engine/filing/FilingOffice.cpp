@@ -26,8 +26,9 @@ Result<FilingOffice> FilingOffice::prepare(demo::OfficeBuilder &office, Database
     };
     for (const auto &[name, value] : params) {
         // An office may already hold the setting; one row per name is what the agent reads.
-        if (Result<qint64> gone = mainDb.execute(QStringLiteral("DELETE FROM Param WHERE ParamName = ?"), {QLatin1String(name)});
-            !gone)
+        const Result<qint64> gone =
+            mainDb.execute(QStringLiteral("DELETE FROM Param WHERE ParamName = ?"), {QLatin1String(name)});
+        if (!gone)
             return gone.error();
         if (Status s = office.setParam(QLatin1String(name), value); !s)
             return s.error();
