@@ -126,6 +126,8 @@ std::unique_ptr<zym::Database> CurrentDB_NewHandle()
     return std::move(opened).value();
 }
 
+zym::Database *CurrentDB_Lookup() { return gfDBOpenFailedYN ? nullptr : CurrentDB(); }
+
 zym::Database *ActionDB() { return runHandle(DatabaseKind::Action); }
 
 zym::Database *EmailDB() { return reportedHandle(DatabaseKind::Email, QStringLiteral("EmailDB()")); }

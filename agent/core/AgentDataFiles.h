@@ -21,6 +21,12 @@ zym::Database *CurrentDB();
 // A further handle of its own on the main data file, for one lookup: it closes when the caller
 // drops it. nullptr on failure, handled as above.
 std::unique_ptr<zym::Database> CurrentDB_NewHandle();
+// The main data file for a lookup that only reads: the cached handle. The lookups read settings
+// and records that no open write on that handle has changed, so they see what a handle of their
+// own would see, without opening the three files and reading their schemas again for each one.
+// nullptr once the main or the action file failed to open in this run, as for
+// CurrentDB_NewHandle.
+zym::Database *CurrentDB_Lookup();
 zym::Database *ActionDB();
 // The e-mail data file; a failure is shown as "<error> EmailDB()" and gives nullptr.
 zym::Database *EmailDB();

@@ -17,7 +17,7 @@ constexpr int kLookups = 3;
 QVariant Get_Param(const QString &name, int /*flag1*/, int /*flag2*/)
 {
     for (int lookup = 1; lookup <= kLookups; ++lookup) {
-        const std::unique_ptr<zym::Database> database = CurrentDB_NewHandle();
+        zym::Database *database = CurrentDB_Lookup();
         if (!database)
             return QVariant();
         const zym::Result<std::optional<QVariant>> value = zym::ParamStore::read(*database, name);

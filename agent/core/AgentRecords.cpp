@@ -159,8 +159,8 @@ qint64 Getf_NextID(const QString &source, const QString &keyField)
 
 QVariant Getf_Find(const QString &source, const QString &resultField, const QVariant &keyValue, const QString &keyField)
 {
-    const std::unique_ptr<zym::Database> database = CurrentDB_NewHandle();
-    const zym::Result<QVariant> found = findOn(database.get(), source, resultField, keyValue, keyField);
+    zym::Database *database = CurrentDB_Lookup();
+    const zym::Result<QVariant> found = findOn(database, source, resultField, keyValue, keyField);
     if (!found) {
         ShowErr(found.errorText());
         ShowErr(QStringLiteral("Getf_Find():- Problem with table/query:") + source + QStringLiteral("  Field:") +
@@ -188,8 +188,8 @@ QVariant find2(zym::Database *database, const QString &source, const QString &re
 
 QVariant Getf_Find2(const QString &source, const QString &resultField, const QVariant &keyValue, const QString &keyField)
 {
-    const std::unique_ptr<zym::Database> database = CurrentDB_NewHandle();
-    return find2(database.get(), source, resultField, keyValue, keyField);
+    zym::Database *database = CurrentDB_Lookup();
+    return find2(database, source, resultField, keyValue, keyField);
 }
 
 QVariant Getf_Find_EmailDB(const QString &source, const QString &resultField, const QVariant &keyValue,
@@ -217,7 +217,7 @@ QVariant Getf_Find_MailboxDB(const QString &source, const QString &resultField, 
 QVariant Getf_FindValue(const QString &source, const QString &resultField, const QString &keyValue,
                         const QString &keyField)
 {
-    const std::unique_ptr<zym::Database> database = CurrentDB_NewHandle();
+    zym::Database *database = CurrentDB_Lookup();
     if (!database) {
         ShowErr(kNotOpen);
         return QVariant();
@@ -235,8 +235,8 @@ QVariant Getf_FindValue(const QString &source, const QString &resultField, const
 
 qint64 Getf_RecordCount(const QString &source)
 {
-    const std::unique_ptr<zym::Database> database = CurrentDB_NewHandle();
-    return countOn(database.get(), source);
+    zym::Database *database = CurrentDB_Lookup();
+    return countOn(database, source);
 }
 
 qint64 Getf_RecordCount_EmailDB(const QString &source) { return countOn(EmailDB(), source); }

@@ -7,10 +7,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QHash>
 #include <QLockFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <sys/stat.h>
+
+#include <ctime>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -123,13 +130,126 @@ bool fitsLatin1(const QString &text)
 }
 
 // nullopt when the file is missing or cannot be read.
-std::optional<Document> load(const QString &path)
+std::optional<Document> loadFromDisk(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return decode(file.readAll());
 }
+
+bool sameTime(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// What tells one version of a file from the next: a writer that renames a new file
+// over the old one changes the inode, one that writes in place changes the
+// modification time and mostly the size. The change time moves too, also for a
+// copy that puts the old modification time back.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+
+    bool operator==(const FileStamp &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && sameTime(modified, other.modified) && sameTime(changed, other.changed);
+    }
+};
+
+// nullopt when the path cannot be looked at or is not a plain file.
+std::optional<FileStamp> stampOf(const QByteArray &nativePath)
+{
+    struct stat st {};
+    if (::stat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The clock ticks that file times are taken from are coarse, and some file systems
+// keep times to the second or two: a file changed in place within that time of the
+// previous change can keep its stamp. A file is therefore kept only once its last
+// change lies this far behind the moment it was read.
+constexpr time_t kSettledSeconds = 2;
+
+bool settled(const FileStamp &stamp, const timespec &readAt)
+{
+    return stamp.modified.tv_sec + kSettledSeconds < readAt.tv_sec
+        && stamp.changed.tv_sec + kSettledSeconds < readAt.tv_sec;
+}
+
+// Parsed settings files of this process, by absolute path. An entry serves a read
+// only while the file on disk still has the stamp it had when it was parsed; the
+// agent looks up hundreds of settings for every message it files.
+class DocumentCache {
+public:
+    static DocumentCache &instance()
+    {
+        static DocumentCache cache;
+        return cache;
+    }
+
+    std::shared_ptr<const Document> load(const QString &path)
+    {
+        if (path.isEmpty())
+            return nullptr;
+        const QString key = QFileInfo(path).absoluteFilePath();
+        const QByteArray nativePath = QFile::encodeName(key);
+        const std::optional<FileStamp> before = stampOf(nativePath);
+        if (!before) {
+            forget(key);
+            // Not a plain file (or not there): read as before, without keeping anything.
+            std::optional<Document> doc = loadFromDisk(path);
+            return doc ? std::make_shared<const Document>(std::move(*doc)) : nullptr;
+        }
+        {
+            const QMutexLocker locker(&m_mutex);
+            const auto it = m_entries.constFind(key);
+            if (it != m_entries.constEnd() && it->stamp == *before)
+                return it->doc;
+        }
+
+        timespec readAt {};
+        ::clock_gettime(CLOCK_REALTIME, &readAt);
+        std::optional<Document> doc = loadFromDisk(path);
+        if (!doc) {
+            forget(key);
+            return nullptr;
+        }
+        auto shared = std::make_shared<const Document>(std::move(*doc));
+        // A file that changed while it was read, or so recently that a further change
+        // might keep its stamp, is read again next time.
+        const std::optional<FileStamp> after = stampOf(nativePath);
+        const QMutexLocker locker(&m_mutex);
+        if (after && *after == *before && settled(*before, readAt))
+            m_entries.insert(key, Entry{*before, shared});
+        else
+            m_entries.remove(key);
+        return shared;
+    }
+
+    void forget(const QString &path)
+    {
+        if (path.isEmpty())
+            return;
+        const QString key = QFileInfo(path).absoluteFilePath();
+        const QMutexLocker locker(&m_mutex);
+        m_entries.remove(key);
+    }
+
+private:
+    struct Entry {
+        FileStamp stamp;
+        std::shared_ptr<const Document> doc;
+    };
+
+    QMutex m_mutex;
+    QHash<QString, Entry> m_entries;
+};
+
+// nullptr when the file is missing or cannot be read.
+std::shared_ptr<const Document> load(const QString &path) { return DocumentCache::instance().load(path); }
 
 // Index of the first header line of the section, or -1.
 qsizetype findSection(const Document &doc, const QString &section)
@@ -263,7 +383,7 @@ QString IniFile::read(const QString &section, const QString &key, const QString 
     const QString s = section.trimmed();
     const QString k = key.trimmed();
     if (!s.isEmpty() && !k.isEmpty()) {
-        if (const std::optional<Document> doc = load(m_path)) {
+        if (const std::shared_ptr<const Document> doc = load(m_path)) {
             const qsizetype header = findSection(*doc, s);
             const qsizetype at = header < 0 ? -1 : findKey(*doc, header, k);
             if (at >= 0) {
@@ -281,7 +401,7 @@ bool IniFile::contains(const QString &section, const QString &key) const
     const QString k = key.trimmed();
     if (s.isEmpty() || k.isEmpty())
         return false;
-    const std::optional<Document> doc = load(m_path);
+    const std::shared_ptr<const Document> doc = load(m_path);
     if (!doc)
         return false;
     const qsizetype header = findSection(*doc, s);
@@ -291,7 +411,7 @@ bool IniFile::contains(const QString &section, const QString &key) const
 QStringList IniFile::sections() const
 {
     QStringList names;
-    const std::optional<Document> doc = load(m_path);
+    const std::shared_ptr<const Document> doc = load(m_path);
     if (!doc)
         return names;
     for (const Line &line : doc->lines) {
@@ -306,7 +426,7 @@ QStringList IniFile::keys(const QString &section) const
 {
     QStringList names;
     const QString s = section.trimmed();
-    const std::optional<Document> doc = s.isEmpty() ? std::nullopt : load(m_path);
+    const std::shared_ptr<const Document> doc = s.isEmpty() ? nullptr : load(m_path);
     if (!doc)
         return names;
     const qsizetype header = findSection(*doc, s);
@@ -348,7 +468,8 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
     if (QFileInfo::exists(m_path)) {
         if (files::isReadOnly(m_path))
             return makeError(failed + QStringLiteral(": the file is read-only"));
-        std::optional<Document> existing = load(m_path);
+        // Straight from the disk: a write must start from the file as it is now.
+        std::optional<Document> existing = loadFromDisk(m_path);
         if (!existing)
             return makeError(failed + QStringLiteral(": it cannot be read"));
         doc = std::move(*existing);
@@ -363,7 +484,9 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
     if (!out.open(QIODevice::WriteOnly))
         return makeError(failed + QStringLiteral(": ") + out.errorString());
     const QByteArray bytes = encode(doc);
-    if (out.write(bytes) != bytes.size() || !out.commit())
+    const bool written = out.write(bytes) == bytes.size() && out.commit();
+    DocumentCache::instance().forget(m_path);
+    if (!written)
         return makeError(failed + QStringLiteral(": ") + out.errorString());
     return {};
 }

@@ -11,8 +11,10 @@ namespace zym {
 // A Windows-style INI file: "[Section]" lines open sections, "Key=Value" lines hold
 // values, and lines starting with ';' or '#' are comments. Section and key names are
 // matched without case and without the blanks around them; the first section and the
-// first key of a name count. Nothing is cached: every call reads the file again, so a
-// value that another program wrote is seen at once.
+// first key of a name count. A value that another program wrote is seen at once: the
+// parsed file is kept only while the file on disk is unchanged (same inode, size,
+// modification and change time, looked at on every call), and a file changed in the
+// last two seconds is read again on every call.
 //
 // The file is read as UTF-8, or as Latin-1 when it is not valid UTF-8 (files written
 // on older Windows machines). Both CRLF and LF line ends are read.

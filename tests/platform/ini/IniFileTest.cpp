@@ -3,6 +3,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace zym {
@@ -353,6 +357,115 @@ TEST(IniFileWrite, WritersOfOneFileDoNotLoseEachOthersKeys)
     const IniFile ini(path);
     EXPECT_EQ(ini.keys(QStringLiteral("Status")).size(), 2 * kWrites);
     EXPECT_EQ(entries(tmp.path()), QStringList{QStringLiteral("ZymAgent.Ini")});
+}
+
+// Rewrites a file where it stands, so it keeps its inode.
+void writeInPlace(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+// Writes a new file beside it and renames it over the old one, as most editors and
+// copy programs do.
+void writeByRename(const QString &path, const QByteArray &content, const QDateTime &modified = {})
+{
+    const QString fresh = path + QStringLiteral(".new");
+    {
+        QFile file(fresh);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(content), content.size());
+        if (modified.isValid()) {
+            ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+    }
+    ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+void setModified(const QString &path, const QDateTime &modified)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+TEST(IniFileCache, ChangesMadeByOtherWritersAreSeenOnTheNextRead)
+{
+    TempFolder tmp;
+    const QByteArray before = "[S]\nKey=old value\n";
+    const QByteArray after = "[S]\nKey=new value\n"; // the same size
+    ASSERT_EQ(before.size(), after.size());
+
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path)> change;
+        QString expected; // empty: the key is gone
+    };
+    const Case cases[] = {
+        {"in place, same size", [&](const QString &path) { writeInPlace(path, after); }, QStringLiteral("new value")},
+        {"in place, same size, old time put back",
+         [&](const QString &path) {
+             const QDateTime old = QFileInfo(path).lastModified();
+             writeInPlace(path, after);
+             setModified(path, old);
+         },
+         QStringLiteral("new value")},
+        {"renamed over", [&](const QString &path) { writeByRename(path, after); }, QStringLiteral("new value")},
+        {"renamed over, old time kept",
+         [&](const QString &path) { writeByRename(path, after, QFileInfo(path).lastModified()); },
+         QStringLiteral("new value")},
+        {"longer in place", [&](const QString &path) { writeInPlace(path, "[S]\nKey=a longer value\n"); },
+         QStringLiteral("a longer value")},
+        {"written through another IniFile",
+         [&](const QString &path) { ASSERT_TRUE(IniFile(path).write(QStringLiteral("S"), QStringLiteral("Key"), QStringLiteral("new value")).ok()); },
+         QStringLiteral("new value")},
+        {"deleted", [&](const QString &path) { ASSERT_TRUE(QFile::remove(path)); }, QString()},
+        {"emptied", [&](const QString &path) { writeInPlace(path, QByteArray()); }, QString()},
+    };
+
+    QStringList paths;
+    for (const Case &c : cases)
+        paths.append(tmp.write(QString::fromLatin1(c.name) + QStringLiteral(".ini"), before));
+    // Files changed within the last moments are read again on every call whatever
+    // their stamp says; these must be old enough to be kept, so that the stamp alone
+    // has to tell the change.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const IniFile ini(paths.at(i));
+        ASSERT_EQ(ini.read(QStringLiteral("S"), QStringLiteral("Key")), QStringLiteral("old value")) << cases[i].name;
+        ASSERT_EQ(ini.read(QStringLiteral("S"), QStringLiteral("Key")), QStringLiteral("old value")) << cases[i].name;
+    }
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        cases[i].change(paths.at(i));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const IniFile ini(paths.at(i));
+        const Case &c = cases[i];
+        EXPECT_EQ(ini.read(QStringLiteral("S"), QStringLiteral("Key"), QStringLiteral("dflt")),
+                  c.expected.isEmpty() ? QStringLiteral("dflt") : c.expected)
+            << c.name;
+        EXPECT_EQ(ini.contains(QStringLiteral("S"), QStringLiteral("Key")), !c.expected.isEmpty()) << c.name;
+        if (QString::fromLatin1(c.name) == QStringLiteral("deleted")) {
+            EXPECT_TRUE(ini.sections().isEmpty());
+            EXPECT_TRUE(ini.keys(QStringLiteral("S")).isEmpty());
+        }
+    }
+}
+
+TEST(IniFileCache, ReadersSeeEveryWriteOfTheirOwnProcess)
+{
+    TempFolder tmp;
+    const QString path = tmp.write(QStringLiteral("ZymAgent.Ini"), "[Status]\nCount=0\n");
+    const IniFile reader(path);
+    IniFile writer(path);
+    for (int i = 1; i <= 20; ++i) {
+        ASSERT_TRUE(writer.write(QStringLiteral("Status"), QStringLiteral("Count"), QString::number(i)).ok());
+        ASSERT_EQ(reader.read(QStringLiteral("Status"), QStringLiteral("Count")), QString::number(i));
+    }
+    // The same file reached by another spelling of its path.
+    const IniFile relative(QDir::current().relativeFilePath(path));
+    EXPECT_EQ(relative.read(QStringLiteral("Status"), QStringLiteral("Count")), QStringLiteral("20"));
 }
 
 } // namespace
