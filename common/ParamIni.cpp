@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace zym {
 
 QString readParamIni(const QString &path, const QString &section, const QString &key, bool report)
@@ -24,11 +27,12 @@ QString readParamIni(const QString &path, const QString &section, const QString 
     if (info.exists()) {
         // A missing file is only a file not yet written; one that is there and cannot be read
         // would otherwise pass for a file without settings, and its defaults be written over it.
-        QFile file(path);
-        if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        // access() answers as an open would, without the cost of one on every setting read.
+        const bool readable = !info.isDir() && ::access(QFile::encodeName(path).constData(), R_OK) == 0;
+        if (!readable) {
             if (report) {
                 ShowErr(QStringLiteral("Cannot read the settings file \"%1\": %2")
-                            .arg(path, info.isDir() ? QStringLiteral("it is a folder") : file.errorString()));
+                            .arg(path, info.isDir() ? QStringLiteral("it is a folder") : qt_error_string(errno)));
             }
             return QString();
         }
