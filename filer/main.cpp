@@ -4,6 +4,7 @@
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerStartUp.h"
 #include "filer/screen/QtFilerEntryPoints.h"
+#include "filer/screen/QtRecordDialogs.h"
 
 #include "platform/ui/QtUiServices.h"
 
@@ -40,11 +41,14 @@ int main(int argc, char **argv)
     zym::UiServices::setCurrent(ui.value().get());
     zym::QtFilerEntryPoints entryPoints;
     zym::FilerEntryPoints::setCurrent(&entryPoints);
+    zym::QtRecordDialogs recordDialogs;
+    zym::RecordDialogs::setCurrent(&recordDialogs);
 
     Main();
     const int code = zym::filerProgramEnded() || !aWindowIsOpen() ? 0 : QApplication::exec();
 
     zym::closeFilerDataFiles();
+    zym::RecordDialogs::setCurrent(nullptr);
     zym::FilerEntryPoints::setCurrent(nullptr);
     zym::UiServices::setCurrent(nullptr);
     return code;

@@ -45,4 +45,6 @@ sqlite3 "$email_db" "SELECT '  ' || EmailSubject || ' (' || ContactEmailAddress 
                              WHEN CompanyContactID IS NULL THEN 'sender is not a known contact'
                              ELSE 'not allocated' END
                      FROM Email WHERE MailboxID = $mailbox_id AND FiledStatusID <> 2 ORDER BY EmailID"
+echo
+echo "The filing screen on this office: cd $office/programs/filer && ./ZymFiler"
 exit "$status"
