@@ -1,4 +1,5 @@
 // Tests of the filing screen on the demo office after the agent's run: its opening, the status and direction selectors, the column click, the View menu's lists, record opening and the bold mark.
+#include "filer/screen/ImageList.h"
 #include "filer/screen/MDIForm1.h"
 #include "filer/screen/QtFilerEntryPoints.h"
 #include "filer/screen/frmFiler.h"
@@ -204,6 +205,24 @@ TEST_F(FilingScreen, ItOpensOnTheNotAllocatedEmailsOfBothDirectionsNewestFirst)
     EXPECT_FALSE(gfSortAscYN);
     EXPECT_FALSE(gfRefreshListYN);
     EXPECT_EQ(gnFilter_AgeDays, 5);
+
+    // Every control of the screen carries its design name.
+    const char *controls[] = {
+        "txxtMailboxName", "lblMailboxName", "cmdDelete", "cmdUnFile", "cmdUnAllocate", "cmdLoadMessage", "cmdRefresh",
+        "cmdFileAll", "cmdRefreshSource", "cmdFolderEditMode", "lblFolderEditMode", "cmdQuit", "Label1",
+        "lblFiltersOnYN", "lblShowFilter", "lblQuickAllocate", "lblOptionsMy", "lblHelp", "lblHelp1",
+        "lblInboxAndSentItems", "lblForAction", "lblRecordCount", "lblSearch", "Label2", "txtSearchText",
+        "cmdSearch_Apply", "cmdSearch_Cancel", "lblAgeDays_Filed", "txtAgeDays_Filed", "TreeView0", "ListView2",
+        "ListView1", "lblPreview", "txtPreviewPane", "lblEmailDate", "lblContactEmail", "lblFolderAllocation",
+        "lblFoldersFavourite", "TreeView3", "lblFoldersAll", "TreeView2", "lblSearchFolders", "txtSearchFoldersText",
+        "cmdSearchFolders_Apply", "cmdSearchFolders_Cancel", "Timer1", "ImageList1", "Image1", "Frame1", "Frame2"};
+    EXPECT_EQ(std::size(controls), 50u);
+    for (const char *name : controls)
+        EXPECT_EQ(m_screen->findChildren<QObject *>(QLatin1String(name)).size(), 1) << name;
+    QStringList images = m_screen->ImageList1()->keys();
+    images.sort();
+    EXPECT_EQ(images, (QStringList{"Folder", "Mail", "MousePointer3", "MousePointer3OLD", "MousePointer3OLD2",
+                                   "defaultimg", "selimg"}));
 
     m_screen->zSetLabels();
     EXPECT_TRUE(m_screen->windowTitle().startsWith(QStringLiteral("Velto-Zym - Email Folder Allocation and Filing - ")));
