@@ -65,7 +65,7 @@ QList<ListColumn> emailListColumns(qint32 filedStatusId)
         {QStringLiteral("I/O"), 480},
         {QStringLiteral("Contact"), 2000},
         {QStringLiteral("Subject"), allocated ? 3800 : 4950},
-        {QStringLiteral("Date"), 1500},
+        {QStringLiteral("Date"), 1500, QStringLiteral("00/00/00 00:00")},
     };
     if (allocated)
         columns << ListColumn{QStringLiteral("Jk/P"), 550} << ListColumn{QStringLiteral("JobNo"), 750};

@@ -19,6 +19,7 @@ QVariant FilerListModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole: // a text cut by its column can still be read whole
         return text(index.row(), index.column());
     case kBoldRole:
         return index.column() > 0 && m_bold.at(index.row());
@@ -33,7 +34,6 @@ QVariant FilerListModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return {};
-    // A caption wider than its column can still be read whole in its tip.
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return m_columns.at(section).caption;
     return {};

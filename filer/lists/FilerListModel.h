@@ -6,12 +6,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace zym {
 
-// A column header: its caption and its width in twips (1440 to the inch).
+// A column header: its caption, its width in twips (1440 to the inch) and, for a column of texts
+// of one form, a text of that form that the column must show whole, also in bold.
 struct ListColumn {
+    ListColumn() = default;
+    ListColumn(QString caption_, int widthTwips_, QString widestText_ = QString())
+        : caption(std::move(caption_)), widthTwips(widthTwips_), widestText(std::move(widestText_))
+    {
+    }
+
     QString caption;
     int widthTwips = 0;
+    QString widestText;
 
     bool operator==(const ListColumn &) const = default;
 };

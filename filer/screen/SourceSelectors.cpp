@@ -9,6 +9,8 @@
 
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
@@ -63,7 +65,7 @@ void Filer_BuildTreeSOURCE_ListView2(frmFiler &form)
     QTreeWidget *list = form.ListView2();
     list->clear();
     list->setHeaderLabels({QStringLiteral("CAT")});
-    list->setColumnWidth(0, form.twipsToPixels(1750));
+    list->setColumnWidth(0, std::max(form.twipsToPixels(1750), form.boldTextWidth(QStringLiteral("Allocated Not Filed"))));
     for (const zym::SelectorEntry &entry : zym::kStatusEntries)
         addEntry(list, entry);
     list->setCurrentItem(list->topLevelItem(0));

@@ -167,7 +167,7 @@ void frmFiler::buildControls()
     m_treeView0->setFixedHeight(3 * rowHeight + 6);
     m_listView2->setFixedHeight(4 * rowHeight + 6);
     m_treeView0->setFixedWidth(130);
-    m_listView2->setFixedWidth(twipsToPixels(1750) + 6);
+    m_listView2->setFixedWidth(std::max(twipsToPixels(1750), boldTextWidth(QStringLiteral("Allocated Not Filed"))) + 6);
 
     m_inboxAndSentItems = label(frame1, "lblInboxAndSentItems", QStringLiteral("Inbox and Sent Items"));
     m_inboxAndSentItems->setFont(boldFont(this, 1.4));
@@ -175,6 +175,9 @@ void frmFiler::buildControls()
     m_forAction->setFont(boldFont(this, 1.2));
     m_help1 = label(frame1, "lblHelp1", QString());
     m_help1->setWordWrap(true);
+    QFont helpFont = m_help1->font();
+    helpFont.setPointSizeF(helpFont.pointSizeF() * 0.9);
+    m_help1->setFont(helpFont);
 
     auto *titles = new QVBoxLayout;
     titles->addWidget(m_inboxAndSentItems);
@@ -351,20 +354,26 @@ QString frmFiler::searchText() const { return m_searchText->text(); }
 
 void frmFiler::setRecordCount(qint64 count) { m_recordCount->setText(QString::number(count)); }
 
-// Column widths are given in twips for the 8-point dialog font the lists were laid out with, whose
-// characters average 6 pixels at 96 dpi; they widen with the font in use, so that a column still
-// holds the characters it was made for.
-int frmFiler::twipsToPixels(int twips) const
+int frmFiler::twipsToPixels(int twips) const { return twips * logicalDpiX() / 1440; }
+
+int frmFiler::boldTextWidth(const QString &text) const
 {
-    const double fontScale = std::max(1.0, fontMetrics().averageCharWidth() / 6.0);
-    return static_cast<int>(twips * logicalDpiX() / 1440.0 * fontScale + 0.5);
+    QFont bold = font();
+    bold.setBold(true);
+    // The item's own margins on both sides.
+    return QFontMetrics(bold).horizontalAdvance(text) + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
 }
 
 void frmFiler::applyColumnWidths()
 {
     const QList<zym::ListColumn> &columns = m_list.model().columns();
-    for (int i = 0; i < columns.size(); ++i)
-        m_listView1->header()->resizeSection(i, twipsToPixels(columns.at(i).widthTwips));
+    // The design's widths were drawn for a smaller font than the desktop's: a column of one form of
+    // text (the sent date) is widened where its text would otherwise be cut.
+    for (int i = 0; i < columns.size(); ++i) {
+        const zym::ListColumn &column = columns.at(i);
+        const int fit = column.widestText.isEmpty() ? 0 : boldTextWidth(column.widestText);
+        m_listView1->header()->resizeSection(i, std::max(twipsToPixels(column.widthTwips), fit));
+    }
 }
 
 QString frmFiler::selectedStatusKey() const

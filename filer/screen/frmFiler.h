@@ -86,8 +86,10 @@ public:
     QLineEdit *txtSearchText() const { return m_searchText; }
     QLineEdit *txtAgeDays_Filed() const { return m_ageDays; }
     const ImageList *ImageList1() const { return m_images; }
-    // A width given in twips, in pixels of this screen and font.
+    // A width given in twips, in pixels of this screen.
     int twipsToPixels(int twips) const;
+    // The width a list item needs to show the text whole in bold.
+    int boldTextWidth(const QString &text) const;
 
     bool fFiltersOnYN = true;  // the source selectors and the File and Import buttons are shown
     qint32 nBoldItemIndex = 0; // the line zSetBold marked last, numbered from 1; 0 none
