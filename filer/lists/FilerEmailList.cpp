@@ -145,6 +145,15 @@ ListRow emailListRow(const QVariantList &values, qint32 filedStatusId)
     return row;
 }
 
+std::optional<qint32> ageDaysOf(const QString &ageText)
+{
+    const std::optional<double> number = strictNumber(ageText);
+    const std::optional<qint32> days = number ? toLong(*number) : std::nullopt;
+    if (!days)
+        ShowErr(QStringLiteral("Age (Days) must be a whole number of days, not \"%1\"").arg(ageText));
+    return days;
+}
+
 bool workListReloadNeeded(bool refreshPending, qint32 filedStatusId, qint32 shownFiledStatusId)
 {
     return refreshPending || filedStatusId == 2 || shownFiledStatusId == 2;
@@ -176,13 +185,9 @@ qint64 Filer_EmailList_Refresh(zym::ListForm &form, qint32 /*nInOutID*/, qint32 
 
 qint64 Filer_EmailList_Load(zym::ListForm &form, qint32 nFiledStatusID, qint32 nEmailID)
 {
-    const QString ageText = form.ageDaysText();
-    const std::optional<double> number = zym::strictNumber(ageText);
-    const std::optional<qint32> ageDays = number ? zym::toLong(*number) : std::nullopt;
-    if (!ageDays) {
-        ShowErr(QStringLiteral("Age (Days) must be a whole number of days, not \"%1\"").arg(ageText));
+    const std::optional<qint32> ageDays = zym::ageDaysOf(form.ageDaysText());
+    if (!ageDays)
         return 0;
-    }
     const QDate today = QDate::currentDate();
     return emList_LOAD(form.searchText(), gnFilter_CompanyID, nFiledStatusID, nEmailID, gnMailboxID,
                        today.addDays(-*ageDays), today.addDays(1));

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace zym {
 
 class ListForm;
@@ -50,6 +52,10 @@ QString emailListDateText(const QVariant &stored);
 // then clears gfRefreshListYN), sets gnSelInOutID and gnSelFiledStatusID, empties the list and
 // fills it. The lines added.
 qint64 emailListRefresh(ListForm &form, qint32 nInOutID, qint32 nFiledStatusID);
+
+// The whole number of days the age box holds; one that holds none is reported (with the text) and
+// gives nullopt.
+std::optional<qint32> ageDaysOf(const QString &ageText);
 
 // The work list is loaded again from the e-mail database when a reload is pending, when Filed is
 // asked for, or when Filed was shown until now: it holds either the Filed e-mails of the age

@@ -20,7 +20,6 @@
 #include "common/KeyHelpers.h"
 #include "common/Log.h"
 #include "common/Messages.h"
-#include "common/ValueHelpers.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -106,6 +105,9 @@ QTreeWidget *selector(QWidget *parent, const char *name, bool header)
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A selector's entry is chosen by a click, which moves the selection, the bold mark and the
+    // list together; arrow keys would move the selection alone.
+    tree->setFocusPolicy(Qt::NoFocus);
     return tree;
 }
 
@@ -433,13 +435,8 @@ void frmFiler::zSetDefaults2()
 
 void frmFiler::zSetCriteria()
 {
-    const std::optional<double> number = zym::strictNumber(m_ageDays->text());
-    const std::optional<qint32> days = number ? zym::toLong(*number) : std::nullopt;
-    if (!days) {
-        ShowErr(QStringLiteral("Age (Days) must be a whole number of days, not \"%1\"").arg(m_ageDays->text()));
-        return;
-    }
-    gnFilter_AgeDays = *days;
+    if (const std::optional<qint32> days = zym::ageDaysOf(m_ageDays->text()))
+        gnFilter_AgeDays = *days;
 }
 
 qint32 frmFiler::zGet_nInOutID()

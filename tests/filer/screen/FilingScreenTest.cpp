@@ -366,6 +366,14 @@ TEST_F(FilingScreen, TheAgeBoxTakesDigitsOnly)
     age->setFocus();
     QTest::keyClicks(age, QStringLiteral("1x2-"));
     EXPECT_EQ(age->text(), QStringLiteral("12"));
+    m_screen->zSetCriteria();
+    EXPECT_EQ(gnFilter_AgeDays, 12);
+
+    // An empty box is no number of days: reported, and the age kept.
+    age->clear();
+    m_screen->zSetCriteria();
+    EXPECT_EQ(gnFilter_AgeDays, 12);
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{"Age (Days) must be a whole number of days, not \"\""});
 }
 
 } // namespace
