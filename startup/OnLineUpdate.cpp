@@ -1,6 +1,7 @@
 // OnLineUpdate: the launcher's side of the on-line update through the installer program.
 #include "startup/OnLineUpdate.h"
 
+#include "common/CodeFileBackup.h"
 #include "common/FileHelpers.h"
 #include "common/StringHelpers.h"
 #include "platform/process/DesktopOpener.h"
@@ -59,11 +60,7 @@ QString OnLineUpdate::installerProgram() const
 
 QString OnLineUpdate::backupName(const QString &codeFilePath)
 {
-    const QString folder = fleGet_Path(codeFilePath);
-    const QString name = fleGet_FileName(codeFilePath);
-    if (!name.contains(QLatin1Char('.')))
-        return folder + name + QStringLiteral("_BAK");
-    return folder + strGet_BeforeDot(name) + QStringLiteral("_BAK.") + strGet_AfterDot(name);
+    return codeFileBackupName(codeFilePath);
 }
 
 Result<qint64> OnLineUpdate::startInstaller(const QString &parameter)
