@@ -111,6 +111,7 @@ int main(int argc, char **argv)
     {
         zym::LauncherContext context(zym::LauncherOptions{folder, {}, nullptr, {}});
         context.messages().setDebugMode(context.settings().Get_DebugModeYN());
+        context.messages().setLog(log.lineSink(), commandLine.isUnattended());
         outcome = zym::StartUpRun(context).aaStartUp(commandLine).outcome;
     }
     zym::UiServices::setCurrent(nullptr);
