@@ -146,6 +146,30 @@ TEST_F(StartupProgramTest, AttendedRunWithoutADisplayLogsItsBoxes)
     EXPECT_TRUE(log().contains(QStringLiteral("Copy Down Process failed - Start Up Cancelled"))) << log().toStdString();
 }
 
+// The filer withdraws its filing request when the launcher ends with a non-zero status: every run
+// that starts no application must say so.
+TEST_F(StartupProgramTest, ARunThatStartsNothingEndsWithAFailureStatus)
+{
+    test::writeVersionedApp(agent(localFolder()), QStringLiteral("2.0.0.0"));
+    test::writeVersionedApp(agent(serverFolder()), QStringLiteral("2.0.0.0"));
+    const test::ScopedVariable cache("XDG_CACHE_HOME", QFile::encodeName(root() + QStringLiteral("cache")));
+    const test::ScopedVariable hold("ZYM_TEST_APP_HOLD_FILE", QFile::encodeName(root() + QStringLiteral("release-agent")));
+    setStartUp(QStringLiteral("StartUp"), QStringLiteral("AppCheck"), QStringLiteral("YES"));
+
+    EXPECT_EQ(runStartup({QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=7")}, false), 0);
+    ASSERT_TRUE(test::awaitAppRecord(m_echo).has_value());
+    // The scheduled run holds the agent: a File-It meanwhile starts nothing.
+    QFile::remove(m_echo);
+    EXPECT_EQ(runStartup({QStringLiteral("FILEONE_MAILBOXID=7")}, false), 1);
+    test::writeText(root() + QStringLiteral("release-agent"), "");
+    QThread::msleep(100);
+    EXPECT_FALSE(QFile::exists(m_echo));
+
+    setStartUp(QStringLiteral("StartUp"), QStringLiteral("AppCheck"), QStringLiteral("NO"));
+    setStartUp(QStringLiteral("Params"), QStringLiteral("Codefile"), QString());
+    EXPECT_EQ(runStartup({QStringLiteral("FILEONE_MAILBOXID=7")}, false), 1);
+}
+
 TEST_F(StartupProgramTest, WindowsNeedADisplay)
 {
     EXPECT_EQ(runStartup({QStringLiteral("admin")}, false), 1);
