@@ -2,10 +2,12 @@
 #include "platform/version/VersionMarker.h"
 
 #include "filer/core/DataFiles.h"
+#include "filer/core/FilerSettings.h"
 #include "filer/core/FilerStartUp.h"
 #include "filer/screen/QtFilerEntryPoints.h"
 #include "filer/screen/QtRecordDialogs.h"
 
+#include "platform/secrets/SecretStore.h"
 #include "platform/ui/QtUiServices.h"
 
 #include <QApplication>
@@ -39,6 +41,10 @@ int main(int argc, char **argv)
         return 1;
     }
     zym::UiServices::setCurrent(ui.value().get());
+    // The mailbox and server passwords lie in the office's shared files: they are sealed under the
+    // office key in the server system folder, which every account of the office can read.
+    zym::SecretStore::setOfficeKeyLocator(
+        [] { return prmGetf_ServerSystemPath() + QString::fromLatin1(zym::SecretStore::kOfficeKeyFileName); });
     zym::QtFilerEntryPoints entryPoints;
     zym::FilerEntryPoints::setCurrent(&entryPoints);
     zym::QtRecordDialogs recordDialogs;
