@@ -17,10 +17,11 @@ void reportKey(const QString &key, const QString &description)
 
 qint32 Getx_KeyID(const QString &key, const QString &prefix)
 {
-    if (prefix.isEmpty() || !key.contains(prefix, Qt::CaseSensitive))
+    // Keys are read by the rule they are built by: the prefix stands at the start. A key holding
+    // the prefix further on ("NewCompany", "By Company/Contact" read with "Com") is not of that
+    // kind; callers try one prefix after another and take 0 for "not this kind".
+    if (prefix.isEmpty() || !key.startsWith(prefix, Qt::CaseSensitive))
         return 0;
-    // The id is read from just after the prefix's length, so the helper serves keys that begin
-    // with their prefix; callers try one prefix after another and take 0 for "not this kind".
     const qsizetype length = prefix.size();
     const qsizetype colon = key.indexOf(QLatin1Char(':'));
     if (colon < 0) {

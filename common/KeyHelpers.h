@@ -7,7 +7,7 @@
 #include <QString>
 
 // A key is a prefix and an id, optionally followed by ":" and a second id ("Com15", "Stg4:27").
-// The id after prefix: 0 when the key does not hold the prefix (case matters). Without ":" the id
+// The id after prefix: 0 when the key does not begin with the prefix (case matters). Without ":" the id
 // is read leniently ("Com15x" gives 15); with ":" the text between the prefix and the ":" must be
 // a number, else the key is reported through ShowErr and the result is 0.
 qint32 Getx_KeyID(const QString &key, const QString &prefix);

@@ -30,7 +30,11 @@ TEST_F(CommonKeyHelpers, KeyIdTable)
         {"Com 15", "Com", 15, nullptr},
         {"Job231", "Job2", 31, nullptr},
         {"Com99999999999", "Com", 0, "Getx_KeyID(): Key-Com99999999999Overflow"},
-        {"a:Stg4", "Stg", 0, "Getx_KeyID(): Key-a:Stg4Invalid procedure call or argument"},
+        // The prefix counts only at the start of the key.
+        {"a:Stg4", "Stg", 0, nullptr},
+        {"xCom15", "Com", 0, nullptr},
+        {"NewCompany", "Com", 0, nullptr},
+        {"Stg4:", "Stg4:", 0, "Getx_KeyID(): Key-Stg4:Invalid procedure call or argument"},
         {"Com15", "", 0, nullptr},
     };
     for (const Case &c : cases) {
