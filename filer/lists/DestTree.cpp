@@ -160,6 +160,19 @@ void Filer_BuildTreeDEST2_NEW_Build_One(zym::FolderSearchBox &form, KeyedTree &t
     Filer_BuildTreeDEST2_NEW(form, tree, false, mode);
 }
 
+void zTreeView2_ExpandCollapse(zym::FolderSearchBox &form, KeyedTree &tree, bool fExpandYN, int index)
+{
+    // A root holding no more than this many children has not had its grouping built.
+    constexpr int kUnbuiltRootChildren = 2;
+    tree.selectNode(index);
+    if (index == 0 || tree.parentIndex(index) != 0)
+        return;
+    gnTreeMode = zym::modeOfRootKey(tree.nodeText(index));
+    if (gnTreeMode != zym::kTreeModeNone && fExpandYN &&
+        Getx_NodeChildren(tree, tree.nodeKey(index)) <= kUnbuiltRootChildren)
+        Filer_BuildTreeDEST2_NEW_Build_One(form, tree, gnTreeMode);
+}
+
 void Filer_BuildTreeDEST2_NEW_Roots(KeyedTree &tree)
 {
     for (const TreeRoot &root : zym::kTreeRoots) {

@@ -34,6 +34,12 @@ void Filer_BuildTreeDEST2_NEW(zym::FolderSearchBox &form, zym::KeyedTree &tree, 
 // the tree's error text, and nothing is built.
 void Filer_BuildTreeDEST2_NEW_Build_One(zym::FolderSearchBox &form, zym::KeyedTree &tree, qint32 mode);
 
+// A node of the destination tree was expanded (fExpandYN) or collapsed: it becomes the selected
+// node. For a root, gnTreeMode takes the root's grouping by its caption (0 for any other caption),
+// and a root expanded while it holds at most two children (its "New" node, perhaps one more) has
+// its grouping built; a root with more is taken as built. A node below a root is only selected.
+void zTreeView2_ExpandCollapse(zym::FolderSearchBox &form, zym::KeyedTree &tree, bool fExpandYN, int index);
+
 // Adds, in the order of kTreeRoots, each root whose setting is on (FileToClientJobYN, FileToJobYN,
 // ActivateStaffGroupYN and FileToJobStaffGroupYN, FileToSupplierYN, FileToProspectYN, FileToAllCo;
 // a setting without a value is on) with its "New" node. A root that cannot be added is reported

@@ -407,6 +407,41 @@ TEST_F(DestTree, BuildOneSelectsTheRootOfItsMode)
     EXPECT_EQ(m_tree.indexOfKey(QStringLiteral("Job21@2")), 0);
 }
 
+TEST_F(DestTree, ExpandingARootBuildsItsGroupingOnce)
+{
+    Filer_BuildTreeDEST2_NEW(m_box, m_tree, true, kTreeModeNone);
+    const auto index = [this](const char *key) { return m_tree.indexOfKey(QString::fromLatin1(key)); };
+
+    // A collapse sets the grouping and builds nothing.
+    zTreeView2_ExpandCollapse(m_box, m_tree, false, index("By Job"));
+    EXPECT_EQ(gnTreeMode, kTreeModeJob);
+    EXPECT_EQ(m_tree.selectedIndex(), index("By Job"));
+    EXPECT_EQ(dumpTree(m_tree), kRootsOnly);
+
+    zTreeView2_ExpandCollapse(m_box, m_tree, true, index("By Job"));
+    EXPECT_EQ(dumpTree(m_tree, QStringLiteral("By Job")), kJob);
+
+    // Built once: a later expansion leaves the branch as it is.
+    runIn(layout().mainFile(), QStringLiteral("UPDATE Job SET JobStatusID = 3 WHERE JobID = 1"));
+    zTreeView2_ExpandCollapse(m_box, m_tree, true, index("By Job"));
+    EXPECT_NE(index("Job21@2"), 0);
+
+    // A node below a root is only selected.
+    zTreeView2_ExpandCollapse(m_box, m_tree, true, index("By Prospect/Contact"));
+    EXPECT_EQ(gnTreeMode, kTreeModeProspect);
+    zTreeView2_ExpandCollapse(m_box, m_tree, true, index("Com5@5"));
+    EXPECT_EQ(gnTreeMode, kTreeModeProspect);
+    EXPECT_EQ(m_tree.selectedIndex(), index("Com5@5"));
+
+    // A root holding two children is built again; its new rows join it.
+    Filer_TreeNode_RemoveChildren(m_tree, QStringLiteral("By Supplier"));
+    m_tree.addNode(QStringLiteral("By Supplier"), QStringLiteral("NewSupplier"), QStringLiteral("<New Supplier>"), gsImgNode);
+    m_tree.addNode(QStringLiteral("By Supplier"), QStringLiteral("Com6@3"), QStringLiteral("O'Brien & Sons"), gsImgNode);
+    zTreeView2_ExpandCollapse(m_box, m_tree, true, index("By Supplier"));
+    EXPECT_EQ(branchKeys(kTreeModeSupplier), QStringList({QStringLiteral("Com6@3"), QStringLiteral("Com3@3")}));
+    EXPECT_TRUE(takeErrors().isEmpty());
+}
+
 TEST_F(DestTree, RootsComeBackOnAnEmptyTreeAndTheFavouritesLoadOnlyWithThem)
 {
     runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailFolder (CompanyContactID, CompanyID, CompanyName) "
