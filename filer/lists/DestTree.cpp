@@ -193,10 +193,10 @@ void Filer_TreeNode_RemoveChildren(KeyedTree &tree, const QString &key)
     const int index = tree.indexOfKey(key);
     if (index == 0)
         return;
-    // Each removal renumbers the nodes after it, so the node is looked up afresh.
-    for (QList<int> children = tree.childIndexes(index); !children.isEmpty();
-         children = tree.childIndexes(tree.indexOfKey(key)))
-        tree.removeNode(children.front());
+    // The last child first: a removal renumbers only the nodes after the removed branch.
+    const QList<int> children = tree.childIndexes(index);
+    for (auto child = children.crbegin(); child != children.crend(); ++child)
+        tree.removeNode(*child);
 }
 
 void Filer_TreeNode_AddNewClient(KeyedTree &tree, const QString &parentKey, const QString &imageKey)
