@@ -5,7 +5,6 @@
 #include "filer/core/SqlExecute.h"
 
 #include "common/Messages.h"
-#include "common/SqlPatterns.h"
 
 #include <QDateTime>
 #include <QVariantList>
@@ -41,6 +40,16 @@ const QString kAutoAllocatable = QStringLiteral(
     "l.FiledStatusID = 3 AND l.ReadyToFileYN = 0 AND l.CompanyContactID IS NOT NULL "
     "AND (l.FileToJobYN = 0 OR l.JobID IS NOT NULL)");
 
+// A LIKE pattern that finds the text as it is: its own wildcard characters match only themselves.
+QString containsPattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 QDateTime midnight(const QDate &date) { return QDateTime(date, QTime(0, 0)); }
 
 } // namespace
@@ -73,10 +82,10 @@ qint64 emList_LOAD(const QString &searchText, qint32 companyId, qint32 statusSel
             binds << mailboxId;
         }
         if (!searchText.isEmpty()) {
-            sql += QStringLiteral(" AND ") +
-                   zym::containsAnyCondition({QStringLiteral("Email.BodyText"), QStringLiteral("Email.EmailSubject"),
-                                              QStringLiteral("Email.ContactEmailAddress")},
-                                             searchText, binds);
+            sql += QStringLiteral(" AND (Email.BodyText LIKE ? ESCAPE '\\' OR Email.EmailSubject LIKE ? ESCAPE '\\'"
+                                  " OR Email.ContactEmailAddress LIKE ? ESCAPE '\\')");
+            const QString pattern = containsPattern(searchText);
+            binds << pattern << pattern << pattern;
         }
         if (gnFilter_JobID != 0) {
             sql += QStringLiteral(" AND Email.JobID = ?");

@@ -2,13 +2,14 @@
 #include "filer/lists/DestGroupings.h"
 
 #include "filer/lists/DestTree.h"
+#include "filer/lists/FilerGets.h"
+#include "filer/lists/ListQuery.h"
 #include "filer/lists/TreeKeys.h"
 
 #include "filer/core/DataFiles.h"
 #include "filer/core/Globals.h"
 
 #include "common/Messages.h"
-#include "common/SqlPatterns.h"
 
 namespace {
 
@@ -92,10 +93,12 @@ std::optional<QList<QVariantMap>> queryRows(const QString &sql, const QVariantLi
     return std::move(rows).value();
 }
 
-// " AND (field LIKE ? OR ...)" for a search text; nothing for an empty one.
+// " AND (...)" for a search text, which is bound; nothing for an empty one.
 QString searchCondition(const QStringList &fields, const QString &searchText, QVariantList &binds)
 {
-    return searchText.isEmpty() ? QString() : QStringLiteral(" AND ") + zym::containsAnyCondition(fields, searchText, binds);
+    const zym::SqlStatement clause = zym::containsAnyClause(fields, searchText);
+    binds += clause.binds;
+    return clause.sql;
 }
 
 QString text(const QVariantMap &row, const char *column) { return row.value(QLatin1String(column)).toString(); }
@@ -103,7 +106,7 @@ qint64 id(const QVariantMap &row, const char *column) { return row.value(QLatin1
 
 QString branchKey(QLatin1String prefix, qint64 recordId, qint32 mode)
 {
-    return zym::branchKey(zym::keyBody(prefix, recordId), mode);
+    return zym::branchKey(Getx_NodeKey(recordId, prefix), mode);
 }
 
 // The companies with their contacts of groupings 5 and 7: a contact makes a node when it has an
@@ -159,7 +162,7 @@ void Filer_BuildTreeDEST2_NEW_ClientJob(KeyedTree &tree, const QList<QVariantMap
         w.groupId = id(row, "CompanyID1");
         w.groupCaption = text(row, "CompanyName1");
         w.groupKey = branchKey(zym::kKeyCompany, w.groupId, mode);
-        w.newJobKey = zym::branchKey(zym::keyBody(zym::kKeyCompany, w.groupId) + zym::kKeyNewJobTail, mode);
+        w.newJobKey = zym::branchKey(Getx_NodeKey(w.groupId, zym::kKeyCompany) + zym::kKeyNewJobTail, mode);
         const QString jobNo = text(row, "JobNo1");
         if (!jobNo.isEmpty())
             w.childKey = branchKey(zym::kKeyClientJob, id(row, "JobID1"), mode);

@@ -3,6 +3,8 @@
 
 #include "filer/lists/DestGroupings.h"
 #include "filer/lists/FavTree.h"
+#include "filer/lists/FilerGets.h"
+#include "filer/lists/ListQuery.h"
 #include "filer/lists/TreeKeys.h"
 
 #include "filer/core/DataFiles.h"
@@ -11,7 +13,6 @@
 #include "filer/core/RecordHelpers.h"
 
 #include "common/Messages.h"
-#include "common/SqlPatterns.h"
 
 #include "platform/ui/UiServices.h"
 
@@ -69,19 +70,15 @@ zym::Result<QList<QVariantMap>> companyJobRows(const QString &searchText)
     zym::Database *work = TempDB();
     if (!work)
         return zym::makeError(QStringLiteral("the work database is not open"));
-    QVariantList binds;
-    QString sql = QStringLiteral(
+    zym::SqlStatement statement{QStringLiteral(
         "SELECT Company.CompanyName AS CompanyName1, Job.JobNo AS JobNo1, Job.JobName, Job.JobID AS JobID1, "
         "Company.CompanyID AS CompanyID1 "
         "FROM crm.Job AS Job LEFT JOIN crm.Company AS Company ON Company.CompanyID = Job.CompanyID "
-        "WHERE Job.JobStatusID = 2 AND Company.DeactivatedYN = 0");
-    if (!searchText.isEmpty())
-        sql += QStringLiteral(" AND ") +
-               zym::containsAnyCondition({QStringLiteral("Job.JobNo"), QStringLiteral("Job.JobName"),
-                                          QStringLiteral("Company.CompanyName")},
-                                         searchText, binds);
-    sql += QStringLiteral(" ORDER BY Company.CompanyName, Company.CompanyID, Job.JobNo, Job.JobID");
-    return work->query(sql, binds);
+        "WHERE Job.JobStatusID = 2 AND Company.DeactivatedYN = 0"), {}};
+    statement += zym::containsAnyClause(
+        {QStringLiteral("Job.JobNo"), QStringLiteral("Job.JobName"), QStringLiteral("Company.CompanyName")}, searchText);
+    statement.sql += QStringLiteral(" ORDER BY Company.CompanyName, Company.CompanyID, Job.JobNo, Job.JobID");
+    return work->query(statement.sql, statement.binds);
 }
 
 // Grouping 7 with an empty search box: the filter the user gives when there are too many companies.

@@ -1,6 +1,7 @@
 // FavTree: the favourites tree built from the favourites cache, and the cache's first load.
 #include "filer/lists/FavTree.h"
 
+#include "filer/lists/FilerGets.h"
 #include "filer/lists/TreeKeys.h"
 
 #include "filer/core/DataFiles.h"
@@ -64,7 +65,7 @@ void Filer_BuildTreeDEST3_NEW(KeyedTree &tree)
             const qint64 companyId = row.value(QStringLiteral("CompanyID")).toLongLong();
             if (companyId == 0)
                 continue;
-            const QString key = zym::keyBody(zym::kKeyCompany, companyId);
+            const QString key = Getx_NodeKey(companyId, zym::kKeyCompany);
             const QString name = row.value(QStringLiteral("CompanyName")).toString();
             addFavourite(tree, key, name.isEmpty() ? key : name);
             continue;
@@ -74,7 +75,7 @@ void Filer_BuildTreeDEST3_NEW(KeyedTree &tree)
         if (jobId == 0)
             jobId = Getf_FindValue(QStringLiteral("Job"), QStringLiteral("JobID"), jobNo, QStringLiteral("JobNo"))
                         .toLongLong();
-        const QString jobKey = zym::keyBody(zym::kKeyClientJob, jobId);
+        const QString jobKey = Getx_NodeKey(jobId, zym::kKeyClientJob);
         // A job in two favourite rows has its node, and its disciplines, from the first.
         if (!addFavourite(tree, jobKey, zym::blankCaption(jobNo)) || !disciplines)
             continue;

@@ -1,8 +1,6 @@
 // TreeKeys: the keys and captions of the folder trees' nodes: the one grammar they are built and read by, and the groupings' roots.
 #pragma once
 
-#include "filer/lists/KeyedTree.h"
-
 #include <QLatin1String>
 #include <QString>
 
@@ -18,8 +16,8 @@
 //   branch     = body "@" mode                             "Com12@3"         destination tree, below a root
 //   favourite  = body                                      "Com12"           favourites tree
 //   e-mail     = "Ema" id                                  "Ema501"          an allocated e-mail under its folder
-//   body       = prefix id                                 "Job045"
-//              | prefix id ":" id2                         "Stg3:45"         a record under its parent record
+//   body       = prefix id                                 "Job045"          Getx_NodeKey (FilerGets.h)
+//              | prefix id ":" id2                         "Stg3:45"         Getx_NodeKey2: a record under its parent
 //              | "Com" id "NewJob"                         "Com12NewJob"     "<New Job>" of company 12
 //   id, id2, mode = decimal digits, no sign, no leading zeros; a missing id is 0
 //
@@ -107,34 +105,7 @@ QString branchKey(const QString &body, qint32 mode);
 // in; 0 for any other key (creation, favourite, e-mail keys).
 qint32 modeOfKey(const QString &key);
 
-// The body "prefix id".
-QString keyBody(QLatin1String prefix, qint64 id);
-
 // Captions: a job under its client or a favourite job, and a contact: a blank and the text.
 QString blankCaption(const QString &text);
 
 } // namespace zym
-
-// Prefix, ID, ":", ID2.
-QString Getx_NodeKey2(qint64 id, const QString &prefix, qint64 id2);
-
-// The caption of an allocated e-mail's node in three columns: the date's first 14 characters
-// without blanks around them, padded to 15; the contact's first 15, padded to 16; the subject's
-// first 20 (at most 51 characters).
-QString Getx_EmailNodeText(const QString &dateText, const QString &contactText, const QString &subjectText);
-
-// The root under which a company of that group stands: "By Client/Job" for the group named
-// "Client", "By Prospect/Contact" for "Prospect", "By Supplier" for "Supplier", looked up at each
-// call; empty for any other group, and for 0 (no group) even where one of those groups is missing.
-QString Getx_RootKey_Group(qint64 groupId);
-
-// The number of children of the node with that key; a key the tree lacks is reported with the
-// tree's error text and gives 0.
-int Getx_NodeChildren(const zym::KeyedTree &tree, const QString &key);
-
-// Splits a full name at its first blank: FirstName the text before it, LastName the rest; without
-// a blank, LastName is the whole name and FirstName empty.
-void Getx_SplitName(const QString &fullName, QString &lastName, QString &firstName);
-
-// A, " - ", B.
-QString Getx_NoDashName(const QString &a, const QString &b);

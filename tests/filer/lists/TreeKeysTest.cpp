@@ -1,6 +1,8 @@
 // Tests of the tree-node key rules: keys as they are built and as every reader reads them back, the roots, and the captions.
 #include "filer/lists/TreeKeys.h"
 
+#include "filer/lists/FilerGets.h"
+
 #include "common/KeyHelpers.h"
 #include "tests/filer/lists/TreeFixture.h"
 
@@ -12,12 +14,12 @@ class TreeKeys : public TreeFixture {};
 TEST_F(TreeKeys, KeysAreBuiltByTheGrammar)
 {
     const std::pair<QString, const char *> cases[] = {
-        {keyBody(kKeyCompany, 12), "Com12"},
-        {branchKey(keyBody(kKeyCompany, 12), kTreeModeSupplier), "Com12@3"},
-        {branchKey(keyBody(kKeyCompany, 12) + kKeyNewJobTail, kTreeModeClientJob), "Com12NewJob@1"},
+        {Getx_NodeKey(12, kKeyCompany), "Com12"},
+        {branchKey(Getx_NodeKey(12, kKeyCompany), kTreeModeSupplier), "Com12@3"},
+        {branchKey(Getx_NodeKey(12, kKeyCompany) + kKeyNewJobTail, kTreeModeClientJob), "Com12NewJob@1"},
         {branchKey(Getx_NodeKey2(5, kKeyCompanyContact, 12), kTreeModeCompanyContact), "CoCoCo5:12@7"},
         {Getx_NodeKey2(3, QStringLiteral("Stg"), 45), "Stg3:45"},
-        {keyBody(kKeyClientJob, 0), "Job00"},
+        {Getx_NodeKey(0, kKeyClientJob), "Job00"},
     };
     for (const auto &[built, expected] : cases)
         EXPECT_EQ(built, QString::fromLatin1(expected));
