@@ -92,7 +92,7 @@ QString largeListFilter(zym::FolderSearchBox &form, const QString &searchText)
                      .input(QStringLiteral("There are too many records to show all rows. Please enter a filter"),
                             QString(), QStringLiteral("a"))
                      .value_or(QString());
-    form.showText(filter);
+    form.showFolderSearchText(filter);
     return filter;
 }
 
@@ -100,7 +100,7 @@ QString largeListFilter(zym::FolderSearchBox &form, const QString &searchText)
 
 void Filer_BuildTreeDEST2_NEW(zym::FolderSearchBox &form, KeyedTree &tree, bool fRebuildRoots, qint32 mode)
 {
-    QString searchText = form.text();
+    QString searchText = form.folderSearchText();
     ShowMessage(true, QStringLiteral("Building Folder List..."));
     if (fRebuildRoots || tree.nodeCount() == 0)
         Filer_BuildTreeDEST2_NEW_Roots(tree);

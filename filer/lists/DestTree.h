@@ -11,9 +11,9 @@ namespace zym {
 class FolderSearchBox {
 public:
     virtual ~FolderSearchBox() = default;
-    virtual QString text() const = 0;
+    virtual QString folderSearchText() const = 0;
     // Shows the text in the box and gives the box the focus.
-    virtual void showText(const QString &text) = 0;
+    virtual void showFolderSearchText(const QString &text) = 0;
 };
 
 } // namespace zym

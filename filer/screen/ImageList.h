@@ -16,6 +16,7 @@ public:
 
     QIcon image(const QString &key) const { return m_images.value(key); }
     QStringList keys() const { return m_images.keys(); }
+    const QHash<QString, QIcon> &images() const { return m_images; }
 
 private:
     QHash<QString, QIcon> m_images;

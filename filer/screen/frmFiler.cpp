@@ -5,11 +5,14 @@
 #include "filer/screen/ImageList.h"
 #include "filer/screen/MDIForm1.h"
 #include "filer/screen/SourceSelectors.h"
+#include "filer/screen/TreeWidgetTree.h"
 
+#include "filer/lists/FavTree.h"
 #include "filer/lists/FilerEmailList.h"
 #include "filer/lists/RecordDialogs.h"
 #include "filer/lists/RecordLists.h"
 #include "filer/lists/ScreenRules.h"
+#include "filer/lists/TreeKeys.h"
 
 #include "filer/core/AllocationSave.h"
 #include "filer/core/FilerSettings.h"
@@ -291,7 +294,15 @@ void frmFiler::buildControls()
     for (QTreeWidget *tree : {m_treeView3, m_treeView2}) {
         tree->setHeaderHidden(true);
         tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // A folder's whole name is read by scrolling sideways, as in a tree of folders, instead of
+        // being cut to the width of the screen's right-hand side.
+        tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        tree->header()->setStretchLastSection(false);
     }
+    m_destinationTree = std::make_unique<zym::TreeWidgetTree>(m_treeView2);
+    m_favouritesTree = std::make_unique<zym::TreeWidgetTree>(m_treeView3);
+    m_destinationTree->setImages(m_images->images());
+    m_favouritesTree->setImages(m_images->images());
     auto *searchFoldersLabel = label(frame2, "lblSearchFolders", QStringLiteral("Search"));
     m_searchFoldersText = named(new QLineEdit(frame2), "txtSearchFoldersText");
     auto *foldersApply = button(frame2, "cmdSearchFolders_Apply", QStringLiteral("Apply"));
@@ -331,6 +342,8 @@ void frmFiler::buildControls()
             [this](int section) { ListView1_ColumnClick(section + 1); });
     connect(m_listView1, &QTreeView::clicked, this, [this] { ListView1_ItemClick(); });
     connect(m_listView1, &QTreeView::doubleClicked, this, [this] { ListView1_DblClick(); });
+    connect(m_treeView2, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem *node) { zTreeView2_ExpandCollapse(true, node); });
     connect(quit, &QPushButton::clicked, this, [] { zQUIT(false); });
     connect(quitLabel, &QPushButton::clicked, this, [] { zQUIT(false); });
 }
@@ -355,6 +368,14 @@ void frmFiler::setAgeDaysText(const QString &text) { m_ageDays->setText(text); }
 QString frmFiler::searchText() const { return m_searchText->text(); }
 
 void frmFiler::setRecordCount(qint64 count) { m_recordCount->setText(QString::number(count)); }
+
+QString frmFiler::folderSearchText() const { return m_searchFoldersText->text(); }
+
+void frmFiler::showFolderSearchText(const QString &text)
+{
+    m_searchFoldersText->setFocus();
+    m_searchFoldersText->setText(text);
+}
 
 int frmFiler::twipsToPixels(int twips) const { return twips * logicalDpiX() / 1440; }
 
@@ -402,9 +423,10 @@ void frmFiler::Form_Load()
     if (gfDebugModeYN)
         LogIt(QStringLiteral("Loading Filer screen - Building Tree Source..."));
     zBuildTreeSOURCE();
-    m_treeView2->clear();
+    m_destinationTree->clear();
     if (gfDebugModeYN)
         LogIt(QStringLiteral("Loading Filer screen - Building Dest2..."));
+    Filer_BuildTreeDEST2_NEW(*this, *m_destinationTree, true, zym::kTreeModeNone);
     zSetDefaults2();
     zSetCriteria();
     zSetLabels();
@@ -598,9 +620,25 @@ void frmFiler::ListView1_ItemClick()
     if (key.isEmpty())
         return;
     zSetBold();
-    if (zym::isRecordListType(gnListMode))
+    if (zym::isRecordListType(gnListMode)) {
         Filer_ListView1_OpenRecord(gnListMode, key);
+        return;
+    }
+    // The favourites follow one clicked e-mail that awaits its folder or has been filed; the
+    // Allocated Not Filed list leaves them as they are, and several lines have no one contact.
+    if (gnSelFiledStatusID == 1 || Getx_MultiSelectedYN(m_list))
+        return;
+    zSetCoCoID(Getx_KeyID(key, QStringLiteral("Ema")));
+    Filer_BuildTreeDEST3_NEW(*m_favouritesTree);
+    m_treeView3->viewport()->update();
 }
+
+void frmFiler::zTreeView2_ExpandCollapse(bool fExpandYN, QTreeWidgetItem *node)
+{
+    ::zTreeView2_ExpandCollapse(*this, *m_destinationTree, fExpandYN, m_destinationTree->indexOfItem(node));
+}
+
+void frmFiler::zSetCoCoID(qint32 nEmailID) { gnCurCompanyContactID = zym::listedEmailContactId(nEmailID); }
 
 void frmFiler::ListView1_DblClick()
 {

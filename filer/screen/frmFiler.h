@@ -1,10 +1,13 @@
 // frmFiler: the filing screen: the source selectors, the multi-purpose list, the destination area, its state, opening, rights and labels.
 #pragma once
 
+#include "filer/lists/DestTree.h"
 #include "filer/lists/FilerList.h"
 #include "filer/lists/ListForm.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class ClickLabel;
 class ImageList;
@@ -18,12 +21,18 @@ class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace zym {
+class TreeWidgetTree;
+}
+
 // There is one filing screen (instance()), made and loaded (Form_Load) on first use inside the
 // main window's work area. Every control carries its design name as objectName. The list logic
-// works on the screen through ListForm; the decisions (queries, rights, captions, reload rule)
-// live in the lists library. Closing the screen, its quit button or its "&Quit" label end the
-// program through zQUIT without asking.
-class frmFiler : public QWidget, public zym::ListForm {
+// works on the screen through ListForm, the destination-tree builder through FolderSearchBox; the
+// decisions (queries, rights, captions, reload rule, tree keys) live in the lists library. The two
+// folder trees change only through their keyed trees (destinationTree(), favouritesTree()), which
+// keep the keys beside the widgets. Closing the screen, its quit button or its "&Quit" label end
+// the program through zQUIT without asking.
+class frmFiler : public QWidget, public zym::ListForm, public zym::FolderSearchBox {
     Q_OBJECT
 public:
     explicit frmFiler(QWidget *parent = nullptr);
@@ -39,6 +48,10 @@ public:
     void setAgeDaysText(const QString &text) override;
     QString searchText() const override;
     void setRecordCount(qint64 count) override;
+
+    // FolderSearchBox: txtSearchFoldersText.
+    QString folderSearchText() const override;
+    void showFolderSearchText(const QString &text) override;
 
     // The screen's opening, run once by instance().
     void Form_Load();
@@ -78,11 +91,19 @@ public:
     void ListView1_ItemClick();
     void ListView1_DblClick();
 
+    // TreeView2 expanded (fExpandYN) or collapsed at node: the node is selected; a root sets
+    // gnTreeMode and, expanded while it holds no more than its first two nodes, has its grouping built.
+    void zTreeView2_ExpandCollapse(bool fExpandYN, QTreeWidgetItem *node);
+    // gnCurCompanyContactID := the contact of the e-mail in the work list (0 when none).
+    void zSetCoCoID(qint32 nEmailID);
+
     QTreeWidget *TreeView0() const { return m_treeView0; }
     QTreeWidget *ListView2() const { return m_listView2; }
     QTreeView *ListView1() const { return m_listView1; }
     QTreeWidget *TreeView2() const { return m_treeView2; }
     QTreeWidget *TreeView3() const { return m_treeView3; }
+    zym::TreeWidgetTree &destinationTree() const { return *m_destinationTree; }
+    zym::TreeWidgetTree &favouritesTree() const { return *m_favouritesTree; }
     QLineEdit *txtSearchText() const { return m_searchText; }
     QLineEdit *txtAgeDays_Filed() const { return m_ageDays; }
     const ImageList *ImageList1() const { return m_images; }
@@ -110,6 +131,8 @@ private:
     QTreeView *m_listView1 = nullptr;
     QTreeWidget *m_treeView2 = nullptr;
     QTreeWidget *m_treeView3 = nullptr;
+    std::unique_ptr<zym::TreeWidgetTree> m_destinationTree;
+    std::unique_ptr<zym::TreeWidgetTree> m_favouritesTree;
     QLineEdit *m_mailboxName = nullptr;
     QLineEdit *m_searchText = nullptr;
     QLineEdit *m_ageDays = nullptr;

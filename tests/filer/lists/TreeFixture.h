@@ -14,8 +14,8 @@ namespace zym::test {
 // The folder search box of a screen: its text, and what the builder showed in it.
 class MemorySearchBox : public FolderSearchBox {
 public:
-    QString text() const override { return m_text; }
-    void showText(const QString &text) override
+    QString folderSearchText() const override { return m_text; }
+    void showFolderSearchText(const QString &text) override
     {
         m_text = text;
         shown << text;

@@ -2,6 +2,7 @@
 #include "filer/screen/ImageList.h"
 #include "filer/screen/MDIForm1.h"
 #include "filer/screen/QtFilerEntryPoints.h"
+#include "filer/screen/TreeWidgetTree.h"
 #include "filer/screen/frmFiler.h"
 
 #include "filer/lists/RecordDialogs.h"
@@ -153,6 +154,25 @@ protected:
     }
     bool isBoldEntry(QTreeWidget *selector, int index) const { return selector->topLevelItem(index)->font(0).bold(); }
 
+    // A click on the arrow beside a node, which opens or closes it.
+    void clickArrow(QTreeWidget *tree, QTreeWidgetItem *node)
+    {
+        tree->scrollToItem(node);
+        const QRect row = tree->visualItemRect(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.x() - tree->indentation() / 2, row.center().y()));
+    }
+    QTreeWidgetItem *root(const QString &caption) const
+    {
+        TreeWidgetTree &tree = m_screen->destinationTree();
+        return tree.item(tree.indexOfKey(caption));
+    }
+    int lineOf(const QString &subject) const
+    {
+        const int row = static_cast<int>(subjects().indexOf(subject));
+        EXPECT_GE(row, 0) << subject.toStdString();
+        return row;
+    }
+
     QtFilerEntryPoints m_entry;
     RecordingDialogs m_dialogs;
     demo::OfficeLayout m_demo;
@@ -163,6 +183,12 @@ private:
     FilerEntryPoints *m_previousEntry = nullptr;
     RecordDialogs *m_previousDialogs = nullptr;
 };
+
+const QString kRootsOnly = QStringList{
+    "By Client/Job | By Client/Job", "  NewClient | <New Client>", "By Job | By Job", "  NewJob | <New Job>",
+    "By Job/Discipline | By Job/Discipline", "  NewJob1 | <New Job1>", "By Supplier | By Supplier",
+    "  NewSupplier | <New Supplier>", "By Prospect/Contact | By Prospect/Contact", "  NewProspect | <New Prospect>",
+    "By Company/Contact | By Company/Contact", "  NewCompany | <New Company>"}.join(QLatin1Char('\n'));
 
 const QStringList kNotAllocated{"Office closure over Christmas", "Your December CPD webinar invitation",
                                 "Réunion de chantier – façade nord", "Enquiry: Level 3 survey before purchase"};
@@ -205,6 +231,16 @@ TEST_F(FilingScreen, ItOpensOnTheNotAllocatedEmailsOfBothDirectionsNewestFirst)
     EXPECT_FALSE(gfSortAscYN);
     EXPECT_FALSE(gfRefreshListYN);
     EXPECT_EQ(gnFilter_AgeDays, 5);
+
+    // The destination tree opens with its roots, each holding only its "New" node, all with the
+    // folder picture; the favourites wait for a click on an e-mail.
+    EXPECT_EQ(dumpTree(m_screen->destinationTree()), kRootsOnly);
+    for (int i = 1; i <= m_screen->destinationTree().nodeCount(); ++i) {
+        EXPECT_EQ(m_screen->destinationTree().nodeImage(i), QStringLiteral("Folder"));
+        EXPECT_FALSE(m_screen->destinationTree().item(i)->icon(0).isNull());
+        EXPECT_FALSE(m_screen->destinationTree().item(i)->isExpanded());
+    }
+    EXPECT_EQ(m_screen->TreeView3()->topLevelItemCount(), 0);
 
     // Every control of the screen carries its design name.
     const char *controls[] = {
@@ -374,6 +410,162 @@ TEST_F(FilingScreen, TheAgeBoxTakesDigitsOnly)
     m_screen->zSetCriteria();
     EXPECT_EQ(gnFilter_AgeDays, 12);
     EXPECT_EQ(shown(UiCallKind::Error), QStringList{"Age (Days) must be a whole number of days, not \"\""});
+}
+
+} // namespace
+} // namespace zym::test
+
+namespace zym::test {
+namespace {
+
+// Each root, opened by a click on its arrow, selects itself, takes its grouping as the tree's mode
+// and builds that grouping from the office's CRM once.
+TEST_F(FilingScreen, ExpandingARootBuildsItsGroupingOnce)
+{
+    struct Case {
+        const char *root;
+        qint32 mode;
+        QStringList branch;
+    };
+    const Case cases[] = {
+        {"By Client/Job", 1,
+         {"By Client/Job | By Client/Job", "  NewClient | <New Client>", "  Com2@1 | Brightwater Housing Association",
+          "    Com2NewJob@1 | <New Job>", "    Job02@1 |  J1002", "  Com1@1 | Northgate Developments Ltd",
+          "    Com1NewJob@1 | <New Job>", "    Job01@1 |  J1001", "    Job03@1 |  J1003"}},
+        {"By Job", 2,
+         {"By Job | By Job", "  NewJob | <New Job>", "  Job21@2 | J1001 - Northgate Phase 2 condition survey",
+          "  Job22@2 | J1002 - Brightwater estate stock survey", "  Job23@2 | J1003 - Northgate Mill Lane party wall"}},
+        {"By Job/Discipline", 6,
+         {"By Job/Discipline | By Job/Discipline", "  NewJob1 | <New Job1>",
+          "  Job11@6 | J1001 - Northgate Phase 2 condition survey", "    Stg2:1@6 |  ADM", "    Stg1:1@6 |  SUR",
+          "  Job12@6 | J1002 - Brightwater estate stock survey", "    Stg2:2@6 |  ADM", "    Stg1:2@6 |  SUR",
+          "  Job13@6 | J1003 - Northgate Mill Lane party wall", "    Stg2:3@6 |  ADM", "    Stg1:3@6 |  SUR"}},
+        {"By Supplier", 3,
+         {"By Supplier | By Supplier", "  NewSupplier | <New Supplier>", "  Com4@3 | Millbrook Timber Supplies"}},
+        // The office has no prospect: the root keeps its "New" node alone.
+        {"By Prospect/Contact", 5, {"By Prospect/Contact | By Prospect/Contact", "  NewProspect | <New Prospect>"}},
+        {"By Company/Contact", 7,
+         {"By Company/Contact | By Company/Contact", "  NewCompany | <New Company>",
+          "  CoCoCo2@7 | Brightwater Housing Association", "    CoCoCo3:2@7 |  priya.nair@brightwater.example",
+          "  CoCoCo3@7 | Kestrel Structural Engineers", "    CoCoCo4:3@7 |  jan.kowalski@kestrel-eng.example",
+          "  CoCoCo4@7 | Millbrook Timber Supplies", "    CoCoCo5:4@7 |  accounts@millbrook-timber.example",
+          "  CoCoCo1@7 | Northgate Developments Ltd", "    CoCoCo1:1@7 |  sarah.okafor@northgate-dev.example",
+          "    CoCoCo2:1@7 |  tom.reilly@northgate-dev.example"}},
+    };
+    QTreeWidget *tree = m_screen->TreeView2();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.root);
+        const QString caption = QString::fromLatin1(c.root);
+        clickArrow(tree, root(caption));
+        EXPECT_TRUE(root(caption)->isExpanded());
+        EXPECT_EQ(tree->currentItem(), root(caption));
+        EXPECT_EQ(gnTreeMode, c.mode);
+        EXPECT_EQ(dumpTree(m_screen->destinationTree(), caption), c.branch.join(QLatin1Char('\n')));
+    }
+
+    // The widest folder name is shown whole, however narrow the tree: the tree scrolls sideways.
+    QApplication::processEvents();
+    EXPECT_GE(tree->header()->sectionSize(0),
+              2 * tree->indentation() + tree->fontMetrics().horizontalAdvance(QStringLiteral("J1001 - Northgate Phase 2 condition survey")));
+
+    // Built once: closing and opening a grouping again does not read the CRM again.
+    ASSERT_TRUE(TempDB()->execute(QStringLiteral("UPDATE crm.Job SET JobStatusID = 3 WHERE JobNo = 'J1001'")));
+    clickArrow(tree, root(QStringLiteral("By Job")));
+    EXPECT_FALSE(root(QStringLiteral("By Job"))->isExpanded());
+    clickArrow(tree, root(QStringLiteral("By Job")));
+    EXPECT_TRUE(root(QStringLiteral("By Job"))->isExpanded());
+    EXPECT_EQ(gnTreeMode, 2);
+    EXPECT_NE(m_screen->destinationTree().indexOfKey(QStringLiteral("Job21@2")), 0);
+
+    // A folder below a root is only selected.
+    QTreeWidgetItem *northgate = m_screen->destinationTree().item(m_screen->destinationTree().indexOfKey(QStringLiteral("Com1@1")));
+    clickArrow(tree, northgate);
+    EXPECT_EQ(tree->currentItem(), northgate);
+    EXPECT_EQ(gnTreeMode, 2);
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
+// The grouping built on expansion is filtered by the folder search box, its text taken literally.
+TEST_F(FilingScreen, TheFolderSearchBoxFiltersTheGroupingBuiltOnExpansion)
+{
+    struct Case {
+        const char *search;
+        const char *root;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {"mill", "By Job", {"NewJob", "Job23@2"}},
+        {"MILL", "By Supplier", {"NewSupplier", "Com4@3"}},
+        {"millbrook-timber", "By Company/Contact", {"NewCompany", "CoCoCo4@7", "CoCoCo5:4@7"}},
+        {"O'Reilly", "By Client/Job", {"NewClient"}},
+        {"%", "By Job/Discipline", {"NewJob1"}},
+    };
+    QTreeWidget *tree = m_screen->TreeView2();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.search);
+        const QString caption = QString::fromLatin1(c.root);
+        control<QLineEdit>("txtSearchFoldersText")->setText(QString::fromUtf8(c.search));
+        clickArrow(tree, root(caption));
+        QStringList keys;
+        for (const QString &line : dumpTree(m_screen->destinationTree(), caption).split(QLatin1Char('\n')).mid(1))
+            keys << line.trimmed().section(QStringLiteral(" | "), 0, 0);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(control<QLineEdit>("txtSearchFoldersText")->text(), QString::fromUtf8(c.search));
+    }
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
+// A click on one e-mail of the Not Allocated or Filed list makes its contact the screen's contact
+// and shows that contact's favourite folders; the Allocated Not Filed list leaves them.
+TEST_F(FilingScreen, ClickingAnEmailShowsItsContactsFavourites)
+{
+    const auto contactOf = [this](const char *address) {
+        return valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyContactID FROM CompanyContact WHERE Email = ?"),
+                       {QString::fromLatin1(address)})
+            .toInt();
+    };
+    // Priya Nair's e-mails were filed to her company; an earlier allocation to her company's job
+    // stands in the favourites too.
+    ASSERT_TRUE(TempDB()->execute(QStringLiteral("INSERT INTO yyEmailFolder (CompanyContactID, CompanyID, CompanyName, "
+                                                 "JobID, JobNo, JobName) SELECT ?, Job.CompanyID, Company.CompanyName, "
+                                                 "Job.JobID, Job.JobNo, Job.JobName FROM crm.Job AS Job JOIN crm.Company "
+                                                 "AS Company ON Company.CompanyID = Job.CompanyID WHERE Job.JobNo = 'J1002'"),
+                                  {contactOf("priya.nair@brightwater.example")}));
+    const QString junkAndPersonal = QStringLiteral("jun | Junk\nPer | Personal");
+    struct Case {
+        int status; // the entry of the status selector
+        const char *subject;
+        qint32 contact;
+        QString favourites;
+    };
+    const Case cases[] = {
+        {2, "Invoice INV-20931", contactOf("accounts@millbrook-timber.example"),
+         junkAndPersonal + QStringLiteral("\nCom4 | Millbrook Timber Supplies")},
+        {2, "Re: Stock survey - block list and plans", contactOf("priya.nair@brightwater.example"),
+         junkAndPersonal + QStringLiteral("\nCom2 | Brightwater Housing Association\nJob02 |  J1002")},
+        // Allocated Not Filed: the contact and the favourites stay those of the last click.
+        {1, "Re: Phase 2 survey - access arrangements", contactOf("priya.nair@brightwater.example"),
+         junkAndPersonal + QStringLiteral("\nCom2 | Brightwater Housing Association\nJob02 |  J1002")},
+        {0, "Office closure over Christmas", 0, junkAndPersonal},
+    };
+    ASSERT_NE(contactOf("accounts@millbrook-timber.example"), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.subject);
+        clickEntry(m_screen->ListView2(), c.status);
+        clickLine(lineOf(QString::fromUtf8(c.subject)));
+        EXPECT_EQ(gnCurCompanyContactID, c.contact);
+        EXPECT_EQ(dumpTree(m_screen->favouritesTree()), c.favourites);
+    }
+    EXPECT_EQ(m_screen->favouritesTree().nodeImage(1), QStringLiteral("Folder"));
+
+    // With two lines selected there is no one contact: the favourites stay.
+    clickEntry(m_screen->ListView2(), 2);
+    clickLine(lineOf(QStringLiteral("Invoice INV-20931")));
+    const QPoint second = m_list->visualRect(m_list->model()->index(lineOf(QStringLiteral("Crack monitoring results - Linden House")), 2)).center();
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+    EXPECT_EQ(gnCurCompanyContactID, contactOf("accounts@millbrook-timber.example"));
+    EXPECT_EQ(dumpTree(m_screen->favouritesTree()), junkAndPersonal + QStringLiteral("\nCom4 | Millbrook Timber Supplies"));
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
