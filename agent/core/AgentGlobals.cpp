@@ -5,8 +5,8 @@ namespace zym {
 
 void clearAgentGlobals()
 {
+    clearProgramState();
     gfAutoYN = false;
-    gfDebugModeYN = false;
     gfLoggingYN = false;
     gfCmdAutoYN = false;
     gfCmdImportYN = false;
@@ -16,13 +16,9 @@ void clearAgentGlobals()
     gfCmdFilingNeededYN = false;
     gfCmdImportNeededYN = false;
     gfAutoFileYN = false;
-    gnMailboxID = 0;
-    gnUserIDNo = 0;
-    gfDBOpenFailedYN = false;
     gnErrorCount = 0;
     gsLogFile.clear();
     gsLogFileName.clear();
-    gsTempDBFile.clear();
 }
 
 } // namespace zym

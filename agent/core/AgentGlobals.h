@@ -1,6 +1,8 @@
 // AgentGlobals: the run-wide state of ZymAgent that its messages, log, settings and data helpers read.
 #pragma once
 
+#include "common/ProgramState.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -8,8 +10,9 @@
 // so nothing is carried over. Only the program's one thread touches them.
 
 // Run flags, set by the run routine at its start (Agent_SetRunFlags); all false until then.
+// gfDebugModeYN ("Params" DebugModeYN is yes and the run is not AUTO), gnMailboxID and
+// gsTempDBFile are shared with the filer's routines (common/ProgramState.h).
 inline bool gfAutoYN = false;       // "AUTO" on the command line: nothing is shown, nothing waits
-inline bool gfDebugModeYN = false;  // "Params" DebugModeYN is yes and the run is not AUTO
 inline bool gfLoggingYN = false;    // logging is switched on (prmGetf_LoggingOnYN)
 
 // The keywords of the command line (AgentCommandLine.h), set by the run routine at its start.
@@ -24,21 +27,17 @@ inline bool gfCmdImportNeededYN = false;  // "ImportNeeded": new mail counts as 
 // Param AutoFileYN, read once at the start of the run for the import's ready-to-file rules.
 inline bool gfAutoFileYN = false;
 
-// The mailbox this run works on; 0 while none is open.
-inline qint32 gnMailboxID = 0;
 // The current user: the owner of the run's mailbox once zUser_Load has run; 0 until a user is known.
-inline qint32 gnUserIDNo = 0;
+inline qint32 &gnUserIDNo = zym::g_programState.currentUserIdNo;
 
 // Set when the main or the action data file could not be opened: the run cannot go on.
-inline bool gfDBOpenFailedYN = false;
+inline bool &gfDBOpenFailedYN = zym::g_programState.dataFileOpenFailed;
 // Errors reported through ShowErr in this run.
 inline qint32 gnErrorCount = 0;
 
 // The log file of the run (log folder + name) and its name alone, fixed by Log_InitForRun.
 inline QString gsLogFile;
 inline QString gsLogFileName;
-// Full path of the work database, kept when it is first opened.
-inline QString gsTempDBFile;
 
 namespace zym {
 

@@ -1,12 +1,11 @@
 // GroupSwitches: the group filing switches, the primary-group lookup with its recomputation, and the company name.
-#include "agent/core/GroupSwitches.h"
+#include "common/GroupSwitches.h"
 
-#include "agent/core/AgentDataFiles.h"
-#include "agent/core/AgentRecords.h"
-#include "agent/core/AgentSqlExecute.h"
-
+#include "common/DataFiles.h"
 #include "common/Log.h"
 #include "common/Messages.h"
+#include "common/RecordHelpers.h"
+#include "common/SqlExecute.h"
 #include "common/ValueHelpers.h"
 
 #include <optional>

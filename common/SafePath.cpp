@@ -1,5 +1,5 @@
 // SafePath: cleaning one folder name and checking that a path stays inside its base.
-#include "agent/core/SafePath.h"
+#include "common/SafePath.h"
 
 #include "common/StringHelpers.h"
 

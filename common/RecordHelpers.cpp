@@ -1,10 +1,9 @@
-// AgentRecords: the agent's record and lookup routines over the shared record access, with the agent's handles and reports.
-#include "agent/core/AgentRecords.h"
+// RecordHelpers: the record and lookup routines over the shared record access, with the program's handles, audit rules and reports.
+#include "common/RecordHelpers.h"
 
-#include "agent/core/AgentDataFiles.h"
-#include "agent/core/AgentUser.h"
-
+#include "common/DataFiles.h"
 #include "common/Messages.h"
+#include "common/ProgramRules.h"
 #include "common/RecordAccess.h"
 #include "common/ValueHelpers.h"
 #include "common/WriteScope.h"
@@ -14,7 +13,11 @@
 
 namespace {
 
+using zym::ProgramRules;
+
 const QString kNotOpen = QStringLiteral("The data file is not open");
+
+QString keyText(const QVariant &value) { return zym::valueText(value); }
 
 QString findSource(const QString &source)
 {
@@ -41,14 +44,16 @@ QVariant fieldOf(const QVariantMap &row, const QString &field, bool *found)
     return QVariant();
 }
 
-bool update(zym::Database *database, const QString &table, const QString &keyField, qint64 keyValue,
-            const QString &field, const QVariant &value, const QString &reportPrefix)
+// A failed change is reported, with the prefix, only where the program's rules say so.
+bool updateOn(zym::Database *database, const QString &table, const QString &keyField, qint64 keyValue,
+              const QString &field, const QVariant &value, const QString &reportPrefix)
 {
     const zym::Result<bool> changed = database
-        ? zym::updateRecord(*database, table, keyField, keyValue, field, value, zym::agentAuditRules())
+        ? zym::updateRecord(*database, table, keyField, keyValue, field, value, zym::programAuditRules())
         : zym::Result<bool>(zym::makeError(kNotOpen));
     if (!changed) {
-        ShowErr(reportPrefix + changed.errorText());
+        if (zym::programRules().updateFailureReported)
+            ShowErr(reportPrefix + changed.errorText());
         return false;
     }
     return changed.value();
@@ -76,80 +81,10 @@ qint64 countOn(zym::Database *database, const QString &source)
     return count.value();
 }
 
-QString keyText(const QVariant &value) { return zym::valueText(value); }
-
-} // namespace
-
-namespace zym {
-
-const AuditRules &agentAuditRules()
+qint64 nextIdOn(zym::Database *database, const QString &source, const QString &keyField, zym::KeyNumberReading reading)
 {
-    static const AuditRules rules = [] {
-        AuditRules r;
-        r.userIdNo = [] { return static_cast<qint64>(Get_UserIDNo()); };
-        r.appendWritesZeroUser = true;
-        r.updateWritesZeroUser = false;
-        return r;
-    }();
-    return rules;
-}
-
-} // namespace zym
-
-qint64 rstRecord_Append(const QString &table, const QString &keyField, bool autoNumbered, const QString &textField,
-                        const QString &textValue, const QString &numberField1, qint64 numberValue1,
-                        const QString &numberField2, qint64 numberValue2)
-{
-    zym::Database *database = CurrentDB();
-    zym::Result<qint64> key = zym::makeError(kNotOpen);
-    if (database) {
-        zym::AppendFields fields;
-        fields.textField = textField;
-        fields.textValue = textValue;
-        fields.numberField1 = numberField1;
-        fields.numberValue1 = numberValue1;
-        fields.numberField2 = numberField2;
-        fields.numberValue2 = numberValue2;
-        key = zym::appendRecord(*database, table, keyField, autoNumbered, fields, zym::agentAuditRules());
-    }
-    if (!key) {
-        ShowErr(QStringLiteral("Table: ") + table + QStringLiteral(".  ") + key.errorText());
-        return 0;
-    }
-    return key.value();
-}
-
-bool rstRecord_Update(const QString &table, const QString &keyField, qint64 keyValue, const QString &field,
-                      const QVariant &value)
-{
-    zym::Database *database = table.contains(QLatin1String("Action")) ? ActionDB() : CurrentDB();
-    return update(database, table, keyField, keyValue, field, value, QString());
-}
-
-bool rstRecord_Update_EmailDB(const QString &table, const QString &keyField, qint64 keyValue, const QString &field,
-                              const QVariant &value)
-{
-    return update(EmailDB(), table, keyField, keyValue, field, value,
-                  QStringLiteral("Fn: rstRecord_Update_EmailDB() & rst.Update: "));
-}
-
-bool rstRecord_Delete_DB(zym::Database *&database, const QString &table, const QString &keyField, qint64 keyValue)
-{
-    if (!database)
-        database = CurrentDB();
-    return deleteOn(database, table, keyField, keyValue);
-}
-
-bool rstRecord_Delete_EmailDB(const QString &table, const QString &keyField, qint64 keyValue)
-{
-    return deleteOn(EmailDB(), table, keyField, keyValue);
-}
-
-qint64 Getf_NextID(const QString &source, const QString &keyField)
-{
-    zym::Database *database = CurrentDB();
-    const zym::Result<qint64> next = database ? zym::nextId(*database, source, keyField, zym::KeyNumberReading::Whole)
-                                              : zym::Result<qint64>(zym::makeError(kNotOpen));
+    const zym::Result<qint64> next =
+        database ? zym::nextId(*database, source, keyField, reading) : zym::Result<qint64>(zym::makeError(kNotOpen));
     if (!next) {
         ShowErr(next.errorText());
         return 0;
@@ -157,20 +92,27 @@ qint64 Getf_NextID(const QString &source, const QString &keyField)
     return next.value();
 }
 
-QVariant Getf_Find(const QString &source, const QString &resultField, const QVariant &keyValue, const QString &keyField)
+QVariant findValueOn(zym::Database *database, const QString &source, const QString &resultField,
+                     const QString &keyValue, const QString &keyField, bool trimKey)
 {
-    zym::Database *database = CurrentDB_Lookup();
-    const zym::Result<QVariant> found = findOn(database, source, resultField, keyValue, keyField);
-    if (!found) {
-        ShowErr(found.errorText());
-        ShowErr(QStringLiteral("Getf_Find():- Problem with table/query:") + source + QStringLiteral("  Field:") +
-                resultField + QStringLiteral("   FieldID:") + keyField + QStringLiteral("   ID:") + keyText(keyValue));
+    if (!database) {
+        ShowErr(kNotOpen);
         return QVariant();
     }
-    return found.value();
+    // The source is opened first; only a source that cannot be read is reported.
+    if (const zym::Result<QStringList> readable = zym::sourceFields(*database, findSource(source)); !readable) {
+        ShowErr(readable.errorText());
+        return QVariant();
+    }
+    // The empty test comes before the trimming, so blanks alone look for an empty text.
+    if (keyValue.isEmpty())
+        return QVariant();
+    QString key = trimKey ? keyValue.trimmed() : keyValue;
+    if (key.isNull())
+        key = QStringLiteral("");
+    const zym::Result<QVariant> found = zym::findFirst(*database, findSource(source), resultField, key, keyField);
+    return found ? found.value() : QVariant();
 }
-
-namespace {
 
 QVariant find2(zym::Database *database, const QString &source, const QString &resultField, const QVariant &keyValue,
                const QString &keyField)
@@ -186,10 +128,143 @@ QVariant find2(zym::Database *database, const QString &source, const QString &re
 
 } // namespace
 
+qint64 rstRecord_Append(const QString &table, const QString &keyField, bool autoNumbered, const QString &textField,
+                        const QString &textValue, const QString &numberField1, qint64 numberValue1,
+                        const QString &numberField2, qint64 numberValue2)
+{
+    return rstRecord_Append_DB(CurrentDB(), table, keyField, autoNumbered, textField, textValue, numberField1,
+                               numberValue1, numberField2, numberValue2);
+}
+
+qint64 rstRecord_Append_DB(zym::Database *database, const QString &table, const QString &keyField, bool autoNumbered,
+                           const QString &textField, const QString &textValue, const QString &numberField1,
+                           qint64 numberValue1, const QString &numberField2, qint64 numberValue2)
+{
+    zym::Result<qint64> key = zym::makeError(kNotOpen);
+    if (database) {
+        zym::AppendFields fields;
+        fields.textField = textField;
+        fields.textValue = textValue;
+        fields.numberField1 = numberField1;
+        fields.numberValue1 = numberValue1;
+        fields.numberField2 = numberField2;
+        fields.numberValue2 = numberValue2;
+        key = zym::appendRecord(*database, table, keyField, autoNumbered, fields, zym::programAuditRules());
+    }
+    if (!key) {
+        ShowErr(QStringLiteral("Table: ") + table + QStringLiteral(".  ") + key.errorText());
+        return 0;
+    }
+    return key.value();
+}
+
+bool rstRecord_Update(const QString &table, const QString &keyField, qint64 keyValue, const QString &field,
+                      const QVariant &value)
+{
+    const bool actionFile = zym::programRules().actionNamesChooseActionFile && table.contains(QLatin1String("Action"));
+    return updateOn(actionFile ? ActionDB() : CurrentDB(), table, keyField, keyValue, field, value, QString());
+}
+
+bool rstRecord_Update_DB(zym::Database *database, const QString &table, const QString &keyField, qint64 keyValue,
+                         const QString &field, const QVariant &value)
+{
+    return updateOn(database, table, keyField, keyValue, field, value, QString());
+}
+
+bool rstRecord_Update_EmailDB(const QString &table, const QString &keyField, qint64 keyValue, const QString &field,
+                              const QVariant &value)
+{
+    return updateOn(EmailDB(), table, keyField, keyValue, field, value,
+                    QStringLiteral("Fn: rstRecord_Update_EmailDB() & rst.Update: "));
+}
+
+bool rstRecord_Delete(const QString &table, const QString &keyField, qint64 keyValue)
+{
+    zym::Database *database = CurrentDB();
+    return rstRecord_Delete_DB(database, table, keyField, keyValue);
+}
+
+bool rstRecord_Delete_DB(zym::Database *&database, const QString &table, const QString &keyField, qint64 keyValue)
+{
+    if (!database)
+        database = CurrentDB();
+    return deleteOn(database, table, keyField, keyValue);
+}
+
+bool rstRecord_Delete_EmailDB(const QString &table, const QString &keyField, qint64 keyValue)
+{
+    return deleteOn(EmailDB(), table, keyField, keyValue);
+}
+
+bool Getf_TableExistsYN(zym::Database *database, const QString &table)
+{
+    const zym::Result<bool> exists =
+        database ? zym::tableExists(*database, table) : zym::Result<bool>(zym::makeError(kNotOpen));
+    if (!exists) {
+        ShowErr(exists.errorText());
+        return false;
+    }
+    return exists.value();
+}
+
+qint64 Getf_NextID(const QString &source, const QString &keyField)
+{
+    return nextIdOn(CurrentDB(), source, keyField, zym::programRules().nextIdReading);
+}
+
+qint64 Getf_NextID_DB(zym::Database *database, const QString &source, const QString &keyField)
+{
+    return nextIdOn(database, source, keyField, zym::KeyNumberReading::Whole);
+}
+
+QVariant Getf_FindValue(const QString &source, const QString &resultField, const QString &keyValue,
+                        const QString &keyField)
+{
+    return findValueOn(CurrentDB_Lookup(), source, resultField, keyValue, keyField,
+                       zym::programRules().findValueTrimsKey);
+}
+
+QVariant Getf_FindValue_DB(zym::Database *database, const QString &source, const QString &resultField,
+                           const QString &keyValue, const QString &keyField)
+{
+    return findValueOn(database, source, resultField, keyValue, keyField, false);
+}
+
+QVariant Getf_Find(const QString &source, const QString &resultField, const QVariant &keyValue, const QString &keyField)
+{
+    const zym::Result<QVariant> found = findOn(CurrentDB_Lookup(), source, resultField, keyValue, keyField);
+    if (found)
+        return found.value();
+    switch (zym::programRules().findReport) {
+    case ProgramRules::FindReport::OneLine:
+        ShowErr(QStringLiteral("Getf_Find():- Problem with table/query  - ") + source + QLatin1Char('-') + resultField +
+                QStringLiteral("   ") + found.errorText());
+        break;
+    case ProgramRules::FindReport::ErrorThenDetails:
+        ShowErr(found.errorText());
+        ShowErr(QStringLiteral("Getf_Find():- Problem with table/query:") + source + QStringLiteral("  Field:") +
+                resultField + QStringLiteral("   FieldID:") + keyField + QStringLiteral("   ID:") + keyText(keyValue));
+        break;
+    }
+    return QVariant();
+}
+
+QVariant Getf_Find_DB(zym::Database *database, const QString &source, const QString &resultField,
+                      const QVariant &keyValue, const QString &keyField)
+{
+    const zym::Result<QVariant> found = findOn(database, source, resultField, keyValue, keyField);
+    if (!found) {
+        ShowErr(QStringLiteral("Getf_Find_DB():- ") + found.errorText());
+        ShowErr(QStringLiteral("Getf_Find_DB():- Problem with table/query  - ") + source + QLatin1Char('-') + resultField +
+                QStringLiteral("  ID:") + keyField + QLatin1Char('=') + keyText(keyValue));
+        return QVariant();
+    }
+    return found.value();
+}
+
 QVariant Getf_Find2(const QString &source, const QString &resultField, const QVariant &keyValue, const QString &keyField)
 {
-    zym::Database *database = CurrentDB_Lookup();
-    return find2(database, source, resultField, keyValue, keyField);
+    return find2(CurrentDB_Lookup(), source, resultField, keyValue, keyField);
 }
 
 QVariant Getf_Find_EmailDB(const QString &source, const QString &resultField, const QVariant &keyValue,
@@ -214,30 +289,9 @@ QVariant Getf_Find_MailboxDB(const QString &source, const QString &resultField, 
     return found.value();
 }
 
-QVariant Getf_FindValue(const QString &source, const QString &resultField, const QString &keyValue,
-                        const QString &keyField)
-{
-    zym::Database *database = CurrentDB_Lookup();
-    if (!database) {
-        ShowErr(kNotOpen);
-        return QVariant();
-    }
-    // The source is opened first; only a source that cannot be read is reported.
-    if (const zym::Result<QStringList> readable = zym::sourceFields(*database, findSource(source)); !readable) {
-        ShowErr(readable.errorText());
-        return QVariant();
-    }
-    if (keyValue.isEmpty())
-        return QVariant();
-    const zym::Result<QVariant> found = zym::findFirst(*database, findSource(source), resultField, keyValue, keyField);
-    return found ? found.value() : QVariant();
-}
+qint64 Getf_RecordCount(const QString &source) { return countOn(CurrentDB_Lookup(), source); }
 
-qint64 Getf_RecordCount(const QString &source)
-{
-    zym::Database *database = CurrentDB_Lookup();
-    return countOn(database, source);
-}
+qint64 Getf_RecordCount_DB(zym::Database *database, const QString &source) { return countOn(database, source); }
 
 qint64 Getf_RecordCount_EmailDB(const QString &source) { return countOn(EmailDB(), source); }
 

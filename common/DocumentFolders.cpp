@@ -1,16 +1,15 @@
 // DocumentFolders: building the holding-area and document-folder paths from settings and rows, and refusing unsafe ones.
-#include "agent/core/DocumentFolders.h"
+#include "common/DocumentFolders.h"
 
-#include "agent/core/AgentFiles.h"
-#include "agent/core/AgentParams.h"
-#include "agent/core/AgentRecords.h"
-#include "agent/core/AgentSettings.h"
-#include "agent/core/FilingParams.h"
-#include "agent/core/GroupSwitches.h"
-#include "agent/core/MailboxParams.h"
-#include "agent/core/SafePath.h"
-
+#include "common/FileHelpers.h"
+#include "common/GroupSwitches.h"
 #include "common/Messages.h"
+#include "common/ParamSwitches.h"
+#include "common/ProgramRules.h"
+#include "common/RecordHelpers.h"
+#include "common/SafePath.h"
+#include "common/SettingsGetters.h"
+#include "common/SettingsSource.h"
 #include "common/StringHelpers.h"
 #include "common/ValueHelpers.h"
 
@@ -22,7 +21,17 @@ QString slashEnded(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QString paramText(const QString &name) { return zym::valueText(Nz(Get_Param(name), QString())); }
+QVariant param(const QString &name) { return zym::SettingsSource::current().param(name); }
+
+QString paramText(const QString &name) { return zym::valueText(Nz(param(name), QString())); }
+
+QString folderName(const QString &name, const QString &defaultValue)
+{
+    const QVariant value = param(name);
+    if (zym::isNullValue(value) || zym::isEmptyValue(value))
+        return defaultValue;
+    return zym::valueText(value);
+}
 
 QString fieldText(const QVariant &value)
 {
@@ -30,13 +39,16 @@ QString fieldText(const QVariant &value)
 }
 
 // A folder below the server system folder, or the one a Param names.
-QString serverFolder(const QString &param, const QString &defaultName)
+QString serverFolder(const QString &name, const QString &defaultName, bool everyLevel)
 {
-    const QString folder = paramText(param);
+    const QString folder = paramText(name);
     if (!folder.isEmpty())
         return slashEnded(folder);
     const QString made = prmGetf_ServerSystemPath() + defaultName;
-    Folder_CreatePathAll(made);
+    if (everyLevel)
+        Folder_CreatePathAll(made);
+    else
+        Folder_CreatePath(made);
     return made;
 }
 
@@ -97,7 +109,41 @@ DocFolder jobFolder(qint32 jobId, qint32 companyId, bool jobInCompany)
 
 } // namespace
 
-QString emGetf_DocPathHoldingArea() { return serverFolder(QStringLiteral("DocPathHoldingArea"), QStringLiteral("Doc_HoldingArea/")); }
+QString prmGetf_ExploreFolderName_Mail()
+{
+    return folderName(QStringLiteral("ExploreFolderName_Mail"), QStringLiteral("Mail"));
+}
+
+QString prmGetf_ExploreFolderName_Mail_Inbox()
+{
+    return folderName(QStringLiteral("ExploreFolderName_Mail_Inbox"), QStringLiteral("Inbox"));
+}
+
+QString prmGetf_ExploreFolderName_Mail_SentItems()
+{
+    return folderName(QStringLiteral("ExploreFolderName_Mail_SentItems"), QStringLiteral("Sent Items"));
+}
+
+QString prmGetf_ExploreFolderName_Mail_Internal()
+{
+    return folderName(QStringLiteral("ExploreFolderName_Mail_Internal"), QString());
+}
+
+QString prmGetf_ExploreFolderName_Mail_Inbox_Attach()
+{
+    return folderName(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QString());
+}
+
+QString prmGetf_ExploreFolderName_Mail_SentItems_Attach()
+{
+    return folderName(QStringLiteral("ExploreFolderName_Mail_SentItems_Attach"), QString());
+}
+
+QString emGetf_DocPathHoldingArea()
+{
+    return serverFolder(QStringLiteral("DocPathHoldingArea"), QStringLiteral("Doc_HoldingArea/"),
+                        zym::programRules().holdingRootCreatesEveryLevel);
+}
 
 QString emGetf_HoldingFolder(bool inbound, qint32 mailboxId)
 {
@@ -109,7 +155,7 @@ QString emGetf_HoldingFolder(bool inbound, qint32 mailboxId)
            QLatin1Char('/');
 }
 
-QString Getf_DocPathDump() { return serverFolder(QStringLiteral("DocPathDump"), QStringLiteral("Doc_Dump/")); }
+QString Getf_DocPathDump() { return serverFolder(QStringLiteral("DocPathDump"), QStringLiteral("Doc_Dump/"), true); }
 
 QString Getf_DocPathCompany()
 {
@@ -174,7 +220,6 @@ QString Getf_CompanyDocPath(qint32 companyId)
     return companyId == 0 ? root : appendFolder(root, Getf_CompanyFolderName_Fill(companyId));
 }
 
-QString Getf_DocPathJob() { return zym::withSlash(paramText(QStringLiteral("DocPathJob"))); }
 
 QString Getf_JobDocFolder(qint32 jobId)
 {

@@ -1,5 +1,5 @@
-// FilerDataSource: the current source, and the one in use before any database is open.
-#include "filer/core/FilerDataSource.h"
+// SettingsSource: the current source, and the one in use before any database is open.
+#include "common/SettingsSource.h"
 
 #include "common/Messages.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 // Before the data layer is in place there is nothing to read: reads are reported like any Param
 // read without a database, and writes store nothing.
-class NoDataSource : public FilerDataSource {
+class NoDataSource : public SettingsSource {
 public:
     QVariant param(const QString & /*name*/) override
     {
@@ -28,9 +28,9 @@ public:
     qint32 currentUserIdNo() override { return 0; }
 };
 
-std::atomic<FilerDataSource *> g_current{nullptr};
+std::atomic<SettingsSource *> g_current{nullptr};
 
-FilerDataSource &noDataSource()
+SettingsSource &noDataSource()
 {
     static NoDataSource source;
     return source;
@@ -38,12 +38,12 @@ FilerDataSource &noDataSource()
 
 } // namespace
 
-FilerDataSource &FilerDataSource::current()
+SettingsSource &SettingsSource::current()
 {
-    FilerDataSource *source = g_current.load();
+    SettingsSource *source = g_current.load();
     return source ? *source : noDataSource();
 }
 
-FilerDataSource *FilerDataSource::setCurrent(FilerDataSource *source) { return g_current.exchange(source); }
+SettingsSource *SettingsSource::setCurrent(SettingsSource *source) { return g_current.exchange(source); }
 
 } // namespace zym
