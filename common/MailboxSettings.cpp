@@ -9,11 +9,14 @@
 #include "common/ProgramState.h"
 #include "common/RecordAccess.h"
 #include "common/RecordHelpers.h"
+#include "common/SettingsSnapshot.h"
 #include "common/SettingsSource.h"
 #include "common/ValueHelpers.h"
 #include "common/ZymAgentIni.h"
 
 #include "platform/secrets/SecretStore.h"
+
+#include <optional>
 
 namespace {
 
@@ -77,10 +80,17 @@ QString paramOrIniFolder(const QString &param, QLatin1String iniKey, const QStri
 
 QVariant prmGetf_Mailbox_FieldValue(qint32 mailboxId, const QString &field)
 {
-    const QVariant value = Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), field, mailboxId, QStringLiteral("MailboxID"));
-    if (zym::isNullValue(value) || zym::isEmptyValue(value))
+    zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
+    std::optional<QVariant> value = snapshot ? snapshot->mailboxField(mailboxId, field) : std::nullopt;
+    if (!value) {
+        value = Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), field, mailboxId, QStringLiteral("MailboxID"));
+        // Nothing found (no row, or a failure already reported) is looked for again next time.
+        if (snapshot && !zym::isEmptyValue(*value))
+            snapshot->keepMailboxField(mailboxId, field, *value);
+    }
+    if (zym::isNullValue(*value) || zym::isEmptyValue(*value))
         return QStringLiteral("");
-    return value;
+    return *value;
 }
 
 QVariant prmGetf_Mailbox_FieldValue2(qint32 mailboxId, const QString &field)

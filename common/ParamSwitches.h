@@ -65,7 +65,7 @@ inline constexpr ParamSwitch kExplore_FileAttachments_SentItems{
 } // namespace switches
 
 // The switch as the program in force reads it (common/ProgramRules.h). Nothing is cached: each
-// call reads the table again.
+// call reads the table again, unless a run keeps a snapshot of its settings.
 bool paramSwitch(const ParamSwitch &row);
 
 // One Param name read in one way, for switches that have no row above.

@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "common/ParamStore.h"
 #include "common/ProgramRules.h"
+#include "common/SettingsSnapshot.h"
 #include "common/SqlExecute.h"
 #include "common/ValueHelpers.h"
 
@@ -42,9 +43,8 @@ std::optional<QVariant> lookup(const QString &name, bool *failed)
     return value.value();
 }
 
-} // namespace
-
-QVariant Get_Param(const QString &name, int /*flag1*/, int /*flag2*/)
+// The value as the table gives it: the program's lookups, with the row added when missing.
+QVariant readParam(const QString &name)
 {
     // A name just added is looked up again in the agent, at most three lookups in all.
     const int lookups = zym::programRules().paramLooksAgainAfterAdding ? 3 : 1;
@@ -58,6 +58,22 @@ QVariant Get_Param(const QString &name, int /*flag1*/, int /*flag2*/)
         Param_Add(name);
     }
     return zym::programRules().paramLooksAgainAfterAdding ? QVariant() : zym::nullValue();
+}
+
+} // namespace
+
+QVariant Get_Param(const QString &name, int /*flag1*/, int /*flag2*/)
+{
+    zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
+    if (snapshot) {
+        if (const std::optional<QVariant> kept = snapshot->param(name))
+            return *kept;
+    }
+    const QVariant value = readParam(name);
+    // A failed read (Empty) is not kept: the next call tries again and reports again.
+    if (snapshot && value.isValid())
+        snapshot->keepParam(name, value);
+    return value;
 }
 
 void Param_Add(const QString &name)
@@ -76,6 +92,9 @@ void Param_Append(const QString &name) { Param_Add(name); }
 
 bool Set_Param_2(const QString &name, const QVariant &value)
 {
+    // What the run reads next of this name comes from the table again.
+    if (zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current())
+        snapshot->dropParam(name);
     const QVariantList binds{zym::ParamStore::storedText(value), name};
     const ProgramRules &rules = zym::programRules();
     if (rules.paramWrite == ProgramRules::ParamWrite::AddThenUpdate)

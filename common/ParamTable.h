@@ -7,8 +7,8 @@
 // The value of the named setting: its text (ParamValueMemo for a memo setting), Null when the row
 // holds none. A name without a row gets one (Param_Add) and reads as Null, so the caller's default
 // applies; the agent looks again after adding, at most three lookups in all, so a name that cannot
-// be added reads as Empty there. Every call reads the table afresh, so a value written since is
-// seen. A failure is reported as
+// be added reads as Empty there. Every call reads the table afresh (unless a run keeps a snapshot
+// of its settings), so a value written since is seen. A failure is reported as
 // "Fn: Get_Param(). " and the error and gives Empty (an invalid QVariant); without the main data
 // file the filer reports why, the agent stays quiet (the opening has reported and the run ends).
 // The two flags of the shared signature, which asked for a fresh reading, are accepted and need
