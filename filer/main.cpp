@@ -3,13 +3,15 @@
 
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerStartUp.h"
-#include "filer/screen/QtFilerEntryPoints.h"
+#include "filer/screen/QtFilerSeams.h"
 
 #include "platform/ui/QtUiServices.h"
 
 #include <QApplication>
 #include <QTextStream>
 #include <QWidget>
+
+#include <optional>
 
 ZYM_EMBED_VERSION_MARKER();
 
@@ -38,14 +40,14 @@ int main(int argc, char **argv)
         return 1;
     }
     zym::UiServices::setCurrent(ui.value().get());
-    zym::QtFilerEntryPoints entryPoints;
-    zym::FilerEntryPoints::setCurrent(&entryPoints);
+    std::optional<zym::QtFilerSeams> seams;
+    seams.emplace();
 
     Main();
     const int code = zym::filerProgramEnded() || !aWindowIsOpen() ? 0 : QApplication::exec();
 
     zym::closeFilerDataFiles();
-    zym::FilerEntryPoints::setCurrent(nullptr);
+    seams.reset();
     zym::UiServices::setCurrent(nullptr);
     return code;
 }

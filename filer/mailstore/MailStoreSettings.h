@@ -1,7 +1,7 @@
 // MailStoreSettings: the filer's default-profile display and mailbox pre-fill, and the file copier start.
 #pragma once
 
-#include "filer/core/FilerEntryPoints.h"
+#include "filer/core/FilerMailStoreChecks.h"
 
 #include "common/DocumentFolders.h"
 #include "common/MailboxSettings.h"
