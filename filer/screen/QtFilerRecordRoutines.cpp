@@ -2,14 +2,10 @@
 #include "filer/screen/QtFilerRecordRoutines.h"
 
 #include "filer/options/OptionsActions.h"
-#include "filer/records/GroupMethods.h"
 
 namespace zym {
 
-void QtFilerRecordRoutines::Update_PrimaryGroupID(qint32 companyId, qint32 groupId)
-{
-    ::Update_PrimaryGroupID(companyId, groupId);
-}
+void QtFilerRecordRoutines::Update_PrimaryGroupID(qint32 /*companyId*/, qint32 /*groupId*/) {}
 
 void QtFilerRecordRoutines::zCheckAndSetAllocations(bool confirm) { ::zCheckAndSetAllocations(confirm); }
 

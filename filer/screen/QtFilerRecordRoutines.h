@@ -5,9 +5,10 @@
 
 namespace zym {
 
-// Each routine handed to the part of the filer that holds it.
 class QtFilerRecordRoutines : public FilerRecordRoutines {
 public:
+    // The primary-group recomputation of the company dialogs comes with them; until then it
+    // changes nothing.
     void Update_PrimaryGroupID(qint32 companyId, qint32 groupId) override;
     void zCheckAndSetAllocations(bool confirm) override;
 };
