@@ -3,10 +3,12 @@
 #include "agent/core/AgentDataFiles.h"
 #include "agent/core/AgentLog.h"
 #include "agent/core/AgentServices.h"
+#include "agent/core/AgentSettings.h"
 #include "agent/core/ui/AgentWindows.h"
 #include "agent/dialogs/frmParams.h"
 #include "agent/run/AgentRun.h"
 
+#include "platform/secrets/SecretStore.h"
 #include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/UiServices.h"
 #include "platform/version/VersionMarker.h"
@@ -67,6 +69,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("ZymAgent"));
 
     zym::installAgentServices();
+    // The mailbox passwords lie in the office's shared data files: they are sealed under the
+    // office key in the server system folder, which every account of the office can read.
+    zym::SecretStore::setOfficeKeyLocator(
+        [] { return prmGetf_ServerSystemPath() + QString::fromLatin1(zym::SecretStore::kOfficeKeyFileName); });
     std::unique_ptr<zym::AgentWindows> agentWindows;
     if (windows) {
         zym::Result<std::unique_ptr<zym::AgentWindows>> installed = zym::AgentWindows::install();

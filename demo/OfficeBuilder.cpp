@@ -55,6 +55,8 @@ OfficeLayout OfficeLayout::under(const QString &root)
     l.filerFolder = base + QStringLiteral("programs/filer/");
     l.agentFolder = base + QStringLiteral("programs/agent/");
     l.startupFolder = base + QStringLiteral("programs/agent/StartUp/");
+    l.installerFolder = l.serverFolder + QStringLiteral("Install/");
+    l.filerInstallFolder = l.filerFolder + QStringLiteral("Install/");
     l.documentsFolder = base + QStringLiteral("documents/");
     l.mailFolder = base + QStringLiteral("mail/");
     l.logFolder = base + QStringLiteral("logs/");
@@ -70,7 +72,8 @@ OfficeBuilder::OfficeBuilder(const QString &root)
 Status OfficeBuilder::createDataFiles()
 {
     for (const QString &folder : {m_layout.dataFolder, m_layout.serverFolder, m_layout.filerFolder, m_layout.agentFolder,
-                                  m_layout.startupFolder, m_layout.documentsFolder, m_layout.mailFolder, m_layout.logFolder}) {
+                                  m_layout.startupFolder, m_layout.installerFolder, m_layout.filerInstallFolder,
+                                  m_layout.documentsFolder, m_layout.mailFolder, m_layout.logFolder}) {
         if (Status made = makeFolder(folder); !made)
             return made;
     }
@@ -129,6 +132,43 @@ Status OfficeBuilder::writeSettings()
         }
         if (Status made = makeFolder(copy.logFolder); !made)
             return made;
+    }
+    return writeProgramSettings();
+}
+
+Status OfficeBuilder::writeProgramSettings()
+{
+    struct Key {
+        const char *section;
+        const char *key;
+        QString value;
+    };
+    const std::pair<QString, QList<Key>> files[] = {
+        {m_layout.startupFolder + QStringLiteral("StartUp.Ini"),
+         {
+             {"Params", "Codefile", QStringLiteral("ZymAgent")},
+             {"Params", "fUseAccessExeYN", QStringLiteral("NO")},
+             {"Params", "DebugModeYN", QStringLiteral("NO")},
+             {"Paths", "ServerSystemPath", m_layout.serverFolder},
+             {"Paths", "LocalPath", m_layout.agentFolder},
+             {"CopyDown", "OnLineYN", QStringLiteral("NO")},
+             {"CopyDown", "ActivateCopyDown", QStringLiteral("NO")},
+         }},
+        {m_layout.installerFolder + QStringLiteral("Installer.ini"),
+         {
+             {"Params", "InstallPath", m_layout.serverFolder},
+         }},
+    };
+    for (const auto &[path, keys] : files) {
+        if (QFileInfo::exists(path))
+            continue;
+        if (Status made = makeFolder(QFileInfo(path).absolutePath()); !made)
+            return made;
+        IniFile ini(path);
+        for (const Key &key : keys) {
+            if (Status written = ini.write(QLatin1String(key.section), QLatin1String(key.key), key.value); !written)
+                return written;
+        }
     }
     return {};
 }

@@ -21,6 +21,8 @@ struct OfficeLayout {
     QString filerFolder;       // the filer's program folder
     QString agentFolder;       // the agent's program folder
     QString startupFolder;     // the launcher that starts the agent
+    QString installerFolder;   // the installer, below the server folder where the launcher looks for it
+    QString filerInstallFolder; // the file copier, below the filer's folder where the filer looks for it
     QString documentsFolder;   // company and job document folders
     QString mailFolder;        // one Maildir tree per mailbox
     QString logFolder;
@@ -43,8 +45,14 @@ public:
     // The folders, the main, e-mail and action files, and the work template in the filer's
     // program folder and in the server folder.
     Status createDataFiles();
-    // "ZymAgent.Ini" for the filer, the agent and the server folder, pointing at this office.
+    // "ZymAgent.Ini" for the filer, the agent and the server folder, pointing at this office, and
+    // the launcher's and the installer's settings (writeProgramSettings).
     Status writeSettings();
+    // "StartUp.Ini" for the launcher that starts the agent: the agent is a plain program in its
+    // folder, kept there by hand (no copy-down, no on-line update); and "Installer.ini" with the
+    // server folder as the install folder and no FTP site yet. A file already there is kept as it
+    // is, so an older office gets what it lacks and nobody's own settings are replaced.
+    Status writeProgramSettings();
 
     Status setParam(const QString &name, const QVariant &value);
     Result<qint64> addGroup(const QString &name, int ranking);

@@ -20,6 +20,11 @@ int main(int argc, char **argv)
     const QString root = QDir(args.at(1)).absolutePath();
     const QString marker = root + QStringLiteral("/.zym-demo-office");
     if (QFile::exists(marker)) {
+        // An office made by an older build may lack the launcher's and the installer's settings.
+        if (const zym::Status completed = zym::demo::OfficeBuilder(root).writeProgramSettings(); !completed) {
+            err << completed.errorText() << "\n";
+            return 1;
+        }
         out << "Demo office already in place: " << root << " (left as it is)\n";
         return 0;
     }

@@ -2,9 +2,12 @@
 #include "platform/version/VersionMarker.h"
 
 #include "filer/core/DataFiles.h"
+#include "filer/core/FilerSettings.h"
 #include "filer/core/FilerStartUp.h"
 #include "filer/screen/QtFilerSeams.h"
+#include "filer/screen/QtRecordDialogs.h"
 
+#include "platform/secrets/SecretStore.h"
 #include "platform/ui/QtUiServices.h"
 
 #include <QApplication>
@@ -40,13 +43,20 @@ int main(int argc, char **argv)
         return 1;
     }
     zym::UiServices::setCurrent(ui.value().get());
+    // The mailbox and server passwords lie in the office's shared files: they are sealed under the
+    // office key in the server system folder, which every account of the office can read.
+    zym::SecretStore::setOfficeKeyLocator(
+        [] { return prmGetf_ServerSystemPath() + QString::fromLatin1(zym::SecretStore::kOfficeKeyFileName); });
     std::optional<zym::QtFilerSeams> seams;
     seams.emplace();
+    zym::QtRecordDialogs recordDialogs;
+    zym::RecordDialogs::setCurrent(&recordDialogs);
 
     Main();
     const int code = zym::filerProgramEnded() || !aWindowIsOpen() ? 0 : QApplication::exec();
 
     zym::closeFilerDataFiles();
+    zym::RecordDialogs::setCurrent(nullptr);
     seams.reset();
     zym::UiServices::setCurrent(nullptr);
     return code;

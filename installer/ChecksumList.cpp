@@ -1,6 +1,8 @@
 // ChecksumList: the SHA-256 list published beside a release, and the check of a fetched file against it.
 #include "installer/ChecksumList.h"
 
+#include "platform/secrets/ReleaseSignature.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QList>
@@ -55,6 +57,25 @@ Result<ChecksumList> ChecksumList::readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return makeError(QStringLiteral("The checksum list %1 cannot be read: %2").arg(path, file.errorString()));
     return parse(file.readAll());
+}
+
+Result<ChecksumList> ChecksumList::readSigned(const QString &listPath, const QString &signaturePath,
+                                             const QString &publicKey)
+{
+    if (publicKey.trimmed().isEmpty())
+        return makeError(QStringLiteral("no public key of the maker is set (ReleasePublicKey), so the checksum list "
+                                        "cannot be checked."));
+    QFile list(listPath);
+    if (!list.open(QIODevice::ReadOnly))
+        return makeError(QStringLiteral("The checksum list %1 cannot be read: %2").arg(listPath, list.errorString()));
+    const QByteArray content = list.readAll();
+    QFile signatureFile(signaturePath);
+    if (!signatureFile.open(QIODevice::ReadOnly))
+        return makeError(QStringLiteral("The signature %1 cannot be read: %2").arg(signaturePath, signatureFile.errorString()));
+    const QString signature = QString::fromLatin1(signatureFile.readAll()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (const Status signedByMaker = release_signature::verify(content, signature, publicKey); !signedByMaker)
+        return makeError(QStringLiteral("the checksum list is not signed by the maker: %1").arg(signedByMaker.errorText()));
+    return parse(content);
 }
 
 Result<QString> ChecksumList::sha256OfFile(const QString &path)

@@ -16,12 +16,22 @@ namespace zym::installer {
 // file's name as the settings name it (the remote name after SourcePath). Empty lines and lines
 // starting with "#" are skipped. A list with any other line, or with two different checksums
 // for one name, is refused as a whole: a file is only put in place when the list vouches for it.
+//
+// The list comes from the same server as the files, so on its own it proves nothing about where
+// they came from: the maker signs it (Ed25519), and the signature lies beside it under
+// kSignatureFileName as one line of base64 text. A list is only used when that signature
+// matches the maker's public key that the installer's settings hold.
 class ChecksumList {
 public:
     static constexpr const char *kFileName = "SHA256SUMS";
+    static constexpr const char *kSignatureFileName = "SHA256SUMS.sig";
 
     static Result<ChecksumList> parse(const QByteArray &content);
     static Result<ChecksumList> readFile(const QString &path);
+    // The list at listPath, once the signature at signaturePath shows that the holder of the
+    // secret key of publicKey (base64) signed exactly these bytes.
+    static Result<ChecksumList> readSigned(const QString &listPath, const QString &signaturePath,
+                                           const QString &publicKey);
 
     // The SHA-256 of a file's bytes, as 64 lower-case hexadecimal digits.
     static Result<QString> sha256OfFile(const QString &path);

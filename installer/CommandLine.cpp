@@ -38,26 +38,25 @@ DispatchOutcome Process_CommandLine(const QString &commandLine, InstallerCommand
     }
 
     bool done = false;
-    if (line.contains("GETVERSIONFILE")) {
-        commands.Wend_Download_VersionFile();
+    bool failed = false;
+    const auto note = [&](bool succeeded) {
         done = true;
-    }
+        failed = failed || !succeeded;
+    };
+    if (line.contains("GETVERSIONFILE"))
+        note(commands.Wend_Download_VersionFile());
     if (line.contains("GET_DATAANALYSISFILE_EXCEL")) {
         const QString name = commands.settings().Get_DataAnalysisFilename_Excel();
-        commands.Download_NamedFile(name, name);
-        done = true;
+        note(commands.Download_NamedFile(name, name));
     } else if (line.contains("GET_DATAANALYSISFILE_ACCESS")) {
         const QString name = commands.settings().Get_DataAnalysisFilename_Access();
-        commands.Download_NamedFile(name, name);
-        done = true;
+        note(commands.Download_NamedFile(name, name));
     }
-    if (line.contains("DOWNLOAD")) {
-        commands.Download_Install();
-        done = true;
-    }
+    if (line.contains("DOWNLOAD"))
+        note(commands.Download_Install());
     if (!done)
         ShowMsg(QStringLiteral("Nothing to do!!"));
-    return DispatchOutcome::Ended;
+    return failed ? DispatchOutcome::Failed : DispatchOutcome::Ended;
 }
 
 QString joinArguments(const QStringList &arguments)

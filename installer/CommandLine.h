@@ -29,13 +29,15 @@ private:
 
 enum class DispatchOutcome {
     MenuShown, // the menu is open; the program lives until it is closed
-    Ended,     // the commands have run; the program ends now
+    Ended,     // the commands have run (or there were none); the program ends now
+    Failed,    // the commands have run and at least one failed; the program ends now, with an error
 };
 
 // Sets debug mode, shows "DEBUG MODE!" when asked for, and then either calls showMenu (any
 // line that does not start with "AUTO") or runs, in this order whatever their order on the line,
 // GETVERSIONFILE, GET_DATAANALYSISFILE_EXCEL or else GET_DATAANALYSISFILE_ACCESS, and DOWNLOAD.
-// A failed command does not stop the ones after it. "Nothing to do!!" when none was named.
+// A failed command does not stop the ones after it, but makes the outcome Failed. "Nothing to
+// do!!" when none was named.
 DispatchOutcome Process_CommandLine(const QString &commandLine, InstallerCommands &commands,
                                     const std::function<void()> &showMenu);
 

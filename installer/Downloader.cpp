@@ -1,6 +1,7 @@
 // Downloader: the installer's fetches: the hold flag, the version file, one named file and a whole release.
 #include "installer/Downloader.h"
 
+#include "common/CodeFileBackup.h"
 #include "common/FileHelpers.h"
 #include "common/PathChecks.h"
 #include "common/StringHelpers.h"
@@ -32,8 +33,29 @@ std::filesystem::path fsPath(const QString &path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// The mode of a file the release brings in for the first time: rw-r--r--.
+// The modes of a file the release brings in for the first time: a program's, and any other's.
+constexpr std::filesystem::perms kNewProgramMode = std::filesystem::perms(0755);
 constexpr std::filesystem::perms kNewFileMode = std::filesystem::perms(0644);
+
+// A program file: an ELF executable, or a script that names its interpreter.
+bool isProgramFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(4);
+    return start == QByteArray("\x7f" "ELF", 4) || start.startsWith("#!");
+}
+
+// The read, write and execute bits of an existing file; nullopt when it is not there.
+std::optional<std::filesystem::perms> modeOf(const QString &path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(fsPath(path), error);
+    if (error || !std::filesystem::is_regular_file(status))
+        return std::nullopt;
+    return status.permissions() & std::filesystem::perms::all;
+}
 
 } // namespace
 
@@ -72,11 +94,18 @@ void Downloader::refuse(const QString &reason)
 bool Downloader::FTP_GetFile(const QString &server, const QString &user, const QString &password,
                              const QString &remoteFile, const QString &localFile, bool showErrors)
 {
+    return FTP_GetFile(server, user, password, remoteFile, localFile, showErrors, m_maxFileBytes);
+}
+
+bool Downloader::FTP_GetFile(const QString &server, const QString &user, const QString &password,
+                             const QString &remoteFile, const QString &localFile, bool showErrors, qint64 maxBytes)
+{
     // One object per file: its session ends with it, so no connection outlives one fetch.
     ASPFTP ftp;
     ftp.sServerName(server);
     ftp.sUserID(user);
     ftp.sPassword(password);
+    ftp.maxDownloadBytes(maxBytes);
     if (!ftp.bConnect()) {
         ShowMsg(QStringLiteral("Connection Failed: ") + ftp.sError());
         return false;
@@ -95,9 +124,14 @@ bool Downloader::FTP_GetFile(const QString &server, const QString &user, const Q
     return false;
 }
 
-Downloader::LogOn Downloader::readLogOn() const
+std::optional<Downloader::LogOn> Downloader::readLogOn()
 {
-    return LogOn{m_settings.Get_FTPSite(), m_settings.Get_FTPUserName(), m_settings.Get_FTPPassword()};
+    const Result<QString> password = m_settings.Get_FTPPassword();
+    if (!password) {
+        refuse(password.errorText());
+        return std::nullopt;
+    }
+    return LogOn{m_settings.Get_FTPSite(), m_settings.Get_FTPUserName(), password.value()};
 }
 
 QString Downloader::prepareInstallFolder()
@@ -153,20 +187,13 @@ bool Downloader::downloadChecked(const LogOn &logOn, const QString &installPath,
         return false;
     }
 
-    const QString listName = QString::fromLatin1(ChecksumList::kFileName);
-    const QString listPath = staging.filePath(listName);
-    if (!FTP_GetFile(logOn.server, logOn.user, logOn.password, sourcePath + listName, listPath, true)) {
-        refuse(QStringLiteral("the checksum list %1 could not be fetched.").arg(sourcePath + listName));
+    const std::optional<ChecksumList> list = fetchSignedList(logOn, sourcePath, staging.path());
+    if (!list)
         return false;
-    }
-    const Result<ChecksumList> list = ChecksumList::readFile(listPath);
-    if (!list) {
-        refuse(list.errorText());
-        return false;
-    }
     for (const QString &remoteName : remoteNames) {
-        if (!list.value().expected(remoteName)) {
-            refuse(QStringLiteral("%1 is not in the checksum list %2.").arg(remoteName, sourcePath + listName));
+        if (!list->expected(remoteName)) {
+            refuse(QStringLiteral("%1 is not in the checksum list %2.")
+                       .arg(remoteName, sourcePath + QString::fromLatin1(ChecksumList::kFileName)));
             return false;
         }
     }
@@ -188,7 +215,7 @@ bool Downloader::downloadChecked(const LogOn &logOn, const QString &installPath,
             refuse(QStringLiteral("%1 could not be fetched.").arg(sourcePath + remoteName));
             return false;
         }
-        const Status matches = list.value().verify(remoteName, placement.staged);
+        const Status matches = list->verify(remoteName, placement.staged);
         if (!matches) {
             refuse(matches.errorText());
             return false;
@@ -196,6 +223,31 @@ bool Downloader::downloadChecked(const LogOn &logOn, const QString &installPath,
         placements.append(placement);
     }
     return putInPlace(placements);
+}
+
+std::optional<ChecksumList> Downloader::fetchSignedList(const LogOn &logOn, const QString &sourcePath,
+                                                        const QString &staging)
+{
+    const QString listName = QString::fromLatin1(ChecksumList::kFileName);
+    const QString signatureName = QString::fromLatin1(ChecksumList::kSignatureFileName);
+    const QString listPath = staging + QLatin1Char('/') + listName;
+    const QString signaturePath = staging + QLatin1Char('/') + signatureName;
+    if (!FTP_GetFile(logOn.server, logOn.user, logOn.password, sourcePath + listName, listPath, true, kMaxListBytes)) {
+        refuse(QStringLiteral("the checksum list %1 could not be fetched.").arg(sourcePath + listName));
+        return std::nullopt;
+    }
+    if (!FTP_GetFile(logOn.server, logOn.user, logOn.password, sourcePath + signatureName, signaturePath, true,
+                     kMaxListBytes)) {
+        refuse(QStringLiteral("the checksum list is not signed: its signature %1 could not be fetched.")
+                   .arg(sourcePath + signatureName));
+        return std::nullopt;
+    }
+    Result<ChecksumList> list = ChecksumList::readSigned(listPath, signaturePath, m_settings.Get_ReleasePublicKey());
+    if (!list) {
+        refuse(list.errorText());
+        return std::nullopt;
+    }
+    return std::move(list).value();
 }
 
 bool Downloader::putInPlace(QList<Placement> &placements)
@@ -214,14 +266,17 @@ bool Downloader::putInPlace(QList<Placement> &placements)
         }
         // A fetched file arrives with the default mode. It takes the read, write and execute bits
         // of the file it replaces, so a program brought in by an update still starts and a private
-        // file stays private; never the set-user or set-group bits of a file just downloaded.
+        // file stays private; never the set-user or set-group bits of a file just downloaded. The
+        // launcher moves its code file aside before the download, so that file is looked for
+        // under its backup name too.
         namespace fs = std::filesystem;
         std::error_code error;
-        fs::perms mode = kNewFileMode;
-        if (placement.hadTarget)
-            mode = fs::status(fsPath(placement.target), error).permissions() & fs::perms::all;
-        if (!error)
-            fs::permissions(fsPath(placement.staged), mode, fs::perm_options::replace, error);
+        std::optional<fs::perms> mode = modeOf(placement.target);
+        if (!mode)
+            mode = modeOf(codeFileBackupName(placement.target));
+        if (!mode)
+            mode = isProgramFile(placement.staged) ? kNewProgramMode : kNewFileMode;
+        fs::permissions(fsPath(placement.staged), *mode, fs::perm_options::replace, error);
         if (error) {
             refuse(QStringLiteral("the mode of %1 could not be set (%2).")
                        .arg(placement.target, QString::fromStdString(error.message())));
@@ -302,22 +357,27 @@ bool Downloader::Download_FileList(const QString &server, const QString &user, c
     return downloadChecked(LogOn{server, user, password}, withSlash(installPath), sourcePath, names, names);
 }
 
-void Downloader::Download_Install()
+bool Downloader::Download_Install()
 {
     showDownloading(kDownloading);
-    const LogOn logOn = readLogOn();
+    bool installed = false;
+    const std::optional<LogOn> logOn = readLogOn();
     const QString sourcePath = m_settings.Get_SourcePath();
-    const QString installPath = prepareInstallFolder();
+    const QString installPath = logOn ? prepareInstallFolder() : QString();
     if (!installPath.isEmpty())
-        Download_FileList(logOn.server, logOn.user, logOn.password, installPath, sourcePath);
+        installed = Download_FileList(logOn->server, logOn->user, logOn->password, installPath, sourcePath);
     m_messages.hide();
+    return installed;
 }
 
 std::optional<Downloader::SingleFileRun> Downloader::startSingleFile(const QString &text)
 {
     showDownloading(text);
+    const std::optional<LogOn> logOn = readLogOn();
+    if (!logOn)
+        return std::nullopt;
     SingleFileRun run;
-    run.logOn = readLogOn();
+    run.logOn = *logOn;
     debugMessage(QStringLiteral("Wend_Download_VersionFile Stage: 1"));
     run.installPath = prepareInstallFolder();
     if (run.installPath.isEmpty())
@@ -326,39 +386,40 @@ std::optional<Downloader::SingleFileRun> Downloader::startSingleFile(const QStri
     return run;
 }
 
-void Downloader::fetchSingleFile(SingleFileRun &run, const QString &remoteName, const QString &localName)
+bool Downloader::fetchSingleFile(SingleFileRun &run, const QString &remoteName, const QString &localName)
 {
-    if (Download_OneFile(run.logOn.server, run.logOn.user, run.logOn.password, remoteName, run.installPath,
-                         run.sourcePath, localName))
-        debugMessage(QStringLiteral("File ") + run.installPath + localName + QStringLiteral(" downloaded!"));
+    if (!Download_OneFile(run.logOn.server, run.logOn.user, run.logOn.password, remoteName, run.installPath,
+                          run.sourcePath, localName))
+        return false;
+    debugMessage(QStringLiteral("File ") + run.installPath + localName + QStringLiteral(" downloaded!"));
+    return true;
 }
 
-void Downloader::Wend_Download_VersionFile()
+bool Downloader::Wend_Download_VersionFile()
 {
     std::optional<SingleFileRun> run = startSingleFile(kDownloading);
     if (!run)
-        return;
+        return false;
 
     // The hold flag in the install folder mirrors the server's: it is there afterwards only when
     // the server has one, and then no version file is fetched.
     const QString holdFile = QString::fromLatin1(kHoldFile);
     File_Delete(run->installPath + holdFile);
     if (FTP_GetFile(run->logOn.server, run->logOn.user, run->logOn.password, run->sourcePath + holdFile,
-                    run->installPath + holdFile, false))
-        return;
+                    run->installPath + holdFile, false, kMaxListBytes))
+        return true;
 
     // A version file left from an earlier fetch must not pass for this one.
     const QString localVersion = QString::fromLatin1(kLocalVersionFile);
     File_Delete(run->installPath + localVersion);
-    fetchSingleFile(*run, QString::fromLatin1(kServerVersionFile), localVersion);
+    return fetchSingleFile(*run, QString::fromLatin1(kServerVersionFile), localVersion);
 }
 
-void Downloader::Download_NamedFile(const QString &remoteName, const QString &localName)
+bool Downloader::Download_NamedFile(const QString &remoteName, const QString &localName)
 {
     const QString text = QStringLiteral("Downloading ") + remoteName + QStringLiteral("...");
     std::optional<SingleFileRun> run = startSingleFile(text);
-    if (run)
-        fetchSingleFile(*run, remoteName, localName);
+    return run && fetchSingleFile(*run, remoteName, localName);
 }
 
 } // namespace zym::installer

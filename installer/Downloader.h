@@ -1,6 +1,7 @@
 // Downloader: the installer's fetches: the hold flag, the version file, one named file and a whole release.
 #pragma once
 
+#include "installer/ChecksumList.h"
 #include "installer/InstallerCommands.h"
 
 #include <QDateTime>
@@ -12,21 +13,27 @@
 
 namespace zym::installer {
 
-class ChecksumList;
 class InstallerSettings;
 class MessageList;
 
 // Every file that is put into the install folder comes through a staging folder made inside the
 // install folder: all files of one command are fetched there, each is checked against the
-// release's checksum list (ChecksumList), and only when every one has arrived and matches are
-// they put in place, each replaced file first copied to a backup name. A file keeps the mode of
-// the file it replaces (a program stays runnable); a new file is rw-r--r--. A command that fails
-// at any point leaves the install folder as it found it.
+// release's checksum list (ChecksumList, signed by the maker), and only when every one has
+// arrived and matches are they put in place, each replaced file first copied to a backup name.
+// A file keeps the mode of the file it replaces, or, when the launcher has moved that file aside
+// for the download (codeFileBackupName), the mode of that backup, so a program stays runnable; a
+// file new to the folder is rwxr-xr-x when it is a program (an ELF file or a script), else
+// rw-r--r--. No download may bring more than a bound of bytes. A command that fails at any point
+// leaves the install folder as it found it, and says so ("Nothing was installed: ...").
 class Downloader : public InstallerCommands {
 public:
     static constexpr const char *kHoldFile = "HoldReleaseYN.txt";
     static constexpr const char *kServerVersionFile = "VersionNo.txt";
     static constexpr const char *kLocalVersionFile = "VersionNo_FTP.txt";
+    // The most a release file may bring, and the most the checksum list, its signature or the
+    // hold flag may: more is no file of a release, and would only fill the disk.
+    static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+    static constexpr qint64 kMaxListBytes = qint64(1) << 20;
 
     Downloader(InstallerSettings &settings, MessageList &messages);
 
@@ -37,11 +44,16 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // Files counted over the whole run, shown in the message list's footer.
     qint32 fileCounter() const { return m_fileCounter; }
+    // The bound on a release file's size; kMaxFileBytes unless a test sets another.
+    void setMaxFileBytes(qint64 bytes) { m_maxFileBytes = bytes; }
 
     // One FTP session that fetches one remote file, byte for byte, into a local file; true on
-    // success. A failed connection is always shown; a failed fetch only with showErrors.
+    // success. A failed connection is always shown; a failed fetch only with showErrors. A file
+    // larger than maxBytes (the release file bound when not given) is not fetched.
     bool FTP_GetFile(const QString &server, const QString &user, const QString &password, const QString &remoteFile,
                      const QString &localFile, bool showErrors);
+    bool FTP_GetFile(const QString &server, const QString &user, const QString &password, const QString &remoteFile,
+                     const QString &localFile, bool showErrors, qint64 maxBytes);
 
     // Fetches sourcePath + remoteName, checked against the checksum list, into installPath +
     // localName, backing up the file it replaces; true when the new file is in place. installPath
@@ -53,9 +65,9 @@ public:
     bool Download_FileList(const QString &server, const QString &user, const QString &password,
                            const QString &installPath, const QString &sourcePath);
 
-    void Download_Install() override;
-    void Wend_Download_VersionFile() override;
-    void Download_NamedFile(const QString &remoteName, const QString &localName) override;
+    bool Download_Install() override;
+    bool Wend_Download_VersionFile() override;
+    bool Download_NamedFile(const QString &remoteName, const QString &localName) override;
 
     // The name a replaced file is kept under: its name up to the first ".", "_", the time as
     // "ddmmyy_hhnn", "." and the rest of its name after the first ".".
@@ -76,7 +88,8 @@ private:
         QString sourcePath;
     };
 
-    LogOn readLogOn() const;
+    // The log-on from the settings; nullopt (after a box) when the password cannot be read.
+    std::optional<LogOn> readLogOn();
     // The install folder from the settings, made when missing; empty (after a box) when the
     // setting is empty.
     QString prepareInstallFolder();
@@ -87,7 +100,9 @@ private:
     // install folder, made when missing; nullopt (after a box) when no install folder is set.
     std::optional<SingleFileRun> startSingleFile(const QString &text);
     // Download_OneFile for a run, telling of its success in debug mode.
-    void fetchSingleFile(SingleFileRun &run, const QString &remoteName, const QString &localName);
+    bool fetchSingleFile(SingleFileRun &run, const QString &remoteName, const QString &localName);
+    // The release's checksum list with its signature, fetched into the staging folder and checked.
+    std::optional<ChecksumList> fetchSignedList(const LogOn &logOn, const QString &sourcePath, const QString &staging);
     // Fetches each remote name into the install folder under its local name; see the class.
     bool downloadChecked(const LogOn &logOn, const QString &installPath, const QString &sourcePath,
                          const QStringList &remoteNames, const QStringList &localNames);
@@ -99,6 +114,7 @@ private:
     MessageList &m_messages;
     bool m_debug = false;
     qint32 m_fileCounter = 0;
+    qint64 m_maxFileBytes = kMaxFileBytes;
     std::function<QDateTime()> m_clock;
 };
 

@@ -50,20 +50,29 @@ QString InstallerSettings::Get_FTPUserName() const
     return user.isEmpty() ? QString::fromLatin1(kDefaultUserName) : user;
 }
 
-QString InstallerSettings::Get_FTPPassword() const
+QString InstallerSettings::keyFilePath() const
+{
+    if (!m_keyFilePath.isEmpty())
+        return m_keyFilePath;
+    const QString installPath = Get_InstallPath();
+    return installPath.isEmpty() ? SecretStore::defaultKeyFilePath()
+                                 : installPath + QString::fromLatin1(SecretStore::kOfficeKeyFileName);
+}
+
+Result<QString> InstallerSettings::Get_FTPPassword() const
 {
     const QString key = QStringLiteral("FTPPassword");
     const QString stored = Get_ParamINI(kParams, key);
     if (stored.isEmpty())
         return QString();
-    const SecretStore secrets = m_keyFilePath.isEmpty() ? SecretStore() : SecretStore(m_keyFilePath);
+    // The file is read by every account that runs the installer (the launcher's users, root
+    // through pkexec): the password is sealed under the office key, which all of them can read.
+    const bool office = m_keyFilePath.isEmpty() && !Get_InstallPath().isEmpty();
+    const SecretStore secrets = office ? SecretStore::office(keyFilePath()) : SecretStore(keyFilePath());
     if (SecretStore::isEncrypted(stored)) {
         Result<QString> plain = secrets.decrypt(stored);
-        if (!plain) {
-            ShowMsg(QStringLiteral("The FTP password in %1 cannot be read: %2")
-                        .arg(m_iniPath, plain.errorText()));
-            return QString();
-        }
+        if (!plain)
+            return makeError(QStringLiteral("The FTP password in %1 cannot be read: %2").arg(m_iniPath, plain.errorText()));
         return plain.value();
     }
     // Sealing is best done at once; when the file cannot take the sealed form the password still
@@ -72,6 +81,11 @@ QString InstallerSettings::Get_FTPPassword() const
     if (sealed && sealed.value().size() < IniFile::kBufferLength)
         (void)IniFile(m_iniPath).write(kParams, key, sealed.value());
     return stored;
+}
+
+QString InstallerSettings::Get_ReleasePublicKey() const
+{
+    return Get_ParamINI(kParams, QStringLiteral("ReleasePublicKey"));
 }
 
 QString InstallerSettings::Get_InstallPath() const

@@ -1,6 +1,8 @@
 // InstallerSettings: "Installer.ini": the FTP site and log-on, the install and source folders, the release's file list.
 #pragma once
 
+#include "platform/base/Result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +14,8 @@ namespace zym::installer {
 //   [Params] FTPSite                          server name or address, "host:port" for another port
 //   [Params] FTPUserName                      "anonymous" when empty
 //   [Params] FTPPassword                      kept sealed by the secrets layer (see Get_FTPPassword)
+//   [Params] ReleasePublicKey                 the maker's Ed25519 public key (base64) that signs the
+//                                             release's checksum list; without it nothing installs
 //   [Params] InstallPath                      the local install folder
 //   [Params] SourcePath                       put in front of every remote name, as it stands
 //   [Params] WendDataAnalysisFilename_Excel   "WendDataAnalysis.xls", written back when empty
@@ -25,7 +29,9 @@ public:
     static constexpr const char *kDefaultExcelFile = "WendDataAnalysis.xls";
     static constexpr const char *kDefaultAccessFile = "WendDataAnalysis.mdb";
 
-    // keyFilePath: the secrets key that seals the password; empty for the secrets layer's default.
+    // keyFilePath: the user's own secrets key that seals the password; empty for the office key
+    // (SecretStore::kOfficeKeyFileName in the install folder, which is the office's shared
+    // folder), with the user's own key opening values sealed before it.
     explicit InstallerSettings(QString iniPath, QString keyFilePath = QString());
 
     // "Installer.ini" in the program's folder.
@@ -41,9 +47,12 @@ public:
     QString Get_FTPUserName() const;
     // The password in the clear, for the FTP log-on only. The file keeps it sealed; a password
     // found there in the clear (as an administrator types it in) is sealed in its place on this
-    // first read. A sealed value that cannot be opened is shown in a box, without the value, and
-    // gives an empty password.
-    QString Get_FTPPassword() const;
+    // first read. A sealed value that no key here opens is an error that names the key files,
+    // never the value: logging on without it would only be refused.
+    Result<QString> Get_FTPPassword() const;
+    // The key file that seals the FTP password.
+    QString keyFilePath() const;
+    QString Get_ReleasePublicKey() const;
     // The install folder with a closing "/"; empty when the setting is empty.
     QString Get_InstallPath() const;
     QString Get_SourcePath() const;

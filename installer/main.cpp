@@ -26,7 +26,8 @@ using namespace zym::installer;
 const QString kProgramName = QStringLiteral("installer");
 
 // Started by the launcher for its on-line update, perhaps with no display at all: the commands
-// run, their boxes go to the error output, and the program ends.
+// run, their boxes go to the error output, and the program ends; with exit status 1 when a
+// command failed, so that nothing counts an install that did not happen as done.
 int runUnattended(int argc, char **argv, const QString &commandLine)
 {
     QCoreApplication app(argc, argv);
@@ -36,9 +37,9 @@ int runUnattended(int argc, char **argv, const QString &commandLine)
     InstallerSettings settings(InstallerSettings::defaultIniPath());
     MessageList messages;
     Downloader downloader(settings, messages);
-    Process_CommandLine(commandLine, downloader, {});
+    const DispatchOutcome outcome = Process_CommandLine(commandLine, downloader, {});
     zym::UiServices::setCurrent(nullptr);
-    return 0;
+    return outcome == DispatchOutcome::Failed ? 1 : 0;
 }
 
 int runWithMenu(int argc, char **argv, const QString &commandLine)
@@ -61,8 +62,8 @@ int runWithMenu(int argc, char **argv, const QString &commandLine)
         QObject::connect(menu.get(), &frmMenu::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         menu->show();
     };
-    Process_CommandLine(commandLine, downloader, showMenu);
-    const int result = menu ? app.exec() : 0;
+    const DispatchOutcome outcome = Process_CommandLine(commandLine, downloader, showMenu);
+    const int result = menu ? app.exec() : (outcome == DispatchOutcome::Failed ? 1 : 0);
     menu.reset();
     messages.hide();
     zym::UiServices::setCurrent(nullptr);

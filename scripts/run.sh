@@ -11,11 +11,15 @@ bash "$root/scripts/build.sh"
 
 "$build_dir/demo/zym-demo-office" "$office"
 
-# The programs run from the office's program folders, where their settings files lie.
+# The programs run from the office's program folders, where their settings files lie and where
+# the other programs look for them: the filer starts the launcher in the agent's StartUp folder,
+# which starts the agent beside it; the launcher finds the installer in the server folder's
+# Install folder, and the filer the file copier in its own Install folder.
 install -m 755 "$build_dir/filer/ZymFiler" "$office/programs/filer/"
 install -m 755 "$build_dir/agent/ZymAgent" "$office/programs/agent/"
-install -m 755 "$build_dir/startup/startup" "$office/programs/agent/StartUp/"
-install -m 755 "$build_dir/installer/installer" "$build_dir/installer/ferrycopy/Ferrycopy" "$office/programs/filer/"
+install -m 755 -D "$build_dir/startup/startup" "$office/programs/agent/StartUp/startup"
+install -m 755 -D "$build_dir/installer/installer" "$office/server/Install/installer"
+install -m 755 -D "$build_dir/installer/ferrycopy/Ferrycopy" "$office/programs/filer/Install/Ferrycopy"
 
 echo "The demo office is ready in $office."
 
@@ -45,4 +49,6 @@ sqlite3 "$email_db" "SELECT '  ' || EmailSubject || ' (' || ContactEmailAddress 
                              WHEN CompanyContactID IS NULL THEN 'sender is not a known contact'
                              ELSE 'not allocated' END
                      FROM Email WHERE MailboxID = $mailbox_id AND FiledStatusID <> 2 ORDER BY EmailID"
+echo
+echo "The filing screen on this office: cd $office/programs/filer && ./ZymFiler"
 exit "$status"

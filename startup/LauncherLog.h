@@ -1,6 +1,7 @@
 // LauncherLog: the launcher's log file, where an unattended run writes what it would have shown.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -8,11 +9,19 @@
 namespace zym {
 
 // Appends lines "dd/mm hh:nn:ss | text" to the log file. When the file cannot be written the line
-// goes to the standard error output instead, so that it is not lost.
+// goes to the standard error output instead, so that it is not lost. The scheduled task starts the
+// launcher every few minutes for years, so the file is bounded: a log larger than kArchiveSize is
+// moved aside to archiveName before the next line, and a new one begins.
 class LauncherLog {
 public:
+    static constexpr qint64 kArchiveSize = 200000;
+
     // The log of a launcher in programFolder: "Log/StartUp.txt" below it.
     static QString defaultPath(const QString &programFolder);
+    // The log's folder, its name less the last four characters (".txt"), the time as
+    // "ddmmyy hhnnss", and ".txt": "Log/StartUp141224 103005.txt". A name already taken (two
+    // archives in one second) is never replaced; the log then grows until the next second.
+    static QString archiveName(const QString &logPath, const QDateTime &when);
 
     explicit LauncherLog(QString path);
 

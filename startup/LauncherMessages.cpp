@@ -12,7 +12,7 @@ UiServices &LauncherMessages::ui()
 
 void LauncherMessages::ShowWarning(const QString &text) const
 {
-    if (m_suppressErrorMsgs && !m_debugMode)
+    if (!warningsShow())
         return;
     ui().beep();
     ui().message(text);
@@ -36,6 +36,19 @@ void LauncherMessages::ShowBox(const QString &text, bool beep) const
     if (beep)
         ui().beep();
     ui().message(text);
+}
+
+void LauncherMessages::LogWarning(const QString &text) const
+{
+    if (m_log && !(m_boxesLogged && warningsShow()))
+        m_log(text);
+    ShowWarning(text);
+}
+
+void LauncherMessages::setLog(std::function<void(const QString &)> log, bool boxesLogged)
+{
+    m_log = std::move(log);
+    m_boxesLogged = boxesLogged;
 }
 
 } // namespace zym

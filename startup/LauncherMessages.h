@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace zym {
 
 class UiServices;
@@ -27,12 +29,22 @@ public:
     void ShowMessage(bool show, const QString &text = QString()) const;
     // A box with an OK button that the warning switches do not silence; with beep, a beep first.
     void ShowBox(const QString &text, bool beep = false) const;
+    // ShowWarning, and the text in the launcher's log whatever the warning switches say: for what
+    // an administrator must be able to find out afterwards.
+    void LogWarning(const QString &text) const;
+
+    // Where LogWarning writes; boxesLogged: the current UI services write every box to the same
+    // log already (a run without windows), so a warning that shows is not written twice.
+    void setLog(std::function<void(const QString &)> log, bool boxesLogged);
 
 private:
     static UiServices &ui();
+    bool warningsShow() const { return !m_suppressErrorMsgs || m_debugMode; }
 
     bool m_debugMode = false;
     bool m_suppressErrorMsgs = false;
+    std::function<void(const QString &)> m_log;
+    bool m_boxesLogged = false;
 };
 
 } // namespace zym

@@ -1,6 +1,7 @@
 // OnLineUpdate: the launcher's side of the on-line update through the installer program.
 #include "startup/OnLineUpdate.h"
 
+#include "common/CodeFileBackup.h"
 #include "common/FileHelpers.h"
 #include "common/StringHelpers.h"
 #include "platform/process/DesktopOpener.h"
@@ -43,7 +44,8 @@ bool OnLineUpdate::isNetworkFileSystem(const QByteArray &type)
 bool OnLineUpdate::IsOnLine() const
 {
     const QStorageInfo storage(m_context.files().Get_AppPathSlash());
-    return storage.isValid() && !isNetworkFileSystem(storage.fileSystemType());
+    return storage.isValid() && !isNetworkFileSystem(storage.fileSystemType()) &&
+           QFileInfo(installerProgram()).isExecutable();
 }
 
 QString OnLineUpdate::Get_VersionNo(const QString &fileName) const
@@ -59,11 +61,7 @@ QString OnLineUpdate::installerProgram() const
 
 QString OnLineUpdate::backupName(const QString &codeFilePath)
 {
-    const QString folder = fleGet_Path(codeFilePath);
-    const QString name = fleGet_FileName(codeFilePath);
-    if (!name.contains(QLatin1Char('.')))
-        return folder + name + QStringLiteral("_BAK");
-    return folder + strGet_BeforeDot(name) + QStringLiteral("_BAK.") + strGet_AfterDot(name);
+    return codeFileBackupName(codeFilePath);
 }
 
 Result<qint64> OnLineUpdate::startInstaller(const QString &parameter)
@@ -94,23 +92,18 @@ QString OnLineUpdate::Installer_GetVersionFile()
     const LauncherFiles &files = m_context.files();
     const QString server = m_context.settings().Get_ServerSystemPath();
     const QString versionFile = server + QLatin1String(kFtpVersionFile);
-    const QString holdFile = server + QLatin1String(kHoldFile);
     if (files.File_Exists(versionFile))
         files.File_DeleteYN(versionFile);
-    // The installer deletes its copy of the hold flag first thing too; an old one must not end the
-    // wait before it has run.
-    if (files.File_Exists(holdFile))
-        files.File_DeleteYN(holdFile);
 
     if (!startInstaller(QStringLiteral("AUTO_GETVERSIONFILE")))
         return QString();
-    const auto settled = [&] {
-        return files.File_Exists(versionFile) || files.File_Exists(holdFile) || !installerRunning();
-    };
+    // A hold flag from before the start says nothing yet: the installer mirrors the server's and
+    // then ends, which is what the wait looks for.
+    const auto settled = [&] { return files.File_Exists(versionFile) || !installerRunning(); };
     m_context.waiter().waitUntil(kVersionFileWaitSeconds, settled);
     if (files.File_Exists(versionFile))
         return Get_VersionNo(QLatin1String(kFtpVersionFile));
-    if (!files.File_Exists(holdFile) && installerRunning())
+    if (installerRunning())
         m_context.messages().ShowWarning(QStringLiteral("The installer did not fetch %1 within %2 seconds.")
                                              .arg(QLatin1String(kFtpVersionFile))
                                              .arg(kVersionFileWaitSeconds));

@@ -32,15 +32,18 @@ public:
 
     explicit OnLineUpdate(LauncherContext &context);
 
-    // True when the launcher's folder lies on a disk of this PC rather than on a network share:
-    // such a PC has no share to copy from and updates on-line.
+    // True when the launcher's folder lies on a disk of this PC rather than on a network share,
+    // and the installer is there to update it: such a PC has no share to copy from and updates
+    // on-line. Without an installer a local folder is a copy kept some other way.
     bool IsOnLine() const;
     static bool isNetworkFileSystem(const QByteArray &type);
 
     // The first line of a file in the server folder, or empty when it is missing.
     QString Get_VersionNo(const QString &fileName) const;
     // Has the installer fetch "VersionNo_FTP.txt" and returns its first line; empty when the release
-    // is held, the installer ended without it or the wait ran out.
+    // is held, the installer ended without it or the wait ran out. The hold flag is the installer's
+    // to replace: on a PC whose server folder is the office's share it is the administrator's
+    // release hold, which the launcher never removes.
     QString Installer_GetVersionFile();
     QString Get_VersionNoFTP();
     // Compares the installed and the FTP version and downloads a newer release.

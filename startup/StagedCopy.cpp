@@ -32,7 +32,14 @@ std::optional<QByteArray> sha256Of(const QString &path)
 
 } // namespace
 
-StagedCopy::StagedCopy(QString targetFolder) : m_targetFolder(withSlash(std::move(targetFolder))) {}
+StagedCopy::StagedCopy(QString targetFolder, Copier copier)
+    : m_targetFolder(withSlash(std::move(targetFolder))), m_copier(std::move(copier))
+{
+    if (!m_copier)
+        m_copier = [](const QString &source, const QString &staged) {
+            return files::copyFile(source, staged, files::Overwrite::No);
+        };
+}
 
 StagedCopy::~StagedCopy() = default;
 
@@ -79,7 +86,7 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
             return fail(item, QStringLiteral("A folder stands where the file \"%1\" should go.").arg(destination));
         item.staged = m_staging->filePath(QStringLiteral("new-%1").arg(i));
         item.backup = m_staging->filePath(QStringLiteral("old-%1").arg(i));
-        const Status copied = files::copyFile(item.source, item.staged, files::Overwrite::No);
+        const Status copied = m_copier(item.source, item.staged);
         if (!copied)
             return fail(item, copied.errorText());
         const std::optional<QByteArray> sourceHash = sha256Of(item.source);

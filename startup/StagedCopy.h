@@ -20,9 +20,13 @@ namespace zym {
 // but not committed is thrown away with the object.
 class StagedCopy {
 public:
+    // How one file is copied into the staging folder; files::copyFile unless a caller (a test of
+    // a share that hands out damaged bytes) gives another.
+    using Copier = std::function<Status(const QString &source, const QString &staged)>;
+
     // targetFolder must exist; the staging folder is made inside it, so that the final moves are
     // renames on one file system.
-    explicit StagedCopy(QString targetFolder);
+    explicit StagedCopy(QString targetFolder, Copier copier = {});
     ~StagedCopy();
     StagedCopy(const StagedCopy &) = delete;
     StagedCopy &operator=(const StagedCopy &) = delete;
@@ -62,6 +66,7 @@ private:
     void rollBack();
 
     QString m_targetFolder;
+    Copier m_copier;
     QList<Item> m_items;
     std::unique_ptr<QTemporaryDir> m_staging;
     bool m_staged = false;

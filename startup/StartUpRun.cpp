@@ -22,7 +22,11 @@ QString StartUpRun::storedPassword() const
     const QString stored = m_context.settings().Get_Pwd();
     if (!SecretStore::isEncrypted(stored))
         return Decode_Pwd(stored);
-    const Result<QString> plain = SecretStore().decrypt(stored);
+    // "StartUp.Ini" serves every account that runs the launcher: its secrets are sealed under the
+    // office key in the server folder.
+    const QString officeKey =
+        m_context.settings().Get_ServerSystemPath() + QString::fromLatin1(SecretStore::kOfficeKeyFileName);
+    const Result<QString> plain = SecretStore::office(officeKey).decrypt(stored);
     if (!plain) {
         m_context.messages().ShowWarning(QStringLiteral("[Security] Pwd cannot be read: ") + plain.errorText());
         return QString();
@@ -128,11 +132,19 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
     const bool autoRelease = settings.Get_AutoReleaseYN();
     const bool release = holdMissing || autoRelease;
     if ((release && activate) || onLine) {
+        // A copy-down that fails (the share is out of reach, a file is missing on it) changes
+        // nothing in the local copy, which is put in place whole or not at all: the local copy as
+        // it stands is started, and the log says why it is not the newest. Only without a local
+        // copy is there nothing to start.
         if (!CopyDownDriver(m_context).CopyDown_Latest(serverSlash, localPath, codeFile, versionCheckUser,
                                                        versionCheckPassword, onLine, release)) {
-            messages.ShowWarning(QStringLiteral("Copy Down Process failed - Start Up Cancelled"));
-            report.outcome = StartOutcome::CopyDownRefused;
-            return report;
+            if (codePath.isEmpty() || !files.File_Exists(codePath)) {
+                messages.ShowWarning(QStringLiteral("Copy Down Process failed - Start Up Cancelled"));
+                report.outcome = StartOutcome::CopyDownRefused;
+                return report;
+            }
+            messages.LogWarning(QStringLiteral("Copy Down Process failed - the local copy ") + codePath +
+                                QStringLiteral(" is started as it was."));
         }
     }
 

@@ -16,7 +16,7 @@ enum class StartOutcome {
     NothingToStart,   // no code file is configured
     FilesMissing,     // the runner or the code file is missing (reported)
     AlreadyRunning,   // the application holds its lock
-    CopyDownRefused,  // the copy-down failed (reported); the local copy is as it was
+    CopyDownRefused,  // the copy-down failed and there is no local copy to start (reported)
     RunnerMissing,    // no database runner is installed (reported)
     Compacted,        // AUTO_COMPACT: the data file was compacted, nothing started
     DebugShown,       // debug mode: the command was shown instead of started
@@ -34,7 +34,8 @@ public:
     explicit StartUpRun(LauncherContext &context);
 
     // aaStartUp: brings the local copy up to date when copy-down or the on-line update applies, and
-    // starts the application with the launcher's arguments passed on, without waiting for it.
+    // starts the application with the launcher's arguments passed on, without waiting for it. A
+    // failed copy-down starts the local copy as it was, with a logged warning.
     StartReport aaStartUp(const LauncherCommandLine &commandLine);
 
     // The password of [Security] Pwd: the platform's sealed form when it is one, else the

@@ -63,14 +63,14 @@ int showWindow(int &argc, char **argv, zym::LauncherCommandLine::Dispatch dispat
     return result;
 }
 
+// Exit status 0 only when the run did what it was started for: the application was started, or
+// the data file compacted. A caller that hands the application work (the filer's filing request)
+// learns from any other status that no application will take it.
 bool succeeded(zym::StartOutcome outcome)
 {
     switch (outcome) {
     case zym::StartOutcome::Started:
-    case zym::StartOutcome::NothingToStart:
-    case zym::StartOutcome::AlreadyRunning:
     case zym::StartOutcome::Compacted:
-    case zym::StartOutcome::DebugShown:
         return true;
     default:
         return false;
@@ -111,6 +111,7 @@ int main(int argc, char **argv)
     {
         zym::LauncherContext context(zym::LauncherOptions{folder, {}, nullptr, {}});
         context.messages().setDebugMode(context.settings().Get_DebugModeYN());
+        context.messages().setLog(log.lineSink(), commandLine.isUnattended());
         outcome = zym::StartUpRun(context).aaStartUp(commandLine).outcome;
     }
     zym::UiServices::setCurrent(nullptr);

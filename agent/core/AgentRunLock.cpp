@@ -20,9 +20,9 @@ QString AgentRunLock::pathFor(const QString &folder, qint32 mailboxId)
     return folder + QStringLiteral("ZymAgent_MB") + number + QStringLiteral(".lock");
 }
 
-AgentRunLock::Outcome AgentRunLock::tryLock()
+AgentRunLock::Outcome AgentRunLock::tryLock(std::chrono::milliseconds wait)
 {
-    if (m_lock->tryLock(0))
+    if (m_lock->tryLock(wait))
         return Outcome::Locked;
     switch (m_lock->error()) {
     case QLockFile::LockFailedError:

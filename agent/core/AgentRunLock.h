@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <memory>
 
 class QLockFile;
@@ -33,8 +34,8 @@ public:
 
     const QString &path() const { return m_path; }
 
-    // Takes the lock without waiting.
-    Outcome tryLock();
+    // Takes the lock, waiting for it at most that long (without waiting by default).
+    Outcome tryLock(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     // The run that holds the lock, as "process <pid> on <host>"; empty when that cannot be read.
     QString holder() const;
     // Why the lock could not be made (Outcome::Failed).

@@ -129,13 +129,13 @@ Result<FilingRequest> readFilingRequest(const QString &iniPath)
 
 } // namespace zym
 
-void emFileIt_One_A()
+std::optional<zym::FilingRequest> emFileIt_One_Read()
 {
     const QString folder = Get_AppPathSlash();
     const QString path = zym::vars::requestPath(folder);
     if (!File_Exists(path)) {
         ShowErr(QStringLiteral("emFileIt_One_A(): Step:1.1 Error: the filing request %1 is missing: nothing was filed.").arg(path));
-        return;
+        return std::nullopt;
     }
     zym::Result<zym::FilingRequest> read = zym::readFilingRequest(path);
     // Every key has been read, whatever comes of it: the filer may now hand over its next request.
@@ -143,9 +143,19 @@ void emFileIt_One_A()
         LogIt(QStringLiteral("emFileIt_One_A(): ") + acknowledged.errorText());
     if (!read) {
         ShowErr(read.errorText());
-        return;
+        return std::nullopt;
     }
-    zym::FilingRequest request = std::move(read).value();
+    return std::move(read).value();
+}
+
+void emFileIt_One_A()
+{
+    if (std::optional<zym::FilingRequest> request = emFileIt_One_Read())
+        emFileIt_One_A(std::move(*request));
+}
+
+void emFileIt_One_A(zym::FilingRequest request)
+{
     if (request.mailboxId == 0) {
         ShowErr(QStringLiteral("emFileIt_One_A():- No Mailbox ID!!!! Filing Cancelled!!!"));
         return;

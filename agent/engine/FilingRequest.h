@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace zym {
 
 // One e-mail to file: its allocation, its flags and where its message file lies. The mail-store
@@ -48,3 +50,10 @@ struct FilingRequest {
 Result<FilingRequest> readFilingRequest(const QString &iniPath);
 
 } // namespace zym
+
+// The filer's request in the agent's own folder ("Vars.Ini"), read and acknowledged at once, so
+// that the filer may hand over its next request while this run still waits for its mailbox. A
+// request that is missing or cannot be read is reported; nullopt then.
+std::optional<zym::FilingRequest> emFileIt_One_Read();
+// Files the one e-mail of a request read before (emFileIt_One_A reads and files in one go).
+void emFileIt_One_A(zym::FilingRequest request);

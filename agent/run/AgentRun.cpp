@@ -42,11 +42,27 @@ void AgentRunSteps::importOne(qint32 mailboxId) { emEmails_Import_One(mailboxId)
 
 void AgentRunSteps::fileAll(qint32 mailboxId) { emFileIt_All(mailboxId); }
 
-void AgentRunSteps::fileOne() { emFileIt_One_A(); }
+std::optional<FilingRequest> AgentRunSteps::readFileOne() { return emFileIt_One_Read(); }
+
+void AgentRunSteps::fileOne(const FilingRequest &request) { emFileIt_One_A(request); }
 
 void AgentRunSteps::checkIntegrity(qint32 mailboxId) { emCheck_Integrity(mailboxId); }
 
 bool AgentRunSteps::showParams() { return false; }
+
+namespace {
+
+std::chrono::milliseconds &lockWait()
+{
+    static std::chrono::milliseconds wait = std::chrono::minutes(5);
+    return wait;
+}
+
+} // namespace
+
+std::chrono::milliseconds fileOneLockWait() { return lockWait(); }
+
+void setFileOneLockWait(std::chrono::milliseconds wait) { lockWait() = wait; }
 
 } // namespace zym
 
@@ -89,6 +105,7 @@ private:
     }
     bool resolveMailbox();
     AgentExit lockMailbox();
+    AgentExit reportBusy();
     void import();
     void fileAll();
 
@@ -98,6 +115,7 @@ private:
     qint32 m_mailboxId = 0;
     qint32 m_userIdNo = 0;
     std::unique_ptr<zym::AgentRunLock> m_lock;
+    std::optional<zym::FilingRequest> m_fileOneRequest;
 };
 
 AgentExit RunRoutine::run()
@@ -119,6 +137,10 @@ AgentExit RunRoutine::run()
         ShowMessage(false);
         return quit(AgentExit::NoWork);
     }
+    // The filer waits for its request to be read before it hands over the next one, so it is
+    // read before this run can be held up by another that has the mailbox.
+    if (flags.cmdFileOneYN)
+        m_fileOneRequest = m_steps.readFileOne();
     if (!resolveMailbox() || Run_StopRequested())
         return quit(AgentExit::Failed);
     debugStatus(QStringLiteral(" Loading... (Debug Mode)"), 3);
@@ -147,9 +169,9 @@ AgentExit RunRoutine::run()
         import();
     if (flags.cmdFileAllYN && !flags.cmdFileOneYN && !Run_StopRequested())
         fileAll();
-    if (flags.cmdFileOneYN && !Run_StopRequested()) {
+    if (flags.cmdFileOneYN && m_fileOneRequest && !Run_StopRequested()) {
         LogIt(QStringLiteral("Starting Filing.."));
-        m_steps.fileOne();
+        m_steps.fileOne(*m_fileOneRequest);
         LogIt(QStringLiteral("Finished Filing.."));
     }
     if (flags.cmdOutlookCheckYN && !Run_StopRequested())
@@ -209,25 +231,49 @@ bool RunRoutine::resolveMailbox()
 AgentExit RunRoutine::lockMailbox()
 {
     m_lock = std::make_unique<zym::AgentRunLock>(zym::AgentRunLock::pathFor(emGetf_DocPathHoldingArea(), m_mailboxId));
-    switch (m_lock->tryLock()) {
+    zym::AgentRunLock::Outcome outcome = m_lock->tryLock();
+    // A File-It while a scheduled run works on the mailbox: the request has been taken from the
+    // filer, so it waits its turn rather than leave the e-mail unfiled.
+    if (outcome == zym::AgentRunLock::Outcome::Busy && m_fileOneRequest) {
+        const QString holder = m_lock->holder();
+        LogIt_Always(QStringLiteral("Another run of the agent is working on mailbox %1%2; the filing of e-mail %3 "
+                                    "waits for it, at most %4 seconds. (Lock file: %5)")
+                         .arg(m_mailboxId)
+                         .arg(holder.isEmpty() ? QString() : QStringLiteral(" (") + holder + QLatin1Char(')'))
+                         .arg(m_fileOneRequest->emailId)
+                         .arg(std::chrono::duration_cast<std::chrono::seconds>(zym::fileOneLockWait()).count())
+                         .arg(m_lock->path()));
+        outcome = m_lock->tryLock(zym::fileOneLockWait());
+        if (outcome == zym::AgentRunLock::Outcome::Locked)
+            LogIt_Always(QStringLiteral("Mailbox %1 is free: the filing of e-mail %2 goes on.")
+                             .arg(m_mailboxId)
+                             .arg(m_fileOneRequest->emailId));
+    }
+    switch (outcome) {
     case zym::AgentRunLock::Outcome::Locked:
         return AgentExit::Success;
-    case zym::AgentRunLock::Outcome::Busy: {
-        const QString holder = m_lock->holder();
-        const QString text = QStringLiteral("Another run of the agent is working on mailbox %1%2; this run leaves the "
-                                            "mailbox to it and ends. (Lock file: %3)")
-                                 .arg(m_mailboxId)
-                                 .arg(holder.isEmpty() ? QString() : QStringLiteral(" (") + holder + QLatin1Char(')'))
-                                 .arg(m_lock->path());
-        LogIt_Always(text);
-        ShowWarning(text);
-        return AgentExit::MailboxBusy;
-    }
+    case zym::AgentRunLock::Outcome::Busy:
+        return reportBusy();
     case zym::AgentRunLock::Outcome::Failed:
         break;
     }
     ShowErr(QStringLiteral("The run cannot lock mailbox %1: %2").arg(m_mailboxId).arg(m_lock->errorText()));
     return AgentExit::Failed;
+}
+
+AgentExit RunRoutine::reportBusy()
+{
+    const QString holder = m_lock->holder();
+    QString text = QStringLiteral("Another run of the agent is working on mailbox %1%2; this run leaves the "
+                                  "mailbox to it and ends. (Lock file: %3)")
+                       .arg(m_mailboxId)
+                       .arg(holder.isEmpty() ? QString() : QStringLiteral(" (") + holder + QLatin1Char(')'))
+                       .arg(m_lock->path());
+    if (m_fileOneRequest)
+        text += QStringLiteral(" E-mail %1 was not filed; it stays ready to file.").arg(m_fileOneRequest->emailId);
+    LogIt_Always(text);
+    ShowWarning(text);
+    return AgentExit::MailboxBusy;
 }
 
 void RunRoutine::import()

@@ -3,9 +3,13 @@
 
 #include "agent/core/AgentCommandLine.h"
 #include "agent/core/AgentRunContext.h"
+#include "agent/engine/FilingRequest.h"
 
 #include <QString>
 #include <QtGlobal>
+
+#include <chrono>
+#include <optional>
 
 namespace zym {
 
@@ -28,12 +32,19 @@ public:
 
     virtual void importOne(qint32 mailboxId);      // emEmails_Import_One, no session
     virtual void fileAll(qint32 mailboxId);        // emFileIt_All
-    virtual void fileOne();                        // emFileIt_One_A
+    // The hand-off record, read and acknowledged (emFileIt_One_Read); nullopt when it could not be.
+    virtual std::optional<FilingRequest> readFileOne();
+    virtual void fileOne(const FilingRequest &request); // emFileIt_One_A
     virtual void checkIntegrity(qint32 mailboxId); // emCheck_Integrity
     // Shows the parameter dialog (frmParams) and returns once it has been closed; false when this
     // process shows no windows, which is the default.
     virtual bool showParams();
 };
+
+// How long a FILEONE run waits for a mailbox another run holds (a scheduled import, another
+// File-It) before it ends with MailboxBusy; a few minutes, and tests shorten it.
+std::chrono::milliseconds fileOneLockWait();
+void setFileOneLockWait(std::chrono::milliseconds wait);
 
 } // namespace zym
 
@@ -46,9 +57,11 @@ public:
 // settings read once) and hands it down. The services must be installed (installAgentServices).
 int Main(const QString &commandLine, zym::AgentRunSteps &steps);
 
-// The run: sets the run flags (Agent_SetRunFlags), Init_Run, the holding
-// area, the log's reset, the mailbox and its user (from "MAILBOXID=", else the login name), the
-// mailbox's run lock, the mail-store test and Mailbox_Open; then, in this order, the import
+// The run: sets the run flags (Agent_SetRunFlags), Init_Run, the holding area, the log's reset,
+// for FILEONE the hand-off record (read and acknowledged before anything can hold the run up), the
+// mailbox and its user (from "MAILBOXID=", else the login name), the mailbox's run lock (a FILEONE
+// run waits for it up to fileOneLockWait, any other run leaves a busy mailbox at once), the
+// mail-store test and Mailbox_Open; then, in this order, the import
 // (IMPORT), the filing of all ready e-mails (FILEALL, not with FILEONE), the filing of the
 // hand-off record's e-mail (FILEONE) and the integrity check (OutlookCheck); then zQUIT. Each end
 // reports why and returns its exit status; a stop request (RunStop.h) ends the run before its next

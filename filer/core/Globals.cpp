@@ -38,6 +38,7 @@ void clearFilerGlobals()
     gnFilter_JobID = 0;
     gnFilter_UserIDNo = 0;
     gnFilter_MailboxID = 0;
+    gnFilter_AgeDays = 0;
     gnTreeMode = 0;
     gfFolderEditModeYN = false;
     gnGroupID_Client = 0;

@@ -49,6 +49,7 @@ inline qint32 gnFilter_CompanyID = 0;
 inline qint32 gnFilter_JobID = 0;
 inline qint32 gnFilter_UserIDNo = 0;
 inline qint32 gnFilter_MailboxID = 0;
+inline qint32 gnFilter_AgeDays = 0;      // age window in days of the filed e-mails, kept beside the screen's age box
 inline qint32 gnTreeMode = 0;            // 1 By Client/Job, 2 By Job, 3 By Supplier, 5 By Prospect/Contact,
                                          // 6 By Job/Discipline, 7 By Company/Contact, 0 none
 inline bool gfFolderEditModeYN = false;

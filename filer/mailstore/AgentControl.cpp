@@ -185,11 +185,22 @@ bool ZymAgent_Run(const QString &argument)
             ShowErr(QStringLiteral("The launcher ") + launcher + QStringLiteral(" could not be started: ") +
                     code.errorText());
             started = false;
+        } else if (code && code.value() != 0) {
+            // The launcher has said why (a missing program, a copy-down with nothing to start); no
+            // agent is going to take the request.
+            LogIt(QStringLiteral("The launcher ended with exit code %1").arg(code.value()));
+            ShowErr(QStringLiteral("The launcher ") + launcher +
+                    QStringLiteral(" ended with exit code %1: the agent was not started for ").arg(code.value()) +
+                    argument + QLatin1Char('.'));
+            started = false;
         }
     } else {
         if (gfDebugModeYN)
             ShowErr(QStringLiteral("Exe: ") + launcher + QStringLiteral("   Params: ") + argument);
-        const zym::Result<qint64> pid = zym::ProcessRunner::startElevated(launcher, {argument}, zym::optionsFor(1));
+        // The agent's run is the user's: it finds the user's mailbox by the login name and reads the
+        // user's settings, so it is never started as root. The setting keeps its other meaning: the
+        // filer does not wait for the launcher.
+        const zym::Result<qint64> pid = zym::ProcessRunner::startDetached(launcher, {argument}, zym::optionsFor(1));
         if (!pid) {
             ShowErr(QStringLiteral("The launcher ") + launcher + QStringLiteral(" could not be started: ") +
                     pid.errorText());

@@ -62,8 +62,9 @@ bool agentMailboxIdFits(qint32 mailboxId);
 // the agent for it through the launcher ("FILEONE_MAILBOXID=" + id), leaving "Filing..." in the
 // status line. A request the agent has not read yet is never replaced: the routine waits for the
 // agent to read it (agentRunRules().claim) and otherwise reports that this e-mail was not handed
-// over. A request that could not be written whole is not handed over either. True when the
-// agent was started for the request.
+// over. A request that could not be written whole is not handed over either, and one for which
+// ZymAgent_Run started no agent is withdrawn, so that the next File-It need not wait for it. True
+// when the agent was started for the request.
 bool ZymAgent_FileOne(const zym::FilingRequest &request);
 
 // Runs the agent's filing of every ready e-mail of the mailbox, with "Filing..." in the status
@@ -74,10 +75,12 @@ void ZymAgent_FileAll(qint32 mailboxId);
 void ZymAgent_Import(qint32 mailboxId, bool fAuto);
 
 // Starts the launcher (prmGetf_ZymAgentSystemStartPath + prmGetf_ZymAgent_StartUpExeFileName)
-// with the argument as its one command-line argument: waiting for the launcher to end, or
-// elevated without waiting when UseShellExecuteYN is exactly "YES". Then waits a little for the
-// agent program file to exist. A missing or empty launcher is reported ("File ... does not
-// exist! ..."), as is a launcher that could not be started. True when the launcher was started.
+// with the argument as its one command-line argument, as the user: waiting for the launcher to
+// end, or without waiting when UseShellExecuteYN is exactly "YES" (never elevated: the agent's run
+// needs the user's login name, settings and keys). Then waits a little for the agent program file
+// to exist. A missing or empty launcher is reported ("File ... does not exist! ..."), as are a
+// launcher that could not be started and one that ended with a non-zero exit code (it started no
+// agent). True when the launcher was started and, when waited for, ended with exit code 0.
 bool ZymAgent_Run(const QString &argument);
 
 // Opens a document, folder or web address with the desktop's program for it, without waiting;
@@ -90,6 +93,6 @@ void zShellExecute_Open(const QString &file);
 QString zShell_AndWait(const QString &program, const QStringList &arguments, int windowStyle);
 
 // Starts the program with administrator rights (pkexec where present) without waiting; a
-// failure to start is reported. The window style is not passed on: the elevated program opens a
-// normal window.
+// failure to start is reported. For work that needs them only: the program runs as root, with
+// root's home, on the user's display in a normal window.
 void zShellExecute_RunAs(const QString &file, const QStringList &parameters, int windowStyle);

@@ -7,6 +7,7 @@
 #include "common/FileHelpers.h"
 #include "common/Messages.h"
 
+#include "platform/process/ProcessRunner.h"
 #include "platform/ui/UiServices.h"
 
 QString emOutlookSettings_Text(const zym::OutlookSettings &settings)
@@ -33,7 +34,17 @@ bool emMailbox_SetFromOutlook(zym::OutlookSettings &settings)
     return true;
 }
 
-void zRun_Ferrycopy() { zShellExecute_RunAs(Get_AppPath() + QStringLiteral("Install/Ferrycopy"), {}, 1); }
+void zRun_Ferrycopy()
+{
+    // The file copier copies into the user's own application-data folders: as root it would copy
+    // into root's, and find no display to ask on.
+    zym::ProcessOptions options;
+    options.windowStyle = zym::WindowStyle::NormalFocus;
+    const zym::Result<qint64> pid =
+        zym::ProcessRunner::startDetached(Get_AppPath() + QStringLiteral("Install/Ferrycopy"), {}, options);
+    if (!pid)
+        ShowErr(pid.errorText());
+}
 
 namespace zym {
 

@@ -27,7 +27,8 @@ bool emMailbox_SetFromOutlook(zym::OutlookSettings &settings);
 // The profile text emOutlookSettings_Show shows.
 QString emOutlookSettings_Text(const zym::OutlookSettings &settings);
 
-// Starts the file copier (program folder + "Install/Ferrycopy") elevated, without waiting.
+// Starts the file copier (program folder + "Install/Ferrycopy") as the user, without waiting; a
+// failure to start is reported.
 void zRun_Ferrycopy();
 
 namespace zym {

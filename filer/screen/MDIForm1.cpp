@@ -1,14 +1,22 @@
-// MDIForm1: the main window's frame, its two menu entries and the one instance.
+// MDIForm1: the main window's frame, its View, Admin-Options and QUIT entries, and the one instance.
 #include "filer/screen/MDIForm1.h"
 
+#include "filer/screen/frmFiler.h"
+
+#include "filer/lists/ListMenu.h"
+
 #include "filer/core/FilerStartUp.h"
+#include "filer/core/Globals.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -29,6 +37,20 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(m_area);
     resize(1054, 709); // the design's 15810 by 10635 twips
 
+    m_view = menuBar()->addMenu(QStringLiteral("View"));
+    m_view->setObjectName(QStringLiteral("menuView"));
+    QAction *emailList = m_view->addAction(QStringLiteral("Email List"));
+    emailList->setObjectName(QStringLiteral("mnuOptEmailList"));
+    connect(emailList, &QAction::triggered, this, &MDIForm1::mnuOptEmailList_Click);
+    for (const zym::RecordListMenuEntry &entry : zym::kRecordListMenu) {
+        QAction *item = m_view->addAction(QLatin1String(entry.caption));
+        item->setObjectName(QLatin1String(entry.name));
+        connect(item, &QAction::triggered, this, [&entry] {
+            if (Filer_ChooseRecordList(entry))
+                frmFiler::instance()->zBuildTreeSOURCE();
+        });
+    }
+
     m_adminOptions = menuBar()->addAction(QStringLiteral("Admin-Options"));
     m_adminOptions->setObjectName(QStringLiteral("mnuAdminOptions"));
     m_quit = menuBar()->addAction(QStringLiteral("QUIT"));
@@ -42,6 +64,17 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent)
 MDIForm1::~MDIForm1() = default;
 
 QAction *MDIForm1::mnuAdminOptions(int index) const { return index == 1 ? m_adminOptions : nullptr; }
+
+void MDIForm1::mnuOptEmailList_Click()
+{
+    Filer_ChooseEmailList();
+    frmFiler *screen = frmFiler::instance();
+    screen->txtSearchText()->clear();
+    if (QTreeWidgetItem *notAllocated = screen->ListView2()->topLevelItem(0))
+        screen->ListView2()->setCurrentItem(notAllocated);
+    gfRefreshListYN = true;
+    screen->zListView1_Refresh1(gnSelInOutID, gnSelFiledStatusID);
+}
 
 MDIForm1 *MDIForm1::instance()
 {

@@ -5,9 +5,11 @@
 
 class QAction;
 class QMdiArea;
+class QMenu;
 
-// So far the frame, the administration options entry and the quit entry; the other menus come
-// with the main window's own work. There is one main window (instance()).
+// So far the frame, the View menu's list entries, the administration options entry and the quit
+// entry; the other menus come with the main window's own work. There is one main window
+// (instance()).
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -15,10 +17,15 @@ public:
     ~MDIForm1() override;
 
     QMdiArea *mdiArea() const { return m_area; }
+    QMenu *menuView() const { return m_view; }
     // An item of the administration options menu array; item 1 stands on the menu bar, any other
     // index gives nullptr.
     QAction *mnuAdminOptions(int index) const;
     QAction *mnuQuit() const { return m_quit; }
+
+    // "Email List": the e-mail list with no record filters and an empty search, Not Allocated of
+    // both directions, reloaded from the e-mail database.
+    void mnuOptEmailList_Click();
 
     // The main window, made on first use; existing() does not make it.
     static MDIForm1 *instance();
@@ -31,6 +38,7 @@ protected:
 
 private:
     QMdiArea *m_area = nullptr;
+    QMenu *m_view = nullptr;
     QAction *m_adminOptions = nullptr;
     QAction *m_quit = nullptr;
 };

@@ -1,28 +1,125 @@
-// frmFiler: the filing screen, shown inside the main window.
+// frmFiler: the filing screen: the source selectors, the multi-purpose list, the destination area, its state, opening, rights and labels.
 #pragma once
+
+#include "filer/lists/FilerList.h"
+#include "filer/lists/ListForm.h"
 
 #include <QWidget>
 
+class ClickLabel;
+class ImageList;
+class QLabel;
 class QLineEdit;
+class QModelIndex;
+class QPlainTextEdit;
 class QPushButton;
+class QTimer;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
 
-// So far the frame: the logged-on mailbox's name and the quit button; the lists, trees and actions
-// come with the filing screen's own work. There is one filing screen (instance()); closing it, like
-// its quit button, ends the program through zQUIT.
-class frmFiler : public QWidget {
+// There is one filing screen (instance()), made and loaded (Form_Load) on first use inside the
+// main window's work area. Every control carries its design name as objectName. The list logic
+// works on the screen through ListForm; the decisions (queries, rights, captions, reload rule)
+// live in the lists library. Closing the screen, its quit button or its "&Quit" label end the
+// program through zQUIT without asking.
+class frmFiler : public QWidget, public zym::ListForm {
     Q_OBJECT
 public:
     explicit frmFiler(QWidget *parent = nullptr);
     ~frmFiler() override;
 
-    // The filing screen, made on first use inside the main window's work area.
+    // The filing screen, made and loaded on first use inside the main window's work area.
     static frmFiler *instance();
     static frmFiler *existing();
+
+    // ListForm.
+    zym::FilerList &listView1() override { return m_list; }
+    QString ageDaysText() const override;
+    void setAgeDaysText(const QString &text) override;
+    QString searchText() const override;
+    void setRecordCount(qint64 count) override;
+
+    // The screen's opening, run once by instance().
+    void Form_Load();
+
+    // Shows, hides, enables and disables the controls for the selected status, the shown status,
+    // folder-edit mode, the filters switch and the list type; SetFormRights_Source does ListView1.
+    void SetFormRights();
+    void SetFormRights_Source();
+    // The direction of TreeView0's selected node (0 both, 1 Inbox, 2 Sent Items); with none it is
+    // reported and 0. The status of ListView2's selected item (3, 1, 2); 1 when none is selected.
+    qint32 zGet_nInOutID();
+    qint32 zGet_nFiledStatusID();
+    // Refills the e-mail list for the direction and status, reloading the work list first when
+    // the reload rule asks for it; then the status caption and the rights.
+    void zListView1_Refresh1(qint32 nInOutID, qint32 nFiledStatusID);
+    // Saves pending allocations, then opens the focused e-mail's record (reported when there is none).
+    void zLoadEmailRecord();
+    // Marks the focused e-mail line's columns bold (after the first) and takes the mark off the
+    // line marked before; only while the list shows e-mails.
+    void zSetBold();
+    // gnFilter_AgeDays from the age box; a box that holds no whole number is reported.
+    void zSetCriteria();
+    void zSetDefaults();
+    void zSetDefaults2();
+    void zSetLabels();
+    void zSetLabels_EditMode();
+    void zSetLabels_FiltersOnOff();
+    void zSetLabels_ForAction();
+    // Rebuilds whatever the list shows, for the selectors' direction and status.
+    void zBuildTreeSOURCE();
+    void zBuildTreeSOURCE_1(qint32 nInOutID, qint32 nFiledStatusID);
+
+    // The selectors' clicks and the list's column click and line clicks.
+    void ListView2_ItemClick();
+    void TreeView0_NodeClick();
+    void ListView1_ColumnClick(int columnNumber);
+    void ListView1_ItemClick();
+    void ListView1_DblClick();
+
+    QTreeWidget *TreeView0() const { return m_treeView0; }
+    QTreeWidget *ListView2() const { return m_listView2; }
+    QTreeView *ListView1() const { return m_listView1; }
+    QTreeWidget *TreeView2() const { return m_treeView2; }
+    QTreeWidget *TreeView3() const { return m_treeView3; }
+    QLineEdit *txtSearchText() const { return m_searchText; }
+    QLineEdit *txtAgeDays_Filed() const { return m_ageDays; }
+    const ImageList *ImageList1() const { return m_images; }
+    // A width given in twips, in pixels of this screen.
+    int twipsToPixels(int twips) const;
+    // The width a list item needs to show the text whole in bold.
+    int boldTextWidth(const QString &text) const;
+
+    bool fFiltersOnYN = true;  // the source selectors and the File and Import buttons are shown
+    qint32 nBoldItemIndex = 0; // the line zSetBold marked last, numbered from 1; 0 none
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildControls();
+    void applyColumnWidths();
+    QString selectedStatusKey() const;
+
+    zym::FilerList m_list;
+    ImageList *m_images = nullptr;
+    QTimer *m_timer = nullptr;
+    QTreeWidget *m_treeView0 = nullptr;
+    QTreeWidget *m_listView2 = nullptr;
+    QTreeView *m_listView1 = nullptr;
+    QTreeWidget *m_treeView2 = nullptr;
+    QTreeWidget *m_treeView3 = nullptr;
     QLineEdit *m_mailboxName = nullptr;
-    QPushButton *m_quit = nullptr;
+    QLineEdit *m_searchText = nullptr;
+    QLineEdit *m_ageDays = nullptr;
+    QLineEdit *m_searchFoldersText = nullptr;
+    QPlainTextEdit *m_previewPane = nullptr;
+    QLabel *m_recordCount = nullptr;
+    QLabel *m_help1 = nullptr;
+    QLabel *m_inboxAndSentItems = nullptr;
+    QLabel *m_forAction = nullptr;
+    ClickLabel *m_filtersOn = nullptr;
+    ClickLabel *m_folderEditModeLabel = nullptr;
+    QPushButton *m_folderEditMode = nullptr;
 };

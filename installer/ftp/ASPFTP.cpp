@@ -153,6 +153,7 @@ bool ASPFTP::bConnect()
     settings.directConnection = m_lAccessType == 1;
     settings.proxy = m_sProxyName;
     settings.noProxy = m_sProxyBypass;
+    settings.maxDownloadBytes = m_maxDownloadBytes;
     m_session->setSettings(settings);
     return report(m_session->connect());
 }

@@ -80,6 +80,10 @@ public:
     void bOverWrite(bool value);
     qint32 lTransferType() const;
     void lTransferType(qint32 value);
+    // The largest file a get may bring, in bytes; 0 (the start value): no bound. Set before
+    // bConnect; a file that grows past it is given up and nothing is left under its name.
+    qint64 maxDownloadBytes() const { return m_maxDownloadBytes; }
+    void maxDownloadBytes(qint64 value) { m_maxDownloadBytes = value; }
 
     // Remote files: open one, read it whole or write to it, close it. Text goes as UTF-8.
     bool bCloseFile();
@@ -137,6 +141,7 @@ private:
     qint32 m_openMode = GenericWrite;
     qint32 m_lTransferType = TransferTypeAscii;
     bool m_failIfExists = false;
+    qint64 m_maxDownloadBytes = 0;
 };
 
 } // namespace zym

@@ -121,6 +121,8 @@ struct FtpClient::Request {
     QByteArray customRequest;
     TransferMode mode = TransferMode::Binary;
     QIODevice *sink = nullptr;    // where a download goes; nullptr drops the data
+    qint64 maxBytes = 0;          // downloads: the bound on what may arrive; 0: none
+    qint64 received = 0;
     QIODevice *source = nullptr;  // what an upload sends
     bool append = false;
     std::optional<Error> localError;  // a local failure that made a callback stop the transfer
@@ -130,6 +132,14 @@ size_t FtpClient::Private::writeCallback(char *data, size_t size, size_t count, 
 {
     auto *request = static_cast<FtpClient::Request *>(userData);
     const size_t total = size * count;
+    request->received += static_cast<qint64>(total);
+    if (request->maxBytes > 0 && request->received > request->maxBytes) {
+        request->localError = makeError(
+            QStringLiteral("The file is larger than the %1 bytes a download may bring; it was not fetched.")
+                .arg(request->maxBytes),
+            EFBIG);
+        return 0;
+    }
     if (request->sink == nullptr)
         return total;
     if (request->sink->write(data, static_cast<qint64>(total)) != static_cast<qint64>(total)) {
@@ -512,6 +522,7 @@ Status FtpClient::get(const QString &remote, const QString &localPath, TransferM
     request.url = urlFor(absolutePath(remote), false);
     request.mode = mode;
     request.sink = &file;
+    request.maxBytes = d->settings.maxDownloadBytes;
     Status status = perform(request);
     if (!status) {
         file.cancelWriting();  // the temporary file goes; the target keeps what it had
@@ -556,6 +567,7 @@ Result<QByteArray> FtpClient::read(const QString &remote, TransferMode mode)
     request.url = urlFor(absolutePath(remote), false);
     request.mode = mode;
     request.sink = &buffer;
+    request.maxBytes = d->settings.maxDownloadBytes;
     Status status = finish(perform(request));
     if (!status)
         return status.error();

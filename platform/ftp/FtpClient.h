@@ -48,6 +48,7 @@ public:
         int responseTimeoutSeconds = 60;  // longest wait for a reply of the server
         int lowSpeedBytesPerSecond = 1;   // a transfer slower than this ...
         int lowSpeedSeconds = 60;         // ... for this long is given up
+        qint64 maxDownloadBytes = 0;      // a download growing past this many bytes is given up; 0: no bound
     };
 
     static constexpr int LibraryErrorBase = 12000;

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -53,6 +54,26 @@ QString resolveExecutable(const QString &program)
         return QStandardPaths::findExecutable(program);
     const QFileInfo info(program);
     return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+}
+
+// The assignments that let a program started as root show its windows on the caller's display,
+// as env takes them: only the variables that are set, and the window style asked for.
+QStringList displayEnvironment(const ProcessOptions &options)
+{
+    QStringList assignments;
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+        const QString key = QString::fromLatin1(name);
+        if (!environment.value(key).isEmpty())
+            assignments << key + QLatin1Char('=') + environment.value(key);
+    }
+    // Without XAUTHORITY the X server's cookie is looked for in the home folder, which is root's now.
+    const QString cookie = QDir::homePath() + QStringLiteral("/.Xauthority");
+    if (!environment.value(QStringLiteral("DISPLAY")).isEmpty() && environment.value(QStringLiteral("XAUTHORITY")).isEmpty() &&
+        QFileInfo::exists(cookie))
+        assignments << QStringLiteral("XAUTHORITY=") + cookie;
+    assignments << QString::fromLatin1(kWindowStyleVariable) + QLatin1Char('=') + windowStyleName(options.windowStyle);
+    return assignments;
 }
 
 bool mayHandleEvents()
@@ -136,7 +157,11 @@ Result<qint64> ProcessRunner::startElevated(const QString &program, const QStrin
 
     // pkexec refuses to run once its parent has gone, and a detached start leaves it none; setsid
     // stays as its parent until it ends (--fork --wait), while the caller goes on at once.
-    QStringList elevated{pkexec, executable};
+    QStringList elevated{pkexec};
+    const QString env = QStandardPaths::findExecutable(QStringLiteral("env"));
+    if (!env.isEmpty())
+        elevated << env << displayEnvironment(options);
+    elevated << executable;
     elevated += arguments;
     const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
     if (setsid.isEmpty())

@@ -44,8 +44,10 @@ public:
 
     // Starts the program with administrator rights, through pkexec when it is on PATH (which asks
     // the user to authenticate), otherwise plainly; returns at once with the id of the process
-    // started (pkexec's own when through pkexec). pkexec passes no environment on, so there the
-    // program sees no window style and opens its windows normally.
+    // started (pkexec's own when through pkexec). pkexec gives the program a bare environment of
+    // root's; what it needs to show its windows on the user's display (the display, its
+    // authority file, the Wayland socket and the window style) is handed on through env. Use it
+    // only for work that needs administrator rights: the program runs as root, with root's home.
     static Result<qint64> startElevated(const QString &program, const QStringList &arguments,
                                         const ProcessOptions &options = {});
 };

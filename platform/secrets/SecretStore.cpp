@@ -1,4 +1,4 @@
-// SecretStore: passwords the programs must send on, kept encrypted under a key file only its owner can read.
+// SecretStore: passwords the programs must send on, kept encrypted under a key file that only those who may read them can read.
 #include "platform/secrets/SecretStore.h"
 
 #include "platform/secrets/SodiumInit.h"
@@ -27,6 +27,9 @@ const QString encryptedPrefix = QStringLiteral("enc1:");
 
 QMutex defaultPathMutex;
 QString defaultPathOverride;
+std::function<QString()> officeKeyLocator;
+
+using KeyScope = SecretStore::KeyScope;
 
 QString systemError()
 {
@@ -70,7 +73,14 @@ private:
 
 enum class KeyRead { Loaded, Missing, Failed };
 
-KeyRead readKey(const QString &path, SecretKey &key, Error &error)
+// The mode bits a key file may not have: a personal key is its owner's alone; the office key may
+// be read by its group as well, but neither changed by the group nor touched by others.
+mode_t forbiddenBits(KeyScope scope)
+{
+    return scope == KeyScope::Office ? mode_t(S_IWGRP | S_IXGRP | S_IRWXO) : mode_t(S_IRWXG | S_IRWXO);
+}
+
+KeyRead readKey(const QString &path, KeyScope scope, SecretKey &key, Error &error)
 {
     const QByteArray native = QFile::encodeName(path);
     FileDescriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -91,10 +101,12 @@ KeyRead readKey(const QString &path, SecretKey &key, Error &error)
     }
     // Anyone else who can read the key can read every stored password; anyone who can write it
     // can swap in a key of their own. Such a file is not used (nor replaced) until it is mended.
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        error = makeError(QStringLiteral("The key file %1 may be read or changed by other users (mode %2); "
-                                         "it must be readable by its owner only (chmod 600)")
-                              .arg(path, QString::number(info.st_mode & 07777, 8)));
+    if ((info.st_mode & forbiddenBits(scope)) != 0) {
+        const QString rule = scope == KeyScope::Office
+            ? QStringLiteral("it must be readable by its owner and the office's group only (chmod 640)")
+            : QStringLiteral("it must be readable by its owner only (chmod 600)");
+        error = makeError(QStringLiteral("The key file %1 may be read or changed by other users (mode %2); %3")
+                              .arg(path, QString::number(info.st_mode & 07777, 8), rule));
         return KeyRead::Failed;
     }
     if (info.st_size != static_cast<off_t>(crypto_secretbox_KEYBYTES)) {
@@ -136,7 +148,11 @@ bool writeAll(int fd, const unsigned char *data, size_t size)
 // Makes a new key file. The key is written in full to a private temporary file first and then
 // linked to its name, which fails if the name exists: two programs starting at once can never
 // leave a half-written key, nor replace a key that already sealed a password.
-Status createKey(const QString &path)
+//
+// The office key takes the group of the folder it lies in, the office's group, so that the other
+// accounts of the office can read it; when this account may not give it that group, it keeps its
+// own, and the others are told where the key lies when they cannot read it.
+Status createKey(const QString &path, KeyScope scope)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
@@ -147,9 +163,16 @@ Status createKey(const QString &path)
     if (fd.get() < 0)
         return makeError(QStringLiteral("Cannot create the key file %1: %2").arg(path, systemError()));
 
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if (scope == KeyScope::Office) {
+        struct stat folder {};
+        if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) == 0)
+            (void)::fchown(fd.get(), static_cast<uid_t>(-1), folder.st_gid);
+        mode |= S_IRGRP;
+    }
     SecretKey key;
     randombytes_buf(key.bytes, sizeof key.bytes);
-    const bool written = ::fchmod(fd.get(), S_IRUSR | S_IWUSR) == 0 && writeAll(fd.get(), key.bytes, sizeof key.bytes)
+    const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), key.bytes, sizeof key.bytes)
         && ::fsync(fd.get()) == 0;
     const QString writeError = written ? QString() : systemError();
     if (!written) {
@@ -168,14 +191,14 @@ Status createKey(const QString &path)
     return {};
 }
 
-Status loadKey(const QString &path, bool createIfMissing, SecretKey &key)
+Status loadKey(const QString &path, KeyScope scope, bool createIfMissing, SecretKey &key)
 {
     if (path.trimmed().isEmpty())
         return makeError(QStringLiteral("No key file is set for stored passwords"));
     if (Status ready = sodiumReady(); !ready)
         return ready;
     Error error;
-    switch (readKey(path, key, error)) {
+    switch (readKey(path, scope, key, error)) {
     case KeyRead::Loaded:
         return {};
     case KeyRead::Failed:
@@ -185,10 +208,10 @@ Status loadKey(const QString &path, bool createIfMissing, SecretKey &key)
     }
     if (!createIfMissing)
         return makeError(QStringLiteral("The key file %1 is missing, so stored passwords cannot be read").arg(path));
-    if (Status created = createKey(path); !created)
+    if (Status created = createKey(path, scope); !created)
         return created;
     // Read back what is now on disk: the new key, or the one another program made first.
-    switch (readKey(path, key, error)) {
+    switch (readKey(path, scope, key, error)) {
     case KeyRead::Loaded:
         return {};
     case KeyRead::Failed:
@@ -201,9 +224,25 @@ Status loadKey(const QString &path, bool createIfMissing, SecretKey &key)
 
 } // namespace
 
-SecretStore::SecretStore() : m_keyFilePath(defaultKeyFilePath()) {}
+SecretStore::SecretStore()
+{
+    const QString office = officeKeyFilePath();
+    if (office.isEmpty()) {
+        m_keyFilePath = defaultKeyFilePath();
+        return;
+    }
+    *this = SecretStore::office(office);
+}
 
-SecretStore::SecretStore(QString keyFilePath) : m_keyFilePath(std::move(keyFilePath)) {}
+SecretStore::SecretStore(QString keyFilePath, KeyScope scope) : m_keyFilePath(std::move(keyFilePath)), m_scope(scope) {}
+
+SecretStore SecretStore::office(const QString &officeKeyFilePath, const QString &fallbackKeyFilePath)
+{
+    SecretStore store(officeKeyFilePath, KeyScope::Office);
+    if (fallbackKeyFilePath != officeKeyFilePath)
+        store.m_fallbackKeyFilePath = fallbackKeyFilePath;
+    return store;
+}
 
 QString SecretStore::defaultKeyFilePath()
 {
@@ -225,6 +264,22 @@ void SecretStore::setDefaultKeyFilePath(const QString &path)
     defaultPathOverride = path;
 }
 
+void SecretStore::setOfficeKeyLocator(std::function<QString()> locator)
+{
+    QMutexLocker lock(&defaultPathMutex);
+    officeKeyLocator = std::move(locator);
+}
+
+QString SecretStore::officeKeyFilePath()
+{
+    std::function<QString()> locator;
+    {
+        QMutexLocker lock(&defaultPathMutex);
+        locator = officeKeyLocator;
+    }
+    return locator ? locator() : QString();
+}
+
 bool SecretStore::isEncrypted(const QString &stored)
 {
     return stored.startsWith(encryptedPrefix);
@@ -233,7 +288,7 @@ bool SecretStore::isEncrypted(const QString &stored)
 Result<QString> SecretStore::encrypt(const QString &plain) const
 {
     SecretKey key;
-    if (Status loaded = loadKey(m_keyFilePath, true, key); !loaded)
+    if (Status loaded = loadKey(m_keyFilePath, m_scope, true, key); !loaded)
         return loaded.error();
 
     QByteArray message = plain.toUtf8();
@@ -248,6 +303,31 @@ Result<QString> SecretStore::encrypt(const QString &plain) const
     return encryptedPrefix + QString::fromLatin1(sealed.toBase64());
 }
 
+namespace {
+
+enum class Opened { Yes, WrongKey, NoKey };
+
+// Opens sealed with the key at path; the reason in error when it does not.
+Opened openWith(const QString &path, KeyScope scope, const QByteArray &sealed, QByteArray &message, Error &error)
+{
+    SecretKey key;
+    if (Status loaded = loadKey(path, scope, false, key); !loaded) {
+        error = loaded.error();
+        return Opened::NoKey;
+    }
+    const auto *nonce = reinterpret_cast<const unsigned char *>(sealed.constData());
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                   static_cast<unsigned long long>(sealed.size() - static_cast<qsizetype>(crypto_secretbox_NONCEBYTES)),
+                                   nonce, key.bytes)
+        != 0) {
+        error = makeError(QStringLiteral("the key %1 does not open it").arg(path));
+        return Opened::WrongKey;
+    }
+    return Opened::Yes;
+}
+
+} // namespace
+
 Result<QString> SecretStore::decrypt(const QString &stored) const
 {
     if (!isEncrypted(stored))
@@ -259,20 +339,27 @@ Result<QString> SecretStore::decrypt(const QString &stored) const
     if (!decoded || sealed.size() < overhead)
         return makeError(QStringLiteral("The stored password is damaged and cannot be decrypted"));
 
-    SecretKey key;
-    if (Status loaded = loadKey(m_keyFilePath, false, key); !loaded)
-        return loaded.error();
-
-    const auto *nonce = reinterpret_cast<const unsigned char *>(sealed.constData());
     QByteArray message(sealed.size() - overhead, '\0');
     const Wiped wipeMessage{message};
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                   static_cast<unsigned long long>(sealed.size() - static_cast<qsizetype>(crypto_secretbox_NONCEBYTES)),
-                                   nonce, key.bytes)
-        != 0)
+    Error error;
+    const Opened first = openWith(m_keyFilePath, m_scope, sealed, message, error);
+    if (first == Opened::Yes)
+        return QString::fromUtf8(message);
+    if (m_fallbackKeyFilePath.isEmpty()) {
+        if (first == Opened::NoKey)
+            return error;
         return makeError(QStringLiteral("The stored password cannot be decrypted: it was sealed with another key (%1) or has been changed")
                              .arg(m_keyFilePath));
-    return QString::fromUtf8(message);
+    }
+
+    // A value sealed under the user's own key before the office key existed.
+    Error fallbackError;
+    if (openWith(m_fallbackKeyFilePath, KeyScope::Personal, sealed, message, fallbackError) == Opened::Yes)
+        return QString::fromUtf8(message);
+    const QString officeReason = first == Opened::NoKey ? error.text : QStringLiteral("the office key does not open it");
+    return makeError(QStringLiteral("The stored password cannot be decrypted with the office key %1 (%2) nor with this "
+                                    "user's own key %3: it was sealed with another key or has been changed")
+                         .arg(m_keyFilePath, officeReason, m_fallbackKeyFilePath));
 }
 
 } // namespace zym

@@ -91,6 +91,32 @@ TEST_F(DemoOffice, SettingsPointEachProgramAtTheOffice)
     }
 }
 
+// The filer's File-It goes through the launcher in the agent's StartUp folder: it must start the
+// agent beside it as a plain program, without a runner, copy-down or on-line update.
+TEST_F(DemoOffice, TheLauncherStartsTheAgentBesideItAndTheInstallerWritesIntoTheServerFolder)
+{
+    IniFile filer(layout.filerFolder + QStringLiteral("ZymAgent.Ini"));
+    EXPECT_EQ(filer.read(QStringLiteral("Params"), QStringLiteral("ZymAgentSystemStartPath")), layout.startupFolder);
+    IniFile launcher(layout.startupFolder + QStringLiteral("StartUp.Ini"));
+    EXPECT_EQ(launcher.read(QStringLiteral("Paths"), QStringLiteral("LocalPath")) +
+                  launcher.read(QStringLiteral("Params"), QStringLiteral("Codefile")),
+              layout.agentFolder + filer.read(QStringLiteral("Params"), QStringLiteral("ZymAgent_ExeFileName")));
+    EXPECT_EQ(launcher.read(QStringLiteral("Params"), QStringLiteral("fUseAccessExeYN")), QStringLiteral("NO"));
+    EXPECT_EQ(launcher.read(QStringLiteral("CopyDown"), QStringLiteral("OnLineYN")), QStringLiteral("NO"));
+    EXPECT_EQ(launcher.read(QStringLiteral("CopyDown"), QStringLiteral("ActivateCopyDown")), QStringLiteral("NO"));
+    EXPECT_EQ(launcher.read(QStringLiteral("Paths"), QStringLiteral("ServerSystemPath")), layout.serverFolder);
+    EXPECT_EQ(IniFile(layout.installerFolder + QStringLiteral("Installer.ini")).read(QStringLiteral("Params"), QStringLiteral("InstallPath")),
+              layout.serverFolder);
+    EXPECT_TRUE(QDir(layout.filerInstallFolder).exists());
+
+    // An office made before these files existed gets them; settings of the office's own stay.
+    ASSERT_TRUE(QFile::remove(layout.installerFolder + QStringLiteral("Installer.ini")));
+    ASSERT_TRUE(launcher.write(QStringLiteral("Params"), QStringLiteral("DebugModeYN"), QStringLiteral("YES")).ok());
+    ASSERT_TRUE(OfficeBuilder(root).writeProgramSettings().ok());
+    EXPECT_TRUE(QFile::exists(layout.installerFolder + QStringLiteral("Installer.ini")));
+    EXPECT_EQ(launcher.read(QStringLiteral("Params"), QStringLiteral("DebugModeYN")), QStringLiteral("YES"));
+}
+
 TEST_F(DemoOffice, MailboxHoldsInboundAndSentMailWithAttachmentsAndEncodedSubjects)
 {
     const QString store = layout.mailFolder + QStringLiteral("alex.morgan/");

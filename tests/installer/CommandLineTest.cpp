@@ -31,17 +31,24 @@ public:
 
     InstallerSettings &settings() override { return m_settings; }
     void setDebugMode(bool on) override { debug = on; }
-    void Wend_Download_VersionFile() override { calls.append(QStringLiteral("version")); }
-    void Download_NamedFile(const QString &remoteName, const QString &localName) override
+    bool Wend_Download_VersionFile() override { return call(QStringLiteral("version")); }
+    bool Download_NamedFile(const QString &remoteName, const QString &localName) override
     {
-        calls.append(QStringLiteral("named:") + remoteName + QLatin1Char('>') + localName);
+        return call(QStringLiteral("named:") + remoteName + QLatin1Char('>') + localName);
     }
-    void Download_Install() override { calls.append(QStringLiteral("install")); }
+    bool Download_Install() override { return call(QStringLiteral("install")); }
 
     bool debug = false;
     QStringList calls;
+    QStringList failing; // the calls that report a failure
 
 private:
+    bool call(const QString &name)
+    {
+        calls.append(name);
+        return !failing.contains(name);
+    }
+
     InstallerSettings m_settings;
 };
 
@@ -106,6 +113,30 @@ TEST(InstallerCommandLine, CommandsRunInTheirFixedOrder)
         EXPECT_EQ(commands.calls, c.calls) << c.line << ": " << str(commands.calls.join(','));
         EXPECT_EQ(boxes.messages(), c.boxes) << c.line;
         EXPECT_EQ(commands.debug, CommandLine::parse(QString::fromLatin1(c.line)).debug()) << c.line;
+    }
+}
+
+TEST(InstallerCommandLine, AFailedCommandFailsTheRunAndTheOthersStillRun)
+{
+    const struct {
+        QStringList failing;
+        DispatchOutcome outcome;
+    } cases[] = {
+        {{}, DispatchOutcome::Ended},
+        {{"version"}, DispatchOutcome::Failed},
+        {{"install"}, DispatchOutcome::Failed},
+        {{"named:WendDataAnalysis.xls>WendDataAnalysis.xls"}, DispatchOutcome::Failed},
+        {{"version", "install"}, DispatchOutcome::Failed},
+    };
+    for (const auto &c : cases) {
+        TempFolder temp;
+        ScopedScriptedUi boxes;
+        RecordingCommands commands(temp.filePath(QStringLiteral("Installer.ini")));
+        commands.failing = c.failing;
+        const DispatchOutcome outcome = Process_CommandLine(
+            QStringLiteral("AUTO_GETVERSIONFILE_GET_DATAANALYSISFILE_EXCEL_DOWNLOAD"), commands, {});
+        EXPECT_EQ(outcome, c.outcome) << str(c.failing.join(','));
+        EXPECT_EQ(commands.calls.size(), 3) << str(c.failing.join(','));
     }
 }
 

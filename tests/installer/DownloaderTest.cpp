@@ -4,12 +4,15 @@
 #include "installer/InstallerSettings.h"
 #include "installer/MessageList.h"
 #include "platform/ini/IniFile.h"
+#include "platform/secrets/ReleaseSignature.h"
 #include "platform/secrets/SecretStore.h"
 #include "tests/installer/InstallerTestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <filesystem>
@@ -75,7 +78,7 @@ protected:
 TEST_F(DownloaderTest, ReleaseReplacesEveryFileAndKeepsABackupOfEachReplacedOne)
 {
     publishRelease();
-    downloader().Download_Install();
+    EXPECT_TRUE(downloader().Download_Install());
 
     QMap<QString, QByteArray> expected{
         {QStringLiteral("App.bin"), binaryContent(40, 0x5a)},
@@ -125,7 +128,7 @@ TEST_F(DownloaderTest, DebugModeTellsEachStep)
         gets += text.startsWith(QStringLiteral("Get Successful! from release/")) ? 1 : 0;
         renames += text.startsWith(QStringLiteral("New file renamed from ")) && text.contains(" to " + install) ? 1 : 0;
     }
-    EXPECT_EQ(gets, 5);  // the checksum list and four files
+    EXPECT_EQ(gets, 6);  // the checksum list, its signature and four files
     EXPECT_EQ(renames, 4);
 }
 
@@ -160,7 +163,7 @@ TEST_P(BrokenReleaseTest, LeavesTheInstallFolderAsItWas)
     publishRelease();
     GetParam().breakIt(kit);
     const auto before = folderSnapshot(kit.installFolder());
-    downloader().Download_Install();
+    EXPECT_FALSE(downloader().Download_Install());
     EXPECT_EQ(folderSnapshot(kit.installFolder()), before) << str(boxes.everything());
     const QStringList shown = boxes.messages();
     ASSERT_FALSE(shown.isEmpty());
@@ -183,6 +186,38 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenRelease{"NoChecksumList",
                       [](InstallerTestKit &kit) {
                           QFile::remove(kit.server().home().filePath(QStringLiteral("release/SHA256SUMS")));
+                      },
+                      "the checksum list release/SHA256SUMS could not be fetched"},
+        BrokenRelease{"UnsignedList",
+                      [](InstallerTestKit &kit) {
+                          QFile::remove(kit.server().home().filePath(QStringLiteral("release/SHA256SUMS.sig")));
+                      },
+                      "the checksum list is not signed: its signature release/SHA256SUMS.sig could not be fetched"},
+        BrokenRelease{"ListChangedAfterItWasSigned",
+                      [](InstallerTestKit &kit) {
+                          QFile list(kit.server().home().filePath(QStringLiteral("release/SHA256SUMS")));
+                          ASSERT_TRUE(list.open(QIODevice::Append));
+                          list.write("# one more line\n");
+                      },
+                      "the checksum list is not signed by the maker: The signature does not match"},
+        BrokenRelease{"ListSignedByAnotherKey",
+                      [](InstallerTestKit &kit) {
+                          const QByteArray list = kit.server().home().read(QStringLiteral("release/SHA256SUMS"));
+                          const QString stranger = zym::release_signature::generateKeyPair().value().secretKey;
+                          kit.publish(QStringLiteral("SHA256SUMS.sig"), kit.signatureOf(list, stranger));
+                      },
+                      "the checksum list is not signed by the maker: The signature does not match"},
+        BrokenRelease{"SignatureThatIsNoSignature",
+                      [](InstallerTestKit &kit) { kit.publish(QStringLiteral("SHA256SUMS.sig"), "trust me\n"); },
+                      "The signature is not an Ed25519 signature"},
+        BrokenRelease{"NoPublicKeyOfTheMaker",
+                      [](InstallerTestKit &kit) {
+                          kit.setIni(QStringLiteral("Params"), QStringLiteral("ReleasePublicKey"), QString());
+                      },
+                      "no public key of the maker is set (ReleasePublicKey)"},
+        BrokenRelease{"ChecksumListLargerThanAnyList",
+                      [](InstallerTestKit &kit) {
+                          kit.publishChecksumList(QByteArray(Downloader::kMaxListBytes + 1, '#'));
                       },
                       "the checksum list release/SHA256SUMS could not be fetched"},
         BrokenRelease{"FileMissingFromTheList",
@@ -264,18 +299,27 @@ TEST_F(DownloaderTest, PasswordIsSealedInTheSettingsAndNeverShown)
     EXPECT_FALSE(boxes.everything().contains(password));
 }
 
-TEST_F(DownloaderTest, SealedPasswordThatCannotBeOpenedIsReportedWithoutItsValue)
+TEST_F(DownloaderTest, SealedPasswordThatCannotBeOpenedFailsTheCommandAndNamesTheKey)
 {
     publishRelease();
     const QString sealedElsewhere =
         zym::SecretStore(kit.local().filePath(QStringLiteral("other/secret.key"))).encrypt(QStringLiteral("x")).value();
     kit.setIni(QStringLiteral("Params"), QStringLiteral("FTPPassword"), sealedElsewhere);
-    downloader().Download_Install();
-    ASSERT_FALSE(boxes.messages().isEmpty());
-    EXPECT_TRUE(boxes.messages().first().startsWith(QStringLiteral("The FTP password in ")))
-        << str(boxes.messages().first());
+    // Logging on without the password would only be refused by the server and pass for a
+    // download that found nothing new: the command fails before it connects.
+    EXPECT_FALSE(downloader().Download_Install());
+    EXPECT_FALSE(downloader().Wend_Download_VersionFile());
+    const QStringList shown = boxes.messages();
+    ASSERT_EQ(shown.size(), 2) << str(boxes.everything());
+    for (const QString &text : shown) {
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Nothing was installed: The FTP password in ") + kit.iniPath()))
+            << str(text);
+        EXPECT_TRUE(text.contains(kit.keyFilePath())) << str(text);
+    }
     EXPECT_FALSE(boxes.everything().contains(sealedElsewhere));
+    EXPECT_FALSE(boxes.everything().contains(QStringLiteral("Connection Failed")));
     EXPECT_EQ(kit.installed(QStringLiteral("Data.db")), QByteArray("old data"));
+    EXPECT_EQ(downloader().fileCounter(), 0);
 }
 
 TEST_F(DownloaderTest, EmptyInstallPathDownloadsNothing)
@@ -351,41 +395,114 @@ TEST_F(DownloaderTest, NamedFileReplacesItsOldCopyOnlyWhenTheNewOneArrived)
               QStringLiteral("File ") + kit.installFolder() + QStringLiteral("WendDataAnalysis.xls downloaded!"));
 }
 
-TEST_F(DownloaderTest, ReplacedFilesKeepTheirModeSoAnUpdatedProgramStillStarts)
+TEST_F(DownloaderTest, FilesKeepTheModeOfWhatTheyReplaceSoAnUpdatedProgramStillStarts)
 {
     namespace fs = std::filesystem;
     const QString agent = QStringLiteral("ZymAgent");
-    kit.writeIni({agent, QStringLiteral("Private.cfg"), QStringLiteral("Readme.txt")});
+    const QString moved = QStringLiteral("Sales.app");
+    const QStringList release{agent, moved, QStringLiteral("Private.cfg"), QStringLiteral("Readme.txt"),
+                              QStringLiteral("Tool"), QStringLiteral("helper.so")};
+    kit.writeIni(release);
     kit.publish(agent, QByteArray("#!/bin/sh\necho new agent\n"));
+    kit.publish(moved, QByteArray("#!/bin/sh\necho new sales\n"));
     kit.publish(QStringLiteral("Private.cfg"), QByteArray("secret=2\n"));
     kit.publish(QStringLiteral("Readme.txt"), QByteArray("read me\n"));
-    kit.publishChecksums({agent, QStringLiteral("Private.cfg"), QStringLiteral("Readme.txt")});
+    kit.publish(QStringLiteral("Tool"), QByteArray("#!/bin/sh\necho new tool\n"));
+    kit.publish(QStringLiteral("helper.so"), QByteArray("\x7f" "ELF\x02\x01\x01", 7) + binaryContent(2, 0x01));
+    kit.publishChecksums(release);
 
     const auto pathOf = [this](const QString &name) {
         return fs::path(QFile::encodeName(kit.installFolder() + name).toStdString());
     };
     kit.install(agent, QByteArray("#!/bin/sh\necho old agent\n"));
     kit.install(QStringLiteral("Private.cfg"), QByteArray("secret=1\n"));
+    // The launcher moves its code file aside before it has the installer fetch the new one.
+    kit.install(QStringLiteral("Sales_BAK.app"), QByteArray("#!/bin/sh\necho old sales\n"));
     fs::permissions(pathOf(agent), fs::perms(0755), fs::perm_options::replace);
     fs::permissions(pathOf(QStringLiteral("Private.cfg")), fs::perms(0600), fs::perm_options::replace);
+    fs::permissions(pathOf(QStringLiteral("Sales_BAK.app")), fs::perms(0750), fs::perm_options::replace);
 
-    downloader().Download_Install();
-    ASSERT_EQ(kit.installed(agent), QByteArray("#!/bin/sh\necho new agent\n")) << str(boxes.everything());
+    ASSERT_TRUE(downloader().Download_Install()) << str(boxes.everything());
+    ASSERT_EQ(kit.installed(agent), QByteArray("#!/bin/sh\necho new agent\n"));
 
-    // The replaced files keep their modes; the new one is readable by all and runnable by none.
     const struct {
         const char *name;
         unsigned mode;
-    } cases[] = {{"ZymAgent", 0755}, {"Private.cfg", 0600}, {"Readme.txt", 0644}};
+    } cases[] = {
+        {"ZymAgent", 0755},    // the mode of the file it replaced
+        {"Private.cfg", 0600}, // a private file stays private
+        {"Sales.app", 0750},   // the mode of the code file the launcher moved aside
+        {"Tool", 0755},        // new to the folder: a script is a program
+        {"helper.so", 0755},   // and so is an ELF file
+        {"Readme.txt", 0644},  // anything else new is readable by all and runnable by none
+    };
     for (const auto &c : cases) {
         const fs::perms mode = fs::status(pathOf(QString::fromLatin1(c.name))).permissions() & fs::perms::all;
         EXPECT_EQ(static_cast<unsigned>(mode), c.mode) << c.name;
     }
 
-    QProcess started;
-    started.start(kit.installFolder() + agent, {});
-    ASSERT_TRUE(started.waitForFinished(30000)) << str(started.errorString());
-    EXPECT_EQ(started.readAllStandardOutput(), QByteArray("new agent\n"));
+    for (const char *program : {"ZymAgent", "Sales.app"}) {
+        QProcess started;
+        started.start(kit.installFolder() + QLatin1String(program), {});
+        ASSERT_TRUE(started.waitForFinished(30000)) << program << ": " << str(started.errorString());
+        EXPECT_TRUE(started.readAllStandardOutput().startsWith("new ")) << program;
+    }
+}
+
+TEST_F(DownloaderTest, AFileLargerThanTheBoundIsNotFetched)
+{
+    publishRelease();
+    const auto before = folderSnapshot(kit.installFolder());
+    downloader().setMaxFileBytes(1000);  // App.bin holds 40 times 256 bytes
+    EXPECT_FALSE(downloader().Download_Install());
+    EXPECT_EQ(folderSnapshot(kit.installFolder()), before) << str(boxes.everything());
+    EXPECT_TRUE(boxes.everything().contains(QStringLiteral("larger than the 1000 bytes a download may bring")))
+        << str(boxes.everything());
+
+    downloader().setMaxFileBytes(Downloader::kMaxFileBytes);
+    EXPECT_TRUE(downloader().Download_Install()) << str(boxes.everything());
+}
+
+// Shows nothing, as the scripted services do, and lets the test act when a box says something.
+class WatchingUi : public zym::ScriptedUiServices {
+public:
+    std::function<void(const QString &)> onMessage;
+
+protected:
+    void showBox(zym::UiCallKind kind, const QString &text, const QString &title) override
+    {
+        ScriptedUiServices::showBox(kind, text, title);
+        if (onMessage)
+            onMessage(text);
+    }
+};
+
+TEST_F(DownloaderTest, AFailedRenamePutsBackTheFilesAlreadyReplaced)
+{
+    publishRelease();
+    const auto before = folderSnapshot(kit.installFolder());
+    WatchingUi watching;
+    zym::UiServices *previous = zym::UiServices::setCurrent(&watching);
+    // Once the first file has taken its place, the next one's staged copy vanishes (as when the
+    // disk fails), so that its rename fails after App.bin was replaced.
+    const QString renamed = QStringLiteral("New file renamed from ");
+    watching.onMessage = [&](const QString &text) {
+        if (!text.startsWith(renamed) || !text.contains(QStringLiteral("/App.bin to ")))
+            return;
+        const QString staged = text.mid(renamed.size()).section(QStringLiteral(" to "), 0, 0);
+        EXPECT_TRUE(QFile::remove(QFileInfo(staged).dir().filePath(QStringLiteral("Data.db"))));
+    };
+    downloader().setDebugMode(true);
+    const bool installed = downloader().Download_Install();
+    zym::UiServices::setCurrent(previous);
+
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(folderSnapshot(kit.installFolder()), before);
+    QStringList shown;
+    for (const zym::UiCall &call : watching.callsOf(zym::UiCallKind::Message))
+        shown << call.text;
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().contains(QStringLiteral("the files replaced before it were put back"))) << str(shown.last());
 }
 
 TEST_F(DownloaderTest, InstallFolderIsMadeWhenMissing)

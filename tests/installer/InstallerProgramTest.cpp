@@ -5,9 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ini/IniFile.h"
+#include "platform/secrets/SecretStore.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using zym::test::folderSnapshot;
 using zym::test::InstallerTestKit;
@@ -33,16 +41,35 @@ protected:
         QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
     }
 
-    ProgramRun run(const QStringList &arguments)
+    // The install folder without the office key that the program makes there when it seals the
+    // password.
+    QMap<QString, QByteArray> installFolder() const
+    {
+        QMap<QString, QByteArray> files = folderSnapshot(kit.installFolder());
+        files.remove(QStringLiteral("office.key"));
+        return files;
+    }
+
+    ProgramRun run(const QStringList &arguments, const QString &account = QStringLiteral("user"),
+                   qint64 fileSizeLimit = 0)
     {
         // No display of any kind: a program that made a QApplication would fail here.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
-        // The secrets key goes into the test's own folders, not the user's.
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        // The secrets key goes into the test's own folders, not the user's; each account has its own.
+        environment.insert(QStringLiteral("HOME"), home.filePath(account));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(account + QStringLiteral("/config")));
         QProcess process;
+        if (fileSizeLimit > 0) {
+            // No file may grow past the limit, as on a disk that is full; the write fails instead
+            // of the signal ending the program.
+            process.setChildProcessModifier([fileSizeLimit] {
+                const struct rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_IGN);
+            });
+        }
         process.setProcessEnvironment(environment);
         process.setProgram(program);
         process.setArguments(arguments);
@@ -82,18 +109,81 @@ TEST_F(InstallerProgramTest, AutoReportsOnTheErrorOutputAndNeverThePassword)
 {
     kit.writeIni({QStringLiteral("App.bin")});
     kit.setIni(QStringLiteral("Params"), QStringLiteral("FTPUserName"), QStringLiteral("stranger"));
-    const auto before = folderSnapshot(kit.installFolder());
+    const auto before = installFolder();
 
+    // A refused log-on installs nothing, and the launcher must be able to tell.
     const ProgramRun result = run({QStringLiteral("AUTO_DOWNLOAD"), QStringLiteral("DEBUG")});
-    EXPECT_EQ(result.exitCode, 0) << str(result.errorOutput);
+    EXPECT_EQ(result.exitCode, 1) << str(result.errorOutput);
     EXPECT_TRUE(result.errorOutput.contains(QStringLiteral("DEBUG MODE!"))) << str(result.errorOutput);
     EXPECT_TRUE(result.errorOutput.contains(QStringLiteral("Connection Failed: 530"))) << str(result.errorOutput);
     EXPECT_FALSE(result.errorOutput.contains(kit.server().options().password));
-    EXPECT_EQ(folderSnapshot(kit.installFolder()), before);
+    EXPECT_EQ(installFolder(), before);
 
     const ProgramRun nothing = run({QStringLiteral("AUTO")});
     EXPECT_EQ(nothing.exitCode, 0);
     EXPECT_TRUE(nothing.errorOutput.contains(QStringLiteral("Nothing to do!!"))) << str(nothing.errorOutput);
+}
+
+TEST_F(InstallerProgramTest, AFullInstallFolderInstallsNothingAndEndsWithAFailure)
+{
+    kit.writeIni({QStringLiteral("App.bin")});
+    QFile::copy(kit.iniPath(), kit.local().filePath(QStringLiteral("Installer.ini")));
+    kit.publish(QStringLiteral("App.bin"), zym::test::binaryContent(800, 0x21));  // about 200 KB
+    kit.publishChecksums({QStringLiteral("App.bin")});
+    kit.install(QStringLiteral("App.bin"), "old program");
+
+    const ProgramRun full = run({QStringLiteral("AUTO_DOWNLOAD")}, QStringLiteral("user"), 64 * 1024);
+    EXPECT_EQ(full.exitCode, 1) << str(full.errorOutput);
+    EXPECT_TRUE(full.errorOutput.contains(QStringLiteral("Nothing was installed: release/App.bin could not be fetched")))
+        << str(full.errorOutput);
+    EXPECT_EQ(kit.installed(QStringLiteral("App.bin")), QByteArray("old program"));
+
+    const ProgramRun room = run({QStringLiteral("AUTO_DOWNLOAD")});
+    EXPECT_EQ(room.exitCode, 0) << str(room.errorOutput);
+    EXPECT_EQ(kit.installed(QStringLiteral("App.bin")), zym::test::binaryContent(800, 0x21));
+}
+
+// The launcher of each account, and root through pkexec, run the same installer with the same
+// "Installer.ini": a password one of them sealed must serve the others.
+TEST_F(InstallerProgramTest, APasswordSealedByOneAccountServesTheNext)
+{
+    kit.writeIni({QStringLiteral("App.bin")});
+    kit.publish(QStringLiteral("VersionNo.txt"), "2.1\n");
+    kit.publish(QStringLiteral("App.bin"), "new program");
+    kit.publishChecksums({QStringLiteral("VersionNo.txt"), QStringLiteral("App.bin")});
+
+    const ProgramRun first = run({QStringLiteral("AUTO_GETVERSIONFILE")}, QStringLiteral("root"));
+    ASSERT_EQ(first.exitCode, 0) << str(first.errorOutput);
+    const QString stored = zym::IniFile(kit.iniPath()).read(QStringLiteral("Params"), QStringLiteral("FTPPassword"));
+    ASSERT_TRUE(zym::SecretStore::isEncrypted(stored));
+    const QString officeKey = kit.installFolder() + QStringLiteral("office.key");
+    EXPECT_EQ(QFileInfo(officeKey).permissions() & (QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFileDevice::Permissions());
+
+    const ProgramRun second = run({QStringLiteral("AUTO_DOWNLOAD")}, QStringLiteral("alex"));
+    EXPECT_EQ(second.exitCode, 0) << str(second.errorOutput);
+    EXPECT_EQ(kit.installed(QStringLiteral("App.bin")), QByteArray("new program"));
+}
+
+TEST_F(InstallerProgramTest, APasswordNoKeyHereOpensIsReportedWithTheKeysAndNothingIsTried)
+{
+    kit.writeIni({QStringLiteral("App.bin")});
+    kit.publish(QStringLiteral("App.bin"), "new program");
+    kit.publishChecksums({QStringLiteral("App.bin")});
+    // Sealed under the own key of an account that is not this one.
+    const QString elsewhere = home.filePath(QStringLiteral("root/config/zym/secret.key"));
+    kit.setIni(QStringLiteral("Params"), QStringLiteral("FTPPassword"),
+               zym::SecretStore(elsewhere).encrypt(kit.server().options().password).value());
+
+    const ProgramRun result = run({QStringLiteral("AUTO_DOWNLOAD")}, QStringLiteral("alex"));
+    EXPECT_EQ(result.exitCode, 1) << str(result.errorOutput);
+    EXPECT_TRUE(result.errorOutput.contains(QStringLiteral("Nothing was installed: The FTP password in ")))
+        << str(result.errorOutput);
+    EXPECT_TRUE(result.errorOutput.contains(kit.installFolder() + QStringLiteral("office.key"))) << str(result.errorOutput);
+    EXPECT_TRUE(result.errorOutput.contains(home.filePath(QStringLiteral("alex/config/zym/secret.key"))))
+        << str(result.errorOutput);
+    EXPECT_FALSE(result.errorOutput.contains(QStringLiteral("Connection Failed"))) << str(result.errorOutput);
+    EXPECT_FALSE(QFile::exists(kit.installFolder() + QStringLiteral("App.bin")));
 }
 
 } // namespace

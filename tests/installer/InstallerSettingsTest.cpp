@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -50,6 +52,8 @@ TEST_F(InstallerSettingsTest, EveryKeyWithItsDefault)
         {"FTPUserName", &InstallerSettings::Get_FTPUserName, "anonymous", "updates", "updates", false},
         {"InstallPath", &InstallerSettings::Get_InstallPath, "", "/srv/zym/system", "/srv/zym/system/", false},
         {"SourcePath", &InstallerSettings::Get_SourcePath, "", "releases/current/", "releases/current/", false},
+        {"ReleasePublicKey", &InstallerSettings::Get_ReleasePublicKey, "", " aLRulT+g82hHOKVps9r2i3S+opj3gcposFWTOy4gokQ= ",
+         "aLRulT+g82hHOKVps9r2i3S+opj3gcposFWTOy4gokQ=", false},
         {"WendDataAnalysisFilename_Excel", &InstallerSettings::Get_DataAnalysisFilename_Excel, "WendDataAnalysis.xls",
          "Sheet.xls", "Sheet.xls", true},
         {"WendDataAnalysisFilename_Access", &InstallerSettings::Get_DataAnalysisFilename_Access,
@@ -100,18 +104,48 @@ TEST_F(InstallerSettingsTest, PasswordTypedInTheClearIsSealedOnFirstRead)
 {
     ASSERT_TRUE(
         IniFile(iniPath()).write(QStringLiteral("Params"), QStringLiteral("FTPPassword"), QStringLiteral("s3cret pw")).ok());
-    EXPECT_EQ(settings().Get_FTPPassword(), QStringLiteral("s3cret pw"));
+    EXPECT_EQ(settings().Get_FTPPassword().value(), QStringLiteral("s3cret pw"));
     EXPECT_FALSE(fileBytes(iniPath()).contains("s3cret"));
     const QString stored = IniFile(iniPath()).read(QStringLiteral("Params"), QStringLiteral("FTPPassword"));
     EXPECT_TRUE(zym::SecretStore::isEncrypted(stored));
-    EXPECT_EQ(settings().Get_FTPPassword(), QStringLiteral("s3cret pw"));
+    EXPECT_EQ(settings().Get_FTPPassword().value(), QStringLiteral("s3cret pw"));
     EXPECT_TRUE(boxes.messages().isEmpty());
 }
 
 TEST_F(InstallerSettingsTest, MissingPasswordIsEmptyAndMakesNoKey)
 {
-    EXPECT_EQ(settings().Get_FTPPassword(), QString());
+    EXPECT_EQ(settings().Get_FTPPassword().value(), QString());
     EXPECT_FALSE(QFile::exists(temp.filePath(QStringLiteral("key"))));
+}
+
+// Without a key of its own the installer seals under the office key in the install folder (the
+// office's shared folder), which every account that runs it can read, and still opens a value
+// that an account sealed under its own key before.
+TEST_F(InstallerSettingsTest, WithoutAKeyOfItsOwnThePasswordIsSealedUnderTheOfficeKey)
+{
+    const QString install = temp.filePath(QStringLiteral("server"));
+    ASSERT_TRUE(QDir().mkpath(install));
+    const QString own = temp.filePath(QStringLiteral("home/secret.key"));
+    const QString previousDefault = zym::SecretStore::defaultKeyFilePath();
+    zym::SecretStore::setDefaultKeyFilePath(own);
+    const QString sealedBefore = zym::SecretStore(own).encrypt(QStringLiteral("old pw")).value();
+    IniFile ini(iniPath());
+    ASSERT_TRUE(ini.write(QStringLiteral("Params"), QStringLiteral("InstallPath"), install).ok());
+    ASSERT_TRUE(ini.write(QStringLiteral("Params"), QStringLiteral("FTPPassword"), sealedBefore).ok());
+
+    const InstallerSettings shared(iniPath());
+    const QString officeKey = install + QStringLiteral("/office.key");
+    EXPECT_EQ(shared.keyFilePath(), officeKey);
+    EXPECT_EQ(shared.Get_FTPPassword().value(), QStringLiteral("old pw"));
+
+    ASSERT_TRUE(ini.write(QStringLiteral("Params"), QStringLiteral("FTPPassword"), QStringLiteral("new pw")).ok());
+    EXPECT_EQ(shared.Get_FTPPassword().value(), QStringLiteral("new pw"));
+    EXPECT_EQ(QFileInfo(officeKey).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther),
+              QFile::ReadGroup);
+    const QString sealed = ini.read(QStringLiteral("Params"), QStringLiteral("FTPPassword"));
+    EXPECT_EQ(zym::SecretStore(officeKey, zym::SecretStore::KeyScope::Office).decrypt(sealed).value(),
+              QStringLiteral("new pw"));
+    zym::SecretStore::setDefaultKeyFilePath(previousDefault);
 }
 
 } // namespace

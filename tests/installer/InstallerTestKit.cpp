@@ -3,6 +3,7 @@
 
 #include "installer/ChecksumList.h"
 #include "platform/ini/IniFile.h"
+#include "platform/secrets/ReleaseSignature.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -66,7 +67,14 @@ QString ScopedScriptedUi::everything() const
     return texts.join(QLatin1Char('\n'));
 }
 
-InstallerTestKit::InstallerTestKit() = default;
+InstallerTestKit::InstallerTestKit()
+{
+    const Result<release_signature::KeyPair> pair = release_signature::generateKeyPair();
+    if (pair) {
+        m_publicKey = pair.value().publicKey;
+        m_secretKey = pair.value().secretKey;
+    }
+}
 
 bool InstallerTestKit::start(QString *error, FtpTestServer::Options options)
 {
@@ -111,6 +119,7 @@ void InstallerTestKit::writeIni(const QStringList &fileList)
     // Without its closing "/": the installer adds it.
     setIni(QStringLiteral("Params"), QStringLiteral("InstallPath"), m_local.filePath(QStringLiteral("install")));
     setIni(QStringLiteral("Params"), QStringLiteral("SourcePath"), QString::fromLatin1(kSourceFolder));
+    setIni(QStringLiteral("Params"), QStringLiteral("ReleasePublicKey"), m_publicKey);
     for (int n = 0; n < fileList.size(); ++n)
         setIni(QStringLiteral("FileList"), QStringLiteral("File%1").arg(n + 1), fileList.at(n));
 }
@@ -128,6 +137,13 @@ void InstallerTestKit::publishChecksums(const QStringList &names)
 void InstallerTestKit::publishChecksumList(const QByteArray &content)
 {
     publish(QString::fromLatin1(installer::ChecksumList::kFileName), content);
+    publish(QString::fromLatin1(installer::ChecksumList::kSignatureFileName), signatureOf(content));
+}
+
+QByteArray InstallerTestKit::signatureOf(const QByteArray &content, const QString &secretKey) const
+{
+    const Result<QString> signature = release_signature::sign(content, secretKey.isEmpty() ? m_secretKey : secretKey);
+    return signature ? signature.value().toLatin1() + '\n' : QByteArray("unsigned\n");
 }
 
 void InstallerTestKit::install(const QString &name, const QByteArray &content)

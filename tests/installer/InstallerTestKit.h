@@ -42,7 +42,8 @@ private:
 };
 
 // A release folder "release/" on a real FTP server, and a local folder with "Installer.ini",
-// the secrets key and the install folder "install/".
+// the secrets key and the install folder "install/". The kit is the maker too: it has a signing
+// key, signs every checksum list it publishes, and writes its public key into "Installer.ini".
 class InstallerTestKit {
 public:
     static constexpr const char *kSourceFolder = "release/";
@@ -66,10 +67,14 @@ public:
 
     // Puts a file into the release folder on the server.
     void publish(const QString &name, const QByteArray &content);
-    // Writes the release's checksum list for the named published files.
+    // Writes the release's checksum list for the named published files, and its signature.
     void publishChecksums(const QStringList &names);
-    // Writes the checksum list as given.
+    // Writes the checksum list as given, and its signature.
     void publishChecksumList(const QByteArray &content);
+    // The maker's public key (base64), and the signature of content by another key's secret key
+    // (the maker's when none is given).
+    QString publicKey() const { return m_publicKey; }
+    QByteArray signatureOf(const QByteArray &content, const QString &secretKey = QString()) const;
 
     // A file in the install folder.
     void install(const QString &name, const QByteArray &content);
@@ -80,6 +85,8 @@ public:
 private:
     std::unique_ptr<FtpTestServer> m_server;
     TempFolder m_local;
+    QString m_publicKey;
+    QString m_secretKey;
 };
 
 // All 256 byte values a few times over, line ends of every kind among them.

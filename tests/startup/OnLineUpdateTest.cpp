@@ -117,7 +117,7 @@ TEST_F(OnLineUpdateTest, HeldReleaseEndsTheWaitWithoutUpdate)
 {
     installed("1.0\n");
     script("hold=1\nversion=9.0\n");
-    // A hold flag from an earlier fetch must not end the wait before the installer has run.
+    // A hold flag from an earlier fetch says nothing about this one: the installer replaces it.
     test::writeText(serverFolder() + QStringLiteral("HoldReleaseYN.txt"), "");
     OnLineUpdate update(context());
     EXPECT_EQ(update.Installer_GetVersionFile(), QString());
@@ -126,6 +126,25 @@ TEST_F(OnLineUpdateTest, HeldReleaseEndsTheWaitWithoutUpdate)
     update.OnLine_UpdateCheck();
     EXPECT_EQ(code(), QByteArray("old code"));
     EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+// On a PC whose server folder is the office's share the hold flag is the administrator's release
+// hold: only an installer that ran touches it.
+TEST_F(OnLineUpdateTest, TheLauncherNeverRemovesTheHoldFlagItself)
+{
+    const QString hold = serverFolder() + QStringLiteral("HoldReleaseYN.txt");
+    test::writeText(hold, "held by the administrator");
+    script("exit=1\n");
+    QFile::remove(installer());
+    EXPECT_EQ(OnLineUpdate(context()).Installer_GetVersionFile(), QString());
+    EXPECT_EQ(test::readAll(hold), QByteArray("held by the administrator"));
+
+    // An installer that runs but never gets to the hold flag leaves it too.
+    ASSERT_TRUE(QFile::copy(test::fakeInstallerProgram(), installer()));
+    script("stay=1\n");
+    test::writeText(serverFolder() + QStringLiteral("Install/release-me"), "");
+    EXPECT_EQ(OnLineUpdate(context()).Installer_GetVersionFile(), QString());
+    EXPECT_EQ(test::readAll(hold), QByteArray("held by the administrator"));
 }
 
 TEST_F(OnLineUpdateTest, OldVersionFileIsDeletedBeforeTheFetch)
@@ -195,9 +214,12 @@ TEST_F(OnLineUpdateTest, MissingInstallerIsReportedWithoutWaiting)
     EXPECT_EQ(code(), QByteArray("old code"));
 }
 
-TEST_F(OnLineUpdateTest, OnLineMeansALocalDisk)
+TEST_F(OnLineUpdateTest, OnLineMeansALocalDiskWithTheInstallerThere)
 {
     EXPECT_TRUE(OnLineUpdate(context()).IsOnLine());
+    // A local folder kept up to date by other means: there is nothing to update it on-line with.
+    QFile::remove(installer());
+    EXPECT_FALSE(OnLineUpdate(context()).IsOnLine());
     for (const char *network : {"nfs", "nfs4", "cifs", "smb3", "fuse.sshfs", "CIFS"})
         EXPECT_TRUE(OnLineUpdate::isNetworkFileSystem(network)) << network;
     for (const char *local : {"ext4", "xfs", "btrfs", "tmpfs", "overlay", "zfs"})

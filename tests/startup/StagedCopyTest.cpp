@@ -41,6 +41,44 @@ TEST_F(StagedCopyTest, CommitReplacesEveryFile)
     EXPECT_EQ(targetEntries(), (QStringList{QStringLiteral("Forms"), QStringLiteral("app")}));
 }
 
+// A share that hands out other bytes than the file holds (a copy cut short, a byte changed on
+// the way): each copy is checked against its source, and a copy that differs is never put in place.
+TEST_F(StagedCopyTest, ACopyThatDiffersFromItsSourceIsNeverPutInPlace)
+{
+    const QByteArray app = QByteArray("new app, version 2.1\n").repeated(50);
+    test::writeText(source(QStringLiteral("app")), app);
+    test::writeText(source(QStringLiteral("lib.so")), "new library");
+    test::writeText(target(QStringLiteral("app")), "old app");
+    test::writeText(target(QStringLiteral("lib.so")), "old library");
+    const QStringList before = targetEntries();
+
+    const struct {
+        const char *name;
+        std::function<QByteArray(const QByteArray &)> damage;
+    } cases[] = {
+        {"a byte changed", [](QByteArray bytes) { bytes[bytes.size() / 2] = '#'; return bytes; }},
+        {"cut short", [](const QByteArray &bytes) { return bytes.left(bytes.size() - 1); }},
+        {"bytes added", [](const QByteArray &bytes) { return bytes + '\0'; }},
+    };
+    for (const auto &c : cases) {
+        StagedCopy copy(targetFolder(), [&c](const QString &from, const QString &staged) -> Status {
+            const QByteArray bytes = test::readAll(from);
+            test::writeText(staged, from.endsWith(QLatin1String("/app")) ? c.damage(bytes) : bytes);
+            return {};
+        });
+        copy.add(source(QStringLiteral("lib.so")), QStringLiteral("lib.so"));
+        copy.add(source(QStringLiteral("app")), QStringLiteral("app"));
+        const Result<void> staged = copy.stage();
+        ASSERT_FALSE(staged.ok()) << c.name;
+        EXPECT_EQ(copy.lastFailure().source, source(QStringLiteral("app"))) << c.name;
+        EXPECT_TRUE(copy.lastFailure().reason.contains(QStringLiteral("does not match its source"))) << c.name;
+        EXPECT_FALSE(copy.commit().ok()) << c.name;
+    }
+    EXPECT_EQ(test::readAll(target(QStringLiteral("app"))), QByteArray("old app"));
+    EXPECT_EQ(test::readAll(target(QStringLiteral("lib.so"))), QByteArray("old library"));
+    EXPECT_EQ(targetEntries(), before);
+}
+
 TEST_F(StagedCopyTest, MissingSourceChangesNothing)
 {
     test::writeText(source(QStringLiteral("a")), "new a");

@@ -91,26 +91,41 @@ TEST_F(StartUpRunTest, HeldReleaseIsNotCopiedUnlessAutoReleased)
     EXPECT_EQ(started->version, QStringLiteral("2.1.0.0"));
 }
 
-TEST_F(StartUpRunTest, BrokenCopyDownStartsNothingAndKeepsTheOldCopy)
+// A share that cannot be read (a file missing on it, the server out of reach) must not stop every
+// scheduled import and filing: the local copy, which the copy-down changes whole or not at all,
+// is started as it was, and the log says why.
+TEST_F(StartUpRunTest, BrokenCopyDownStartsTheLocalCopyAsItWasWithALoggedWarning)
 {
     test::writeVersionedApp(localFolder() + QStringLiteral("app"), QStringLiteral("2.0.0.0"));
     test::writeVersionedApp(serverFolder() + QStringLiteral("app"), QStringLiteral("2.1.0.0"));
     setCopyDown(QStringLiteral("FileList"), QStringLiteral("File2"), QStringLiteral("library.so"));
+    // The warning boxes are silenced; the log still tells.
+    setStartUp(QStringLiteral("Params"), QStringLiteral("SuppressErrorMsgs"), QStringLiteral("YES"));
+    QStringList logged;
+    context().messages().setLog([&logged](const QString &line) { logged << line; }, false);
     const QByteArray before = test::readAll(localFolder() + QStringLiteral("app"));
-    const StartReport report = run({QStringLiteral("X")});
-    EXPECT_EQ(report.outcome, StartOutcome::CopyDownRefused);
-    EXPECT_EQ(report.pid, 0);
-    EXPECT_EQ(test::readAll(localFolder() + QStringLiteral("app")), before);
-    EXPECT_EQ(boxTexts().last(), QStringLiteral("Copy Down Process failed - Start Up Cancelled"));
-    QThread::msleep(100);
-    EXPECT_FALSE(QFile::exists(m_echo));
 
-    // The old copy still works once the copy-down is switched off.
-    setStartUp(QStringLiteral("Copydown"), QStringLiteral("ActivateCopyDown"), QStringLiteral("NO"));
-    ASSERT_EQ(run({}).outcome, StartOutcome::Started);
+    const StartReport report = run({QStringLiteral("X")});
+    ASSERT_EQ(report.outcome, StartOutcome::Started) << boxTexts().join('|').toStdString();
+    EXPECT_EQ(test::readAll(localFolder() + QStringLiteral("app")), before);
     const auto started = record();
     ASSERT_TRUE(started.has_value());
     EXPECT_EQ(started->version, QStringLiteral("2.0.0.0"));
+    EXPECT_EQ(logged, QStringList{QStringLiteral("Copy Down Process failed - the local copy ") + localFolder() +
+                                  QStringLiteral("app is started as it was.")});
+}
+
+TEST_F(StartUpRunTest, BrokenCopyDownWithoutALocalCopyStartsNothing)
+{
+    test::writeVersionedApp(serverFolder() + QStringLiteral("app"), QStringLiteral("2.1.0.0"));
+    setCopyDown(QStringLiteral("FileList"), QStringLiteral("File2"), QStringLiteral("library.so"));
+    const StartReport report = run({QStringLiteral("X")});
+    EXPECT_EQ(report.outcome, StartOutcome::CopyDownRefused);
+    EXPECT_EQ(report.pid, 0);
+    EXPECT_FALSE(QFile::exists(localFolder() + QStringLiteral("app")));
+    EXPECT_EQ(boxTexts().last(), QStringLiteral("Copy Down Process failed - Start Up Cancelled"));
+    QThread::msleep(100);
+    EXPECT_FALSE(QFile::exists(m_echo));
 }
 
 TEST_F(StartUpRunTest, WindowStyleFromTheViewTokens)
@@ -221,7 +236,18 @@ TEST_F(StartUpRunTest, OnLineFlagIsDecidedOnceAndWrittenBack)
     setStartUp(QStringLiteral("CopyDown"), QStringLiteral("OnLineYN"), QString());
     setStartUp(QStringLiteral("Copydown"), QStringLiteral("ActivateCopyDown"), QStringLiteral("NO"));
     setStartUp(QStringLiteral("Params"), QStringLiteral("Codefile"), QString());
-    // No installer in the server folder: the on-line update reports it and the start goes on.
+    // A local folder without an installer beside the server folder does not update on-line.
+    EXPECT_EQ(run({}).outcome, StartOutcome::NothingToStart);
+    EXPECT_EQ(startUpValue(QStringLiteral("CopyDown"), QStringLiteral("OnLineYN")), QStringLiteral("NO"));
+
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("OnLineYN"), QString());
+    QDir().mkpath(serverFolder() + QStringLiteral("Install"));
+    ASSERT_TRUE(QFile::copy(test::fakeInstallerProgram(), serverFolder() + QStringLiteral("Install/installer")));
+    test::writeText(serverFolder() + QStringLiteral("Install/fake-installer.ini"), "exit=1\n");
+    EXPECT_EQ(run({}).outcome, StartOutcome::NothingToStart);
+    EXPECT_EQ(startUpValue(QStringLiteral("CopyDown"), QStringLiteral("OnLineYN")), QStringLiteral("YES"));
+    // The value written decides the later starts.
+    QFile::remove(serverFolder() + QStringLiteral("Install/installer"));
     EXPECT_EQ(run({}).outcome, StartOutcome::NothingToStart);
     EXPECT_EQ(startUpValue(QStringLiteral("CopyDown"), QStringLiteral("OnLineYN")), QStringLiteral("YES"));
 }

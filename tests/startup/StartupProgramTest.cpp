@@ -1,7 +1,9 @@
 // Tests of the startup program itself, copied into a launcher folder and run as the filer or cron would.
 #include "tests/startup/LauncherTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -92,19 +94,49 @@ TEST_F(StartupProgramTest, HeldReleaseStartsTheOldVersion)
     EXPECT_EQ(started->version, QStringLiteral("2.0.0.0"));
 }
 
-TEST_F(StartupProgramTest, BrokenCopyDownStartsNothingAndLogsWhy)
+TEST_F(StartupProgramTest, BrokenCopyDownStartsTheLocalCopyAndLogsWhy)
 {
     test::writeVersionedApp(agent(localFolder()), QStringLiteral("2.0.0.0"));
     test::writeVersionedApp(agent(serverFolder()), QStringLiteral("2.1.0.0"));
     setCopyDown(QStringLiteral("FileList"), QStringLiteral("File2"), QStringLiteral("missing.so"));
     const QByteArray before = test::readAll(agent(localFolder()));
-    EXPECT_EQ(runStartup({QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=3")}, false), 1);
-    QThread::msleep(100);
-    EXPECT_FALSE(QFile::exists(m_echo));
+    EXPECT_EQ(runStartup({QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=3")}, false), 0);
+    const auto started = test::awaitAppRecord(m_echo);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(started->version, QStringLiteral("2.0.0.0"));
     EXPECT_EQ(test::readAll(agent(localFolder())), before);
     EXPECT_TRUE(log().contains(QStringLiteral("Copy Error: Source: ") + serverFolder() + QStringLiteral("missing.so")))
         << log().toStdString();
-    EXPECT_TRUE(log().contains(QStringLiteral("Copy Down Process failed - Start Up Cancelled"))) << log().toStdString();
+    const QString warning = QStringLiteral("Copy Down Process failed - the local copy ") + agent(localFolder()) +
+                            QStringLiteral(" is started as it was.");
+    EXPECT_EQ(log().count(warning), 1) << log().toStdString();
+
+    // With the warning boxes silenced the log still tells, once.
+    setStartUp(QStringLiteral("Params"), QStringLiteral("SuppressErrorMsgs"), QStringLiteral("YES"));
+    QFile::remove(m_echo);
+    EXPECT_EQ(runStartup({QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=3")}, false), 0);
+    ASSERT_TRUE(test::awaitAppRecord(m_echo).has_value());
+    EXPECT_EQ(log().count(warning), 2) << log().toStdString();
+}
+
+TEST_F(StartupProgramTest, TheLogIsArchivedWhenItGrowsLarge)
+{
+    test::writeVersionedApp(agent(localFolder()), QStringLiteral("2.0.0.0"));
+    test::writeVersionedApp(agent(serverFolder()), QStringLiteral("2.1.0.0"));
+    const QString logFile = launcherFolder() + QStringLiteral("Log/StartUp.txt");
+    const QByteArray old = QByteArray("01/01 00:00:00 | an old line\n").repeated(8000);
+    ASSERT_GT(old.size(), 200000);
+    test::writeText(logFile, old);
+    setCopyDown(QStringLiteral("FileList"), QStringLiteral("File2"), QStringLiteral("missing.so"));
+
+    EXPECT_EQ(runStartup({QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=3")}, false), 0);
+    ASSERT_TRUE(test::awaitAppRecord(m_echo).has_value());
+    const QStringList archives =
+        QDir(launcherFolder() + QStringLiteral("Log")).entryList({QStringLiteral("StartUp?????? ??????.txt")}, QDir::Files);
+    ASSERT_EQ(archives.size(), 1) << archives.join(',').toStdString();
+    EXPECT_EQ(test::readAll(launcherFolder() + QStringLiteral("Log/") + archives.first()), old);
+    EXPECT_LT(QFileInfo(logFile).size(), 10000);
+    EXPECT_TRUE(log().contains(QStringLiteral("missing.so"))) << log().toStdString();
 }
 
 TEST_F(StartupProgramTest, AttendedRunWithoutADisplayLogsItsBoxes)
@@ -112,6 +144,30 @@ TEST_F(StartupProgramTest, AttendedRunWithoutADisplayLogsItsBoxes)
     // Neither copy of the agent exists: the copy-down fails, and its boxes have nowhere to show.
     EXPECT_EQ(runStartup({QStringLiteral("FILEONE_MAILBOXID=7")}, false), 1);
     EXPECT_TRUE(log().contains(QStringLiteral("Copy Down Process failed - Start Up Cancelled"))) << log().toStdString();
+}
+
+// The filer withdraws its filing request when the launcher ends with a non-zero status: every run
+// that starts no application must say so.
+TEST_F(StartupProgramTest, ARunThatStartsNothingEndsWithAFailureStatus)
+{
+    test::writeVersionedApp(agent(localFolder()), QStringLiteral("2.0.0.0"));
+    test::writeVersionedApp(agent(serverFolder()), QStringLiteral("2.0.0.0"));
+    const test::ScopedVariable cache("XDG_CACHE_HOME", QFile::encodeName(root() + QStringLiteral("cache")));
+    const test::ScopedVariable hold("ZYM_TEST_APP_HOLD_FILE", QFile::encodeName(root() + QStringLiteral("release-agent")));
+    setStartUp(QStringLiteral("StartUp"), QStringLiteral("AppCheck"), QStringLiteral("YES"));
+
+    EXPECT_EQ(runStartup({QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=7")}, false), 0);
+    ASSERT_TRUE(test::awaitAppRecord(m_echo).has_value());
+    // The scheduled run holds the agent: a File-It meanwhile starts nothing.
+    QFile::remove(m_echo);
+    EXPECT_EQ(runStartup({QStringLiteral("FILEONE_MAILBOXID=7")}, false), 1);
+    test::writeText(root() + QStringLiteral("release-agent"), "");
+    QThread::msleep(100);
+    EXPECT_FALSE(QFile::exists(m_echo));
+
+    setStartUp(QStringLiteral("StartUp"), QStringLiteral("AppCheck"), QStringLiteral("NO"));
+    setStartUp(QStringLiteral("Params"), QStringLiteral("Codefile"), QString());
+    EXPECT_EQ(runStartup({QStringLiteral("FILEONE_MAILBOXID=7")}, false), 1);
 }
 
 TEST_F(StartupProgramTest, WindowsNeedADisplay)

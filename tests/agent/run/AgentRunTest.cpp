@@ -21,8 +21,11 @@
 #include "demo/MailMessage.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace zym::test {
 namespace {
@@ -32,7 +35,19 @@ class RecordingSteps : public AgentRunSteps {
 public:
     void importOne(qint32 mailboxId) override { record(QStringLiteral("import %1").arg(mailboxId), onImport); }
     void fileAll(qint32 mailboxId) override { record(QStringLiteral("fileAll %1").arg(mailboxId), onFileAll); }
-    void fileOne() override { record(QStringLiteral("fileOne"), onFileOne); }
+    std::optional<FilingRequest> readFileOne() override
+    {
+        if (onReadFileOne)
+            onReadFileOne();
+        FilingRequest request;
+        request.emailId = 4242;
+        return request;
+    }
+    void fileOne(const FilingRequest &request) override
+    {
+        record(QStringLiteral("fileOne") + (request.emailId == 4242 ? QString() : QStringLiteral(" of another request")),
+               onFileOne);
+    }
     void checkIntegrity(qint32 mailboxId) override { record(QStringLiteral("check %1").arg(mailboxId), {}); }
     bool showParams() override
     {
@@ -45,6 +60,7 @@ public:
     std::function<void()> onImport;
     std::function<void()> onFileAll;
     std::function<void()> onFileOne;
+    std::function<void()> onReadFileOne;
 
 private:
     void record(const QString &call, const std::function<void()> &hook)
@@ -319,6 +335,52 @@ TEST_F(AgentRun, ASecondRunOfTheSameMailboxLeavesItToTheFirst)
     first.unlock();
     EXPECT_EQ(start(withIds(QStringLiteral("AUTO_IMPORT_MAILBOXID={bobBox}"))), kSuccess);
     EXPECT_EQ(m_steps.calls, QStringList{withIds(QStringLiteral("import {bobBox} as {bob}"))});
+}
+
+// A File-It while a scheduled run holds the mailbox: the request is taken from the filer at once,
+// and the filing waits for the mailbox instead of ending with the e-mail unfiled.
+TEST_F(AgentRun, AFileOneRunReadsItsRequestAndWaitsForABusyMailbox)
+{
+    ASSERT_TRUE(QDir().mkpath(holdingArea()));
+    const std::chrono::milliseconds previousWait = fileOneLockWait();
+    setFileOneLockWait(std::chrono::seconds(30));
+    auto scheduled = std::make_unique<AgentRunLock>(AgentRunLock::pathFor(holdingArea(), m_bobBox));
+    ASSERT_EQ(scheduled->tryLock(), AgentRunLock::Outcome::Locked);
+    bool heldWhileRead = false;
+    m_steps.onReadFileOne = [&] {
+        heldWhileRead = QFile::exists(scheduled->path());
+        // The scheduled run ends a moment later.
+        std::thread([lock = std::move(scheduled)]() mutable {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            lock.reset();
+        }).detach();
+    };
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(start(withIds(QStringLiteral("FILEONE_MAILBOXID={bobBox}"))), kSuccess);
+    EXPECT_GE(timer.elapsed(), 600);
+    EXPECT_TRUE(heldWhileRead);
+    EXPECT_EQ(m_steps.calls, QStringList{withIds(QStringLiteral("fileOne as {bob}"))});
+    EXPECT_TRUE(logHasStart(QStringLiteral("Another run of the agent is working on mailbox %1 (process ").arg(m_bobBox)));
+    EXPECT_TRUE(logHas(QStringLiteral("Mailbox %1 is free: the filing of e-mail 4242 goes on.").arg(m_bobBox)));
+    // The wait is for the log; the person who chose File-It is not kept at a box.
+    EXPECT_TRUE(shown(UiCallKind::Warning).isEmpty());
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
+
+    // A mailbox that stays busy ends the wait after its bound; the e-mail stays ready to file.
+    setFileOneLockWait(std::chrono::milliseconds(300));
+    AgentRunLock still(AgentRunLock::pathFor(holdingArea(), m_bobBox));
+    ASSERT_EQ(still.tryLock(), AgentRunLock::Outcome::Locked);
+    m_steps.onReadFileOne = {};
+    EXPECT_EQ(start(withIds(QStringLiteral("AUTO_FILEONE_MAILBOXID={bobBox}"))), kMailboxBusy);
+    EXPECT_TRUE(m_steps.calls.isEmpty());
+    EXPECT_TRUE(logHasStart(QStringLiteral("Another run of the agent is working on mailbox %1 (process ").arg(m_bobBox)));
+    bool toldWhy = false;
+    for (const QString &line : logTexts())
+        toldWhy = toldWhy || line.endsWith(QStringLiteral("E-mail 4242 was not filed; it stays ready to file."));
+    EXPECT_TRUE(toldWhy);
+    still.unlock();
+    setFileOneLockWait(previousWait);
 }
 
 TEST_F(AgentRun, TheRunHoldsItsMailboxWhileItWorks)

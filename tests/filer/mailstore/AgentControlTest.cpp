@@ -1,5 +1,6 @@
 // Tests of the filing request file, the agent's command lines through a stand-in launcher, and the process helpers.
 #include "filer/mailstore/AgentControl.h"
+#include "filer/mailstore/MailStoreSettings.h"
 
 #include "tests/filer/core/FilerFixture.h"
 
@@ -250,17 +251,84 @@ TEST_F(AgentControlTest, ALongSubjectIsCutAndAPathThatCannotBeStoredStopsTheHand
     EXPECT_FALSE(shown(UiCallKind::Error).isEmpty());
 }
 
-TEST_F(AgentControlTest, ElevatedTheLauncherIsStartedWithoutWaiting)
+// A pkexec of the test's own, first on PATH, that writes down that it was asked.
+class FakePkexec {
+public:
+    explicit FakePkexec(const TempFolder &tmp)
+        : m_bin(tmp.filePath(QStringLiteral("bin"))), m_record(tmp.filePath(QStringLiteral("pkexec-asked.txt"))),
+          m_path(qgetenv("PATH"))
+    {
+        QDir().mkpath(m_bin);
+        QFile script(m_bin + QStringLiteral("/pkexec"));
+        if (script.open(QIODevice::WriteOnly)) {
+            script.write("#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(m_record) + "'\n");
+            script.close();
+        }
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_bin) + ':' + m_path);
+    }
+    ~FakePkexec() { qputenv("PATH", m_path); }
+    FakePkexec(const FakePkexec &) = delete;
+    FakePkexec &operator=(const FakePkexec &) = delete;
+    bool asked() const { return QFile::exists(m_record); }
+
+private:
+    QString m_bin;
+    QString m_record;
+    QByteArray m_path;
+};
+
+// The agent's run is the user's (the mailbox by the login name, the user's settings and keys):
+// UseShellExecuteYN only means that the filer does not wait for the launcher.
+TEST_F(AgentControlTest, UseShellExecuteStartsTheLauncherWithoutWaitingAndNeverElevated)
 {
     ASSERT_TRUE(IniFile(iniPath()).write(QStringLiteral("Params"), QStringLiteral("UseShellExecuteYN"), QStringLiteral("YES")));
-    if (!QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty())
-        GTEST_SKIP() << "pkexec would ask for a password";
+    const FakePkexec pkexec(m_tmp);
     EXPECT_TRUE(ZymAgent_Run(QStringLiteral("IMPORT_MAILBOXID=5")));
     QElapsedTimer timer;
     timer.start();
     while (launches().isEmpty() && timer.elapsed() < 10000)
         QThread::msleep(20);
     EXPECT_EQ(launches(), (QList<QStringList>{{QStringLiteral("IMPORT_MAILBOXID=5")}}));
+    EXPECT_FALSE(pkexec.asked());
+}
+
+TEST_F(AgentControlTest, TheFileCopierRunsAsTheUserNeverElevated)
+{
+    ASSERT_TRUE(QDir().mkpath(appFolder() + QStringLiteral("Install")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_FAKELAUNCHER), appFolder() + QStringLiteral("Install/Ferrycopy")));
+    const FakePkexec pkexec(m_tmp);
+    zRun_Ferrycopy();
+    QElapsedTimer timer;
+    timer.start();
+    while (launches().isEmpty() && timer.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(launches(), (QList<QStringList>{{}}));
+    EXPECT_FALSE(pkexec.asked());
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
+
+    QFile::remove(appFolder() + QStringLiteral("Install/Ferrycopy"));
+    zRun_Ferrycopy();
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+}
+
+// A launcher that ends with an error started no agent (a missing program, a copy-down with no
+// local copy to start): the request is withdrawn, so the next File-It is not kept waiting for it.
+TEST_F(AgentControlTest, ALauncherThatEndsWithAnErrorStartedNoAgentAndTheRequestIsWithdrawn)
+{
+    qputenv("ZYM_TEST_LAUNCH_EXIT", "1");
+    EXPECT_FALSE(ZymAgent_FileOne(sampleRequest(501)));
+    EXPECT_FALSE(QFile::exists(marker()));
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first(), QStringLiteral("The launcher ") + launcher() +
+                                  QStringLiteral(" ended with exit code 1: the agent was not started for FILEONE_MAILBOXID=7."));
+
+    // Had the marker stayed, this request would wait for it in vain and be refused.
+    qunsetenv("ZYM_TEST_LAUNCH_EXIT");
+    EXPECT_TRUE(ZymAgent_FileOne(sampleRequest(502)));
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+    EXPECT_EQ(IniFile(varsIni()).read(QStringLiteral("vars"), QStringLiteral("nEmailID")), QStringLiteral("502"));
 }
 
 TEST_F(AgentControlTest, AMailboxIdTheAgentWouldMisreadIsNotHandedOver)

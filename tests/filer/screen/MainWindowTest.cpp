@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -71,7 +72,14 @@ TEST_F(FilerMainWindow, TheMainWindowIsAFrameAroundItsWorkArea)
     EXPECT_EQ(window.mnuAdminOptions(1)->text(), QStringLiteral("Admin-Options"));
     EXPECT_EQ(window.mnuAdminOptions(0), nullptr);
     EXPECT_EQ(window.mnuQuit()->text(), QStringLiteral("QUIT"));
-    EXPECT_EQ(window.menuBar()->actions(), (QList<QAction *>{window.mnuAdminOptions(1), window.mnuQuit()}));
+    EXPECT_EQ(window.menuBar()->actions(),
+              (QList<QAction *>{window.menuView()->menuAction(), window.mnuAdminOptions(1), window.mnuQuit()}));
+    QStringList entries;
+    for (const QAction *entry : window.menuView()->actions())
+        entries << entry->text();
+    EXPECT_EQ(entries, (QStringList{"Email List", "Mailbox List", "Mailbox Group Settings", "Group List", "User List",
+                                    "Company List", "Company Contact List", "Job List", "Disciplines / Staff Groups",
+                                    "Favourite-Folder-List"}));
     EXPECT_EQ(MDIForm1::existing(), &window);
 }
 

@@ -27,9 +27,13 @@ public:
     explicit CountingCommands(const QString &iniPath) : m_settings(iniPath) {}
     InstallerSettings &settings() override { return m_settings; }
     void setDebugMode(bool) override {}
-    void Wend_Download_VersionFile() override {}
-    void Download_NamedFile(const QString &, const QString &) override {}
-    void Download_Install() override { ++installs; }
+    bool Wend_Download_VersionFile() override { return true; }
+    bool Download_NamedFile(const QString &, const QString &) override { return true; }
+    bool Download_Install() override
+    {
+        ++installs;
+        return true;
+    }
 
     int installs = 0;
 

@@ -187,21 +187,34 @@ private:
     QString m_bin;
 };
 
-TEST_F(ElevatedStartTest, GoesThroughPkexecWithTheProgramsFullPath)
+TEST_F(ElevatedStartTest, GoesThroughPkexecWithTheProgramsFullPathAndTheUsersDisplay)
 {
     installFakePkexec();
     ScopedEnvironment path("PATH", pathWithBinFirst());
+    ScopedEnvironment display("DISPLAY", ":7");
+    ScopedEnvironment authority("XAUTHORITY", "/home/someone/.Xauthority");
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    const QString env = QStandardPaths::findExecutable(QStringLiteral("env"));
     ASSERT_FALSE(shell.isEmpty());
+    ASSERT_FALSE(env.isEmpty());
 
-    const Result<qint64> started = ProcessRunner::startElevated(QStringLiteral("sh"), kAwkwardArguments);
+    ProcessOptions options;
+    options.windowStyle = WindowStyle::MaximizedFocus;
+    const Result<qint64> started = ProcessRunner::startElevated(QStringLiteral("sh"), kAwkwardArguments, options);
     ASSERT_TRUE(started.ok()) << started.errorText().toStdString();
     const auto record = awaitEchoRecord(echoFile());
     ASSERT_TRUE(record);
     ASSERT_GE(record->arguments.size(), 2);
     EXPECT_EQ(QFileInfo(record->arguments.at(0)).fileName(), QStringLiteral("pkexec"));
-    EXPECT_EQ(record->arguments.at(1), shell);
-    EXPECT_EQ(record->arguments.mid(2), kAwkwardArguments);
+    // pkexec hands root's bare environment to what it runs; env puts back what a window needs.
+    const qsizetype program = record->arguments.indexOf(shell);
+    ASSERT_GT(program, 1) << record->arguments.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(record->arguments.at(1), env);
+    const QStringList assignments = record->arguments.mid(2, program - 2);
+    EXPECT_TRUE(assignments.contains(QStringLiteral("DISPLAY=:7")));
+    EXPECT_TRUE(assignments.contains(QStringLiteral("XAUTHORITY=/home/someone/.Xauthority")));
+    EXPECT_TRUE(assignments.contains(QStringLiteral("ZYM_WINDOW_STYLE=maximized")));
+    EXPECT_EQ(record->arguments.mid(program + 1), kAwkwardArguments);
     // pkexec refuses to work for a process whose parent is gone (adopted by init).
     if (!QStandardPaths::findExecutable(QStringLiteral("setsid")).isEmpty()) {
         EXPECT_NE(record->parentPid, 1);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zym;
 using zym::test::TempFolder;
@@ -176,6 +177,100 @@ TEST_F(SecretStoreTest, TheDefaultKeyFileIsSettableAndSharedByAllPrograms)
     ASSERT_TRUE(sealed.ok()) << text(sealed.errorText());
     EXPECT_EQ(SecretStore::defaultKeyFilePath(), builtIn);
     EXPECT_EQ(store.decrypt(sealed.value()).value(), QStringLiteral("shared"));
+}
+
+// The office key: one key for the secrets of the office's shared files, which every account of
+// the office reads.
+class OfficeKeyTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    QString shared = folder.filePath(QStringLiteral("server"));
+    QString officeKey = shared + QStringLiteral("/office.key");
+    QString ownKey = folder.filePath(QStringLiteral("home/config/zym/secret.key"));
+    SecretStore office = SecretStore::office(officeKey, ownKey);
+};
+
+TEST_F(OfficeKeyTest, IsMadeReadableByTheGroupOfItsFolderAndByNobodyElse)
+{
+    ASSERT_TRUE(QDir().mkpath(shared));
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &before), 0);
+    // Root can hand the folder to any group; another account keeps its own, which is the folder's.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), static_cast<uid_t>(-1), before.st_gid + 1), 0);
+    }
+    struct stat folderInfo {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &folderInfo), 0);
+
+    const Result<QString> sealed = office.encrypt(QStringLiteral("ftp password"));
+    ASSERT_TRUE(sealed.ok()) << text(sealed.errorText());
+    struct stat key {};
+    ASSERT_EQ(::stat(QFile::encodeName(officeKey).constData(), &key), 0);
+    EXPECT_EQ(key.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(key.st_gid, folderInfo.st_gid);
+    EXPECT_FALSE(QFileInfo::exists(ownKey)) << "sealing under the office key makes no key of the user's own";
+    EXPECT_EQ(SecretStore(officeKey, SecretStore::KeyScope::Office).decrypt(sealed.value()).value(),
+              QStringLiteral("ftp password"));
+}
+
+TEST_F(OfficeKeyTest, ModesTheGroupMayReadButNotChangeAndOthersNotTouch)
+{
+    const Result<QString> sealed = office.encrypt(QStringLiteral("kept"));
+    ASSERT_TRUE(sealed.ok()) << text(sealed.errorText());
+    const QByteArray native = QFile::encodeName(officeKey);
+    const struct {
+        mode_t mode;
+        bool accepted;
+    } cases[] = {{0600, true}, {0640, true}, {0440, true}, {0400, true}, {0660, false}, {0650, false},
+                 {0644, false}, {0642, false}, {0641, false}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(::chmod(native.constData(), c.mode), 0);
+        const Result<QString> opened = SecretStore(officeKey, SecretStore::KeyScope::Office).decrypt(sealed.value());
+        EXPECT_EQ(opened.ok(), c.accepted) << std::oct << c.mode << " " << text(opened.errorText());
+        if (!c.accepted) {
+            EXPECT_TRUE(opened.errorText().contains(QStringLiteral("chmod 640"))) << text(opened.errorText());
+        }
+    }
+    // A key of the user's own stays the user's alone.
+    ASSERT_TRUE(SecretStore(ownKey).encrypt(QStringLiteral("x")).ok());
+    ASSERT_EQ(::chmod(QFile::encodeName(ownKey).constData(), 0640), 0);
+    EXPECT_FALSE(SecretStore(ownKey).encrypt(QStringLiteral("x")).ok());
+}
+
+TEST_F(OfficeKeyTest, OpensValuesSealedUnderTheUsersOwnKeyAndNamesBothKeysWhenNeitherOpens)
+{
+    const QString sealedByUser = SecretStore(ownKey).encrypt(QStringLiteral("from before")).value();
+    // No office key yet: the user's own key still opens what it sealed.
+    EXPECT_EQ(office.decrypt(sealedByUser).value(), QStringLiteral("from before"));
+    ASSERT_TRUE(office.encrypt(QStringLiteral("made the office key")).ok());
+    EXPECT_EQ(office.decrypt(sealedByUser).value(), QStringLiteral("from before"));
+
+    const QString elsewhere = folder.filePath(QStringLiteral("root/config/zym/secret.key"));
+    const QString sealedByAnother = SecretStore(elsewhere).encrypt(QStringLiteral("root's")).value();
+    const Result<QString> opened = office.decrypt(sealedByAnother);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_TRUE(opened.errorText().contains(officeKey)) << text(opened.errorText());
+    EXPECT_TRUE(opened.errorText().contains(ownKey)) << text(opened.errorText());
+    EXPECT_FALSE(opened.errorText().contains(QStringLiteral("root's")));
+}
+
+TEST_F(OfficeKeyTest, TheDefaultStoreTakesTheOfficeKeyFromTheLocator)
+{
+    const QString previous = SecretStore::defaultKeyFilePath();
+    SecretStore::setDefaultKeyFilePath(ownKey);
+    EXPECT_EQ(SecretStore().keyFilePath(), ownKey);
+    EXPECT_EQ(SecretStore().scope(), SecretStore::KeyScope::Personal);
+
+    SecretStore::setOfficeKeyLocator([this] { return officeKey; });
+    const SecretStore store;
+    EXPECT_EQ(store.keyFilePath(), officeKey);
+    EXPECT_EQ(store.scope(), SecretStore::KeyScope::Office);
+    const Result<QString> sealed = store.encrypt(QStringLiteral("shared"));
+    SecretStore::setOfficeKeyLocator({});
+    SecretStore::setDefaultKeyFilePath(previous);
+    ASSERT_TRUE(sealed.ok()) << text(sealed.errorText());
+    EXPECT_EQ(office.decrypt(sealed.value()).value(), QStringLiteral("shared"));
+    EXPECT_TRUE(QFileInfo::exists(officeKey));
 }
 
 } // namespace

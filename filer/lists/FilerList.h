@@ -1,0 +1,45 @@
+// FilerList: the filing screen's multi-purpose list without its widget: its lines, columns, focused line and selection.
+#pragma once
+
+#include "common/ItemList.h"
+#include "filer/lists/FilerListModel.h"
+
+#include <QItemSelectionModel>
+
+#include <memory>
+
+namespace zym {
+
+// The view shows model() and uses selection() as its own selection model, so the list logic and
+// the widget see one selection. The focused line (the list's "selected item", which single-e-mail
+// operations read) is the selection model's current line; the selected lines, which actions on
+// the selection walk, are its selected rows. Lines are numbered from 0 here and from 1 through
+// the ItemList interface.
+class FilerList : public ItemList {
+public:
+    FilerList();
+    ~FilerList() override;
+    FilerList(const FilerList &) = delete;
+    FilerList &operator=(const FilerList &) = delete;
+
+    FilerListModel &model() { return *m_model; }
+    const FilerListModel &model() const { return *m_model; }
+    QItemSelectionModel &selection() { return *m_selection; }
+
+    int rowCount() const { return m_model->rowCount(); }
+
+    // The focused line, -1 when there is none; its key, empty then.
+    int selectedRow() const;
+    QString selectedKey() const;
+    // Makes the line the focused and only selected one.
+    void selectOnly(int row);
+
+    int itemCount() const override;
+    bool itemSelected(int index) const override;
+
+private:
+    std::unique_ptr<FilerListModel> m_model;
+    std::unique_ptr<QItemSelectionModel> m_selection;
+};
+
+} // namespace zym

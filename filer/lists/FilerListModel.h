@@ -1,0 +1,76 @@
+// FilerListModel: the columns and lines of the filing screen's multi-purpose list, as a table model for a view.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+namespace zym {
+
+// A column header: its caption, its width in twips (1440 to the inch) and, for a column of texts
+// of one form, a text of that form that the column must show whole, also in bold.
+struct ListColumn {
+    ListColumn() = default;
+    ListColumn(QString caption_, int widthTwips_, QString widestText_ = QString())
+        : caption(std::move(caption_)), widthTwips(widthTwips_), widestText(std::move(widestText_))
+    {
+    }
+
+    QString caption;
+    int widthTwips = 0;
+    QString widestText;
+
+    bool operator==(const ListColumn &) const = default;
+};
+
+// One line of the list: its key ("Ema12", "mta4") and the texts of its columns, the item's own
+// text first and its sub-items after it.
+struct ListRow {
+    QString key;
+    QStringList texts;
+};
+
+// The lines are held as texts, so a view of ten thousand lines asks nothing of the database while
+// it paints. Columns and lines change apart: a fill that finds no lines keeps the old headers.
+// A line's sub-items (every column but the first) can be marked bold; the mark is offered under
+// kBoldRole, and the view turns it into a font.
+class FilerListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kBoldRole = Qt::UserRole + 1;
+    static constexpr int kKeyRole = Qt::UserRole + 2;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    const QList<ListColumn> &columns() const { return m_columns; }
+    // Replaces every column header; the lines stay. Emits columnsReplaced once the view knows.
+    void setColumns(const QList<ListColumn> &columns);
+
+    // Removes every line.
+    void clearRows();
+    // Adds lines after the last one, in one step.
+    void appendRows(QList<ListRow> rows);
+
+    QString key(int row) const;
+    QString text(int row, int column) const;
+    bool subItemsBold(int row) const;
+    void setSubItemsBold(int row, bool bold);
+
+Q_SIGNALS:
+    void columnsReplaced();
+
+private:
+    QList<ListColumn> m_columns;
+    QList<ListRow> m_rows;
+    QList<bool> m_bold;
+};
+
+} // namespace zym

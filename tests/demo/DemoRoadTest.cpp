@@ -1,0 +1,284 @@
+// The road between the programs on a copy of the demo office: the filer's File-It, the launcher, the agent.
+#include "demo/OfficeBuilder.h"
+
+#include "filer/core/DataFiles.h"
+#include "filer/core/FilerDatabaseSource.h"
+#include "filer/core/FilerServices.h"
+#include "filer/core/FilerSettings.h"
+#include "filer/core/Globals.h"
+#include "filer/core/MailboxUserGets.h"
+#include "filer/mailstore/AgentControl.h"
+
+#include "common/FileHelpers.h"
+#include "common/LogWriter.h"
+#include "common/MessageService.h"
+
+#include "platform/db/Database.h"
+#include "platform/process/LoginName.h"
+#include "platform/ui/ScriptedUiServices.h"
+#include "schema/DatabaseFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zym::test {
+namespace {
+
+// The demo office as scripts/run.sh installs it (the programs where the others look for them),
+// after the main job has imported the mailbox. The filer's services run in this process over the
+// office's filer folder; the launcher and the agent are the real programs. Nothing they start
+// finds a display, so no box can keep a test waiting: boxes go to the programs' logs.
+class DemoRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const Result<QString> login = processLoginName();
+        ASSERT_TRUE(login.ok());
+        ASSERT_TRUE(demo::buildDemoOffice(m_tmp.filePath(QStringLiteral("office")), login.value(),
+                                          QDateTime::currentDateTime())
+                        .ok());
+        m_layout = demo::OfficeLayout::under(m_tmp.filePath(QStringLiteral("office")));
+        for (const auto &[program, target] :
+             {std::pair{QStringLiteral(ZYM_AGENT_BINARY), m_layout.agentFolder + QStringLiteral("ZymAgent")},
+              std::pair{QStringLiteral(ZYM_STARTUP_BINARY), m_layout.startupFolder + QStringLiteral("startup")},
+              std::pair{QStringLiteral(ZYM_INSTALLER_BINARY), m_layout.installerFolder + QStringLiteral("installer")},
+              std::pair{QStringLiteral(ZYM_FERRYCOPY_BINARY), m_layout.filerInstallFolder + QStringLiteral("Ferrycopy")}}) {
+            ASSERT_TRUE(QFile::copy(program, target)) << target.toStdString();
+            ASSERT_TRUE(QFile::setPermissions(target, QFile::permissions(program)));
+        }
+        // A workstation that has run the agent before has its work database; a first run copies
+        // it from the template and then waits for the copy to settle.
+        const QString work = defaultFileName(DatabaseKind::Work);
+        ASSERT_TRUE(QFile::copy(m_layout.serverFolder + work, m_layout.agentFolder + work));
+
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            m_savedEnvironment.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            qunsetenv(name);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_tmp.filePath(QStringLiteral("config"))));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_tmp.filePath(QStringLiteral("cache"))));
+
+        // The main job: the scheduled import and filing. Mail from known contacts that is still
+        // unread waits, ready to file, for its user.
+        QProcess mainJob;
+        mainJob.setWorkingDirectory(m_layout.agentFolder);
+        mainJob.start(m_layout.agentFolder + QStringLiteral("ZymAgent"), {QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")});
+        ASSERT_TRUE(mainJob.waitForFinished(120000));
+        ASSERT_EQ(mainJob.exitCode(), 0) << agentLog().toStdString();
+
+        // The filer, as it runs in the office's filer folder.
+        m_previousName = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("ZymFiler"));
+        m_previousUi = UiServices::setCurrent(&m_ui);
+        clearFilerGlobals();
+        clearFilerSettingsCaches();
+        clearFilerUserCache();
+        setAppPathOverride(m_layout.filerFolder);
+        installFilerServices();
+        installFilerDataSource();
+        m_filerReady = true;
+    }
+
+    void TearDown() override
+    {
+        m_mailboxLock.reset();
+        if (m_filerReady) {
+            closeFilerDataFiles();
+            FilerDataSource::setCurrent(nullptr);
+            MessageService::setCurrent(nullptr);
+            LogWriter::setCurrent(nullptr);
+            setAppPathOverride(QString());
+            clearFilerGlobals();
+            clearFilerSettingsCaches();
+            clearFilerUserCache();
+            UiServices::setCurrent(m_previousUi);
+            QCoreApplication::setApplicationName(m_previousName);
+        }
+        for (const Saved &saved : m_savedEnvironment) {
+            if (saved.wasSet)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+
+    Database emailDb() const
+    {
+        Result<Database> db = Database::open(m_layout.emailFile());
+        EXPECT_TRUE(db.ok()) << db.errorText().toStdString();
+        return std::move(db).value();
+    }
+    QVariant param(const QString &name) const
+    {
+        Result<Database> db = Database::open(m_layout.mainFile());
+        return db ? db.value().queryValue(QStringLiteral("SELECT ParamValue FROM Param WHERE ParamName = ?"), {name}).value()
+                  : QVariant();
+    }
+    // The e-mails ready to file, by their ids.
+    QList<qint32> readyToFile() const
+    {
+        QList<qint32> ids;
+        const Result<QList<QVariantMap>> rows =
+            emailDb().query(QStringLiteral("SELECT EmailID FROM Email WHERE FiledStatusID = 1 ORDER BY EmailID"));
+        for (const QVariantMap &row : rows.value())
+            ids << row.value(QStringLiteral("EmailID")).toInt();
+        return ids;
+    }
+    int filedStatus(qint32 emailId) const
+    {
+        return emailDb().queryValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailID = ?"), {emailId}).value().toInt();
+    }
+    // The request the filing screen hands over for an allocated e-mail: its work-list row, with the
+    // office's filing switches.
+    FilingRequest requestFor(qint32 emailId) const
+    {
+        const QVariantMap row =
+            emailDb().query(QStringLiteral("SELECT * FROM Email WHERE EmailID = ?"), {emailId}).value().value(0);
+        FilingRequest r;
+        r.emailId = emailId;
+        r.actionId = row.value(QStringLiteral("ActionID")).toInt();
+        r.companyId = row.value(QStringLiteral("CompanyID_TEMP")).toInt();
+        r.companyContactId = row.value(QStringLiteral("CompanyContactID")).toInt();
+        r.jobId = row.value(QStringLiteral("JobID")).toInt();
+        r.uniqueId = row.value(QStringLiteral("OutlookMsgUniqueID")).toString();
+        r.mailboxId = row.value(QStringLiteral("MailboxID")).toInt();
+        r.fileToExplore = param(QStringLiteral("FileToExploreYN")).toInt() != 0;
+        r.fileToCRM = param(QStringLiteral("FileToCRMYN")).toInt() != 0;
+        r.discard = row.value(QStringLiteral("DiscardYN")).toInt() != 0;
+        r.personal = row.value(QStringLiteral("PersonalYN")).toInt() != 0;
+        r.inbound = row.value(QStringLiteral("InboundYN")).toInt() != 0;
+        r.emailDocPath = row.value(QStringLiteral("EmailDocPath")).toString();
+        r.emailDocFileName = row.value(QStringLiteral("EmailDocFileName")).toString();
+        r.emailDateTime = QDateTime::fromString(row.value(QStringLiteral("EmailSentDateTime")).toString(), Qt::ISODate);
+        r.subjectForFilename = row.value(QStringLiteral("EmailSubjectForFilename")).toString();
+        r.duplicate = row.value(QStringLiteral("DuplicateYN")).toInt() != 0;
+        return r;
+    }
+    // The user reads the e-mail in the mail program (mail still unread waits, even on File-It):
+    // its Maildir file moves to "cur" with the seen flag, keeping its unique name.
+    void readInMailProgram(qint32 emailId) const
+    {
+        const QString uniqueName =
+            emailDb().queryValue(QStringLiteral("SELECT OutlookMsgUniqueID FROM Email WHERE EmailID = ?"), {emailId}).value().toString();
+        const QString inbox = m_layout.mailFolder + QStringLiteral("alex.morgan/Inbox/");
+        ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("new/") + uniqueName, inbox + QStringLiteral("cur/") + uniqueName + QStringLiteral(":2,S")))
+            << uniqueName.toStdString();
+    }
+    // Waits until every e-mail is filed (FiledStatusID 2); false when that does not happen in time.
+    bool awaitFiled(const QList<qint32> &ids, int seconds) const
+    {
+        QDeadlineTimer deadline(seconds * 1000);
+        while (!deadline.hasExpired()) {
+            bool all = true;
+            for (qint32 id : ids)
+                all = all && filedStatus(id) == 2;
+            if (all)
+                return true;
+            QThread::msleep(200);
+        }
+        return false;
+    }
+    QString agentLog() const
+    {
+        QFile log(m_layout.logFolder + QStringLiteral("agent/Log2.txt"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+    QString launcherLog() const
+    {
+        QFile log(m_layout.startupFolder + QStringLiteral("Log/StartUp.txt"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+    QString everythingShown() const
+    {
+        QStringList texts;
+        for (const UiCall &call : m_ui.calls())
+            texts << call.text;
+        return texts.join(QLatin1Char('\n'));
+    }
+    QString diagnosis() const
+    {
+        return QStringLiteral("\nfiler: %1\nlauncher: %2\nagent: %3").arg(everythingShown(), launcherLog(), agentLog());
+    }
+
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+
+    TempFolder m_tmp;
+    demo::OfficeLayout m_layout;
+    ScriptedUiServices m_ui;
+    std::unique_ptr<QLockFile> m_mailboxLock;
+
+private:
+    QList<Saved> m_savedEnvironment;
+    UiServices *m_previousUi = nullptr;
+    QString m_previousName;
+    bool m_filerReady = false;
+};
+
+TEST_F(DemoRoadTest, FileItFilesTheEmailThroughTheLauncherAndTheAgent)
+{
+    const QList<qint32> ready = readyToFile();
+    ASSERT_FALSE(ready.isEmpty()) << agentLog().toStdString();
+    const qint32 emailId = ready.first();
+    readInMailProgram(emailId);
+    const FilingRequest request = requestFor(emailId);
+    const QString held = request.emailDocPath + request.emailDocFileName;
+    ASSERT_TRUE(QFile::exists(held));
+
+    ASSERT_TRUE(ZymAgent_FileOne(request)) << diagnosis().toStdString();
+    ASSERT_TRUE(awaitFiled({emailId}, 90)) << diagnosis().toStdString();
+
+    // The message file moved from the holding area into the company's document folder.
+    const QVariantMap filed =
+        emailDb().query(QStringLiteral("SELECT EmailDocPath, EmailDocFileName FROM Email WHERE EmailID = ?"), {emailId}).value().value(0);
+    const QString placed = filed.value(QStringLiteral("EmailDocPath")).toString() + filed.value(QStringLiteral("EmailDocFileName")).toString();
+    EXPECT_TRUE(placed.startsWith(m_layout.documentsFolder)) << placed.toStdString();
+    EXPECT_TRUE(QFile::exists(placed)) << placed.toStdString();
+    EXPECT_FALSE(QFile::exists(held));
+    EXPECT_FALSE(QFile::exists(m_layout.agentFolder + QStringLiteral("Vars.Ini.pending")));
+    EXPECT_FALSE(launcherLog().contains(QStringLiteral("does not exist"))) << launcherLog().toStdString();
+}
+
+// A File-It while a scheduled run holds the mailbox, and another right after it: each agent takes
+// its request at once and waits for the mailbox, and both e-mails are filed once it is free.
+TEST_F(DemoRoadTest, TwoFileItsWhileARunHoldsTheMailboxAreBothFiledOnceItIsReleased)
+{
+    const QList<qint32> ready = readyToFile();
+    ASSERT_GE(ready.size(), 2) << agentLog().toStdString();
+    const QList<qint32> emails = ready.mid(0, 2);
+    for (qint32 id : emails)
+        readInMailProgram(id);
+
+    m_mailboxLock = std::make_unique<QLockFile>(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock"));
+    ASSERT_TRUE(m_mailboxLock->tryLock(0));
+
+    ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(0)))) << diagnosis().toStdString();
+    // The second hand-over waits until the first agent has taken its request; it does not wait
+    // for the mailbox.
+    ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(1)))) << diagnosis().toStdString();
+    QThread::msleep(2000);
+    EXPECT_EQ(filedStatus(emails.at(0)), 1);
+    EXPECT_EQ(filedStatus(emails.at(1)), 1);
+    EXPECT_FALSE(QFile::exists(m_layout.agentFolder + QStringLiteral("Vars.Ini.pending")));
+
+    m_mailboxLock.reset();
+    EXPECT_TRUE(awaitFiled(emails, 120)) << diagnosis().toStdString();
+    EXPECT_TRUE(everythingShown().isEmpty() || !everythingShown().contains(QStringLiteral("not yet read")))
+        << everythingShown().toStdString();
+}
+
+} // namespace
+} // namespace zym::test
