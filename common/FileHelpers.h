@@ -93,3 +93,9 @@ bool Folder_Create(const QString &path);
 // Creates a folder and, when missing, the folder above it (two levels at most); true when the
 // folder exists afterwards.
 bool Folder_CreatePath(const QString &path);
+// Creates every missing folder of the path from the top down; each failure is reported with its
+// folder. True only when the folder exists afterwards.
+bool Folder_CreatePathAll(const QString &path);
+// Whether a file is at the path; a path that cannot name a file is reported
+// ("Fn: File_ExistsYN1(): <path> - <why>") and gives false.
+bool File_ExistsYN1(const QString &path);

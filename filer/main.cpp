@@ -4,7 +4,7 @@
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerSettings.h"
 #include "filer/core/FilerStartUp.h"
-#include "filer/screen/QtFilerEntryPoints.h"
+#include "filer/screen/QtFilerSeams.h"
 #include "filer/screen/QtRecordDialogs.h"
 
 #include "platform/secrets/SecretStore.h"
@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QTextStream>
 #include <QWidget>
+
+#include <optional>
 
 ZYM_EMBED_VERSION_MARKER();
 
@@ -45,8 +47,8 @@ int main(int argc, char **argv)
     // office key in the server system folder, which every account of the office can read.
     zym::SecretStore::setOfficeKeyLocator(
         [] { return prmGetf_ServerSystemPath() + QString::fromLatin1(zym::SecretStore::kOfficeKeyFileName); });
-    zym::QtFilerEntryPoints entryPoints;
-    zym::FilerEntryPoints::setCurrent(&entryPoints);
+    std::optional<zym::QtFilerSeams> seams;
+    seams.emplace();
     zym::QtRecordDialogs recordDialogs;
     zym::RecordDialogs::setCurrent(&recordDialogs);
 
@@ -55,7 +57,7 @@ int main(int argc, char **argv)
 
     zym::closeFilerDataFiles();
     zym::RecordDialogs::setCurrent(nullptr);
-    zym::FilerEntryPoints::setCurrent(nullptr);
+    seams.reset();
     zym::UiServices::setCurrent(nullptr);
     return code;
 }

@@ -46,17 +46,6 @@ void setAgentFileClock(std::function<QDateTime()> clock) { fileClock() = std::mo
 
 } // namespace zym
 
-bool File_ExistsYN1(const QString &path)
-{
-    if (path.isEmpty())
-        return false;
-    if (const QString problem = zym::pathCharacterProblem(path); !problem.isEmpty()) {
-        ShowErr(QStringLiteral("Fn: File_ExistsYN1(): ") + path + QStringLiteral(" - ") + problem);
-        return false;
-    }
-    return zym::files::fileExists(path);
-}
-
 bool Get_fFileExistsYN(const QString &path) { return File_ExistsYN1(path); }
 
 QString fleGet_FileNameNoExt(const QString &name)
@@ -113,33 +102,6 @@ QVariant Folder_ExistsYN(const QString &path)
         return QVariant();
     }
     return QVariant(zym::files::folderExists(path));
-}
-
-bool Folder_CreatePathAll(const QString &path)
-{
-    const QString folder = zym::trimBlanks(path);
-    if (folder.isEmpty())
-        return false;
-    if (Folder_Exists(folder))
-        return true;
-    if (const QString problem = zym::pathCharacterProblem(folder); !problem.isEmpty()) {
-        ShowErr(problem + QStringLiteral(". ") + folder);
-        return false;
-    }
-    // The missing levels, deepest last.
-    QStringList missing;
-    for (QString level = folder; !level.isEmpty() && !Folder_Exists(level);) {
-        missing.prepend(level);
-        const QString parent = fleGet_ParentFolder(level);
-        if (parent.size() <= 1 || parent == level)
-            break;
-        level = parent;
-    }
-    for (const QString &level : missing) {
-        if (!Folder_Create(level))
-            break;
-    }
-    return Folder_Exists(folder);
 }
 
 bool File_Move(const QString &source, const QString &destination)

@@ -1,6 +1,8 @@
 // AgentFiles: the agent's own file and folder helpers: existence tests, name parts, time-stamped and unique names, parents, folders, moves and deletes.
 #pragma once
 
+#include "common/FileHelpers.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -14,9 +16,7 @@
 // reported once with the paths), Folder_Create and Folder_CreatePath (two levels at most, true
 // only when the folder exists afterwards). Paths use "/" as their separator.
 
-// Whether a file is at the path; a path that cannot name a file is reported
-// ("Fn: File_ExistsYN1(): <path> - <why>") and gives false.
-bool File_ExistsYN1(const QString &path);
+// File_ExistsYN1 and Folder_CreatePathAll are the shared ones (common/FileHelpers.h).
 bool Get_fFileExistsYN(const QString &path);
 
 // A name (or path) less its extension: everything before the last "." of its last part; the whole
@@ -46,9 +46,6 @@ QString fleGet_Path_Parent(const QString &path);
 // Whether a folder is at the path, as a Boolean; Empty (an invalid QVariant) when the path cannot
 // name a folder, which is reported.
 QVariant Folder_ExistsYN(const QString &path);
-// Creates every missing folder of the path from the top down; each failure is reported with its
-// folder. True only when the folder exists afterwards.
-bool Folder_CreatePathAll(const QString &path);
 
 // Moves a file; an existing destination is never replaced. A failure is reported as
 // "<why>  Paths: Source-<source> Dest-<destination>" and gives false.

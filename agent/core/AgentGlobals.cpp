@@ -5,24 +5,13 @@ namespace zym {
 
 void clearAgentGlobals()
 {
-    gfAutoYN = false;
-    gfDebugModeYN = false;
-    gfLoggingYN = false;
-    gfCmdAutoYN = false;
-    gfCmdImportYN = false;
-    gfCmdFileAllYN = false;
-    gfCmdFileOneYN = false;
-    gfCmdOutlookCheckYN = false;
-    gfCmdFilingNeededYN = false;
-    gfCmdImportNeededYN = false;
-    gfAutoFileYN = false;
-    gnMailboxID = 0;
-    gnUserIDNo = 0;
-    gfDBOpenFailedYN = false;
-    gnErrorCount = 0;
-    gsLogFile.clear();
-    gsLogFileName.clear();
-    gsTempDBFile.clear();
+    clearProgramState();
+    // The stop request has a reset of its own (clearRunStop, RunStop.h).
+    const bool stopRequested = g_agentRun.stopRequested;
+    const QString stopReason = g_agentRun.stopReason;
+    g_agentRun = AgentRunState();
+    g_agentRun.stopRequested = stopRequested;
+    g_agentRun.stopReason = stopReason;
 }
 
 } // namespace zym

@@ -4,11 +4,14 @@
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentLog.h"
 #include "agent/core/AgentStrings.h"
+#include "agent/core/MessageList.h"
 #include "agent/core/RunStop.h"
 
+#include "common/DatabaseSettingsSource.h"
 #include "common/FileHelpers.h"
 #include "common/LogWriter.h"
 #include "common/MessageService.h"
+#include "common/ProgramRules.h"
 
 #include "platform/ui/LoggingUiServices.h"
 
@@ -78,6 +81,12 @@ void installAgentServices()
     files.missingFileDatedNow = true;
     setFileHelperRules(files);
 
+    ProgramRules program = agentProgramRules();
+    program.endRun = [](const QString &reason) { Run_RequestStop(reason); };
+    program.progressLine = [](const QString &text, int mode) { ShowMessageList(true, text, mode); };
+    installProgramRules(std::move(program));
+    installDatabaseSettingsSource();
+
     applyAutoUi();
 }
 
@@ -102,6 +111,8 @@ void uninstallAgentServices()
     MessageService::setCurrent(nullptr);
     LogWriter::setCurrent(nullptr);
     setFileHelperRules(FileHelperRules());
+    installProgramRules(filerProgramRules());
+    SettingsSource::setCurrent(nullptr);
 }
 
 } // namespace zym

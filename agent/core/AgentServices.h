@@ -13,7 +13,9 @@ inline constexpr int kAgentErrorLimit = 50;
 // debug flag is on); counted in gnErrorCount, and once the count passes kAgentErrorLimit the run is
 // asked to stop (Run_RequestStop) at its next safe point. ShowWarning and ShowMessage show nothing
 // under AUTO. LogIt writes through the agent's log writer (AgentLog.h). The file helpers report the
-// agent's way and date a missing file at the current time of day. Called once at start, before
+// agent's way and date a missing file at the current time of day. The shared routines follow the
+// agent's rules (common/ProgramRules.h), a data file that cannot be opened asking the run to stop.
+// Called once at start, before
 // anything is reported; calling it again is harmless.
 void installAgentServices();
 

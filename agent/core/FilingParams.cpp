@@ -1,4 +1,4 @@
-// FilingParams: Param switches and folder names with their defaults, and the import cut-off of a mailbox.
+// FilingParams: the mailbox-group choices and the import cut-off of a mailbox.
 #include "agent/core/FilingParams.h"
 
 #include "agent/core/AgentDataFiles.h"
@@ -12,14 +12,6 @@
 #include <optional>
 
 namespace {
-
-QString folderName(const QString &name, const QString &defaultValue)
-{
-    const QVariant value = Get_Param(name);
-    if (zym::isNullValue(value) || zym::isEmptyValue(value))
-        return defaultValue;
-    return zym::valueText(value);
-}
 
 // One switch of the mailbox's row for a group; field is one of the two flag columns of the table.
 bool mailboxGroupFlag(qint32 mailboxId, qint32 groupId, const QString &field, bool nullValue)
@@ -55,89 +47,6 @@ bool mailboxGroupFlag(qint32 mailboxId, qint32 groupId, const QString &field, bo
 }
 
 } // namespace
-
-namespace zym {
-
-bool agentParamFlag(const QString &name, bool defaultValue)
-{
-    const QVariant value = Get_Param(name);
-    if (isEmptyValue(value)) // the read failed and has been reported
-        return false;
-    if (isNullValue(value))
-        return defaultValue;
-    const QString text = valueText(value).trimmed();
-    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-        return false;
-    const std::optional<double> number = strictNumber(text);
-    if (!number) {
-        ShowErr(QStringLiteral("Type mismatch: the setting %1 holds \"%2\", which is not a number").arg(name, text));
-        return false;
-    }
-    return *number != 0.0;
-}
-
-} // namespace zym
-
-bool prmGetf_FileToJobYN() { return zym::agentParamFlag(QStringLiteral("FileToJobYN"), false); }
-
-bool prmGetf_FileToClientJobYN() { return zym::agentParamFlag(QStringLiteral("FileToClientJobYN"), false); }
-
-bool prmGetf_Explore_File_InternalYN() { return zym::agentParamFlag(QStringLiteral("Explore_File_InternalYN"), true); }
-
-bool prmGetf_FileToCRMYN() { return zym::agentParamFlag(QStringLiteral("FileToCRMYN"), false); }
-
-bool prmGetf_FileToExploreYN() { return zym::agentParamFlag(QStringLiteral("FileToExploreYN"), false); }
-
-bool prmGetf_FileToOutlookYN() { return zym::agentParamFlag(QStringLiteral("FileToOutlookYN"), false); }
-
-bool prmGetf_FileToOutlookPublicFolderYN() { return zym::agentParamFlag(QStringLiteral("FileToOutlookPublicFolderYN"), false); }
-
-bool prmGetf_FileToOutlookPrivateFolderYN()
-{
-    return zym::agentParamFlag(QStringLiteral("FileToOutlookPrivateFolderYN"), false);
-}
-
-bool prmGetf_Explore_FileAttachments_Inbox()
-{
-    return zym::agentParamFlag(QStringLiteral("Explore_FileAttachments_Inbox"), true);
-}
-
-bool prmGetf_Explore_FileAttachments_SentItems()
-{
-    return zym::agentParamFlag(QStringLiteral("Explore_FileAttachments_SentItems"), true);
-}
-
-QString prmGetf_ExploreFolderName_Mail()
-{
-    return folderName(QStringLiteral("ExploreFolderName_Mail"), QStringLiteral("Mail"));
-}
-
-QString prmGetf_ExploreFolderName_Mail_Inbox()
-{
-    return folderName(QStringLiteral("ExploreFolderName_Mail_Inbox"), QStringLiteral("Inbox"));
-}
-
-QString prmGetf_ExploreFolderName_Mail_SentItems()
-{
-    return folderName(QStringLiteral("ExploreFolderName_Mail_SentItems"), QStringLiteral("Sent Items"));
-}
-
-QString prmGetf_ExploreFolderName_Mail_Internal()
-{
-    return folderName(QStringLiteral("ExploreFolderName_Mail_Internal"), QString());
-}
-
-QString prmGetf_ExploreFolderName_Mail_Inbox_Attach()
-{
-    return folderName(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QString());
-}
-
-QString prmGetf_ExploreFolderName_Mail_SentItems_Attach()
-{
-    return folderName(QStringLiteral("ExploreFolderName_Mail_SentItems_Attach"), QString());
-}
 
 bool prmGetf_MailboxGroup_FileToOutlookYN(qint32 mailboxId, qint32 groupId)
 {

@@ -1,15 +1,31 @@
-// MailboxOpen: releasing the run's mailbox objects and handing its session out and in.
+// MailboxOpen: opening the run's mailbox objects through the shared session, store and folder getters, releasing them, and handing the session out and in.
 #include "agent/core/MailboxOpen.h"
 
 #include "agent/core/AgentGlobals.h"
 
+#include "common/Messages.h"
+#include "common/mail/MailStoreAccess.h"
+
+void Mailbox_Open(qint32 mailboxId)
+{
+    if (mailboxId != 0) {
+        ShowMessage(true, QStringLiteral("Initialising..."));
+        gnMailboxID = mailboxId;
+        g_rdoSession = emGetf_Session2(mailboxId);
+        g_rdoFolderStore = emGetf_FolderStore_2(g_rdoSession, mailboxId);
+        if (!g_rdoFolderStore.isNull()) {
+            ShowMessage(true, QStringLiteral("Initialising... INBOX"));
+            g_rdoFolderInbox = emGetf_FolderInbox();
+            ShowMessage(true, QStringLiteral("Initialising... SENT ITEMS"));
+            g_rdoFolderSentItems = emGetf_FolderSentItems();
+        }
+    }
+    ShowMessage(false);
+}
+
 void Mailbox_Close()
 {
-    // A routine that still holds the session or a folder keeps its own reference; the run's go.
-    g_rdoSession.reset();
-    g_rdoFolderInbox = zym::mail::Folder();
-    g_rdoFolderSentItems = zym::mail::Folder();
-    g_rdoFolderStore = zym::mail::Store();
+    zym::clearMailObjects();
     gnMailboxID = 0;
 }
 

@@ -1,39 +1,29 @@
-// RunStop: keeping the stop request of the run and logging its reason once.
+// RunStop: the stop request in the run's state, its reason logged once.
 #include "agent/core/RunStop.h"
 
+#include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentLog.h"
-
-namespace {
-
-struct StopState {
-    bool requested = false;
-    QString reason;
-};
-
-StopState &state()
-{
-    static StopState s;
-    return s;
-}
-
-} // namespace
 
 void Run_RequestStop(const QString &reason)
 {
-    StopState &s = state();
-    if (s.requested)
+    zym::AgentRunState &run = zym::g_agentRun;
+    if (run.stopRequested)
         return;
-    s.requested = true;
-    s.reason = reason;
+    run.stopRequested = true;
+    run.stopReason = reason;
     LogIt_Report(QStringLiteral("Run stopping: ") + reason);
 }
 
-bool Run_StopRequested() { return state().requested; }
+bool Run_StopRequested() { return zym::g_agentRun.stopRequested; }
 
-QString Run_StopReason() { return state().reason; }
+QString Run_StopReason() { return zym::g_agentRun.stopReason; }
 
 namespace zym {
 
-void clearRunStop() { state() = StopState(); }
+void clearRunStop()
+{
+    g_agentRun.stopRequested = false;
+    g_agentRun.stopReason.clear();
+}
 
 } // namespace zym

@@ -1,22 +1,4 @@
-// SafePath: folder names made from database values, and the test that a built path stays inside its base folder.
+// SafePath: moved to common/SafePath.h, which the filer and the agent share.
 #pragma once
 
-#include <QString>
-
-namespace zym {
-
-// One folder name from a value out of the database (a company or folder name, a job number, a
-// staff-group code, a folder-name setting): blanks around it go, "/" and "\" become "_" so that it
-// can never name a folder further down or up, control characters become "_", and a name of dots
-// only ("." or "..") becomes underscores. An empty text stays empty.
-QString safePathComponent(const QString &text);
-
-// Whether path, with "." and ".." worked out, is the folder base or lies below it. Both must be
-// full paths (starting with "/"); anything else is not inside.
-bool pathInsideFolder(const QString &path, const QString &base);
-
-// A full path: one that starts with "/". A relative one would land wherever the program happens
-// to run, and a drive-letter path from another system names no folder here.
-bool isFullPath(const QString &path);
-
-} // namespace zym
+#include "common/SafePath.h"

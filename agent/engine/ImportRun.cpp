@@ -26,14 +26,50 @@ namespace {
 
 QVariant nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-bool run(zym::Database &email, const char *routine, const QString &sql, const QVariantList &binds)
+// One statement; a failure names the routine it belongs to.
+zym::Status run(zym::Database &email, const char *routine, const QString &sql, const QVariantList &binds)
 {
     const zym::Result<qint64> done = email.execute(sql, binds);
-    if (!done) {
-        ShowErr(QLatin1String(routine) + QStringLiteral("(): ") + done.errorText());
-        return false;
-    }
-    return true;
+    if (!done)
+        return zym::Err(QLatin1String(routine) + QStringLiteral("(): "), done.error());
+    return zym::Ok();
+}
+
+void tell(const ImportListener &listener, const QString &text, int mode)
+{
+    if (listener.progress)
+        listener.progress(text, mode);
+}
+
+// What the stage-2 steps tell goes to the progress list, and their notes to a person watching in
+// debug mode.
+ImportListener runListener()
+{
+    ImportListener listener;
+    listener.progress = [](const QString &text, int mode) { ShowMessageList(true, text, mode); };
+    listener.debugNote = [](const QString &text) {
+        if (gfDebugModeYN)
+            ShowErr(text);
+    };
+    return listener;
+}
+
+// The steps after the e-mail rows are appended, in their order, up to the first that fails.
+zym::Status matchAndLink(zym::Database &email, qint64 batchId, bool fileToJob)
+{
+    ZYM_TRY(emEmails_Contact_Match(email, batchId));
+    ZYM_TRY(emEmails_ActionLink_ByReceivedTime(email));
+    ZYM_TRY(emEmails_ActionLink_ByUniqueID(email));
+    ShowMessageList(true, QStringLiteral("Updating Email records..."), 1);
+    ZYM_TRY(emEmails_Update_FromYY2(email, batchId));
+    ShowMessageList(true, QStringLiteral("Appending Email File records ..."), 1);
+    ZYM_TRY(emEmailFile_Append(email, batchId));
+    ShowMessage(false);
+    ShowMessageList(true, QStringLiteral("Appending Email Contact records ..."), 1);
+    ZYM_TRY(emEmailCoCo_Append(email, batchId));
+    ShowMessage(false);
+    ZYM_TRY(emEmails_GroupFileToJob_Update(email, batchId, fileToJob));
+    return emEmails_ReadyToFile_Update(email, batchId, gfAutoFileYN);
 }
 
 qint64 countOf(zym::Database &email, const QString &sql, qint64 batchId)
@@ -44,33 +80,31 @@ qint64 countOf(zym::Database &email, const QString &sql, qint64 batchId)
 
 } // namespace
 
-bool emEmails_Append(zym::Database &email, qint64 batchId, bool reFile, qint64 &added)
+zym::Result<qint64> emEmails_Append(zym::Database &email, qint64 batchId, bool reFile, const ImportListener &listener)
 {
-    added = 0;
-    ShowMessageList(true, QStringLiteral("Appending Email records..."), 1);
+    qint64 added = 0;
+    tell(listener, QStringLiteral("Appending Email records..."), 1);
     // A staged message whose user has no zmtUser row is not imported; a message whose address two
     // contacts share takes the company of the first of them.
     const zym::Result<QList<QVariantMap>> rows = email.query(QStringLiteral(
         "SELECT y.*, (SELECT cc.CompanyID FROM crm.CompanyContact AS cc WHERE cc.Email = y.ContactEmailAddress "
         "COLLATE NOCASE ORDER BY cc.CompanyContactID LIMIT 1) AS ContactCompanyID "
         "FROM work.yyEmail2 AS y WHERE y.UserIDNo IN (SELECT UserIDNo FROM crm.zmtUser) ORDER BY y.Email2ID"));
-    if (!rows) {
-        ShowErr(QStringLiteral("emEmails_Append(): ") + rows.errorText());
-        return false;
-    }
+    if (!rows)
+        return zym::Err(QStringLiteral("emEmails_Append(): "), rows.error());
     const qsizetype count = rows.value().size();
-    if (count == 0 && gfDebugModeYN)
-        ShowErr(QStringLiteral("No new emails to import! Turn off Debug Mode in MyOptions if you no longer require this."));
+    if (count == 0 && listener.debugNote)
+        listener.debugNote(
+            QStringLiteral("No new emails to import! Turn off Debug Mode in MyOptions if you no longer require this."));
     const QString now = nowText().toString();
     const qint32 user = Get_UserIDNo();
     const qint32 rowNoMax = prmGetf_RowNoMax();
     qsizetype j = 0;
     for (const QVariantMap &row : rows.value()) {
-        ShowMessageList(true,
-                        QStringLiteral("  Record No: ") + QString::number(++j) + QStringLiteral(" of ") +
-                            QString::number(count) + QStringLiteral("...  Max Rows: ") +
-                            QString::number(rowNoMax),
-                        3);
+        tell(listener,
+             QStringLiteral("  Record No: ") + QString::number(++j) + QStringLiteral(" of ") + QString::number(count) +
+                 QStringLiteral("...  Max Rows: ") + QString::number(rowNoMax),
+             3);
         const QString subject = row.value(QStringLiteral("EmailSubject")).toString().left(250);
         const QString guid = row.value(QStringLiteral("VeltoGUID")).toString();
         const QVariant inbound = row.value(QStringLiteral("InboundYN"));
@@ -117,29 +151,24 @@ bool emEmails_Append(zym::Database &email, qint64 batchId, bool reFile, qint64 &
             ++added;
             continue;
         }
-        if (zym::dbErrorKind(stored.error()) != zym::DbErrorKind::DuplicateKey) {
-            ShowErr(stored.errorText());
-            return false;
-        }
+        if (zym::dbErrorKind(stored.error()) != zym::DbErrorKind::DuplicateKey)
+            return stored.error();
         // Already imported (by this mailbox or another): the row moves to this run's mailbox and a
         // filed e-mail is offered for filing again.
-        if (gfDebugModeYN)
-            ShowErr(QStringLiteral("Email for Contact: ") + row.value(QStringLiteral("ContactEmailAddress")).toString() +
-                    QStringLiteral(" failed to be added! The reason could be that the email had been previously imported"));
-        if (!run(email, "emEmails_Append",
-                 QStringLiteral("UPDATE Email SET MailboxID = ?, FiledStatusID = CASE WHEN ? AND FiledStatusID = 2 "
-                                "THEN 1 ELSE FiledStatusID END, LastUpdatedTS = ?, LastUpdatedBYUserID = "
-                                "COALESCE(NULLIF(?, 0), LastUpdatedBYUserID) WHERE OutlookMsgUniqueID = ?"),
-                 {gnMailboxID, reFile, now, user, row.value(QStringLiteral("OutlookMsgUniqueID")).toString().left(255)}))
-            return false;
+        if (listener.debugNote)
+            listener.debugNote(QStringLiteral("Email for Contact: ") + row.value(QStringLiteral("ContactEmailAddress")).toString() +
+                               QStringLiteral(" failed to be added! The reason could be that the email had been previously imported"));
+        ZYM_TRY(run(email, "emEmails_Append",
+                    QStringLiteral("UPDATE Email SET MailboxID = ?, FiledStatusID = CASE WHEN ? AND FiledStatusID = 2 "
+                                   "THEN 1 ELSE FiledStatusID END, LastUpdatedTS = ?, LastUpdatedBYUserID = "
+                                   "COALESCE(NULLIF(?, 0), LastUpdatedBYUserID) WHERE OutlookMsgUniqueID = ?"),
+                    {gnMailboxID, reFile, now, user, row.value(QStringLiteral("OutlookMsgUniqueID")).toString().left(255)}));
     }
-    ShowMessage(false);
-    return true;
+    return added;
 }
 
-bool emEmails_Update_FromYY2(zym::Database &email, qint64 batchId)
+zym::Status emEmails_Update_FromYY2(zym::Database &email, qint64 batchId)
 {
-    ShowMessageList(true, QStringLiteral("Updating Email records..."), 1);
     return run(email, "emEmails_Update_FromYY2",
                QStringLiteral("UPDATE Email SET ContactName = substr(CASE WHEN y.InboundYN <> 0 THEN y.SenderName "
                               "ELSE y.SendeeName END, 1, 255), InboundYN = y.InboundYN FROM work.yyEmail2 AS y "
@@ -147,11 +176,10 @@ bool emEmails_Update_FromYY2(zym::Database &email, qint64 batchId)
                {batchId});
 }
 
-bool emEmailFile_Append(zym::Database &email, qint64 batchId)
+zym::Status emEmailFile_Append(zym::Database &email, qint64 batchId)
 {
-    ShowMessageList(true, QStringLiteral("Appending Email File records ..."), 1);
     const QVariant now = nowText();
-    const bool ok = run(email, "emEmailFile_Append",
+    return run(email, "emEmailFile_Append",
                         QStringLiteral("INSERT INTO EmailFile (FileName, EmailID, CreatedTS, CreatedByUserID, "
                                        "LastUpdatedTS, LastUpdatedBYUserID) "
                                        "SELECT f.FileName, e.EmailID, ?, ?, ?, ? FROM work.yyEmail2File AS f "
@@ -159,15 +187,12 @@ bool emEmailFile_Append(zym::Database &email, qint64 batchId)
                                        "JOIN Email AS e ON e.yyEmailID_Source = y.Email2ID AND e.BatchID = ? "
                                        "WHERE y.UserIDNo = ? ORDER BY f.Email2FileID"),
                         {now, Get_UserIDNo(), now, Get_UserIDNo(), batchId, Get_UserIDNo()});
-    ShowMessage(false);
-    return ok;
 }
 
-bool emEmailCoCo_Append(zym::Database &email, qint64 batchId)
+zym::Status emEmailCoCo_Append(zym::Database &email, qint64 batchId)
 {
-    ShowMessageList(true, QStringLiteral("Appending Email Contact records ..."), 1);
     const QVariant now = nowText();
-    const bool ok = run(email, "emEmailCoCo_Append",
+    return run(email, "emEmailCoCo_Append",
                         QStringLiteral("INSERT INTO EmailCompanyContact (ContactEmailAddress, EmailID, CompanyContactID, "
                                        "AddresseeTypeID, CreatedTS, CreatedByUserID, LastUpdatedTS, LastUpdatedBYUserID) "
                                        "SELECT c.ContactEmailAddress, e.EmailID, c.CompanyContactID, c.RecipientType, "
@@ -175,8 +200,6 @@ bool emEmailCoCo_Append(zym::Database &email, qint64 batchId)
                                        "JOIN Email AS e ON e.yyEmailID_Source = c.Email2ID AND e.BatchID = ? "
                                        "ORDER BY c.Email2CoCoID"),
                         {now, Get_UserIDNo(), now, Get_UserIDNo(), batchId});
-    ShowMessage(false);
-    return ok;
 }
 
 void emEmail_EmailFileRef_Update(qint64 emailId, const QString &folder, const QString &fileName)
@@ -222,27 +245,41 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         const bool fileToJob = prmGetf_FileToJobYN();
         if (ok) {
             zym::WriteScope scope(*email, QStringLiteral("Email"));
-            ok = scope.started().ok();
-            if (!ok)
-                ShowErr(QStringLiteral("emEmails_Import_One(): ") + scope.started().errorText());
-            if (ok && batchId > 0) {
+            zym::Status stored = scope.started();
+            if (!stored)
+                stored = zym::Err(QStringLiteral("emEmails_Import_One(): "), stored.error());
+            if (stored && batchId > 0) {
                 ShowMessageList(true, QStringLiteral("Updating Email Log..."), 2);
-                ok = emEmails_Append(*email, batchId, reFile, counts.added);
+                const zym::Result<qint64> appended = emEmails_Append(*email, batchId, reFile, runListener());
+                if (appended) {
+                    counts.added = appended.value();
+                    ShowMessage(false);
+                } else {
+                    ShowErr(appended.errorText());
+                    stored = appended.error();
+                }
                 if (gfDebugModeYN)
                     ShowErr(QStringLiteral("New Emails: ") + QString::number(counts.added));
                 LogIt(QStringLiteral("Emails Appended:- ") + QString::number(counts.added));
-                ok = ok && emEmails_Contact_Match(*email, batchId) && emEmails_ActionLink_ByReceivedTime(*email) &&
-                     emEmails_ActionLink_ByUniqueID(*email) && emEmails_Update_FromYY2(*email, batchId) &&
-                     emEmailFile_Append(*email, batchId) && emEmailCoCo_Append(*email, batchId) &&
-                     emEmails_GroupFileToJob_Update(*email, batchId, fileToJob) && emEmails_ReadyToFile_Update(*email, batchId);
+                if (stored) {
+                    stored = matchAndLink(*email, batchId, fileToJob);
+                    if (!stored)
+                        ShowErr(stored.errorText());
+                }
+            } else if (!stored) {
+                ShowErr(stored.errorText());
             }
-            ok = ok && zym::writeImportMarks(*email, mailboxId, marks);
-            if (ok) {
-                const zym::Status committed = scope.commit();
-                ok = committed.ok();
-                if (!ok)
-                    ShowErr(QStringLiteral("emEmails_Import_One(): ") + committed.errorText());
+            if (stored) {
+                stored = zym::writeImportMarks(*email, mailboxId, marks);
+                if (!stored)
+                    ShowErr(stored.errorText());
             }
+            if (stored) {
+                stored = scope.commit();
+                if (!stored)
+                    ShowErr(QStringLiteral("emEmails_Import_One(): ") + stored.errorText());
+            }
+            ok = stored.ok();
         }
         counts.stored = ok;
         if (ok) {

@@ -3,7 +3,11 @@
 
 #include "agent/core/MailboxOpen.h"
 
+#include "platform/base/Result.h"
+
 #include <QString>
+
+#include <functional>
 
 namespace zym {
 class Database;
@@ -25,14 +29,24 @@ struct ImportRunCounts {
 // takes every message exactly once.
 ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session);
 
-// Stage-2 steps on the e-mail data handle, inside the run's transaction; false after a report.
-// The Email rows of the staged messages not stored before, under the batch; added receives how many.
-// reFile: a filed e-mail met again goes back to ready to file (importFileToOutlookYN, read before
-// the transaction: a setting read inside it could wait on the transaction's own locks).
-bool emEmails_Append(zym::Database &email, qint64 batchId, bool reFile, qint64 &added);
-bool emEmails_Update_FromYY2(zym::Database &email, qint64 batchId);
-bool emEmailFile_Append(zym::Database &email, qint64 batchId);
-bool emEmailCoCo_Append(zym::Database &email, qint64 batchId);
+// What the stage-2 steps tell while they work: lines for the progress list (text and mode, as
+// ShowMessageList takes them) and notes for a person watching a run in debug mode. Empty: nothing
+// is told.
+struct ImportListener {
+    std::function<void(const QString &text, int mode)> progress;
+    std::function<void(const QString &text)> debugNote;
+};
+
+// Stage-2 steps on the e-mail data handle, inside the run's transaction. They report nothing
+// themselves: a failure comes back with its text ("<routine>(): " and the error) for the import
+// run to report, and the transaction rolls the steps back together.
+// The Email rows of the staged messages not stored before, under the batch; gives how many were
+// added. reFile: a filed e-mail met again goes back to ready to file (importFileToOutlookYN, read
+// before the transaction: a setting read inside it could wait on the transaction's own locks).
+zym::Result<qint64> emEmails_Append(zym::Database &email, qint64 batchId, bool reFile, const ImportListener &listener);
+zym::Status emEmails_Update_FromYY2(zym::Database &email, qint64 batchId);
+zym::Status emEmailFile_Append(zym::Database &email, qint64 batchId);
+zym::Status emEmailCoCo_Append(zym::Database &email, qint64 batchId);
 
 // Records where an e-mail's message file lies; a mailbox id of 0 changes nothing.
 void emEmail_EmailFileRef_Update(qint64 emailId, const QString &folder, const QString &fileName);

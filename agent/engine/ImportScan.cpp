@@ -286,7 +286,7 @@ qint64 emImport_aStart(qint32 mailboxId, zym::SessionRef &session, const QString
 
 namespace zym {
 
-bool writeImportMarks(Database &email, qint32 mailboxId, const ImportMarks &marks)
+Status writeImportMarks(Database &email, qint32 mailboxId, const ImportMarks &marks)
 {
     const struct {
         const ImportMark &mark;
@@ -304,12 +304,10 @@ bool writeImportMarks(Database &email, qint32 mailboxId, const ImportMarks &mark
             QStringLiteral("UPDATE zmtMailbox SET %1 = ?, %2 = ? WHERE MailboxID = ?")
                 .arg(QLatin1String(pair.idField), QLatin1String(pair.dateField)),
             {pair.mark.entryId, importDateValue(pair.mark.date), mailboxId});
-        if (!written) {
-            ShowErr(QStringLiteral("emImport_aStart(): ") + written.errorText());
-            return false;
-        }
+        if (!written)
+            return Err(QStringLiteral("emImport_aStart(): "), written.error());
     }
-    return true;
+    return Ok();
 }
 
 void writeImportMarkDatesIni(const ImportMarks &marks)

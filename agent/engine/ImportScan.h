@@ -3,6 +3,7 @@
 
 #include "agent/core/MailboxOpen.h"
 
+#include "platform/base/Result.h"
 #include "platform/mail/Message.h"
 
 #include <QDateTime>
@@ -43,13 +44,14 @@ QDateTime emGetf_MessageDate_Folder(const QString &folderName, const zym::mail::
 // hold folder is configured.
 QString emGetf_ImportHoldFolderName();
 
-// Writes the marks into the mailbox's zmtMailbox row through the given e-mail data handle (inside
-// the caller's transaction); false after a reported failure.
 namespace zym {
 class Database;
 // Param FileToOutlookYN, on when it has no value: filed mail met again is offered for filing again.
 bool importFileToOutlookYN();
-bool writeImportMarks(Database &email, qint32 mailboxId, const ImportMarks &marks);
+// Writes the marks into the mailbox's zmtMailbox row through the given e-mail data handle (inside
+// the caller's transaction); a failure comes back ("emImport_aStart(): " and the error) for the
+// caller to report.
+Status writeImportMarks(Database &email, qint32 mailboxId, const ImportMarks &marks);
 // The marks' dates into "Status" of the agent's "ZymAgent.Ini" ("dd/MM/yy hh:mm:ss").
 void writeImportMarkDatesIni(const ImportMarks &marks);
 } // namespace zym

@@ -1,23 +1,20 @@
 // Matching: set-based statements that give a batch's e-mails their contact, action, job and group, and decide which are ready to file.
 #include "agent/engine/Matching.h"
 
-#include "agent/core/AgentGlobals.h"
-
-#include "common/Messages.h"
+#include "platform/base/Result.h"
 #include "platform/db/Database.h"
 
 #include <QStringList>
 
 namespace {
 
-bool run(zym::Database &email, const char *routine, const QString &sql, const QVariantList &binds = {})
+// One statement; a failure names the routine it belongs to.
+zym::Status run(zym::Database &email, const char *routine, const QString &sql, const QVariantList &binds = {})
 {
     const zym::Result<qint64> done = email.execute(sql, binds);
-    if (!done) {
-        ShowErr(QLatin1String(routine) + QStringLiteral("(): ") + done.errorText());
-        return false;
-    }
-    return true;
+    if (!done)
+        return zym::Err(QLatin1String(routine) + QStringLiteral("(): "), done.error());
+    return zym::Ok();
 }
 
 // The day number of a stored time with two decimals, as the CRM's e-mail actions are matched.
@@ -28,30 +25,28 @@ QString dayHundredths(const QString &column)
 
 } // namespace
 
-bool emEmails_Contact_Match(zym::Database &email, qint64 batchId)
+zym::Status emEmails_Contact_Match(zym::Database &email, qint64 batchId)
 {
     if (batchId == 0)
-        return true;
+        return zym::Ok();
     const QString contact = QStringLiteral(
         "(SELECT cc.%1 FROM crm.CompanyContact AS cc WHERE cc.Email = Email.ContactEmailAddress COLLATE NOCASE "
         "ORDER BY cc.CompanyContactID LIMIT 1)");
-    bool ok = run(email, "emEmails_Contact_Match",
-                  QStringLiteral("UPDATE Email SET CompanyContactID = %1, CompanyID_TEMP = COALESCE(CompanyID_TEMP, %2) "
-                                 "WHERE BatchID = ? AND CompanyContactID IS NULL AND ContactEmailAddress <> '' "
-                                 "AND %1 IS NOT NULL")
-                      .arg(contact.arg(QStringLiteral("CompanyContactID")), contact.arg(QStringLiteral("CompanyID"))),
-                  {batchId});
-    ok = run(email, "emEmails_Contact_Match",
-             QStringLiteral("UPDATE work.yyEmail2CoCo SET CompanyContactID = "
-                            "(SELECT cc.CompanyContactID FROM crm.CompanyContact AS cc "
-                            "WHERE cc.Email = yyEmail2CoCo.ContactEmailAddress COLLATE NOCASE "
-                            "ORDER BY cc.CompanyContactID LIMIT 1) "
-                            "WHERE CompanyContactID IS NULL AND ContactEmailAddress <> ''")) &&
-         ok;
-    return ok;
+    ZYM_TRY(run(email, "emEmails_Contact_Match",
+                QStringLiteral("UPDATE Email SET CompanyContactID = %1, CompanyID_TEMP = COALESCE(CompanyID_TEMP, %2) "
+                               "WHERE BatchID = ? AND CompanyContactID IS NULL AND ContactEmailAddress <> '' "
+                               "AND %1 IS NOT NULL")
+                    .arg(contact.arg(QStringLiteral("CompanyContactID")), contact.arg(QStringLiteral("CompanyID"))),
+                {batchId}));
+    return run(email, "emEmails_Contact_Match",
+               QStringLiteral("UPDATE work.yyEmail2CoCo SET CompanyContactID = "
+                              "(SELECT cc.CompanyContactID FROM crm.CompanyContact AS cc "
+                              "WHERE cc.Email = yyEmail2CoCo.ContactEmailAddress COLLATE NOCASE "
+                              "ORDER BY cc.CompanyContactID LIMIT 1) "
+                              "WHERE CompanyContactID IS NULL AND ContactEmailAddress <> ''"));
 }
 
-bool emEmails_ActionLink_ByReceivedTime(zym::Database &email)
+zym::Status emEmails_ActionLink_ByReceivedTime(zym::Database &email)
 {
     const QString match =
         QStringLiteral("(SELECT e.OutlookMsgUniqueID FROM Email AS e JOIN work.yyEmail2 AS y "
@@ -66,7 +61,7 @@ bool emEmails_ActionLink_ByReceivedTime(zym::Database &email)
                    .arg(match));
 }
 
-bool emEmails_ActionLink_ByUniqueID(zym::Database &email)
+zym::Status emEmails_ActionLink_ByUniqueID(zym::Database &email)
 {
     return run(email, "emEmails_ActionLink_ByUniqueID",
                QStringLiteral("UPDATE Email SET ActionID = COALESCE(Email.ActionID, a.ActionID), "
@@ -79,31 +74,30 @@ bool emEmails_ActionLink_ByUniqueID(zym::Database &email)
                               "AND Email.OutlookMsgUniqueID IN (SELECT OutlookMsgUniqueID FROM work.yyEmail2)"));
 }
 
-bool emEmails_GroupFileToJob_Update(zym::Database &email, qint64 batchId, bool fileToJobOption)
+zym::Status emEmails_GroupFileToJob_Update(zym::Database &email, qint64 batchId, bool fileToJobOption)
 {
     if (batchId == 0 || !fileToJobOption)
-        return true;
-    bool ok = run(email, "emEmails_GroupFileToJob_Update", QStringLiteral("DELETE FROM work.yyEmail"));
-    ok = ok && run(email, "emEmails_GroupFileToJob_Update",
-                   QStringLiteral("INSERT INTO work.yyEmail (EmailID, CompanyID, GroupID) "
-                                  "SELECT e.EmailID, c.CompanyID, c.GroupID_Primary FROM Email AS e "
-                                  "JOIN crm.Company AS c ON c.CompanyID = e.CompanyID_TEMP WHERE e.BatchID = ?"),
-                   {batchId});
-    ok = ok && run(email, "emEmails_GroupFileToJob_Update",
-                   QStringLiteral("UPDATE Email SET GroupID_Primary = y.GroupID FROM work.yyEmail AS y "
-                                  "WHERE y.EmailID = Email.EmailID AND Email.GroupID_Primary IS NULL "
-                                  "AND y.GroupID IS NOT NULL"));
-    ok = ok && run(email, "emEmails_GroupFileToJob_Update",
-                   QStringLiteral("UPDATE Email SET FileToJobYN = COALESCE(g.FileToJobYN, 0) FROM crm.zmtGroup AS g "
-                                  "WHERE g.GroupID = Email.GroupID_Primary AND Email.BatchID = ?"),
-                   {batchId});
-    return ok;
+        return zym::Ok();
+    ZYM_TRY(run(email, "emEmails_GroupFileToJob_Update", QStringLiteral("DELETE FROM work.yyEmail")));
+    ZYM_TRY(run(email, "emEmails_GroupFileToJob_Update",
+                QStringLiteral("INSERT INTO work.yyEmail (EmailID, CompanyID, GroupID) "
+                               "SELECT e.EmailID, c.CompanyID, c.GroupID_Primary FROM Email AS e "
+                               "JOIN crm.Company AS c ON c.CompanyID = e.CompanyID_TEMP WHERE e.BatchID = ?"),
+                {batchId}));
+    ZYM_TRY(run(email, "emEmails_GroupFileToJob_Update",
+                QStringLiteral("UPDATE Email SET GroupID_Primary = y.GroupID FROM work.yyEmail AS y "
+                               "WHERE y.EmailID = Email.EmailID AND Email.GroupID_Primary IS NULL "
+                               "AND y.GroupID IS NOT NULL")));
+    return run(email, "emEmails_GroupFileToJob_Update",
+               QStringLiteral("UPDATE Email SET FileToJobYN = COALESCE(g.FileToJobYN, 0) FROM crm.zmtGroup AS g "
+                              "WHERE g.GroupID = Email.GroupID_Primary AND Email.BatchID = ?"),
+               {batchId});
 }
 
-bool emEmails_ReadyToFile_Update(zym::Database &email, qint64 batchId)
+zym::Status emEmails_ReadyToFile_Update(zym::Database &email, qint64 batchId, bool autoFile)
 {
     if (batchId == 0)
-        return true;
+        return zym::Ok();
     const QString tied = QStringLiteral(
         "EmailID IN (SELECT EmailID FROM work.yyEmail2 WHERE EmailID IS NOT NULL) AND BatchID = ?");
     QStringList statements = {
@@ -111,7 +105,7 @@ bool emEmails_ReadyToFile_Update(zym::Database &email, qint64 batchId)
                        "WHERE e.yyEmailID_Source = yyEmail2.Email2ID AND e.BatchID = ?"),
         QStringLiteral("UPDATE Email SET ReadyToFileYN = (DiscardYN <> 0 OR PersonalYN <> 0) WHERE ") + tied,
     };
-    if (gfAutoFileYN)
+    if (autoFile)
         statements << QStringLiteral("UPDATE Email SET ReadyToFileYN = (CompanyContactID IS NOT NULL) "
                                      "WHERE DiscardYN = 0 AND PersonalYN = 0 AND FileToJobYN = 0 AND ") +
                           tied;
@@ -121,9 +115,7 @@ bool emEmails_ReadyToFile_Update(zym::Database &email, qint64 batchId)
                << QStringLiteral("UPDATE Email SET FiledStatusID = CASE WHEN ReadyToFileYN <> 0 THEN 1 ELSE 3 END "
                                  "WHERE ") +
                       tied;
-    for (const QString &sql : statements) {
-        if (!run(email, "emEmails_ReadyToFile_Update", sql, {batchId}))
-            return false;
-    }
-    return true;
+    for (const QString &sql : statements)
+        ZYM_TRY(run(email, "emEmails_ReadyToFile_Update", sql, {batchId}));
+    return zym::Ok();
 }

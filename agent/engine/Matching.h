@@ -1,6 +1,8 @@
 // Matching: the import's matching of contacts, actions and groups, and the ready-to-file decision, for one batch.
 #pragma once
 
+#include "platform/base/Result.h"
+
 #include <QtGlobal>
 
 namespace zym {
@@ -8,20 +10,23 @@ class Database;
 } // namespace zym
 
 // Each runs its statements on the given e-mail data handle (the other files are reached by their
-// schema names), inside the import's transaction; false after a reported failure. None of them
-// overwrites an id or a value that is already set, and none touches a row of another batch except
-// where a message's own unique id ties it to an action. A batch of 0 changes nothing.
+// schema names), inside the import's transaction, and stops at the first that fails: the error,
+// named "<routine>(): ", comes back for the import run to report, and the transaction rolls the
+// step back with the rest. None of them overwrites an id or a value that is already set, and none
+// touches a row of another batch except where a message's own unique id ties it to an action. A
+// batch of 0 changes nothing.
 
 // The contact of each e-mail of the batch by its address, and of each staged recipient.
-bool emEmails_Contact_Match(zym::Database &email, qint64 batchId);
+zym::Status emEmails_Contact_Match(zym::Database &email, qint64 batchId);
 // Gives an e-mail action of the CRM without a message id the id of the staged message of the same
 // contact received in the same hundredth of a day.
-bool emEmails_ActionLink_ByReceivedTime(zym::Database &email);
+zym::Status emEmails_ActionLink_ByReceivedTime(zym::Database &email);
 // Action, contact and job of the action that carries a staged message's unique id, where the
 // e-mail has none yet.
-bool emEmails_ActionLink_ByUniqueID(zym::Database &email);
+zym::Status emEmails_ActionLink_ByUniqueID(zym::Database &email);
 // The primary group of each e-mail's company and that group's job-filing flag (only with the
 // FileToJobYN option on, prmGetf_FileToJobYN, which the caller reads before its transaction).
-bool emEmails_GroupFileToJob_Update(zym::Database &email, qint64 batchId, bool fileToJobOption);
-// ReadyToFileYN and FiledStatusID (1 ready, 3 not allocated) of the batch's e-mails.
-bool emEmails_ReadyToFile_Update(zym::Database &email, qint64 batchId);
+zym::Status emEmails_GroupFileToJob_Update(zym::Database &email, qint64 batchId, bool fileToJobOption);
+// ReadyToFileYN and FiledStatusID (1 ready, 3 not allocated) of the batch's e-mails; with autoFile
+// (the run's gfAutoFileYN) an e-mail with a contact is ready as well.
+zym::Status emEmails_ReadyToFile_Update(zym::Database &email, qint64 batchId, bool autoFile);

@@ -1,4 +1,4 @@
-// MessageLookup: the direct open by id, the table scan and the two item scans, with their progress lines.
+// MessageLookup: the direct open by id and the two item scans, with their progress lines, and the order of the three lookups.
 #include "agent/engine/MessageLookup.h"
 
 #include "agent/core/MailboxParams.h"
@@ -7,7 +7,6 @@
 
 #include "common/Log.h"
 #include "common/Messages.h"
-#include "common/mail/MessageTableScan.h"
 
 #include "platform/base/Result.h"
 #include "platform/mail/Items.h"
@@ -67,25 +66,6 @@ Message emGetf_MessageFromID(const zym::SessionRef &session, const QString &uniq
     return message ? message.value() : Message();
 }
 
-Message emGetf_Message_4(zym::SessionRef &session, const QString &folderName, const QString &uniqueId, bool inbound,
-                         qint32 mailboxId)
-{
-    const Folder folder = scanFolder(session, folderName, inbound, mailboxId);
-
-    auto scan = [&]() -> zym::Result<Message> {
-        if (!session)
-            return zym::makeError(QStringLiteral("There is no mail session to open the message with"));
-        if (folder.isNull())
-            return folderNotOpen(folderName);
-        return zym::findMessageInTable(*session, folder, uniqueId);
-    };
-
-    zym::Result<Message> found = scan();
-    if (!found)
-        LogIt(QStringLiteral("Error Text:") + QStringLiteral("Fn: emGetf_Message_4()  ") + found.errorText());
-    ShowMessage(false);
-    return found ? found.value() : Message();
-}
 
 // The footer of this scan names no direction, so inbound is not read.
 Message emGetf_Message(zym::SessionRef &session, const QString &folderName, const QString &uniqueId, bool /*inbound*/,

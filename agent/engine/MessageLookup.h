@@ -2,6 +2,7 @@
 #pragma once
 
 #include "agent/core/MailboxOpen.h"
+#include "common/mail/MailStoreAccess.h"
 
 #include "platform/mail/Message.h"
 
@@ -17,10 +18,8 @@
 // The message of that id in any store the session has open; every failure gives nothing, silently.
 zym::mail::Message emGetf_MessageFromID(const zym::SessionRef &session, const QString &uniqueId);
 
-// A scan of the folder's fast item table, without a row limit; the message is then opened by id
-// through the session. A failure is only logged ("Error Text:Fn: emGetf_Message_4()  ...").
-zym::mail::Message emGetf_Message_4(zym::SessionRef &session, const QString &folderName, const QString &uniqueId,
-                                    bool inbound, qint32 mailboxId);
+// The scan of the folder's fast item table, emGetf_Message_4, is the shared one
+// (common/mail/MailStoreAccess.h).
 
 // A scan of the folder's items from the oldest, stopping after RowNoMax of them; a failure is
 // reported ("Fn: emGetf_Message()  ...").

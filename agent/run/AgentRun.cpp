@@ -6,6 +6,7 @@
 #include "agent/core/AgentLog.h"
 #include "agent/core/AgentParams.h"
 #include "agent/core/AgentRecords.h"
+#include "agent/core/AgentRunContext.h"
 #include "agent/core/AgentRunLock.h"
 #include "agent/core/AgentServices.h"
 #include "agent/core/AgentSettings.h"
@@ -76,21 +77,13 @@ qint32 wholeNumber(const QVariant &value)
     return zym::toLong(zym::leadingNumber(zym::valueText(Nz(value, 0)))).value_or(0);
 }
 
-void setKeywordFlags(const zym::AgentCommandLine &command)
-{
-    gfCmdAutoYN = command.autoYN();
-    gfCmdImportYN = command.importYN();
-    gfCmdFileAllYN = command.fileAllYN();
-    gfCmdFileOneYN = command.fileOneYN();
-    gfCmdOutlookCheckYN = command.outlookCheckYN();
-    gfCmdFilingNeededYN = command.filingNeededYN();
-    gfCmdImportNeededYN = command.importNeededYN();
-}
-
 // The run in its steps.
 class RunRoutine {
 public:
-    RunRoutine(const zym::AgentCommandLine &command, zym::AgentRunSteps &steps) : m_command(command), m_steps(steps) {}
+    RunRoutine(zym::AgentRunContext &run, zym::AgentRunSteps &steps)
+        : m_run(run), m_command(run.command()), m_steps(steps)
+    {
+    }
 
     AgentExit run();
 
@@ -116,6 +109,7 @@ private:
     void import();
     void fileAll();
 
+    zym::AgentRunContext &m_run;
     const zym::AgentCommandLine &m_command;
     zym::AgentRunSteps &m_steps;
     qint32 m_mailboxId = 0;
@@ -126,7 +120,7 @@ private:
 
 AgentExit RunRoutine::run()
 {
-    setKeywordFlags(m_command);
+    const zym::AgentRunState &flags = m_run.state();
     zym::Agent_SetRunFlags(m_command.autoYN(), prmGetf_DebugModeYN(), prmGetf_LoggingOnYN());
     debugStatus(QStringLiteral(" Zym Import and Filer (Debug Mode)"), 2);
     debugStatus(QStringLiteral(" Loading.. (Debug Mode)"), 1);
@@ -145,7 +139,7 @@ AgentExit RunRoutine::run()
     }
     // The filer waits for its request to be read before it hands over the next one, so it is
     // read before this run can be held up by another that has the mailbox.
-    if (gfCmdFileOneYN)
+    if (flags.cmdFileOneYN)
         m_fileOneRequest = m_steps.readFileOne();
     if (!resolveMailbox() || Run_StopRequested())
         return quit(AgentExit::Failed);
@@ -171,23 +165,23 @@ AgentExit RunRoutine::run()
                  (email ? email->path() : QString()));
     }
 
-    if (gfCmdImportYN && !Run_StopRequested())
+    if (flags.cmdImportYN && !Run_StopRequested())
         import();
-    if (gfCmdFileAllYN && !gfCmdFileOneYN && !Run_StopRequested())
+    if (flags.cmdFileAllYN && !flags.cmdFileOneYN && !Run_StopRequested())
         fileAll();
-    if (gfCmdFileOneYN && m_fileOneRequest && !Run_StopRequested()) {
+    if (flags.cmdFileOneYN && m_fileOneRequest && !Run_StopRequested()) {
         LogIt(QStringLiteral("Starting Filing.."));
         m_steps.fileOne(*m_fileOneRequest);
         LogIt(QStringLiteral("Finished Filing.."));
     }
-    if (gfCmdOutlookCheckYN && !Run_StopRequested())
+    if (flags.cmdOutlookCheckYN && !Run_StopRequested())
         m_steps.checkIntegrity(m_mailboxId);
 
     if (Run_StopRequested())
         return quit(AgentExit::Failed);
     // Debug mode shows its stages through ShowErr too, so there the count tells nothing; a person
     // watches such a run and has seen every box.
-    const bool errors = gnErrorCount > 0 && !gfDebugModeYN;
+    const bool errors = flags.errorCount > 0 && !m_run.shared().debugModeYN;
     return quit(errors ? AgentExit::CompletedWithErrors : AgentExit::Success);
 }
 
@@ -332,10 +326,11 @@ QStringList dataFiles()
 int Main(const QString &commandLine, zym::AgentRunSteps &steps)
 {
     const zym::AgentCommandLine command(commandLine);
+    // The run's state, passed down to the run routine; its keyword flags are set from here on.
+    zym::AgentRunContext run(command);
     try {
         // Nobody may be kept waiting by an unattended run, from its first step on: the reports of
         // the checks below are logged, not shown.
-        gfCmdAutoYN = command.autoYN();
         zym::Agent_SetRunFlags(command.autoYN(), false, prmGetf_LoggingOnYN());
 
         TempDB();
@@ -347,7 +342,7 @@ int Main(const QString &commandLine, zym::AgentRunSteps &steps)
             }
         }
         if (!command.paramsYN() && !missing)
-            return Main_Run(command, steps);
+            return Main_Run(run, steps);
 
         const AgentExit exit = missing ? AgentExit::DataFileMissing : AgentExit::Success;
         if (gfAutoYN) {
@@ -367,9 +362,9 @@ int Main(const QString &commandLine, zym::AgentRunSteps &steps)
     }
 }
 
-int Main_Run(const zym::AgentCommandLine &command, zym::AgentRunSteps &steps)
+int Main_Run(zym::AgentRunContext &run, zym::AgentRunSteps &steps)
 {
-    RunRoutine routine(command, steps);
+    RunRoutine routine(run, steps);
     try {
         return status(routine.run());
     } catch (const std::exception &error) {

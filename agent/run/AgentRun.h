@@ -2,6 +2,7 @@
 #pragma once
 
 #include "agent/core/AgentCommandLine.h"
+#include "agent/core/AgentRunContext.h"
 #include "agent/engine/FilingRequest.h"
 
 #include <QString>
@@ -52,19 +53,20 @@ void setFileOneLockWait(std::chrono::milliseconds wait);
 // data files ("<path> does not exist!!" for each one missing). With "PARAMS" or a missing file the
 // parameter dialog is shown instead of a run; under "AUTO" nothing is shown and nothing waits
 // from the first step on: a missing file is logged and the start ends with DataFileMissing.
-// Otherwise Main_Run. The services must be installed (installAgentServices).
+// Otherwise Main_Run. The start is one run: Main makes its AgentRunContext (the keyword flags, the
+// settings read once) and hands it down. The services must be installed (installAgentServices).
 int Main(const QString &commandLine, zym::AgentRunSteps &steps);
 
-// The run: sets the keyword flags and the run flags (Agent_SetRunFlags), Init_Run, the holding
-// area, the log's reset, for FILEONE the hand-off record (read and acknowledged before anything
-// can hold the run up), the mailbox and its user (from "MAILBOXID=", else the login name), the
-// mailbox's run lock (a FILEONE run waits for it up to fileOneLockWait, any other run leaves a
-// busy mailbox at once), the mail-store test and Mailbox_Open; then, in this order, the import
+// The run: sets the run flags (Agent_SetRunFlags), Init_Run, the holding area, the log's reset,
+// for FILEONE the hand-off record (read and acknowledged before anything can hold the run up), the
+// mailbox and its user (from "MAILBOXID=", else the login name), the mailbox's run lock (a FILEONE
+// run waits for it up to fileOneLockWait, any other run leaves a busy mailbox at once), the
+// mail-store test and Mailbox_Open; then, in this order, the import
 // (IMPORT), the filing of all ready e-mails (FILEALL, not with FILEONE), the filing of the
 // hand-off record's e-mail (FILEONE) and the integrity check (OutlookCheck); then zQUIT. Each end
 // reports why and returns its exit status; a stop request (RunStop.h) ends the run before its next
 // step.
-int Main_Run(const zym::AgentCommandLine &command, zym::AgentRunSteps &steps);
+int Main_Run(zym::AgentRunContext &run, zym::AgentRunSteps &steps);
 
 // The run's log file and folder (Log_InitForRun) and gfAutoFileYN (Param AutoFileYN, off).
 void Init_Run();

@@ -1,25 +1,15 @@
-// FilerDatabaseSource: the settings getters' view of the data files: Param, the mailbox row, groups and the current user.
+// FilerDatabaseSource: the filer's names for the settings source over the data files.
 #pragma once
 
+#include "common/DatabaseSettingsSource.h"
 #include "filer/core/FilerDataSource.h"
 
 namespace zym {
 
-// Reads and writes through the filer's own routines over its cached handles: Get_Param and
-// Set_Param, prmGetf_Mailbox_FieldValue2, a mailbox field written with rstRecord_Update_DB on the
-// e-mail file, Getf_Find on zmtGroup, and Get_UserIDNo.
-class FilerDatabaseSource : public FilerDataSource {
-public:
-    QVariant param(const QString &name) override;
-    void setParam(const QString &name, const QVariant &value) override;
-    QVariant mailboxField(qint32 mailboxId, const QString &field) override;
-    void setMailboxField(qint32 mailboxId, const QString &field, const QVariant &value) override;
-    QVariant groupIdByName(const QString &groupName) override;
-    qint32 currentUserIdNo() override;
-};
+using FilerDatabaseSource = DatabaseSettingsSource;
 
 // Makes the data files the source of the settings getters and the log's user number. The
 // start-up calls it once, after installFilerServices(); calling it again is harmless.
-void installFilerDataSource();
+inline void installFilerDataSource() { installDatabaseSettingsSource(); }
 
 } // namespace zym

@@ -1,6 +1,7 @@
 // FilerServices: the filer's message service and log writer.
 #include "filer/core/FilerServices.h"
 
+#include "filer/core/DataFiles.h"
 #include "filer/core/FilerDataSource.h"
 #include "filer/core/FilerSettings.h"
 #include "filer/core/Globals.h"
@@ -8,6 +9,7 @@
 #include "common/FileHelpers.h"
 #include "common/LogWriter.h"
 #include "common/MessageService.h"
+#include "common/ProgramRules.h"
 
 namespace zym {
 
@@ -49,6 +51,15 @@ void installFilerServices()
     LogWriter::setCurrent(&filerLog());
 
     setFileHelperRules(FileHelperRules());
+
+    ProgramRules program = filerProgramRules();
+    // Set_Param checks that a main data file is set, and keeps its path for the start-up's checks.
+    program.mainFileForParamWrites = [] {
+        if (gsDataFile.isEmpty())
+            gsDataFile = prmGetf_DataFileRef(true);
+        return gsDataFile;
+    };
+    installProgramRules(std::move(program));
 }
 
 } // namespace zym

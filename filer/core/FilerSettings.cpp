@@ -21,7 +21,6 @@ struct Caches {
     QString agentStartPath;
     QString agentProgram;
     QString launcherProgram;
-    QString serverSystemPath;
 };
 
 Caches &caches()
@@ -73,65 +72,17 @@ qint32 groupId(const QString &groupName)
 
 namespace zym {
 
-bool paramFlagInteger(const QString &name, bool defaultValue)
+void clearFilerSettingsCaches()
 {
-    const QVariant value = param(name);
-    if (isEmptyValue(value)) // the read failed and has been reported
-        return false;
-    if (isNullValue(value))
-        return defaultValue;
-    const QString text = valueText(value).trimmed();
-    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-        return false;
-    const std::optional<double> number = strictNumber(text);
-    if (!number) {
-        ShowErr(QStringLiteral("Type mismatch: the setting %1 holds \"%2\", which is neither a number nor True or False")
-                    .arg(name, text));
-        return false;
-    }
-    const std::optional<qint32> whole = toLong(*number);
-    if (!whole || *whole < -32768 || *whole > 32767) {
-        ShowErr(QStringLiteral("Overflow: the setting %1 holds %2, which is too large for a switch").arg(name, text));
-        return false;
-    }
-    return *whole != 0;
+    caches() = Caches();
+    clearSettingsCaches();
 }
-
-bool paramFlagNumber(const QString &name)
-{
-    const QVariant value = param(name);
-    if (isEmptyValue(value) || isNullValue(value))
-        return false;
-    return leadingNumber(valueText(value)) != 0.0;
-}
-
-void clearFilerSettingsCaches() { caches() = Caches(); }
 
 } // namespace zym
 
-QString prmGetf_LogFileName()
-{
-    const QString name = ownIni(zym::ini::kParams, zym::ini::kLogFileName);
-    return name.isEmpty() ? QString(zym::ini::kDefaultLogFileName) : name;
-}
 
-QString prmGetf_LogFilePath(int showError)
-{
-    const QString folder = zym::readParamIni(Get_AppPath() + Get_ParamINIFileName(), zym::ini::kParams,
-                                             zym::ini::kLogFilePath, showError != 0);
-    // A folder stored without its closing "/" still names the folder, not a prefix of the file name.
-    return folder.isEmpty() ? Get_AppPath() + zym::ini::kDefaultLogFolder : withSlash(folder);
-}
 
-QString prmGetf_ActivateLoggingYN()
-{
-    const QString value = ownIni(zym::ini::kParams, zym::ini::kActivateLoggingYN);
-    return value.isEmpty() ? QString(zym::ini::kDefaultActivateLoggingYN) : value;
-}
 
-bool prmGetf_LoggingOnYN() { return prmGetf_ActivateLoggingYN() == zym::ini::kYes; }
 
 qint32 prmGetf_FilterAgeDays()
 {
@@ -195,16 +146,6 @@ QString prmGetf_ZymAgentLogFilePath()
     return folder.isEmpty() ? prmGetf_ZymAgentSystemPath(0) + zym::ini::kDefaultLogFolder : withSlash(folder);
 }
 
-QString prmGetf_ServerSystemPath()
-{
-    QString &cache = caches().serverSystemPath;
-    if (cache.isEmpty())
-        cache = ownIni(zym::ini::kParams, zym::ini::kServerSystemPath);
-    if (cache.isEmpty())
-        cache = Get_AppPath();
-    cache = withSlash(cache);
-    return cache;
-}
 
 QString Get_ParamINI_ZymAgent(const QString &section, const QString &key)
 {
@@ -217,26 +158,11 @@ bool Set_ParamINI_System(const QString &file, const QString &section, const QStr
     return zym::writeParamIni(path, section, key, value);
 }
 
-QString prmGetf_ExchangeServerName()
-{
-    static const QString name = QStringLiteral("ExchangeServerName");
-    QString server = zym::valueText(Nz(param(name), QString()));
-    if (server.isEmpty()) {
-        server = ownIni(zym::ini::kLogin, zym::ini::kExchangeServerName);
-        zym::FilerDataSource::current().setParam(name, server);
-    }
-    return server;
-}
 
-bool prmGetf_ExchangeServerYN() { return zym::paramFlagInteger(QStringLiteral("ExchangeServerYN"), false); }
 
-bool prmGetf_HostedExchangeYN() { return zym::paramFlagInteger(QStringLiteral("HostedExchangeYN"), false); }
 
-bool prmGetf_FileToExploreYN() { return zym::paramFlagNumber(QStringLiteral("FileToExploreYN")); }
 
-bool prmGetf_FileToCRMYN() { return zym::paramFlagNumber(QStringLiteral("FileToCRMYN")); }
 
-bool prmGetf_FileToJobYN() { return zym::paramFlagInteger(QStringLiteral("FileToJobYN"), true); }
 
 bool prmGetf_FileToJobStaffGroupYN() { return zym::paramFlagInteger(QStringLiteral("FileToJobStaffGroupYN"), true); }
 
@@ -245,11 +171,6 @@ bool prmGetf_ActivateAutoJobNamingFromFolderYN()
     return zym::paramFlagInteger(QStringLiteral("ActivateAutoJobNamingFromFolderYN"), false);
 }
 
-QString Getf_DocPathJob()
-{
-    const QString folder = zym::valueText(Nz(param(QStringLiteral("DocPathJob")), QString()));
-    return folder.isEmpty() ? folder : withSlash(folder);
-}
 
 bool prmGetf_fDocPathJobEmpty() { return Getf_DocPathJob().isEmpty(); }
 

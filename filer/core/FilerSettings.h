@@ -1,14 +1,17 @@
 // FilerSettings: the filer's settings getters with their defaults and write-backs, and its access to the agent's settings file.
 #pragma once
 
+#include "common/ParamSwitches.h"
+#include "common/SettingsGetters.h"
+
 #include <QString>
 #include <QVariant>
 
+// The log settings, the server system folder, ExchangeServerName, the shared switches and
+// Getf_DocPathJob are the shared getters (common/SettingsGetters.h, common/ParamSwitches.h), under
+// the filer's rules.
+
 // "ZymAgent.Ini" of the filer's program folder, "Params" section.
-QString prmGetf_LogFileName();                             // LogFileName, "Log2.txt"
-QString prmGetf_LogFilePath(int showError = 1);            // LogFilePath, program folder + "Log/"; ends in "/"
-QString prmGetf_ActivateLoggingYN();                       // the logging switch as stored, "NO"
-bool prmGetf_LoggingOnYN();                                // the switch is exactly "YES"
 qint32 prmGetf_FilterAgeDays();                            // FilterAgeDays, 5 (written back)
 
 // The agent's program folder, its launcher's folder and program names. Each is read once and kept;
@@ -19,7 +22,6 @@ QString prmGetf_ZymAgent_ExeFileName(int reset = 0);       // "ZymAgent"
 QString prmGetf_ZymAgent_StartUpExeFileName(int reset = 0); // "startup"
 QString Getf_ZymAgentExeFileRef();                         // agent folder + agent program name
 QString prmGetf_ZymAgentLogFilePath();                     // LogFilePath of the agent's copy; agent folder + "Log/"
-QString prmGetf_ServerSystemPath();                        // ServerSystemPath, kept; program folder; ends in "/"
 
 // The agent's copy of "ZymAgent.Ini", in prmGetf_ZymAgentSystemPath.
 QString Get_ParamINI_ZymAgent(const QString &section, const QString &key);
@@ -27,15 +29,8 @@ QString Get_ParamINI_ZymAgent(const QString &section, const QString &key);
 bool Set_ParamINI_System(const QString &file, const QString &section, const QString &key, const QVariant &value);
 
 // Param table and mailbox settings.
-QString prmGetf_ExchangeServerName();      // Param, else "Login" ExchangeServerName of the INI (stored in the Param)
-bool prmGetf_ExchangeServerYN();           // integer form, default off
-bool prmGetf_HostedExchangeYN();           // integer form, default off
-bool prmGetf_FileToExploreYN();            // number form
-bool prmGetf_FileToCRMYN();                // number form
-bool prmGetf_FileToJobYN();                // integer form, default on
 bool prmGetf_FileToJobStaffGroupYN();      // integer form, default on
 bool prmGetf_ActivateAutoJobNamingFromFolderYN(); // integer form, default off
-QString Getf_DocPathJob();                 // Param DocPathJob, "/" added when not empty
 bool prmGetf_fDocPathJobEmpty();           // no job document folder is set
 qint32 prmGetf_EmailListAgeDays();         // the current mailbox's EmailListAgeDays, 90 (written back)
 qint32 prmGetf_ScanDaysDefault();          // 100
@@ -54,14 +49,6 @@ QString Get_FilingVersionText();           // "Filing Version " + Get_FilingVers
 QString Getx_DragImageKey();               // "MousePointer3"
 
 namespace zym {
-
-// The two ways a Param flag is read.
-// Integer form: Null gives defaultValue; "True"/"False" (any case) and whole numbers count, non-zero
-// being on; any other text (an empty one too) is reported through ShowErr and reads as off.
-bool paramFlagInteger(const QString &name, bool defaultValue);
-// Number form: the leading number of the text, non-zero being on; Null and any text that does not
-// start with a number read as off.
-bool paramFlagNumber(const QString &name);
 
 // Forgets the kept folder and program names (tests start each case from the program-start state).
 void clearFilerSettingsCaches();

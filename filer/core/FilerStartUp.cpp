@@ -6,7 +6,9 @@
 #include "filer/core/EmailSchemaUpgrade.h"
 #include "filer/core/FavouriteFolders.h"
 #include "filer/core/FilerDatabaseSource.h"
-#include "filer/core/FilerEntryPoints.h"
+#include "filer/core/FilerMailStoreChecks.h"
+#include "filer/core/FilerRecordRoutines.h"
+#include "filer/core/FilerWindows.h"
 #include "filer/core/FilerServices.h"
 #include "filer/core/FilerSettings.h"
 #include "filer/core/FirstRunSetUp.h"
@@ -74,7 +76,7 @@ StartUpEnd endProgram()
 }
 
 // Step 21: the mail-store library, at most three attempts. False when the program was ended.
-bool mailStoreLibraryChecked(zym::FilerEntryPoints &entry)
+bool mailStoreLibraryChecked(zym::FilerWindows &windows)
 {
     if (zOutlookLinkPreCheck())
         return true;
@@ -89,9 +91,9 @@ bool mailStoreLibraryChecked(zym::FilerEntryPoints &entry)
         ShowErr(QStringLiteral("Outlook (365) Link Pre-Check also failed!\n") + supportLine());
         return false;
     }
-    entry.showFrmOptions();
+    windows.showFrmOptions();
     gnEditMailboxID = gnMailboxID;
-    entry.showFrmMailbox_Edit();
+    windows.showFrmMailbox_Edit();
     if (zOutlookLinkPreCheck())
         return true;
     ShowErr(QStringLiteral("Sorry - Outlook Settings not valid\n") + supportLine());
@@ -111,7 +113,7 @@ void trimLogFile()
 }
 
 // Step 17: the first start after a program update.
-void runUpdateSetUp(zym::FilerEntryPoints &entry)
+void runUpdateSetUp()
 {
     emFolderList_Load();
     // Gone before the rest runs: an update set-up that fails halfway is not repeated at every start.
@@ -119,19 +121,20 @@ void runUpdateSetUp(zym::FilerEntryPoints &entry)
     zDBStructure_AddFields(false);
     if (gnMailboxID != 0)
         emFiledStatus_Fix(gnMailboxID);
-    entry.zCheckAndSetAllocations(false);
+    zym::FilerRecordRoutines::current().zCheckAndSetAllocations(false);
 }
 
 StartUpEnd runSteps()
 {
-    zym::FilerEntryPoints &entry = zym::FilerEntryPoints::current();
+    zym::FilerWindows &windows = zym::FilerWindows::current();
+    zym::FilerMailStoreChecks &mailStore = zym::FilerMailStoreChecks::current();
     const QString commandLine = zym::filerCommandLine().toUpper();
 
     gnListMode = 1;
     gfRefreshListYN = true;
 
     if (commandLine.contains(QLatin1String("PARAMS"))) {
-        entry.showFrmParams(true);
+        windows.showFrmParams(true);
         return endProgram();
     }
 
@@ -156,7 +159,7 @@ StartUpEnd runSteps()
         prmGetf_ActionDataFileRef(true);
         if (!File_Exists(gsDataFile)) {
             // The program then lives in this dialog alone and ends when it is closed.
-            entry.showFrmParams(false);
+            windows.showFrmParams(false);
             return StartUpEnd::Exit;
         }
     }
@@ -167,8 +170,8 @@ StartUpEnd runSteps()
     }
 
     if (commandLine.contains(QLatin1String("OPTIONS"))) {
-        entry.showFrmOptionsMy();
-        entry.showFrmOptions();
+        windows.showFrmOptionsMy();
+        windows.showFrmOptions();
         return endProgram();
     }
 
@@ -196,7 +199,7 @@ StartUpEnd runSteps()
         File_Delete(inProgramFolder(zym::kNewSiteMarker));
 
     if (File_Exists(inProgramFolder(zym::kNewUpdateMarker)))
-        runUpdateSetUp(entry);
+        runUpdateSetUp();
 
     ShowMessage(true, QStringLiteral("Loading Filer ..."));
 
@@ -205,24 +208,24 @@ StartUpEnd runSteps()
 
     if (commandLine.contains(QLatin1String("EDIT-MAILBOX"))) {
         gnEditMailboxID = gnMailboxID;
-        entry.showFrmMailbox_Edit();
+        windows.showFrmMailbox_Edit();
         gnEditUserIDNo = gnUserIDNo;
-        entry.showFrmUser_Edit();
+        windows.showFrmUser_Edit();
         return endProgram();
     }
 
-    if (!mailStoreLibraryChecked(entry))
+    if (!mailStoreLibraryChecked(windows))
         return endProgram();
 
-    entry.showMDIForm1();
-    entry.Filer_ShowAdminMenu();
+    windows.showMDIForm1();
+    windows.Filer_ShowAdminMenu();
 
-    if (!entry.emTest_MailboxLink(gnMailboxID)) {
+    if (!mailStore.emTest_MailboxLink(gnMailboxID)) {
         ShowErr(QStringLiteral("Outlook Link for mailbox is not working!"));
-        entry.showFrmParams(true);
-        entry.showFrmOptions();
-        entry.showFrmOptionsMy();
-        if (!entry.emTest_MailboxLink(gnMailboxID))
+        windows.showFrmParams(true);
+        windows.showFrmOptions();
+        windows.showFrmOptionsMy();
+        if (!mailStore.emTest_MailboxLink(gnMailboxID))
             ShowErr(QStringLiteral("Outlook Link still not working! In 'My Settings' please adjust the mailbox settings "
                                    "and test the link"));
     }
@@ -230,21 +233,21 @@ StartUpEnd runSteps()
     trimLogFile();
 
     ShowMessage(true, QStringLiteral("Loading Filter Screen..."));
-    entry.showFrmFiler();
+    windows.showFrmFiler();
     if (gfDebugModeYN)
         LogIt(QStringLiteral("Loading Filer screen - Finished..."));
 
     if (gfFirstRunYN) {
-        entry.zShow_HelpOverview();
+        windows.zShow_HelpOverview();
         if (ShowConfirm(QStringLiteral("Do you wish to to see the on-line video first (or you can view from 'Help' later)")))
-            entry.zShow_VideoHelp();
+            windows.zShow_VideoHelp();
     } else {
         if (gfDebugModeYN)
             LogIt(QStringLiteral("ShowBannerMessage1..."));
-        entry.ShowBannerPage();
+        windows.ShowBannerPage();
         if (gfDebugModeYN)
             LogIt(QStringLiteral("ShowAlertMessageOrFile..."));
-        entry.ShowAlertMessageOrFile();
+        windows.ShowAlertMessageOrFile();
     }
     return StartUpEnd::Exit;
 }
@@ -297,7 +300,7 @@ bool zDataPreCheck()
 bool zOutlookLinkPreCheck()
 {
     ShowMessage(true, QStringLiteral("Checking Outlook Link..    "));
-    const zym::Status made = zym::FilerEntryPoints::current().emTest_SessionObject();
+    const zym::Status made = zym::FilerMailStoreChecks::current().emTest_SessionObject();
     if (!made)
         ShowErr(made.errorText());
     return made.ok();

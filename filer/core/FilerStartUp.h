@@ -5,7 +5,9 @@
 #include <QString>
 
 // The program's entry: puts the filer's message, log and data services in place and runs StartUp1.
-// The program makes its UI services and entry points (FilerEntryPoints) current before.
+// The program makes its UI services and its windows, mail-store checks, agent control and record
+// routines (FilerWindows.h, FilerMailStoreChecks.h, FilerAgentControl.h, FilerRecordRoutines.h)
+// current before.
 void Main();
 
 // The start-up: command-line keywords (PARAMS, OPTIONS, EDIT-MAILBOX, anywhere in the line, case

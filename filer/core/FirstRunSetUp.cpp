@@ -3,7 +3,8 @@
 
 #include "filer/core/DataFiles.h"
 #include "filer/core/EmailSchemaUpgrade.h"
-#include "filer/core/FilerEntryPoints.h"
+#include "filer/core/FilerAgentControl.h"
+#include "filer/core/FilerRecordRoutines.h"
 #include "filer/core/FilerSettings.h"
 #include "filer/core/Globals.h"
 #include "filer/core/Logon.h"
@@ -85,22 +86,22 @@ bool zNewPC_SetUp()
     zLogon_Auto();
     zSetUpData();
     ShowMessage(true, QStringLiteral("Importing emails..."));
-    zym::FilerEntryPoints::current().ZymAgent_Import(gnMailboxID, true);
+    zym::FilerAgentControl::current().ZymAgent_Import(gnMailboxID, true);
     ShowMessage(false);
     return true;
 }
 
 bool zNewSite_SetUp()
 {
-    zym::FilerEntryPoints &entry = zym::FilerEntryPoints::current();
+    zym::FilerAgentControl &agent = zym::FilerAgentControl::current();
     ShowMessage(true, QStringLiteral("Setting new Mailbox..."));
     ShowMessage(true, QStringLiteral("Setting Up Data - Mailbox..."));
     zSetUpData_Mailbox(gnMailboxID);
     ShowMessage(true, QStringLiteral("Setting Up Task Scheduler..."));
     if (zym::paramFlagInteger(QStringLiteral("ZymTimerActivatedYN"), false) && gnMailboxID != 0)
-        entry.ZymAgent_TaskSetOrDelete(true);
+        agent.ZymAgent_TaskSetOrDelete(true);
     ShowMessage(true, QStringLiteral("Importing emails..."));
-    entry.ZymAgent_Import(gnMailboxID, true);
+    agent.ZymAgent_Import(gnMailboxID, true);
     ShowMessage(false);
     return true;
 }
@@ -134,7 +135,7 @@ void zClearLocalTables()
         // What is imported from now on is the office's own mail.
         Set_Param(zym::kDemoDataParam, 0);
     }
-    zym::FilerEntryPoints::current().Update_PrimaryGroupID(0, 0);
+    zym::FilerRecordRoutines::current().Update_PrimaryGroupID(0, 0);
 }
 
 void zSetUpData_Paths()

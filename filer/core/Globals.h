@@ -1,6 +1,8 @@
 // Globals: the run-wide state of ZymFiler, read and written directly by every part of the filer.
 #pragma once
 
+#include "common/ProgramState.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -12,17 +14,17 @@
 inline qint32 gnUserIDNo = 0;      // zmtUser.UserIDNo of the logged-on user
 inline QString gsUserID;           // zmtUser.UserID (log-in text) of that user
 inline qint32 gnUserLevelID = 0;   // zmtUser.UserLevelID; 1 is the administrator, who passes the settings lock
-inline qint32 gnMailboxID = 0;     // mailbox the filer works on; 0: none
+// gnMailboxID (the mailbox the filer works on; 0: none), gsTempDBFile (the work database) and
+// gfDebugModeYN ("Params" DebugModeYN is "YES") are shared with the agent's routines
+// (common/ProgramState.h); the number that the audit fields and log lines carry is Get_UserIDNo's.
 inline qint32 gnCompanyID = 0;     // the installation's own account id (parameter "CompanyID")
 inline bool gfSettingsPasswordGivenYN = false; // the settings password was given in this run
 
 // Data-file paths.
-inline QString gsTempDBFile;       // work database
 inline QString gsDataFile;         // main (CRM) data file
 inline QString gsEmailDataFile;    // e-mail data file
 
 // Switches and counters.
-inline bool gfDebugModeYN = false;       // "Params" DebugModeYN is "YES"
 inline bool gfLoggingYN = false;         // logging is switched on
 inline QString gsLogFile;                // log folder + log file name, fixed when first needed
 inline qint32 gnErrorCount = 0;          // errors reported through ShowErr in this run

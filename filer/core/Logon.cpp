@@ -2,7 +2,7 @@
 #include "filer/core/Logon.h"
 
 #include "filer/core/DataFiles.h"
-#include "filer/core/FilerEntryPoints.h"
+#include "filer/core/FilerMailStoreChecks.h"
 #include "filer/core/FilerSettings.h"
 #include "filer/core/FilerStartUp.h"
 #include "filer/core/FirstRunSetUp.h"
@@ -220,9 +220,9 @@ qint32 zLogon_NewMailbox(qint32 userIdNo, const QString &name, bool fNewPC)
     }
     prmSet_Mailbox_FieldValue(mailbox, QStringLiteral("SynchActiveYN"), true);
 
-    zym::FilerEntryPoints &entry = zym::FilerEntryPoints::current();
+    zym::FilerMailStoreChecks &mailStore = zym::FilerMailStoreChecks::current();
     zym::OutlookSettings profile;
-    if (!entry.emGetf_OutlookSettings(profile)) {
+    if (!mailStore.emGetf_OutlookSettings(profile)) {
         // The row stays; the next start finds it and asks nothing more.
         ShowErr(QStringLiteral("Start-up cancelled!"));
         return 0;
@@ -232,10 +232,10 @@ qint32 zLogon_NewMailbox(qint32 userIdNo, const QString &name, bool fNewPC)
     zSetUpData_Mailbox(mailbox);
     gnMailboxID = mailbox;
 
-    if (entry.emTest_RDOSession(mailbox)) {
+    if (mailStore.emTest_RDOSession(mailbox)) {
         if (!fNewPC)
             ShowErr(QStringLiteral("Mailbox set up for ") + profile.mailboxName);
-        entry.emMessages_ImportFolders_Create(mailbox);
+        mailStore.emMessages_ImportFolders_Create(mailbox);
     }
     return mailbox;
 }
@@ -243,7 +243,7 @@ qint32 zLogon_NewMailbox(qint32 userIdNo, const QString &name, bool fNewPC)
 void zLogon_Auto()
 {
     zym::OutlookSettings profile;
-    zym::FilerEntryPoints::current().emGetf_OutlookSettings(profile);
+    zym::FilerMailStoreChecks::current().emGetf_OutlookSettings(profile);
     const QString name = Get_WindowsUserName();
 
     qint32 user = name.isEmpty() ? 0 : userWithLogin(name);

@@ -1,19 +1,4 @@
-// SqlExecute: the filer's four routines that run one action statement on one of its data files.
+// SqlExecute: the filer's statement runners are the shared ones.
 #pragma once
 
-#include <QString>
-#include <QVariantList>
-
-// Each runs one statement (INSERT, UPDATE, DELETE, or a table change) whole or not at all on its
-// file's cached handle and returns the rows it changed. Values from outside go in binds, never
-// into the text. A failure is reported through ShowErr and gives the routine's failure value:
-//   DB_Execute         main data     "DB_Execute:- " and the error, then "SQL:- " and the statement   0
-//   DB_Action_Execute  action data   the same words as DB_Execute                                     0
-//   DB_Email_Execute   e-mail data   "DB_Email_Execute:- " and the error; the statement only in
-//                                    debug mode; a record deleted under it by the agent is passed over -9
-//   DB_Temp_Execute    work database "DB_Temp_Execute:- " and the error, then "SQL:- " and the statement -9
-// So only the e-mail and work routines tell a failure (-9) from a statement that changed nothing (0).
-qint64 DB_Execute(const QString &sql, const QVariantList &binds = {});
-qint64 DB_Action_Execute(const QString &sql, const QVariantList &binds = {});
-qint64 DB_Email_Execute(const QString &sql, const QVariantList &binds = {});
-qint64 DB_Temp_Execute(const QString &sql, const QVariantList &binds = {});
+#include "common/SqlExecute.h"

@@ -1,7 +1,7 @@
 // MailStoreChecks: whether the filer reaches the mail store, the creation of a mailbox's filing folders, and what the default mail profile says.
 #pragma once
 
-#include "filer/core/FilerEntryPoints.h"
+#include "filer/core/FilerMailStoreChecks.h"
 #include "platform/base/Result.h"
 
 #include <QtGlobal>

@@ -206,6 +206,25 @@ TEST_F(Import, StoresMessagesFilesAddresseesAndMarksOnce)
     EXPECT_EQ(mainValue(QStringLiteral("SELECT COUNT(*) FROM Batch")).toLongLong(), batches);
 }
 
+// The steps that store a batch report nothing themselves: the import run reports the first that
+// fails, once, and the transaction takes back what the steps before it wrote.
+TEST_F(Import, AFailedStepIsReportedOnceAndNothingOfTheBatchIsStored)
+{
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Drawings"), 10));
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("DROP TABLE EmailCompanyContact")).ok());
+
+    const ImportRunCounts counts = import();
+    EXPECT_FALSE(counts.stored);
+    EXPECT_EQ(counts.added, 0);
+    EXPECT_EQ(emailCount(), 0);
+    EXPECT_TRUE(emailValue(QStringLiteral("SELECT LastImportedMsgEntryID_Inbox FROM zmtMailbox WHERE MailboxID = ?"),
+                           {m_mailbox})
+                    .isNull());
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.front().startsWith(QStringLiteral("emEmailCoCo_Append(): "))) << errors.front().toStdString();
+}
+
 TEST_F(Import, MessageMetAgainIsNotStoredTwice)
 {
     struct Case {

@@ -13,7 +13,6 @@ namespace zym::test {
 void FilerWorkFixture::SetUp()
 {
     FilerDataFixture::SetUp();
-    m_previousEntry = FilerEntryPoints::setCurrent(&m_entry);
     setFilerCommandLine(QStringLiteral(""));
     resetFilerProgramEnded();
 }
@@ -22,7 +21,6 @@ void FilerWorkFixture::TearDown()
 {
     resetFilerProgramEnded();
     setFilerCommandLine(QString());
-    FilerEntryPoints::setCurrent(m_previousEntry);
     FilerDataFixture::TearDown();
 }
 

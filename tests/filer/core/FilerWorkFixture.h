@@ -52,7 +52,6 @@ protected:
     qint64 m_mailbox = 0;
 
 private:
-    FilerEntryPoints *m_previousEntry = nullptr;
     int m_emails = 0;
 };
 

@@ -13,6 +13,22 @@ QString withId(const char *name, qint64 id) { return QStringLiteral("%1(%2)").ar
 
 } // namespace
 
+RecordingEntryPoints::RecordingEntryPoints()
+    : m_previousWindows(FilerWindows::setCurrent(this)),
+      m_previousMailStore(FilerMailStoreChecks::setCurrent(this)),
+      m_previousAgentControl(FilerAgentControl::setCurrent(this)),
+      m_previousRecords(FilerRecordRoutines::setCurrent(this))
+{
+}
+
+RecordingEntryPoints::~RecordingEntryPoints()
+{
+    FilerWindows::setCurrent(m_previousWindows);
+    FilerMailStoreChecks::setCurrent(m_previousMailStore);
+    FilerAgentControl::setCurrent(m_previousAgentControl);
+    FilerRecordRoutines::setCurrent(m_previousRecords);
+}
+
 Status RecordingEntryPoints::emTest_SessionObject()
 {
     calls << QStringLiteral("emTest_SessionObject");

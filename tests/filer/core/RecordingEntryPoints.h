@@ -1,18 +1,33 @@
 // RecordingEntryPoints: the filer's entry points for tests: each call is recorded, and the checks answer as the test says.
 #pragma once
 
-#include "filer/core/FilerEntryPoints.h"
+#include "filer/core/FilerAgentControl.h"
+#include "filer/core/FilerMailStoreChecks.h"
+#include "filer/core/FilerRecordRoutines.h"
+#include "filer/core/FilerWindows.h"
 
 #include <QList>
 #include <QStringList>
 
 namespace zym::test {
 
-// Calls are recorded as text: the entry point's name and, where it has any, its arguments in
-// brackets ("emTest_MailboxLink(3)", "showFrmParams(modal)", "ZymAgent_Import(3, auto)"). The
-// record dialogs record the id they open on (gnEditMailboxID, gnEditUserIDNo).
-class RecordingEntryPoints : public FilerEntryPoints {
+// The filer's windows, mail-store checks, agent control and record routines in one recording,
+// so that a test sees the order of all their calls. Calls are recorded as text: the entry point's
+// name and, where it has any, its arguments in brackets ("emTest_MailboxLink(3)",
+// "showFrmParams(modal)", "ZymAgent_Import(3, auto)"). The record dialogs record the id they open
+// on (gnEditMailboxID, gnEditUserIDNo).
+class RecordingEntryPoints : public FilerWindows,
+                             public FilerMailStoreChecks,
+                             public FilerAgentControl,
+                             public FilerRecordRoutines {
 public:
+    // Makes this recording current for all four while it lives (as the program does with its own);
+    // the ones current before come back when it goes.
+    RecordingEntryPoints();
+    ~RecordingEntryPoints() override;
+    RecordingEntryPoints(const RecordingEntryPoints &) = delete;
+    RecordingEntryPoints &operator=(const RecordingEntryPoints &) = delete;
+
     // Answers in order; when a list runs out the check succeeds.
     QList<bool> sessionObject;
     QList<bool> mailboxLink;
@@ -43,6 +58,12 @@ public:
     void zCheckAndSetAllocations(bool confirm) override;
     void ShowBannerPage() override;
     void ShowAlertMessageOrFile() override;
+
+private:
+    FilerWindows *m_previousWindows = nullptr;
+    FilerMailStoreChecks *m_previousMailStore = nullptr;
+    FilerAgentControl *m_previousAgentControl = nullptr;
+    FilerRecordRoutines *m_previousRecords = nullptr;
 };
 
 } // namespace zym::test

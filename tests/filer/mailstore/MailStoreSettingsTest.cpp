@@ -1,6 +1,7 @@
 // Tests of the filer's mail-store folder names, holding-area paths, RowNoMax and the file copier start.
 #include "filer/mailstore/MailStoreSettings.h"
 
+#include "common/ProgramRules.h"
 #include "tests/filer/core/FilerFixture.h"
 
 #include <QDir>
@@ -45,12 +46,32 @@ TEST_F(MailStoreSettingsTest, HoldingFoldersCarryTheMailboxIdWithAtLeastTwoDigit
     EXPECT_EQ(Getf_ExploreMailPath(QString(), QStringLiteral("x")), QString());
 }
 
-TEST_F(MailStoreSettingsTest, AFolderNameThatLeavesTheHoldingAreaIsRefused)
+// The agent imports into the holding folder and the filer clears old files out of it, so both
+// programs build it by one rule: a folder-name setting becomes one safe folder name, which can
+// never lead out of the holding area.
+TEST_F(MailStoreSettingsTest, AFolderNameSettingStaysOneFolderInsideTheHoldingAreaAsInTheAgent)
 {
     m_data.params.insert(QStringLiteral("DocPathHoldingArea"), QStringLiteral("/srv/hold/"));
-    m_data.params.insert(QStringLiteral("ExploreFolderName_Mail"), QStringLiteral("../../home"));
-    EXPECT_EQ(emGetf_HoldingFolder(true, 7), QString());
-    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+    const struct {
+        const char *mail;
+        const char *inbox;
+        const char *folder;
+    } cases[] = {
+        {"../../home", "Inbox", "/srv/hold/.._.._home/Inbox/MB07/"},
+        {"Mail\\Inbox", "In", "/srv/hold/Mail_Inbox/In/MB07/"},
+        {"Mail/Inbox", "In", "/srv/hold/Mail_Inbox/In/MB07/"},
+        {"Mail", "..", "/srv/hold/Mail/__/MB07/"},
+    };
+    for (const auto &c : cases) {
+        m_data.params.insert(QStringLiteral("ExploreFolderName_Mail"), QString::fromLatin1(c.mail));
+        m_data.params.insert(QStringLiteral("ExploreFolderName_Mail_Inbox"), QString::fromLatin1(c.inbox));
+        const QString filers = emGetf_HoldingFolder(true, 7);
+        EXPECT_EQ(filers, QString::fromLatin1(c.folder)) << c.mail;
+        installProgramRules(agentProgramRules());
+        EXPECT_EQ(emGetf_HoldingFolder(true, 7), filers) << "the agent's folder for " << c.mail;
+        installProgramRules(filerProgramRules());
+    }
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
 }
 
 TEST_F(MailStoreSettingsTest, TheDefaultHoldingAreaIsCreatedUnderTheServerFolderAndNotStored)

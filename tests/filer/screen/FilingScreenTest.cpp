@@ -1,7 +1,7 @@
 // Tests of the filing screen on the demo office after the agent's run: its opening, the status and direction selectors, the column click, the View menu's lists, record opening and the bold mark.
 #include "filer/screen/ImageList.h"
 #include "filer/screen/MDIForm1.h"
-#include "filer/screen/QtFilerEntryPoints.h"
+#include "filer/screen/QtFilerSeams.h"
 #include "filer/screen/TreeWidgetTree.h"
 #include "filer/screen/frmFiler.h"
 
@@ -32,6 +32,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <optional>
+
 namespace zym::test {
 namespace {
 
@@ -42,7 +44,7 @@ protected:
     void SetUp() override
     {
         FilerDataFixture::SetUp();
-        m_previousEntry = FilerEntryPoints::setCurrent(&m_entry);
+        m_seams.emplace();
         m_previousDialogs = RecordDialogs::setCurrent(&m_dialogs);
         setFilerCommandLine(QStringLiteral(""));
         resetFilerProgramEnded();
@@ -68,7 +70,7 @@ protected:
         resetFilerProgramEnded();
         setFilerCommandLine(QString());
         RecordDialogs::setCurrent(m_previousDialogs);
-        FilerEntryPoints::setCurrent(m_previousEntry);
+        m_seams.reset();
         FilerDataFixture::TearDown();
     }
 
@@ -173,14 +175,13 @@ protected:
         return row;
     }
 
-    QtFilerEntryPoints m_entry;
+    std::optional<QtFilerSeams> m_seams;
     RecordingDialogs m_dialogs;
     demo::OfficeLayout m_demo;
     frmFiler *m_screen = nullptr;
     QTreeView *m_list = nullptr;
 
 private:
-    FilerEntryPoints *m_previousEntry = nullptr;
     RecordDialogs *m_previousDialogs = nullptr;
 };
 

@@ -5,7 +5,7 @@
 #include "filer/core/FilerStartUp.h"
 #include "filer/core/Globals.h"
 #include "filer/options/frmParams.h"
-#include "filer/screen/QtFilerEntryPoints.h"
+#include "filer/screen/QtFilerSeams.h"
 #include "filer/screen/frmFiler.h"
 #include "tests/filer/core/FilerDataFixture.h"
 
@@ -18,6 +18,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <optional>
+
 namespace zym::test {
 namespace {
 
@@ -26,7 +28,7 @@ protected:
     void SetUp() override
     {
         FilerDataFixture::SetUp();
-        m_previousEntry = FilerEntryPoints::setCurrent(&m_entry);
+        m_seams.emplace();
         setFilerCommandLine(QStringLiteral(""));
         resetFilerProgramEnded();
         QApplication::setQuitOnLastWindowClosed(false);
@@ -40,7 +42,7 @@ protected:
         QApplication::setQuitOnLastWindowClosed(true);
         resetFilerProgramEnded();
         setFilerCommandLine(QString());
-        FilerEntryPoints::setCurrent(m_previousEntry);
+        m_seams.reset();
         FilerDataFixture::TearDown();
     }
 
@@ -53,10 +55,10 @@ protected:
         ASSERT_TRUE(mailbox) << mailbox.errorText().toStdString();
     }
 
-    QtFilerEntryPoints m_entry;
+    QtFilerWindows &windows() { return m_seams->windows; }
 
 private:
-    FilerEntryPoints *m_previousEntry = nullptr;
+    std::optional<QtFilerSeams> m_seams;
 };
 
 TEST_F(FilerMainWindow, TheMainWindowIsAFrameAroundItsWorkArea)
@@ -159,7 +161,7 @@ frmParams *modelessParams()
 
 TEST_F(FilerMainWindow, TheParameterDialogLeftAloneEndsTheProgramWhenClosedAndRefreshesThePaths)
 {
-    m_entry.showFrmParams(false);
+    windows().showFrmParams(false);
     frmParams *dialog = modelessParams();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->isModal());
@@ -175,7 +177,7 @@ TEST_F(FilerMainWindow, TheParameterDialogLeftAloneEndsTheProgramWhenClosedAndRe
 TEST_F(FilerMainWindow, TheParameterDialogBesideTheMainWindowEndsNothing)
 {
     MDIForm1::instance()->show();
-    m_entry.showFrmParams(false);
+    windows().showFrmParams(false);
     frmParams *dialog = modelessParams();
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();

@@ -1,0 +1,275 @@
+// DataFiles: where the data files lie, their cached handles, how a failed opening is reported, and the work database from its template.
+#include "common/DataFiles.h"
+
+#include "common/FileHelpers.h"
+#include "common/Log.h"
+#include "common/Messages.h"
+#include "common/ParamIni.h"
+#include "common/ProgramRules.h"
+#include "common/ProgramState.h"
+#include "common/StringHelpers.h"
+#include "common/SystemHelpers.h"
+#include "common/ZymAgentIni.h"
+
+#include "platform/db/DbError.h"
+#include "platform/ui/UiServices.h"
+
+namespace {
+
+using zym::DatabaseKind;
+
+QString dataLink(QLatin1String key) { return Get_ParamINI(QString(), QString(), zym::ini::kDataLink, key); }
+
+// "/" added whatever the value, so an empty one gives "/".
+QString slashEnded(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+double &templatePause()
+{
+    static double seconds = 7.0;
+    return seconds;
+}
+
+std::unique_ptr<zym::Database> &mailboxHandle()
+{
+    static std::unique_ptr<zym::Database> handle;
+    return handle;
+}
+
+// A workstation without its work database gets a fresh one from its template.
+void prepareWorkFile(const QString &path)
+{
+    if (File_Exists(path))
+        return;
+    switch (zym::programRules().workTemplate) {
+    case zym::ProgramRules::WorkTemplate::ProgramFolderTempPrefix:
+        File_Copy(Get_AppPath() + prmGetf_TempTemplateFileName(), path);
+        zWait(templatePause());
+        if (!File_Exists(path))
+            ShowErr(path + QStringLiteral(" does not exist!!"));
+        return;
+    case zym::ProgramRules::WorkTemplate::CodeFolder:
+        if (File_Copy(prmGetf_CodeFilePath() + prmGetf_TempFileName(), path))
+            zWait(templatePause());
+        return;
+    }
+}
+
+zym::DataFileRules makeRules()
+{
+    zym::DataFileRules rules;
+    rules.path = [](DatabaseKind kind) {
+        switch (kind) {
+        case DatabaseKind::Main:
+            return prmGetf_DataFileRef();
+        case DatabaseKind::Email:
+            return prmGetf_EmailDataFileRef();
+        case DatabaseKind::Action:
+            return prmGetf_ActionDataFileRef();
+        case DatabaseKind::Work:
+            break;
+        }
+        return prmGetf_TempDataFileRef();
+    };
+    rules.beforeOpen = [](DatabaseKind kind, const QString &path) {
+        if (kind == DatabaseKind::Work)
+            prepareWorkFile(path);
+    };
+    return rules;
+}
+
+bool failureEndsRun(DatabaseKind kind)
+{
+    return zym::programRules().dataFileFailureEndsRun && (kind == DatabaseKind::Main || kind == DatabaseKind::Action);
+}
+
+// The main and the action file hold what every step of a run reads and writes.
+void endRunOnFailure(DatabaseKind kind, const zym::Error &error)
+{
+    const QString path = kind == DatabaseKind::Main ? prmGetf_DataFileRef() : prmGetf_ActionDataFileRef();
+    // Set first: the report's own log line asks for the user, whose lookup must not try the file again.
+    zym::g_programState.dataFileOpenFailed = true;
+    if (zym::dbErrorKind(error) != zym::DbErrorKind::FileLocked)
+        ShowErr(error.text);
+    LogIt(QStringLiteral("Failed open database - ") + path);
+    if (const auto &endRun = zym::programRules().endRun)
+        endRun(QStringLiteral("the data file ") + path + QStringLiteral(" could not be opened"));
+}
+
+QString handleName(DatabaseKind kind)
+{
+    switch (kind) {
+    case DatabaseKind::Main:
+        return QStringLiteral("CurrentDB()");
+    case DatabaseKind::Email:
+        return QStringLiteral("EmailDB()");
+    case DatabaseKind::Action:
+        return QStringLiteral("ActionDB()");
+    case DatabaseKind::Work:
+        break;
+    }
+    return QStringLiteral("TempDB()");
+}
+
+void reportOpenFailure(DatabaseKind kind, const zym::Error &error)
+{
+    if (failureEndsRun(kind)) {
+        endRunOnFailure(kind, error);
+        return;
+    }
+    // The main file's lock stays silent (another program holds it for a moment; the caller's own
+    // report follows); the other files report in a plain box naming the handle.
+    if (kind == DatabaseKind::Main) {
+        if (zym::dbErrorKind(error) != zym::DbErrorKind::FileLocked)
+            ShowErr(error.text);
+        return;
+    }
+    zym::UiServices::current().message(error.text + QLatin1Char(' ') + handleName(kind));
+}
+
+zym::Database *cachedHandle(DatabaseKind kind, bool reset)
+{
+    zym::DataFileRegistry &files = zym::dataFiles();
+    if (reset) {
+        files.release(kind);
+        return nullptr;
+    }
+    if (failureEndsRun(kind)) {
+        if (zym::Database *open = files.cached(kind))
+            return files.handle(kind).valueOr(open);
+        if (zym::g_programState.dataFileOpenFailed)
+            return nullptr;
+    }
+    zym::Result<zym::Database *> handle = files.handle(kind);
+    if (!handle) {
+        reportOpenFailure(kind, handle.error());
+        return nullptr;
+    }
+    return handle.value();
+}
+
+} // namespace
+
+QString prmGetf_DataFilePath() { return slashEnded(dataLink(zym::ini::kDataFilePath)); }
+
+QString prmGetf_DataFilePath_2() { return zym::withSlash(dataLink(zym::ini::kDataFilePath)); }
+
+QString prmGetf_DataFilePath2() { return prmGetf_DataFilePath(); }
+
+QString prmGetf_DataFileName() { return dataLink(zym::ini::kDataFileName); }
+
+QString prmGetf_DataFileRef(bool /*reset*/) { return prmGetf_DataFilePath() + prmGetf_DataFileName(); }
+
+QString prmGetf_DataFileName_Action()
+{
+    const QString name = dataLink(zym::ini::kDataFileName_Action);
+    return name.isEmpty() ? QString(zym::programRules().defaultActionFileName) : name;
+}
+
+QString prmGetf_ActionDataFileRef(bool /*reset*/) { return prmGetf_DataFilePath() + prmGetf_DataFileName_Action(); }
+
+QString prmGetf_ZymDataPath() { return zym::withSlash(dataLink(zym::ini::kZymDataPath)); }
+
+QString prmGetf_ZymDataFileName() { return dataLink(zym::ini::kZymDataFileName); }
+
+QString prmGetf_EmailDataFileRef(bool /*reset*/) { return prmGetf_ZymDataPath() + prmGetf_ZymDataFileName(); }
+
+QString prmGetf_EmailDataFileRef2() { return prmGetf_EmailDataFileRef(); }
+
+QString prmGetf_MailboxDataFileRef() { return prmGetf_EmailDataFileRef2(); }
+
+QString prmGetf_TempFileName() { return dataLink(zym::ini::kTempFileName); }
+
+QString prmGetf_TempTemplateFileName() { return QStringLiteral("TEMP") + prmGetf_TempFileName(); }
+
+QString prmGetf_TempDataFileRef()
+{
+    const QString name = prmGetf_TempFileName();
+    return name.isEmpty() ? QString() : Get_AppPath() + name;
+}
+
+QString Getf_TempDBFileRef() { return gsTempDBFile; }
+
+QString prmGetf_CodeFilePath()
+{
+    const QString value = dataLink(zym::ini::kCodeFilePath);
+    const QString trimmed = zym::trimBlanks(value);
+    return trimmed.endsWith(QLatin1Char('/')) ? value : trimmed + QLatin1Char('/');
+}
+
+zym::Database *CurrentDB(bool /*newHandle*/, bool reset) { return cachedHandle(DatabaseKind::Main, reset); }
+
+zym::Database *TempDB(bool /*newHandle*/, bool reset)
+{
+    zym::Database *work = cachedHandle(DatabaseKind::Work, reset);
+    if (work)
+        gsTempDBFile = work->path();
+    return work;
+}
+
+zym::Database *EmailDB(bool reset) { return cachedHandle(DatabaseKind::Email, reset); }
+
+zym::Database *ActionDB(bool reset) { return cachedHandle(DatabaseKind::Action, reset); }
+
+zym::Database *MailboxDB()
+{
+    if (!zym::programRules().mailboxHandleOfItsOwn)
+        return EmailDB();
+    std::unique_ptr<zym::Database> &handle = mailboxHandle();
+    if (handle)
+        return handle.get();
+    const QString path = prmGetf_MailboxDataFileRef();
+    if (!File_ExistsYN1(path))
+        zym::UiServices::current().message(QStringLiteral("Mailbox Data File: ") + path + QStringLiteral(" does not exist!!"));
+    zym::Result<std::unique_ptr<zym::Database>> opened = zym::dataFiles().openSeparate(DatabaseKind::Email);
+    if (!opened) {
+        ShowErr(QStringLiteral("MailboxDB() error on file ") + path + QStringLiteral(": Error: ") + opened.errorText());
+        return nullptr;
+    }
+    handle = std::move(opened).value();
+    return handle.get();
+}
+
+std::unique_ptr<zym::Database> CurrentDB_NewHandle()
+{
+    if (zym::g_programState.dataFileOpenFailed)
+        return nullptr;
+    zym::Result<std::unique_ptr<zym::Database>> opened = zym::dataFiles().openSeparate(DatabaseKind::Main);
+    if (!opened) {
+        reportOpenFailure(DatabaseKind::Main, opened.error());
+        return nullptr;
+    }
+    return std::move(opened).value();
+}
+
+zym::Database *CurrentDB_Lookup() { return zym::g_programState.dataFileOpenFailed ? nullptr : CurrentDB(); }
+
+namespace zym {
+
+DataFileRegistry &dataFiles()
+{
+    // Never destroyed: the program closes its handles at its end (closeDataFiles), and a registry
+    // torn down after the application object would outlive Qt's connection list.
+    static DataFileRegistry *registry = new DataFileRegistry(makeRules());
+    return *registry;
+}
+
+DataFileRules dataFileRules() { return makeRules(); }
+
+void closeDataFiles()
+{
+    mailboxHandle().reset();
+    dataFiles().releaseAll();
+}
+
+void setWorkTemplatePause(double seconds) { templatePause() = seconds; }
+
+QString openFailureText(DatabaseKind kind, const QString &fallback)
+{
+    const QString text = dataFiles().lastOpenError(kind).text;
+    return text.isEmpty() ? fallback : text;
+}
+
+} // namespace zym

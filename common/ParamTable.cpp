@@ -1,0 +1,121 @@
+// ParamTable: Get_Param with the program's retries, Set_Param that never loses a value, and Param_Add.
+#include "common/ParamTable.h"
+
+#include "common/DataFiles.h"
+#include "common/Messages.h"
+#include "common/ParamStore.h"
+#include "common/ProgramRules.h"
+#include "common/SettingsSnapshot.h"
+#include "common/SqlExecute.h"
+#include "common/ValueHelpers.h"
+
+#include <optional>
+
+namespace {
+
+using zym::ProgramRules;
+
+const QString kUpdateValue = QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = ?");
+
+QString notOpenText()
+{
+    return zym::programRules().executeNamesOpenError
+               ? zym::openFailureText(zym::DatabaseKind::Main, QStringLiteral("The main data file is not open"))
+               : QStringLiteral("The data file is not open");
+}
+
+// One lookup: the value, Null for a row without one, nullopt for no row; Empty after a report.
+std::optional<QVariant> lookup(const QString &name, bool *failed)
+{
+    *failed = true;
+    zym::Database *mainData = CurrentDB_Lookup();
+    if (!mainData) {
+        if (zym::programRules().paramReadReportsClosedFile)
+            ShowErr(QStringLiteral("Fn: Get_Param(). ") + notOpenText());
+        return QVariant();
+    }
+    const zym::Result<std::optional<QVariant>> value = zym::ParamStore::read(*mainData, name);
+    if (!value) {
+        ShowErr(QStringLiteral("Fn: Get_Param(). ") + value.errorText());
+        return QVariant();
+    }
+    *failed = false;
+    return value.value();
+}
+
+// The value as the table gives it: the program's lookups, with the row added when missing.
+QVariant readParam(const QString &name)
+{
+    // A name just added is looked up again in the agent, at most three lookups in all.
+    const int lookups = zym::programRules().paramLooksAgainAfterAdding ? 3 : 1;
+    for (int pass = 1; pass <= lookups; ++pass) {
+        bool failed = false;
+        const std::optional<QVariant> value = lookup(name, &failed);
+        if (failed)
+            return QVariant();
+        if (value)
+            return *value;
+        Param_Add(name);
+    }
+    return zym::programRules().paramLooksAgainAfterAdding ? QVariant() : zym::nullValue();
+}
+
+} // namespace
+
+QVariant Get_Param(const QString &name, int /*flag1*/, int /*flag2*/)
+{
+    zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
+    if (snapshot) {
+        if (const std::optional<QVariant> kept = snapshot->param(name))
+            return *kept;
+    }
+    const QVariant value = readParam(name);
+    // A failed read (Empty) is not kept: the next call tries again and reports again.
+    if (snapshot && value.isValid())
+        snapshot->keepParam(name, value);
+    return value;
+}
+
+void Param_Add(const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    zym::Database *mainData = CurrentDB();
+    const zym::Result<bool> added = mainData
+        ? zym::ParamStore::appendIfMissing(*mainData, name, zym::programAuditRules())
+        : zym::Result<bool>(zym::makeError(notOpenText()));
+    if (!added)
+        ShowErr(QStringLiteral("Table: Param.  ") + added.errorText());
+}
+
+void Param_Append(const QString &name) { Param_Add(name); }
+
+bool Set_Param_2(const QString &name, const QVariant &value)
+{
+    // What the run reads next of this name comes from the table again.
+    if (zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current())
+        snapshot->dropParam(name);
+    const QVariantList binds{zym::ParamStore::storedText(value), name};
+    const ProgramRules &rules = zym::programRules();
+    if (rules.paramWrite == ProgramRules::ParamWrite::AddThenUpdate)
+        return DB_Execute(kUpdateValue, binds) > 0;
+    if (rules.mainFileForParamWrites && rules.mainFileForParamWrites().isEmpty()) {
+        ShowErr(QStringLiteral("No Database File set!!"));
+        return false;
+    }
+    if (DB_Execute(kUpdateValue, binds) > 0)
+        return true;
+    Param_Add(name);
+    return DB_Execute(kUpdateValue, binds) > 0;
+}
+
+int Set_Param(const QString &name, const QVariant &value)
+{
+    if (zym::programRules().paramWrite == ProgramRules::ParamWrite::AddThenUpdate) {
+        if (name.isEmpty())
+            return 0;
+        Param_Add(name);
+    }
+    Set_Param_2(name, value);
+    return 0;
+}

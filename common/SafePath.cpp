@@ -1,0 +1,39 @@
+// SafePath: cleaning one folder name and checking that a path stays inside its base.
+#include "common/SafePath.h"
+
+#include "common/StringHelpers.h"
+
+#include <QDir>
+
+namespace zym {
+
+QString safePathComponent(const QString &text)
+{
+    QString name = trimBlanks(text);
+    for (QChar &c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('_');
+    }
+    name = trimBlanks(name);
+    bool dotsOnly = !name.isEmpty();
+    for (const QChar c : name)
+        dotsOnly = dotsOnly && c == QLatin1Char('.');
+    if (dotsOnly)
+        name.fill(QLatin1Char('_'));
+    return name;
+}
+
+bool isFullPath(const QString &path) { return path.startsWith(QLatin1Char('/')); }
+
+bool pathInsideFolder(const QString &path, const QString &base)
+{
+    if (!isFullPath(path) || !isFullPath(base))
+        return false;
+    const QString cleanBase = QDir::cleanPath(base);
+    const QString cleanPath = QDir::cleanPath(path);
+    if (cleanBase == QLatin1String("/"))
+        return true;
+    return cleanPath == cleanBase || cleanPath.startsWith(cleanBase + QLatin1Char('/'));
+}
+
+} // namespace zym

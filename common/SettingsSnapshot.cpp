@@ -1,0 +1,59 @@
+// SettingsSnapshot: the kept values and the snapshot in force.
+#include "common/SettingsSnapshot.h"
+
+namespace zym {
+
+namespace {
+
+SettingsSnapshot *g_current = nullptr;
+
+QString paramKey(const QString &name) { return name.toLower(); }
+
+QString fieldKey(qint32 mailboxId, const QString &field)
+{
+    return QString::number(mailboxId) + QLatin1Char('.') + field.toLower();
+}
+
+} // namespace
+
+std::optional<QVariant> SettingsSnapshot::param(const QString &name) const
+{
+    const auto found = m_params.constFind(paramKey(name));
+    if (found == m_params.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void SettingsSnapshot::keepParam(const QString &name, const QVariant &value) { m_params.insert(paramKey(name), value); }
+
+void SettingsSnapshot::dropParam(const QString &name) { m_params.remove(paramKey(name)); }
+
+std::optional<QVariant> SettingsSnapshot::mailboxField(qint32 mailboxId, const QString &field) const
+{
+    const auto found = m_mailboxFields.constFind(fieldKey(mailboxId, field));
+    if (found == m_mailboxFields.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void SettingsSnapshot::keepMailboxField(qint32 mailboxId, const QString &field, const QVariant &value)
+{
+    m_mailboxFields.insert(fieldKey(mailboxId, field), value);
+}
+
+void SettingsSnapshot::clear()
+{
+    m_params.clear();
+    m_mailboxFields.clear();
+}
+
+SettingsSnapshot *SettingsSnapshot::current() { return g_current; }
+
+SettingsSnapshot *SettingsSnapshot::setCurrent(SettingsSnapshot *snapshot)
+{
+    SettingsSnapshot *previous = g_current;
+    g_current = snapshot;
+    return previous;
+}
+
+} // namespace zym

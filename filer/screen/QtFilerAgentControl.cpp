@@ -1,0 +1,12 @@
+// QtFilerAgentControl: each call handed to the filer's agent control.
+#include "filer/screen/QtFilerAgentControl.h"
+
+#include "filer/mailstore/AgentControl.h"
+
+namespace zym {
+
+void QtFilerAgentControl::ZymAgent_Import(qint32 mailboxId, bool fAuto) { ::ZymAgent_Import(mailboxId, fAuto); }
+
+void QtFilerAgentControl::ZymAgent_TaskSetOrDelete(bool on) { ::ZymAgent_TaskSetOrDelete(on); }
+
+} // namespace zym

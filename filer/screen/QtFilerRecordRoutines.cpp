@@ -1,0 +1,12 @@
+// QtFilerRecordRoutines: each routine handed to the part of the filer that holds it.
+#include "filer/screen/QtFilerRecordRoutines.h"
+
+#include "filer/options/OptionsActions.h"
+
+namespace zym {
+
+void QtFilerRecordRoutines::Update_PrimaryGroupID(qint32 /*companyId*/, qint32 /*groupId*/) {}
+
+void QtFilerRecordRoutines::zCheckAndSetAllocations(bool confirm) { ::zCheckAndSetAllocations(confirm); }
+
+} // namespace zym
