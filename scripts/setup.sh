@@ -8,7 +8,7 @@ packages=(
   libgmime-3.0-dev libcurl4-openssl-dev libsodium-dev unixodbc-dev
   libgtest-dev libgmock-dev
   xdg-utils
-  python3-pyftpdlib libsqliteodbc xvfb
+  python3-pyftpdlib libsqliteodbc xvfb dovecot-imapd openssl
   maildir-utils
 )
 
@@ -31,3 +31,9 @@ fi
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Dovecot is here for the tests, which start servers of their own on 127.0.0.1; the system service
+# that the package starts would listen on every address of the machine.
+if [[ " ${missing[*]} " == *" dovecot-imapd "* ]] && command -v systemctl >/dev/null 2>&1 && [[ -d /run/systemd/system ]]; then
+  "${sudo_cmd[@]}" systemctl disable --now dovecot.service dovecot.socket >/dev/null 2>&1 || true
+fi

@@ -1,6 +1,7 @@
 // Mail folders: child lookup without case, creation, listing.
 #include "platform/mail/Folder.h"
 
+#include "platform/mail/FolderContents.h"
 #include "platform/mail/Items.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/MessageData.h"
@@ -105,6 +106,26 @@ Result<Items> Folder::items() const
         messages.append(Message(std::move(data)));
     }
     return Items(*this, std::move(messages));
+}
+
+Result<std::optional<FolderContents>> Folder::contents() const
+{
+    if (!m_store)
+        return noFolder();
+    Result<std::optional<FolderSummary>> summary = m_store->backend->summarizeFolder(m_stored);
+    if (!summary)
+        return summary.error();
+    if (!summary.value())
+        return std::optional<FolderContents>();
+    FolderContents contents;
+    contents.count = summary.value()->count;
+    if (summary.value()->newest) {
+        auto data = std::make_shared<MessageData>();
+        data->store = m_store;
+        data->location = *summary.value()->newest;
+        contents.newest = Message(std::move(data));
+    }
+    return std::optional<FolderContents>(std::move(contents));
 }
 
 bool Folder::operator==(const Folder &other) const

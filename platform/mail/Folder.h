@@ -8,10 +8,12 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace zym::mail {
 
 struct StoreData;
+struct FolderContents;
 class Items;
 
 // A handle to a folder by its place in the store; it does not hold the folder open, so it
@@ -40,6 +42,9 @@ public:
     Result<QList<Folder>> folders() const;
     // The folder's messages as they are now, oldest delivery first (the last is the newest).
     Result<Items> items() const;
+    // The count and newest message without listing the folder (FolderContents.h), where the store
+    // can give them that way (a mail server); nothing where only items() can tell (Maildir).
+    Result<std::optional<FolderContents>> contents() const;
 
     // The same folder of the same open store (two log-ons on one path are two stores).
     bool operator==(const Folder &other) const;

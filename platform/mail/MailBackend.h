@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zym::mail {
 
 // A child folder: the name the backend stores it under and the name people see.
@@ -16,15 +18,30 @@ struct FolderEntry {
     QString displayName;
 };
 
+// The order childFolders gives: display names without case, then stored names.
+void sortFolderEntries(QList<FolderEntry> &entries);
+// The child a new folder of that name (stored under storedName) would clash with: the same name
+// or stored name in any letter case. nullptr when there is none.
+const FolderEntry *clashingFolder(const QList<FolderEntry> &children, const QString &name, const QString &storedName);
+
 // Where a message was last seen. Folders are given as the backend's stored names from the
 // store's root down; times are milliseconds since the epoch.
 struct MessageLocation {
     QStringList folder;
     QString entryId;       // stays the same for the message's whole life in the store, moves included
-    QString fileName;      // the backend's current name of the message (Maildir: "cur/<name>:2,<flags>")
+    QString fileName;      // the backend's current name of the message (Maildir: "cur/<name>:2,<flags>";
+                           // IMAP: "<UIDVALIDITY>/<UID>" in its folder)
     QString flags;         // Maildir info flags ("S" seen, "F" flagged, ...), sorted
     qint64 deliveryMsecs = 0;
     qint64 creationMsecs = 0;
+};
+
+// What a folder holds, as far as a backend can tell without listing it.
+struct FolderSummary {
+    qint64 count = 0;
+    // The newest message (the last one listMessages gives), when the backend still knows it;
+    // nothing when the folder is empty or has changed since the backend last listed it.
+    std::optional<MessageLocation> newest;
 };
 
 // One store's backend. The objects of the layer (Store, Folder, Message) hold a shared
@@ -45,6 +62,9 @@ public:
 
     // The messages of a folder, oldest delivery first.
     virtual Result<QList<MessageLocation>> listMessages(const QStringList &folder) = 0;
+    // The folder's count and newest message without a listing of the folder; nothing (what this
+    // base gives) when the backend can only tell by listing it.
+    virtual Result<std::optional<FolderSummary>> summarizeFolder(const QStringList &folder);
     // A message anywhere in the store, by its entry id (exact, case-sensitive).
     virtual Result<MessageLocation> findMessage(const QString &entryId) = 0;
 
@@ -56,7 +76,8 @@ public:
     // Moves a message into a folder of this or another store of the same kind, keeping its
     // entry id; where then names the new place.
     virtual Status moveMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder) = 0;
-    // Copies a message into a folder; the copy gets an entry id of its own.
+    // Copies a message into a folder; the copy gets an entry id of its own where the backend's ids
+    // are names it gives (Maildir), and the same id where they come from the content (IMAP).
     virtual Result<MessageLocation> copyMessage(MessageLocation &where, MailBackend &target,
                                                 const QStringList &targetFolder) = 0;
     // Replaces a message's content and then sets and clears flags, never leaving a half-written

@@ -343,10 +343,7 @@ Result<QList<FolderEntry>> MaildirBackend::childFolders(const QStringList &folde
         const QString stored = QFile::decodeName(name);
         children.append({stored, FolderNameCodec::decode(stored)});
     }
-    std::sort(children.begin(), children.end(), [](const FolderEntry &a, const FolderEntry &b) {
-        const int byName = a.displayName.compare(b.displayName, Qt::CaseInsensitive);
-        return byName != 0 ? byName < 0 : a.storedName < b.storedName;
-    });
+    sortFolderEntries(children);
     return children;
 }
 
@@ -358,12 +355,9 @@ Result<FolderEntry> MaildirBackend::addFolder(const QStringList &parent, const Q
     Result<QList<FolderEntry>> children = childFolders(parent);
     if (!children)
         return children.error();
-    for (const FolderEntry &child : children.value()) {
-        if (child.displayName.compare(name, Qt::CaseInsensitive) == 0
-            || child.storedName.compare(stored.value(), Qt::CaseInsensitive) == 0)
-            return makeMailError(MailError::FolderExists, QStringLiteral("The folder %1 already holds a folder named \"%2\"")
-                                                              .arg(displayPath(parent), child.displayName));
-    }
+    if (const FolderEntry *clash = clashingFolder(children.value(), name, stored.value()))
+        return makeMailError(MailError::FolderExists, QStringLiteral("The folder %1 already holds a folder named \"%2\"")
+                                                          .arg(displayPath(parent), clash->displayName));
     const QString path = folderPath(parent) + QLatin1Char('/') + stored.value();
     if (::mkdir(native(path).constData(), 0700) != 0) {
         const int error = errno;

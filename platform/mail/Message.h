@@ -35,7 +35,8 @@ public:
 
     bool isNull() const { return !m_d; }
 
-    // The Maildir unique name; it stays the same when the message is moved.
+    // The store's id of the message: the Maildir unique name, or on a mail server an id made from
+    // its header block (ImapEntryId); it stays the same when the message is moved.
     QString entryId() const;
     QString subject() const;
     // The plain text; for a message with only HTML, its text.

@@ -1,6 +1,7 @@
-// Mail sessions: log-on modes and message lookup across the open stores.
+// Mail sessions: log-on modes (profile, personal folders, a mailbox on a server) and message lookup across the open stores.
 #include "platform/mail/Session.h"
 
+#include "platform/mail/ImapBackend.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/MailProfile.h"
 #include "platform/mail/MaildirBackend.h"
@@ -25,13 +26,6 @@ std::shared_ptr<StoreData> openStore(const QString &name, StoreKind kind, const 
     data->server = server;
     data->backend = std::make_shared<MaildirBackend>(path);
     return data;
-}
-
-Error exchangeUnavailable(const QString &what)
-{
-    return makeMailError(MailError::LogonFailed,
-                         QStringLiteral("%1: Exchange mailboxes are reached through the IMAP mail-store backend, "
-                                        "which this build does not have").arg(what));
 }
 
 } // namespace
@@ -87,17 +81,39 @@ Status Session::logonPstStore(const QString &path)
     return {};
 }
 
-Status Session::logonExchangeMailbox(const QString &mailbox, const QString &server)
+Status Session::logonExchangeMailbox(const QString &mailbox, const QString &server, const QString &password)
 {
-    logoff();
-    return exchangeUnavailable(QStringLiteral("Cannot log on to the mailbox \"%1\" on \"%2\"").arg(mailbox, server));
+    return logonServer(mailbox, server, mailbox, password,
+                       QStringLiteral("Cannot log on to the mailbox \"%1\" on \"%2\"").arg(mailbox, server));
 }
 
-Status Session::logonHostedExchangeMailbox(const QString &address, const QString &user, const QString &password)
+Status Session::logonHostedExchangeMailbox(const QString &address, const QString &user, const QString &password,
+                                           const QString &server)
 {
-    Q_UNUSED(password); // passed on to the server by the IMAP backend; never shown
+    return logonServer(address, server, user, password,
+                       QStringLiteral("Cannot log on to the hosted mailbox \"%1\" as \"%2\" on \"%3\"").arg(address, user, server));
+}
+
+Status Session::logonServer(const QString &storeName, const QString &server, const QString &user, const QString &password,
+                            const QString &what)
+{
     logoff();
-    return exchangeUnavailable(QStringLiteral("Cannot log on to the hosted mailbox \"%1\" as \"%2\"").arg(address, user));
+    if (user.trimmed().isEmpty())
+        return makeMailError(MailError::LogonFailed, what + QStringLiteral(": no user name is given"));
+    auto backend = std::make_shared<ImapBackend>(ImapAccount{server, user, password});
+    if (Status in = backend->logon(); !in)
+        return makeMailError(MailError::LogonFailed, what + QStringLiteral(": ") + in.errorText());
+    auto data = std::make_shared<StoreData>();
+    data->name = storeName;
+    data->kind = StoreKind::PrimaryMailbox;
+    data->path = backend->rootPath();
+    data->server = server;
+    data->backend = std::move(backend);
+    m_stores = Stores({Store(std::move(data))}, 0);
+    m_currentUser = user;
+    m_serverName = server;
+    m_loggedOn = true;
+    return {};
 }
 
 void Session::logoff()

@@ -1,4 +1,4 @@
-// Session: a log-on to the user's mail stores (default profile or a personal-folder path) and message lookup by id.
+// Session: a log-on to the user's mail stores (default profile, a personal-folder path or a mailbox on a server) and message lookup by id.
 #pragma once
 
 #include "platform/base/Result.h"
@@ -31,10 +31,13 @@ public:
     // One personal-folder store: the Maildir tree at path, named after its folder. Fails when
     // the path is missing, is not a folder, or holds something other than mail folders.
     Status logonPstStore(const QString &path);
-    // Exchange and hosted Exchange are reached over IMAP by a backend this build does not
-    // have: both fail as a refused log-on does.
-    Status logonExchangeMailbox(const QString &mailbox, const QString &server);
-    Status logonHostedExchangeMailbox(const QString &address, const QString &user, const QString &password);
+    // A mailbox on a mail server, reached over IMAP: server is "host" or "host:port" (TLS unless
+    // the server is on this computer, see ImapConnection). Exchange logs on as the mailbox name,
+    // hosted Exchange as user; the session's one store is named after the mailbox (Exchange) or
+    // the address (hosted). Fails as LogonFailed with the server's reason, never the password.
+    Status logonExchangeMailbox(const QString &mailbox, const QString &server, const QString &password = QString());
+    Status logonHostedExchangeMailbox(const QString &address, const QString &user, const QString &password,
+                                      const QString &server = QString());
     void logoff();
 
     bool loggedOn() const { return m_loggedOn; }
@@ -44,12 +47,15 @@ public:
     // UnknownMessage when none holds it, NotLoggedOn before a log-on.
     Result<Message> messageFromId(const QString &entryId) const;
 
-    // The profile's user name (empty for a personal-folder log-on).
+    // The profile's user name, or the user a server log-on used (empty for a personal-folder log-on).
     QString currentUser() const { return m_currentUser; }
-    // The server the profile gives for the default store.
+    // The server the profile gives for the default store, or the one a server log-on reached.
     QString exchangeMailboxServerName() const { return m_serverName; }
 
 private:
+    Status logonServer(const QString &storeName, const QString &server, const QString &user, const QString &password,
+                       const QString &what);
+
     QString m_profilePath;
     bool m_loggedOn = false;
     Stores m_stores;

@@ -56,11 +56,12 @@ TEST_F(EmailLogon, FourModesTable)
         {"Exchange",
          [&] {
              setParam(QStringLiteral("ExchangeServerYN"), QStringLiteral("-1"));
-             setParam(QStringLiteral("ExchangeServerName"), QStringLiteral("mail.example.com"));
+             // Nothing listens on that port of this computer.
+             setParam(QStringLiteral("ExchangeServerName"), QStringLiteral("127.0.0.1:1"));
          },
          false, QString(),
-         {QStringLiteral("Fn: rdoLogon() Mailbox: Pat Lee  Cannot log on to the mailbox \"Pat Lee\" on \"mail.example.com\""),
-          QStringLiteral("Details: Pat Lee mail.example.com"), login}},
+         {QStringLiteral("Fn: rdoLogon() Mailbox: Pat Lee  Cannot log on to the mailbox \"Pat Lee\" on \"127.0.0.1:1\""),
+          QStringLiteral("Details: Pat Lee 127.0.0.1:1"), login}},
         {"hosted Exchange wins over Exchange",
          [&] {
              setParam(QStringLiteral("ExchangeServerYN"), QStringLiteral("-1"));

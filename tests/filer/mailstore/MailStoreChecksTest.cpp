@@ -111,16 +111,17 @@ TEST_F(FilerMailStoreChecks, ExchangeAndHostedExchangeFailWithTheirMessagesAndNe
     const qint32 id = mailbox(QStringLiteral("pat"));
     runIn(layout().emailFile(), QStringLiteral("UPDATE zmtMailbox SET OutlookPSTFile = NULL, MailboxName = 'pat@example.com'"));
     setParam(QStringLiteral("ExchangeServerYN"), QStringLiteral("-1"));
-    setParam(QStringLiteral("ExchangeServerName"), QStringLiteral("exch01"));
+    // Nothing listens on that port of this computer.
+    setParam(QStringLiteral("ExchangeServerName"), QStringLiteral("127.0.0.1:1"));
     setParam(QStringLiteral("HostedExchangeYN"), QStringLiteral("0"));
     EXPECT_FALSE(emTest_MailboxLink(id));
     QStringList errors = shown(UiCallKind::Error);
     ASSERT_EQ(errors.size(), 5) << errors.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(errors.at(1), QStringLiteral("Failed at LogonExchangeMailbox: pat@example.com Exchange Server: exch01"));
+    EXPECT_EQ(errors.at(1), QStringLiteral("Failed at LogonExchangeMailbox: pat@example.com Exchange Server: 127.0.0.1:1"));
     EXPECT_EQ(errors.at(2), QStringLiteral("Try turning off Exchange Server and Hosted Exchange in Admin Options"));
-    EXPECT_TRUE(errors.at(3).startsWith(QStringLiteral("Session Logon failed for - pat@example.com on exch01")));
+    EXPECT_TRUE(errors.at(3).startsWith(QStringLiteral("Session Logon failed for - pat@example.com on 127.0.0.1:1")));
     EXPECT_EQ(errors.at(4), QStringLiteral("Login Failed! Mailbox ID: ") + QString::number(id));
-    EXPECT_TRUE(shown(UiCallKind::StatusShow).contains(QStringLiteral("Logging on to Exchange Server exch01  for pat@example.com")));
+    EXPECT_TRUE(shown(UiCallKind::StatusShow).contains(QStringLiteral("Logging on to Exchange Server 127.0.0.1:1  for pat@example.com")));
 
     m_ui.reset();
     runIn(layout().mainFile(), QStringLiteral("UPDATE Param SET ParamValue = '-1' WHERE ParamName = 'HostedExchangeYN'"));

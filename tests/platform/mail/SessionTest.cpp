@@ -231,16 +231,19 @@ TEST_F(SessionTest, ExchangeLogOnsFailCleanlyWithoutThePassword)
     Session session(writeProfile(standardProfile()));
     ASSERT_TRUE(session.logon().ok());
 
-    const Status exchange = session.logonExchangeMailbox(QStringLiteral("Alex Morgan"), QStringLiteral("exch01"));
+    // Nothing listens on that port of this computer.
+    const Status exchange = session.logonExchangeMailbox(QStringLiteral("Alex Morgan"), QStringLiteral("127.0.0.1:1"),
+                                                         QStringLiteral("s3cret-Pa55"));
     ASSERT_FALSE(exchange.ok());
     EXPECT_EQ(mailError(exchange.error()), MailError::LogonFailed);
-    EXPECT_TRUE(exchange.errorText().contains(QStringLiteral("exch01")));
+    EXPECT_TRUE(exchange.errorText().contains(QStringLiteral("127.0.0.1:1")));
+    EXPECT_FALSE(exchange.errorText().contains(QStringLiteral("s3cret")));
     // A failed log-on leaves the session logged off, not on what it had before.
     EXPECT_FALSE(session.loggedOn());
     EXPECT_TRUE(session.stores().isEmpty());
 
     const Status hosted = session.logonHostedExchangeMailbox(QStringLiteral("alex@example.com"), QStringLiteral("alex"),
-                                                             QStringLiteral("s3cret-Pa55"));
+                                                             QStringLiteral("s3cret-Pa55"), QStringLiteral("127.0.0.1:1"));
     ASSERT_FALSE(hosted.ok());
     EXPECT_EQ(mailError(hosted.error()), MailError::LogonFailed);
     EXPECT_TRUE(hosted.errorText().contains(QStringLiteral("alex@example.com")));

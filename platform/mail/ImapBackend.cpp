@@ -1,0 +1,938 @@
+// The IMAP store: mailboxes as folders, header-only listings, messages found by entry id, MOVE, COPY, APPEND.
+#include "platform/mail/ImapBackend.h"
+
+#include "platform/mail/FolderNameCodec.h"
+#include "platform/mail/ImapEntryId.h"
+#include "platform/mail/ImapFolderCache.h"
+#include "platform/mail/ImapMailboxName.h"
+#include "platform/mail/MailError.h"
+#include "platform/mail/RawHeaders.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace zym::mail {
+
+namespace {
+
+constexpr qint64 kMessageCacheKilobytes = 64 * 1024;
+// A connection unused for longer is tried with NOOP before a command that changes something, so
+// that a server that has closed it in the meantime does not cost that command.
+constexpr qint64 kIdleCheckMsecs = 60 * 1000;
+
+const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+struct FlagLetter {
+    char letter;
+    const char *flag;
+};
+const FlagLetter kFlagLetters[] = {
+    {'D', "\\Draft"}, {'F', "\\Flagged"}, {'P', "$Forwarded"}, {'R', "\\Answered"}, {'S', "\\Seen"}, {'T', "\\Deleted"},
+};
+
+QString displayPath(const QStringList &names)
+{
+    return names.isEmpty() ? QStringLiteral("(top of the store)") : names.join(QLatin1Char('/'));
+}
+
+QString displayName(const QString &stored, bool topLevel)
+{
+    if (topLevel && stored.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Inbox");
+    return FolderNameCodec::decode(ImapMailboxName::decode(stored.toLatin1()));
+}
+
+QString displayFolder(const QStringList &folder)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < folder.size(); ++i)
+        names << displayName(folder.at(i), i == 0);
+    return displayPath(names);
+}
+
+QString placeName(quint32 uidValidity, quint32 uid)
+{
+    return QStringLiteral("%1/%2").arg(uidValidity).arg(uid);
+}
+
+bool parsePlace(const QString &name, quint32 &uidValidity, quint32 &uid)
+{
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return false;
+    bool okValidity = false;
+    bool okUid = false;
+    uidValidity = name.left(slash).toUInt(&okValidity);
+    uid = name.mid(slash + 1).toUInt(&okUid);
+    return okValidity && okUid && uid > 0;
+}
+
+QByteArray uidSet(QList<quint32> uids)
+{
+    std::sort(uids.begin(), uids.end());
+    QByteArray out;
+    for (qsizetype i = 0; i < uids.size();) {
+        qsizetype j = i;
+        while (j + 1 < uids.size() && uids.at(j + 1) <= uids.at(j) + 1)
+            ++j;
+        if (!out.isEmpty())
+            out += ',';
+        out += QByteArray::number(uids.at(i));
+        if (j > i)
+            out += ':' + QByteArray::number(uids.at(j));
+        i = j + 1;
+    }
+    return out;
+}
+
+bool hasFlag(const ImapValue &flags, const char *flag)
+{
+    for (const ImapValue &item : flags.items) {
+        if (item.text.compare(flag, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The destination UID a COPYUID or APPENDUID code gives for a single message; 0 when none.
+bool destinationUid(const ImapResponse &response, const char *codeName, quint32 &uidValidity, quint32 &uid)
+{
+    if (response.codeName() != codeName)
+        return false;
+    const QList<QByteArray> words = response.codeArguments();
+    if (words.size() < 2)
+        return false;
+    bool okValidity = false;
+    bool okUid = false;
+    uidValidity = words.first().toUInt(&okValidity);
+    uid = words.last().toUInt(&okUid);
+    return okValidity && okUid;
+}
+
+Error serverRefused(MailError kind, const QString &what, const ImapResponse &reply)
+{
+    return makeMailError(kind, QStringLiteral("%1: the mail server said %2").arg(what, reply.describe()));
+}
+
+bool lessRecent(const MessageLocation &a, const MessageLocation &b, quint32 uidA, quint32 uidB)
+{
+    if (a.deliveryMsecs != b.deliveryMsecs)
+        return a.deliveryMsecs < b.deliveryMsecs;
+    return uidA < uidB;
+}
+
+} // namespace
+
+ImapBackend::ImapBackend(ImapAccount account) : m_account(std::move(account)), m_messages(kMessageCacheKilobytes)
+{
+    if (Result<ImapEndpoint> endpoint = ImapEndpoint::parse(m_account.server); endpoint)
+        m_endpoint = endpoint.value();
+}
+
+ImapBackend::~ImapBackend()
+{
+    m_connection.close();
+}
+
+void ImapBackend::setTimeout(int msecs)
+{
+    m_timeout = msecs;
+    m_connection.setTimeout(msecs);
+}
+
+Status ImapBackend::logon()
+{
+    Result<ImapEndpoint> endpoint = ImapEndpoint::parse(m_account.server);
+    if (!endpoint)
+        return endpoint.error();
+    m_endpoint = endpoint.value();
+    m_loggedOn = false;
+    if (Status connected = ensureConnected(); !connected)
+        return makeMailError(MailError::LogonFailed, connected.errorText());
+    return {};
+}
+
+bool ImapBackend::sameMailbox(const ImapBackend &other) const
+{
+    return m_endpoint.host.compare(other.m_endpoint.host, Qt::CaseInsensitive) == 0 && m_endpoint.port == other.m_endpoint.port
+           && m_account.user == other.m_account.user;
+}
+
+QString ImapBackend::rootPath() const
+{
+    return QStringLiteral("imap://%1@%2").arg(m_account.user, m_endpoint.text());
+}
+
+Status ImapBackend::checkRoot() const
+{
+    return ensureConnected();
+}
+
+Status ImapBackend::ensureConnected() const
+{
+    if (m_loggedOn && m_connection.isOpen()) {
+        if (!m_lastUse.isValid() || m_lastUse.elapsed() < kIdleCheckMsecs)
+            return {};
+        if (Result<ImapConnection::Reply> alive = run(ImapCommand("NOOP", ImapCommand::Kind::Reading)); alive)
+            return {};
+    }
+    if (m_endpoint.host.isEmpty())
+        return makeMailError(MailError::LogonFailed, QStringLiteral("No mail server is given"));
+    m_loggedOn = false;
+    m_selected = Selected();
+    m_connection.setTimeout(m_timeout);
+    if (Status opened = m_connection.open(m_endpoint); !opened)
+        return opened;
+    if (Status in = m_connection.login(m_account.user, m_account.password); !in) {
+        m_connection.close();
+        return in;
+    }
+    m_loggedOn = true;
+    m_lastUse.start();
+    return {};
+}
+
+Result<ImapConnection::Reply> ImapBackend::run(const ImapCommand &command) const
+{
+    Result<ImapConnection::Reply> reply = m_connection.run(command);
+    m_lastUse.start();
+    if (!reply)
+        return reply;
+    // Messages that come and go while a folder is open keep its count up to date.
+    for (const ImapResponse &data : reply.value().data) {
+        if (data.name == "EXISTS")
+            m_selected.exists = data.number;
+        else if (data.name == "EXPUNGE" && m_selected.exists > 0)
+            --m_selected.exists;
+    }
+    if (command.name() == "SELECT" && !reply.value().done.isOk())
+        m_selected = Selected();
+    return reply;
+}
+
+template <typename T>
+Result<T> ImapBackend::attempt(ImapCommand::Kind kind, const std::function<Result<T>()> &step) const
+{
+    if (Status connected = ensureConnected(); !connected)
+        return connected.error();
+    Result<T> first = step();
+    if (first || kind == ImapCommand::Kind::Changing || m_connection.isOpen())
+        return first;
+    if (Status again = ensureConnected(); !again)
+        return first;
+    return step();
+}
+
+QChar ImapBackend::delimiter() const
+{
+    if (!m_delimiter.isNull())
+        return m_delimiter;
+    ImapCommand list("LIST", ImapCommand::Kind::Reading);
+    list.string(QByteArray()).string(QByteArray());
+    if (Result<ImapConnection::Reply> reply = run(list); reply) {
+        for (const ImapResponse &data : reply.value().data) {
+            if (data.name == "LIST" && data.values.size() >= 2 && data.values[1].kind == ImapValue::Kind::String
+                && data.values[1].text.size() == 1) {
+                m_delimiter = QLatin1Char(data.values[1].text.at(0));
+                return m_delimiter;
+            }
+        }
+    }
+    // A server without a hierarchy (NIL) still needs something to join the names with.
+    return QLatin1Char('/');
+}
+
+QByteArray ImapBackend::mailboxName(const QStringList &folder) const
+{
+    QByteArray out;
+    for (const QString &part : folder) {
+        if (!out.isEmpty())
+            out += delimiter().toLatin1();
+        out += part.toLatin1();
+    }
+    return out;
+}
+
+bool ImapBackend::folderExists(const QStringList &folder) const
+{
+    if (folder.isEmpty())
+        return ensureConnected().ok();
+    const Result<bool> found = attempt<bool>(ImapCommand::Kind::Reading, [&]() -> Result<bool> {
+        const QByteArray name = mailboxName(folder);
+        ImapCommand list("LIST", ImapCommand::Kind::Reading);
+        list.string(QByteArray()).string(name);
+        Result<ImapConnection::Reply> reply = run(list);
+        if (!reply)
+            return reply.error();
+        for (const ImapResponse &data : reply.value().data) {
+            if (data.name == "LIST" && data.values.size() >= 3 && !hasFlag(data.values[0], "\\NonExistent")
+                && data.values[2].text.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    });
+    return found && found.value();
+}
+
+Result<QList<FolderEntry>> ImapBackend::childFolders(const QStringList &folder) const
+{
+    return attempt<QList<FolderEntry>>(ImapCommand::Kind::Reading, [&]() -> Result<QList<FolderEntry>> {
+        const QByteArray prefix = mailboxName(folder);
+        const char delim = delimiter().toLatin1();
+        ImapCommand list("LIST", ImapCommand::Kind::Reading);
+        list.string(QByteArray()).string(prefix.isEmpty() ? QByteArray("%") : prefix + delim + '%');
+        Result<ImapConnection::Reply> reply = run(list);
+        if (!reply)
+            return reply.error();
+        if (!reply.value().done.isOk())
+            return serverRefused(MailError::StoreFailed, QStringLiteral("Cannot read the folders of %1").arg(displayFolder(folder)),
+                                 reply.value().done);
+
+        struct Child {
+            FolderEntry entry;
+            bool selectable = true;
+        };
+        QList<Child> children;
+        for (const ImapResponse &data : reply.value().data) {
+            if (data.name != "LIST" || data.values.size() < 3 || hasFlag(data.values[0], "\\NonExistent"))
+                continue;
+            const QByteArray &name = data.values[2].text;
+            QByteArray part = name;
+            if (!prefix.isEmpty()) {
+                if (name.size() <= prefix.size() + 1 || name.at(prefix.size()) != delim
+                    || name.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0)
+                    continue;
+                part = name.mid(prefix.size() + 1);
+            }
+            if (part.isEmpty() || part.contains(delim))
+                continue;
+            Child child;
+            child.entry.storedName = QString::fromLatin1(part);
+            child.entry.displayName = displayName(child.entry.storedName, prefix.isEmpty());
+            child.selectable = !hasFlag(data.values[0], "\\Noselect");
+            // One name, two letter cases: the folder that can be opened is the one.
+            auto twin = std::find_if(children.begin(), children.end(), [&](const Child &other) {
+                return other.entry.displayName.compare(child.entry.displayName, Qt::CaseInsensitive) == 0;
+            });
+            if (twin == children.end())
+                children.append(child);
+            else if (child.selectable && !twin->selectable)
+                *twin = child;
+        }
+        if (children.isEmpty() && !folder.isEmpty() && !folderExists(folder))
+            return makeMailError(MailError::UnknownFolder, QStringLiteral("The folder %1 does not exist").arg(displayFolder(folder)));
+
+        QList<FolderEntry> out;
+        for (const Child &child : std::as_const(children))
+            out.append(child.entry);
+        sortFolderEntries(out);
+        return out;
+    });
+}
+
+Result<FolderEntry> ImapBackend::addFolder(const QStringList &parent, const QString &name)
+{
+    Result<QString> encoded = FolderNameCodec::encode(name);
+    if (!encoded)
+        return encoded.error();
+    if (Status connected = ensureConnected(); !connected)
+        return connected.error();
+    QString text = encoded.value();
+    const QChar delim = delimiter();
+    if (delim != QLatin1Char('/')) {
+        // The server's own separator in a name would make a folder of folders.
+        text.replace(delim, QStringLiteral("\\%1").arg(static_cast<int>(delim.unicode()), 2, 16, QLatin1Char('0')));
+    }
+    const QByteArray part = ImapMailboxName::encode(text);
+
+    Result<QList<FolderEntry>> children = childFolders(parent);
+    if (!children)
+        return children.error();
+    if (const FolderEntry *clash = clashingFolder(children.value(), name, QString::fromLatin1(part)))
+        return makeMailError(MailError::FolderExists, QStringLiteral("The folder %1 already holds a folder named \"%2\"")
+                                                          .arg(displayFolder(parent), clash->displayName));
+    if (!parent.isEmpty() && children.value().isEmpty() && !folderExists(parent))
+        return makeMailError(MailError::UnknownFolder, QStringLiteral("The folder %1 does not exist").arg(displayFolder(parent)));
+
+    const QByteArray full = parent.isEmpty() ? part : mailboxName(parent) + delim.toLatin1() + part;
+    ImapCommand create("CREATE", ImapCommand::Kind::Changing);
+    create.string(full);
+    Result<ImapConnection::Reply> reply = run(create);
+    if (!reply)
+        return reply.error();
+    if (!reply.value().done.isOk()) {
+        const MailError kind = reply.value().done.codeName() == "ALREADYEXISTS" ? MailError::FolderExists : MailError::StoreFailed;
+        return serverRefused(kind, QStringLiteral("Cannot create the folder \"%1\" in %2").arg(name, displayFolder(parent)),
+                             reply.value().done);
+    }
+    // Mail programs show the folders a user subscribes to; a folder the filing made is one of them.
+    ImapCommand subscribe("SUBSCRIBE", ImapCommand::Kind::Changing);
+    subscribe.string(full);
+    (void)run(subscribe);
+    return FolderEntry{QString::fromLatin1(part), name};
+}
+
+Result<ImapBackend::Selected> ImapBackend::select(const QStringList &folder, bool fresh) const
+{
+    const QByteArray name = mailboxName(folder);
+    if (name.isEmpty())
+        return makeMailError(MailError::UnknownFolder, QStringLiteral("The top of the store holds no messages"));
+    if (!fresh && m_selected.mailbox == name)
+        return m_selected;
+    ImapCommand command("SELECT", ImapCommand::Kind::Reading);
+    command.string(name);
+    Result<ImapConnection::Reply> reply = run(command);
+    if (!reply)
+        return reply.error();
+    if (!reply.value().done.isOk())
+        return serverRefused(MailError::UnknownFolder, QStringLiteral("The folder %1 cannot be opened").arg(displayFolder(folder)),
+                             reply.value().done);
+    Selected selected;
+    selected.mailbox = name;
+    for (const ImapResponse &data : reply.value().data) {
+        if (data.name == "EXISTS")
+            selected.exists = data.number;
+        const QList<QByteArray> arguments = data.codeArguments();
+        if (data.isStatus() && !arguments.isEmpty()) {
+            if (data.codeName() == "UIDVALIDITY")
+                selected.uidValidity = arguments.first().toUInt();
+            else if (data.codeName() == "UIDNEXT")
+                selected.uidNext = arguments.first().toUInt();
+        }
+    }
+    m_selected = selected;
+    return selected;
+}
+
+Result<std::vector<ImapBackend::Fetched>> ImapBackend::fetch(const QStringList &folder, const Selected &selected,
+                                                             const QByteArray &uids, bool wholeMessage) const
+{
+    ImapCommand command("UID", ImapCommand::Kind::Reading);
+    command.atom("FETCH").atom(uids).atom(wholeMessage ? QByteArray("(UID FLAGS INTERNALDATE BODY.PEEK[])")
+                                                       : QByteArray("(UID FLAGS INTERNALDATE BODY.PEEK[HEADER])"));
+    Result<ImapConnection::Reply> reply = run(command);
+    if (!reply)
+        return reply.error();
+    if (!reply.value().done.isOk())
+        return serverRefused(MailError::StoreFailed, QStringLiteral("Cannot read the messages of %1").arg(displayFolder(folder)),
+                             reply.value().done);
+    std::vector<Fetched> out;
+    for (ImapResponse &data : reply.value().data) {
+        if (data.name != "FETCH" || data.values.empty())
+            continue;
+        const ImapValue &items = data.values.front();
+        const ImapValue *uid = items.field("UID");
+        const ImapValue *body = items.field(wholeMessage ? "BODY[]" : "BODY[HEADER]");
+        const ImapValue *flags = items.field("FLAGS");
+        const ImapValue *date = items.field("INTERNALDATE");
+        // Flag changes the server reports on its own come without the body; they are not answers.
+        if (!uid || uid->number() <= 0 || !body)
+            continue;
+        if (flags && hasFlag(*flags, "\\Deleted"))
+            continue;
+        Fetched f;
+        f.uid = static_cast<quint32>(uid->number());
+        if (wholeMessage) {
+            f.message = body->text;
+            f.headerBlock = body->text.left(RawHeaders::headerBlockLength(body->text));
+        } else {
+            f.headerBlock = body->text;
+        }
+        f.where.folder = folder;
+        f.where.entryId = ImapEntryId::fromHeaderBlock(f.headerBlock);
+        f.where.fileName = placeName(selected.uidValidity, f.uid);
+        if (flags) {
+            std::vector<QByteArray> names;
+            for (const ImapValue &flag : flags->items)
+                names.push_back(flag.text);
+            f.where.flags = flagLetters(names);
+        }
+        const QDateTime delivered = date ? parseInternalDate(date->text) : QDateTime();
+        f.where.deliveryMsecs = delivered.isValid() ? delivered.toMSecsSinceEpoch() : 0;
+        f.where.creationMsecs = f.where.deliveryMsecs;
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+Result<QList<MessageLocation>> ImapBackend::listMessages(const QStringList &folder)
+{
+    struct Listing {
+        Selected selected;
+        std::vector<Fetched> messages;
+        bool changed = false;
+    };
+    Result<Listing> listed = attempt<Listing>(ImapCommand::Kind::Reading, [&]() -> Result<Listing> {
+        Listing listing;
+        Result<Selected> selected = select(folder, true);
+        if (!selected)
+            return selected.error();
+        listing.selected = selected.value();
+        if (listing.selected.exists == 0)
+            return listing;
+        Result<std::vector<Fetched>> fetched = fetch(folder, listing.selected, "1:*", false);
+        if (!fetched)
+            return fetched.error();
+        listing.messages = std::move(fetched).value();
+        listing.changed = m_selected.exists != listing.selected.exists;
+        return listing;
+    });
+    if (!listed)
+        return listed.error();
+    Listing &listing = listed.value();
+
+    // Oldest delivery first: the import walks from the last position back and takes it as the newest.
+    std::sort(listing.messages.begin(), listing.messages.end(), [](const Fetched &a, const Fetched &b) {
+        return lessRecent(a.where, b.where, a.uid, b.uid);
+    });
+    QList<MessageLocation> out;
+    out.reserve(static_cast<qsizetype>(listing.messages.size()));
+    for (Fetched &f : listing.messages) {
+        remember(f.where, f.headerBlock);
+        out.append(f.where);
+    }
+    if (!listing.changed) {
+        const QString stamp = ImapFolderCache::stamp(listing.selected.uidValidity, listing.selected.uidNext,
+                                                     listing.selected.exists);
+        ImapFolderCache(m_endpoint.text(), m_account.user)
+            .store(QString::fromLatin1(listing.selected.mailbox), stamp,
+                   out.isEmpty() ? std::optional<MessageLocation>() : std::optional<MessageLocation>(out.last()));
+    }
+    return out;
+}
+
+Result<std::optional<FolderSummary>> ImapBackend::summarizeFolder(const QStringList &folder)
+{
+    if (folder.isEmpty())
+        return makeMailError(MailError::UnknownFolder, QStringLiteral("The top of the store holds no messages"));
+    return attempt<std::optional<FolderSummary>>(ImapCommand::Kind::Reading, [&]() -> Result<std::optional<FolderSummary>> {
+        const QByteArray name = mailboxName(folder);
+        ImapCommand status("STATUS", ImapCommand::Kind::Reading);
+        status.string(name).atom("(MESSAGES UIDNEXT UIDVALIDITY)");
+        Result<ImapConnection::Reply> reply = run(status);
+        if (!reply)
+            return reply.error();
+        if (!reply.value().done.isOk())
+            return serverRefused(MailError::UnknownFolder, QStringLiteral("The folder %1 cannot be read").arg(displayFolder(folder)),
+                                 reply.value().done);
+        for (const ImapResponse &data : reply.value().data) {
+            if (data.name != "STATUS" || data.values.size() < 2)
+                continue;
+            const ImapValue &items = data.values[1];
+            const ImapValue *messages = items.field("MESSAGES");
+            const ImapValue *uidNext = items.field("UIDNEXT");
+            const ImapValue *uidValidity = items.field("UIDVALIDITY");
+            if (!messages || !uidNext || !uidValidity)
+                continue;
+            FolderSummary summary;
+            summary.count = messages->number();
+            if (summary.count > 0) {
+                const QString stamp = ImapFolderCache::stamp(static_cast<quint32>(uidValidity->number()),
+                                                             static_cast<quint32>(uidNext->number()), summary.count);
+                summary.newest = ImapFolderCache(m_endpoint.text(), m_account.user).newest(QString::fromLatin1(name), stamp);
+                if (summary.newest)
+                    summary.newest->folder = folder;
+            }
+            return std::optional<FolderSummary>(summary);
+        }
+        return makeMailError(MailError::StoreFailed,
+                             QStringLiteral("The mail server gave no state for the folder %1").arg(displayFolder(folder)));
+    });
+}
+
+Result<QList<QStringList>> ImapBackend::allFolders() const
+{
+    return attempt<QList<QStringList>>(ImapCommand::Kind::Reading, [&]() -> Result<QList<QStringList>> {
+        const char delim = delimiter().toLatin1();
+        ImapCommand list("LIST", ImapCommand::Kind::Reading);
+        list.string(QByteArray()).string("*");
+        Result<ImapConnection::Reply> reply = run(list);
+        if (!reply)
+            return reply.error();
+        QList<QStringList> out;
+        for (const ImapResponse &data : reply.value().data) {
+            if (data.name != "LIST" || data.values.size() < 3 || hasFlag(data.values[0], "\\Noselect")
+                || hasFlag(data.values[0], "\\NonExistent"))
+                continue;
+            QStringList path;
+            for (const QByteArray &part : data.values[2].text.split(delim))
+                path << QString::fromLatin1(part);
+            out.append(path);
+        }
+        // The Inbox first, then the folders nearest the top: where a message most likely is.
+        std::sort(out.begin(), out.end(), [](const QStringList &a, const QStringList &b) {
+            const bool inboxA = a.first().compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0 && a.size() == 1;
+            const bool inboxB = b.first().compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0 && b.size() == 1;
+            if (inboxA != inboxB)
+                return inboxA;
+            if (a.size() != b.size())
+                return a.size() < b.size();
+            return a.join(QLatin1Char('/')) < b.join(QLatin1Char('/'));
+        });
+        return out;
+    });
+}
+
+Result<MessageLocation> ImapBackend::findMessage(const QString &entryId)
+{
+    const Error notFound = makeMailError(MailError::UnknownMessage,
+                                         QStringLiteral("No message with the entry id \"%1\" in the store %2").arg(entryId, rootPath()));
+    if (entryId.isEmpty())
+        return notFound;
+
+    if (const auto it = m_lastSeen.constFind(entryId); it != m_lastSeen.constEnd()) {
+        quint32 uidValidity = 0;
+        quint32 uid = 0;
+        const MessageLocation seen = *it;
+        if (parsePlace(seen.fileName, uidValidity, uid)) {
+            Result<std::optional<Fetched>> there = fetchOne(seen.folder, uidValidity, uid, entryId, false);
+            if (!there)
+                return there.error();
+            if (there.value())
+                return there.value()->where;
+        }
+    }
+
+    Result<QList<QStringList>> folders = allFolders();
+    if (!folders)
+        return folders.error();
+    const QByteArray messageId = ImapEntryId::searchText(entryId);
+    for (const QStringList &folder : folders.value()) {
+        Result<std::optional<Fetched>> found = attempt<std::optional<Fetched>>(
+            ImapCommand::Kind::Reading, [&]() -> Result<std::optional<Fetched>> {
+                Result<Selected> selected = select(folder, false);
+                if (!selected)
+                    return std::optional<Fetched>(); // a folder that cannot be opened holds nothing to find
+                if (selected.value().exists == 0)
+                    return std::optional<Fetched>();
+                ImapCommand search("UID", ImapCommand::Kind::Reading);
+                search.atom("SEARCH");
+                if (messageId.isEmpty())
+                    search.atom("NOT").atom("HEADER").atom("Message-ID").string(QByteArray());
+                else
+                    search.atom("HEADER").atom("Message-ID").string(messageId);
+                Result<ImapConnection::Reply> reply = run(search);
+                if (!reply)
+                    return reply.error();
+                QList<quint32> uids;
+                for (const ImapResponse &data : reply.value().data) {
+                    if (data.name != "SEARCH")
+                        continue;
+                    for (const ImapValue &value : data.values) {
+                        if (value.number() > 0)
+                            uids.append(static_cast<quint32>(value.number()));
+                    }
+                }
+                if (uids.isEmpty())
+                    return std::optional<Fetched>();
+                Result<std::vector<Fetched>> fetched = fetch(folder, selected.value(), uidSet(uids), false);
+                if (!fetched)
+                    return fetched.error();
+                for (Fetched &f : fetched.value()) {
+                    if (f.where.entryId == entryId)
+                        return std::optional<Fetched>(std::move(f));
+                }
+                return std::optional<Fetched>();
+            });
+        if (!found)
+            return found.error();
+        if (found.value()) {
+            remember(found.value()->where, found.value()->headerBlock);
+            return found.value()->where;
+        }
+    }
+    return notFound;
+}
+
+Result<std::optional<ImapBackend::Fetched>> ImapBackend::fetchOne(const QStringList &folder, quint32 uidValidity,
+                                                                  quint32 uid, const QString &entryId, bool wholeMessage)
+{
+    return attempt<std::optional<Fetched>>(ImapCommand::Kind::Reading, [&]() -> Result<std::optional<Fetched>> {
+        Result<Selected> selected = select(folder, false);
+        if (!selected || selected.value().uidValidity != uidValidity)
+            return std::optional<Fetched>();
+        Result<std::vector<Fetched>> fetched = fetch(folder, selected.value(), QByteArray::number(uid), wholeMessage);
+        if (!fetched)
+            return fetched.error();
+        for (Fetched &f : fetched.value()) {
+            if (f.uid == uid && f.where.entryId == entryId)
+                return std::optional<Fetched>(std::move(f));
+        }
+        return std::optional<Fetched>();
+    });
+}
+
+Result<ImapBackend::Fetched> ImapBackend::locate(MessageLocation &where, bool wholeMessage)
+{
+    quint32 uidValidity = 0;
+    quint32 uid = 0;
+    if (parsePlace(where.fileName, uidValidity, uid)) {
+        Result<std::optional<Fetched>> there = fetchOne(where.folder, uidValidity, uid, where.entryId, wholeMessage);
+        if (!there)
+            return there.error();
+        if (there.value()) {
+            where = there.value()->where;
+            remember(where, there.value()->headerBlock);
+            return *there.value();
+        }
+    }
+    // Moved, or changed by another mail program, since it was seen.
+    m_lastSeen.remove(where.entryId);
+    Result<MessageLocation> found = findMessage(where.entryId);
+    if (!found) {
+        if (mailError(found.error()) == MailError::UnknownMessage)
+            return makeMailError(MailError::UnknownMessage,
+                                 QStringLiteral("The message \"%1\" is no longer in the store").arg(where.entryId));
+        return found.error();
+    }
+    if (!parsePlace(found.value().fileName, uidValidity, uid))
+        return makeMailError(MailError::UnknownMessage, QStringLiteral("The message \"%1\" is no longer in the store").arg(where.entryId));
+    Result<std::optional<Fetched>> again = fetchOne(found.value().folder, uidValidity, uid, where.entryId, wholeMessage);
+    if (!again)
+        return again.error();
+    if (!again.value())
+        return makeMailError(MailError::UnknownMessage, QStringLiteral("The message \"%1\" is no longer in the store").arg(where.entryId));
+    where = again.value()->where;
+    remember(where, again.value()->headerBlock);
+    return *again.value();
+}
+
+Result<QByteArray> ImapBackend::readHeaderBlock(MessageLocation &where)
+{
+    if (const auto it = m_headerBlocks.constFind(where.entryId); it != m_headerBlocks.constEnd())
+        return *it;
+    Result<Fetched> found = locate(where, false);
+    if (!found)
+        return found.error();
+    return found.value().headerBlock;
+}
+
+Result<QByteArray> ImapBackend::readMessage(MessageLocation &where)
+{
+    if (const QByteArray *kept = m_messages.object(where.entryId))
+        return *kept;
+    Result<Fetched> found = locate(where, true);
+    if (!found)
+        return found.error();
+    const QByteArray &message = found.value().message;
+    m_messages.insert(where.entryId, new QByteArray(message), static_cast<qsizetype>(message.size() / 1024 + 1));
+    return message;
+}
+
+Status ImapBackend::removeMessage(const Selected &selected, quint32 uid) const
+{
+    ImapCommand store("UID", ImapCommand::Kind::Changing);
+    store.atom("STORE").number(uid).atom("+FLAGS.SILENT").atom("(\\Deleted)");
+    Result<ImapConnection::Reply> stored = run(store);
+    if (!stored)
+        return stored.error();
+    if (!stored.value().done.isOk())
+        return serverRefused(MailError::StoreFailed, QStringLiteral("Cannot remove the message"), stored.value().done);
+    // Without UIDPLUS only the whole folder's deleted messages can be expunged.
+    ImapCommand expunge = m_connection.hasCapability("UIDPLUS") ? ImapCommand("UID", ImapCommand::Kind::Changing)
+                                                                 : ImapCommand("EXPUNGE", ImapCommand::Kind::Changing);
+    if (m_connection.hasCapability("UIDPLUS"))
+        expunge.atom("EXPUNGE").number(uid);
+    Result<ImapConnection::Reply> expunged = run(expunge);
+    if (!expunged)
+        return expunged.error();
+    if (!expunged.value().done.isOk())
+        return serverRefused(MailError::StoreFailed, QStringLiteral("Cannot remove the message from %1")
+                                                         .arg(QString::fromLatin1(selected.mailbox)),
+                             expunged.value().done);
+    return {};
+}
+
+Result<MessageLocation> ImapBackend::transfer(MessageLocation &where, MailBackend &target, const QStringList &targetFolder,
+                                              bool move)
+{
+    const MailError kind = move ? MailError::MoveFailed : MailError::CopyFailed;
+    const QString done = move ? QStringLiteral("moved") : QStringLiteral("copied");
+    auto *destination = dynamic_cast<ImapBackend *>(&target);
+    if (!destination || !sameMailbox(*destination))
+        return makeMailError(kind, QStringLiteral("A message on a mail server can be %1 only within its own mailbox").arg(done));
+    if (targetFolder.isEmpty() || !folderExists(targetFolder))
+        return makeMailError(kind, QStringLiteral("The message was not %1: the folder %2 does not exist").arg(done, displayFolder(targetFolder)));
+    Result<Fetched> source = locate(where, false);
+    if (!source)
+        return makeMailError(kind, QStringLiteral("The message was not %1: %2").arg(done, source.errorText()));
+    if (move && where.folder == targetFolder)
+        return where;
+    const Selected selected = m_selected;
+    const bool serverMoves = move && m_connection.hasCapability("MOVE");
+
+    ImapCommand command("UID", ImapCommand::Kind::Changing);
+    command.atom(serverMoves ? "MOVE" : "COPY").number(source.value().uid).string(mailboxName(targetFolder));
+    Result<ImapConnection::Reply> reply = run(command);
+    if (!reply)
+        return makeMailError(kind, QStringLiteral("The message may not have been %1: %2").arg(done, reply.errorText()));
+    if (!reply.value().done.isOk())
+        return serverRefused(kind, QStringLiteral("The message was not %1 to %2").arg(done, displayFolder(targetFolder)),
+                             reply.value().done);
+    quint32 newValidity = 0;
+    quint32 newUid = 0;
+    bool placed = destinationUid(reply.value().done, "COPYUID", newValidity, newUid);
+    for (const ImapResponse &data : reply.value().data)
+        placed = placed || destinationUid(data, "COPYUID", newValidity, newUid);
+    // A server without MOVE: the copy is there, the original goes.
+    if (move && !serverMoves) {
+        if (Status removed = removeMessage(selected, source.value().uid); !removed)
+            return makeMailError(kind, QStringLiteral("The message was copied to %1, but the original stays: %2")
+                                           .arg(displayFolder(targetFolder), removed.errorText()));
+    }
+
+    MessageLocation there = where;
+    there.folder = targetFolder;
+    there.fileName = placed ? placeName(newValidity, newUid) : QString();
+    if (move) {
+        m_lastSeen.remove(where.entryId);
+        destination->remember(there, source.value().headerBlock);
+    }
+    return there;
+}
+
+Status ImapBackend::moveMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder)
+{
+    Result<MessageLocation> moved = transfer(where, target, targetFolder, true);
+    if (!moved)
+        return moved.error();
+    where = moved.value();
+    return {};
+}
+
+Result<MessageLocation> ImapBackend::copyMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder)
+{
+    return transfer(where, target, targetFolder, false);
+}
+
+Status ImapBackend::replaceMessage(MessageLocation &where, const QByteArray &content, const QString &addFlags,
+                                   const QString &removeFlags)
+{
+    Result<Fetched> source = locate(where, false);
+    if (!source)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(source.errorText()));
+    const Selected selected = m_selected;
+    QString letters;
+    for (QChar flag : std::as_const(where.flags)) {
+        if (!removeFlags.contains(flag))
+            letters += flag;
+    }
+    letters += addFlags;
+    std::sort(letters.begin(), letters.end());
+    letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+
+    // The new text goes in beside the old one first; the old one goes only once the server has it.
+    ImapCommand append("APPEND", ImapCommand::Kind::Changing);
+    append.string(selected.mailbox)
+        .atom('(' + imapFlags(letters) + ')')
+        .string(formatInternalDate(QDateTime::fromMSecsSinceEpoch(where.deliveryMsecs)))
+        .literal(content);
+    Result<ImapConnection::Reply> reply = run(append);
+    if (!reply)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("The message may not have been saved: %1").arg(reply.errorText()));
+    if (!reply.value().done.isOk())
+        return serverRefused(MailError::SaveFailed, QStringLiteral("The message was not saved"), reply.value().done);
+    quint32 newValidity = 0;
+    quint32 newUid = 0;
+    const bool placed = destinationUid(reply.value().done, "APPENDUID", newValidity, newUid);
+
+    const QString oldId = where.entryId;
+    forget(oldId);
+    const QByteArray headerBlock = content.left(RawHeaders::headerBlockLength(content));
+    where.entryId = ImapEntryId::fromHeaderBlock(headerBlock);
+    where.fileName = placed ? placeName(newValidity, newUid) : QString();
+    where.flags = letters;
+    remember(where, headerBlock);
+
+    if (Result<Selected> reopened = select(where.folder, false);
+        !reopened || reopened.value().uidValidity != selected.uidValidity)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was saved, but its earlier copy could not be removed"));
+    if (Status removed = removeMessage(selected, source.value().uid); !removed)
+        return makeMailError(MailError::SaveFailed,
+                             QStringLiteral("The message was saved, but its earlier copy could not be removed: %1").arg(removed.errorText()));
+    return {};
+}
+
+void ImapBackend::remember(const MessageLocation &where, const QByteArray &headerBlock)
+{
+    m_lastSeen.insert(where.entryId, where);
+    if (!headerBlock.isEmpty())
+        m_headerBlocks.insert(where.entryId, headerBlock);
+}
+
+void ImapBackend::forget(const QString &entryId)
+{
+    m_lastSeen.remove(entryId);
+    m_headerBlocks.remove(entryId);
+    m_messages.remove(entryId);
+}
+
+QString ImapBackend::flagLetters(const std::vector<QByteArray> &flags)
+{
+    QString out;
+    for (const FlagLetter &known : kFlagLetters) {
+        for (const QByteArray &flag : flags) {
+            if (flag.compare(known.flag, Qt::CaseInsensitive) == 0) {
+                out += QLatin1Char(known.letter);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+QByteArray ImapBackend::imapFlags(const QString &letters)
+{
+    QByteArray out;
+    for (const FlagLetter &known : kFlagLetters) {
+        if (!letters.contains(QLatin1Char(known.letter)))
+            continue;
+        if (!out.isEmpty())
+            out += ' ';
+        out += known.flag;
+    }
+    return out;
+}
+
+QDateTime ImapBackend::parseInternalDate(const QByteArray &text)
+{
+    // "14-Dec-2024 10:24:37 +0100"; the day may have a blank instead of a leading zero.
+    const QList<QByteArray> parts = text.trimmed().split(' ');
+    QList<QByteArray> words;
+    for (const QByteArray &part : parts) {
+        if (!part.isEmpty())
+            words << part;
+    }
+    if (words.size() != 3)
+        return {};
+    const QList<QByteArray> date = words.at(0).split('-');
+    const QList<QByteArray> time = words.at(1).split(':');
+    const QByteArray &zone = words.at(2);
+    if (date.size() != 3 || time.size() != 3 || zone.size() != 5 || (zone.at(0) != '+' && zone.at(0) != '-'))
+        return {};
+    int month = 0;
+    for (int i = 0; i < 12; ++i) {
+        if (date.at(1).compare(kMonths[i], Qt::CaseInsensitive) == 0)
+            month = i + 1;
+    }
+    const QDate day(date.at(2).toInt(), month, date.at(0).toInt());
+    const QTime clock(time.at(0).toInt(), time.at(1).toInt(), time.at(2).toInt());
+    if (!day.isValid() || !clock.isValid())
+        return {};
+    const int offset = (zone.mid(1, 2).toInt() * 3600 + zone.mid(3, 2).toInt() * 60) * (zone.at(0) == '-' ? -1 : 1);
+    return QDateTime(day, clock, QTimeZone(offset));
+}
+
+QByteArray ImapBackend::formatInternalDate(const QDateTime &time)
+{
+    const QDateTime utc = time.toUTC();
+    return QStringLiteral("%1-%2-%3 %4 +0000")
+        .arg(utc.date().day(), 2, 10, QLatin1Char('0'))
+        .arg(QLatin1String(kMonths[utc.date().month() - 1]))
+        .arg(utc.date().year(), 4, 10, QLatin1Char('0'))
+        .arg(utc.time().toString(QStringLiteral("HH:mm:ss")))
+        .toLatin1();
+}
+
+} // namespace zym::mail

@@ -1,0 +1,135 @@
+// ImapBackend: a mailbox on an IMAP server as a mail store: folders, messages by entry id, moves, flags, new copies.
+#pragma once
+
+#include "platform/mail/ImapConnection.h"
+#include "platform/mail/MailBackend.h"
+
+#include <QCache>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+
+#include <functional>
+
+namespace zym::mail {
+
+// Whom to log on as where. The password stays in memory for a new log-on after the server has
+// dropped the connection, and goes nowhere but to the server.
+struct ImapAccount {
+    QString server; // "host" or "host:port" (see ImapEndpoint)
+    QString user;
+    QString password;
+};
+
+// Folders are the server's mailboxes below its top; a stored folder name is the mailbox name's
+// part as the server sends it (modified UTF-7), a display name is its text with the escapes of
+// FolderNameCodec read back, and INBOX shows as "Inbox". A name the server lists twice in two
+// letter cases (a server that serves a Maildir tree can list the children of its Inbox both ways,
+// once as folders that cannot be opened) is one folder: the one that can be opened.
+//
+// A message's entry id is made from its header block (ImapEntryId), its place is the folder and
+// "<UIDVALIDITY>/<UID>" in MessageLocation::fileName, its delivery and creation time the
+// server's INTERNALDATE, its flags the Maildir letters of its IMAP flags. A listing fetches the
+// header blocks of the whole folder in one command and keeps them, so a table of the folder
+// needs nothing more from the server. Messages marked \Deleted are on their way out and are not
+// listed or found.
+//
+// Every call works on the server as it is at that moment. A connection that has been lost is
+// opened again (with a new log-on) at the next call; a call that only reads is tried once more on
+// the new connection, one that changes something is not repeated and reports the failure.
+class ImapBackend final : public MailBackend {
+public:
+    explicit ImapBackend(ImapAccount account);
+    ~ImapBackend() override;
+
+    // Connects and logs on; LogonFailed that says why (never with the password).
+    Status logon();
+    const ImapAccount &account() const { return m_account; }
+    // Whether both backends reach the same mailbox (same server, port and user).
+    bool sameMailbox(const ImapBackend &other) const;
+
+    QString rootPath() const override;
+    Status checkRoot() const override;
+
+    bool folderExists(const QStringList &folder) const override;
+    Result<QList<FolderEntry>> childFolders(const QStringList &folder) const override;
+    Result<FolderEntry> addFolder(const QStringList &parent, const QString &name) override;
+
+    Result<QList<MessageLocation>> listMessages(const QStringList &folder) override;
+    Result<std::optional<FolderSummary>> summarizeFolder(const QStringList &folder) override;
+    Result<MessageLocation> findMessage(const QString &entryId) override;
+
+    Result<QByteArray> readHeaderBlock(MessageLocation &where) override;
+    Result<QByteArray> readMessage(MessageLocation &where) override;
+
+    Status moveMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder) override;
+    Result<MessageLocation> copyMessage(MessageLocation &where, MailBackend &target,
+                                        const QStringList &targetFolder) override;
+    Status replaceMessage(MessageLocation &where, const QByteArray &content, const QString &addFlags,
+                          const QString &removeFlags) override;
+
+    // Milliseconds to wait for the server before a call fails (60 s unless set).
+    void setTimeout(int msecs);
+
+    // IMAP flags and the Maildir letters the layer speaks: S \Seen, F \Flagged, R \Answered,
+    // T \Deleted, D \Draft, P $Forwarded; other flags have no letter.
+    static QString flagLetters(const std::vector<QByteArray> &flags);
+    static QByteArray imapFlags(const QString &letters);
+    // INTERNALDATE ("14-Dec-2024 10:24:37 +0100") and back; an invalid time for bad text.
+    static QDateTime parseInternalDate(const QByteArray &text);
+    static QByteArray formatInternalDate(const QDateTime &time);
+
+private:
+    struct Selected {
+        QByteArray mailbox;
+        quint32 uidValidity = 0;
+        quint32 uidNext = 0;
+        qint64 exists = 0;
+    };
+    struct Fetched {
+        quint32 uid = 0;
+        MessageLocation where;
+        QByteArray headerBlock;
+        QByteArray message;
+    };
+
+    QByteArray mailboxName(const QStringList &folder) const;
+    QChar delimiter() const;
+
+    Status ensureConnected() const;
+    // Runs a step; when the connection was lost on the way and the step only reads, it is run once
+    // more on a new connection.
+    template <typename T>
+    Result<T> attempt(ImapCommand::Kind kind, const std::function<Result<T>()> &step) const;
+    Result<ImapConnection::Reply> run(const ImapCommand &command) const;
+
+    Result<Selected> select(const QStringList &folder, bool fresh) const;
+    Result<std::vector<Fetched>> fetch(const QStringList &folder, const Selected &selected, const QByteArray &uidSet,
+                                       bool wholeMessage) const;
+    // Finds the message again where it was last seen, else anywhere in the store.
+    Result<Fetched> locate(MessageLocation &where, bool wholeMessage);
+    Result<std::optional<Fetched>> fetchOne(const QStringList &folder, quint32 uidValidity, quint32 uid,
+                                            const QString &entryId, bool wholeMessage);
+    Result<QList<QStringList>> allFolders() const;
+    Status removeMessage(const Selected &selected, quint32 uid) const;
+    // Moves (MOVE, or COPY and removal where the server has no MOVE) or copies a message into a
+    // folder of the same mailbox; its new place.
+    Result<MessageLocation> transfer(MessageLocation &where, MailBackend &target, const QStringList &targetFolder, bool move);
+    void remember(const MessageLocation &where, const QByteArray &headerBlock);
+    void forget(const QString &entryId);
+
+    ImapAccount m_account;
+    ImapEndpoint m_endpoint;
+    mutable ImapConnection m_connection;
+    mutable Selected m_selected;
+    mutable QChar m_delimiter;
+    mutable QElapsedTimer m_lastUse;
+    mutable bool m_loggedOn = false;
+    int m_timeout = 60000;
+
+    QHash<QString, MessageLocation> m_lastSeen;
+    QHash<QString, QByteArray> m_headerBlocks;
+    QCache<QString, QByteArray> m_messages;
+};
+
+} // namespace zym::mail

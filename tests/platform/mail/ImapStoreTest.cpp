@@ -1,0 +1,473 @@
+// Tests of the IMAP store against a real Dovecot on 127.0.0.1: log-on, TLS, folders, listings, lookup by id, moves, saves, folder state.
+#include "platform/mail/FolderContents.h"
+#include "platform/mail/ImapConnection.h"
+#include "platform/mail/Items.h"
+#include "platform/mail/MailError.h"
+#include "platform/mail/Session.h"
+#include "tests/platform/mail/MailTestSupport.h"
+#include "tests/support/imap/DovecotTestServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QThread>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace zym::mail::test {
+namespace {
+
+using zym::test::DovecotTestServer;
+using zym::test::TempFolder;
+
+const QString kUser = QStringLiteral("alex");
+const QString kPassword = QStringLiteral("Pa55-word!");
+
+QDateTime at(int day, int hour)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, 0), QTimeZone::utc());
+}
+
+demo::MailMessage message(const QString &subject, const QString &messageId)
+{
+    demo::MailMessage m = simpleMessage(subject);
+    if (!messageId.isEmpty())
+        m.messageId(messageId);
+    return m;
+}
+
+class ImapStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!DovecotTestServer::available())
+            GTEST_SKIP() << "Dovecot is not installed";
+        // The folder states the store keeps between runs go to the test's own cache folder.
+        m_previousCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
+    }
+    void TearDown() override
+    {
+        if (!DovecotTestServer::available())
+            return;
+        if (m_previousCache.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", m_previousCache);
+    }
+
+    void startServer(DovecotTestServer::Options options = {})
+    {
+        m_server = std::make_unique<DovecotTestServer>(std::move(options));
+        QString error;
+        ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
+    }
+    QString folderPath(const QString &folder) const { return m_server->mailRoot() + QLatin1Char('/') + folder; }
+    QString put(const QString &folder, const demo::MailMessage &m, bool seen, const QDateTime &received)
+    {
+        const QString name = deliver(folderPath(folder), m, seen, received);
+        m_server->handOver();
+        return name;
+    }
+    std::unique_ptr<Session> logon()
+    {
+        auto session = std::make_unique<Session>();
+        const Status in = session->logonExchangeMailbox(kUser, m_server->server(), kPassword);
+        EXPECT_TRUE(in) << in.errorText().toStdString() << m_server->log().toStdString();
+        return session;
+    }
+    Folder folder(const Session &session, const QStringList &path)
+    {
+        Folder at = session.stores().defaultStore().value().ipmRootFolder();
+        for (const QString &name : path) {
+            Result<Folder> next = at.folder(name);
+            EXPECT_TRUE(next) << next.errorText().toStdString();
+            if (!next)
+                return {};
+            at = next.value();
+        }
+        return at;
+    }
+    // The counts Dovecot logs when a session ends: headers and bodies it was asked for.
+    QString logoutLine(int sessions)
+    {
+        const QDeadlineTimer deadline(10000);
+        QStringList lines;
+        while (!deadline.hasExpired()) {
+            lines.clear();
+            for (const QString &line : m_server->log().split(QLatin1Char('\n'))) {
+                if (line.contains(QLatin1String("Disconnected: Logged out")))
+                    lines << line;
+            }
+            if (lines.size() >= sessions)
+                return lines.at(sessions - 1);
+            QThread::msleep(20);
+        }
+        return {};
+    }
+
+    TempFolder m_cache;
+    QByteArray m_previousCache;
+    std::unique_ptr<DovecotTestServer> m_server;
+};
+
+TEST_F(ImapStoreTest, BothServerLogOnsOpenTheMailboxAsOneStore)
+{
+    startServer();
+    Session exchange;
+    ASSERT_TRUE(exchange.logonExchangeMailbox(kUser, m_server->server(), kPassword)) << m_server->log().toStdString();
+    EXPECT_TRUE(exchange.loggedOn());
+    ASSERT_EQ(exchange.stores().count(), 1);
+    const Store store = exchange.stores().defaultStore().value();
+    EXPECT_EQ(store.name(), kUser);
+    EXPECT_EQ(store.kind(), StoreKind::PrimaryMailbox);
+    EXPECT_EQ(exchange.stores().item(QStringLiteral("ALEX")).value().name(), kUser);
+    EXPECT_EQ(exchange.exchangeMailboxServerName(), m_server->server());
+    Result<QList<Folder>> top = store.ipmRootFolder().folders();
+    ASSERT_TRUE(top) << top.errorText().toStdString();
+    QStringList names;
+    for (const Folder &f : top.value())
+        names << f.name();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Inbox"), QStringLiteral("Sent Items")}));
+
+    Session hosted;
+    ASSERT_TRUE(hosted.logonHostedExchangeMailbox(QStringLiteral("alex@office.example"), kUser, kPassword, m_server->server()));
+    EXPECT_EQ(hosted.stores().defaultStore().value().name(), QStringLiteral("alex@office.example"));
+    EXPECT_TRUE(hosted.stores().defaultStore().value().ipmRootFolder().folder(QStringLiteral("Inbox")));
+}
+
+TEST_F(ImapStoreTest, RefusedLogOnsSayWhyWithoutThePassword)
+{
+    startServer();
+    const QString wrong = QStringLiteral("Not-the-Pa55");
+    struct Case {
+        const char *label;
+        QString server;
+        QString user;
+        QString password;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"wrong password", m_server->server(), kUser, wrong, "Authentication failed"},
+        {"unknown user", m_server->server(), QStringLiteral("nobody-here"), wrong, "Authentication failed"},
+        {"no server", QString(), kUser, wrong, "No mail server is given"},
+        {"nothing listens", QStringLiteral("127.0.0.1:1"), kUser, wrong, "127.0.0.1:1"},
+        {"no user", m_server->server(), QString(), wrong, "no user name"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Session session;
+        ASSERT_TRUE(session.logonPstStore(m_server->mailRoot()));
+        const Status in = session.logonExchangeMailbox(c.user, c.server, c.password);
+        ASSERT_FALSE(in);
+        EXPECT_EQ(mailError(in.error()), MailError::LogonFailed);
+        EXPECT_TRUE(in.errorText().contains(QLatin1String(c.says))) << in.errorText().toStdString();
+        EXPECT_FALSE(in.errorText().contains(wrong));
+        EXPECT_FALSE(session.loggedOn());
+        EXPECT_TRUE(session.stores().isEmpty());
+    }
+}
+
+TEST_F(ImapStoreTest, TlsIsUsedWhereOfferedAndTheServerMustBeTrusted)
+{
+    DovecotTestServer::Options options;
+    options.tls = true;
+    startServer(options);
+
+    // A certificate nobody vouches for is refused.
+    Session untrusted;
+    const Status refused = untrusted.logonExchangeMailbox(kUser, m_server->server(), kPassword);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.errorText().contains(QLatin1String("certificate"), Qt::CaseInsensitive)) << refused.errorText().toStdString();
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificates(QSslCertificate::fromPath(m_server->certificateFile()));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+
+    {
+        // The plain port, switched to TLS with STARTTLS: the server takes no password before.
+        Session session;
+        const Status in = session.logonExchangeMailbox(kUser, m_server->server(), kPassword);
+        EXPECT_TRUE(in) << in.errorText().toStdString() << m_server->log().toStdString();
+        EXPECT_TRUE(session.stores().defaultStore().value().ipmRootFolder().folder(QStringLiteral("Inbox")));
+
+        // TLS from the first byte, as on port 993.
+        ImapConnection direct;
+        ImapEndpoint endpoint;
+        endpoint.host = m_server->host();
+        endpoint.port = static_cast<quint16>(m_server->tlsPort());
+        endpoint.implicitTls = true;
+        const Status opened = direct.open(endpoint);
+        EXPECT_TRUE(opened) << opened.errorText().toStdString();
+        EXPECT_TRUE(direct.isEncrypted());
+        EXPECT_TRUE(direct.login(kUser, kPassword));
+    }
+    QSslConfiguration::setDefaultConfiguration(before);
+    EXPECT_EQ(m_server->log().count(QRegularExpression(QStringLiteral("Login: user=<alex>.*TLS"))), 2) << m_server->log().toStdString();
+}
+
+TEST_F(ImapStoreTest, FoldersAreFoundWithoutCaseAndNewOnesAreServedAsTheMaildirLayerNamesThem)
+{
+    startServer();
+    auto session = logon();
+    const Folder root = session->stores().defaultStore().value().ipmRootFolder();
+    EXPECT_EQ(root.folder(QStringLiteral("inbox")).value().name(), QStringLiteral("Inbox"));
+    EXPECT_EQ(root.folder(QStringLiteral("SENT ITEMS")).value().name(), QStringLiteral("Sent Items"));
+    const Result<Folder> missing = root.folder(QStringLiteral("Northgate"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(mailError(missing.error()), MailError::UnknownFolder);
+
+    const Folder inbox = root.folder(QStringLiteral("Inbox")).value();
+    Result<Folder> client = inbox.addFolder(QStringLiteral("Client"));
+    ASSERT_TRUE(client) << client.errorText().toStdString();
+    const Result<Folder> twice = inbox.addFolder(QStringLiteral("CLIENT"));
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(mailError(twice.error()), MailError::FolderExists);
+    const QStringList names = {QStringLiteral("Northgate Developments"), QStringLiteral("A/B Ltd"), QStringLiteral("Café Noir"),
+                               QStringLiteral(".dot"), QStringLiteral("new")};
+    for (const QString &name : names)
+        ASSERT_TRUE(client.value().addFolder(name)) << name.toStdString();
+    const Result<Folder> orphan = Folder(root.storeData(), {QStringLiteral("Gone")}, {QStringLiteral("Gone")}).addFolder(QStringLiteral("X"));
+    ASSERT_FALSE(orphan);
+    EXPECT_EQ(mailError(orphan.error()), MailError::UnknownFolder);
+
+    // The server put them where the Maildir layer would have, and both read them back alike.
+    for (const char *disk : {"Inbox/Client/Northgate Developments/cur", "Inbox/Client/A\\2fB Ltd/cur", "Inbox/Client/Café Noir/cur",
+                             "Inbox/Client/\\2edot/cur", "Inbox/Client/\\6eew/cur"})
+        EXPECT_TRUE(QDir(folderPath(QString::fromUtf8(disk))).exists()) << disk;
+    Session local;
+    ASSERT_TRUE(local.logonPstStore(m_server->mailRoot()));
+    for (Session *s : {session.get(), &local}) {
+        QStringList listed;
+        for (const Folder &f : folder(*s, {QStringLiteral("Inbox"), QStringLiteral("Client")}).folders().value())
+            listed << f.name();
+        QStringList expected = names;
+        std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        EXPECT_EQ(listed, expected);
+    }
+
+    // A folder the Maildir layer makes below the Inbox while the server runs: listed once, and it
+    // can be opened.
+    ASSERT_TRUE(folder(local, {QStringLiteral("Inbox"), QStringLiteral("Client")}).addFolder(QStringLiteral("Harbour Ltd")));
+    put(QStringLiteral("Inbox/Client/Harbour Ltd"), message(QStringLiteral("Quote"), QStringLiteral("q1@x")), true, at(2, 9));
+    const Folder harbour = folder(*session, {QStringLiteral("Inbox"), QStringLiteral("Client"), QStringLiteral("Harbour Ltd")});
+    Result<Items> items = harbour.items();
+    ASSERT_TRUE(items) << items.errorText().toStdString();
+    ASSERT_EQ(items.value().count(), 1);
+    EXPECT_EQ(items.value().item(1).value().subject(), QStringLiteral("Quote"));
+    EXPECT_EQ(folder(*session, {QStringLiteral("Inbox")}).folders().value().size(), 1);
+}
+
+TEST_F(ImapStoreTest, ItemsComeInDeliveryOrderFromTheHeadersAlone)
+{
+    startServer();
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Second"), QStringLiteral("m2@x")), false, at(3, 10));
+    put(QStringLiteral("Inbox"), message(QStringLiteral("First"), QStringLiteral("m1@x")), true, at(2, 9));
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Third"), QString()), false, at(4, 11));
+    {
+        auto session = logon();
+        Result<Items> items = folder(*session, {QStringLiteral("Inbox")}).items();
+        ASSERT_TRUE(items) << items.errorText().toStdString();
+        ASSERT_EQ(items.value().count(), 3);
+        ItemTable table = items.value().table({MessageColumn::Subject, MessageColumn::SenderEmailAddress, MessageColumn::To,
+                                               MessageColumn::ReceivedTime, MessageColumn::UnRead, MessageColumn::EntryId});
+        QStringList subjects;
+        QList<bool> unread;
+        QList<QDateTime> received;
+        QSet<QString> ids;
+        while (std::optional<QVariantList> row = table.getRow()) {
+            subjects << row->at(0).toString();
+            EXPECT_EQ(row->at(1).toString(), QStringLiteral("pat@example.com"));
+            EXPECT_EQ(row->at(2).toString(), QStringLiteral("Alex Morgan"));
+            received << row->at(3).toDateTime();
+            unread << row->at(4).toBool();
+            ids << row->at(5).toString();
+        }
+        EXPECT_EQ(subjects, (QStringList{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}));
+        EXPECT_EQ(received, (QList<QDateTime>{at(2, 9), at(3, 10), at(4, 11)}));
+        EXPECT_EQ(unread, (QList<bool>{false, true, true}));
+        EXPECT_EQ(ids.size(), 3);
+    }
+    // Listing and table asked the server for headers only.
+    const QString listing = logoutLine(1);
+    EXPECT_TRUE(listing.contains(QLatin1String("hdr_count=3"))) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QLatin1String("body_count=0"))) << listing.toStdString();
+    {
+        auto session = logon();
+        const Message first = folder(*session, {QStringLiteral("Inbox")}).items().value().item(1).value();
+        EXPECT_EQ(first.body().trimmed(), QStringLiteral("Text of First"));
+        EXPECT_EQ(first.attachments().size(), 0);
+        EXPECT_TRUE(first.readStatus());
+    }
+    // The body was fetched once for all three questions.
+    const QString reading = logoutLine(2);
+    EXPECT_TRUE(reading.contains(QLatin1String("body_count=1"))) << reading.toStdString();
+}
+
+TEST_F(ImapStoreTest, AMessageIsFoundByItsIdWhereverItHasGone)
+{
+    startServer();
+    const QString tracked = put(QStringLiteral("Inbox"), message(QStringLiteral("Tracked"), QStringLiteral("t1@x")), true, at(2, 9));
+    const QString bare = put(QStringLiteral("Inbox"), message(QStringLiteral("No id"), QString()), true, at(2, 10));
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Other"), QStringLiteral("t2@x")), true, at(2, 11));
+    QString trackedId;
+    QString bareId;
+    {
+        auto session = logon();
+        Result<Items> items = folder(*session, {QStringLiteral("Inbox")}).items();
+        ASSERT_TRUE(items);
+        trackedId = items.value().item(1).value().entryId();
+        bareId = items.value().item(2).value().entryId();
+    }
+    // Another mail program moves two of them into Sent Items behind our back.
+    for (const QString &name : QDir(folderPath(QStringLiteral("Inbox/cur"))).entryList(QDir::Files)) {
+        if (name.startsWith(tracked) || name.startsWith(bare)) {
+            ASSERT_TRUE(QFile::rename(folderPath(QStringLiteral("Inbox/cur/")) + name, folderPath(QStringLiteral("Sent Items/cur/")) + name));
+        }
+    }
+    auto session = logon();
+    for (const QString &id : {trackedId, bareId}) {
+        Result<Message> found = session->messageFromId(id);
+        ASSERT_TRUE(found) << found.errorText().toStdString();
+        EXPECT_EQ(found.value().entryId(), id);
+    }
+    EXPECT_EQ(session->messageFromId(trackedId).value().subject(), QStringLiteral("Tracked"));
+    const Result<Message> unknown = session->messageFromId(QStringLiteral("74334078"));
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(mailError(unknown.error()), MailError::UnknownMessage);
+}
+
+TEST_F(ImapStoreTest, AMoveKeepsTheIdAndPutsTheMessageInTheFolder)
+{
+    startServer();
+    put(QStringLiteral("Inbox"), message(QStringLiteral("File me"), QStringLiteral("f1@x")), true, at(2, 9));
+    auto session = logon();
+    const Folder inbox = folder(*session, {QStringLiteral("Inbox")});
+    const Folder target = inbox.addFolder(QStringLiteral("Client")).value().addFolder(QStringLiteral("Alpha Ltd")).value();
+    Message moving = inbox.items().value().item(1).value();
+    const QString id = moving.entryId();
+    const QDateTime received = moving.receivedTime();
+    ASSERT_TRUE(moving.move(target)) << m_server->log().toStdString();
+    EXPECT_EQ(moving.entryId(), id);
+    EXPECT_EQ(moving.subject(), QStringLiteral("File me"));
+    EXPECT_EQ(inbox.items().value().count(), 0);
+    EXPECT_EQ(QDir(folderPath(QStringLiteral("Inbox/Client/Alpha Ltd/cur"))).entryList(QDir::Files).size(), 1);
+
+    auto later = logon();
+    Result<Message> found = later->messageFromId(id);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found.value().receivedTime(), received);
+    EXPECT_TRUE(moving.copyTo(inbox));
+    EXPECT_EQ(inbox.items().value().item(1).value().entryId(), id) << "a copy on a server is the same message";
+
+    const Result<Folder> gone = target.addFolder(QStringLiteral("Temporary"));
+    ASSERT_TRUE(gone);
+    ASSERT_TRUE(QDir(folderPath(QStringLiteral("Inbox/Client/Alpha Ltd/Temporary"))).removeRecursively());
+    const Status refused = moving.move(gone.value());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(mailError(refused.error()), MailError::MoveFailed);
+}
+
+TEST_F(ImapStoreTest, SavingAFlagRequestReplacesTheMessageAndKeepsItsIdAndDate)
+{
+    startServer();
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Flag me"), QStringLiteral("g1@x")), true, at(2, 9));
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Neighbour"), QStringLiteral("g2@x")), true, at(2, 10));
+    QString id;
+    {
+        auto session = logon();
+        Message m = folder(*session, {QStringLiteral("Inbox")}).items().value().item(1).value();
+        id = m.entryId();
+        m.setFlagRequest(QStringLiteral("FILED"));
+        const Status saved = m.save();
+        ASSERT_TRUE(saved) << saved.errorText().toStdString();
+        EXPECT_EQ(m.entryId(), id);
+        EXPECT_EQ(m.flagRequest(), QStringLiteral("FILED"));
+    }
+    auto session = logon();
+    Result<Items> items = folder(*session, {QStringLiteral("Inbox")}).items();
+    ASSERT_EQ(items.value().count(), 2);
+    const Message saved = items.value().item(1).value();
+    EXPECT_EQ(saved.entryId(), id);
+    EXPECT_EQ(saved.subject(), QStringLiteral("Flag me"));
+    EXPECT_EQ(saved.receivedTime(), at(2, 9));
+    EXPECT_EQ(saved.flagRequest(), QStringLiteral("FILED"));
+    EXPECT_FALSE(saved.unread());
+    const QStringList files = QDir(folderPath(QStringLiteral("Inbox/cur"))).entryList(QDir::Files);
+    EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral(":2,.*F"))).size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+
+    TempFolder out;
+    ASSERT_TRUE(saved.saveAs(out.filePath(QStringLiteral("saved.eml"))));
+    EXPECT_TRUE(out.read(QStringLiteral("saved.eml")).contains("X-Message-Flag: FILED"));
+}
+
+TEST_F(ImapStoreTest, TheFolderStateComesFromOneStatusAndNamesTheNewestOnceListed)
+{
+    startServer();
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Old"), QStringLiteral("s1@x")), true, at(2, 9));
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Newest"), QStringLiteral("s2@x")), true, at(3, 9));
+    {
+        auto session = logon();
+        const Folder inbox = folder(*session, {QStringLiteral("Inbox")});
+        Result<std::optional<FolderContents>> before = inbox.contents();
+        ASSERT_TRUE(before) << before.errorText().toStdString();
+        ASSERT_TRUE(before.value());
+        EXPECT_EQ(before.value()->count, 2);
+        EXPECT_TRUE(before.value()->newest.isNull()) << "never listed: only a listing can tell";
+        Result<std::optional<FolderContents>> sent = folder(*session, {QStringLiteral("Sent Items")}).contents();
+        ASSERT_TRUE(sent && sent.value());
+        EXPECT_EQ(sent.value()->count, 0);
+        EXPECT_EQ(inbox.items().value().count(), 2);
+    }
+    QString newestId;
+    {
+        auto session = logon();
+        Result<std::optional<FolderContents>> known = folder(*session, {QStringLiteral("Inbox")}).contents();
+        ASSERT_TRUE(known && known.value());
+        ASSERT_FALSE(known.value()->newest.isNull());
+        EXPECT_EQ(known.value()->newest.receivedTime(), at(3, 9));
+        newestId = known.value()->newest.entryId();
+    }
+    // That session read no header: its answer came from STATUS and what the listing left.
+    EXPECT_TRUE(logoutLine(2).contains(QLatin1String("hdr_count=0"))) << logoutLine(2).toStdString();
+
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Arrived"), QStringLiteral("s3@x")), false, at(1, 9));
+    auto session = logon();
+    const Folder inbox = folder(*session, {QStringLiteral("Inbox")});
+    Result<std::optional<FolderContents>> changed = inbox.contents();
+    ASSERT_TRUE(changed && changed.value());
+    EXPECT_EQ(changed.value()->count, 3);
+    EXPECT_TRUE(changed.value()->newest.isNull()) << "a message came in since the listing";
+    Result<Items> items = inbox.items();
+    ASSERT_TRUE(items);
+    EXPECT_EQ(inbox.contents().value()->newest.entryId(), newestId) << "the newest by delivery, not by arrival";
+}
+
+TEST_F(ImapStoreTest, AServerThatWentAwayIsReachedAgainOnTheNextCall)
+{
+    startServer();
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Still here"), QStringLiteral("r1@x")), true, at(2, 9));
+    auto session = logon();
+    const Folder inbox = folder(*session, {QStringLiteral("Inbox")});
+    ASSERT_EQ(inbox.items().value().count(), 1);
+
+    m_server->stop();
+    const Result<Items> down = inbox.items();
+    ASSERT_FALSE(down);
+    QString error;
+    ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
+
+    Result<Items> again = inbox.items();
+    ASSERT_TRUE(again) << again.errorText().toStdString();
+    ASSERT_EQ(again.value().count(), 1);
+    EXPECT_EQ(again.value().item(1).value().body().trimmed(), QStringLiteral("Text of Still here"));
+    EXPECT_TRUE(session->loggedOn());
+}
+
+} // namespace
+} // namespace zym::mail::test
