@@ -1,4 +1,4 @@
-// NewMailCheck: whether a mailbox has mail the import has not taken yet: each folder's newest message against that folder's own mark.
+// NewMailCheck: whether a mailbox has mail the import has not taken yet: each folder's newest message against that folder's own mark (on a server, from one STATUS per folder).
 #include "agent/core/RunChecks.h"
 
 #include "agent/core/AgentDataFiles.h"
@@ -13,8 +13,11 @@
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
 #include "platform/db/Database.h"
+#include "platform/mail/FolderContents.h"
 #include "platform/mail/Items.h"
 #include "platform/mail/Store.h"
+
+#include <optional>
 
 namespace {
 
@@ -24,14 +27,33 @@ struct CheckFailed {
 
 enum class FolderState { Empty, Taken, New };
 
+// What a mail server tells without a listing (one STATUS): nothing where only a listing tells.
+std::optional<zym::mail::FolderContents> contentsOf(const zym::mail::Folder &folder)
+{
+    const zym::Result<std::optional<zym::mail::FolderContents>> contents = folder.contents();
+    if (!contents)
+        throw CheckFailed{contents.errorText()};
+    return contents.value();
+}
+
 // The folder's newest message against the mark the import left for it. A folder not made yet
-// counts as empty: the import creates it.
+// counts as empty: the import creates it. A folder on a server that has changed since it was
+// last listed may hold new mail.
 FolderState folderState(const zym::mail::Store &store, const QString &folderName, const QString &markField,
                         qint32 mailboxId)
 {
     const zym::Result<zym::mail::Folder> folder = store.ipmRootFolder().folder(folderName);
     if (!folder)
         return FolderState::Empty;
+    if (const std::optional<zym::mail::FolderContents> contents = contentsOf(folder.value())) {
+        if (contents->count == 0)
+            return FolderState::Empty;
+        if (contents->newest.isNull())
+            return FolderState::New;
+        const QString mark = zym::valueText(Nz(
+            Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), markField, mailboxId, QStringLiteral("MailboxID")), QString()));
+        return contents->newest.entryId() == mark ? FolderState::Taken : FolderState::New;
+    }
     const zym::Result<zym::mail::Items> items = folder.value().items();
     if (!items)
         throw CheckFailed{items.errorText()};
@@ -53,10 +75,17 @@ bool inboxHasMailToGather(const zym::mail::Store &store)
     const zym::Result<zym::mail::Folder> inbox = store.ipmRootFolder().folder(Getx_FolderName_Inbox());
     if (!inbox)
         return false;
+    const QDateTime cutOff = prmGetf_ImportStartDate();
+    // The newest delivery is the latest date a server folder holds; changed since it was listed,
+    // it may hold anything.
+    if (const std::optional<zym::mail::FolderContents> contents = contentsOf(inbox.value())) {
+        if (contents->count == 0)
+            return false;
+        return contents->newest.isNull() || emGetf_MessageDate(true, contents->newest) >= cutOff;
+    }
     const zym::Result<zym::mail::Items> items = inbox.value().items();
     if (!items)
         throw CheckFailed{items.errorText()};
-    const QDateTime cutOff = prmGetf_ImportStartDate();
     for (const zym::mail::Message &message : items.value()) {
         if (emGetf_MessageDate(true, message) >= cutOff)
             return true;

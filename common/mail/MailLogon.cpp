@@ -19,12 +19,12 @@ MailLogonOutcome logonMailSession(mail::Session &session, const MailLogonRequest
     switch (outcome.mode) {
     case MailLogonMode::HostedExchange:
         outcome.details = request.hostedUser + QLatin1Char(' ') + request.hostedUser;
-        outcome.raised =
-            session.logonHostedExchangeMailbox(request.hostedUser, request.hostedUser, request.hostedPassword);
+        outcome.raised = session.logonHostedExchangeMailbox(request.hostedUser, request.hostedUser, request.password,
+                                                            request.exchangeServerName);
         break;
     case MailLogonMode::Exchange:
         outcome.details = request.mailboxName + QLatin1Char(' ') + request.exchangeServerName;
-        outcome.raised = session.logonExchangeMailbox(request.mailboxName, request.exchangeServerName);
+        outcome.raised = session.logonExchangeMailbox(request.mailboxName, request.exchangeServerName, request.password);
         break;
     case MailLogonMode::PersonalFolders: {
         Status tried = session.logonPstStore(request.pstFile);

@@ -15,10 +15,10 @@ struct MailLogonRequest {
     bool exchangeServer = false;
     bool hostedExchange = false; // wins over exchangeServer
     QString mailboxName;
-    QString exchangeServerName;
+    QString exchangeServerName;  // the mail server of both server modes: "host" or "host:port"
     QString pstFile;
     QString hostedUser;          // address and user name of a hosted log-on
-    QString hostedPassword;
+    QString password;            // the mail server's password (both server modes)
 };
 
 struct MailLogonOutcome {

@@ -122,11 +122,13 @@ int rdoLogon(bool fExchangeServer, zym::mail::Session &session, const QString &m
     request.mailboxName = mailboxName;
     request.exchangeServerName = exchangeServerName;
     request.pstFile = pstFile;
-    if (fHostedExchange) {
-        // Read only for a hosted log-on: opening a sealed password may report a missing key.
+    if (fHostedExchange || fExchangeServer) {
+        // Read only for a server log-on: opening a sealed password may report a missing key.
         const zym::HostedExchangeLogon logon = zym::hostedExchangeLogon(mailboxName);
         request.hostedUser = logon.user;
-        request.hostedPassword = logon.password;
+        request.password = logon.password;
+    }
+    if (fHostedExchange) {
         if (rules.logonStatusLines)
             ShowMessage(true, QStringLiteral("Logging on for ") + mailboxName);
     } else if (fExchangeServer && rules.logonStatusLines) {

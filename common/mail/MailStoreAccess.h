@@ -13,10 +13,11 @@
 
 // Logs a fresh session on, in the first mode that applies: hosted Exchange, Exchange, the
 // personal-folder path pstFile (then the same path without its extension, then the default
-// profile), or the default profile. The hosted-Exchange user is the mailbox name (in the agent
-// the HostedExchangeUserID setting when set); its password that of the current mailbox
-// (gnMailboxID), else the HostedExchangePassword setting; the password goes to the mail layer
-// only, never into a message. The filer shows what it logs on to in the status window, hides it
+// profile), or the default profile. Both server modes reach the mail server exchangeServerName.
+// The hosted-Exchange user is the mailbox name (in the agent the HostedExchangeUserID setting when
+// set), the Exchange user the mailbox name; the password of both is that of the current mailbox
+// (gnMailboxID), else the HostedExchangePassword setting; it goes to the mail layer only, never
+// into a message. The filer shows what it logs on to in the status window, hides it
 // on every way out, and reports a failed Exchange log-on in three boxes before the log-on test.
 // Returns the log-on's outcome as a number, as callers have always tested it:
 //   -1  the session is logged on afterwards

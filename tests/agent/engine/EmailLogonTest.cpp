@@ -1,9 +1,11 @@
 // Tests of the mailbox log-on: the four modes and their messages, the personal-folder fall-backs, the hosted-Exchange credentials and the run's session.
 #include "agent/engine/EmailLogon.h"
+#include "agent/engine/EmailStores.h"
 
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentServices.h"
 #include "tests/agent/engine/EngineFixture.h"
+#include "tests/support/imap/DovecotTestServer.h"
 
 #include "common/Log.h"
 
@@ -235,6 +237,86 @@ TEST_F(EmailLogon, TheRunsSessionIsReturnedWithoutReadingSettings)
     for (const char *param : {"ExchangeServerYN", "HostedExchangeYN", "ExchangeServerName"})
         EXPECT_FALSE(hasParamRow(QString::fromLatin1(param))) << param;
     EXPECT_TRUE(m_ui.calls().empty());
+}
+
+// The two server modes against a real IMAP server on this computer, serving the mailbox's Maildir.
+class EmailLogonOnServer : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!DovecotTestServer::available())
+            GTEST_SKIP() << "Dovecot is not installed";
+        DovecotTestServer::Options options;
+        options.user = QStringLiteral("pat");
+        options.password = m_password;
+        options.mailRoot = storePath();
+        m_server = std::make_unique<DovecotTestServer>(options);
+        QString error;
+        ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
+        // On a server the store is named after the mailbox the log-on names.
+        setMailboxField(QStringLiteral("MailboxName"), QStringLiteral("pat"));
+        setMailboxField(QStringLiteral("OutlookPSTFile"), QVariant());
+        const Result<QString> sealed = SecretStore().encrypt(m_password);
+        ASSERT_TRUE(sealed);
+        setMailboxField(QStringLiteral("MailboxPassword"), sealed.value());
+        setParam(QStringLiteral("ExchangeServerName"), m_server->server());
+        gnMailboxID = m_mailbox;
+    }
+    void TearDown() override
+    {
+        m_server.reset();
+        EngineFixture::TearDown();
+    }
+
+    const QString m_password = QStringLiteral("Pa55-word!");
+    std::unique_ptr<DovecotTestServer> m_server;
+};
+
+TEST_F(EmailLogonOnServer, BothServerModesLogOnWithTheMailboxesSealedPassword)
+{
+    const struct {
+        const char *name;
+        const char *exchange;
+        const char *hosted;
+        const char *hostedUser;
+    } cases[] = {
+        {"Exchange", "-1", "0", ""},
+        {"hosted Exchange, the mailbox name as user", "0", "-1", ""},
+        {"hosted Exchange, its own user setting", "-1", "-1", "pat"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setParam(QStringLiteral("ExchangeServerYN"), QLatin1String(c.exchange));
+        setParam(QStringLiteral("HostedExchangeYN"), QLatin1String(c.hosted));
+        setParam(QStringLiteral("HostedExchangeUserID"), QLatin1String(c.hostedUser));
+        SessionRef session = emGetf_Session2(m_mailbox);
+        ASSERT_TRUE(session) << errors().join(QStringLiteral(" || ")).toStdString();
+        const mail::Store store = emGetf_FolderStore_2(session, m_mailbox);
+        ASSERT_FALSE(store.isNull());
+        EXPECT_EQ(store.name(), QStringLiteral("pat"));
+        EXPECT_TRUE(store.ipmRootFolder().folder(QStringLiteral("Sent Items")));
+    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QStringLiteral(" || ")).toStdString();
+}
+
+TEST_F(EmailLogonOnServer, ARefusedPasswordIsReportedWithTheDetailsAndNeverShown)
+{
+    const QString wrong = QStringLiteral("Wr0ng-pass");
+    setMailboxField(QStringLiteral("MailboxPassword"), SecretStore().encrypt(wrong).value());
+    setParam(QStringLiteral("ExchangeServerYN"), QStringLiteral("-1"));
+    EXPECT_EQ(emGetf_Session2(m_mailbox), nullptr);
+    const QStringList shownErrors = errors();
+    ASSERT_EQ(shownErrors.size(), 3) << shownErrors.join(QStringLiteral(" || ")).toStdString();
+    EXPECT_TRUE(shownErrors[0].startsWith(QStringLiteral("Fn: rdoLogon() Mailbox: pat  Cannot log on to the mailbox \"pat\" on \"") +
+                                          m_server->server()));
+    EXPECT_TRUE(shownErrors[0].contains(QStringLiteral("Authentication failed"))) << shownErrors[0].toStdString();
+    EXPECT_EQ(shownErrors[1], QStringLiteral("Details: pat ") + m_server->server());
+    EXPECT_EQ(shownErrors[2], QStringLiteral("Login Failed! Mailbox ID: %1").arg(m_mailbox));
+    EXPECT_FALSE(everything().contains(wrong));
+    EXPECT_FALSE(everything().contains(m_password));
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // Tests of the import: staging, holding files, hold-folder move, e-mail records, matching, marks and the new-mail check, on real Maildir folders.
 #include "tests/agent/engine/EngineFixture.h"
+#include "tests/support/imap/DovecotTestServer.h"
 
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentUser.h"
 #include "agent/core/DocumentFolders.h"
 #include "agent/core/RunChecks.h"
 #include "agent/core/SafePath.h"
+#include "agent/engine/EmailLogon.h"
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/HoldingArea.h"
 #include "agent/engine/ImportRun.h"
@@ -14,11 +16,14 @@
 #include "demo/MailMessage.h"
 #include "demo/MaildirWriter.h"
 
+#include "platform/secrets/SecretStore.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -417,6 +422,94 @@ TEST_F(Import, NewMailCheckComparesEachFolderWithItsOwnMark)
     EXPECT_EQ(errors(), QStringList{QStringLiteral("zGetf_fNewMailYN():- No Mailbox ID!!!! New Mail Check Cancelled!")});
     gfCmdImportNeededYN = true;
     EXPECT_TRUE(zGetf_fNewMailYN(0, false));
+}
+
+// The same mailbox reached through the Exchange log-on mode: Dovecot serves its Maildir.
+class ImportOnServer : public Import {
+protected:
+    void SetUp() override
+    {
+        Import::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!DovecotTestServer::available())
+            GTEST_SKIP() << "Dovecot is not installed";
+        m_previousCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_tmp.path() + QStringLiteral("/cache")));
+        DovecotTestServer::Options options;
+        options.user = QStringLiteral("pat");
+        options.password = QStringLiteral("Pa55-word!");
+        options.mailRoot = storePath();
+        m_server = std::make_unique<DovecotTestServer>(options);
+        QString error;
+        ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
+        setMailboxField(QStringLiteral("MailboxName"), QStringLiteral("pat"));
+        setMailboxField(QStringLiteral("OutlookPSTFile"), QVariant());
+        setMailboxField(QStringLiteral("MailboxPassword"), SecretStore().encrypt(options.password).value());
+        setParam(QStringLiteral("ExchangeServerYN"), QStringLiteral("-1"));
+        setParam(QStringLiteral("ExchangeServerName"), m_server->server());
+    }
+    void TearDown() override
+    {
+        m_server.reset();
+        if (m_previousCache.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", m_previousCache);
+        Import::TearDown();
+    }
+    QString putOnServer(const QString &folder, const demo::MailMessage &m)
+    {
+        const QString name = put(folder, m);
+        m_server->handOver();
+        return name;
+    }
+    ImportRunCounts importOnServer()
+    {
+        const SessionRef session = emGetf_Session2(m_mailbox);
+        EXPECT_TRUE(session) << errors().join(QLatin1Char('\n')).toStdString();
+        return session ? emEmails_Import_Run(m_mailbox, session) : ImportRunCounts();
+    }
+    // What the server was asked for in its last ended session: headers and bodies read.
+    QString lastLogout()
+    {
+        for (int tries = 0; tries < 200; ++tries) {
+            const QStringList lines = m_server->log().split(QLatin1Char('\n')).filter(QStringLiteral("Disconnected: Logged out"));
+            if (lines.size() > m_logouts) {
+                m_logouts = lines.size();
+                return lines.last();
+            }
+            QThread::msleep(20);
+        }
+        return {};
+    }
+
+    QByteArray m_previousCache;
+    std::unique_ptr<DovecotTestServer> m_server;
+    qsizetype m_logouts = 0;
+};
+
+TEST_F(ImportOnServer, TheNewMailCheckAsksOneStatusPerFolderAndASecondImportFindsNothing)
+{
+    EXPECT_FALSE(zGetf_fNewMailYN(m_mailbox, false));
+    putOnServer(QStringLiteral("Inbox"), message(QStringLiteral("One"), 10));
+    EXPECT_TRUE(zGetf_fNewMailYN(m_mailbox, false));
+    EXPECT_EQ(importOnServer().staged, 1);
+    EXPECT_EQ(folderIds(QStringLiteral("Hold")).size(), 1) << "moved into the hold folder on the server";
+    (void)lastLogout();
+    // Everything taken and the latest e-mail sent 10 minutes ago: no new mail, from folder states alone.
+    EXPECT_FALSE(zGetf_fNewMailYN(m_mailbox, false));
+    const QString check = lastLogout();
+    EXPECT_TRUE(check.contains(QLatin1String("hdr_count=0")) && check.contains(QLatin1String("body_count=0"))) << check.toStdString();
+
+    putOnServer(QStringLiteral("Sent Items"), message(QStringLiteral("Out"), 5, QStringLiteral("pat@example.com")));
+    EXPECT_TRUE(zGetf_fNewMailYN(m_mailbox, false));
+    EXPECT_EQ(importOnServer().staged, 1);
+    EXPECT_FALSE(zGetf_fNewMailYN(m_mailbox, false));
+    EXPECT_EQ(importOnServer().staged, 0);
+    EXPECT_EQ(emailCount(), 2);
+    EXPECT_EQ(emailCount(QStringLiteral("OutlookMsgUniqueID IS NULL OR OutlookMsgUniqueID = ''")), 0);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

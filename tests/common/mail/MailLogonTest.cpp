@@ -60,7 +60,7 @@ TEST(MailLogonTest, AFailedServerLogOnCarriesDetailsWithoutThePassword)
     MailLogonRequest request;
     request.hostedExchange = true;
     request.hostedUser = QStringLiteral("pat@example.com");
-    request.hostedPassword = QStringLiteral("pw-123");
+    request.password = QStringLiteral("pw-123");
     mail::Session session;
     const MailLogonOutcome outcome = logonMailSession(session, request);
     EXPECT_FALSE(outcome.raised);
