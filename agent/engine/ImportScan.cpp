@@ -25,6 +25,7 @@
 #include "common/ZymAgentIni.h"
 #include "platform/db/Database.h"
 #include "platform/mail/Items.h"
+#include "platform/mail/MailError.h"
 #include "platform/mail/Store.h"
 
 #include <QFileInfo>
@@ -208,6 +209,14 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                 continue;
         }
 
+        // A message that cannot be read now (its mail server gone, its file taken away) is left for
+        // the next import, which walks it again: staged now it would be stored without its text.
+        if (const zym::Status readable = message.readStatus();
+            !readable && zym::mail::mailError(readable.error()) != zym::mail::MailError::Damaged) {
+            ShowErr(QStringLiteral("Zym EntryID Error: ") + readable.errorText());
+            complete = false;
+            continue;
+        }
         StagedMessage stagedMessage;
         stagedMessage.entryId = entryId;
         stagedMessage.entryIdOom = entryId;

@@ -102,3 +102,11 @@ Message emGetf_Message_Scan1(zym::SessionRef &session, const QString &folderName
     ShowMessage(false);
     return found ? found.value() : Message();
 }
+
+bool mailStoreReachable(zym::SessionRef &session, qint32 mailboxId)
+{
+    if (!session)
+        return false;
+    const zym::mail::Store store = emGetf_FolderStore_2(session, mailboxId);
+    return !store.isNull() && store.ipmRootFolder().exists();
+}

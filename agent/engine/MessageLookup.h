@@ -34,3 +34,7 @@ zym::mail::Message emGetf_Message_Find(zym::SessionRef &session, const QString &
 // at most RowNoMax of them; a failure is reported with its text alone.
 zym::mail::Message emGetf_Message_Scan1(zym::SessionRef &session, const QString &folderName, const QString &uniqueId,
                                         bool inbound, qint32 mailboxId);
+
+// Whether the mailbox's store can be read at all (its folder there, its server answering): a
+// message the lookup did not find in a store that cannot be read may still be there.
+bool mailStoreReachable(zym::SessionRef &session, qint32 mailboxId);

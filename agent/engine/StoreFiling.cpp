@@ -187,7 +187,10 @@ bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
         LogIt(QStringLiteral("Getting Message.. "));
         zym::mail::Message message = emGetf_Message_Find(session, names.source, r.uniqueId, r.inbound, r.mailboxId);
         ShowMessageList(true, footer + QStringLiteral("  Getting Message..."), 3);
-        if (message.isNull()) {
+        if (message.isNull() && !mailStoreReachable(session, r.mailboxId)) {
+            LogIt(QStringLiteral("The mail store cannot be reached: the message is left for the next filing."));
+            result = false;
+        } else if (message.isNull()) {
             LogIt(QStringLiteral("Message Not Found with other Updating Email Status.. "));
             LogIt(QStringLiteral("Updating Email Status.. "));
             result = true;
@@ -242,6 +245,10 @@ bool emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(zym::SessionRef sess
     }
     // The direct open by id finds the message wherever it lies, the hold folder included.
     zym::mail::Message message = emGetf_Message_Find(session, sourceFolder, uniqueId, inbound, mailboxId);
+    if (message.isNull() && !mailStoreReachable(session, mailboxId)) {
+        LogIt(QStringLiteral("The mail store cannot be reached: the message %1 is left for the next filing.").arg(uniqueId));
+        return false;
+    }
     if (message.isNull()) {
         LogIt(QStringLiteral("The message %1 is no longer in the mail store: nothing to move.").arg(uniqueId));
         return true;
