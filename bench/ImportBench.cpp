@@ -1,6 +1,6 @@
 // Import benchmark: the agent program importing a generated Maildir of the demo office, with peak memory, beside `mu index` of the same Maildir.
 //
-//     bench_import [count] [folder]
+//     bench_import [count] [folder] [--imap]
 //
 // Makes the demo office (in a temporary folder unless one is given), delivers count messages
 // (10,000 unless given) into its mailbox's Inbox after a first run has taken the demo's own mail: a mix of short notes, long threads and one
@@ -8,11 +8,18 @@
 // ("AUTO_IMPORT_ImportNeeded_MAILBOXID=1") and prints messages per second and the agent's peak
 // resident memory; then, when `mu` (maildir-utils) is on PATH, times `mu init` + `mu index` of
 // the same Maildir in a home folder of its own and prints both results side by side.
+//
+// With --imap the mailbox is reached through the Exchange log-on mode instead: Dovecot (from
+// Debian's dovecot-imapd) serves the same Maildir on 127.0.0.1 with the configuration the README
+// gives, and the agent imports over IMAP. The peak memory is the agent's; the server's processes
+// are not its children and are not counted.
 #include "demo/MailMessage.h"
 #include "demo/MaildirWriter.h"
 #include "demo/OfficeBuilder.h"
 #include "platform/db/Database.h"
 #include "platform/process/LoginName.h"
+#include "platform/secrets/SecretStore.h"
+#include "tests/support/imap/DovecotTestServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,10 +28,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -128,6 +137,7 @@ qsizetype maildirMessages(const QString &root)
 }
 
 struct Figures {
+    const char *label = "";
     qsizetype messages = 0;
     qint64 nanoseconds = 0;
     long peakKilobytes = 0;
@@ -139,7 +149,7 @@ void printSideBySide(const Figures &agent, const Figures &mu)
         const double seconds = double(f.nanoseconds) / 1e9;
         return seconds > 0 ? double(f.messages) / seconds : 0.0;
     };
-    std::printf("\n%-16s %18s %20s\n", "", "ZymAgent import", "mu init + mu index");
+    std::printf("\n%-16s %18s %20s\n", "", agent.label, "mu init + mu index");
     std::printf("%-16s %18lld %20lld\n", "messages", static_cast<long long>(agent.messages), static_cast<long long>(mu.messages));
     std::printf("%-16s %18.3f %20.3f\n", "seconds", double(agent.nanoseconds) / 1e9, double(mu.nanoseconds) / 1e9);
     std::printf("%-16s %18.0f %20.0f\n", "msgs/s", rate(agent), rate(mu));
@@ -152,15 +162,16 @@ void printSideBySide(const Figures &agent, const Figures &mu)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
     if (args.size() == 5 && args.at(1) == QLatin1String(kMeasureMu))
         return measureMu(args.at(2), args.at(3), args.at(4));
+    const bool imap = args.removeAll(QStringLiteral("--imap")) > 0;
     const int count = args.size() > 1 ? args.at(1).toInt() : 10000;
     QTemporaryDir temporary;
     const QString root = args.size() > 2 ? args.at(2) : temporary.path() + QStringLiteral("/office");
     const Result<QString> login = processLoginName();
     if (count <= 0 || !login) {
-        std::fprintf(stderr, "usage: bench_import [count] [folder]\n");
+        std::fprintf(stderr, "usage: bench_import [count] [folder] [--imap]\n");
         return 2;
     }
     if (Status built = demo::buildDemoOffice(root, login.value(), QDateTime::currentDateTime()); !built) {
@@ -171,7 +182,38 @@ int main(int argc, char **argv)
     const QString inbox = mailboxInbox(layout.mailFolder);
     const QString agent = layout.agentFolder + QStringLiteral("ZymAgent");
     QFile::copy(QStringLiteral(ZYM_BENCH_AGENT), agent);
+    // The mailbox on a mail server: Dovecot serving its Maildir, the Exchange log-on mode with the
+    // mailbox's sealed password; the agent's key file and folder states are in the office.
+    std::unique_ptr<test::DovecotTestServer> server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (imap) {
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+        test::DovecotTestServer::Options options;
+        options.user = QFileInfo(QFileInfo(inbox).path()).fileName();
+        options.password = QStringLiteral("bench-Pa55");
+        options.mailRoot = QFileInfo(inbox).path();
+        server = std::make_unique<test::DovecotTestServer>(options);
+        QString error;
+        if (!test::DovecotTestServer::available() || !server->start(&error)) {
+            std::fprintf(stderr, "Dovecot cannot serve the mailbox: %s\n", qPrintable(error));
+            return 1;
+        }
+        const Result<QString> sealed = SecretStore(root + QStringLiteral("/config/zym/secret.key")).encrypt(options.password);
+        Result<Database> email = Database::open(layout.emailFile());
+        Result<Database> main = Database::open(layout.mainFile());
+        if (!sealed || !email || !main
+            || !email.value().execute(QStringLiteral("UPDATE zmtMailbox SET MailboxName = ?, OutlookPSTFile = NULL, MailboxPassword = ?"),
+                                      {options.user, sealed.value()})
+            || !main.value().execute(QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('ExchangeServerYN', '-1'), "
+                                                    "('ExchangeServerName', ?)"),
+                                     {server->server()})) {
+            std::fprintf(stderr, "cannot set the mailbox up for the server\n");
+            return 1;
+        }
+    }
     const auto runAgent = [&](QProcess &process) {
+        process.setProcessEnvironment(environment);
         process.setWorkingDirectory(layout.agentFolder);
         process.start(agent, {QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1")});
         return process.waitForFinished(-1) && process.exitCode() == 0;
@@ -200,6 +242,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot deliver into the demo mailbox\n");
         return 1;
     }
+    if (server)
+        server->handOver();
     report("deliver (set-up)", count, timer.nsecsElapsed(), false);
 
     QProcess process;
@@ -208,8 +252,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the agent failed: %s\n", process.readAll().constData());
         return 1;
     }
-    const Figures agentFigures {count, timer.nsecsElapsed(), childPeakKilobytes()};
-    report("ZymAgent import", count, agentFigures.nanoseconds, true);
+    const Figures agentFigures {imap ? "import over IMAP" : "ZymAgent import", count, timer.nsecsElapsed(), childPeakKilobytes()};
+    report(imap ? "ZymAgent import over IMAP" : "ZymAgent import", count, agentFigures.nanoseconds, true);
     std::printf("  %s", process.readAllStandardOutput().constData());
 
     const QString mu = QStandardPaths::findExecutable(QStringLiteral("mu"));
@@ -228,7 +272,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the `mu index` comparison failed\n");
         return 1;
     }
-    const Figures muFigures {maildirMessages(store), fields.at(0).toLongLong(), fields.at(1).toLong()};
+    const Figures muFigures {"", maildirMessages(store), fields.at(0).toLongLong(), fields.at(1).toLong()};
     const double muSeconds = double(muFigures.nanoseconds) / 1e9;
     std::printf("%-36s %7lld msgs %9.3f s %10.0f msgs/s   peak (mu alone) %7.1f MB\n", "mu init + mu index",
                 static_cast<long long>(muFigures.messages), muSeconds,

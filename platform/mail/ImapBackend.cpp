@@ -16,7 +16,7 @@ namespace zym::mail {
 
 namespace {
 
-constexpr qint64 kMessageCacheKilobytes = 64 * 1024;
+constexpr qint64 kMessageCacheKilobytes = 32 * 1024;
 // A connection unused for longer is tried with NOOP before a command that changes something, so
 // that a server that has closed it in the meantime does not cost that command.
 constexpr qint64 kIdleCheckMsecs = 60 * 1000;
