@@ -289,46 +289,41 @@ Result<QList<FolderEntry>> ImapBackend::childFolders(const QStringList &folder) 
             return serverRefused(MailError::StoreFailed, QStringLiteral("Cannot read the folders of %1").arg(displayFolder(folder)),
                                  reply.value().done);
 
-        struct Child {
-            FolderEntry entry;
-            bool selectable = true;
-        };
-        QList<Child> children;
-        for (const ImapResponse &data : reply.value().data) {
-            if (data.name != "LIST" || data.values.size() < 3 || hasFlag(data.values[0], "\\NonExistent"))
-                continue;
-            const QByteArray &name = data.values[2].text;
-            QByteArray part = name;
-            if (!prefix.isEmpty()) {
-                if (name.size() <= prefix.size() + 1 || name.at(prefix.size()) != delim
-                    || name.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0)
-                    continue;
-                part = name.mid(prefix.size() + 1);
-            }
-            if (part.isEmpty() || part.contains(delim))
-                continue;
-            Child child;
-            child.entry.storedName = QString::fromLatin1(part);
-            child.entry.displayName = displayName(child.entry.storedName, prefix.isEmpty());
-            child.selectable = !hasFlag(data.values[0], "\\Noselect");
-            // One name, two letter cases: the folder that can be opened is the one.
-            auto twin = std::find_if(children.begin(), children.end(), [&](const Child &other) {
-                return other.entry.displayName.compare(child.entry.displayName, Qt::CaseInsensitive) == 0;
-            });
-            if (twin == children.end())
-                children.append(child);
-            else if (child.selectable && !twin->selectable)
-                *twin = child;
-        }
+        QList<FolderEntry> children = childrenFromList(prefix, delim, reply.value().data);
         if (children.isEmpty() && !folder.isEmpty() && !folderExists(folder))
             return makeMailError(MailError::UnknownFolder, QStringLiteral("The folder %1 does not exist").arg(displayFolder(folder)));
 
-        QList<FolderEntry> out;
-        for (const Child &child : std::as_const(children))
-            out.append(child.entry);
-        sortFolderEntries(out);
-        return out;
+        sortFolderEntries(children);
+        return children;
     });
+}
+
+QList<FolderEntry> ImapBackend::childrenFromList(const QByteArray &prefix, char delimiter,
+                                                const std::vector<ImapResponse> &data)
+{
+    QList<FolderEntry> children;
+    for (const ImapResponse &entry : data) {
+        if (entry.name != "LIST" || entry.values.size() < 3 || hasFlag(entry.values[0], "\\NonExistent"))
+            continue;
+        const QByteArray &name = entry.values[2].text;
+        QByteArray part = name;
+        if (!prefix.isEmpty()) {
+            // INBOX is named in any letter case, so its children may come back as "Inbox/...".
+            if (name.size() <= prefix.size() + 1 || name.at(prefix.size()) != delimiter
+                || name.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0)
+                continue;
+            part = name.mid(prefix.size() + 1);
+        }
+        if (part.isEmpty() || part.contains(delimiter))
+            continue;
+        const QString stored = QString::fromLatin1(part);
+        // A server that serves a Maildir tree can list the Inbox's children twice, once under
+        // "Inbox/": one folder.
+        if (std::any_of(children.cbegin(), children.cend(), [&](const FolderEntry &e) { return e.storedName == stored; }))
+            continue;
+        children.append(FolderEntry{stored, displayName(stored, prefix.isEmpty())});
+    }
+    return children;
 }
 
 Result<FolderEntry> ImapBackend::addFolder(const QStringList &parent, const QString &name)

@@ -23,9 +23,7 @@ struct ImapAccount {
 
 // Folders are the server's mailboxes below its top; a stored folder name is the mailbox name's
 // part as the server sends it (modified UTF-7), a display name is its text with the escapes of
-// FolderNameCodec read back, and INBOX shows as "Inbox". A name the server lists twice in two
-// letter cases (a server that serves a Maildir tree can list the children of its Inbox both ways,
-// once as folders that cannot be opened) is one folder: the one that can be opened.
+// FolderNameCodec read back, and INBOX shows as "Inbox".
 //
 // A message's entry id is made from its header block (ImapEntryId), its place is the folder and
 // "<UIDVALIDITY>/<UID>" in MessageLocation::fileName, its delivery and creation time the
@@ -75,6 +73,9 @@ public:
     // T \Deleted, D \Draft, P $Forwarded; other flags have no letter.
     static QString flagLetters(const std::vector<QByteArray> &flags);
     static QByteArray imapFlags(const QString &letters);
+    // The child folders a LIST reply names below prefix (the full name of the parent, empty for
+    // the top): direct children only, each once, with their display names.
+    static QList<FolderEntry> childrenFromList(const QByteArray &prefix, char delimiter, const std::vector<ImapResponse> &data);
     // INTERNALDATE ("14-Dec-2024 10:24:37 +0100") and back; an invalid time for bad text.
     static QDateTime parseInternalDate(const QByteArray &text);
     static QByteArray formatInternalDate(const QDateTime &time);

@@ -245,6 +245,37 @@ TEST(ImapConnectionTest, OnlyThisComputerIsReachedWithoutTls)
     EXPECT_FALSE(ImapConnection::mayStayPlain(QHostAddress(QStringLiteral("2001:db8::1"))));
 }
 
+TEST(ImapBackendTest, ChildFoldersFromAListReply)
+{
+    const char *const lines[] = {
+        "* LIST (\\HasChildren) \"/\" INBOX/Client\r\n",
+        "* LIST (\\Noselect \\HasChildren) \"/\" Inbox/Client\r\n",       // the same folder listed again
+        "* LIST (\\HasNoChildren) \"/\" \"INBOX/Caf&AOk- A\\\\2fB\"\r\n", // "Café A/B" as the Maildir layer names it
+        "* LIST (\\HasNoChildren) \"/\" INBOX/Client/Deeper\r\n",           // not a child
+        "* LIST (\\NonExistent) \"/\" INBOX/Gone\r\n",
+        "* LIST () \"/\" \"Sent Items\"\r\n",                                 // not below INBOX
+        "* LIST (\\HasNoChildren) \"/\" INBOX/client\r\n",                 // another folder, named in lower case
+    };
+    std::vector<ImapResponse> data;
+    for (const char *line : lines)
+        data.push_back(ImapResponse::parse(line).value());
+    const QList<FolderEntry> children = ImapBackend::childrenFromList("INBOX", '/', data);
+    QStringList stored;
+    QStringList shown;
+    for (const FolderEntry &e : children) {
+        stored << e.storedName;
+        shown << e.displayName;
+    }
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("Client"), QStringLiteral("Caf&AOk- A\\2fB"), QStringLiteral("client")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Client"), QStringLiteral("Café A/B"), QStringLiteral("client")}));
+
+    std::vector<ImapResponse> top{ImapResponse::parse("* LIST (\\HasChildren) \"/\" INBOX\r\n").value()};
+    const QList<FolderEntry> root = ImapBackend::childrenFromList(QByteArray(), '/', top);
+    ASSERT_EQ(root.size(), 1);
+    EXPECT_EQ(root.first().storedName, QStringLiteral("INBOX"));
+    EXPECT_EQ(root.first().displayName, QStringLiteral("Inbox"));
+}
+
 TEST(ImapBackendTest, InternalDatesAndFlags)
 {
     const QDateTime parsed = ImapBackend::parseInternalDate(" 4-Mar-2026 09:05:07 +0100");

@@ -448,6 +448,39 @@ TEST_F(ImapStoreTest, TheFolderStateComesFromOneStatusAndNamesTheNewestOnceListe
     EXPECT_EQ(inbox.contents().value()->newest.entryId(), newestId) << "the newest by delivery, not by arrival";
 }
 
+TEST_F(ImapStoreTest, MessagesMarkedForDeletionAreNeitherListedNorFound)
+{
+    startServer();
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Going"), QStringLiteral("d1@x")), true, at(2, 9));
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Staying"), QStringLiteral("d2@x")), true, at(2, 10));
+    auto session = logon();
+    const QString goingId = folder(*session, {QStringLiteral("Inbox")}).items().value().item(1).value().entryId();
+
+    // Another mail program marks the first one deleted and leaves it for a later expunge.
+    ImapConnection other;
+    ImapEndpoint endpoint;
+    endpoint.host = m_server->host();
+    endpoint.port = static_cast<quint16>(m_server->port());
+    endpoint.implicitTls = false;
+    ASSERT_TRUE(other.open(endpoint));
+    ASSERT_TRUE(other.login(kUser, kPassword));
+    ImapCommand select("SELECT", ImapCommand::Kind::Reading);
+    select.string("INBOX");
+    ASSERT_TRUE(other.run(select));
+    ImapCommand mark("STORE", ImapCommand::Kind::Changing);
+    mark.atom("1").atom("+FLAGS").atom("(\\Deleted)");
+    ASSERT_TRUE(other.run(mark).value().done.isOk());
+
+    auto later = logon();
+    Result<Items> items = folder(*later, {QStringLiteral("Inbox")}).items();
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items.value().count(), 1);
+    EXPECT_EQ(items.value().item(1).value().subject(), QStringLiteral("Staying"));
+    const Result<Message> gone = later->messageFromId(goingId);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(mailError(gone.error()), MailError::UnknownMessage);
+}
+
 TEST_F(ImapStoreTest, AServerThatWentAwayIsReachedAgainOnTheNextCall)
 {
     startServer();
@@ -456,10 +489,16 @@ TEST_F(ImapStoreTest, AServerThatWentAwayIsReachedAgainOnTheNextCall)
     const Folder inbox = folder(*session, {QStringLiteral("Inbox")});
     ASSERT_EQ(inbox.items().value().count(), 1);
 
+    // Gone and back between two calls: the call that finds the connection dead reads again on a new one.
+    m_server->stop();
+    QString error;
+    ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
+    const Result<Items> back = inbox.items();
+    ASSERT_TRUE(back) << back.errorText().toStdString();
+
     m_server->stop();
     const Result<Items> down = inbox.items();
     ASSERT_FALSE(down);
-    QString error;
     ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
 
     Result<Items> again = inbox.items();
