@@ -168,7 +168,7 @@ int main(int argc, char **argv)
     const bool imap = args.removeAll(QStringLiteral("--imap")) > 0;
     const int count = args.size() > 1 ? args.at(1).toInt() : 10000;
     QTemporaryDir temporary;
-    const QString root = args.size() > 2 ? args.at(2) : temporary.path() + QStringLiteral("/office");
+    const QString root = args.value(2).isEmpty() ? temporary.path() + QStringLiteral("/office") : args.at(2);
     const Result<QString> login = processLoginName();
     if (count <= 0 || !login) {
         std::fprintf(stderr, "usage: bench_import [count] [folder] [--imap]\n");
