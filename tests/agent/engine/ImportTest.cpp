@@ -22,6 +22,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
@@ -470,23 +471,21 @@ protected:
         EXPECT_TRUE(session) << errors().join(QLatin1Char('\n')).toStdString();
         return session ? emEmails_Import_Run(m_mailbox, session) : ImportRunCounts();
     }
-    // What the server was asked for in its last ended session: headers and bodies read.
-    QString lastLogout()
+    // The sessions that have ended so far (each logs what it read: headers and bodies), once
+    // there are as many as expected.
+    QStringList endedSessions(qsizetype expected)
     {
-        for (int tries = 0; tries < 200; ++tries) {
-            const QStringList lines = m_server->log().split(QLatin1Char('\n')).filter(QStringLiteral("Disconnected: Logged out"));
-            if (lines.size() > m_logouts) {
-                m_logouts = lines.size();
-                return lines.last();
-            }
-            QThread::msleep(20);
+        QStringList lines;
+        for (int tries = 0; tries < 250 && lines.size() < expected; ++tries) {
+            lines = m_server->log().split(QLatin1Char('\n')).filter(QStringLiteral("Disconnected: Logged out"));
+            if (lines.size() < expected)
+                QThread::msleep(20);
         }
-        return {};
+        return lines;
     }
 
     QByteArray m_previousCache;
     std::unique_ptr<DovecotTestServer> m_server;
-    qsizetype m_logouts = 0;
 };
 
 TEST_F(ImportOnServer, TheNewMailCheckAsksOneStatusPerFolderAndASecondImportFindsNothing)
@@ -496,11 +495,13 @@ TEST_F(ImportOnServer, TheNewMailCheckAsksOneStatusPerFolderAndASecondImportFind
     EXPECT_TRUE(zGetf_fNewMailYN(m_mailbox, false));
     EXPECT_EQ(importOnServer().staged, 1);
     EXPECT_EQ(folderIds(QStringLiteral("Hold")).size(), 1) << "moved into the hold folder on the server";
-    (void)lastLogout();
     // Everything taken and the latest e-mail sent 10 minutes ago: no new mail, from folder states alone.
     EXPECT_FALSE(zGetf_fNewMailYN(m_mailbox, false));
-    const QString check = lastLogout();
-    EXPECT_TRUE(check.contains(QLatin1String("hdr_count=0")) && check.contains(QLatin1String("body_count=0"))) << check.toStdString();
+    // Four sessions so far, three checks and the import: the checks read no header and no body.
+    const QStringList sessions = endedSessions(4);
+    ASSERT_EQ(sessions.size(), 4) << m_server->log().toStdString();
+    EXPECT_EQ(sessions.filter(QRegularExpression(QStringLiteral(" hdr_count=0 .* body_count=0 "))).size(), 3)
+        << sessions.join(QLatin1Char('\n')).toStdString();
 
     putOnServer(QStringLiteral("Sent Items"), message(QStringLiteral("Out"), 5, QStringLiteral("pat@example.com")));
     EXPECT_TRUE(zGetf_fNewMailYN(m_mailbox, false));

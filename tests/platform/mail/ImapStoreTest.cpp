@@ -424,6 +424,7 @@ TEST_F(ImapStoreTest, TheFolderStateComesFromOneStatusAndNamesTheNewestOnceListe
         EXPECT_EQ(sent.value()->count, 0);
         EXPECT_EQ(inbox.items().value().count(), 2);
     }
+    ASSERT_FALSE(logoutLine(1).isEmpty()); // the listing's session is over before the next begins
     QString newestId;
     {
         auto session = logon();
