@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -173,6 +174,7 @@ private:
         return written;
     }
 
+public:
     static Status writeAll(int in, int out, const QString &what)
     {
         char buffer[64 * 1024];
@@ -198,8 +200,57 @@ private:
         }
     }
 
+private:
     QByteArray m_name;
 };
+
+// Copies source to target through a file without a name in the target's folder, which takes the
+// target name only once it is written whole and synced: a process killed on the way leaves no
+// temporary file behind. Nothing when the file system cannot make such a file (the caller then
+// copies through a named temporary file); otherwise the outcome, AlreadyExists when the target
+// name is taken.
+std::optional<Status> copyUnnamed(const QString &source, const QString &target, const QString &what)
+{
+    const QByteArray folder = native(folderOf(target));
+    const int out = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (out < 0)
+        return std::nullopt;
+    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        const int err = errno;
+        ::close(out);
+        return failErrno(what + QStringLiteral(": cannot read ") + quoted(source), err);
+    }
+    Status written = TempCopy::writeAll(in, out, what);
+    struct stat st;
+    if (written.ok() && ::fstat(in, &st) != 0)
+        written = failErrno(what + QStringLiteral(": cannot read the source"), errno);
+    ::close(in);
+    if (written.ok()) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0)
+            written = failErrno(what + QStringLiteral(": cannot finish the copy"), errno);
+    }
+    if (!written.ok()) {
+        ::close(out);
+        return written;
+    }
+    // Linking the open file under the target name never replaces a file that has the name.
+    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(out);
+    const int linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native(target).constData(), AT_SYMLINK_FOLLOW);
+    const int err = linked == 0 ? 0 : errno;
+    ::close(out);
+    if (err == EEXIST)
+        return targetTaken(target, what);
+    if (err != 0)
+        return std::nullopt;
+    // The new name is on the disk before the source goes.
+    if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return Status();
+}
 
 QString moveWhat(const QString &source, const QString &target)
 {
@@ -299,16 +350,21 @@ Status detail::moveByCopy(const QString &source, const QString &target)
     if (nameTaken(target))
         return targetTaken(target, what);
 
-    TempCopy copy;
-    if (Status ok = copy.make(source, target, what); !ok)
-        return ok;
     const QByteArray to = native(target);
-    const int err = renameNoReplace(copy.name(), to);
-    if (err == EEXIST)
-        return targetTaken(target, what);
-    if (err != 0)
-        return failErrno(what, err);
-    copy.release();
+    const std::optional<Status> unnamed = copyUnnamed(source, target, what);
+    if (unnamed && !unnamed->ok())
+        return *unnamed;
+    if (!unnamed) {
+        TempCopy copy;
+        if (Status ok = copy.make(source, target, what); !ok)
+            return ok;
+        const int err = renameNoReplace(copy.name(), to);
+        if (err == EEXIST)
+            return targetTaken(target, what);
+        if (err != 0)
+            return failErrno(what, err);
+        copy.release();
+    }
 
     // A moved file must not stay in two places: when the source cannot go, neither
     // does the move happen.

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zym::files {
@@ -204,6 +207,35 @@ TEST(FileOpsMove, ByCopyThatFailsWhileReadingLeavesNothingBehind)
     const Status moved = detail::moveByCopy(unreadable, tmp.filePath(QStringLiteral("copy.bin")));
     EXPECT_FALSE(moved.ok());
     EXPECT_EQ(entries(tmp.path()), QStringList());
+}
+
+TEST(FileOpsMove, ByCopyKilledHalfWayLeavesNoTemporaryFile)
+{
+    // The source is a pipe, so the copy stops in the middle, waiting for more, until the
+    // process that copies is killed.
+    TempFolder tmp;
+    const QString pipe = tmp.filePath(QStringLiteral("source"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir().mkdir(tmp.filePath(QStringLiteral("out")));
+    const QString target = tmp.filePath(QStringLiteral("out/a.txt"));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        (void)detail::moveByCopy(pipe, target);
+        ::_exit(0);
+    }
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const QByteArray part(4096, 'x');
+    ASSERT_EQ(::write(writer, part.constData(), static_cast<size_t>(part.size())), part.size());
+    ::usleep(100000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(writer);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(entries(tmp.filePath(QStringLiteral("out"))), QStringList());
 }
 
 TEST(FileOpsMove, ByCopyTakesTheCopyBackWhenTheSourceCannotGo)
