@@ -12,6 +12,7 @@
 #include "agent/core/MessageList.h"
 #include "agent/core/SafePath.h"
 #include "agent/engine/FileSpecial.h"
+#include "agent/engine/FilingPlan.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "common/Messages.h"
@@ -70,25 +71,30 @@ QString freeFiledName(const QString &folder, const QString &name)
     return candidate;
 }
 
-void pointRowAt(qint32 emailId, const QString &folder, const QString &name)
+// The free full path for a filed file whose name another file took after the plan was made.
+QString freeFiledPath(const QString &takenPath)
 {
-    DB_Email_Execute(QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ?, LastUpdatedTS = ? "
-                                    "WHERE EmailID = ?"),
-                     {folder, name, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), emailId});
+    const QString folder = fleGet_Path(takenPath);
+    return folder + freeFiledName(folder, fleGet_FileName(takenPath));
 }
 
-void emFileIt_TransferFile_Attachments(qint32 emailId, const QString &holdingFolder, const QString &attachFolder)
+// Plans the moves of the e-mail's attachment files from the holding folder into the attachment
+// folder; a name that a file in that folder or an earlier planned file has takes the unique form.
+void planAttachments(zym::FilingPlan &plan, const QString &holdingFolder, const QString &attachFolder)
 {
     zym::Database *email = EmailDB();
     if (!email)
         return;
     const zym::Result<QList<QVariantMap>> rows =
         email->query(QStringLiteral("SELECT EmailFileID, FileName FROM EmailFile WHERE EmailID = ? ORDER BY EmailFileID"),
-                     {emailId});
+                     {plan.emailId});
     if (!rows) {
         ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_Attachments() ") + rows.errorText());
         return;
     }
+    QStringList planned;
+    for (const zym::PlannedMove &m : plan.moves)
+        planned << m.destination;
     for (const QVariantMap &row : rows.value()) {
         const QString name = zym::valueText(row.value(QStringLiteral("FileName")));
         if (name.isEmpty())
@@ -103,16 +109,35 @@ void emFileIt_TransferFile_Attachments(qint32 emailId, const QString &holdingFol
         if (!File_Exists(source))
             continue;
         QString stored = name;
-        if (File_Exists(attachFolder + name))
+        if (File_Exists(attachFolder + name) || planned.contains(attachFolder + name))
             stored = fleGet_FileName(File_UniqueName(attachFolder + name));
-        if (File_Move(source, attachFolder + stored) && stored != name)
-            rstRecord_Update_EmailDB(QStringLiteral("EmailFile"), QStringLiteral("EmailFileID"),
-                                     row.value(QStringLiteral("EmailFileID")).toLongLong(), QStringLiteral("FileName"),
-                                     stored);
+        for (int n = 2; File_Exists(attachFolder + stored) || planned.contains(attachFolder + stored); ++n)
+            stored = fleGet_FileNameNoExt(stored) + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') +
+                     fleGet_Extension(stored);
+        planned << attachFolder + stored;
+        plan.moves.append({source, attachFolder + stored, row.value(QStringLiteral("EmailFileID")).toLongLong()});
     }
 }
 
-// Moves the message file; storedName comes back as the name the file has in the target folder.
+// Finds or makes the attachment folder and plans the attachments' moves when attachment filing
+// is on for the direction.
+void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFolder, zym::FilingPlan &plan)
+{
+    const bool attachments =
+        r.inbound ? prmGetf_Explore_FileAttachments_Inbox() : prmGetf_Explore_FileAttachments_SentItems();
+    if (!attachments || r.emailId == 0)
+        return;
+    const QString sub = zym::safePathComponent(r.inbound ? prmGetf_ExploreFolderName_Mail_Inbox_Attach()
+                                                         : prmGetf_ExploreFolderName_Mail_SentItems_Attach());
+    const QString attachFolder = sub.isEmpty() ? targetFolder : targetFolder + sub + QLatin1Char('/');
+    if (Folder_CreatePathAll(attachFolder))
+        planAttachments(plan, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder);
+}
+
+// Moves the message file and its attachments; storedName comes back as the name the file has in
+// the target folder. The moves are written down first and the rows point at the moved files only
+// once they are all done, so that a run stopped anywhere on the way leaves the next run a plan to
+// finish (emFileIt_One_FinishPlan).
 bool emFileIt_TransferFile_One(const zym::FilingRequest &r, QString holdingFolder, QString targetFolder,
                                QString &storedName)
 {
@@ -128,13 +153,15 @@ bool emFileIt_TransferFile_One(const zym::FilingRequest &r, QString holdingFolde
         return false;
     }
     const QString source = holdingFolder + fileName;
-    bool moved = false;
+    zym::FilingPlan plan;
+    plan.emailId = r.emailId;
     if (holdingFolder == targetFolder) {
         // An earlier filing moved the file here and then stopped: it is filed already.
         storedName = fileName;
-        moved = File_Exists(source);
-        if (!moved)
+        if (!File_Exists(source)) {
             LogIt(QStringLiteral("Explore Filing - File DOES NOT Exist - ") + source);
+            return false;
+        }
     } else if (!pathInsideHoldingArea(source)) {
         ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One The message file \"%1\" lies outside the holding area: "
                                "nothing was filed.")
@@ -155,23 +182,22 @@ bool emFileIt_TransferFile_One(const zym::FilingRequest &r, QString holdingFolde
             ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One \"%1\" lies outside \"%2\"").arg(destination, targetFolder));
             return false;
         }
-        moved = File_Move(source, destination);
-        LogIt(QStringLiteral("Moved in Explore: ") + (moved ? QStringLiteral("YES") : QStringLiteral("NO")) +
+        plan.moves.append({source, destination, 0});
+    }
+    planAttachmentFiling(r, targetFolder, plan);
+    if (plan.moves.isEmpty())
+        return true;
+    const bool messageMoves = plan.moves.first().emailFileId == 0;
+    const zym::Status done = zym::carryOutFilingPlan(plan, freeFiledPath);
+    if (!done)
+        ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One ") + done.errorText());
+    if (messageMoves) {
+        const QString destination = plan.moves.isEmpty() ? targetFolder + storedName : plan.moves.first().destination;
+        storedName = fleGet_FileName(destination);
+        LogIt(QStringLiteral("Moved in Explore: ") + (done ? QStringLiteral("YES") : QStringLiteral("NO")) +
               QStringLiteral("  Target Destination: ") + destination);
     }
-    if (!moved)
-        return false;
-
-    const bool attachments =
-        r.inbound ? prmGetf_Explore_FileAttachments_Inbox() : prmGetf_Explore_FileAttachments_SentItems();
-    if (attachments && r.emailId != 0) {
-        const QString sub = zym::safePathComponent(r.inbound ? prmGetf_ExploreFolderName_Mail_Inbox_Attach()
-                                                             : prmGetf_ExploreFolderName_Mail_SentItems_Attach());
-        const QString attachFolder = sub.isEmpty() ? targetFolder : targetFolder + sub + QLatin1Char('/');
-        if (Folder_CreatePathAll(attachFolder))
-            emFileIt_TransferFile_Attachments(r.emailId, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder);
-    }
-    return true;
+    return done.ok();
 }
 
 } // namespace
@@ -265,7 +291,6 @@ bool emFileIt_One_2_ToExplore(const zym::FilingRequest &r, QString &filedPath)
     const QString destination = target + storedName;
     if (moved) {
         if (File_Exists(destination)) {
-            pointRowAt(r.emailId, target, storedName);
             LogIt(QStringLiteral("Explore Filing - Dest File DOES Exist!! - ") + destination);
         } else {
             LogIt(QStringLiteral("Explore Filing - Dest File does NOT Exist!! - ") + destination);
@@ -273,4 +298,21 @@ bool emFileIt_One_2_ToExplore(const zym::FilingRequest &r, QString &filedPath)
     }
     filedPath = destination;
     return moved;
+}
+
+bool emFileIt_One_FinishPlan(qint32 emailId)
+{
+    const zym::Result<std::optional<zym::FilingPlan>> left = zym::readFilingPlan(emailId);
+    if (!left) {
+        ShowErr(QStringLiteral("Fn:- emFileIt_One_FinishPlan() ") + left.errorText());
+        return false;
+    }
+    if (!left.value())
+        return true;
+    zym::FilingPlan plan = *left.value();
+    LogIt(QStringLiteral("Finishing the filing that an earlier run began: ") + zym::filingPlanPath(emailId));
+    const zym::Status done = zym::carryOutFilingPlan(plan, freeFiledPath);
+    if (!done)
+        ShowErr(QStringLiteral("Fn:- emFileIt_One_FinishPlan() ") + done.errorText());
+    return done.ok();
 }

@@ -26,3 +26,8 @@ bool Getf_UserIDNo_FromEmail(const QString &address);
 // and its attachment files (when attachment filing is on for the direction) lie in the attachment
 // folder. A file that is there already is never replaced: the new one takes a stamped free name.
 bool emFileIt_One_2_ToExplore(const zym::FilingRequest &request, QString &filedPath);
+
+// Finishes the file moves that an earlier filing of the e-mail wrote down and did not finish (a
+// run stopped part way), so that its row names where its files are; true when there were none or
+// they are done, false after a reported failure.
+bool emFileIt_One_FinishPlan(qint32 emailId);

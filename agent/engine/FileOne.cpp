@@ -101,7 +101,8 @@ bool loadFilingRow(zym::FilingRequest &r)
     if (!email)
         return false;
     const zym::Result<QList<QVariantMap>> rows = email->query(
-        QStringLiteral("SELECT FiledStatusID, MailboxID, EmailDocPath, EmailDocFileName FROM Email WHERE EmailID = ?"), {r.emailId});
+        QStringLiteral("SELECT FiledStatusID, MailboxID, OutlookMsgUniqueID, CompanyID_TEMP, CompanyContactID FROM Email "
+                       "WHERE EmailID = ?"), {r.emailId});
     if (!rows) {
         ShowErr(QStringLiteral("emFileIt_One(): ") + rows.errorText());
         return false;
@@ -132,8 +133,38 @@ bool loadFilingRow(zym::FilingRequest &r)
                     .arg(r.mailboxId));
         return false;
     }
-    const QString path = zym::valueText(row.value(QStringLiteral("EmailDocPath")));
-    const QString name = zym::valueText(row.value(QStringLiteral("EmailDocFileName")));
+    // The request moves the message it names into the folder of the company it names: both must be
+    // the row's, or another e-mail's message would be filed under this row.
+    const QString uniqueId = zym::valueText(row.value(QStringLiteral("OutlookMsgUniqueID")));
+    // A row without a company files under its contact's, as the batch filing takes it.
+    const qint32 company = Nz(row.value(QStringLiteral("CompanyID_TEMP")), 0).toInt();
+    const qint32 contact = Nz(row.value(QStringLiteral("CompanyContactID")), 0).toInt();
+    const bool companyMatches =
+        r.companyId == company || (company == 0 && contact != 0 && r.companyId == Getf_CompanyID_FromCoCoID(contact));
+    if (uniqueId != r.uniqueId || !companyMatches) {
+        ShowErr(QStringLiteral("emFileIt_One(): The request for the e-mail with EmailID %1 (%2) names the message \"%3\" "
+                               "and the company %4, but the e-mail's message is \"%5\" and its company %6: nothing "
+                               "was filed.")
+                    .arg(r.emailId)
+                    .arg(r.subjectForFilename, r.uniqueId)
+                    .arg(r.companyId)
+                    .arg(uniqueId)
+                    .arg(company));
+        return false;
+    }
+    // Files that an earlier filing of this e-mail was moving when it stopped go where it meant them
+    // to go first, and the row then names where they are.
+    if (!emFileIt_One_FinishPlan(r.emailId))
+        return false;
+    const zym::Result<QList<QVariantMap>> location = email->query(
+        QStringLiteral("SELECT EmailDocPath, EmailDocFileName FROM Email WHERE EmailID = ?"), {r.emailId});
+    if (!location || location.value().isEmpty()) {
+        ShowErr(QStringLiteral("emFileIt_One(): ") + (location ? QStringLiteral("the e-mail %1 is gone").arg(r.emailId)
+                                                               : location.errorText()));
+        return false;
+    }
+    const QString path = zym::valueText(location.value().first().value(QStringLiteral("EmailDocPath")));
+    const QString name = zym::valueText(location.value().first().value(QStringLiteral("EmailDocFileName")));
     if (!name.isEmpty()) {
         r.emailDocPath = path;
         r.emailDocFileName = name;

@@ -58,9 +58,11 @@ QString filingCancelReason(const FilingOutcome &outcome, bool duplicate);
 
 } // namespace zym
 
-// Files one e-mail. The e-mail's row must exist with FiledStatusID 1 ("Ready To File"): a request
-// for a missing or filed e-mail files nothing and says so. The message file's location is taken
-// from the row, which knows where an earlier, interrupted filing left the file. True when the
+// Files one e-mail. The e-mail's row must exist with FiledStatusID 1 ("Ready To File"), belong to
+// the request's mailbox and hold the request's message id and company (or, without a company of
+// its own, a contact of that company): any other request files nothing and says so. File moves
+// that an earlier filing of the e-mail wrote down and did not finish are finished first; the
+// message file's location is then taken from the row. True when the
 // routine ran to its end (filed or cancelled); false when the session was not logged on, the
 // message was unread and is held back, the row was missing or filed, or after an error.
 bool emFileIt_One(zym::FilingRequest &request);

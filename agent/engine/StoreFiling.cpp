@@ -192,6 +192,11 @@ bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
             result = false;
         } else if (message.isNull()) {
             LogIt(QStringLiteral("Message Not Found with other Updating Email Status.. "));
+            // Deleted from the mail store since the import: the e-mail is filed all the same, and
+            // said once, here; the batch goes on.
+            ShowErr(QStringLiteral("The message of \"%1\" is no longer in the mail store: the e-mail was filed without "
+                                   "moving it.")
+                        .arg(r.subjectForFilename));
             LogIt(QStringLiteral("Updating Email Status.. "));
             result = true;
         } else {

@@ -4,6 +4,7 @@
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/ExploreFiling.h"
 #include "agent/engine/FileOne.h"
+#include "agent/engine/FilingPlan.h"
 #include "agent/engine/FilingRequest.h"
 #include "agent/engine/IntegrityCheck.h"
 #include "agent/engine/StoreFiling.h"
@@ -658,6 +659,104 @@ TEST_F(Filing, IntegrityCheckUnfilesFiledEmailsStillInTheInbox)
     EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {filed.emailId}), 0);
     EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM EmailCompanyContact WHERE EmailID = ?"), {filed.emailId}), 0);
     EXPECT_EQ(status(ready.emailId), 1);
+}
+
+TEST_F(Filing, AFilingStoppedAfterItsMovesIsFinishedByTheNextRun)
+{
+    setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
+    const Filed f = add(Mail(QStringLiteral("Stopped"), true, m_company, m_contact).with({QStringLiteral("plan.pdf")}));
+    // The run stops after moving the files and before the rows learn where they went.
+    run(emailDb(), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF EmailDocPath ON Email "
+                                  "BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+    EXPECT_TRUE(file(f));
+    EXPECT_EQ(status(f.emailId), 1);
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString(), holding(true));
+    const QString name = QStringLiteral("2026-03-02 - alpha ltd - js - stopped-1001.eml");
+    EXPECT_TRUE(QFile::exists(companyMail() + name)) << filesIn(companyMail()).join(',').toStdString();
+    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+
+    // A move between file systems stopped after its copy: the message file is at both places.
+    ASSERT_TRUE(QFile::copy(companyMail() + name, holding(true) + f.uniqueId + QStringLiteral(".eml")));
+    run(emailDb(), QStringLiteral("DROP TRIGGER stop"));
+    m_ui.reset();
+    EXPECT_TRUE(file(f)) << everything().toStdString();
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString(), companyMail());
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocFileName")).toString(), name);
+    EXPECT_EQ(filesIn(companyMail()), QStringList{name});
+    EXPECT_EQ(filesIn(companyMail() + QStringLiteral("Attachments")), QStringList{QStringLiteral("plan.pdf")});
+    EXPECT_FALSE(QFile::exists(holding(true) + f.uniqueId + QStringLiteral(".eml")));
+    EXPECT_FALSE(QFile::exists(holding(true) + QStringLiteral("plan.pdf")));
+    EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_EQ(storeFolderOf(f.uniqueId), QStringLiteral("Inbox/Clients/Alpha"));
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = ?"), {f.uniqueId}), 1);
+}
+
+TEST_F(Filing, APlanWhoseTargetNameWasTakenMovesToAFreeName)
+{
+    const Filed f = add(Mail(QStringLiteral("Taken"), true, m_company, m_contact));
+    run(emailDb(), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF EmailDocPath ON Email "
+                                  "BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+    EXPECT_TRUE(file(f));
+    const QString name = QStringLiteral("2026-03-02 - alpha ltd - js - taken-1001.eml");
+    // The file went back to the holding area and another one took its name meanwhile.
+    ASSERT_TRUE(QFile::rename(companyMail() + name, holding(true) + f.uniqueId + QStringLiteral(".eml")));
+    writeFile(companyMail() + name, "someone else's");
+    run(emailDb(), QStringLiteral("DROP TRIGGER stop"));
+    EXPECT_TRUE(file(f));
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    const QString stored = email(f.emailId, QStringLiteral("EmailDocFileName")).toString();
+    EXPECT_NE(stored, name);
+    EXPECT_EQ(filesIn(companyMail()).size(), 2);
+    QFile other(companyMail() + name);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("someone else's"));
+    EXPECT_TRUE(QFile::exists(companyMail() + stored));
+}
+
+TEST_F(Filing, ARequestIsCheckedAgainstTheRowItNames)
+{
+    const Filed a = add(Mail(QStringLiteral("First"), true, m_company, m_contact));
+    const Filed b = add(Mail(QStringLiteral("Second"), true, m_company, m_contact));
+    struct Case {
+        const char *name;
+        std::function<void(FilingRequest &)> change;
+        bool files;
+    };
+    const Case cases[] = {
+        {"another e-mail's message", [&](FilingRequest &r) { r.uniqueId = b.uniqueId; }, false},
+        {"another company", [&](FilingRequest &r) { r.companyId = static_cast<qint32>(m_company + 1); }, false},
+        {"the row's own", [](FilingRequest &) {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        FilingRequest r = requestFor(a);
+        c.change(r);
+        EXPECT_EQ(emFileIt_One(r), c.files);
+        EXPECT_EQ(status(a.emailId), c.files ? 2 : 1);
+        EXPECT_EQ(status(b.emailId), 1);
+        EXPECT_EQ(storeFolderOf(b.uniqueId), QStringLiteral("Inbox"));
+        EXPECT_EQ(everything().contains(QStringLiteral("nothing was filed")), !c.files) << everything().toStdString();
+    }
+}
+
+TEST_F(Filing, AnEmailWhoseMessageIsGoneIsReportedOnceAndTheBatchGoesOn)
+{
+    const Filed gone = add(Mail(QStringLiteral("Gone from the store"), true, m_company, m_contact));
+    const Filed other = add(Mail(QStringLiteral("Still there"), true, m_company, m_contact));
+    QDirIterator it(storePath(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).fileName().startsWith(gone.uniqueId)) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+    }
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(status(gone.emailId), 2);
+    EXPECT_EQ(status(other.emailId), 2);
+    EXPECT_EQ(errors().filter(QStringLiteral("is no longer in the mail store")).size(), 1) << everything().toStdString();
+    EXPECT_EQ(storeFolderOf(other.uniqueId), QStringLiteral("Inbox/Clients/Alpha"));
 }
 
 } // namespace

@@ -1,0 +1,171 @@
+// FilingPlan: writes an e-mail's planned file moves down, carries them out, points the rows at the moved files, and finishes a plan that a stopped run left.
+#include "agent/engine/FilingPlan.h"
+
+#include "agent/core/AgentDataFiles.h"
+#include "agent/core/SafePath.h"
+#include "agent/engine/FileSpecial.h"
+
+#include "common/CurrentUser.h"
+#include "common/DocumentFolders.h"
+#include "common/StringHelpers.h"
+#include "common/WriteScope.h"
+#include "platform/db/Database.h"
+#include "platform/files/FileOps.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace zym {
+
+namespace {
+
+const QString kEmailId = QStringLiteral("EmailID");
+const QString kMoves = QStringLiteral("Moves");
+const QString kSource = QStringLiteral("Source");
+const QString kDestination = QStringLiteral("Destination");
+const QString kEmailFileId = QStringLiteral("EmailFileID");
+
+QString planFolder() { return withSlash(emGetf_DocPathHoldingArea()) + QStringLiteral("Filing/"); }
+
+Status writePlan(const FilingPlan &plan)
+{
+    QJsonArray moves;
+    for (const PlannedMove &m : plan.moves)
+        moves.append(QJsonObject{{kSource, m.source}, {kDestination, m.destination}, {kEmailFileId, m.emailFileId}});
+    const QByteArray text = QJsonDocument(QJsonObject{{kEmailId, plan.emailId}, {kMoves, moves}}).toJson();
+    if (!QDir().mkpath(planFolder()))
+        return makeError(QStringLiteral("Cannot create the folder %1 for the filing plans").arg(planFolder()));
+    // Written under a temporary name, synced and renamed: a plan is there whole or not at all.
+    QSaveFile file(filingPlanPath(plan.emailId));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(file.fileName(), file.errorString()));
+    return Ok();
+}
+
+// Whether two files hold the same bytes.
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+        return false;
+    while (!first.atEnd()) {
+        if (first.read(1 << 16) != second.read(1 << 16))
+            return false;
+    }
+    return true;
+}
+
+// Does one move, or finds it done; false for an attachment found at neither place.
+Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freePath)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const bool atSource = files::fileExists(move.source);
+        const bool atDestination = files::fileExists(move.destination);
+        if (!atSource && atDestination)
+            return true;
+        if (!atSource) {
+            if (move.emailFileId != 0)
+                return false;
+            return makeError(QStringLiteral("The message file %1 is in neither the holding area nor its document folder (%2)")
+                                 .arg(move.source, move.destination));
+        }
+        if (atDestination) {
+            if (sameContent(move.source, move.destination)) {
+                ZYM_TRY(files::deleteFile(move.source, files::Force::Yes));
+                return true;
+            }
+            // Another file took the name after the plan was made: the move takes a free one.
+            move.destination = freePath(move.destination);
+            ZYM_TRY(writePlan(plan));
+            continue;
+        }
+        const Status moved = files::moveFile(move.source, move.destination);
+        if (moved)
+            return true;
+        if (moved.error().code != static_cast<int>(files::FileError::AlreadyExists))
+            return moved.error();
+    }
+    return makeError(QStringLiteral("No free name for %1").arg(move.destination));
+}
+
+QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+// The e-mail's row names the filed message file, each attachment row its file's name.
+Status pointRows(const FilingPlan &plan)
+{
+    Database *email = EmailDB();
+    if (!email)
+        return makeError(QStringLiteral("The e-mail data file is not open"));
+    WriteScope scope(*email, QStringLiteral("Email"));
+    ZYM_TRY(scope.started());
+    const QString stamp = now();
+    const qint32 user = Get_UserIDNo();
+    for (const PlannedMove &m : plan.moves) {
+        const QFileInfo to(m.destination);
+        Result<qint64> done = m.emailFileId == 0
+            ? email->execute(QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ?, LastUpdatedTS = ? "
+                                            "WHERE EmailID = ?"),
+                             {withSlash(to.path()), to.fileName(), stamp, plan.emailId})
+            : email->execute(QStringLiteral("UPDATE EmailFile SET FileName = ?, LastUpdatedTS = ?, LastUpdatedBYUserID = ? "
+                                            "WHERE EmailFileID = ? AND EmailID = ? AND FileName IS NOT ?"),
+                             {to.fileName(), stamp, user, m.emailFileId, plan.emailId, to.fileName()});
+        if (!done)
+            return done.error();
+    }
+    return scope.commit();
+}
+
+} // namespace
+
+QString filingPlanPath(qint64 emailId) { return planFolder() + QString::number(emailId) + QStringLiteral(".plan"); }
+
+Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
+{
+    const QString path = filingPlanPath(emailId);
+    if (!QFileInfo::exists(path))
+        return std::optional<FilingPlan>();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return makeError(QStringLiteral("Cannot read the filing plan %1: %2").arg(path, file.errorString()));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    FilingPlan plan;
+    plan.emailId = root.value(kEmailId).toInteger();
+    for (const QJsonValue &value : root.value(kMoves).toArray()) {
+        const QJsonObject m = value.toObject();
+        PlannedMove move{m.value(kSource).toString(), m.value(kDestination).toString(), m.value(kEmailFileId).toInteger()};
+        // A plan only ever takes files out of the holding area into a folder given by full path.
+        if (!pathInsideHoldingArea(move.source) || !isFullPath(move.destination) ||
+            QFileInfo(move.destination).fileName().isEmpty())
+            return makeError(QStringLiteral("The filing plan %1 names a move that filing never plans: %2 to %3")
+                                 .arg(path, move.source, move.destination));
+        plan.moves.append(move);
+    }
+    if (plan.emailId != emailId || plan.moves.isEmpty())
+        return makeError(QStringLiteral("The filing plan %1 is not a plan of the e-mail %2").arg(path).arg(emailId));
+    return std::optional<FilingPlan>(std::move(plan));
+}
+
+Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath)
+{
+    ZYM_TRY(writePlan(plan));
+    for (qsizetype i = 0; i < plan.moves.size();) {
+        ZYM_TRY_ASSIGN(const bool moved, carryOut(plan, plan.moves[i], freePath));
+        if (moved)
+            ++i;
+        else
+            plan.moves.removeAt(i);
+    }
+    ZYM_TRY(pointRows(plan));
+    if (!QFile::remove(filingPlanPath(plan.emailId)))
+        return makeError(QStringLiteral("Cannot delete the finished filing plan %1").arg(filingPlanPath(plan.emailId)));
+    return Ok();
+}
+
+} // namespace zym

@@ -1,0 +1,48 @@
+// FilingPlan: the moves of one e-mail's files into a document folder, written down before the first of them, so that a run stopped part way is finished by the next.
+#pragma once
+
+#include "platform/base/Result.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+namespace zym {
+
+// One file of the e-mail: where it lies in the holding area and where it goes.
+struct PlannedMove {
+    QString source;
+    QString destination;
+    qint64 emailFileId = 0; // the attachment's EmailFile row; 0 for the message file
+};
+
+// The e-mail's moves, the message file's first when it moves at all. Once they are done, the
+// e-mail's row names the message file's destination and each EmailFile row its file's name.
+struct FilingPlan {
+    qint64 emailId = 0;
+    QList<PlannedMove> moves;
+};
+
+// Gives a free full path for a destination that another file took meanwhile.
+using FreePath = std::function<QString(const QString &takenPath)>;
+
+// Where an e-mail's plan is kept while it is carried out: the "Filing" folder of the holding area.
+QString filingPlanPath(qint64 emailId);
+
+// The plan left by a run that stopped before finishing it; nothing when there is none. A plan that
+// cannot be read, or that would move a file from outside the holding area, is an error.
+Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId);
+
+// Writes the plan whole and synced, then does each move that is not done yet and points the rows
+// at the moved files in one transaction; the plan is deleted only after that. A move that finds
+// its file at both places (a copy between file systems stopped before the original went) keeps
+// the destination when both hold the same bytes, and otherwise takes freePath's name. An
+// attachment found at neither place is left out; a message file found at neither place, a move
+// that fails or rows that cannot be written give the error, and the plan stays for the next run.
+// plan comes back with the moves as they were done.
+Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
+
+} // namespace zym
