@@ -1,6 +1,7 @@
 // HoldingArea: saves imported messages and their kept attachments into the holding folder, each under a name of its own.
 #include "agent/engine/HoldingArea.h"
 
+#include "agent/core/AgentDataFiles.h"
 #include "agent/core/AgentFiles.h"
 #include "agent/core/MessageList.h"
 #include "agent/core/SafePath.h"
@@ -11,6 +12,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 QString Getx_EmailMessageFileName_Import(const QString &entryId)
 {
@@ -30,8 +35,14 @@ bool emMessage_Import_SaveAs(const zym::mail::Message &message, const QString &h
         there = true;
     } else if (QFileInfo(holdingFolder).isDir()) {
         // A failed save leaves no file; the next import of the message tries again.
-        (void)message.saveAs(path);
+        if (const zym::Status noted = zym::noteNewHoldingFile(holdingFolder, path); !noted)
+            ShowErr(QStringLiteral("emMessage_Import_SaveAs:- ") + noted.errorText());
+        else if (const zym::Status saved = message.saveAs(path); !saved)
+            ShowErr(QStringLiteral("emMessage_Import_SaveAs:- ") + saved.errorText());
         there = QFileInfo::exists(path);
+    } else {
+        ShowErr(QStringLiteral("emMessage_Import_SaveAs:- the holding folder ") + holdingFolder +
+                QStringLiteral(" does not exist"));
     }
     ShowMessageList(true, QString(), 3);
     return there;
@@ -76,6 +87,8 @@ QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString
         const QString path = holdingFolder + base + QLatin1Char('_') + stamp + suffix + QLatin1Char('.') + ext;
         if (!pathInsideFolder(path, holdingFolder))
             return QString();
+        if (!noteNewHoldingFile(holdingFolder, path))
+            return QString();
         QFile file(path);
         // Creating the file only when it is not there reserves the name for this attachment alone.
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -86,10 +99,56 @@ QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString
     return QString();
 }
 
+QString newHoldingFilesRecord(const QString &holdingFolder) { return holdingFolder + QStringLiteral(".new-files"); }
+
+Status noteNewHoldingFile(const QString &holdingFolder, const QString &path)
+{
+    const QString record = newHoldingFilesRecord(holdingFolder);
+    const int fd = ::open(QFile::encodeName(record).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return makeError(QStringLiteral("Cannot write %1: %2").arg(record, qt_error_string(errno)));
+    const QByteArray line = QFile::encodeName(path) + '\n';
+    const bool written = ::write(fd, line.constData(), static_cast<size_t>(line.size())) == line.size() && ::fdatasync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!written)
+        return makeError(QStringLiteral("Cannot write %1: %2").arg(record, qt_error_string(err)));
+    return Ok();
+}
+
+void removeUnstoredHoldingFiles(const QString &holdingFolder)
+{
+    const QString record = newHoldingFilesRecord(holdingFolder);
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    Database *email = EmailDB();
+    if (!email)
+        return;
+    for (const QByteArray &line : lines) {
+        const QString path = QFile::decodeName(line);
+        const QString name = QFileInfo(path).fileName();
+        if (line.isEmpty() || path != holdingFolder + name || !QFileInfo::exists(path))
+            continue;
+        // A file that a stored e-mail names stays, whatever the record says.
+        const Result<QVariant> named = email->queryValue(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM Email WHERE EmailDocPath = ? AND EmailDocFileName = ?) + "
+                           "(SELECT COUNT(*) FROM EmailFile WHERE FileName = ?)"),
+            {holdingFolder, name, name});
+        if (named && named.value().toLongLong() == 0)
+            QFile::remove(path);
+    }
+    QFile::remove(record);
+}
+
+void forgetNewHoldingFiles(const QString &holdingFolder) { QFile::remove(newHoldingFilesRecord(holdingFolder)); }
+
 } // namespace zym
 
 bool emMessages_yyEmail2File_Append(zym::Database &work, const zym::mail::Message &message, qint64 email2Id,
-                                    qint32 userIdNo, const QString &holdingFolder)
+                                    qint32 userIdNo, const QString &holdingFolder, QStringList &savedFiles)
 {
     for (const zym::mail::Attachment &attachment : message.attachments()) {
         if (!emAttachment_KeepYN(attachment.fileName(), static_cast<int>(attachment.type())))
@@ -98,12 +157,12 @@ bool emMessages_yyEmail2File_Append(zym::Database &work, const zym::mail::Messag
         if (path.isEmpty()) {
             ShowErr(QStringLiteral("emMessages_yyEmail2File_Append:- no free file name for ") + attachment.fileName() +
                     QStringLiteral(" in ") + holdingFolder);
-            continue;
+            return false;
         }
+        savedFiles << path;
         if (const zym::Status saved = attachment.saveAsFile(path); !saved) {
-            QFile::remove(path);
             ShowErr(saved.errorText() + QStringLiteral(" File: ") + path);
-            continue;
+            return false;
         }
         const zym::Result<qint64> added =
             work.execute(QStringLiteral("INSERT INTO yyEmail2File (Email2ID, FileName, UserIDNo) VALUES (?, ?, ?)"),

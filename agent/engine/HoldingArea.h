@@ -1,9 +1,11 @@
 // HoldingArea: the message file and the kept attachment files of an imported message in its holding folder.
 #pragma once
 
+#include "platform/base/Result.h"
 #include "platform/mail/Message.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace zym {
 class Database;
@@ -12,12 +14,14 @@ class Database;
 // The message file's name: the entry id made one safe file name, and ".eml".
 QString Getx_EmailMessageFileName_Import(const QString &entryId);
 // Saves the message as holdingFolder + fileName unless that file is there already (a message file
-// is never written twice); true when the file is there afterwards.
+// is never written twice); true when the file is there afterwards. A failed save is reported.
 bool emMessage_Import_SaveAs(const zym::mail::Message &message, const QString &holdingFolder, const QString &fileName);
 // Saves each kept attachment into the holding folder under a free name of its own and adds one
-// yyEmail2File row for each file that was saved. False when a row could not be written.
+// yyEmail2File row for each file that was saved; savedFiles receives the path of every file made
+// for the message, so that the caller can take them away again. False, after a report, when an
+// attachment could not be saved (no free name, a full disk) or a row could not be written.
 bool emMessages_yyEmail2File_Append(zym::Database &work, const zym::mail::Message &message, qint64 email2Id,
-                                    qint32 userIdNo, const QString &holdingFolder);
+                                    qint32 userIdNo, const QString &holdingFolder, QStringList &savedFiles);
 // Whether the import keeps an attachment of that name and type.
 bool emAttachment_KeepYN(const QString &fileName, int type);
 
@@ -30,4 +34,14 @@ QString holdingAttachmentBaseName(const QString &fileName);
 // the name is taken. The name is reserved by creating the empty file, so two attachments never
 // share it; empty after a failure.
 QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString &fileName);
+
+// The import notes each file it is about to make in a holding folder, synced, before making it,
+// in a record beside the files (".new-files"). Until the e-mails are stored that names them, a run
+// stopped anywhere leaves only files the record lists; the next pass over the folder removes those
+// that no Email or EmailFile row names (removeUnstoredHoldingFiles), and a run that stored its
+// e-mails forgets the record.
+QString newHoldingFilesRecord(const QString &holdingFolder);
+Status noteNewHoldingFile(const QString &holdingFolder, const QString &path);
+void removeUnstoredHoldingFiles(const QString &holdingFolder);
+void forgetNewHoldingFiles(const QString &holdingFolder);
 } // namespace zym

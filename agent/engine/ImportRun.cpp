@@ -7,10 +7,12 @@
 #include "agent/core/AgentRecords.h"
 #include "agent/core/AgentSqlExecute.h"
 #include "agent/core/AgentUser.h"
+#include "agent/core/DocumentFolders.h"
 #include "agent/core/FilingParams.h"
 #include "agent/core/MailboxParams.h"
 #include "agent/core/MessageList.h"
 #include "agent/engine/EmailLogon.h"
+#include "agent/engine/HoldingArea.h"
 #include "agent/engine/ImportScan.h"
 #include "agent/engine/Matching.h"
 
@@ -282,6 +284,14 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
             ok = stored.ok();
         }
         counts.stored = ok;
+        // Once stored, the e-mails name their holding files; files of e-mails that were not
+        // stored go, as the next import saves them afresh.
+        for (const bool inbound : {true, false}) {
+            if (ok)
+                zym::forgetNewHoldingFiles(emGetf_HoldingFolder(inbound, mailboxId));
+            else
+                zym::removeUnstoredHoldingFiles(emGetf_HoldingFolder(inbound, mailboxId));
+        }
         if (ok) {
             zym::writeImportMarkDatesIni(marks);
             if (batchId > 0) {

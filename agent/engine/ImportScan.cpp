@@ -28,6 +28,7 @@
 #include "platform/mail/MailError.h"
 #include "platform/mail/Store.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -59,6 +60,17 @@ bool emptyStaging(zym::Database &work)
         }
     }
     return true;
+}
+
+// Takes a message that could not be staged whole out of the pass: its staging rows and the
+// attachment files saved for it.
+void leaveOut(zym::Database &work, qint64 email2Id, const QStringList &savedFiles)
+{
+    for (const char *table : {"yyEmail2File", "yyEmail2CoCo", "yyEmail2"})
+        (void)work.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE Email2ID = ?"),
+                           {email2Id});
+    for (const QString &path : savedFiles)
+        QFile::remove(path);
 }
 
 // The duplicate rule: 0 to stage the message, else the FiledStatusID of its e-mail row.
@@ -122,6 +134,8 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
     }
     if (!Folder_CreatePathAll(holdingFolder))
         return 0;
+    // Files an earlier run made here for e-mails it did not store (it was stopped, or failed).
+    zym::removeUnstoredHoldingFiles(holdingFolder);
     zym::Database *work = TempDB();
     if (!work)
         return 0;
@@ -230,14 +244,18 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
             complete = false;
             continue;
         }
-        if (!emMessages_yyEmail2File_Append(*work, message, email2Id, userIdNo, holdingFolder) ||
-            !emMessages_yyEmail2CoCo_Append(*work, message, email2Id, userIdNo)) {
-            // A message without all its rows is left out whole; the next import stages it again.
-            (void)work->execute(QStringLiteral("DELETE FROM yyEmail2 WHERE Email2ID = ?"), {email2Id});
+        QStringList savedFiles;
+        if (!emMessages_yyEmail2File_Append(*work, message, email2Id, userIdNo, holdingFolder, savedFiles) ||
+            !emMessages_yyEmail2CoCo_Append(*work, message, email2Id, userIdNo) ||
+            !emMessage_Import_SaveAs(message, holdingFolder, fileName)) {
+            // A message without all its rows and files is left out whole, and the mark stays
+            // before it: the next import takes it again. The files made for it go, so that
+            // failing again and again (a full disk) never fills the holding area; a message file
+            // that was saved stays, as the next import uses it as it is.
+            leaveOut(*work, email2Id, savedFiles);
             complete = false;
             continue;
         }
-        emMessage_Import_SaveAs(message, holdingFolder, fileName);
         ++staged;
     }
     if (const zym::Status committed = scope.commit(); !committed) {

@@ -5,6 +5,7 @@
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentUser.h"
 #include "agent/core/DocumentFolders.h"
+#include "agent/core/MessageList.h"
 #include "agent/core/RunChecks.h"
 #include "agent/core/SafePath.h"
 #include "agent/engine/EmailLogon.h"
@@ -27,6 +28,8 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace zym::test {
 namespace {
@@ -511,6 +514,80 @@ TEST_F(ImportOnServer, TheNewMailCheckAsksOneStatusPerFolderAndASecondImportFind
     EXPECT_EQ(emailCount(), 2);
     EXPECT_EQ(emailCount(QStringLiteral("OutlookMsgUniqueID IS NULL OR OutlookMsgUniqueID = ''")), 0);
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// Runs a step when the progress list shows a line holding a text: the scan shows "Record No: k
+// of n" just before it reads the k-th message, newest first.
+class ProgressHook : public MessageListView {
+public:
+    ProgressHook(QString text, std::function<void()> step) : m_text(std::move(text)), m_step(std::move(step))
+    {
+        MessageList::current().setView(this);
+    }
+    ~ProgressHook() override { MessageList::current().setView(nullptr); }
+    void open() override {}
+    void display(const QString &header, const QString &lines, const QString &footer) override
+    {
+        if (m_step && (header + lines + footer).contains(m_text))
+            std::exchange(m_step, nullptr)();
+    }
+    void close() override {}
+    void processEvents() override {}
+
+private:
+    QString m_text;
+    std::function<void()> m_step;
+};
+
+TEST_F(Import, AMessageDeletedAfterTheListingIsLeftForTheNextRun)
+{
+    const QString older = put(QStringLiteral("Inbox"), message(QStringLiteral("Stays"), 50));
+    const QString newer = put(QStringLiteral("Inbox"), message(QStringLiteral("Deleted"), 40));
+    // The mail program deletes the newest message after the scan has listed the hold folder.
+    ProgressHook hook(QStringLiteral("Received Items  Record No: 1 of 2"), [&] {
+        QDirIterator it(storePath() + QStringLiteral("/Hold"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).fileName().startsWith(newer)) {
+                ASSERT_TRUE(QFile::remove(path));
+            }
+        }
+    });
+    gfAutoYN = false;
+    const ImportRunCounts counts = import();
+    EXPECT_EQ(counts.added, 1);
+    EXPECT_EQ(emailCount(), 1);
+    EXPECT_EQ(emailCount(QStringLiteral("EmailSubject IS NULL OR EmailSubject = ''")), 0);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT OutlookMsgUniqueID FROM Email")).toString(), older);
+    // The mark stays before the message, so a message that comes back is taken by the next run.
+    EXPECT_TRUE(emailValue(QStringLiteral("SELECT COALESCE(LastImportedMsgEntryID_Inbox, '') FROM zmtMailbox WHERE MailboxID = ?"),
+                           {m_mailbox})
+                    .toString()
+                    .isEmpty());
+    EXPECT_TRUE(everything().contains(QStringLiteral("Zym EntryID Error: "))) << everything().toStdString();
+}
+
+TEST_F(Import, FilesOfAMessageThatWasNotStoredGoWithTheNextPass)
+{
+    const QString id = put(QStringLiteral("Inbox"), message(QStringLiteral("Later"), 50));
+    QDir().mkpath(inboundHolding());
+    // What a run stopped before storing its e-mails leaves: the record of the files it made, and
+    // the files; one of them is named by a stored e-mail meanwhile and stays.
+    const QString orphan = inboundHolding() + QStringLiteral("report_5883.pdf");
+    const QString kept = inboundHolding() + QStringLiteral("kept_5883.pdf");
+    for (const QString &path : {orphan, kept}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(noteNewHoldingFile(inboundHolding(), path));
+    }
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (99, 'kept_5883.pdf')")));
+    const ImportRunCounts counts = import();
+    EXPECT_EQ(counts.added, 1);
+    EXPECT_FALSE(QFile::exists(orphan));
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_TRUE(QFile::exists(inboundHolding() + id + QStringLiteral(".eml")));
+    // Stored, the run's e-mails name their files: the record is gone.
+    EXPECT_FALSE(QFile::exists(newHoldingFilesRecord(inboundHolding())));
 }
 
 } // namespace
