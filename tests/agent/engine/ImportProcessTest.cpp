@@ -6,12 +6,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace zym::test {
 namespace {
@@ -43,6 +46,7 @@ protected:
         startAgent(process);
         EXPECT_TRUE(process.waitForFinished(120000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        m_exit = process.exitCode();
         return QString::fromUtf8(process.readAll());
     }
 
@@ -71,6 +75,12 @@ protected:
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE NOT EXISTS "
                                        "(SELECT 1 FROM EmailCompanyContact c WHERE c.EmailID = Email.EmailID)")),
                   0);
+        expectRowsNameFiles();
+    }
+
+    // Every row names a file that is there.
+    void expectRowsNameFiles()
+    {
         Result<Database> db = Database::open(m_layout.emailFile());
         ASSERT_TRUE(db);
         Result<QList<QVariantMap>> rows = db.value().query(QStringLiteral(
@@ -82,9 +92,77 @@ protected:
                 << row.value(QStringLiteral("Path")).toString().toStdString();
     }
 
+    // The files below a folder, by path, that no Email or EmailFile row names.
+    QStringList unnamedFiles(const QString &folder)
+    {
+        Result<Database> db = Database::open(m_layout.emailFile());
+        EXPECT_TRUE(db);
+        QStringList unnamed;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (db && it.hasNext()) {
+            const QFileInfo file(it.next());
+            const QString in = file.path() + QLatin1Char('/');
+            const Result<QVariant> named = db.value().queryValue(
+                QStringLiteral("SELECT (SELECT COUNT(*) FROM Email WHERE EmailDocPath = ? AND EmailDocFileName = ?) + "
+                               "(SELECT COUNT(*) FROM EmailFile f JOIN Email e USING (EmailID) "
+                               "WHERE e.EmailDocPath = ? AND f.FileName = ?)"),
+                {in, file.fileName(), in, file.fileName()});
+            if (named && named.value().toLongLong() == 0)
+                unnamed << file.filePath();
+        }
+        return unnamed;
+    }
+
     TempFolder m_tmp;
     demo::OfficeLayout m_layout;
     QString m_agent;
+    int m_exit = -1;
+};
+
+// A small file system mounted over a folder for one test, and let go again.
+class SmallMount {
+public:
+    explicit SmallMount(const QString &folder) : m_folder(folder)
+    {
+        m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder}) == 0;
+    }
+    ~SmallMount()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+
+    // Fills the file system with one-page files, then frees the given number of pages.
+    void fillLeaving(int pages)
+    {
+        QStringList fillers;
+        for (int i = static_cast<int>(m_fillers.size());; ++i) {
+            QFile file(m_folder + QStringLiteral("/filler%1").arg(i));
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'x')) != 4096 || !file.flush()) {
+                file.close();
+                file.remove();
+                break;
+            }
+            fillers << file.fileName();
+        }
+        for (int i = 0; i < pages && !fillers.isEmpty(); ++i)
+            QFile::remove(fillers.takeLast());
+        m_fillers += fillers;
+    }
+    void empty()
+    {
+        for (const QString &path : std::as_const(m_fillers))
+            QFile::remove(path);
+        m_fillers.clear();
+    }
+    QStringList fillers() const { return m_fillers; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    QStringList m_fillers;
 };
 
 TEST_F(ImportProcess, ImportsTheDemoMailboxOnceAndASecondRunAddsNothing)
@@ -125,6 +203,60 @@ TEST_F(ImportProcess, ARunKilledAnywhereAndRunAgainImportsEveryMessageOnce)
         runAgent();
         expectEveryMessageOnce();
     }
+}
+
+TEST_F(ImportProcess, AFullHoldingAreaLosesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full holding area needs a small file system, which only root may mount here";
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    const QString holding = m_layout.serverFolder + QStringLiteral("Doc_HoldingArea");
+    SmallMount disk(holding);
+    if (!disk.mounted())
+        GTEST_SKIP() << "tmpfs could not be mounted over the holding area";
+    disk.fillLeaving(6);
+
+    // The disk fills part way: what could not be saved whole is not stored, and the run says so.
+    runAgent();
+    EXPECT_NE(m_exit, 0);
+    const qint64 stored = count(QStringLiteral("SELECT COUNT(*) FROM Email"));
+    EXPECT_LT(stored, 12);
+    QStringList left = unnamedFiles(holding);
+    left.removeAll(holding + QStringLiteral("/ZymAgent_MB01.lock"));
+    for (const QString &filler : disk.fillers())
+        left.removeAll(filler);
+    EXPECT_TRUE(left.filter(QStringLiteral(".new-files")).size() == left.size()) << left.join(QLatin1Char('\n')).toStdString();
+    expectRowsNameFiles();
+
+    // Failing again on a disk without room leaves the same files and rows.
+    disk.fillLeaving(0);
+    const auto holdingFiles = [&] {
+        QStringList files;
+        QDirIterator it(holding, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!disk.fillers().contains(path))
+                files << path;
+        }
+        files.sort();
+        return files;
+    };
+    const QStringList before = holdingFiles();
+    runAgent();
+    EXPECT_NE(m_exit, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), stored);
+    EXPECT_EQ(holdingFiles(), before);
+
+    // With room again, the next run takes every message whole.
+    disk.empty();
+    runAgent();
+    EXPECT_EQ(m_exit, 0);
+    expectEveryMessageOnce();
+    left = unnamedFiles(holding);
+    left.removeAll(holding + QStringLiteral("/ZymAgent_MB01.lock"));
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
