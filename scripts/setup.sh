@@ -8,7 +8,7 @@ packages=(
   libgmime-3.0-dev libcurl4-openssl-dev libsodium-dev unixodbc-dev
   libgtest-dev libgmock-dev
   xdg-utils
-  python3-pyftpdlib libsqliteodbc xvfb dovecot-imapd openssl
+  python3-pyftpdlib libsqliteodbc xvfb dovecot-imapd openssl strace
   maildir-utils
 )
 
