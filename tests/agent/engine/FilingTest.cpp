@@ -7,6 +7,7 @@
 #include "agent/engine/FilingPlan.h"
 #include "agent/engine/FilingRequest.h"
 #include "agent/engine/IntegrityCheck.h"
+#include "agent/engine/MessageLookup.h"
 #include "agent/engine/StoreFiling.h"
 #include "platform/mail/Items.h"
 #include "tests/agent/engine/EngineFixture.h"
@@ -726,6 +727,7 @@ TEST_F(Filing, ARequestIsCheckedAgainstTheRowItNames)
     const Case cases[] = {
         {"another e-mail's message", [&](FilingRequest &r) { r.uniqueId = b.uniqueId; }, false},
         {"another company", [&](FilingRequest &r) { r.companyId = static_cast<qint32>(m_company + 1); }, false},
+        {"another mailbox", [&](FilingRequest &r) { r.mailboxId = m_mailbox + 1; }, false},
         {"the row's own", [](FilingRequest &) {}, true},
     };
     for (const Case &c : cases) {
@@ -757,6 +759,50 @@ TEST_F(Filing, AnEmailWhoseMessageIsGoneIsReportedOnceAndTheBatchGoesOn)
     EXPECT_EQ(status(other.emailId), 2);
     EXPECT_EQ(errors().filter(QStringLiteral("is no longer in the mail store")).size(), 1) << everything().toStdString();
     EXPECT_EQ(storeFolderOf(other.uniqueId), QStringLiteral("Inbox/Clients/Alpha"));
+}
+
+TEST_F(Filing, ASecondFilingOfAnEmailAddsNoSecondAction)
+{
+    const Filed f = add(Mail(QStringLiteral("Twice"), true, m_company, m_contact));
+    ASSERT_TRUE(file(f));
+    ASSERT_EQ(status(f.emailId), 2);
+    // Set back to ready (as an integrity check does): the e-mail keeps its one action.
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 1 WHERE EmailID = ?"), {f.emailId});
+    EXPECT_TRUE(file(f)) << everything().toStdString();
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = ?"), {f.uniqueId}), 1);
+}
+
+TEST_F(Filing, AMessageFileOutsideTheHoldingAreaIsNeverMoved)
+{
+    const Filed f = add(Mail(QStringLiteral("Elsewhere"), true, m_company, m_contact));
+    const QString elsewhere = m_tmp.path() + QStringLiteral("/private/");
+    writeFile(elsewhere + QStringLiteral("secret.eml"), "private");
+    run(emailDb(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = 'secret.eml' WHERE EmailID = ?"),
+        {elsewhere, f.emailId});
+    EXPECT_TRUE(file(f));
+    EXPECT_EQ(status(f.emailId), 1);
+    EXPECT_TRUE(QFile::exists(elsewhere + QStringLiteral("secret.eml")));
+    EXPECT_TRUE(filesIn(companyMail()).isEmpty());
+    EXPECT_TRUE(everything().contains(QStringLiteral("lies outside the holding area"))) << everything().toStdString();
+}
+
+TEST_F(Filing, AMessageAlreadyInItsCompanyFolderCountsAsMoved)
+{
+    const Filed f = add(Mail(QStringLiteral("Moved before"), true, m_company, m_contact));
+    // A run that stopped after the move in the mail store left the message there.
+    zym::mail::Folder clients = g_rdoFolderInbox.folder(QStringLiteral("Clients")).valueOr(zym::mail::Folder());
+    if (clients.isNull())
+        clients = g_rdoFolderInbox.addFolder(QStringLiteral("Clients")).value();
+    zym::mail::Folder alpha = clients.folder(QStringLiteral("Alpha")).valueOr(zym::mail::Folder());
+    if (alpha.isNull())
+        alpha = clients.addFolder(QStringLiteral("Alpha")).value();
+    zym::mail::Message message = emGetf_MessageFromID(g_rdoSession, f.uniqueId);
+    ASSERT_FALSE(message.isNull());
+    ASSERT_TRUE(message.move(alpha));
+    EXPECT_TRUE(file(f));
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(storeFolderOf(f.uniqueId), QStringLiteral("Inbox/Clients/Alpha"));
 }
 
 } // namespace

@@ -590,5 +590,17 @@ TEST_F(Import, FilesOfAMessageThatWasNotStoredGoWithTheNextPass)
     EXPECT_FALSE(QFile::exists(newHoldingFilesRecord(inboundHolding())));
 }
 
+TEST_F(Import, AMarkThatCannotBeWrittenStoresNothing)
+{
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Marked"), 50));
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE ON zmtMailbox "
+                                                 "BEGIN SELECT RAISE(ABORT, 'no marks'); END")));
+    const ImportRunCounts counts = import();
+    EXPECT_FALSE(counts.stored);
+    EXPECT_EQ(emailCount(), 0);
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("DROP TRIGGER stop")));
+    EXPECT_EQ(import().added, 1);
+}
+
 } // namespace
 } // namespace zym::test
