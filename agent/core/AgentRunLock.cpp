@@ -1,18 +1,42 @@
-// AgentRunLock: the mailbox's lock file, over QLockFile.
+// AgentRunLock: the mailbox's lock file, held by a kernel lock on the open file.
 #include "agent/core/AgentRunLock.h"
 
-#include <QLockFile>
+#include <QFile>
+#include <QThread>
 
-#include <chrono>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zym {
 
-AgentRunLock::AgentRunLock(const QString &path) : m_path(path), m_lock(std::make_unique<QLockFile>(path))
+namespace {
+
+QString hostName()
 {
-    m_lock->setStaleLockTime(std::chrono::hours(kStaleHours));
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+        return QString();
+    return QString::fromLocal8Bit(host);
 }
 
-AgentRunLock::~AgentRunLock() = default;
+bool sameFile(int fd, const QByteArray &path)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+} // namespace
+
+AgentRunLock::AgentRunLock(const QString &path) : m_path(path) {}
+
+AgentRunLock::~AgentRunLock() { unlock(); }
 
 QString AgentRunLock::pathFor(const QString &folder, qint32 mailboxId)
 {
@@ -22,31 +46,78 @@ QString AgentRunLock::pathFor(const QString &folder, qint32 mailboxId)
 
 AgentRunLock::Outcome AgentRunLock::tryLock(std::chrono::milliseconds wait)
 {
-    if (m_lock->tryLock(wait))
+    if (m_fd >= 0)
         return Outcome::Locked;
-    switch (m_lock->error()) {
-    case QLockFile::LockFailedError:
-        return Outcome::Busy;
-    case QLockFile::PermissionError:
-        m_error = QStringLiteral("the lock file %1 cannot be written").arg(m_path);
-        break;
-    default:
-        m_error = QStringLiteral("the lock file %1 cannot be made").arg(m_path);
-        break;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const Outcome outcome = attempt();
+        if (outcome != Outcome::Busy || std::chrono::steady_clock::now() >= deadline)
+            return outcome;
+        QThread::msleep(100);
     }
+}
+
+AgentRunLock::Outcome AgentRunLock::attempt()
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    for (int tries = 0; tries < 100; ++tries) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            m_error = (error == EACCES || error == EPERM || error == EROFS)
+                          ? QStringLiteral("the lock file %1 cannot be written").arg(m_path)
+                          : QStringLiteral("the lock file %1 cannot be made: %2")
+                                .arg(m_path, QString::fromLocal8Bit(std::strerror(error)));
+            return Outcome::Failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK || error == EINTR)
+                return Outcome::Busy;
+            m_error = QStringLiteral("the lock file %1 cannot be locked: %2")
+                          .arg(m_path, QString::fromLocal8Bit(std::strerror(error)));
+            return Outcome::Failed;
+        }
+        // The run that had the lock removes the file as it lets go: a file opened just before
+        // that is no longer the lock file, and its lock keeps nobody out.
+        if (!sameFile(fd, name)) {
+            ::close(fd);
+            continue;
+        }
+        // Who holds it, for the reports of the runs that find it taken; the lock counts without it.
+        const QByteArray owner = QByteArray::number(::getpid()) + '\n' + hostName().toLocal8Bit() + '\n';
+        if (::ftruncate(fd, 0) == 0 && ::write(fd, owner.constData(), static_cast<size_t>(owner.size())) < 0)
+            (void)::ftruncate(fd, 0);
+        m_fd = fd;
+        return Outcome::Locked;
+    }
+    m_error = QStringLiteral("the lock file %1 keeps changing").arg(m_path);
     return Outcome::Failed;
 }
 
 QString AgentRunLock::holder() const
 {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!m_lock->getLockInfo(&pid, &host, &application))
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
         return QString();
+    const QList<QByteArray> lines = file.read(1024).split('\n');
+    bool ok = false;
+    const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return QString();
+    const QString host = QString::fromLocal8Bit(lines.value(1).trimmed());
     return QStringLiteral("process %1 on %2").arg(pid).arg(host.isEmpty() ? QStringLiteral("this computer") : host);
 }
 
-void AgentRunLock::unlock() { m_lock->unlock(); }
+void AgentRunLock::unlock()
+{
+    if (m_fd < 0)
+        return;
+    // Removed while still locked, so that no run can take the lock on the file that goes.
+    ::unlink(QFile::encodeName(m_path).constData());
+    ::close(m_fd);
+    m_fd = -1;
+}
 
 } // namespace zym

@@ -5,23 +5,19 @@
 #include <QtGlobal>
 
 #include <chrono>
-#include <memory>
-
-class QLockFile;
 
 namespace zym {
 
-// A lock file per mailbox in a folder every run of the office sees (the holding area), holding the
-// process id and host of the run that has it. The scheduled task starts the agent every few
-// minutes and the filer starts it on demand, so a run that finds the lock taken leaves the mailbox
-// to the run that has it. The lock goes with the object, and with the process when it ends. A
-// lock left behind by a run that died on this computer is taken over at once; one left by a run on
-// another computer counts as left behind after kStaleHours.
+// A lock file per mailbox in a folder every run of the office sees (the holding area). The lock
+// itself is the kernel's lock on the open file, not the file: it goes with the process however
+// the process ends, so a run that was killed or crashed never keeps the next one out, whatever it
+// left in the file. The scheduled task starts the agent every few minutes and the filer starts it
+// on demand, so a run that finds the lock taken leaves the mailbox to the run that has it. The
+// file names its holder (process id and host) for the reports; it is removed when the lock is let
+// go.
 class AgentRunLock {
 public:
     enum class Outcome { Locked, Busy, Failed };
-
-    static constexpr int kStaleHours = 3;
 
     explicit AgentRunLock(const QString &path);
     ~AgentRunLock();
@@ -36,7 +32,7 @@ public:
 
     // Takes the lock, waiting for it at most that long (without waiting by default).
     Outcome tryLock(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
-    // The run that holds the lock, as "process <pid> on <host>"; empty when that cannot be read.
+    // The run that holds the lock, as "process <pid> on <host>"; empty when the file does not say.
     QString holder() const;
     // Why the lock could not be made (Outcome::Failed).
     QString errorText() const { return m_error; }
@@ -44,9 +40,11 @@ public:
     void unlock();
 
 private:
+    Outcome attempt();
+
     QString m_path;
     QString m_error;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_fd = -1;
 };
 
 } // namespace zym

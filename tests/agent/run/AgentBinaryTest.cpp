@@ -1,15 +1,27 @@
 // Tests of the ZymAgent program itself on the demo office: started without a display, as cron starts it, with its exit status and log.
+#include "agent/core/AgentRunLock.h"
+#include "common/PathChecks.h"
 #include "demo/OfficeBuilder.h"
 
+#include "platform/db/Database.h"
 #include "platform/process/LoginName.h"
 #include "schema/Schema.h"
 #include "tests/common/QStringPrinter.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +124,29 @@ TEST_F(AgentBinary, AMissingDataFileEndsAnUnattendedRun)
     ASSERT_TRUE(QFile::rename(m_layout.actionFile(), m_layout.actionFile() + QStringLiteral(".away")));
     EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=1")}), 3) << m_stderr.toStdString();
     EXPECT_TRUE(logTexts().contains(QStringLiteral("Error Text:") + m_layout.actionFile() + QStringLiteral(" does not exist!!")));
+}
+
+TEST_F(AgentBinary, TheMailboxLockOfARunThatDiedNeverBlocksTheNext)
+{
+    const QString lockPath = m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock");
+    // A run killed between making its lock file and writing its owner left it empty; another
+    // left the number of a process that is gone.
+    for (const QByteArray &left : {QByteArray(), QByteArray("2147483646\nother-host\n")}) {
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(left);
+        lock.close();
+        EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+        EXPECT_FALSE(QFile::exists(lockPath));
+    }
+    // A run that is alive keeps the next one out.
+    AgentRunLock held(lockPath);
+    ASSERT_EQ(held.tryLock(), AgentRunLock::Outcome::Locked);
+    EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 4) << m_stderr.toStdString();
+    EXPECT_TRUE(logHasStart(QStringLiteral("Another run of the agent is working on mailbox 1 (process ")))
+        << logTexts().join(QLatin1Char('\n')).toStdString();
+    held.unlock();
+    EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
 }
 
 } // namespace
