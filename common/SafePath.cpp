@@ -7,11 +7,27 @@
 
 namespace zym {
 
+bool isControlCharacter(QChar c)
+{
+    const char16_t code = c.unicode();
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+QString withoutControlCharacters(const QString &text)
+{
+    QString clean = text;
+    for (QChar &c : clean) {
+        if (isControlCharacter(c))
+            c = QLatin1Char('_');
+    }
+    return clean;
+}
+
 QString safePathComponent(const QString &text)
 {
-    QString name = trimBlanks(text);
+    QString name = withoutControlCharacters(trimBlanks(text));
     for (QChar &c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
             c = QLatin1Char('_');
     }
     name = trimBlanks(name);

@@ -5,9 +5,17 @@
 
 namespace zym {
 
+// The text with every control character (C0, DEL and C1) made "_". Every name built from outside
+// text (a subject, a company or sender's name, a file name or entry id from a message) passes
+// through it, so that the file layer never refuses such a name for the characters it holds.
+QString withoutControlCharacters(const QString &text);
+// Whether the character is a control character of that rule: C0 (below 0x20), DEL or C1 (0x80 to 0x9F).
+bool isControlCharacter(QChar c);
+
 // One folder name from a value out of the database (a company or folder name, a job number, a
 // staff-group code, a folder-name setting): blanks around it go, "/" and "\" become "_" so that it
-// can never name a folder further down or up, control characters become "_", and a name of dots
+// can never name a folder further down or up, control characters become "_"
+// (withoutControlCharacters), and a name of dots
 // only ("." or "..") becomes underscores. An empty text stays empty.
 QString safePathComponent(const QString &text);
 

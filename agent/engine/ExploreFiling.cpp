@@ -204,10 +204,12 @@ bool emFileIt_TransferFile_One(const zym::FilingRequest &r, QString holdingFolde
 
 QString Getx_FileNameClean(const QString &text)
 {
-    return removeEach(text, {QLatin1Char(','), QLatin1Char('.'), QLatin1Char(':'), QLatin1Char('*'), QLatin1Char('?'),
+    // Tabs and vertical tabs go with the rest of the list; any other control character a subject
+    // or a name brings becomes "_", as in every name built from outside text.
+    return zym::withoutControlCharacters(removeEach(text, {QLatin1Char(','), QLatin1Char('.'), QLatin1Char(':'), QLatin1Char('*'), QLatin1Char('?'),
                              QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char('|'), QLatin1Char('#'), QLatin1Char('('),
                              QLatin1Char(')'), QLatin1Char('>'), QLatin1Char('<'), QLatin1Char('&'), QChar(9), QChar(11),
-                             QChar(34), QLatin1Char('\'')});
+                             QChar(34), QLatin1Char('\'')}));
 }
 
 QString Getx_EmailMessageFileName3(const QDateTime &emailDate, const QString &companyName, const QString &initials,

@@ -13,7 +13,8 @@
 // the characters a file name must not hold, ".eml" added, all in lower case.
 QString Getx_EmailMessageFileName3(const QDateTime &emailDate, const QString &companyName, const QString &initials,
                                    const QString &subject, const QString &jobNo, const QString &staffGroupCode);
-// Removes , . : * ? / \ | # ( ) > < & tab, vertical tab, " and ' and trims the blanks around it.
+// Removes , . : * ? / \ | # ( ) > < & tab, vertical tab, " and ' and trims the blanks around it;
+// every other control character becomes "_" (zym::withoutControlCharacters).
 QString Getx_FileNameClean(const QString &text);
 // The company's name and the contact's initials; both empty for company 0.
 void Getf_EmailMessageFileName3(qint32 companyId, qint32 contactId, QString &companyName, QString &initials);

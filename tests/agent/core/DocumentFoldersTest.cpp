@@ -260,9 +260,15 @@ TEST(SafePath, ComponentsAndContainment)
     const std::pair<const char *, const char *> components[] = {
         {"Acme Supplies", "Acme Supplies"}, {" padded ", "padded"}, {"..", "__"}, {".", "_"}, {"...", "___"},
         {"../x", ".._x"}, {"a\\b", "a_b"}, {"tab\there", "tab_here"}, {"", ""}, {"..hidden", "..hidden"},
+        {"esc\x1b[0m", "esc_[0m"}, {"del\x7f", "del_"}, {"nel\x85" "csi\x9b", "nel_csi_"}, {"caf\xe9", "caf\xe9"},
     };
     for (const auto &[text, safe] : components)
         EXPECT_EQ(safePathComponent(QString::fromLatin1(text)), QString::fromLatin1(safe)) << text;
+    // Every control character (C0, DEL, C1) and nothing else.
+    for (char16_t code = 0; code < 0x100; ++code) {
+        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+        EXPECT_EQ(withoutControlCharacters(QString(QChar(code))), control ? QStringLiteral("_") : QString(QChar(code))) << int(code);
+    }
 
     EXPECT_TRUE(pathInsideFolder(QStringLiteral("/srv/docs/a/b/"), QStringLiteral("/srv/docs/")));
     EXPECT_TRUE(pathInsideFolder(QStringLiteral("/srv/docs/"), QStringLiteral("/srv/docs")));

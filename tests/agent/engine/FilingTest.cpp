@@ -9,6 +9,7 @@
 #include "agent/engine/IntegrityCheck.h"
 #include "agent/engine/MessageLookup.h"
 #include "agent/engine/StoreFiling.h"
+#include "common/PathChecks.h"
 #include "platform/mail/Items.h"
 #include "tests/agent/engine/EngineFixture.h"
 #include "tests/agent/engine/filing/FilingOffice.h"
@@ -259,9 +260,18 @@ TEST(FilingNames, FiledNameTable)
          QStringLiteral("j1 - el - 2024-03-05 - re plan v2-1407.eml")},
         {QStringLiteral("A Very Long Company Name Indeed"), QString(), QStringLiteral("../../etc/passwd"), {}, {},
          QStringLiteral("2024-03-05 - a very long com -  - etcpasswd-1407.eml")},
+        // Control characters of a sender's subject or a company's name: each becomes "_" (tab and
+        // vertical tab are removed), so the file layer takes the name.
+        {QStringLiteral("Acme\x1b Ltd"), QStringLiteral("J\u0085S"), QStringLiteral("Invoice\x1b[31m\r\nnow\x7f\x01"), {}, {},
+         QStringLiteral("2024-03-05 - acme_ ltd - j_s - invoice_[31m__now__-1407.eml")},
+        {QStringLiteral("Alpha"), QString(), QStringLiteral("\tTabbed\x0bsubject\u009b"), {}, {},
+         QStringLiteral("2024-03-05 - alpha -  - tabbedsubject_-1407.eml")},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(Getx_EmailMessageFileName3(when, c.company, c.initials, c.subject, c.jobNo, c.code), c.expected);
+    for (const Case &c : cases) {
+        const QString name = Getx_EmailMessageFileName3(when, c.company, c.initials, c.subject, c.jobNo, c.code);
+        EXPECT_EQ(name, c.expected);
+        EXPECT_TRUE(isPlainFileName(name)) << name.toStdString();
+    }
 }
 
 TEST_F(Filing, OneEmailEndToEnd)

@@ -126,6 +126,41 @@ TEST_F(AgentBinary, AMissingDataFileEndsAnUnattendedRun)
     EXPECT_TRUE(logTexts().contains(QStringLiteral("Error Text:") + m_layout.actionFile() + QStringLiteral(" does not exist!!")));
 }
 
+// The Maildir store of the demo mailbox and its Inbox.
+QString demoStore(const demo::OfficeLayout &layout)
+{
+    return layout.mailFolder + QStringLiteral("alex.morgan");
+}
+
+// Writes a message file under the given name into a folder of the store ("Inbox/cur"), dated now.
+void putMessage(const QString &folder, const QString &name, const QByteArray &text)
+{
+    QFile file(folder + QLatin1Char('/') + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.fileName().toStdString();
+    ASSERT_EQ(file.write(text), text.size());
+}
+
+QByteArray fromPriya(const QByteArray &subjectField, const QByteArray &body)
+{
+    return "From: Priya Nair <priya.nair@brightwater.example>\r\nTo: Alex Morgan <alex.morgan@harbourvale.example>\r\n"
+           "Subject: " + subjectField + "\r\nDate: " +
+           QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() +
+           " +0000\r\nMessage-ID: <" + QByteArray::number(QRandomGenerator::global()->generate()) +
+           "@brightwater.example>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
+}
+
+QVariantMap emailRow(const demo::OfficeLayout &layout, const QString &where, const QVariantList &binds)
+{
+    Result<Database> db = Database::open(layout.emailFile());
+    EXPECT_TRUE(db);
+    if (!db)
+        return {};
+    Result<QList<QVariantMap>> rows = db.value().query(QStringLiteral("SELECT * FROM Email WHERE ") + where, binds);
+    EXPECT_TRUE(rows) << rows.errorText().toStdString();
+    EXPECT_EQ(rows ? rows.value().size() : 0, 1) << where.toStdString();
+    return rows && rows.value().size() == 1 ? rows.value().first() : QVariantMap();
+}
+
 TEST_F(AgentBinary, TheMailboxLockOfARunThatDiedNeverBlocksTheNext)
 {
     const QString lockPath = m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock");
@@ -147,6 +182,31 @@ TEST_F(AgentBinary, TheMailboxLockOfARunThatDiedNeverBlocksTheNext)
         << logTexts().join(QLatin1Char('\n')).toStdString();
     held.unlock();
     EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+}
+
+TEST_F(AgentBinary, ControlCharactersInASubjectOrACompanyNameStillGiveAFiledName)
+{
+    {
+        Result<Database> main = Database::open(m_layout.mainFile());
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(main.value().execute(QStringLiteral("UPDATE Company SET CompanyName = ? WHERE CompanyName LIKE 'Brightwater%'"),
+                                         {QString::fromUtf8("Bright\x1b\u0085water")}));
+    }
+    const QString inbox = demoStore(m_layout) + QStringLiteral("/Inbox");
+    putMessage(inbox + QStringLiteral("/cur"), QStringLiteral("1800000000.M1P1.hostile:2,S"),
+               fromPriya("=?utf-8?Q?Invoice=1B[31m_red=C2=85_now?=", "Pay now."));
+    putMessage(inbox + QStringLiteral("/cur"), QStringLiteral("1800000001.M1P1.hostile:2,S"),
+               fromPriya("Raw \x1b[1mbold\x7f", "Also pay."));
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    for (const char *id : {"1800000000.M1P1.hostile", "1800000001.M1P1.hostile"}) {
+        SCOPED_TRACE(id);
+        const QVariantMap row = emailRow(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {QLatin1String(id)});
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        const QString name = row.value(QStringLiteral("EmailDocFileName")).toString();
+        EXPECT_TRUE(isPlainFileName(name)) << name.toStdString();
+        EXPECT_TRUE(name.contains(QStringLiteral("bright__water"))) << name.toStdString();
+        EXPECT_TRUE(QFileInfo(row.value(QStringLiteral("EmailDocPath")).toString() + name).isFile()) << name.toStdString();
+    }
 }
 
 } // namespace
