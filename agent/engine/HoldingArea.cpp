@@ -19,7 +19,23 @@
 
 QString Getx_EmailMessageFileName_Import(const QString &entryId)
 {
-    const QString name = zym::safePathComponent(entryId);
+    // Each character a file name cannot hold, and "%" itself, is written as "%" and its code, so
+    // that no two entry ids ("x\y" and "x_y") share one holding file.
+    QString name;
+    const qsizetype last = entryId.size() - 1;
+    bool dotsOnly = true;
+    for (qsizetype i = 0; i <= last; ++i) {
+        const QChar c = entryId.at(i);
+        dotsOnly = dotsOnly && c == QLatin1Char('.');
+        const bool escape = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('%') ||
+                            zym::isControlCharacter(c) || (c == QLatin1Char(' ') && (i == 0 || i == last));
+        if (escape)
+            name += QLatin1Char('%') + QStringLiteral("%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            name += c;
+    }
+    if (dotsOnly)
+        name.replace(QLatin1Char('.'), QStringLiteral("%2E"));
     return name.isEmpty() ? QString() : name + QStringLiteral(".eml");
 }
 

@@ -11,7 +11,9 @@ namespace zym {
 class Database;
 } // namespace zym
 
-// The message file's name: the entry id made one safe file name, and ".eml".
+// The message file's name: the entry id made one safe file name, and ".eml". "/", "\\", "%", control
+// characters, blanks at either end and a name of dots only are written as "%" and their code in
+// hexadecimal ("%5C"), so that each entry id has a name of its own; empty for an empty entry id.
 QString Getx_EmailMessageFileName_Import(const QString &entryId);
 // Saves the message as holdingFolder + fileName unless that file is there already (a message file
 // is never written twice); true when the file is there afterwards. A failed save is reported.

@@ -13,6 +13,7 @@
 #include "agent/engine/HoldingArea.h"
 #include "agent/engine/ImportRun.h"
 #include "agent/engine/ImportStaging.h"
+#include "common/PathChecks.h"
 
 #include "demo/MailMessage.h"
 #include "demo/MaildirWriter.h"
@@ -388,6 +389,36 @@ TEST(ImportNames, AttachmentNamesBecomeOneSafeFileNameInsideTheFolder)
     EXPECT_TRUE(QFileInfo(reserveHoldingAttachmentPath(folder, QStringLiteral("report.final.pdf"))).fileName().startsWith(
         QStringLiteral("report_")));
     EXPECT_TRUE(reserveHoldingAttachmentPath(folder, QStringLiteral("report.final.pdf")).endsWith(QStringLiteral(".pdf")));
+}
+
+TEST(ImportNames, EachEntryIdHasAHoldingFileOfItsOwn)
+{
+    const struct {
+        QString entryId;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("1733.M1P2.host"), QStringLiteral("1733.M1P2.host.eml")},
+        {QStringLiteral("x\\y"), QStringLiteral("x%5Cy.eml")},
+        {QStringLiteral("x_y"), QStringLiteral("x_y.eml")},
+        {QStringLiteral("x%5Cy"), QStringLiteral("x%255Cy.eml")},
+        {QStringLiteral("x\x1by"), QStringLiteral("x%1By.eml")},
+        {QStringLiteral("x\u0085y"), QStringLiteral("x%85y.eml")},
+        {QStringLiteral(" x "), QStringLiteral("%20x%20.eml")},
+        {QStringLiteral("x"), QStringLiteral("x.eml")},
+        {QStringLiteral(".."), QStringLiteral("%2E%2E.eml")},
+        {QStringLiteral("a b"), QStringLiteral("a b.eml")},
+        {QString(), QString()},
+    };
+    QSet<QString> names;
+    for (const auto &c : cases) {
+        const QString name = Getx_EmailMessageFileName_Import(c.entryId);
+        EXPECT_EQ(name, c.name) << c.entryId.toStdString();
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+        names.insert(name);
+        if (!name.isEmpty()) {
+            EXPECT_TRUE(isPlainFileName(name)) << name.toStdString();
+        }
+    }
 }
 
 TEST(ImportNames, KeepRuleAndAddressRepair)

@@ -209,5 +209,24 @@ TEST_F(AgentBinary, ControlCharactersInASubjectOrACompanyNameStillGiveAFiledName
     }
 }
 
+TEST_F(AgentBinary, TwoMessagesWhoseNamesCleanAlikeKeepAHoldingFileEach)
+{
+    const QString cur = demoStore(m_layout) + QStringLiteral("/Inbox/cur");
+    putMessage(cur, QStringLiteral("1800000002.M1P1.x\\y:2,S"), fromPriya("First of two", "one"));
+    putMessage(cur, QStringLiteral("1800000002.M1P1.x_y:2,S"), fromPriya("Second of two", "two"));
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    QSet<QString> paths;
+    for (const auto &[id, subject] : {std::pair{"1800000002.M1P1.x\\y", "First of two"}, std::pair{"1800000002.M1P1.x_y", "Second of two"}}) {
+        SCOPED_TRACE(id);
+        const QVariantMap row = emailRow(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {QLatin1String(id)});
+        const QString path = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+        paths.insert(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_TRUE(file.readAll().contains(subject)) << path.toStdString();
+    }
+    EXPECT_EQ(paths.size(), 2);
+}
+
 } // namespace
 } // namespace zym::test
