@@ -13,7 +13,10 @@
 #include "common/MessageService.h"
 #include "common/ProgramRules.h"
 
+#include "platform/mail/MaildirBackend.h"
 #include "platform/ui/LoggingUiServices.h"
+
+#include <QSet>
 
 namespace zym {
 
@@ -86,6 +89,14 @@ void installAgentServices()
     program.progressLine = [](const QString &text, int mode) { ShowMessageList(true, text, mode); };
     installProgramRules(std::move(program));
     installDatabaseSettingsSource();
+    // A folder is listed several times in a run: each link is logged once.
+    mail::MaildirBackend::setLinkReporter([](const QString &line) {
+        static QSet<QString> logged;
+        if (!logged.contains(line)) {
+            logged.insert(line);
+            LogIt_Always(line);
+        }
+    });
 
     applyAutoUi();
 }
@@ -111,6 +122,7 @@ void uninstallAgentServices()
     MessageService::setCurrent(nullptr);
     LogWriter::setCurrent(nullptr);
     setFileHelperRules(FileHelperRules());
+    mail::MaildirBackend::setLinkReporter(nullptr);
     installProgramRules(filerProgramRules());
     SettingsSource::setCurrent(nullptr);
 }

@@ -10,9 +10,17 @@
 
 namespace zym::mail {
 
-Attachment::Attachment(QString fileName, AttachmentType type, QString mimeType, QByteArray content)
+AttachmentContent::~AttachmentContent() = default;
+
+Attachment::Attachment(QString fileName, AttachmentType type, QString mimeType,
+                       std::shared_ptr<const AttachmentContent> content)
     : m_fileName(std::move(fileName)), m_type(type), m_mimeType(std::move(mimeType)), m_content(std::move(content))
 {
+}
+
+QByteArray Attachment::content() const
+{
+    return m_content ? m_content->bytes() : QByteArray();
 }
 
 Status Attachment::saveAsFile(const QString &path) const
@@ -23,9 +31,13 @@ Status Attachment::saveAsFile(const QString &path) const
         return makeMailError(MailError::SaveFailed,
                              QStringLiteral("Cannot save the attachment: the folder of %1 does not exist").arg(path));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_content) != m_content.size() || !file.commit())
+    // The content goes straight to the file's descriptor; nothing passes through the buffer of
+    // QSaveFile, which then only puts the finished file in place.
+    const bool written = file.open(QIODevice::WriteOnly) && (!m_content || m_content->writeToFile(static_cast<int>(file.handle())));
+    if (!written || !file.commit())
         return makeMailError(MailError::SaveFailed,
-                             QStringLiteral("Cannot save the attachment to %1: %2").arg(path, file.errorString()));
+                             QStringLiteral("Cannot save the attachment to %1: %2")
+                                 .arg(path, file.errorString().isEmpty() ? QStringLiteral("the content could not be written") : file.errorString()));
     return {};
 }
 

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace zym::mail {
 
 // The numbers are the attachment types the import's keep-or-drop rule tests.
@@ -14,10 +16,20 @@ enum class AttachmentType : int {
     EmbeddedMessage = 5, // a message inside the message (message/rfc822)
 };
 
+// Where an attachment's content comes from, read when it is asked for.
+class AttachmentContent {
+public:
+    virtual ~AttachmentContent();
+    // The whole content in memory.
+    virtual QByteArray bytes() const = 0;
+    // Writes the content to an open file, a piece at a time; false when it could not.
+    virtual bool writeToFile(int fd) const = 0;
+};
+
 class Attachment {
 public:
     Attachment() = default;
-    Attachment(QString fileName, AttachmentType type, QString mimeType, QByteArray content);
+    Attachment(QString fileName, AttachmentType type, QString mimeType, std::shared_ptr<const AttachmentContent> content);
 
     // The attachment's file name (RFC 2231 and encoded-word names decoded); for an embedded
     // message its subject; "attachmentN.ext" for a file part that names none.
@@ -25,17 +37,18 @@ public:
     AttachmentType type() const { return m_type; }
     QString mimeType() const { return m_mimeType; }
     // The decoded content; for an embedded message its RFC 5322 text.
-    QByteArray content() const { return m_content; }
+    QByteArray content() const;
 
     // Writes the content to a file, replacing one that is there; the folder must exist. The
-    // file is written beside its place and renamed, so a failed save leaves no partial file.
+    // file is written beside its place a piece at a time (the content is never held in memory
+    // whole) and renamed, so a failed save leaves no partial file.
     Status saveAsFile(const QString &path) const;
 
 private:
     QString m_fileName;
     AttachmentType m_type = AttachmentType::ByValue;
     QString m_mimeType;
-    QByteArray m_content;
+    std::shared_ptr<const AttachmentContent> m_content;
 };
 
 } // namespace zym::mail

@@ -8,9 +8,17 @@
 #include "platform/mail/MailError.h"
 #include "platform/mail/RawHeaders.h"
 
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zym::mail {
 
@@ -713,6 +721,62 @@ Result<QByteArray> ImapBackend::readMessage(MessageLocation &where)
     const QByteArray &message = found.value().message;
     m_messages.insert(where.entryId, new QByteArray(message), static_cast<qsizetype>(message.size() / 1024 + 1));
     return message;
+}
+
+Result<int> ImapBackend::openMessage(MessageLocation &where)
+{
+    Result<QByteArray> message = readMessage(where);
+    if (!message)
+        return message.error();
+    // The parser reads a file: the text the server sent goes into one that has no name.
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        QByteArray pattern = folder + "/zym-message-XXXXXX";
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(pattern.constData());
+    }
+    if (fd < 0)
+        return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot keep the message to read it: %1")
+                                                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    const QByteArray &text = message.value();
+    qsizetype written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + written, static_cast<size_t>(text.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot keep the message to read it: %1")
+                                                             .arg(QString::fromLocal8Bit(std::strerror(error))));
+        }
+        written += n;
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+Status ImapBackend::writeMessage(MessageLocation &where, QIODevice &out)
+{
+    Result<QByteArray> message = readMessage(where);
+    if (!message)
+        return message.error();
+    if (out.write(message.value()) != message.value().size())
+        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot write the message: %1").arg(out.errorString()));
+    return {};
+}
+
+Status ImapBackend::rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
+                                  const QString &addFlags, const QString &removeFlags)
+{
+    Result<QByteArray> message = readMessage(where);
+    if (!message)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(message.errorText()));
+    const qsizetype headerLength = RawHeaders::headerBlockLength(message.value());
+    return replaceMessage(where, change(message.value().left(headerLength)) + message.value().mid(headerLength), addFlags,
+                          removeFlags);
 }
 
 Status ImapBackend::removeMessage(const Selected &selected, quint32 uid) const

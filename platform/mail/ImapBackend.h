@@ -58,13 +58,14 @@ public:
     Result<MessageLocation> findMessage(const QString &entryId) override;
 
     Result<QByteArray> readHeaderBlock(MessageLocation &where) override;
-    Result<QByteArray> readMessage(MessageLocation &where) override;
+    Result<int> openMessage(MessageLocation &where) override;
+    Status writeMessage(MessageLocation &where, QIODevice &out) override;
 
     Status moveMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder) override;
     Result<MessageLocation> copyMessage(MessageLocation &where, MailBackend &target,
                                         const QStringList &targetFolder) override;
-    Status replaceMessage(MessageLocation &where, const QByteArray &content, const QString &addFlags,
-                          const QString &removeFlags) override;
+    Status rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
+                         const QString &addFlags, const QString &removeFlags) override;
 
     // Milliseconds to wait for the server before a call fails (60 s unless set).
     void setTimeout(int msecs);
@@ -81,6 +82,12 @@ public:
     static QByteArray formatInternalDate(const QDateTime &time);
 
 private:
+    // The whole message, fetched from the server (kept in the message cache).
+    Result<QByteArray> readMessage(MessageLocation &where);
+    // Puts the new text in beside the message, with the flags set and cleared, then removes the old one.
+    Status replaceMessage(MessageLocation &where, const QByteArray &content, const QString &addFlags,
+                          const QString &removeFlags);
+
     struct Selected {
         QByteArray mailbox;
         quint32 uidValidity = 0;

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QIODevice;
 
 namespace zym::mail {
 
@@ -71,7 +74,6 @@ public:
     // The message's header block (up to and with the blank line that ends it); where is
     // brought up to date when the message has been renamed or moved since it was seen.
     virtual Result<QByteArray> readHeaderBlock(MessageLocation &where) = 0;
-    virtual Result<QByteArray> readMessage(MessageLocation &where) = 0;
 
     // Moves a message into a folder of this or another store of the same kind, keeping its
     // entry id; where then names the new place.
@@ -80,10 +82,16 @@ public:
     // are names it gives (Maildir), and the same id where they come from the content (IMAP).
     virtual Result<MessageLocation> copyMessage(MessageLocation &where, MailBackend &target,
                                                 const QStringList &targetFolder) = 0;
-    // Replaces a message's content and then sets and clears flags, never leaving a half-written
-    // message behind; the entry id and delivery time stay.
-    virtual Status replaceMessage(MessageLocation &where, const QByteArray &content, const QString &addFlags,
-                                  const QString &removeFlags) = 0;
+    // The message's file, opened for reading; the caller closes the descriptor.
+    virtual Result<int> openMessage(MessageLocation &where) = 0;
+    // Writes the message's text to out, a piece at a time.
+    virtual Status writeMessage(MessageLocation &where, QIODevice &out) = 0;
+    // Replaces a message's header block with what change makes of it (the block is given up to
+    // and with its blank line; the body is copied as it is) and then sets and clears flags, never
+    // leaving a half-written message or a second copy behind, also while another program renames
+    // the message; the entry id and delivery time stay.
+    virtual Status rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
+                                 const QString &addFlags, const QString &removeFlags) = 0;
 };
 
 } // namespace zym::mail

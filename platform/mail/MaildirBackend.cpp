@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +28,9 @@ namespace zym::mail {
 namespace {
 
 constexpr qsizetype kHeaderReadLimit = 1024 * 1024;
+constexpr qsizetype kCopyChunk = 64 * 1024;
+// How often a step is repeated on a message that another program renamed in the meantime.
+constexpr int kRenameAttempts = 20;
 constexpr int kMaxFolderDepth = 32;
 
 QByteArray native(const QString &path)
@@ -54,20 +58,67 @@ QString sortedFlags(QString flags)
     return flags;
 }
 
-// "<entry id>:2,<flags>" in cur/; a file in new/ carries no flags yet.
+bool isSizeField(QStringView field)
+{
+    if (field.size() < 3 || (!field.startsWith(u"S=") && !field.startsWith(u"W=")))
+        return false;
+    for (const QChar c : field.mid(2)) {
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return false;
+    }
+    return true;
+}
+
+// The unique name less its ",S=<size>" and ",W=<size>" fields: a mail server may write the
+// message's size into its name, and that changes when the message is rewritten while the message
+// stays the same one.
+QString withoutSizeFields(const QString &unique)
+{
+    if (!unique.contains(QLatin1String(",S=")) && !unique.contains(QLatin1String(",W=")))
+        return unique;
+    const QStringList fields = unique.split(QLatin1Char(','));
+    QStringList kept{fields.first()};
+    for (qsizetype i = 1; i < fields.size(); ++i) {
+        if (!isSizeField(fields.at(i)))
+            kept << fields.at(i);
+    }
+    return kept.join(QLatin1Char(','));
+}
+
+// The unique name with the sizes it carries (if any) set to the file's new ones.
+QString withSizeFields(const QString &unique, qint64 size, qint64 virtualSize)
+{
+    QStringList fields = unique.split(QLatin1Char(','));
+    for (qsizetype i = 1; i < fields.size(); ++i) {
+        if (!isSizeField(fields.at(i)))
+            continue;
+        const bool real = fields.at(i).startsWith(QLatin1Char('S'));
+        fields[i] = (real ? QStringLiteral("S=") : QStringLiteral("W=")) + QString::number(real ? size : virtualSize);
+    }
+    return fields.join(QLatin1Char(','));
+}
+
+// The part of a file name before its info ("<unique>:2,<flags>" in cur/; a file in new/ has none).
+QString uniquePart(const QString &name)
+{
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    return colon >= 0 ? name.left(colon) : name;
+}
+
+// "<unique>:2,<flags>" in cur/; a file in new/ carries no flags yet. The entry id is the unique
+// part without its size fields.
 void splitFileName(bool inCur, const QString &name, QString &entryId, QString &flags)
 {
+    flags.clear();
     if (inCur) {
         const qsizetype info = name.indexOf(QLatin1String(":2,"));
         if (info >= 0) {
-            entryId = name.left(info);
+            entryId = withoutSizeFields(name.left(info));
             flags = sortedFlags(name.mid(info + 3));
             return;
         }
     }
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    entryId = colon >= 0 ? name.left(colon) : name;
-    flags.clear();
+    entryId = withoutSizeFields(uniquePart(name));
 }
 
 // The time at which the unique name was made ("<seconds>.M<microseconds>P..."), which is
@@ -132,20 +183,83 @@ int naturalCompare(const QString &a, const QString &b)
     return a.size() - i < b.size() - j ? -1 : 1;
 }
 
-bool isDirectoryEntry(int dirFd, const dirent *entry)
+std::function<void(const QString &)> &linkReporter()
 {
-    if (entry->d_type == DT_DIR)
-        return true;
-    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
-        return false;
-    struct stat st {};
-    return ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    static std::function<void(const QString &)> reporter;
+    return reporter;
 }
 
+// A link in the store could lead anywhere on the disk (a private file imported and filed for all
+// to read) or back up the tree (a folder search without end): it is never followed.
+void reportLink(const QString &path, bool folder)
+{
+    if (const auto &report = linkReporter())
+        report(QStringLiteral("The mail store holds a link %1 %2: it is left alone.")
+                   .arg(folder ? QStringLiteral("as a folder,") : QStringLiteral("as a message,"), path));
+}
+
+// The entry's type without following a link; DT_LNK for a link.
+unsigned char entryType(int dirFd, const dirent *entry)
+{
+    if (entry->d_type != DT_UNKNOWN)
+        return entry->d_type;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return DT_UNKNOWN;
+    if (S_ISLNK(st.st_mode))
+        return DT_LNK;
+    if (S_ISDIR(st.st_mode))
+        return DT_DIR;
+    return S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+}
+
+bool isDirectoryEntry(int dirFd, const dirent *entry, const QString &dirPath)
+{
+    const unsigned char type = entryType(dirFd, entry);
+    if (type == DT_LNK)
+        reportLink(dirPath + QLatin1Char('/') + QFile::decodeName(entry->d_name), true);
+    return type == DT_DIR;
+}
+
+// A folder that is no link; the store's own root may be one (it is the configured path).
 bool isDirectory(const QString &path)
 {
     struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isStoreRoot(const QString &path)
+{
+    struct stat st {};
     return ::stat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Opens a folder for reading without following a link in its last component.
+DIR *openFolder(const QString &path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return dir;
+}
+
+// Opens a message file for reading; a link in its place is refused (ELOOP).
+bool openMessageFile(const QString &path, QFile &file)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 // The messages of one sub-folder (new or cur); with onlyId (the entry id as a file name), just
@@ -154,10 +268,12 @@ Status scanMessages(const QString &folderDir, bool inCur, const QStringList &fol
                     const QByteArray *onlyId = nullptr)
 {
     const QString subPath = folderDir + (inCur ? QStringLiteral("/cur") : QStringLiteral("/new"));
-    DIR *dir = ::opendir(native(subPath).constData());
+    DIR *dir = openFolder(subPath);
     if (!dir) {
         const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
+        if (error == ELOOP)
+            reportLink(subPath, true);
+        if (error == ENOENT || error == ENOTDIR || error == ELOOP)
             return {};
         return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot read the mail folder %1: %2").arg(subPath, errnoText(error)));
     }
@@ -172,7 +288,8 @@ Status scanMessages(const QString &folderDir, bool inCur, const QStringList &fol
         if (onlyId) {
             const char *name = entry->d_name;
             const size_t length = static_cast<size_t>(onlyId->size());
-            if (std::strncmp(name, onlyId->constData(), length) != 0 || (name[length] != '\0' && name[length] != ':'))
+            if (std::strncmp(name, onlyId->constData(), length) != 0 ||
+                (name[length] != '\0' && name[length] != ':' && name[length] != ','))
                 continue;
         }
         const QString name = QFile::decodeName(entry->d_name);
@@ -181,7 +298,11 @@ Status scanMessages(const QString &folderDir, bool inCur, const QStringList &fol
         if (onlyId && native(where.entryId) != *onlyId)
             continue;
         struct stat st {};
-        if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode))
+            reportLink(subPath + QLatin1Char('/') + name, false);
+        if (!S_ISREG(st.st_mode))
             continue;
         where.folder = folder;
         where.fileName = sub + name;
@@ -216,36 +337,92 @@ int renameNoReplace(const QString &source, const QString &target)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
-// Writes a new file (never an existing one) with the given mode and time of last change,
-// flushed to the disk before it is closed. Returns 0 or the errno; a failed write leaves no file.
-int writeNewFile(const QString &path, const QByteArray &content, mode_t mode, const timespec &modified)
-{
-    const QByteArray name = native(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
-    if (fd < 0)
-        return errno;
-    qsizetype written = 0;
-    int error = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, static_cast<size_t>(content.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
+// A new file written piece by piece, counting its size and its size with every bare line feed
+// taken as CR LF (the "virtual" size a mail server writes as ",W="). A file not finished is removed.
+class NewFile {
+public:
+    ~NewFile()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_path.constData());
         }
-        written += n;
     }
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    const timespec times[2] = {{0, UTIME_OMIT}, modified};
-    if (!error && ::futimens(fd, times) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (error)
-        ::unlink(name.constData());
-    return error;
+    int open(const QString &path, mode_t mode)
+    {
+        m_path = native(path);
+        m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+        return m_fd < 0 ? errno : 0;
+    }
+    int write(QByteArrayView data)
+    {
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            if (data[i] == '\n' && m_last != '\r')
+                ++m_bareLineFeeds;
+            m_last = data[i];
+        }
+        qsizetype written = 0;
+        while (written < data.size()) {
+            const ssize_t n = ::write(m_fd, data.data() + written, static_cast<size_t>(data.size() - written));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            written += n;
+        }
+        m_size += data.size();
+        return 0;
+    }
+    // The rest of from, a piece at a time.
+    int copyFrom(QFile &from)
+    {
+        QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = from.read(chunk.data(), chunk.size());
+            if (n < 0)
+                return EIO;
+            if (n == 0)
+                return 0;
+            if (const int error = write(QByteArrayView(chunk.constData(), n)))
+                return error;
+        }
+    }
+    // Flushed to the disk, dated and closed; the file stays.
+    int finish(const timespec &modified)
+    {
+        int error = ::fsync(m_fd) == 0 ? 0 : errno;
+        const timespec times[2] = {{0, UTIME_OMIT}, modified};
+        if (!error && ::futimens(m_fd, times) != 0)
+            error = errno;
+        if (::close(m_fd) != 0 && !error)
+            error = errno;
+        m_fd = -1;
+        if (error)
+            ::unlink(m_path.constData());
+        return error;
+    }
+    qint64 size() const { return m_size; }
+    qint64 virtualSize() const { return m_size + m_bareLineFeeds; }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    qint64 m_size = 0;
+    qint64 m_bareLineFeeds = 0;
+    char m_last = 0;
+};
+
+// Copies what is left to read of from into a new file (never an existing one) with the given mode
+// and time of last change, a piece at a time, flushed to the disk before it is closed. Returns 0
+// or the errno; a failed copy leaves no file.
+int copyToNewFile(QFile &from, const QString &path, const struct stat &st)
+{
+    NewFile target;
+    int error = target.open(path, st.st_mode);
+    if (!error)
+        error = target.copyFrom(from);
+    return error ? error : target.finish(st.st_mtim);
 }
 
 Status ensureMaildir(const QString &folderDir)
@@ -296,7 +473,7 @@ Status MaildirBackend::checkRoot() const
         if (entry->d_name[0] == '.')
             continue;
         anything = true;
-        if (!isDirectoryEntry(fd, entry))
+        if (!isDirectoryEntry(fd, entry, m_root))
             continue;
         // The store is a folder of Maildirs (or a Maildir itself, whose cur/ shows here).
         if (std::strcmp(entry->d_name, "cur") == 0
@@ -318,16 +495,25 @@ QString MaildirBackend::folderPath(const QStringList &folder) const
 
 bool MaildirBackend::folderExists(const QStringList &folder) const
 {
-    return isDirectory(folderPath(folder));
+    // Every folder on the way down must be a folder itself, not a link to one.
+    QString path = m_root;
+    if (!isStoreRoot(path))
+        return false;
+    for (const QString &stored : folder) {
+        path += QLatin1Char('/') + stored;
+        if (!isDirectory(path))
+            return false;
+    }
+    return true;
 }
 
 Result<QList<FolderEntry>> MaildirBackend::childFolders(const QStringList &folder) const
 {
     const QString path = folderPath(folder);
-    DIR *dir = ::opendir(native(path).constData());
+    DIR *dir = folder.isEmpty() ? ::opendir(native(path).constData()) : openFolder(path);
     if (!dir) {
         const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
+        if (error == ENOENT || error == ENOTDIR || error == ELOOP)
             return makeMailError(MailError::UnknownFolder, QStringLiteral("The folder %1 does not exist").arg(displayPath(folder)));
         return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot read the folder %1: %2").arg(path, errnoText(error)));
     }
@@ -338,7 +524,7 @@ Result<QList<FolderEntry>> MaildirBackend::childFolders(const QStringList &folde
         const char *name = entry->d_name;
         if (name[0] == '.' || std::strcmp(name, "cur") == 0 || std::strcmp(name, "new") == 0 || std::strcmp(name, "tmp") == 0)
             continue;
-        if (!isDirectoryEntry(fd, entry))
+        if (!isDirectoryEntry(fd, entry, path))
             continue;
         const QString stored = QFile::decodeName(name);
         children.append({stored, FolderNameCodec::decode(stored)});
@@ -378,7 +564,7 @@ Result<FolderEntry> MaildirBackend::addFolder(const QStringList &parent, const Q
 Result<QList<MessageLocation>> MaildirBackend::listMessages(const QStringList &folder)
 {
     const QString dir = folderPath(folder);
-    if (!isDirectory(dir))
+    if (!folderExists(folder))
         return makeMailError(MailError::UnknownFolder, QStringLiteral("The folder %1 does not exist").arg(displayPath(folder)));
     QList<MessageLocation> messages;
     for (bool inCur : {false, true}) {
@@ -394,17 +580,19 @@ Result<QList<MessageLocation>> MaildirBackend::listMessages(const QStringList &f
     return messages;
 }
 
-Result<MessageLocation> MaildirBackend::findMessage(const QString &entryId)
+Result<MessageLocation> MaildirBackend::findMessage(const QString &givenId)
 {
     const Error notFound = makeMailError(MailError::UnknownMessage,
-                                         QStringLiteral("No message with the entry id \"%1\" in the store %2").arg(entryId, m_root));
-    if (entryId.isEmpty() || entryId.contains(QLatin1Char('/')) || entryId.contains(QLatin1Char(':')))
+                                         QStringLiteral("No message with the entry id \"%1\" in the store %2").arg(givenId, m_root));
+    if (givenId.isEmpty() || givenId.contains(QLatin1Char('/')) || givenId.contains(QLatin1Char(':')))
         return notFound;
+    // An id kept from the name the message had before its size fields changed finds it too.
+    const QString entryId = withoutSizeFields(givenId);
 
     if (const auto it = m_lastSeen.constFind(entryId); it != m_lastSeen.constEnd()) {
         struct stat st {};
         const QString path = folderPath(it->folder) + QLatin1Char('/') + it->fileName;
-        if (::stat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        if (::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
             return *it;
     }
 
@@ -445,7 +633,7 @@ Result<QString> MaildirBackend::currentFile(MessageLocation &where)
     const QString dir = folderPath(where.folder);
     const QString path = dir + QLatin1Char('/') + where.fileName;
     struct stat st {};
-    if (!where.fileName.isEmpty() && ::stat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+    if (!where.fileName.isEmpty() && ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
         return path;
 
     // A mail program may have changed its flags (a new name) or moved it since it was listed.
@@ -465,14 +653,21 @@ Result<QString> MaildirBackend::currentFile(MessageLocation &where)
     return folderPath(where.folder) + QLatin1Char('/') + where.fileName;
 }
 
-Result<QByteArray> MaildirBackend::readHeaderBlock(MessageLocation &where)
+Result<QString> MaildirBackend::openCurrent(MessageLocation &where, QFile &file)
 {
     Result<QString> path = currentFile(where);
     if (!path)
         return path.error();
-    QFile file(path.value());
-    if (!file.open(QIODevice::ReadOnly))
-        return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot read the message %1: %2").arg(path.value(), file.errorString()));
+    if (!openMessageFile(path.value(), file))
+        return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot read the message %1: %2").arg(path.value(), errnoText(errno)));
+    return path;
+}
+
+Result<QByteArray> MaildirBackend::readHeaderBlock(MessageLocation &where)
+{
+    QFile file;
+    if (Result<QString> opened = openCurrent(where, file); !opened)
+        return opened.error();
     QByteArray data;
     while (data.size() < kHeaderReadLimit) {
         const QByteArray chunk = file.read(16 * 1024);
@@ -484,17 +679,6 @@ Result<QByteArray> MaildirBackend::readHeaderBlock(MessageLocation &where)
     }
     data.truncate(RawHeaders::headerBlockLength(data));
     return data;
-}
-
-Result<QByteArray> MaildirBackend::readMessage(MessageLocation &where)
-{
-    Result<QString> path = currentFile(where);
-    if (!path)
-        return path.error();
-    QFile file(path.value());
-    if (!file.open(QIODevice::ReadOnly))
-        return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot read the message %1: %2").arg(path.value(), file.errorString()));
-    return file.readAll();
 }
 
 Status MaildirBackend::moveMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder)
@@ -527,14 +711,13 @@ Status MaildirBackend::moveMessage(MessageLocation &where, MailBackend &target, 
     int error = renameNoReplace(source.value(), targetPath);
     if (error == EXDEV) {
         // Another file system: a copy that keeps the file's mode and time, then the original goes.
-        QFile file(source.value());
+        QFile file;
         struct stat st {};
-        if (!file.open(QIODevice::ReadOnly) || ::stat(native(source.value()).constData(), &st) != 0)
+        if (!openMessageFile(source.value(), file) || ::fstat(file.handle(), &st) != 0)
             return makeMailError(MailError::MoveFailed, QStringLiteral("The message was not moved: %1 cannot be read").arg(source.value()));
-        const QByteArray content = file.readAll();
-        file.close();
         const QString staging = targetDir + QStringLiteral("/tmp/") + newUniqueName();
-        error = writeNewFile(staging, content, st.st_mode, st.st_mtim);
+        error = copyToNewFile(file, staging, st);
+        file.close();
         if (!error) {
             error = renameNoReplace(staging, targetPath);
             if (error)
@@ -566,12 +749,10 @@ Result<MessageLocation> MaildirBackend::copyMessage(MessageLocation &where, Mail
     Result<QString> source = currentFile(where);
     if (!source)
         return makeMailError(MailError::CopyFailed, QStringLiteral("The message was not copied: %1").arg(source.errorText()));
-    QFile file(source.value());
+    QFile file;
     struct stat st {};
-    if (!file.open(QIODevice::ReadOnly) || ::stat(native(source.value()).constData(), &st) != 0)
+    if (!openMessageFile(source.value(), file) || ::fstat(file.handle(), &st) != 0)
         return makeMailError(MailError::CopyFailed, QStringLiteral("The message was not copied: %1 cannot be read").arg(source.value()));
-    const QByteArray content = file.readAll();
-
     const QString targetDir = destination->folderPath(targetFolder);
     if (Status made = ensureMaildir(targetDir); !made)
         return makeMailError(MailError::CopyFailed, QStringLiteral("The message was not copied: %1").arg(made.errorText()));
@@ -585,7 +766,7 @@ Result<MessageLocation> MaildirBackend::copyMessage(MessageLocation &where, Mail
     copy.creationMsecs = creationFromEntryId(copy.entryId, copy.deliveryMsecs);
 
     const QString staging = targetDir + QStringLiteral("/tmp/") + copy.entryId;
-    int error = writeNewFile(staging, content, st.st_mode, st.st_mtim);
+    int error = copyToNewFile(file, staging, st);
     if (!error) {
         error = renameNoReplace(staging, targetDir + QLatin1Char('/') + copy.fileName);
         if (error)
@@ -598,47 +779,150 @@ Result<MessageLocation> MaildirBackend::copyMessage(MessageLocation &where, Mail
     return copy;
 }
 
-Status MaildirBackend::replaceMessage(MessageLocation &where, const QByteArray &content, const QString &addFlags,
-                                      const QString &removeFlags)
+Result<int> MaildirBackend::openMessage(MessageLocation &where)
 {
-    Result<QString> source = currentFile(where);
-    if (!source)
-        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(source.errorText()));
-    struct stat st {};
-    if (::stat(native(source.value()).constData(), &st) != 0)
-        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(errnoText(errno)));
-    const QString dir = folderPath(where.folder);
-    if (Status made = ensureMaildir(dir); !made)
-        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(made.errorText()));
+    QFile file;
+    const Result<QString> path = openCurrent(where, file);
+    if (!path)
+        return path.error();
+    const int fd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot read the message %1: %2").arg(path.value(), errnoText(errno)));
+    return fd;
+}
 
-    // The new text is written in tmp/ and renamed over the message, so a reader sees the old
-    // message or the new one, never a part of either; the time of delivery is kept.
-    const QString staging = dir + QStringLiteral("/tmp/") + newUniqueName();
-    int error = writeNewFile(staging, content, st.st_mode, st.st_mtim);
-    if (!error && ::rename(native(staging).constData(), native(source.value()).constData()) != 0) {
+Status MaildirBackend::writeMessage(MessageLocation &where, QIODevice &out)
+{
+    QFile file;
+    const Result<QString> path = openCurrent(where, file);
+    if (!path)
+        return path.error();
+    // A piece at a time: a message of any size costs no more memory than one piece.
+    QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot read the message %1: %2").arg(path.value(), file.errorString()));
+        if (n == 0)
+            return {};
+        if (out.write(chunk.constData(), n) != n)
+            return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot write the message: %1").arg(out.errorString()));
+    }
+}
+
+Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
+                                     const QString &addFlags, const QString &removeFlags)
+{
+    const auto failed = [](const QString &why) {
+        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(why));
+    };
+    // A mail program may rename the message (new flags, another folder) at any moment. The new
+    // text takes the message's place only under the name it was read from, in one exchange of
+    // the two files; when that name has gone, the message is found again and the step repeated.
+    // So there is never a second copy of it, and the name's sizes and flags are set last, from the
+    // name the message has then.
+    qint64 size = 0;
+    qint64 virtualSize = 0;
+    bool swapped = false;
+    for (int attempt = 0; attempt < kRenameAttempts && !swapped; ++attempt) {
+        Result<QString> source = currentFile(where);
+        if (!source)
+            return failed(source.errorText());
+        QFile file;
+        struct stat st {};
+        if (!openMessageFile(source.value(), file) || ::fstat(file.handle(), &st) != 0)
+            return failed(errnoText(errno));
+        QByteArray block;
+        while (block.size() < kHeaderReadLimit && !RawHeaders::hasHeaderEnd(block)) {
+            const QByteArray piece = file.read(16 * 1024);
+            if (piece.isEmpty())
+                break;
+            block += piece;
+        }
+        const qsizetype headerLength = RawHeaders::headerBlockLength(block);
+        if (headerLength == block.size() && !file.atEnd())
+            return failed(QStringLiteral("its header block is longer than %1 bytes").arg(kHeaderReadLimit));
+        const QByteArray rest = block.mid(headerLength);
+        const QByteArray header = change(block.left(headerLength));
+
+        const QString dir = folderPath(where.folder);
+        if (Status made = ensureMaildir(dir); !made)
+            return failed(made.errorText());
+        const QString staging = dir + QStringLiteral("/tmp/") + newUniqueName();
+        NewFile target;
+        int error = target.open(staging, st.st_mode);
+        if (!error)
+            error = target.write(header);
+        if (!error)
+            error = target.write(rest);
+        if (!error)
+            error = target.copyFrom(file);
+        if (!error)
+            error = target.finish(st.st_mtim);
+        if (error)
+            return failed(errnoText(error));
+        size = target.size();
+        virtualSize = target.virtualSize();
+
+        const QByteArray from = native(staging);
+        const QByteArray to = native(source.value());
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+            ::unlink(from.constData()); // the old text, now under the staging name
+            swapped = true;
+            continue;
+        }
         error = errno;
-        ::unlink(native(staging).constData());
+        if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+            // No exchange on this file system: the file is replaced when it is still the one read.
+            struct stat now {};
+            if (::lstat(to.constData(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev) {
+                error = ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+                swapped = error == 0;
+                if (swapped)
+                    continue;
+            } else {
+                error = ENOENT;
+            }
+        }
+        ::unlink(from.constData());
+        if (error != ENOENT)
+            return failed(errnoText(error));
     }
-    if (error)
-        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(errnoText(error)));
+    if (!swapped)
+        return failed(QStringLiteral("another program kept renaming it"));
 
-    QString kept;
-    for (QChar flag : std::as_const(where.flags)) {
-        if (!removeFlags.contains(flag))
-            kept += flag;
-    }
-    const QString newFlags = sortedFlags(kept + addFlags);
-    const QString newName = QStringLiteral("cur/%1:2,%2").arg(where.entryId, newFlags);
-    if (newName != where.fileName) {
-        error = renameNoReplace(source.value(), dir + QLatin1Char('/') + newName);
+    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+        Result<QString> source = currentFile(where);
+        if (!source)
+            return makeMailError(MailError::SaveFailed,
+                                 QStringLiteral("The message was saved but its flags were not set: %1").arg(source.errorText()));
+        QString kept;
+        for (QChar flag : std::as_const(where.flags)) {
+            if (!removeFlags.contains(flag))
+                kept += flag;
+        }
+        const QString newFlags = sortedFlags(kept + addFlags);
+        const QString unique = withSizeFields(uniquePart(where.fileName.mid(4)), size, virtualSize);
+        const QString newName = QStringLiteral("cur/%1:2,%2").arg(unique, newFlags);
+        if (newName == where.fileName)
+            break;
+        const int error = renameNoReplace(source.value(), folderPath(where.folder) + QLatin1Char('/') + newName);
+        if (error == ENOENT)
+            continue;
         if (error)
             return makeMailError(MailError::SaveFailed,
                                  QStringLiteral("The message was saved but its flags were not set: %1").arg(errnoText(error)));
         where.fileName = newName;
         where.flags = newFlags;
+        break;
     }
     remember(where);
     return {};
+}
+
+void MaildirBackend::setLinkReporter(std::function<void(const QString &text)> reporter)
+{
+    linkReporter() = std::move(reporter);
 }
 
 QString MaildirBackend::newUniqueName()

@@ -3,7 +3,10 @@
 
 #include "platform/mail/MailBackend.h"
 
+#include <QFile>
 #include <QHash>
+
+#include <functional>
 
 namespace zym::mail {
 
@@ -15,10 +18,12 @@ namespace zym::mail {
 //     ROOT/Sent Items/{cur,new,tmp}
 //
 // Folder names are written with FolderNameCodec. A message is one file; its entry id is the
-// Maildir unique name (the file name before ":2,"), which a move keeps. Its delivery time is
+// Maildir unique name (the file name before ":2,") less the ",S=" and ",W=" size fields a mail
+// server may add, which a move keeps and a rewrite sets to the new sizes. Its delivery time is
 // the file's time of last change, which every step here keeps (a move, a rewrite). Nothing
 // here caches what is on the disk beyond the last place each message was seen, so the store
-// may be changed by a mail server at the same time.
+// may be changed by a mail server at the same time. Symbolic links below the root (to a message
+// file or to a folder) are never followed; the root itself may be one.
 class MaildirBackend final : public MailBackend {
 public:
     explicit MaildirBackend(QString rootPath);
@@ -34,23 +39,29 @@ public:
     Result<MessageLocation> findMessage(const QString &entryId) override;
 
     Result<QByteArray> readHeaderBlock(MessageLocation &where) override;
-    Result<QByteArray> readMessage(MessageLocation &where) override;
 
     Status moveMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder) override;
     Result<MessageLocation> copyMessage(MessageLocation &where, MailBackend &target,
                                         const QStringList &targetFolder) override;
-    Status replaceMessage(MessageLocation &where, const QByteArray &content, const QString &addFlags,
-                          const QString &removeFlags) override;
+    Result<int> openMessage(MessageLocation &where) override;
+    Status writeMessage(MessageLocation &where, QIODevice &out) override;
+    Status rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
+                         const QString &addFlags, const QString &removeFlags) override;
 
     // The folder's directory.
     QString folderPath(const QStringList &folder) const;
     // A new Maildir unique name: time, microseconds, process, counter, random part and host.
     static QString newUniqueName();
+    // Where the lines go that say a link in a store was left alone (a message file or a folder
+    // that is a symbolic link is never listed, read or searched); empty: nowhere.
+    static void setLinkReporter(std::function<void(const QString &text)> reporter);
 
 private:
     // The message's file as it is now: where.fileName when it is still there, else the file of
     // the same entry id found again in its folder or anywhere in the store.
     Result<QString> currentFile(MessageLocation &where);
+    // The message's current file opened for reading (a link in its place is refused); its path.
+    Result<QString> openCurrent(MessageLocation &where, QFile &file);
     void remember(const MessageLocation &where);
 
     QString m_root;

@@ -78,13 +78,13 @@ ParsedMessage Message::parseContent() const
     if (!m_d)
         return {};
     ParsedMessage parsed;
-    Result<QByteArray> whole = m_d->store->backend->readMessage(m_d->location);
-    if (whole) {
-        parsed = MimeParser::parseMessage(whole.value());
+    Result<int> file = m_d->store->backend->openMessage(m_d->location);
+    if (file) {
+        parsed = MimeParser::parseMessageFile(file.value());
         m_d->readError.reset();
     } else {
-        m_d->readError = whole.error();
-        parsed.problem = whole.errorText();
+        m_d->readError = file.error();
+        parsed.problem = file.errorText();
         parsed.headers.problem = parsed.problem;
     }
     m_d->headers = parsed.headers;
@@ -194,13 +194,10 @@ Status Message::save()
     if (!m_d->pendingFlagRequest)
         return {};
     const QString text = m_d->pendingFlagRequest->trimmed();
-    Result<QByteArray> whole = m_d->store->backend->readMessage(m_d->location);
-    if (!whole)
-        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(whole.errorText()));
-    const QByteArray changed =
-        RawHeaders::setField(whole.value(), kFlagField, text.isEmpty() ? QByteArray() : MimeParser::encodeHeaderText(text));
-    Status replaced = m_d->store->backend->replaceMessage(m_d->location, changed, text.isEmpty() ? QString() : kFlaggedFlag,
-                                                          text.isEmpty() ? kFlaggedFlag : QString());
+    const QByteArray value = text.isEmpty() ? QByteArray() : MimeParser::encodeHeaderText(text);
+    Status replaced = m_d->store->backend->rewriteHeader(
+        m_d->location, [&value](const QByteArray &header) { return RawHeaders::setField(header, kFlagField, value); },
+        text.isEmpty() ? QString() : kFlaggedFlag, text.isEmpty() ? kFlaggedFlag : QString());
     if (!replaced)
         return replaced;
     m_d->pendingFlagRequest.reset();
@@ -220,11 +217,12 @@ Status Message::saveAs(const QString &path) const
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return makeMailError(MailError::SaveFailed,
                              QStringLiteral("Cannot save the message: the folder of %1 does not exist").arg(path));
-    Result<QByteArray> whole = m_d->store->backend->readMessage(m_d->location);
-    if (!whole)
-        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, whole.errorText()));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(whole.value()) != whole.value().size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, file.errorString()));
+    if (Status written = m_d->store->backend->writeMessage(m_d->location, file); !written)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, written.errorText()));
+    if (!file.commit())
         return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, file.errorString()));
     return {};
 }

@@ -9,8 +9,11 @@
 #include <QMimeDatabase>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace zym::mail {
 
@@ -86,16 +89,52 @@ void collectWarning(gint64, GMimeParserWarning code, const gchar *, gpointer use
         problems->append(text);
 }
 
+// Runs of split encoded words in every header of the object and of the parts and messages inside
+// it are joined (RawHeaders::joinSplitEncodedWords), so that subjects and file names are read
+// whole; GMime reads a changed field again.
+void joinSplitWords(GMimeObject *object, int depth = 0)
+{
+    if (!object || depth > 64)
+        return;
+    if (GMimeHeaderList *fields = g_mime_object_get_header_list(object)) {
+        const int count = g_mime_header_list_get_count(fields);
+        for (int i = 0; i < count; ++i) {
+            GMimeHeader *field = g_mime_header_list_get_header_at(fields, i);
+            const char *raw = g_mime_header_get_raw_value(field);
+            if (!raw || !std::strstr(raw, "?="))
+                continue;
+            const QByteArray given(raw);
+            const QByteArray joined = RawHeaders::joinSplitEncodedWords(given);
+            if (joined != given)
+                g_mime_header_set_raw_value(field, joined.constData());
+        }
+    }
+    if (GMIME_IS_MESSAGE(object)) {
+        joinSplitWords(g_mime_message_get_mime_part(GMIME_MESSAGE(object)), depth + 1);
+    } else if (GMIME_IS_MULTIPART(object)) {
+        GMimeMultipart *multipart = GMIME_MULTIPART(object);
+        for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i)
+            joinSplitWords(g_mime_multipart_get_part(multipart, i), depth + 1);
+    } else if (GMIME_IS_MESSAGE_PART(object)) {
+        joinSplitWords(GMIME_OBJECT(g_mime_message_part_get_message(GMIME_MESSAGE_PART(object))), depth + 1);
+    }
+}
+
 // One parse: the warnings list and the options must outlive the message, since GMime decodes
-// some values only when they are first asked for. Members are destroyed in reverse order.
+// some values only when they are first asked for. Members are destroyed in reverse order. The
+// parts' contents stay in the stream parsed (a file is not read into memory) and are read from it
+// when asked for, so the stream lives as long as the parse.
 class Parse {
 public:
     explicit Parse(const QByteArray &raw)
+        : Parse(GObjectPtr<GMimeStream>(g_mime_stream_mem_new_with_buffer(raw.constData(), static_cast<size_t>(raw.size()))))
     {
-        // The whole text is searched, not only the top header block, so that the names in
-        // the parts' own headers are read right too; body text in base64 or quoted-printable
-        // cannot hold such a run.
-        const QByteArray bytes = RawHeaders::joinSplitEncodedWords(raw);
+    }
+    // Takes the open file descriptor over.
+    explicit Parse(int fd) : Parse(GObjectPtr<GMimeStream>(g_mime_stream_fs_new(fd))) {}
+
+    explicit Parse(GObjectPtr<GMimeStream> stream)
+    {
         initGMime();
         m_options.reset(g_mime_parser_options_new());
         g_mime_parser_options_set_rfc2047_compliance_mode(m_options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
@@ -107,10 +146,11 @@ public:
         g_mime_parser_options_set_fallback_charsets(m_options.get(), fallback);
         g_mime_parser_options_set_warning_callback(m_options.get(), collectWarning, &m_problems);
 
-        GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
         GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
         g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+        g_mime_parser_set_persist_stream(parser.get(), TRUE);
         m_message.reset(g_mime_parser_construct_message(parser.get(), m_options.get()));
+        joinSplitWords(GMIME_OBJECT(m_message.get()));
     }
 
     GMimeMessage *message() const { return m_message.get(); }
@@ -188,16 +228,101 @@ bool isType(GMimeObject *object, const char *type, const char *subtype)
     return contentType && g_mime_content_type_is_type(contentType, type, subtype);
 }
 
-QByteArray decodedContent(GMimePart *part)
+QByteArray memoryBytes(GMimeStream *memory)
 {
-    GMimeDataWrapper *wrapper = g_mime_part_get_content(part);
-    if (!wrapper)
-        return {};
-    GObjectPtr<GMimeStream> memory(g_mime_stream_mem_new());
-    g_mime_data_wrapper_write_to_stream(wrapper, memory.get());
-    GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
+    GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory));
     return bytes ? QByteArray(reinterpret_cast<const char *>(bytes->data), static_cast<qsizetype>(bytes->len)) : QByteArray();
 }
+
+// The part's content decoded from its transfer encoding (and, with a charset, turned into UTF-8),
+// as a stream to read from; nullptr when the part has none.
+GObjectPtr<GMimeStream> decodingStream(GMimePart *part, const char *charset = nullptr)
+{
+    GMimeDataWrapper *wrapper = g_mime_part_get_content(part);
+    GMimeStream *source = wrapper ? g_mime_data_wrapper_get_stream(wrapper) : nullptr;
+    if (!source)
+        return {};
+    g_mime_stream_reset(source);
+    GObjectPtr<GMimeStream> filtered(g_mime_stream_filter_new(source));
+    const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(wrapper);
+    if (encoding != GMIME_CONTENT_ENCODING_DEFAULT) {
+        GObjectPtr<GMimeFilter> decoder(g_mime_filter_basic_new(encoding, FALSE));
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), decoder.get());
+    }
+    if (charset) {
+        GObjectPtr<GMimeFilter> converter(g_mime_filter_charset_new(charset, "UTF-8"));
+        if (!converter)
+            return {};
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), converter.get());
+    }
+    return filtered;
+}
+
+// At most limit bytes of the part's decoded content.
+QByteArray decodedContent(GMimePart *part, qsizetype limit, const char *charset = nullptr)
+{
+    GObjectPtr<GMimeStream> stream = decodingStream(part, charset);
+    if (!stream)
+        return {};
+    QByteArray bytes;
+    char chunk[16 * 1024];
+    while (bytes.size() < limit) {
+        const ssize_t n = g_mime_stream_read(stream.get(), chunk, static_cast<size_t>(std::min<qsizetype>(sizeof chunk, limit - bytes.size())));
+        if (n <= 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    return bytes;
+}
+
+// UTF-8 text that may have been cut inside a character: the cut character goes.
+QString fromUtf8Cut(QByteArray bytes, bool cut)
+{
+    if (cut) {
+        qsizetype end = bytes.size();
+        qsizetype start = end;
+        while (start > 0 && start > end - 4 && (static_cast<unsigned char>(bytes.at(start - 1)) & 0xC0) == 0x80)
+            --start;
+        if (start > 0 && static_cast<unsigned char>(bytes.at(start - 1)) >= 0xC0)
+            bytes.truncate(start - 1);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// Where an attachment's content is read from when it is asked for: the parse it came from,
+// which stays alive with it.
+class PartContent final : public AttachmentContent {
+public:
+    PartContent(std::shared_ptr<const void> parse, GMimeObject *object) : m_parse(std::move(parse)), m_object(object) {}
+
+    QByteArray bytes() const override
+    {
+        GObjectPtr<GMimeStream> memory(g_mime_stream_mem_new());
+        return write(memory.get()) ? memoryBytes(memory.get()) : QByteArray();
+    }
+
+    bool writeToFile(int fd) const override
+    {
+        GObjectPtr<GMimeStream> file(g_mime_stream_fs_new(fd));
+        g_mime_stream_fs_set_owner(GMIME_STREAM_FS(file.get()), FALSE);
+        return write(file.get()) && g_mime_stream_flush(file.get()) == 0;
+    }
+
+private:
+    // The decoded content of a file part; the text of an embedded message.
+    bool write(GMimeStream *out) const
+    {
+        if (GMIME_IS_MESSAGE_PART(m_object)) {
+            GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(m_object));
+            return !inner || g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, out) >= 0;
+        }
+        GObjectPtr<GMimeStream> stream = decodingStream(GMIME_PART(m_object));
+        return !stream || g_mime_stream_write_to_stream(stream.get(), out) >= 0;
+    }
+
+    std::shared_ptr<const void> m_parse;
+    GMimeObject *m_object;
+};
 
 bool isAttachmentDisposition(GMimeObject *object)
 {
@@ -234,7 +359,10 @@ bool holdsPlainBody(GMimeObject *object, int depth = 0)
 
 class Walker {
 public:
-    explicit Walker(GMimeParserOptions *options) : m_options(options) {}
+    Walker(GMimeParserOptions *options, std::shared_ptr<const void> parse)
+        : m_options(options), m_parse(std::move(parse))
+    {
+    }
 
     // bodyAllowed is false inside the alternatives of a multipart/alternative that were not
     // chosen: their text repeats the chosen one, though their files still count.
@@ -276,25 +404,31 @@ public:
     QString body() const
     {
         if (!m_plain.isEmpty())
-            return m_plain.join(QLatin1Char('\n'));
+            return m_plain.join(QLatin1Char('\n')).left(MimeParser::kBodyTextLimit);
         QStringList converted;
         for (const QString &html : m_html)
             converted << HtmlText::toPlainText(html);
-        return converted.join(QLatin1Char('\n'));
+        return converted.join(QLatin1Char('\n')).left(MimeParser::kBodyTextLimit);
     }
 
     QList<Attachment> attachments() const { return m_attachments; }
 
 private:
+    // The part's text, read no further than the body keeps (a character takes at most four bytes
+    // of UTF-8), so a huge text part costs no more memory than that.
     QString text(GMimePart *part) const
     {
+        constexpr qsizetype limit = 4 * MimeParser::kBodyTextLimit;
         if (GMIME_IS_TEXT_PART(part)) {
-            GString8 converted(g_mime_text_part_get_text(GMIME_TEXT_PART(part)));
-            if (converted && g_utf8_validate(converted.get(), -1, nullptr))
-                return QString::fromUtf8(converted.get());
+            const char *charset = g_mime_text_part_get_charset(GMIME_TEXT_PART(part));
+            const bool utf8 = !charset || g_ascii_strcasecmp(charset, "utf-8") == 0 || g_ascii_strcasecmp(charset, "us-ascii") == 0;
+            const QByteArray converted = decodedContent(part, limit, utf8 ? nullptr : charset);
+            const bool cut = converted.size() >= limit;
+            if (!converted.isEmpty() && (cut || g_utf8_validate(converted.constData(), converted.size(), nullptr)))
+                return fromUtf8Cut(converted, cut);
         }
         // An unknown or missing charset: the bytes as the fallback charsets read them.
-        const QByteArray raw = decodedContent(part);
+        const QByteArray raw = decodedContent(part, limit);
         GString8 decoded(g_mime_utils_decode_8bit(m_options, raw.constData(), static_cast<size_t>(raw.size())));
         return fromUtf8(decoded.get());
     }
@@ -318,28 +452,24 @@ private:
             if (!suffix.isEmpty())
                 name += QLatin1Char('.') + suffix;
         }
-        m_attachments.append(Attachment(name, AttachmentType::ByValue, mimeType, decodedContent(part)));
+        m_attachments.append(Attachment(name, AttachmentType::ByValue, mimeType,
+                                        std::make_shared<PartContent>(m_parse, GMIME_OBJECT(part))));
     }
 
     void addEmbedded(GMimeObject *object)
     {
         GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
         QString name;
-        QByteArray content;
-        if (inner) {
+        if (inner)
             name = fromUtf8(g_mime_message_get_subject(inner)).trimmed();
-            GObjectPtr<GMimeStream> memory(g_mime_stream_mem_new());
-            g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, memory.get());
-            GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
-            if (bytes)
-                content = QByteArray(reinterpret_cast<const char *>(bytes->data), static_cast<qsizetype>(bytes->len));
-        }
         if (name.isEmpty())
             name = fromUtf8(g_mime_object_get_content_disposition_parameter(object, "filename")).trimmed();
-        m_attachments.append(Attachment(name, AttachmentType::EmbeddedMessage, mimeTypeOf(object), content));
+        m_attachments.append(Attachment(name, AttachmentType::EmbeddedMessage, mimeTypeOf(object),
+                                        std::make_shared<PartContent>(m_parse, object)));
     }
 
     GMimeParserOptions *m_options;
+    std::shared_ptr<const void> m_parse;
     QStringList m_plain;
     QStringList m_html;
     QList<Attachment> m_attachments;
@@ -364,9 +494,11 @@ ParsedHeaders MimeParser::parseHeaders(const QByteArray &headerBlock)
     return readHeaders(parse.message());
 }
 
-ParsedMessage MimeParser::parseMessage(const QByteArray &message)
+namespace {
+
+// Everything read from a parse; the attachments keep the parse alive through keep.
+ParsedMessage readParsed(Parse &parse, std::shared_ptr<const void> keep)
 {
-    Parse parse(message);
     ParsedMessage result;
     if (!parse.message()) {
         result.problem = QStringLiteral("the file is not a mail message");
@@ -374,7 +506,7 @@ ParsedMessage MimeParser::parseMessage(const QByteArray &message)
         return result;
     }
     result.headers = readHeaders(parse.message());
-    Walker walker(parse.options());
+    Walker walker(parse.options(), std::move(keep));
     walker.walk(g_mime_message_get_mime_part(parse.message()), true, 0);
     result.body = walker.body();
     result.attachments = walker.attachments();
@@ -385,6 +517,20 @@ ParsedMessage MimeParser::parseMessage(const QByteArray &message)
     problems << parse.problems();
     result.problem = joinProblems(problems);
     return result;
+}
+
+} // namespace
+
+ParsedMessage MimeParser::parseMessage(const QByteArray &message)
+{
+    auto parse = std::make_shared<Parse>(message);
+    return readParsed(*parse, parse);
+}
+
+ParsedMessage MimeParser::parseMessageFile(int fd)
+{
+    auto parse = std::make_shared<Parse>(fd);
+    return readParsed(*parse, parse);
 }
 
 QByteArray MimeParser::encodeHeaderText(const QString &text)

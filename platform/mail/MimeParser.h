@@ -36,9 +36,17 @@ class MimeParser {
 public:
     // Reads only the fields; the body is not looked at, so this is cheap on large messages.
     static ParsedHeaders parseHeaders(const QByteArray &headerBlock);
+    // The body text is kept up to this many characters; the rest of a longer text is left out.
+    static constexpr qsizetype kBodyTextLimit = 100000;
+
     // Reads the whole message. A damaged message gives what could be read and says the rest in
-    // problem; no input makes it fail or crash.
+    // problem; no input makes it fail or crash. The attachments' contents are read from the
+    // message when asked for.
     static ParsedMessage parseMessage(const QByteArray &message);
+    // The same from an open file, which it takes over: the file is read as the parse needs it and
+    // never held in memory whole; the body is read no further than kBodyTextLimit characters, and
+    // attachments are read from the file when they are saved.
+    static ParsedMessage parseMessageFile(int fd);
     // A header value as RFC 2047 encoded words when it is not plain ASCII; line breaks become blanks.
     static QByteArray encodeHeaderText(const QString &text);
 };

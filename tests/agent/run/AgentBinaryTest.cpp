@@ -161,6 +161,16 @@ QVariantMap emailRow(const demo::OfficeLayout &layout, const QString &where, con
     return rows && rows.value().size() == 1 ? rows.value().first() : QVariantMap();
 }
 
+// The files under a folder, found without following links.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
 TEST_F(AgentBinary, TheMailboxLockOfARunThatDiedNeverBlocksTheNext)
 {
     const QString lockPath = m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock");
@@ -226,6 +236,125 @@ TEST_F(AgentBinary, TwoMessagesWhoseNamesCleanAlikeKeepAHoldingFileEach)
         EXPECT_TRUE(file.readAll().contains(subject)) << path.toStdString();
     }
     EXPECT_EQ(paths.size(), 2);
+}
+
+TEST_F(AgentBinary, LinksInTheMailStoreAreNeitherImportedNorSearched)
+{
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    const QString store = demoStore(m_layout);
+    // A private file elsewhere, linked in as a message, and two folders that lead back to the top.
+    const QString secret = m_tmp.path() + QStringLiteral("/private.txt");
+    putMessage(m_tmp.path(), QStringLiteral("private.txt"), fromPriya("Salaries", "TOPSECRET figures"));
+    ASSERT_TRUE(QFile::link(secret, store + QStringLiteral("/Inbox/cur/1800000003.M1P1.linked:2,S")));
+    ASSERT_TRUE(QFile::link(store, store + QStringLiteral("/Inbox/Loop")));
+    ASSERT_TRUE(QFile::link(store, store + QStringLiteral("/Sent Items/Back")));
+    // An e-mail whose message is gone sends the filing to search the whole store for it.
+    const QVariantMap ready = emailRow(m_layout, QStringLiteral("FiledStatusID = 1 ORDER BY EmailID LIMIT 1"), {});
+    const QString gone = ready.value(QStringLiteral("OutlookMsgUniqueID")).toString();
+    ASSERT_FALSE(gone.isEmpty());
+    for (const QString &path : filesUnder(store + QStringLiteral("/Inbox"))) {
+        if (QFileInfo(path).fileName().startsWith(gone)) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+    }
+
+    const int exit = run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")});
+    ASSERT_NE(exit, -1) << "the run did not end";
+    EXPECT_TRUE(logHasStart(QStringLiteral("The mail store holds a link as a message, ") + store +
+                            QStringLiteral("/Inbox/cur/1800000003.M1P1.linked:2,S")))
+        << logTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logHasStart(QStringLiteral("The mail store holds a link as a folder, ") + store + QStringLiteral("/Inbox/Loop")))
+        << logTexts().join(QLatin1Char('\n')).toStdString();
+    Result<Database> db = Database::open(m_layout.emailFile());
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db.value().queryValue(QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%TOPSECRET%' "
+                                                   "OR OutlookMsgUniqueID LIKE '%linked%'"))
+                  .value()
+                  .toInt(),
+              0);
+    for (const QString &path : filesUnder(m_layout.documentsFolder) + filesUnder(m_layout.serverFolder)) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("TOPSECRET")) << path.toStdString();
+    }
+}
+
+TEST_F(AgentBinary, TheFiledFlagSetsTheSizesInTheMessageName)
+{
+    const QByteArray text = fromPriya("Sized by the server", "Body");
+    const QString base = QStringLiteral("1800000004.M1P1.sized");
+    putMessage(demoStore(m_layout) + QStringLiteral("/Inbox/cur"),
+               base + QStringLiteral(",S=%1,W=%2:2,S").arg(text.size()).arg(text.size()), text);
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    EXPECT_EQ(emailRow(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {base}).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    QStringList found;
+    for (const QString &path : filesUnder(demoStore(m_layout))) {
+        if (QFileInfo(path).fileName().startsWith(base))
+            found << path;
+    }
+    ASSERT_EQ(found.size(), 1) << found.join(QLatin1Char(' ')).toStdString();
+    QFile filed(found.first());
+    ASSERT_TRUE(filed.open(QIODevice::ReadOnly));
+    const QByteArray now = filed.readAll();
+    EXPECT_TRUE(now.contains("X-Message-Flag: FILED"));
+    EXPECT_TRUE(QFileInfo(found.first()).fileName().startsWith(base + QStringLiteral(",S=%1,W=").arg(now.size())))
+        << found.first().toStdString();
+}
+
+TEST_F(AgentBinary, ALargeMessageIsSavedWithoutBeingHeldInMemoryAndItsBodyIsBounded)
+{
+    // A long text body and a large attachment, written a piece at a time: this process must stay
+    // small too, since a child starts with its parent's resident size.
+    const QString id = QStringLiteral("1800000005.M1P1.large");
+    QFile message(demoStore(m_layout) + QStringLiteral("/Inbox/new/") + id); // unread: imported, not filed
+    ASSERT_TRUE(message.open(QIODevice::WriteOnly));
+    QByteArray head = fromPriya("Large", "");
+    head.replace("Content-Type: text/plain; charset=utf-8\r\n\r\n\r\n",
+                 "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n");
+    message.write(head);
+    for (int line = 0; line < 40000; ++line)
+        message.write("A line of a very long body text, repeated for a long time.\r\n");
+    message.write("\r\n--b1\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\nContent-Disposition: attachment; "
+                  "filename=\"data.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n");
+    QCryptographicHash sent(QCryptographicHash::Sha256);
+    qint64 attachmentSize = 0;
+    QByteArray piece(57 * 1024, Qt::Uninitialized);
+    for (int n = 0; n < 1000; ++n) {
+        for (qsizetype i = 0; i < piece.size(); ++i)
+            piece[i] = static_cast<char>((attachmentSize + i) * 7919 % 251);
+        sent.addData(piece);
+        attachmentSize += piece.size();
+        const QByteArray encoded = piece.toBase64();
+        for (qsizetype i = 0; i < encoded.size(); i += 76)
+            message.write(encoded.mid(i, 76) + "\r\n");
+    }
+    message.write("--b1--\r\n");
+    message.close();
+    const qint64 messageSize = message.size();
+
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    rusage usage {};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    ASSERT_GT(usage.ru_maxrss, 0);
+    EXPECT_LT(qint64(usage.ru_maxrss) * 1024, messageSize) << "largest resident size " << usage.ru_maxrss << " KB";
+
+    const QVariantMap row = emailRow(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {id});
+    EXPECT_EQ(row.value(QStringLiteral("BodyText")).toString().size(), 100000);
+    const QString holding = row.value(QStringLiteral("EmailDocPath")).toString();
+    EXPECT_EQ(QFileInfo(holding + row.value(QStringLiteral("EmailDocFileName")).toString()).size(), messageSize);
+    Result<Database> db = Database::open(m_layout.emailFile());
+    ASSERT_TRUE(db);
+    const QString saved = db.value()
+                              .queryValue(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ?"),
+                                          {row.value(QStringLiteral("EmailID"))})
+                              .value()
+                              .toString();
+    QFile file(holding + saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << saved.toStdString();
+    EXPECT_EQ(file.size(), attachmentSize);
+    QCryptographicHash kept(QCryptographicHash::Sha256);
+    ASSERT_TRUE(kept.addData(&file));
+    EXPECT_EQ(kept.result(), sent.result());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Tests of folders, items and messages of a Maildir store: lookup, listing, flag request, save, move, copy.
 #include "platform/mail/Items.h"
 #include "platform/mail/MailError.h"
+#include "platform/mail/MaildirBackend.h"
 #include "platform/mail/RawHeaders.h"
 #include "platform/mail/Session.h"
 #include "tests/platform/mail/MailTestSupport.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -549,6 +551,141 @@ TEST_F(MaildirStoreTest, MessageThatHasGoneReadsEmptyAndSaysWhy)
     EXPECT_EQ(mailError(message.saveAs(m_temp.filePath(QStringLiteral("x.eml"))).error()), MailError::SaveFailed);
     message.setFlagRequest(QStringLiteral("FILED"));
     EXPECT_EQ(mailError(message.save().error()), MailError::SaveFailed);
+}
+
+TEST_F(MaildirStoreTest, LinksInTheStoreAreNeverFollowed)
+{
+    QStringList reported;
+    MaildirBackend::setLinkReporter([&](const QString &line) { reported << line; });
+    const auto noReporter = qScopeGuard([] { MaildirBackend::setLinkReporter(nullptr); });
+
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString id = test::deliver(inbox, test::simpleMessage(QStringLiteral("Real")), true, kMonday);
+    // A private file elsewhere on the disk, linked in as a message, and two folders that lead back
+    // to the top of the store.
+    const QString secret = m_temp.filePath(QStringLiteral("private.eml"));
+    QFile file(secret);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::simpleMessage(QStringLiteral("Private")).toBytes());
+    file.close();
+    const QString linkId = QStringLiteral("1700000000.M1P1.linked");
+    ASSERT_TRUE(QFile::link(secret, inbox + QStringLiteral("/cur/") + linkId + QStringLiteral(":2,S")));
+    ASSERT_TRUE(QFile::link(m_root, inbox + QStringLiteral("/Loop")));
+    ASSERT_TRUE(QFile::link(m_root, dir(QStringLiteral("Clients/Back"))));
+
+    EXPECT_EQ(only(folder({QStringLiteral("Inbox")})).entryId(), id);
+    QStringList names;
+    for (const Folder &child : folder({QStringLiteral("Inbox")}).folders().value())
+        names << child.name();
+    EXPECT_EQ(names, QStringList{QStringLiteral("Hold")});
+    EXPECT_FALSE(folder({QStringLiteral("Inbox")}).folder(QStringLiteral("Loop")).ok());
+
+    // A search of the whole store ends, and never finds what lies behind a link.
+    const Result<Message> linked = m_session.messageFromId(linkId);
+    ASSERT_FALSE(linked.ok());
+    EXPECT_EQ(mailError(linked.error()), MailError::UnknownMessage);
+    EXPECT_FALSE(m_session.messageFromId(QStringLiteral("no-such-message")).ok());
+    EXPECT_TRUE(m_session.messageFromId(id).ok());
+
+    const QString all = reported.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(linkId)) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("/Inbox/Loop"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("/Clients/Back"))) << all.toStdString();
+}
+
+TEST_F(MaildirStoreTest, FlagRewriteWhileAnotherProgramRenamesTheMessageLeavesItOnce)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString clients = dir(QStringLiteral("Clients"));
+    struct Case {
+        const char *name;
+        // What the other program does while the new text is being written: the message's name
+        // before and after, relative to the store.
+        QList<std::pair<QString, QString>> renames;
+        QString folder;   // where the message ends
+        QString fileName; // its name there
+    };
+    const QString id = QStringLiteral("1709544600.M1P1.mailhost");
+    const QList<Case> cases = {
+        {"marked read", {{QStringLiteral("Inbox/new/") + id, QStringLiteral("Inbox/cur/") + id + QStringLiteral(":2,S")}},
+         QStringLiteral("Inbox"), id + QStringLiteral(":2,FS")},
+        {"marked read, then answered",
+         {{QStringLiteral("Inbox/new/") + id, QStringLiteral("Inbox/cur/") + id + QStringLiteral(":2,S")},
+          {QStringLiteral("Inbox/cur/") + id + QStringLiteral(":2,S"), QStringLiteral("Inbox/cur/") + id + QStringLiteral(":2,RS")}},
+         QStringLiteral("Inbox"), id + QStringLiteral(":2,FRS")},
+        {"moved to another folder", {{QStringLiteral("Inbox/new/") + id, QStringLiteral("Clients/cur/") + id + QStringLiteral(":2,S")}},
+         QStringLiteral("Clients"), id + QStringLiteral(":2,FS")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &folderDir : {inbox, clients}) {
+            for (const QString &sub : {QStringLiteral("new"), QStringLiteral("cur"), QStringLiteral("tmp")})
+                for (const QString &name : test::filesIn(folderDir, sub))
+                    QFile::remove(folderDir + QLatin1Char('/') + sub + QLatin1Char('/') + name);
+        }
+        QFile delivered(inbox + QStringLiteral("/new/") + id);
+        ASSERT_TRUE(delivered.open(QIODevice::WriteOnly));
+        delivered.write(test::simpleMessage(QStringLiteral("Busy")).toBytes());
+        delivered.close();
+
+        MaildirBackend backend(m_root);
+        MessageLocation where = backend.listMessages({QStringLiteral("Inbox")}).value().first();
+        qsizetype step = 0;
+        const Status saved = backend.rewriteHeader(
+            where,
+            [&](const QByteArray &header) {
+                if (step < c.renames.size()) {
+                    const auto &[from, to] = c.renames.at(step++);
+                    EXPECT_TRUE(QFile::rename(m_root + QLatin1Char('/') + from, m_root + QLatin1Char('/') + to));
+                }
+                return RawHeaders::setField(header, "X-Message-Flag", "FILED");
+            },
+            QStringLiteral("F"), QString());
+        ASSERT_TRUE(saved.ok()) << saved.errorText().toStdString();
+
+        QStringList everywhere;
+        for (const QString &folderDir : {inbox, clients}) {
+            for (const QString &sub : {QStringLiteral("new"), QStringLiteral("cur"), QStringLiteral("tmp")})
+                for (const QString &name : test::filesIn(folderDir, sub))
+                    everywhere << QFileInfo(folderDir).fileName() + QLatin1Char('/') + sub + QLatin1Char('/') + name;
+        }
+        EXPECT_EQ(everywhere, QStringList{c.folder + QStringLiteral("/cur/") + c.fileName});
+        QFile written(dir(c.folder + QStringLiteral("/cur/") + c.fileName));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().contains("X-Message-Flag: FILED"));
+        EXPECT_EQ(where.fileName, QStringLiteral("cur/") + c.fileName);
+    }
+}
+
+TEST_F(MaildirStoreTest, SizesInTheNameFollowTheRewrittenMessage)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString base = QStringLiteral("1709544600.M2P2.mailhost");
+    // Lines that end in a bare line feed count twice in the size with CR LF (",W=").
+    const QByteArray text = "From: a@example.com\nSubject: Sized\n\nOne line\nTwo lines\n";
+    const QString stale = base + QStringLiteral(",S=%1,W=%2").arg(text.size()).arg(text.size() + text.count('\n'));
+    QFile delivered(inbox + QStringLiteral("/cur/") + stale + QStringLiteral(":2,S"));
+    ASSERT_TRUE(delivered.open(QIODevice::WriteOnly));
+    delivered.write(text);
+    delivered.close();
+
+    Message message = only(folder({QStringLiteral("Inbox")}));
+    EXPECT_EQ(message.entryId(), base);
+    message.setFlagRequest(QStringLiteral("FILED"));
+    ASSERT_TRUE(message.save().ok());
+
+    const QStringList names = test::filesIn(inbox, QStringLiteral("cur"));
+    ASSERT_EQ(names.size(), 1);
+    QFile written(inbox + QStringLiteral("/cur/") + names.first());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray now = written.readAll();
+    EXPECT_TRUE(now.contains("X-Message-Flag: FILED"));
+    EXPECT_EQ(names.first(),
+              base + QStringLiteral(",S=%1,W=%2:2,FS").arg(now.size()).arg(now.size() + now.count('\n')));
+    EXPECT_EQ(message.entryId(), base);
+    // The message is found by its entry id, and by the name it had before.
+    EXPECT_TRUE(m_session.messageFromId(base).ok());
+    EXPECT_TRUE(m_session.messageFromId(stale).ok());
 }
 
 } // namespace

@@ -158,6 +158,32 @@ TEST_F(MessageContentTest, AttachmentsAndEmbeddedMessagesAreSavedAsFiles)
     EXPECT_TRUE(parsed.body.contains(QStringLiteral("Item 1: budget.")));
 }
 
+TEST_F(MessageContentTest, ALongBodyIsKeptUpToItsBoundAndAttachmentsAreSavedWhole)
+{
+    QString body;
+    for (int line = 0; body.size() <= 2 * MimeParser::kBodyTextLimit; ++line)
+        body += QStringLiteral("Line %1 of a very long message, with an accent: \u00e9t\u00e9.\n").arg(line);
+    QByteArray content(3 * 1024 * 1024, Qt::Uninitialized);
+    for (char &byte : content)
+        byte = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    const Message message = deliver(demo::MailMessage()
+                                        .from(QStringLiteral("Big Sender"), QStringLiteral("big@example.com"))
+                                        .to(QStringLiteral("Alex"), QStringLiteral("alex@example.com"))
+                                        .subject(QStringLiteral("Large"))
+                                        .date(QDateTime(QDate(2024, 3, 12), QTime(9, 0)))
+                                        .body(body)
+                                        .attach(QStringLiteral("data.bin"), QStringLiteral("application/octet-stream"), content)
+                                        .toBytes());
+    EXPECT_EQ(message.body().size(), MimeParser::kBodyTextLimit);
+    EXPECT_TRUE(body.startsWith(message.body()));
+    ASSERT_EQ(message.attachments().size(), 1);
+    const QString path = m_temp.filePath(QStringLiteral("data.bin"));
+    ASSERT_TRUE(message.attachments().first().saveAsFile(path).ok());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == content);
+}
+
 TEST_F(MessageContentTest, TruncatedMessageGivesWhatCouldBeReadAndSaysSo)
 {
     const Message message = deliver(test::fixture(QStringLiteral("truncated.eml")));
