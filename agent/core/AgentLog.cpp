@@ -9,10 +9,23 @@
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 
+#include <QFile>
+
+#include <cstdio>
+#include <utility>
+
 namespace {
 
 // Set while a line is being written that must reach the file whatever the switch says.
 bool g_always = false;
+
+const QString kRunEndedWithErrors = QStringLiteral("The run ended with errors");
+
+QString &lastError()
+{
+    static QString text;
+    return text;
+}
 
 QString runLogFile()
 {
@@ -87,11 +100,53 @@ QString Log_ArchiveName(const QString &logFile, const QDateTime &now)
            now.toString(QStringLiteral("ddMMyy HHmmss")) + QStringLiteral(".txt");
 }
 
+void Log_NoteError(const QString &line)
+{
+    lastError() = line;
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void Log_RunEnded(int exitStatus, bool withErrors)
+{
+    const QString last = std::exchange(lastError(), QString());
+    if (!withErrors)
+        return;
+    QString line = kRunEndedWithErrors + QStringLiteral(" (exit status %1)").arg(exitStatus);
+    if (!last.isEmpty())
+        line += QStringLiteral(": ") + last;
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+    LogIt_Always(line);
+}
+
+bool Log_EndedWithErrors(const QString &logFile)
+{
+    QFile file(logFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() > 4096)
+        file.seek(file.size() - 4096);
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    const QString last = QString::fromUtf8(lines.isEmpty() ? QByteArray() : lines.last());
+    return last.section(QStringLiteral(" | "), 2).startsWith(kRunEndedWithErrors);
+}
+
 void Log_ResetForRun(const QDateTime &now)
 {
     const QString logFile = runLogFile();
     if (!File_Exists(logFile))
         return;
+    // The evidence of a failed run is kept for whoever looks into it.
+    if (Log_EndedWithErrors(logFile)) {
+        // Runs that fail one after the other within a second each keep their own.
+        const QString archive = Log_ArchiveName(logFile, now);
+        QString free = archive;
+        for (int n = 2; File_Exists(free); ++n)
+            free = archive.left(archive.size() - 4) + QLatin1Char('_') + QString::number(n) + QStringLiteral(".txt");
+        File_Rename(logFile, free);
+        return;
+    }
     if (!gfDebugModeYN) {
         File_DeleteYN(logFile);
         return;

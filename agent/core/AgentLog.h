@@ -20,11 +20,22 @@ void LogIt_Report(const QString &text);
 // Fixes the run's log file: gsLogFileName = prmGetf_LogFileName, gsLogFile = prmGetf_LogFilePath
 // + that name, and creates the log folder (with the folder above it when missing).
 void Log_InitForRun();
-// The log at the start of a run: outside debug mode the last run's log is deleted; in debug mode
-// with logging on, a log larger than 200000 bytes is moved aside to Log_ArchiveName and the run
-// starts a new one. An archive name already taken (two runs in the same second) is never
-// replaced: the failed move is reported and the log stays.
+// The log at the start of a run: the log of a run that ended with errors (its last line says so,
+// Log_RunEnded) is moved aside to Log_ArchiveName ("_2", "_3", ... before ".txt" when that name is
+// taken), so that what went wrong is kept; otherwise,
+// outside debug mode the last run's log is deleted; in debug mode with logging on, a log larger
+// than 200000 bytes is moved aside and the run starts a new one. An archive name already taken
+// (two runs in the same second) is never replaced: the failed move is reported and the log stays.
 void Log_ResetForRun(const QDateTime &now = QDateTime::currentDateTime());
+// Every error a run reports: its line goes to the standard error output, whatever the logging
+// switch says, and is kept as the run's last error.
+void Log_NoteError(const QString &line);
+// The end of a run that ended with errors: "The run ended with errors (exit status N): " and the
+// last error reported, on the standard error output and in the log whatever the switch says
+// (through the fallback file when the log cannot be opened). Nothing for a run without errors.
+void Log_RunEnded(int exitStatus, bool withErrors);
+// Whether the log's last line is the one Log_RunEnded writes for a run that ended with errors.
+bool Log_EndedWithErrors(const QString &logFile);
 // The archive of a log file: its folder, its name less the last four characters (".txt"), the
 // time as "ddmmyy hhnnss", and ".txt" ("Log2131226 103005.txt").
 QString Log_ArchiveName(const QString &logFile, const QDateTime &now);

@@ -47,8 +47,12 @@ MessageRules agentRules()
     rules.silent = gfAutoYN;
     rules.errorTitle = Agent_ErrorTitle();
     rules.errorLogPrefix = QStringLiteral("Error Text:");
-    rules.logErrors = [] { return gfAutoYN || gfLoggingYN || gfDebugModeYN; };
-    rules.log = [](const QString &line) { LogIt_Report(line); };
+    // Every error reaches the standard error output; the log follows the run's switches.
+    rules.log = [](const QString &line) {
+        Log_NoteError(line);
+        if (gfAutoYN || gfLoggingYN || gfDebugModeYN)
+            LogIt_Report(line);
+    };
     rules.errorCounter = &gnErrorCount;
     rules.errorLimit = kAgentErrorLimit;
     rules.errorLimitReached = [] {

@@ -9,8 +9,8 @@ namespace zym {
 inline constexpr int kAgentErrorLimit = 50;
 
 // Makes the agent's rules current. ShowErr: a beep and a box titled Agent_ErrorTitle unless the run
-// is AUTO; "Error Text:" and the text to the log (under AUTO always, otherwise when the logging or
-// debug flag is on); counted in gnErrorCount, and once the count passes kAgentErrorLimit the run is
+// is AUTO; "Error Text:" and the text to the standard error output (Log_NoteError) and to the log
+// (under AUTO always, otherwise when the logging or debug flag is on); counted in gnErrorCount, and once the count passes kAgentErrorLimit the run is
 // asked to stop (Run_RequestStop) at its next safe point. ShowWarning and ShowMessage show nothing
 // under AUTO. LogIt writes through the agent's log writer (AgentLog.h). The file helpers report the
 // agent's way and date a missing file at the current time of day. The shared routines follow the

@@ -323,7 +323,22 @@ QStringList dataFiles()
 
 } // namespace
 
-int Main(const QString &commandLine, zym::AgentRunSteps &steps)
+namespace {
+
+// A start that ends this way leaves the evidence of why in its log and on the standard error output.
+bool endedWithErrors(int exit)
+{
+    return exit != status(AgentExit::Success) && exit != status(AgentExit::MailboxBusy);
+}
+
+// Why the start ends, where no error was reported.
+void reportEnd(const QString &text)
+{
+    Log_NoteError(text);
+    LogIt_Always(text);
+}
+
+int startFor(const QString &commandLine, zym::AgentRunSteps &steps)
 {
     const zym::AgentCommandLine command(commandLine);
     // The run's state, passed down to the run routine; its keyword flags are set from here on.
@@ -346,13 +361,13 @@ int Main(const QString &commandLine, zym::AgentRunSteps &steps)
 
         const AgentExit exit = missing ? AgentExit::DataFileMissing : AgentExit::Success;
         if (gfAutoYN) {
-            LogIt_Always(missing ? QStringLiteral("The run ends: a data file is missing (see above). Please set the data "
+            reportEnd(missing ? QStringLiteral("The run ends: a data file is missing (see above). Please set the data "
                                                   "file paths in ZymAgent.Ini, or start the agent with PARAMS.")
                                  : QStringLiteral("PARAMS: the parameter dialog is not shown in an unattended (AUTO) run."));
             return status(missing ? exit : AgentExit::Failed);
         }
         if (!steps.showParams()) {
-            LogIt_Always(QStringLiteral("The parameter dialog cannot be shown: this start has no display."));
+            reportEnd(QStringLiteral("The parameter dialog cannot be shown: this start has no display."));
             return status(AgentExit::Failed);
         }
         return status(exit);
@@ -360,6 +375,15 @@ int Main(const QString &commandLine, zym::AgentRunSteps &steps)
         ShowErr(QString::fromLocal8Bit(error.what()));
         return status(AgentExit::Failed);
     }
+}
+
+} // namespace
+
+int Main(const QString &commandLine, zym::AgentRunSteps &steps)
+{
+    const int exit = startFor(commandLine, steps);
+    Log_RunEnded(exit, endedWithErrors(exit));
+    return exit;
 }
 
 int Main_Run(zym::AgentRunContext &run, zym::AgentRunSteps &steps)

@@ -55,6 +55,8 @@ void setFileOneLockWait(std::chrono::milliseconds wait);
 // from the first step on: a missing file is logged and the start ends with DataFileMissing.
 // Otherwise Main_Run. The start is one run: Main makes its AgentRunContext (the keyword flags, the
 // settings read once) and hands it down. The services must be installed (installAgentServices).
+// A start that ends other than with Success or MailboxBusy ends its log with the line that says so
+// and why (Log_RunEnded), which also goes to the standard error output.
 int Main(const QString &commandLine, zym::AgentRunSteps &steps);
 
 // The run: sets the run flags (Agent_SetRunFlags), Init_Run, the holding area, the log's reset,

@@ -357,5 +357,35 @@ TEST_F(AgentBinary, ALargeMessageIsSavedWithoutBeingHeldInMemoryAndItsBodyIsBoun
     EXPECT_EQ(kept.result(), sent.result());
 }
 
+TEST_F(AgentBinary, AFailedStartSaysWhyAndTheNextRunKeepsItsLog)
+{
+    const QString main = m_layout.mainFile();
+    ASSERT_TRUE(QFile::rename(main, main + QStringLiteral(".kept")));
+    {
+        QFile broken(main);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, 'x'));
+    }
+    const int exit = run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")});
+    EXPECT_NE(exit, 0);
+    EXPECT_NE(exit, -1);
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("The run ended with errors (exit status %1)").arg(exit))) << m_stderr.toStdString();
+    ASSERT_FALSE(logTexts().isEmpty());
+    EXPECT_TRUE(logTexts().last().startsWith(QStringLiteral("The run ended with errors (exit status %1): ").arg(exit)))
+        << logTexts().join(QLatin1Char('\n')).toStdString();
+    const QStringList failedLog = logTexts();
+
+    ASSERT_TRUE(QFile::remove(main));
+    ASSERT_TRUE(QFile::rename(main + QStringLiteral(".kept"), main));
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    EXPECT_FALSE(logTexts().contains(failedLog.last()));
+    // The failed run's log lies beside the new one under its archive name.
+    const QStringList archives = QDir(m_layout.logFolder + QStringLiteral("agent")).entryList({QStringLiteral("Log2?*.txt")}, QDir::Files);
+    ASSERT_EQ(archives.size(), 1) << archives.join(QLatin1Char(' ')).toStdString();
+    QFile archive(m_layout.logFolder + QStringLiteral("agent/") + archives.first());
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(archive.readAll()).contains(failedLog.last()));
+}
+
 } // namespace
 } // namespace zym::test
