@@ -1,6 +1,6 @@
 // Tests of the holding area and the document folders: the templates, the roots' order, internal mail, and names that try to leave their folder.
 #include "agent/core/DocumentFolders.h"
-#include "agent/core/SafePath.h"
+#include "common/SafePath.h"
 
 #include "tests/agent/core/AgentFixture.h"
 
