@@ -1,5 +1,5 @@
 // frmMailbox_Edit: the frame of the record dialog for a mailbox's zmtMailbox row (gnEditMailboxID).
-#include "filer/records/frmMailbox_Edit.h"
+#include "filer/records/ui/frmMailbox_Edit.h"
 
 #include <QLabel>
 #include <QPushButton>

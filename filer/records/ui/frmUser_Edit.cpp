@@ -1,5 +1,5 @@
 // frmUser_Edit: the frame of the record dialog for a user's zmtUser row (gnEditUserIDNo).
-#include "filer/records/frmUser_Edit.h"
+#include "filer/records/ui/frmUser_Edit.h"
 
 #include <QLabel>
 #include <QPushButton>
