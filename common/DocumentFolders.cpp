@@ -89,11 +89,23 @@ DocFolder companyFolder(qint32 companyId)
     return folder;
 }
 
-DocFolder jobFolder(qint32 jobId, qint32 companyId, bool jobInCompany)
+// A job's folder name: the folder name, the job number when that is blank.
+QString jobFolderName(const QString &folderName, const QString &jobNo)
 {
-    QString name = Getf_JobDocFolder(jobId);
-    if (name.isEmpty())
-        name = fieldText(Getf_Find(QStringLiteral("Job"), QStringLiteral("JobNo"), jobId, QStringLiteral("JobID")));
+    return zym::trimBlanks(folderName).isEmpty() ? jobNo : folderName;
+}
+
+// The name of the job's folder from its row.
+QString jobFolderName(qint32 jobId)
+{
+    const QString name = Getf_JobDocFolder(jobId);
+    if (!zym::trimBlanks(name).isEmpty())
+        return name;
+    return fieldText(Getf_Find(QStringLiteral("Job"), QStringLiteral("JobNo"), jobId, QStringLiteral("JobID")));
+}
+
+DocFolder jobFolder(const QString &name, qint32 companyId, bool jobInCompany)
+{
     DocFolder folder;
     if (companyId != 0 && jobInCompany) {
         folder = companyFolder(companyId);
@@ -105,6 +117,15 @@ DocFolder jobFolder(qint32 jobId, qint32 companyId, bool jobInCompany)
     if (folder.refusal.isEmpty())
         folder.path = Path_JoinJobFolder(folder.path, name);
     return folder;
+}
+
+QString reportedJobFolder(const DocFolder &folder, qint32 jobId)
+{
+    if (!folder.refusal.isEmpty()) {
+        ShowErr(QStringLiteral("No document folder for job %1: ").arg(jobId) + folder.refusal);
+        return QString();
+    }
+    return folder.path;
 }
 
 } // namespace
@@ -204,11 +225,26 @@ QString Getf_CompanyDocRoot(qint32 companyId)
     if (companyId == 0)
         return QString();
     const QString own = Getf_CompanyDocBasePath(companyId);
-    const QString group = own.isEmpty() ? Getf_Company_GroupPathForCompanyDocs(companyId) : QString();
+    // The primary group is looked up (and repaired) only when the company names no root itself.
+    return own.isEmpty() ? Getf_CompanyDocRoot_Of(own, Getf_PrimaryGroupID_FromID(companyId)) : own;
+}
+
+QString Getf_CompanyDocRoot_Of(const QString &ownPath, qint32 groupId)
+{
+    if (!ownPath.isEmpty())
+        return ownPath;
+    const QString group = groupId == 0 ? QString() : Getf_Group_PathForCompanyDocs(groupId);
     // The office-wide root is asked for only when neither the company nor its group names one, so
     // a missing setting nobody needs is not reported once per e-mail.
-    const QString office = own.isEmpty() && group.isEmpty() ? Getf_DocPathCompany() : QString();
-    return Getx_PreferredPath(office, group, own);
+    const QString office = group.isEmpty() ? Getf_DocPathCompany() : QString();
+    return Getx_PreferredPath(office, group, ownPath);
+}
+
+QString Path_DocFolder(const QString &base, const QString &name, const QString &unsetReason, QString &refusal)
+{
+    refusal.clear();
+    const QString checked = checkedBase(base, unsetReason, &refusal);
+    return refusal.isEmpty() && !checked.isEmpty() ? appendFolder(checked, name) : QString();
 }
 
 QString Getf_CompanyDocPath(qint32 companyId)
@@ -242,12 +278,13 @@ QString Path_JoinJobFolder(const QString &base, const QString &name)
 
 QString Getf_JobFolder(qint32 jobId, qint32 companyId, bool jobInCompany)
 {
-    const DocFolder folder = jobFolder(jobId, companyId, jobInCompany);
-    if (!folder.refusal.isEmpty()) {
-        ShowErr(QStringLiteral("No document folder for job %1: ").arg(jobId) + folder.refusal);
-        return QString();
-    }
-    return folder.path;
+    return reportedJobFolder(jobFolder(jobFolderName(jobId), companyId, jobInCompany), jobId);
+}
+
+QString Getf_JobFolder_Of(qint32 jobId, qint32 companyId, bool jobInCompany, const QString &folderName,
+                          const QString &jobNo)
+{
+    return reportedJobFolder(jobFolder(jobFolderName(folderName, jobNo), companyId, jobInCompany), jobId);
 }
 
 QString Getf_ExploreMailPath(const QString &path, const QString &subFolder)
@@ -271,7 +308,7 @@ QString Getf_ExploreFolder_Email(qint32 companyId, qint32 jobId, const QString &
     const bool jobInCompany = prmGetf_FileToJobAndClientJobYN();
     DocFolder folder;
     if (jobId != 0) {
-        folder = jobFolder(jobId, companyId, jobInCompany);
+        folder = jobFolder(jobFolderName(jobId), companyId, jobInCompany);
     } else if (companyId != 0) {
         folder = companyFolder(companyId);
     } else {

@@ -47,6 +47,14 @@ QString Getx_PreferredPath(const QString &first, const QString &second, const QS
 // The company's document root: its own DocBasePath, else its primary group's PathForCompanyDocs,
 // else DocPathCompany (whose emptiness is reported only when it is needed). Empty for company 0.
 QString Getf_CompanyDocRoot(qint32 companyId);
+// The same rule over a path and a group given, as a company dialog shows them before they are
+// saved: ownPath when not empty, else the PathForCompanyDocs of the group (none for 0), else
+// DocPathCompany.
+QString Getf_CompanyDocRoot_Of(const QString &ownPath, qint32 groupId);
+// A folder below a document base: the base with "/", then the name made one safe folder name and
+// "/" (an empty name adds nothing). A base that is empty (refusal: unsetReason) or not a full path
+// is refused: the refusal says why and the result is empty.
+QString Path_DocFolder(const QString &base, const QString &name, const QString &unsetReason, QString &refusal);
 // The company document folder: the root and the company's folder name, "/" after each; the root
 // alone when the name is empty; empty when there is no root.
 QString Getf_CompanyDocPath(qint32 companyId);
@@ -61,10 +69,14 @@ QString Getf_JobBasePath(qint32 jobId, qint32 companyId, bool jobInCompany);
 // base, "/" when it lacks one, the name made one safe folder name, and "/" (an empty base stays
 // empty, so the result is relative: callers refuse it).
 QString Path_JoinJobFolder(const QString &base, const QString &name);
-// The job's document folder: the base, the job's JobDocFolder (its JobNo when that is empty) and
+// The job's document folder: the base, the job's JobDocFolder (its JobNo when that is blank) and
 // "/". The base is the company's document folder when jobInCompany is set and a company is given,
 // else DocPathJob. A base that is not set, or not a full path, is refused (reported, empty text).
 QString Getf_JobFolder(qint32 jobId, qint32 companyId, bool jobInCompany);
+// The same folder by the folder name and job number given (the number when the name is blank), as a
+// job dialog shows them before they are saved.
+QString Getf_JobFolder_Of(qint32 jobId, qint32 companyId, bool jobInCompany, const QString &folderName,
+                          const QString &jobNo);
 
 // path, the mail folder name, "/", subFolder and "/", each name made one safe folder name (an empty
 // one adds nothing); the path unchanged when it is empty or "/".

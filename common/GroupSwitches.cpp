@@ -125,26 +125,30 @@ qint32 Getf_CompanyID_FromCoCoID(qint32 companyContactId)
     return zym::toLong(zym::leadingNumber(zym::valueText(value))).value_or(0);
 }
 
-void Update_PrimaryGroupID(qint32 companyId)
+void Update_PrimaryGroupID(qint32 companyId, qint32 groupId)
 {
     // The work table lives in the work database, which the main handle reaches as "work"; it is
     // made first, so that the main handle finds it to attach.
     if (!TempDB() || !CurrentDB())
         return;
     QVariantList binds;
-    QString oneCompany;
+    QString rows;
     if (companyId == 0) {
         DB_Execute(QStringLiteral("UPDATE zmtGroup SET RankingNoForPrimaryGroup = 50 WHERE RankingNoForPrimaryGroup IS NULL"));
     } else {
-        oneCompany = QStringLiteral(" AND cg.CompanyID = ?");
+        rows += QStringLiteral(" AND cg.CompanyID = ?");
         binds << companyId;
+    }
+    if (groupId != 0) {
+        rows += QStringLiteral(" AND cg.GroupID = ?");
+        binds << groupId;
     }
     DB_Execute(QStringLiteral("DELETE FROM work.yyCoGroup"));
     DB_Execute(QStringLiteral("INSERT INTO work.yyCoGroup (CompanyID, RankingNoForPrimaryGroup)"
                               " SELECT cg.CompanyID, MIN(g.RankingNoForPrimaryGroup)"
                               " FROM CompanyGroup AS cg JOIN zmtGroup AS g ON g.GroupID = cg.GroupID"
                               " WHERE g.RankingNoForPrimaryGroup IS NOT NULL") +
-                   oneCompany + QStringLiteral(" GROUP BY cg.CompanyID"),
+                   rows + QStringLiteral(" GROUP BY cg.CompanyID"),
                binds);
     DB_Execute(QStringLiteral("UPDATE Company SET GroupID_Primary = ("
                               " SELECT cg.GroupID FROM CompanyGroup AS cg"

@@ -34,7 +34,9 @@ qint32 Getf_CompanyID_FromCoCoID(qint32 companyContactId);
 
 // Sets Company.GroupID_Primary to the member group (CompanyGroup) with the lowest
 // RankingNoForPrimaryGroup, the lower GroupID among equals; groups without a ranking do not count.
-// For company 0 every company is worked out, after groups without a ranking got 50. A company
-// without a ranked group keeps its value. The work table yyCoGroup of the work database holds the
-// lowest ranking of each company meanwhile. Statements run through DB_Execute, which reports them.
-void Update_PrimaryGroupID(qint32 companyId);
+// For company 0 every company is worked out, after groups without a ranking got 50. With a group id,
+// only the companies' rows of that group count towards the lowest ranking. A company without a
+// ranked group keeps its value. The work table yyCoGroup of the work database holds the lowest
+// ranking of each company meanwhile. Statements run through DB_Execute, which reports them, and a
+// failing one does not stop the next.
+void Update_PrimaryGroupID(qint32 companyId, qint32 groupId = 0);

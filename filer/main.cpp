@@ -5,6 +5,7 @@
 #include "filer/core/FilerSettings.h"
 #include "filer/core/FilerStartUp.h"
 #include "filer/screen/QtFilerSeams.h"
+#include "filer/screen/QtFilingScreenLink.h"
 #include "filer/screen/QtRecordDialogs.h"
 
 #include "platform/secrets/SecretStore.h"
@@ -51,11 +52,14 @@ int main(int argc, char **argv)
     seams.emplace();
     zym::QtRecordDialogs recordDialogs;
     zym::RecordDialogs::setCurrent(&recordDialogs);
+    zym::QtFilingScreenLink screenLink;
+    zym::FilingScreenLink::setCurrent(&screenLink);
 
     Main();
     const int code = zym::filerProgramEnded() || !aWindowIsOpen() ? 0 : QApplication::exec();
 
     zym::closeFilerDataFiles();
+    zym::FilingScreenLink::setCurrent(nullptr);
     zym::RecordDialogs::setCurrent(nullptr);
     seams.reset();
     zym::UiServices::setCurrent(nullptr);

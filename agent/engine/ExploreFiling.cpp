@@ -10,7 +10,7 @@
 #include "agent/core/FilingParams.h"
 #include "agent/core/GroupSwitches.h"
 #include "agent/core/MessageList.h"
-#include "agent/core/SafePath.h"
+#include "common/SafePath.h"
 #include "agent/engine/FileSpecial.h"
 #include "agent/engine/FilingPlan.h"
 #include "common/FileHelpers.h"

@@ -7,7 +7,7 @@
 #include "agent/core/DocumentFolders.h"
 #include "agent/core/MailboxParams.h"
 #include "agent/core/MessageList.h"
-#include "agent/core/SafePath.h"
+#include "common/SafePath.h"
 #include "agent/engine/StoreFiling.h"
 #include "common/Log.h"
 #include "common/Messages.h"

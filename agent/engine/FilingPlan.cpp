@@ -2,11 +2,11 @@
 #include "agent/engine/FilingPlan.h"
 
 #include "agent/core/AgentDataFiles.h"
-#include "agent/core/SafePath.h"
 #include "agent/engine/FileSpecial.h"
 
 #include "common/CurrentUser.h"
 #include "common/DocumentFolders.h"
+#include "common/SafePath.h"
 #include "common/StringHelpers.h"
 #include "common/WriteScope.h"
 #include "platform/db/Database.h"

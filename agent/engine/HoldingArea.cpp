@@ -4,7 +4,7 @@
 #include "agent/core/AgentDataFiles.h"
 #include "agent/core/AgentFiles.h"
 #include "agent/core/MessageList.h"
-#include "agent/core/SafePath.h"
+#include "common/SafePath.h"
 
 #include "common/Messages.h"
 #include "platform/db/Database.h"

@@ -18,7 +18,7 @@
 #include "agent/core/MessageList.h"
 #include "agent/core/RunChecks.h"
 #include "agent/core/RunStop.h"
-#include "agent/core/SafePath.h"
+#include "common/SafePath.h"
 #include "agent/engine/EngineEntryPoints.h"
 
 #include "common/FileHelpers.h"

@@ -1,6 +1,10 @@
-// EmailListMethods: the list filter shortcuts.
+// EmailListMethods: the list filter shortcuts, and the filed e-mails of one company or job.
 #include "filer/lists/EmailListMethods.h"
 
+#include "filer/lists/FilingScreenLink.h"
+#include "filer/lists/RecordLists.h"
+
+#include "filer/core/FilerSettings.h"
 #include "filer/core/Globals.h"
 
 void emList_Filters_Clear()
@@ -10,4 +14,29 @@ void emList_Filters_Clear()
     gnFilter_JobID = 0;
     gnFilter_MailboxID = 0;
     gnFilter_UserIDNo = 0;
+}
+
+void emList_Show_CoJob(const std::function<void()> &closeCaller, qint32 /*companyId*/, qint32 contactId, qint32 jobId)
+{
+    constexpr qint32 kEmailList = 1;
+    constexpr qint32 kFiled = 2;
+    constexpr qint32 kBothDirections = 0;
+
+    gnFilter_JobID = jobId;
+    gnFilter_CompanyContactID = contactId;
+    gnFilter_CompanyID = gnCurCompanyID;
+    gnListMode = kEmailList;
+    gsSortField = Filer_ListView1_SortField(1, kEmailList);
+    gnSelFiledStatusID = kFiled;
+    gnSelInOutID = kBothDirections;
+    gnFilter_AgeDays = prmGetf_RecordEmailListDays();
+
+    zym::FilingScreenLink &screen = zym::FilingScreenLink::current();
+    screen.selectFiledStatus(kFiled);
+    screen.setAgeDaysFiled(QString::number(gnFilter_AgeDays));
+    screen.setSearchText(QString());
+    if (closeCaller)
+        closeCaller();
+    screen.zListView1_Refresh1(gnSelInOutID, gnSelFiledStatusID);
+    screen.zSetLabels();
 }

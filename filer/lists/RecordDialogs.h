@@ -18,10 +18,11 @@ enum class RecordDialog {
     User,         // frmUser_Edit on gnEditUserIDNo
     StaffGroup,   // frmzmtStaffGroup_Edit on gnEditStaffGroupID
     Email,        // frmEmail_Edit on gnCurEmailID
+    EmailExtra,   // frmEmail_Extra on gsEmailSubjectForFilename, asked before an allocation
 };
 
-// The lists reach the record dialogs only through this seam: the dialogs are built on the lists,
-// so the lists cannot call them. The caller has set the dialog's id global; show returns when a
+// The lists, the allocation and the record routines reach the record dialogs only through this
+// seam: the dialogs are built on them, so they cannot call the dialogs. The caller has set the dialog's id global; show returns when a
 // modal dialog has closed, at once for one shown without waiting. Until the program makes its
 // own current, each dialog is reported as not available yet.
 class RecordDialogs {

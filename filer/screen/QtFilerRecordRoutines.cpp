@@ -2,10 +2,14 @@
 #include "filer/screen/QtFilerRecordRoutines.h"
 
 #include "filer/options/OptionsActions.h"
+#include "filer/records/GroupMethods.h"
 
 namespace zym {
 
-void QtFilerRecordRoutines::Update_PrimaryGroupID(qint32 /*companyId*/, qint32 /*groupId*/) {}
+void QtFilerRecordRoutines::Update_PrimaryGroupID(qint32 companyId, qint32 groupId)
+{
+    Group_UpdatePrimaryGroups(companyId, groupId);
+}
 
 void QtFilerRecordRoutines::zCheckAndSetAllocations(bool confirm) { ::zCheckAndSetAllocations(confirm); }
 

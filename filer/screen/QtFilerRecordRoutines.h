@@ -7,8 +7,6 @@ namespace zym {
 
 class QtFilerRecordRoutines : public FilerRecordRoutines {
 public:
-    // The primary-group recomputation of the company dialogs comes with them; until then it
-    // changes nothing.
     void Update_PrimaryGroupID(qint32 companyId, qint32 groupId) override;
     void zCheckAndSetAllocations(bool confirm) override;
 };

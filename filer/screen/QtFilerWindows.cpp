@@ -8,8 +8,8 @@
 #include "filer/options/frmOptions.h"
 #include "filer/options/frmOptionsMy.h"
 #include "filer/options/frmParams.h"
-#include "filer/records/frmMailbox_Edit.h"
-#include "filer/records/frmUser_Edit.h"
+#include "filer/records/ui/frmMailbox_Edit.h"
+#include "filer/records/ui/frmUser_Edit.h"
 
 #include "filer/core/FilerStartUp.h"
 

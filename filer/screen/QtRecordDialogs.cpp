@@ -3,8 +3,13 @@
 
 #include "filer/screen/MDIForm1.h"
 
-#include "filer/records/frmMailbox_Edit.h"
-#include "filer/records/frmUser_Edit.h"
+#include "filer/records/ui/frmCoCo_Edit.h"
+#include "filer/records/ui/frmCompany_Edit.h"
+#include "filer/records/ui/frmEmail_Extra.h"
+#include "filer/records/ui/frmGroup_Edit.h"
+#include "filer/records/ui/frmJob_Edit.h"
+#include "filer/records/ui/frmMailbox_Edit.h"
+#include "filer/records/ui/frmUser_Edit.h"
 
 #include "common/Messages.h"
 
@@ -30,6 +35,21 @@ void showDialog(bool modal)
 void QtRecordDialogs::show(RecordDialog dialog, bool modal)
 {
     switch (dialog) {
+    case RecordDialog::Company:
+        showDialog<frmCompany_Edit>(modal);
+        return;
+    case RecordDialog::Contact:
+        showDialog<frmCoCo_Edit>(modal);
+        return;
+    case RecordDialog::Job:
+        showDialog<frmJob_Edit>(modal);
+        return;
+    case RecordDialog::Group:
+        showDialog<frmGroup_Edit>(modal);
+        return;
+    case RecordDialog::EmailExtra:
+        showDialog<frmEmail_Extra>(modal);
+        return;
     case RecordDialog::Mailbox:
         showDialog<frmMailbox_Edit>(modal);
         return;

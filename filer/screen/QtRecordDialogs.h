@@ -5,8 +5,8 @@
 
 namespace zym {
 
-// The mailbox dialog opens without waiting, the user dialog modally, over the main window; the
-// dialogs still to be built are reported as not available yet.
+// Each dialog opens over the main window, modally (returning once it has closed) or without waiting
+// as the caller asks; the dialogs still to be built are reported as not available yet.
 class QtRecordDialogs : public RecordDialogs {
 public:
     void show(RecordDialog dialog, bool modal) override;

@@ -47,6 +47,12 @@ std::optional<QString> LoggingUiServices::askInput(const QString &prompt, const 
     return defaultText;
 }
 
+std::optional<QString> LoggingUiServices::askFolder(const QString &title, const QString &startFolder)
+{
+    writeLine(QStringLiteral("Folder picker, cancelled"), title, startFolder);
+    return std::nullopt;
+}
+
 void LoggingUiServices::setStatusLine(const QString &) {}
 
 void LoggingUiServices::closeStatusLine() {}

@@ -11,7 +11,7 @@ namespace zym {
 // Shows nothing and never waits. Each box, question and input box becomes one line handed to the
 // sink, "<kind> (<title>): <text>", its own line breaks folded into " / " so that a log or the
 // error output keeps one line per box. A question gets the answer its default button gives, No;
-// an input box gets the offered text. The status line and the beep leave no trace.
+// an input box gets the offered text; the folder picker is cancelled. The status line and the beep leave no trace.
 //
 // The sink decides where the lines go: the installer passes its error output (streamSink), where
 // the program that started it or cron's mail finds them; the launcher passes its log file.
@@ -31,6 +31,7 @@ protected:
     bool askConfirm(const QString &question, const QString &title) override;
     std::optional<QString> askInput(const QString &prompt, const QString &title, const QString &defaultText,
                                     InputEcho echo) override;
+    std::optional<QString> askFolder(const QString &title, const QString &startFolder) override;
     void setStatusLine(const QString &text) override;
     void closeStatusLine() override;
     void soundBeep() override;

@@ -2,6 +2,7 @@
 #include "platform/ui/QtUiServices.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -53,6 +54,14 @@ std::optional<QString> QtUiServices::askInput(const QString &prompt, const QStri
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
+}
+
+std::optional<QString> QtUiServices::askFolder(const QString &title, const QString &startFolder)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
 }
 
 void QtUiServices::setStatusLine(const QString &text)

@@ -21,6 +21,16 @@ void ScriptedUiServices::queueInputCancel()
     m_answers.push_back(Answer{UiCallKind::Input, false, std::nullopt});
 }
 
+void ScriptedUiServices::queueFolder(const QString &path)
+{
+    m_answers.push_back(Answer{UiCallKind::SelectFolder, false, path});
+}
+
+void ScriptedUiServices::queueFolderCancel()
+{
+    m_answers.push_back(Answer{UiCallKind::SelectFolder, false, std::nullopt});
+}
+
 std::vector<UiCall> ScriptedUiServices::callsOf(UiCallKind kind) const
 {
     std::vector<UiCall> found;
@@ -32,7 +42,9 @@ std::vector<UiCall> ScriptedUiServices::callsOf(UiCallKind kind) const
 int ScriptedUiServices::defaultedAnswers() const
 {
     return static_cast<int>(std::count_if(m_calls.begin(), m_calls.end(), [](const UiCall &call) {
-        return (call.kind == UiCallKind::Confirm || call.kind == UiCallKind::Input) && !call.scripted;
+        return (call.kind == UiCallKind::Confirm || call.kind == UiCallKind::Input ||
+                call.kind == UiCallKind::SelectFolder) &&
+               !call.scripted;
     }));
 }
 
@@ -77,7 +89,21 @@ std::optional<QString> ScriptedUiServices::askInput(const QString &prompt, const
     call.text = prompt;
     call.defaultText = defaultText;
     call.echo = echo;
-    if (!m_answers.empty() && m_answers.front().kind == UiCallKind::Input) {
+    return answerText(call);
+}
+
+std::optional<QString> ScriptedUiServices::askFolder(const QString &title, const QString &startFolder)
+{
+    UiCall call;
+    call.kind = UiCallKind::SelectFolder;
+    call.title = title;
+    call.defaultText = startFolder;
+    return answerText(call);
+}
+
+std::optional<QString> ScriptedUiServices::answerText(UiCall call)
+{
+    if (!m_answers.empty() && m_answers.front().kind == call.kind) {
         call.scripted = true;
         call.input = m_answers.front().text;
         m_answers.pop_front();

@@ -54,6 +54,11 @@ std::optional<QString> UiServices::input(const QString &prompt, const QString &t
     return askInput(prompt, settledTitle(title), defaultText, echo);
 }
 
+std::optional<QString> UiServices::selectFolder(const QString &title, const QString &startFolder)
+{
+    return askFolder(settledTitle(title), startFolder);
+}
+
 void UiServices::showStatus(const QString &text)
 {
     setStatusLine(text);

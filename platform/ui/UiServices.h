@@ -8,12 +8,12 @@
 namespace zym {
 
 // What a box or status call was; the scripted services record calls by it.
-enum class UiCallKind { Error, Warning, Message, Confirm, Input, StatusShow, StatusHide, Beep };
+enum class UiCallKind { Error, Warning, Message, Confirm, Input, StatusShow, StatusHide, Beep, SelectFolder };
 
 // How an input box shows what the user types.
 enum class InputEcho { Normal, Masked };
 
-// Message, warning, confirmation and input boxes, the status line and the beep.
+// Message, warning, confirmation and input boxes, the folder picker, the status line and the beep.
 //
 // The boxes wait for the user's answer. An empty title stands for the program's title, as a box
 // without a title of its own bears it; the title is settled here once, so every implementation
@@ -35,6 +35,9 @@ public:
     // An input box offering defaultText; the typed text, or nullopt when the box was cancelled.
     std::optional<QString> input(const QString &prompt, const QString &title = QString(),
                                  const QString &defaultText = QString(), InputEcho echo = InputEcho::Normal);
+    // The folder picker: the full path of the folder the user chose, or nullopt when the picker was
+    // cancelled. It opens at startFolder when that is given.
+    std::optional<QString> selectFolder(const QString &title, const QString &startFolder = QString());
     // The one-line status window: showStatus() opens it when needed and replaces its line,
     // hideStatus() closes it (the next showStatus() opens it afresh).
     void showStatus(const QString &text);
@@ -56,6 +59,7 @@ protected:
     virtual bool askConfirm(const QString &question, const QString &title) = 0;
     virtual std::optional<QString> askInput(const QString &prompt, const QString &title, const QString &defaultText,
                                             InputEcho echo) = 0;
+    virtual std::optional<QString> askFolder(const QString &title, const QString &startFolder) = 0;
     virtual void setStatusLine(const QString &text) = 0;
     virtual void closeStatusLine() = 0;
     virtual void soundBeep() = 0;

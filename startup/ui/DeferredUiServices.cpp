@@ -75,6 +75,11 @@ std::optional<QString> DeferredUiServices::askInput(const QString &prompt, const
     return target().input(prompt, title, defaultText, echo);
 }
 
+std::optional<QString> DeferredUiServices::askFolder(const QString &title, const QString &startFolder)
+{
+    return target().selectFolder(title, startFolder);
+}
+
 void DeferredUiServices::setStatusLine(const QString &text)
 {
     target().showStatus(text);

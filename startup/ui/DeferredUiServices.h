@@ -31,6 +31,7 @@ protected:
     bool askConfirm(const QString &question, const QString &title) override;
     std::optional<QString> askInput(const QString &prompt, const QString &title, const QString &defaultText,
                                     InputEcho echo) override;
+    std::optional<QString> askFolder(const QString &title, const QString &startFolder) override;
     void setStatusLine(const QString &text) override;
     void closeStatusLine() override;
     void soundBeep() override;

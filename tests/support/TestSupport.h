@@ -1,7 +1,8 @@
-// Helpers for tests: temporary folders and small file fixtures.
+// Helpers for tests: temporary folders, small file fixtures, and the environment of an unattended program.
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,5 +21,9 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The environment of a program started as cron starts it: no display at all, and the user's own
+// settings (mail profile, key files) in configHome, inside the test's folder.
+QProcessEnvironment unattendedEnvironment(const QString &configHome);
 
 } // namespace zym::test

@@ -1,6 +1,6 @@
 // Tests of the holding area and the document folders: the templates, the roots' order, internal mail, and names that try to leave their folder.
 #include "agent/core/DocumentFolders.h"
-#include "agent/core/SafePath.h"
+#include "common/SafePath.h"
 
 #include "tests/agent/core/AgentFixture.h"
 
@@ -233,6 +233,13 @@ TEST_F(DocumentFolders, JobFolders)
     EXPECT_EQ(Getf_JobFolder(qint32(job), 0, true), m_docs + QStringLiteral("Jobs/Tower/"));
     EXPECT_EQ(Getf_JobDocFolder(qint32(job)), QStringLiteral("Tower"));
     EXPECT_EQ(Getf_JobDocFolder(0), QString());
+    // A blank folder name files under the job number, never into the base itself.
+    const qint64 blank = addJob(QStringLiteral("J201"), QStringLiteral("  "), 0);
+    EXPECT_EQ(Getf_JobFolder(qint32(blank), 0, true), m_docs + QStringLiteral("Jobs/J201/"));
+    // A job dialog's unsaved folder name and number take the same road.
+    EXPECT_EQ(Getf_JobFolder_Of(qint32(job), 0, true, QStringLiteral("Tower/../Annex"), QStringLiteral("J200")),
+              m_docs + QStringLiteral("Jobs/Tower_.._Annex/"));
+    EXPECT_EQ(Getf_JobFolder_Of(qint32(job), 0, true, QString(), QStringLiteral("J200")), m_docs + QStringLiteral("Jobs/J200/"));
     setParam(QStringLiteral("DocPathJob"), QVariant());
     EXPECT_EQ(Getf_JobFolder(qint32(job), 0, false), QString());
     ASSERT_EQ(shown(UiCallKind::Error).size(), 1);

@@ -7,13 +7,14 @@
 #include "agent/core/DocumentFolders.h"
 #include "agent/core/MessageList.h"
 #include "agent/core/RunChecks.h"
-#include "agent/core/SafePath.h"
 #include "agent/engine/EmailLogon.h"
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/HoldingArea.h"
 #include "agent/engine/ImportRun.h"
 #include "agent/engine/ImportStaging.h"
 #include "common/PathChecks.h"
+
+#include "common/SafePath.h"
 
 #include "demo/MailMessage.h"
 #include "demo/MaildirWriter.h"

@@ -102,6 +102,8 @@ TEST_F(TreeKeys, SplitNameAtTheFirstBlank)
         {"Cher", "Cher", ""},
         {"Mary Ann Smith", "Ann Smith", "Mary"},
         {" Leading", "Leading", ""},
+        {"Mary Ann O'Neill", "Ann O'Neill", "Mary"},
+        {"Smith,  Jo ", " Jo ", "Smith,"},
         {"", "", ""},
     };
     for (const Case &c : cases) {

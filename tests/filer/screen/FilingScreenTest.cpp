@@ -1,13 +1,17 @@
-// Tests of the filing screen on the demo office after the agent's run: its opening, the status and direction selectors, the column click, the View menu's lists, record opening and the bold mark.
+// Tests of the filing screen on the demo office after the agent's run: its opening, the status and direction selectors, the column click, the View menu's lists, record opening, the bold mark, and what the record dialogs change on it.
 #include "filer/screen/ImageList.h"
 #include "filer/screen/MDIForm1.h"
 #include "filer/screen/QtFilerSeams.h"
+#include "filer/screen/QtFilingScreenLink.h"
 #include "filer/screen/TreeWidgetTree.h"
 #include "filer/screen/frmFiler.h"
 
+#include "filer/lists/EmailListMethods.h"
 #include "filer/lists/RecordDialogs.h"
+#include "filer/records/ui/frmCompany_Edit.h"
 
 #include "filer/core/DataFiles.h"
+#include "filer/core/FilerRecordRoutines.h"
 #include "filer/core/FilerStartUp.h"
 #include "filer/core/Globals.h"
 #include "tests/filer/core/FilerDataFixture.h"
@@ -26,7 +30,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -46,6 +49,7 @@ protected:
         FilerDataFixture::SetUp();
         m_seams.emplace();
         m_previousDialogs = RecordDialogs::setCurrent(&m_dialogs);
+        m_previousLink = FilingScreenLink::setCurrent(&m_link);
         setFilerCommandLine(QStringLiteral(""));
         resetFilerProgramEnded();
         QApplication::setQuitOnLastWindowClosed(false);
@@ -69,6 +73,7 @@ protected:
         QApplication::setQuitOnLastWindowClosed(true);
         resetFilerProgramEnded();
         setFilerCommandLine(QString());
+        FilingScreenLink::setCurrent(m_previousLink);
         RecordDialogs::setCurrent(m_previousDialogs);
         m_seams.reset();
         FilerDataFixture::TearDown();
@@ -82,12 +87,8 @@ protected:
         // wait for a fresh copy of the template to settle.
         const QString work = defaultFileName(DatabaseKind::Work);
         ASSERT_TRUE(QFile::copy(m_demo.serverFolder + work, m_demo.agentFolder + work));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QLatin1String(name));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.path() + QStringLiteral("/config"));
         QProcess agent;
-        agent.setProcessEnvironment(environment);
+        agent.setProcessEnvironment(unattendedEnvironment(m_tmp.path() + QStringLiteral("/config")));
         agent.setWorkingDirectory(m_demo.agentFolder);
         agent.start(program, {QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")});
         ASSERT_TRUE(agent.waitForFinished(120000));
@@ -177,12 +178,14 @@ protected:
 
     std::optional<QtFilerSeams> m_seams;
     RecordingDialogs m_dialogs;
+    QtFilingScreenLink m_link;
     demo::OfficeLayout m_demo;
     frmFiler *m_screen = nullptr;
     QTreeView *m_list = nullptr;
 
 private:
     RecordDialogs *m_previousDialogs = nullptr;
+    FilingScreenLink *m_previousLink = nullptr;
 };
 
 const QString kRootsOnly = QStringList{
@@ -382,6 +385,49 @@ TEST_F(FilingScreen, ClickingARecordOpensItAndDoubleClickingAnEmailOpensItsRecor
     ASSERT_FALSE(m_dialogs.shown.isEmpty());
     EXPECT_EQ(m_dialogs.shown.last(), std::make_pair(RecordDialog::Email, false));
     EXPECT_EQ(QString::number(gnCurEmailID), m_list->model()->index(2, 0).data().toString());
+}
+
+TEST_F(FilingScreen, ACompanySavedFromItsListShowsInTheListAndItsEmailListOpensOnItsFiledMail)
+{
+    choose("mnuOptCompanyList");
+    ASSERT_GE(m_list->model()->rowCount(), 1);
+    m_screen->listView1().selectOnly(0);
+    gnCurCompanyID = m_list->model()->index(0, 0).data().toInt();
+    {
+        frmCompany_Edit dialog;
+        dialog.show();
+        dialog.findChild<QLineEdit *>(QStringLiteral("txtCompanyName"))->setText(QStringLiteral("AAA Renamed Ltd"));
+        dialog.cmdSave_Click();
+    }
+    EXPECT_TRUE(column(1).contains(QStringLiteral("AAA Renamed Ltd")));
+    EXPECT_EQ(m_screen->listView1().selectedRow(), -1);
+
+    control<QLineEdit>("txtSearchText")->setText(QStringLiteral("left over"));
+    emList_Show_CoJob({}, gnCurCompanyID, 0, 0);
+    EXPECT_EQ(gnListMode, 1);
+    EXPECT_EQ(m_screen->ListView2()->selectedItems().first()->text(0), QStringLiteral("Filed"));
+    EXPECT_TRUE(isBoldEntry(m_screen->ListView2(), 2));
+    EXPECT_EQ(control<QLineEdit>("txtAgeDays_Filed")->text(), QStringLiteral("365"));
+    EXPECT_TRUE(control<QLineEdit>("txtSearchText")->text().isEmpty());
+    EXPECT_EQ(gnFilter_CompanyID, gnCurCompanyID);
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FilingScreen, TheStartUpsPrimaryGroupCallWorksOutEveryCompanysPrimaryGroup)
+{
+    const QString main = m_demo.mainFile();
+    const QString lost = QStringLiteral("SELECT COUNT(*) FROM Company WHERE GroupID_Primary IS NULL"
+                                        " AND CompanyID IN (SELECT CompanyID FROM CompanyGroup)");
+    runIn(main, QStringLiteral("UPDATE Company SET GroupID_Primary = NULL"));
+    runIn(main, QStringLiteral("UPDATE zmtGroup SET SystemYN = 0"));
+    ASSERT_GT(valueIn(main, lost).toInt(), 0);
+
+    // The call the first-run clearing makes, through the routines the program puts in place.
+    FilerRecordRoutines::current().Update_PrimaryGroupID(0, 0);
+
+    EXPECT_EQ(valueIn(main, lost).toInt(), 0);
+    EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM zmtGroup WHERE SystemYN = 0")).toInt(), 0);
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FilingScreen, TheBoldMarkFollowsTheClickedEmail)

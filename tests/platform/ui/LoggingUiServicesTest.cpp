@@ -50,13 +50,15 @@ TEST_F(LoggingUiServicesTest, QuestionsTakeTheDefaultAnswerAndSaySo)
     EXPECT_FALSE(ui.confirm(QStringLiteral("Install Update")));
     EXPECT_EQ(ui.input(QStringLiteral("Enter Password"), QString(), QStringLiteral("s3cret"), InputEcho::Masked),
               std::optional<QString>(QStringLiteral("s3cret")));
+    EXPECT_EQ(ui.selectFolder(QStringLiteral("Select Folder"), QStringLiteral("/srv")), std::nullopt);
     // The status line and the beep leave no line.
     ui.showStatus(QStringLiteral("Downloading..."));
     ui.hideStatus();
     ui.beep();
-    ASSERT_EQ(m_lines.size(), 2);
+    ASSERT_EQ(m_lines.size(), 3);
     EXPECT_EQ(m_lines[0], QStringLiteral("Question, answered No (Confirmation): Install Update"));
     EXPECT_EQ(m_lines[1], QStringLiteral("Input, answered with the offered text (installer): Enter Password"));
+    EXPECT_EQ(m_lines[2], QStringLiteral("Folder picker, cancelled (Select Folder): /srv"));
     // The offered text may be a password's: it never reaches the log.
     for (const QString &line : m_lines)
         EXPECT_FALSE(line.contains(QStringLiteral("s3cret"))) << line.toStdString();

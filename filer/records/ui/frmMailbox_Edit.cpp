@@ -1,16 +1,16 @@
-// frmUser_Edit: the frame of the record dialog for a user's zmtUser row (gnEditUserIDNo).
-#include "filer/records/frmUser_Edit.h"
+// frmMailbox_Edit: the frame of the record dialog for a mailbox's zmtMailbox row (gnEditMailboxID).
+#include "filer/records/ui/frmMailbox_Edit.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmUser_Edit::frmUser_Edit(QWidget *parent) : QDialog(parent)
+frmMailbox_Edit::frmMailbox_Edit(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmUser_Edit"));
-    setWindowTitle(QStringLiteral("User Record"));
+    setObjectName(QStringLiteral("frmMailbox_Edit"));
+    setWindowTitle(QStringLiteral("Mailbox Record"));
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(QStringLiteral("User Record"), this);
+    auto *heading = new QLabel(QStringLiteral("Mailbox Record"), this);
     heading->setObjectName(QStringLiteral("lblHeading"));
     layout->addWidget(heading);
     auto *cancel = new QPushButton(QStringLiteral("Cance&l"), this);

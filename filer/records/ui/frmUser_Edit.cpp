@@ -1,16 +1,16 @@
-// frmMailbox_Edit: the frame of the record dialog for a mailbox's zmtMailbox row (gnEditMailboxID).
-#include "filer/records/frmMailbox_Edit.h"
+// frmUser_Edit: the frame of the record dialog for a user's zmtUser row (gnEditUserIDNo).
+#include "filer/records/ui/frmUser_Edit.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmMailbox_Edit::frmMailbox_Edit(QWidget *parent) : QDialog(parent)
+frmUser_Edit::frmUser_Edit(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmMailbox_Edit"));
-    setWindowTitle(QStringLiteral("Mailbox Record"));
+    setObjectName(QStringLiteral("frmUser_Edit"));
+    setWindowTitle(QStringLiteral("User Record"));
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(QStringLiteral("Mailbox Record"), this);
+    auto *heading = new QLabel(QStringLiteral("User Record"), this);
     heading->setObjectName(QStringLiteral("lblHeading"));
     layout->addWidget(heading);
     auto *cancel = new QPushButton(QStringLiteral("Cance&l"), this);

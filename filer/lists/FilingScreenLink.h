@@ -1,0 +1,40 @@
+// FilingScreenLink: what the record dialogs change on the filing screen after they have changed data.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace zym {
+
+// The record dialogs are built below the filing screen, so they reach it only through this small
+// interface, which the screen makes current once it is there. Until then (and in a program part
+// without the screen) every call does nothing.
+class FilingScreenLink {
+public:
+    virtual ~FilingScreenLink() = default;
+
+    // frmFiler.zBuildTreeSOURCE: rebuilds the main list for gnListMode and refreshes its labels.
+    virtual void zBuildTreeSOURCE() {}
+    // Leaves no line of the main list selected.
+    virtual void clearListSelection() {}
+    // The age box of the filed-mail window (txtAgeDays_Filed) and the search box (txtSearchText).
+    virtual void setAgeDaysFiled(const QString & /*days*/) {}
+    virtual void setSearchText(const QString & /*text*/) {}
+    // Selects the filed status in the status selector (ListView2): 3 not allocated, 1 allocated, 2 filed.
+    virtual void selectFiledStatus(qint32 /*filedStatusId*/) {}
+    // frmFiler.zListView1_Refresh1: reloads the work list and shows that direction and status.
+    virtual void zListView1_Refresh1(qint32 /*inOutId*/, qint32 /*filedStatusId*/) {}
+    // frmFiler.zSetLabels.
+    virtual void zSetLabels() {}
+
+    static FilingScreenLink &current();
+    // Makes a link current (nullptr: back to the one that does nothing) and returns the previous
+    // one. The caller keeps ownership and keeps it alive while current.
+    static FilingScreenLink *setCurrent(FilingScreenLink *link);
+};
+
+// After a record dialog saved or deleted a row of a table whose list type is listType: when the
+// filing screen shows that list (gnListMode), it is rebuilt and left without a selection.
+void zRefreshSourceList(qint32 listType);
+
+} // namespace zym

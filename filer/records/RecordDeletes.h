@@ -1,0 +1,19 @@
+// RecordDeletes: deleting a company, job or contact with its own rows, refused while other records still refer to it.
+#pragma once
+
+#include <QtGlobal>
+
+// Each deletes the record together with the rows that are only its parts, in one write, and answers
+// whether the record was deleted. While other records still refer to it, nothing is deleted and the
+// reason is reported through ShowErr ("The company cannot be deleted: it still has 2 contacts and 1
+// job."), so no contact, job or e-mail is left pointing at a record that is gone. A record that is
+// not there answers false without a message; a failure is reported.
+//   company: refused while contacts, jobs or e-mails (their company, in Email and in the work list)
+//            refer to it; its CompanyGroup and CompanyStaffGroup rows go with it.
+//   job:     refused while e-mails (in Email and in the work list) are allocated to it; its JobTask
+//            and JobCompanyContact rows go with it.
+//   contact: refused while e-mails (in Email and in the work list) are of the contact; its
+//            JobCompanyContact rows go with it.
+bool Company_Delete(qint32 companyId);
+bool Job_Delete(qint32 jobId);
+bool Contact_Delete(qint32 contactId);

@@ -1,0 +1,184 @@
+// RecordForm: loading on creation, the two ways of closing, the mode-1 delete, the list rebuild, and the form's rows.
+#include "filer/records/ui/RecordForm.h"
+
+#include "filer/records/ui/FormBinding.h"
+
+#include "filer/lists/FilingScreenLink.h"
+
+#include "filer/core/DataFiles.h"
+#include "filer/core/Globals.h"
+#include "filer/core/RecordHelpers.h"
+
+#include "common/Messages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+RecordForm::RecordForm(const Spec &spec, qint32 editedId, QWidget *parent)
+    : QDialog(parent), m_spec(spec), m_id(editedId), m_mode(gnEditMode)
+{
+    setObjectName(spec.formName);
+    setWindowTitle(spec.caption);
+    auto *layout = new QVBoxLayout(this);
+    m_fields = new QGridLayout;
+    m_fields->setColumnStretch(1, 1);
+    layout->addLayout(m_fields);
+    layout->addStretch(1);
+    m_buttons = new QHBoxLayout;
+    m_buttons->addStretch(1);
+    layout->addLayout(m_buttons);
+}
+
+void RecordForm::zFormLoad()
+{
+    m_cancelled = false;
+    gfCancelledYN = false;
+    zLoad();
+    zCBO_Load();
+    zSetLabels();
+    SetFormRights();
+}
+
+void RecordForm::zLoad() { frmRecord_Load_DB(database(), this, m_spec.table, m_spec.keyField, m_id); }
+
+bool RecordForm::zSave()
+{
+    const bool saved = frmRecord_Save(database(), this, m_spec.table, m_spec.keyField, m_id);
+    zym::zRefreshSourceList(m_spec.listType);
+    return saved;
+}
+
+bool RecordForm::zDelete()
+{
+    zym::Database *db = database();
+    const bool deleted = rstRecord_Delete_DB(db, m_spec.table, m_spec.keyField, m_id);
+    if (deleted)
+        gfNewRecordDiscardedYN = true;
+    return deleted;
+}
+
+void RecordForm::cmdSave_Click()
+{
+    m_cancelled = false;
+    done(QDialog::Accepted);
+}
+
+void RecordForm::cmdCancel_Click()
+{
+    m_cancelled = true;
+    zOnCancel();
+    if (m_mode == 1 && m_spec.deletesNewRow)
+        zDelete();
+    done(QDialog::Rejected);
+}
+
+void RecordForm::closeSaving() { done(QDialog::Accepted); }
+
+void RecordForm::deleteAndClose(const QString &question)
+{
+    if (!ShowConfirm(question))
+        return;
+    zDelete();
+    closeSaving();
+}
+
+void RecordForm::done(int result)
+{
+    if (!m_unloaded) {
+        m_unloaded = true;
+        if (!m_cancelled) {
+            zSave();
+            zHandBack();
+        }
+        zUnload();
+        gfCancelledYN = m_cancelled;
+    }
+    QDialog::done(result);
+}
+
+void RecordForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape leaves the way Cancel does; QDialog would close it like the close box, which saves.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdCancel_Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+zym::Database *RecordForm::database() const { return m_spec.emailData ? EmailDB() : CurrentDB(); }
+
+int RecordForm::nextRow() const { return m_fields->rowCount() == 1 && !m_fields->itemAtPosition(0, 0) ? 0 : m_fields->rowCount(); }
+
+template <typename Control>
+Control *RecordForm::addLabelled(const QString &name, const QString &label)
+{
+    auto *control = new Control(this);
+    control->setObjectName(name);
+    auto *caption = new QLabel(label, this);
+    caption->setObjectName(QStringLiteral("lbl") + name.mid(3));
+    caption->setBuddy(control);
+    const int row = nextRow();
+    m_fields->addWidget(caption, row, 0);
+    m_fields->addWidget(control, row, 1);
+    return control;
+}
+
+QLineEdit *RecordForm::addLineEdit(const QString &name, const QString &label) { return addLabelled<QLineEdit>(name, label); }
+
+QComboBox *RecordForm::addComboBox(const QString &name, const QString &label) { return addLabelled<QComboBox>(name, label); }
+
+QCheckBox *RecordForm::addCheckBox(const QString &name, const QString &caption)
+{
+    auto *check = new QCheckBox(caption, this);
+    check->setObjectName(name);
+    m_fields->addWidget(check, nextRow(), 1);
+    return check;
+}
+
+QLabel *RecordForm::addHeading(const QString &name, const QString &text)
+{
+    auto *heading = new QLabel(text, this);
+    heading->setObjectName(name);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    m_fields->addWidget(heading, nextRow(), 0, 1, 2);
+    return heading;
+}
+
+void RecordForm::putBeside(QWidget *control, QWidget *beside)
+{
+    const int index = m_fields->indexOf(control);
+    if (index < 0)
+        return;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    m_fields->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    m_fields->addWidget(beside, row, column + columnSpan);
+}
+
+void RecordForm::inDialogColour(QWidget *box) const
+{
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::Base, palette().color(QPalette::Window));
+    box->setPalette(colours);
+}
+
+QPushButton *RecordForm::addButton(const QString &name, const QString &text)
+{
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    m_buttons->addWidget(button);
+    return button;
+}

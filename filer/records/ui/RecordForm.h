@@ -1,0 +1,107 @@
+// RecordForm: the life cycle every record dialog shares: its record, loading, Save, Cancel and closing, and the rows of its form.
+#pragma once
+
+#include "platform/db/Database.h"
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// A caller sets the dialog's edited-id global (and gnEditMode 1 for a row it has just inserted)
+// before making the dialog; the dialog keeps both from then on, so a dialog opened meanwhile, which
+// sets the same globals, cannot turn it to another row or mode. It loads at once: gfCancelledYN
+// false, zLoad (the row into the controls named after its fields), zCBO_Load, zSetLabels,
+// SetFormRights.
+//
+// It closes in one of two ways. Cancel (the button, or Escape) closes without saving; in mode 1 a
+// dialog whose row the caller inserted for it deletes the row again (zDelete). Every other way (Save,
+// the window's close box, a button that closes it to show something else) saves the changed
+// controls and hands the results back (zHandBack), and then, when the filing screen shows the
+// table's list, rebuilds it. The dialog's own choice decides, whatever another dialog did with the
+// shared flag meanwhile; gfCancelledYN tells the caller which way it closed.
+class RecordForm : public QDialog {
+    Q_OBJECT
+public:
+    struct Spec {
+        QString formName;         // the dialog's objectName: frmCompany_Edit, ...
+        QString caption;          // "Company Record", ...
+        QString table;            // Company, ...
+        QString keyField;         // CompanyID, ...
+        bool emailData = false;   // the table is in the e-mail file, else in the main data file
+        qint32 listType = 0;      // the filing screen's list of the table; 0: none to rebuild
+        bool deletesNewRow = false; // Cancel in mode 1 deletes the row
+    };
+
+    qint32 editedId() const { return m_id; }
+    qint32 editMode() const { return m_mode; }
+    bool cancelled() const { return m_cancelled; }
+
+    // The Save and Cancel buttons' actions.
+    void cmdSave_Click();
+    void cmdCancel_Click();
+
+protected:
+    RecordForm(const Spec &spec, qint32 editedId, QWidget *parent);
+
+    // The load event; the dialog's constructor calls it last, once its controls are there.
+    void zFormLoad();
+
+    virtual void zLoad();
+    virtual void zCBO_Load() {}
+    virtual void zSetLabels() {}
+    virtual void SetFormRights() {}
+    // Writes the changed controls; true when all was written (a row that is gone takes nothing).
+    virtual bool zSave();
+    // Deletes the row; true when there was one.
+    virtual bool zDelete();
+    // Cancel's own steps before the mode-1 delete.
+    virtual void zOnCancel() {}
+    // The results a saving close hands to the caller.
+    virtual void zHandBack() {}
+    // Steps after the save, whichever way the dialog closed.
+    virtual void zUnload() {}
+
+    // Closes the dialog the saving way, as a button that shows something else does.
+    void closeSaving();
+    // Asks the question and, on Yes, deletes the row and closes the dialog (which then saves nothing,
+    // the row being gone, and rebuilds the list).
+    void deleteAndClose(const QString &question);
+
+    zym::Database *database() const;
+    const Spec &spec() const { return m_spec; }
+
+    // Form rows: a label and its control under the last row, named as given ("lbl" and the field for
+    // the label). A widget put beside a row's control sits to its right.
+    QLineEdit *addLineEdit(const QString &name, const QString &label);
+    QComboBox *addComboBox(const QString &name, const QString &label);
+    QCheckBox *addCheckBox(const QString &name, const QString &caption);
+    QLabel *addHeading(const QString &name, const QString &text);
+    void putBeside(QWidget *control, QWidget *beside);
+    // A box in the dialog's own colour: a field the dialog fills for the user.
+    void inDialogColour(QWidget *box) const;
+    QPushButton *addButton(const QString &name, const QString &text);
+    QGridLayout *fieldsLayout() const { return m_fields; }
+
+    void done(int result) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    int nextRow() const;
+    template <typename Control>
+    Control *addLabelled(const QString &name, const QString &label);
+
+    Spec m_spec;
+    qint32 m_id = 0;
+    qint32 m_mode = 0;
+    bool m_cancelled = false;
+    bool m_unloaded = false;
+    QGridLayout *m_fields = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
+};

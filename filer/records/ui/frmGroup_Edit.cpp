@@ -1,0 +1,75 @@
+// frmGroup_Edit: the group dialog's controls, the captions that name the group, and its locked name.
+#include "filer/records/ui/frmGroup_Edit.h"
+
+#include "filer/core/Globals.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const RecordForm::Spec kGroup{.formName = QStringLiteral("frmGroup_Edit"),
+                                .caption = QStringLiteral("Group Record"),
+                                .table = QStringLiteral("zmtGroup"),
+                                .keyField = QStringLiteral("GroupID"),
+                                .listType = 7};
+
+} // namespace
+
+frmGroup_Edit::frmGroup_Edit(QWidget *parent) : RecordForm(kGroup, gnEditGroupID, parent)
+{
+    addLineEdit(QStringLiteral("txtGroupName"), QStringLiteral("Group Name"));
+    addLineEdit(QStringLiteral("txtRankingNoForPrimaryGroup"), QStringLiteral("Group Ranking"))
+        ->setToolTip(QStringLiteral("This will establish the priority when establishing a company's primary group "
+                                    "The primary group is important for the Document Management sub-folders"));
+
+    addHeading(QStringLiteral("lblInDatabase"), QStringLiteral("IN Zym DATABASE"));
+    addCheckBox(QStringLiteral("chkFileToCRMYN"), QStringLiteral("FileTo CRM Action Log"))
+        ->setToolTip(QStringLiteral("For Companies with this Group as it's Primary Group, Email records will be imported "
+                                    "into the Action table of the Contact Database"));
+
+    addHeading(QStringLiteral("lblInOutlook"), QStringLiteral("IN OUTLOOK"));
+    addCheckBox(QStringLiteral("chkFileToOutlookYN"), QStringLiteral("FileTo Outlook Company folder"))
+        ->setToolTip(QStringLiteral("At Email Filing, move the Outlook email message to a folder in your Outlook. This "
+                                    "would be either a Company Folder, or to or Group Folder if 'File To Group Level' is "
+                                    "ticked. This only is applied if File To Outlook is also switched on in Options"));
+    addCheckBox(QStringLiteral("chkOutlook_FileToGroupLevelYN"), QStringLiteral("File To Group Level (E.g. 'Suppliers')"))
+        ->setToolTip(QStringLiteral("Normally, emails are just moved from Inbox to Inbox FILED. But you can move them to "
+                                    "a Group sub-folder, or to a Group+ Company sub-folder"));
+    addCheckBox(QStringLiteral("chkOutlook_CommonFolderYN"), QStringLiteral("Use Common Folder"))->setVisible(false);
+
+    addHeading(QStringLiteral("lblInExplore"), QStringLiteral("IN EXPLORE"));
+    addCheckBox(QStringLiteral("chkFileToExploreYN"), QStringLiteral("FileTo Explore"))
+        ->setToolTip(QStringLiteral("At Email Filing, file a copy of the Outlook email message to either a Job Folder (if "
+                                    "File to Job is ticked in Options) or to a Contact folder.\n"
+                                    "E.g. <Job Folder>/Mail/Inbox/<date> <contact> <subject>.eml\n"
+                                    "or <Company Folder>/Mail/Inbox/<date> <contact> <subject>.eml"));
+    addCheckBox(QStringLiteral("chkFileToJobYN"), QStringLiteral("FileTo Job"))
+        ->setToolTip(QStringLiteral("At Email Filing, require a Job No to be selected as well a Contact. This only is "
+                                    "applied if File To Job is also switched on in Options"));
+    addLineEdit(QStringLiteral("txtPathForCompanyDocs"), QStringLiteral("Explore Path "));
+
+    auto *save = addButton(QStringLiteral("cmdSave"), QStringLiteral("&Save"));
+    auto *cancel = addButton(QStringLiteral("cmdCancel"), QStringLiteral("Cance&l"));
+    connect(save, &QPushButton::clicked, this, &RecordForm::cmdSave_Click);
+    connect(cancel, &QPushButton::clicked, this, &RecordForm::cmdCancel_Click);
+    resize(480, sizeHint().height());
+
+    zFormLoad();
+}
+
+void frmGroup_Edit::zSetLabels()
+{
+    const QString name = findChild<QLineEdit *>(QStringLiteral("txtGroupName"))->text();
+    QString groupLevel = QStringLiteral("File To Group Level ");
+    QString companyLevel = QStringLiteral("File To Company Level ");
+    if (!name.isEmpty()) {
+        groupLevel += QStringLiteral("(i.e. '\\Inbox FILED\\") + name + QStringLiteral("')");
+        companyLevel += QStringLiteral("(i.e. '\\Inbox FILED\\") + name + QStringLiteral("\\<companyName>\\')");
+    }
+    findChild<QCheckBox *>(QStringLiteral("chkOutlook_FileToGroupLevelYN"))->setText(groupLevel);
+    findChild<QCheckBox *>(QStringLiteral("chkFileToOutlookYN"))->setText(companyLevel);
+}
+
+void frmGroup_Edit::SetFormRights() { findChild<QLineEdit *>(QStringLiteral("txtGroupName"))->setEnabled(false); }

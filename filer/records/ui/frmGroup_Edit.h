@@ -1,0 +1,16 @@
+// frmGroup_Edit: the record dialog for a group's zmtGroup row (gnEditGroupID): its ranking, filing switches and document folder.
+#pragma once
+
+#include "filer/records/ui/RecordForm.h"
+
+// Opened on an existing group only, so Cancel never deletes, whatever the mode. The group's name is
+// shown and never saved; Outlook_CommonFolderYN is loaded and never shown nor saved.
+class frmGroup_Edit : public RecordForm {
+    Q_OBJECT
+public:
+    explicit frmGroup_Edit(QWidget *parent = nullptr);
+
+protected:
+    void zSetLabels() override;
+    void SetFormRights() override;
+};

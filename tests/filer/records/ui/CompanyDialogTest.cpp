@@ -1,0 +1,287 @@
+// Tests of the company dialog and the life cycle every record dialog shares: loading, Save, Cancel, the close box, Escape, the mode-1 delete.
+#include "filer/records/ui/frmCompany_Edit.h"
+
+#include "filer/core/Globals.h"
+#include "filer/records/CompanyMethods.h"
+#include "filer/records/ui/FormBinding.h"
+#include "filer/records/ui/frmGroup_Edit.h"
+#include "tests/filer/records/ui/DialogFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace zym::test {
+namespace {
+
+class CompanyDialog : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        m_clients = m_office.addGroup(QStringLiteral("Client"), 10).value();
+        m_hidden = m_office.addGroup(QStringLiteral("Retired"), 90).value();
+        runInMain(QStringLiteral("UPDATE zmtGroup SET SystemYN = 0 WHERE GroupID = ?"), {m_hidden});
+        runInMain(QStringLiteral("UPDATE zmtGroup SET PathForCompanyDocs = ? WHERE GroupID = ?"),
+                  {documents() + QStringLiteral("Clients"), m_clients});
+        m_acme = m_office.addCompany(QStringLiteral("Acme"), QStringLiteral("Acme Folder"), m_clients,
+                                     QStringLiteral("stored@acme.test")).value();
+        gnCurCompanyID = static_cast<qint32>(m_acme);
+    }
+    QVariant field(const QString &name) const
+    {
+        return mainValue(QStringLiteral("SELECT %1 FROM Company WHERE CompanyID = ?").arg(name), {m_acme});
+    }
+
+    qint64 m_clients = 0;
+    qint64 m_hidden = 0;
+    qint64 m_acme = 0;
+};
+
+TEST_F(CompanyDialog, OpensOnItsCompanySavesAndHandsTheNameBack)
+{
+    gnListMode = 4;
+    frmCompany_Edit dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Company Record"));
+    EXPECT_EQ(edit(dialog, QStringLiteral("txtCompanyName"))->text(), QStringLiteral("Acme"));
+    EXPECT_EQ(edit(dialog, QStringLiteral("txtCompanyFolderName"))->text(), QStringLiteral("Acme Folder"));
+    EXPECT_EQ(entries(combo(dialog, QStringLiteral("cboGroupID_Primary"))), QStringList{QStringLiteral("Client=%1").arg(m_clients)});
+    EXPECT_EQ(selected(combo(dialog, QStringLiteral("cboGroupID_Primary"))), QStringLiteral("Client"));
+    // No e-mail is current: the address box and its label are hidden and Company.Email is left alone.
+    EXPECT_TRUE(edit(dialog, QStringLiteral("txtEmail"))->isHidden());
+    EXPECT_TRUE(control<QLabel>(dialog, QStringLiteral("lblEmail"))->isHidden());
+    EXPECT_TRUE(control<QPushButton>(dialog, QStringLiteral("cmdSetCoNameFromEmail"))->isHidden());
+    EXPECT_FALSE(gfCancelledYN);
+
+    edit(dialog, QStringLiteral("txtCompanyName"))->setText(QStringLiteral("Acme & O'Brien"));
+    edit(dialog, QStringLiteral("txtEmail"))->setText(QStringLiteral("typed@acme.test"));
+    click(dialog, QStringLiteral("cmdSave"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(gfCancelledYN);
+    EXPECT_EQ(gsEditCompanyName, QStringLiteral("Acme & O'Brien"));
+    EXPECT_EQ(field(QStringLiteral("CompanyName")).toString(), QStringLiteral("Acme & O'Brien"));
+    EXPECT_EQ(field(QStringLiteral("Email")).toString(), QStringLiteral("stored@acme.test"));
+    EXPECT_EQ(m_screen.calls, (QStringList{QStringLiteral("zBuildTreeSOURCE(4)"), QStringLiteral("clearListSelection")}));
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
+}
+
+TEST_F(CompanyDialog, TheWaysOfClosing)
+{
+    const struct {
+        const char *name;
+        qint32 mode;
+        std::function<void(frmCompany_Edit &)> close;
+        bool saved;
+        bool deleted;
+    } cases[] = {
+        {"Save", 2, [](frmCompany_Edit &d) { d.cmdSave_Click(); }, true, false},
+        {"the close box", 2, [](frmCompany_Edit &d) { d.close(); }, true, false},
+        {"Cancel of an existing company", 2, [](frmCompany_Edit &d) { d.cmdCancel_Click(); }, false, false},
+        {"Escape", 2,
+         [](frmCompany_Edit &d) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&d, &escape);
+         },
+         false, false},
+        {"Cancel of a company just added", 1, [](frmCompany_Edit &d) { d.cmdCancel_Click(); }, false, true},
+        {"Save of a company just added", 1, [](frmCompany_Edit &d) { d.cmdSave_Click(); }, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        gnEditMode = c.mode;
+        gnCurCompanyID = Company_FindOrAdd(static_cast<qint32>(m_clients), QStringLiteral("New Co %1").arg(c.name));
+        const qint32 id = gnCurCompanyID;
+        gfNewRecordDiscardedYN = false;
+        gsEditCompanyName = QStringLiteral("before");
+        {
+            frmCompany_Edit dialog;
+            dialog.show();
+            edit(dialog, QStringLiteral("txtCompanyName"))->setText(QStringLiteral("Edited"));
+            c.close(dialog);
+            EXPECT_FALSE(dialog.isVisible());
+        }
+        EXPECT_EQ(gfCancelledYN, !c.saved);
+        EXPECT_EQ(gfNewRecordDiscardedYN, !c.saved);
+        EXPECT_EQ(gsEditCompanyName, c.saved ? QStringLiteral("Edited") : QStringLiteral("before"));
+        EXPECT_EQ(mainCount(QStringLiteral("SELECT COUNT(*) FROM Company WHERE CompanyID = ?"), {id}), c.deleted ? 0 : 1);
+        EXPECT_EQ(mainCount(QStringLiteral("SELECT COUNT(*) FROM CompanyGroup WHERE CompanyID = ?"), {id}), c.deleted ? 0 : 1);
+        if (!c.deleted) {
+            EXPECT_EQ(mainValue(QStringLiteral("SELECT CompanyName FROM Company WHERE CompanyID = ?"), {id}).toString(),
+                      c.saved ? QStringLiteral("Edited") : QStringLiteral("New Co %1").arg(c.name));
+        }
+    }
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
+}
+
+TEST_F(CompanyDialog, AGroupDialogCancelledInsideDoesNotCancelTheCompany)
+{
+    gnEditMode = 1;
+    gnCurCompanyID = Company_FindOrAdd(static_cast<qint32>(m_clients), QStringLiteral("Brand New"));
+    const qint32 id = gnCurCompanyID;
+    m_driven.group = [](QDialog &group) { static_cast<frmGroup_Edit &>(group).cmdCancel_Click(); };
+    {
+        frmCompany_Edit dialog;
+        dialog.show();
+        click(dialog, QStringLiteral("cmdEdit_Co"));
+        EXPECT_EQ(m_driven.calls, QStringList{QStringLiteral("group(%1)").arg(m_clients)});
+        EXPECT_TRUE(gfCancelledYN); // the group dialog's answer
+        edit(dialog, QStringLiteral("txtCompanyFolderName"))->setText(QStringLiteral("Brand New Folder"));
+        dialog.close();
+    }
+    // Closed with its close box, the company dialog saved; the company is kept with its group.
+    EXPECT_FALSE(gfCancelledYN);
+    EXPECT_EQ(mainValue(QStringLiteral("SELECT CompanyFolderName FROM Company WHERE CompanyID = ?"), {id}).toString(),
+              QStringLiteral("Brand New Folder"));
+    EXPECT_EQ(mainCount(QStringLiteral("SELECT COUNT(*) FROM CompanyGroup WHERE CompanyID = ?"), {id}), 1);
+}
+
+TEST_F(CompanyDialog, TheInternalCompanysNameIsLocked)
+{
+    const struct {
+        QString name;
+        bool locked;
+    } cases[] = {{QStringLiteral("Internal"), true}, {QStringLiteral("internal"), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        runInMain(QStringLiteral("UPDATE Company SET CompanyName = ? WHERE CompanyID = ?"), {c.name, m_acme});
+        frmCompany_Edit dialog;
+        dialog.show();
+        EXPECT_EQ(edit(dialog, QStringLiteral("txtCompanyName"))->isEnabled(), !c.locked);
+        edit(dialog, QStringLiteral("txtCompanyName"))->setText(QStringLiteral("Renamed"));
+        edit(dialog, QStringLiteral("txtDocBasePath"))->setText(QStringLiteral("/srv/internal"));
+        click(dialog, QStringLiteral("cmdSave"));
+        EXPECT_EQ(field(QStringLiteral("CompanyName")).toString(), c.locked ? c.name : QStringLiteral("Renamed"));
+        EXPECT_EQ(field(QStringLiteral("DocBasePath")).toString(), QStringLiteral("/srv/internal"));
+    }
+}
+
+TEST_F(CompanyDialog, TheCurrentEmailsAddress)
+{
+    addListLine(31, QStringLiteral("Jo"), QStringLiteral("jo@mail.acme.test"));
+    gnCurEmailID = 31;
+    frmCompany_Edit dialog;
+    dialog.show();
+    QLineEdit *address = edit(dialog, QStringLiteral("txtEmail"));
+    EXPECT_FALSE(address->isHidden());
+    EXPECT_EQ(address->text(), QStringLiteral("jo@mail.acme.test"));
+    click(dialog, QStringLiteral("cmdSetCoNameFromEmail"));
+    EXPECT_EQ(edit(dialog, QStringLiteral("txtCompanyName"))->text(), QStringLiteral("Mail"));
+    address->setText(QStringLiteral("jo@localhost"));
+    click(dialog, QStringLiteral("cmdSetCoNameFromEmail"));
+    EXPECT_EQ(edit(dialog, QStringLiteral("txtCompanyName"))->text(), QStringLiteral("Mail"));
+    dialog.close();
+    EXPECT_EQ(field(QStringLiteral("Email")).toString(), QStringLiteral("jo@localhost"));
+}
+
+TEST_F(CompanyDialog, AGroupOutsideTheListKeepsTheStoredGroup)
+{
+    runInMain(QStringLiteral("UPDATE Company SET GroupID_Primary = ? WHERE CompanyID = ?"), {m_hidden, m_acme});
+    frmCompany_Edit dialog;
+    dialog.show();
+    EXPECT_EQ(selected(combo(dialog, QStringLiteral("cboGroupID_Primary"))), QString());
+    click(dialog, QStringLiteral("cmdEdit_Co"));
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("No Company ID selected!")});
+    EXPECT_TRUE(m_driven.calls.isEmpty());
+    click(dialog, QStringLiteral("cmdSave"));
+    EXPECT_EQ(field(QStringLiteral("GroupID_Primary")).toLongLong(), m_hidden);
+}
+
+TEST_F(CompanyDialog, FolderNameAndPathFollowNameAndGroup)
+{
+    runInMain(QStringLiteral("UPDATE Company SET CompanyFolderName = NULL, DocBasePath = NULL WHERE CompanyID = ?"), {m_acme});
+    frmCompany_Edit dialog;
+    dialog.show();
+    QLineEdit *folder = edit(dialog, QStringLiteral("txtCompanyFolderName"));
+    QLineEdit *path = edit(dialog, QStringLiteral("txtDocBasePath"));
+    QComboBox *group = combo(dialog, QStringLiteral("cboGroupID_Primary"));
+
+    leave(edit(dialog, QStringLiteral("txtCompanyName")));
+    EXPECT_EQ(folder->text(), QStringLiteral("Acme"));
+    edit(dialog, QStringLiteral("txtCompanyName"))->setText(QStringLiteral("Acme Two"));
+    leave(edit(dialog, QStringLiteral("txtCompanyName")));
+    EXPECT_EQ(folder->text(), QStringLiteral("Acme")); // a folder name there is never changed
+
+    leave(group);
+    EXPECT_EQ(path->text(), documents() + QStringLiteral("Clients"));
+    EXPECT_TRUE(m_ui.callsOf(UiCallKind::Confirm).empty());
+    path->setText(QStringLiteral("/somewhere"));
+    m_ui.queueConfirm(false);
+    m_ui.queueConfirm(true);
+    leave(group);
+    EXPECT_EQ(path->text(), QStringLiteral("/somewhere"));
+    leave(group);
+    EXPECT_EQ(path->text(), documents() + QStringLiteral("Clients"));
+    EXPECT_EQ(shown(UiCallKind::Confirm),
+              QStringList(2, QStringLiteral("Overwrite path with ") + documents() + QStringLiteral("Clients")));
+}
+
+TEST_F(CompanyDialog, BrowseOpensTheCompanysFolder)
+{
+    runInMain(QStringLiteral("UPDATE Company SET DocBasePath = NULL WHERE CompanyID = ?"), {m_acme});
+    frmCompany_Edit dialog;
+    dialog.show();
+    click(dialog, QStringLiteral("lblBrowsePath"));
+    // The group's root is made; the company's folder below it is opened.
+    EXPECT_TRUE(QDir(documents() + QStringLiteral("Clients")).exists());
+    EXPECT_EQ(m_opener.opened(), QStringList{documents() + QStringLiteral("Clients/Acme Folder/")});
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
+}
+
+TEST_F(CompanyDialog, DeleteRefusesWhileContactsRemainAndElseDeletesAndCloses)
+{
+    gnListMode = 4;
+    const qint64 contact = m_office.addContact(m_acme, QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("a@b.test")).value();
+    frmCompany_Edit dialog;
+    dialog.show();
+    m_ui.queueConfirm(false);
+    click(dialog, QStringLiteral("cmdDelete"));
+    EXPECT_TRUE(dialog.isVisible());
+    m_ui.queueConfirm(true);
+    click(dialog, QStringLiteral("cmdDelete"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("The company cannot be deleted: it still has 1 contact.")});
+
+    runInMain(QStringLiteral("DELETE FROM CompanyContact WHERE CompanyContactID = ?"), {contact});
+    m_ui.queueConfirm(true);
+    click(dialog, QStringLiteral("cmdDelete"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(shown(UiCallKind::Confirm), QStringList(3, QStringLiteral("Delete Company")));
+    EXPECT_EQ(mainCount(QStringLiteral("SELECT COUNT(*) FROM Company")), 0);
+    EXPECT_EQ(m_screen.calls, (QStringList{QStringLiteral("zBuildTreeSOURCE(4)"), QStringLiteral("clearListSelection")}));
+}
+
+TEST_F(CompanyDialog, TheListButtons)
+{
+    gnFilter_AgeDays = 30;
+    {
+        frmCompany_Edit dialog;
+        gnCurCompanyID = 0; // another dialog moved on meanwhile
+        dialog.show();
+        edit(dialog, QStringLiteral("txtCompanyFolderName"))->setText(QStringLiteral("Saved First"));
+        click(dialog, QStringLiteral("cmdContactList"));
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_EQ(field(QStringLiteral("CompanyFolderName")).toString(), QStringLiteral("Saved First"));
+    EXPECT_EQ(gnCurCompanyID, m_acme);
+    EXPECT_EQ(gnListMode, 5);
+    EXPECT_EQ(gsSortField, QStringLiteral("Email"));
+    EXPECT_EQ(m_screen.calls, (QStringList{QStringLiteral("setAgeDaysFiled(30)"), QStringLiteral("setSearchText()"),
+                                           QStringLiteral("zBuildTreeSOURCE(5)")}));
+
+    m_screen.calls.clear();
+    {
+        frmCompany_Edit dialog;
+        dialog.show();
+        click(dialog, QStringLiteral("cmdEmailList"));
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_EQ(gnListMode, 1);
+    EXPECT_EQ(gnFilter_CompanyID, m_acme);
+    EXPECT_EQ(m_screen.calls.last(), QStringLiteral("zSetLabels"));
+    EXPECT_FALSE(gfCancelledYN);
+}
+
+} // namespace
+} // namespace zym::test

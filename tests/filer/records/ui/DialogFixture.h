@@ -1,0 +1,59 @@
+// DialogFixture: the record dialogs opened for real on an office's files, with the user's actions scripted.
+#pragma once
+
+#include "filer/lists/RecordDialogs.h"
+#include "tests/filer/records/RecordsFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+
+class QDialog;
+
+namespace zym::test {
+
+// Opens each dialog for real, shown, and runs the script for it as the user's actions; a dialog the
+// script leaves open is then closed with the window's close box. Every opening is recorded as in
+// ScriptedDialogs.
+class DrivenDialogs : public RecordDialogs {
+public:
+    void show(RecordDialog dialog, bool modal) override;
+
+    QStringList calls;
+    std::function<void(QDialog &)> company;
+    std::function<void(QDialog &)> contact;
+    std::function<void(QDialog &)> job;
+    std::function<void(QDialog &)> group;
+    std::function<void(QDialog &)> extra;
+};
+
+class DialogFixture : public RecordsFixture {
+protected:
+    void SetUp() override;
+
+    // A control of the dialog by its name; the test fails when there is none.
+    template <typename Control>
+    static Control *control(const QWidget &dialog, const QString &name)
+    {
+        auto *found = dialog.findChild<Control *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    static QLineEdit *edit(const QWidget &dialog, const QString &name) { return control<QLineEdit>(dialog, name); }
+    static QComboBox *combo(const QWidget &dialog, const QString &name) { return control<QComboBox>(dialog, name); }
+    static QCheckBox *check(const QWidget &dialog, const QString &name) { return control<QCheckBox>(dialog, name); }
+    static void click(const QWidget &dialog, const QString &name) { control<QPushButton>(dialog, name)->click(); }
+    // The focus coming into or leaving a control as the user moves it.
+    static void enter(QWidget *control);
+    static void leave(QWidget *control);
+    // The entries of a combo box as "text=key", and its selected text (empty: none).
+    static QStringList entries(const QComboBox *combo);
+    static QString selected(const QComboBox *combo);
+
+    DrivenDialogs m_driven;
+};
+
+} // namespace zym::test
