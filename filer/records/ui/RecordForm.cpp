@@ -21,11 +21,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-RecordForm::RecordForm(const Spec &spec, qint32 editedId, QWidget *parent)
-    : QDialog(parent), m_spec(spec), m_id(editedId), m_mode(gnEditMode)
+RecordForm::RecordForm(const Definition &definition, qint32 editedId, QWidget *parent)
+    : QDialog(parent), m_definition(definition), m_id(editedId), m_mode(gnEditMode)
 {
-    setObjectName(spec.formName);
-    setWindowTitle(spec.caption);
+    setObjectName(definition.formName);
+    setWindowTitle(definition.caption);
     auto *layout = new QVBoxLayout(this);
     m_fields = new QGridLayout;
     m_fields->setColumnStretch(1, 1);
@@ -46,19 +46,19 @@ void RecordForm::zFormLoad()
     SetFormRights();
 }
 
-void RecordForm::zLoad() { frmRecord_Load_DB(database(), this, m_spec.table, m_spec.keyField, m_id); }
+void RecordForm::zLoad() { frmRecord_Load_DB(database(), this, m_definition.table, m_definition.keyField, m_id); }
 
 bool RecordForm::zSave()
 {
-    const bool saved = frmRecord_Save(database(), this, m_spec.table, m_spec.keyField, m_id);
-    zym::zRefreshSourceList(m_spec.listType);
+    const bool saved = frmRecord_Save(database(), this, m_definition.table, m_definition.keyField, m_id);
+    zym::zRefreshSourceList(m_definition.listType);
     return saved;
 }
 
 bool RecordForm::zDelete()
 {
     zym::Database *db = database();
-    const bool deleted = rstRecord_Delete_DB(db, m_spec.table, m_spec.keyField, m_id);
+    const bool deleted = rstRecord_Delete_DB(db, m_definition.table, m_definition.keyField, m_id);
     if (deleted)
         gfNewRecordDiscardedYN = true;
     return deleted;
@@ -74,7 +74,7 @@ void RecordForm::cmdCancel_Click()
 {
     m_cancelled = true;
     zOnCancel();
-    if (m_mode == 1 && m_spec.deletesNewRow)
+    if (m_mode == 1 && m_definition.deletesNewRow)
         zDelete();
     done(QDialog::Rejected);
 }
@@ -113,7 +113,7 @@ void RecordForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-zym::Database *RecordForm::database() const { return m_spec.emailData ? EmailDB() : CurrentDB(); }
+zym::Database *RecordForm::database() const { return m_definition.emailData ? EmailDB() : CurrentDB(); }
 
 int RecordForm::nextRow() const { return m_fields->rowCount() == 1 && !m_fields->itemAtPosition(0, 0) ? 0 : m_fields->rowCount(); }
 

@@ -29,7 +29,7 @@ class QPushButton;
 class RecordForm : public QDialog {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Definition {
         QString formName;         // the dialog's objectName: frmCompany_Edit, ...
         QString caption;          // "Company Record", ...
         QString table;            // Company, ...
@@ -48,7 +48,7 @@ public:
     void cmdCancel_Click();
 
 protected:
-    RecordForm(const Spec &spec, qint32 editedId, QWidget *parent);
+    RecordForm(const Definition &definition, qint32 editedId, QWidget *parent);
 
     // The load event; the dialog's constructor calls it last, once its controls are there.
     void zFormLoad();
@@ -75,7 +75,7 @@ protected:
     void deleteAndClose(const QString &question);
 
     zym::Database *database() const;
-    const Spec &spec() const { return m_spec; }
+    const Definition &definition() const { return m_definition; }
 
     // Form rows: a label and its control under the last row, named as given ("lbl" and the field for
     // the label). A widget put beside a row's control sits to its right.
@@ -97,7 +97,7 @@ private:
     template <typename Control>
     Control *addLabelled(const QString &name, const QString &label);
 
-    Spec m_spec;
+    Definition m_definition;
     qint32 m_id = 0;
     qint32 m_mode = 0;
     bool m_cancelled = false;

@@ -20,7 +20,7 @@
 
 namespace {
 
-const RecordForm::Spec kContact{.formName = QStringLiteral("frmCoCo_Edit"),
+const RecordForm::Definition kContact{.formName = QStringLiteral("frmCoCo_Edit"),
                                   .caption = QStringLiteral("Email Filing"),
                                   .table = QStringLiteral("CompanyContact"),
                                   .keyField = QStringLiteral("CompanyContactID"),
@@ -101,7 +101,7 @@ bool frmCoCo_Edit::zSave()
     {
         // The contact and its e-mails take the new company together, or neither does.
         zym::WriteScope scope(*db, QStringLiteral("CompanyContact"));
-        saved = scope.started() && frmRecord_Save(db, this, spec().table, spec().keyField, editedId());
+        saved = scope.started() && frmRecord_Save(db, this, definition().table, definition().keyField, editedId());
         if (saved && companyChanged) {
             const zym::Result<qint64> moved = db->execute(
                 QStringLiteral("UPDATE email.Email SET CompanyID_TEMP = ? WHERE CompanyContactID = ?"), {*company, editedId()});
@@ -118,7 +118,7 @@ bool frmCoCo_Edit::zSave()
             ShowErr(scope.started().errorText());
         }
     }
-    zym::zRefreshSourceList(spec().listType);
+    zym::zRefreshSourceList(definition().listType);
     return saved;
 }
 

@@ -27,7 +27,7 @@
 
 namespace {
 
-const RecordForm::Spec kCompany{.formName = QStringLiteral("frmCompany_Edit"),
+const RecordForm::Definition kCompany{.formName = QStringLiteral("frmCompany_Edit"),
                                   .caption = QStringLiteral("Company Record"),
                                   .table = QStringLiteral("Company"),
                                   .keyField = QStringLiteral("CompanyID"),

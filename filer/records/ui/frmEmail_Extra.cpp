@@ -9,7 +9,7 @@
 
 namespace {
 
-const RecordForm::Spec kExtra{.formName = QStringLiteral("frmEmail_Extra"),
+const RecordForm::Definition kExtra{.formName = QStringLiteral("frmEmail_Extra"),
                                 .caption = QStringLiteral("Email Filing - Extra Info Required"),
                                 .table = QString(), // no record: the topic is the dialog's only value
                                 .keyField = QString()};

@@ -9,7 +9,7 @@
 
 namespace {
 
-const RecordForm::Spec kGroup{.formName = QStringLiteral("frmGroup_Edit"),
+const RecordForm::Definition kGroup{.formName = QStringLiteral("frmGroup_Edit"),
                                 .caption = QStringLiteral("Group Record"),
                                 .table = QStringLiteral("zmtGroup"),
                                 .keyField = QStringLiteral("GroupID"),

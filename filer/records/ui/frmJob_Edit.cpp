@@ -27,7 +27,7 @@
 
 namespace {
 
-const RecordForm::Spec kJob{.formName = QStringLiteral("frmJob_Edit"),
+const RecordForm::Definition kJob{.formName = QStringLiteral("frmJob_Edit"),
                               .caption = QStringLiteral("Job Record"),
                               .table = QStringLiteral("Job"),
                               .keyField = QStringLiteral("JobID"),
