@@ -216,7 +216,7 @@ bool emFileIt_One(zym::FilingRequest &r)
     zym::mail::Message message;
     if (!r.discard) {
         const QString folderName =
-            r.inbound ? prmGetf_Folder_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
+            r.inbound ? Getx_FolderName_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
         message = emGetf_Message_Find(session, folderName, r.uniqueId, r.inbound, r.mailboxId);
         if (!message.isNull() && message.unread() && !zym::agentParamFlag(QStringLiteral("FileUnReadYN"), false)) {
             ShowMessageList(true, QStringLiteral(".. Not Filed as Unread"), 1);

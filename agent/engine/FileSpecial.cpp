@@ -18,7 +18,7 @@ namespace {
 
 QString sourceFolderOf(bool inbound)
 {
-    return inbound ? prmGetf_Folder_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
+    return inbound ? Getx_FolderName_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
 }
 
 // Deletes a holding-area file named by a row; a name that would lead out of the holding area is

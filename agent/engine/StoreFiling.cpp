@@ -47,7 +47,7 @@ StoreFolderNames emFileIt_One_2_ToOutlook_FolderNames(SessionRef &session, const
                                                       bool personal, qint32 companyId, qint32 mailboxId)
 {
     StoreFolderNames n;
-    n.source = inbound ? prmGetf_Folder_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
+    n.source = inbound ? Getx_FolderName_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
     if (personal)
         n.parent = inbound ? Getx_FolderName_Inbox() : Getx_FolderName_SentItems();
     else
