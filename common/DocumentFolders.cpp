@@ -1,6 +1,7 @@
 // DocumentFolders: building the holding-area and document-folder paths from settings and rows, and refusing unsafe ones.
 #include "common/DocumentFolders.h"
 
+#include "common/DataFiles.h"
 #include "common/FileHelpers.h"
 #include "common/GroupSwitches.h"
 #include "common/Messages.h"
@@ -12,6 +13,10 @@
 #include "common/SettingsSource.h"
 #include "common/StringHelpers.h"
 #include "common/ValueHelpers.h"
+
+#include "platform/db/Database.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -305,6 +310,18 @@ QString Getf_ExploreMailSubFolder(const QString &path, bool inbound, bool intern
 QString Getf_ExploreFolder_Email(qint32 companyId, qint32 jobId, const QString &fallbackPath, bool inbound,
                                  bool &internal, const QString &staffGroupCode)
 {
+    const zym::Result<QString> folder =
+        Getf_ExploreFolder_Email_Checked(companyId, jobId, fallbackPath, inbound, internal, staffGroupCode);
+    if (!folder) {
+        ShowErr(folder.errorText());
+        return QString();
+    }
+    return folder.value();
+}
+
+zym::Result<QString> Getf_ExploreFolder_Email_Checked(qint32 companyId, qint32 jobId, const QString &fallbackPath,
+                                                      bool inbound, bool &internal, const QString &staffGroupCode)
+{
     const bool jobInCompany = prmGetf_FileToJobAndClientJobYN();
     DocFolder folder;
     if (jobId != 0) {
@@ -317,19 +334,42 @@ QString Getf_ExploreFolder_Email(qint32 companyId, qint32 jobId, const QString &
         folder.path = folder.base;
     }
     const QString refused = QStringLiteral("The e-mail cannot be filed to a document folder: ");
-    if (!folder.refusal.isEmpty()) {
-        ShowErr(refused + folder.refusal);
-        return QString();
-    }
+    if (!folder.refusal.isEmpty())
+        return zym::makeError(refused + folder.refusal);
 
     internal = internal && jobId != 0 && prmGetf_Explore_File_InternalYN();
     QString path = slashEnded(Getf_ExploreMailSubFolder(slashEnded(folder.path), inbound, internal));
     path = zym::trimBlanks(appendFolder(path, staffGroupCode));
-    if (!zym::pathInsideFolder(path, folder.base)) {
-        ShowErr(refused + QStringLiteral("\"%1\" lies outside its base folder \"%2\"").arg(path, folder.base));
-        return QString();
-    }
+    if (!zym::pathInsideFolder(path, folder.base))
+        return zym::makeError(refused + QStringLiteral("\"%1\" lies outside its base folder \"%2\"").arg(path, folder.base));
     return path;
+}
+
+QStringList Getf_DocumentRoots()
+{
+    QStringList roots{paramText(QStringLiteral("DocPathCompany")), Getf_DocPathJob(), Getf_DocPathDump()};
+    if (zym::Database *main = CurrentDB()) {
+        for (const QString &sql : {QStringLiteral("SELECT DISTINCT DocBasePath FROM Company WHERE DocBasePath IS NOT NULL"),
+                                   QStringLiteral("SELECT DISTINCT PathForCompanyDocs FROM zmtGroup "
+                                                  "WHERE PathForCompanyDocs IS NOT NULL")}) {
+            const zym::Result<QList<QVariantMap>> rows = main->query(sql);
+            for (const QVariantMap &row : rows.valueOr({}))
+                roots << zym::valueText(row.first());
+        }
+    }
+    QStringList full;
+    for (const QString &root : roots) {
+        const QString trimmed = zym::trimBlanks(root);
+        if (zym::isFullPath(trimmed) && !full.contains(zym::withSlash(trimmed)))
+            full << zym::withSlash(trimmed);
+    }
+    return full;
+}
+
+bool pathInsideDocumentRoots(const QString &path)
+{
+    const QStringList roots = Getf_DocumentRoots();
+    return std::any_of(roots.begin(), roots.end(), [&](const QString &root) { return zym::pathInsideFolder(path, root); });
 }
 
 QString Path_Join(QString &folder, const QString &fileName)

@@ -3,7 +3,10 @@
 
 #include "common/SettingsGetters.h"
 
+#include "platform/base/Result.h"
+
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // The templates are a stored format: the import, the filing engine and the filer find files again
@@ -93,6 +96,15 @@ QString Getf_ExploreMailSubFolder(const QString &path, bool inbound, bool intern
 // reported and the result is empty, so nothing is ever written to the root of the disk.
 QString Getf_ExploreFolder_Email(qint32 companyId, qint32 jobId, const QString &fallbackPath, bool inbound,
                                  bool &internal, const QString &staffGroupCode);
+// The same, with the refusal as its error instead of a report.
+zym::Result<QString> Getf_ExploreFolder_Email_Checked(qint32 companyId, qint32 jobId, const QString &fallbackPath,
+                                                      bool inbound, bool &internal, const QString &staffGroupCode);
+
+// The folders filed documents lie in: DocPathCompany, DocPathJob, the dump folder, and every
+// company's DocBasePath and group's PathForCompanyDocs; full paths only, "/" at their ends.
+QStringList Getf_DocumentRoots();
+// Whether path lies inside one of them.
+bool pathInsideDocumentRoots(const QString &path);
 
 // folder, "/" when the folder is not empty and lacks one (the caller's folder gets it too), name.
 QString Path_Join(QString &folder, const QString &fileName);

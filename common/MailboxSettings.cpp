@@ -141,6 +141,17 @@ QString Getx_FolderName_Internal() { return QStringLiteral("Internal"); }
 
 QString prmGetf_Folder_InboxHold() { return ownIni(zym::ini::kFolders, zym::ini::kFolderLorn_Inbox_Hold); }
 
+QString Getx_FolderName_InboxHold()
+{
+    const QString hold = prmGetf_Folder_InboxHold();
+    return hold.isEmpty() ? Getx_FolderName_Inbox() : hold;
+}
+
+bool Getx_InboxIsHoldFolderYN()
+{
+    return Getx_FolderName_InboxHold().compare(Getx_FolderName_Inbox(), Qt::CaseInsensitive) == 0;
+}
+
 QString prmGetf_Folder_Inbox() { return ownIni(zym::ini::kFolders, zym::ini::kFolderLorn_Inbox); }
 
 QString prmGetf_Folder_SentItems() { return ownIni(zym::ini::kFolders, zym::ini::kFolderLorn_SentItems); }

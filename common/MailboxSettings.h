@@ -40,6 +40,13 @@ QString prmGetf_Folder_InboxHold();   // FolderLorn_Inbox_Hold
 QString prmGetf_Folder_Inbox();       // FolderLorn_Inbox
 QString prmGetf_Folder_SentItems();   // FolderLorn_SentItems
 
+// The folder inbound mail waits in for the import and filing: FolderLorn_Inbox_Hold, or the Inbox
+// itself ("Inbox") when the key is empty. The import, the filing's moves and message lookups and
+// the integrity check all name the folder through this one rule.
+QString Getx_FolderName_InboxHold();
+// Whether the hold folder is the Inbox itself (any letter case).
+bool Getx_InboxIsHoldFolderYN();
+
 // Folders named by a Param first: when the Param is empty, the INI key (empty when missing) is
 // taken and stored in the Param (also when empty), so from then on the table decides. The
 // sub-folder of the same Param name with "_Sub" (Null read as empty) is handed back through sub.

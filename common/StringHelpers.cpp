@@ -21,6 +21,25 @@ QString withSlash(const QString &folder)
     return folder + QLatin1Char('/');
 }
 
+QString leftUtf8Bytes(const QString &text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const char16_t c = text.at(at).unicode();
+        const bool pair = QChar::isHighSurrogate(c) && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
+        // An unpaired surrogate is written as the replacement character, three bytes.
+        const qsizetype width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + width > maxBytes)
+            break;
+        bytes += width;
+        at += pair ? 2 : 1;
+    }
+    return text.left(at);
+}
+
+qsizetype utf8Bytes(const QString &text) { return text.toUtf8().size(); }
+
 } // namespace zym
 
 namespace {

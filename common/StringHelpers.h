@@ -14,6 +14,12 @@ QString trimBlanks(const QString &text);
 // an unset folder is not taken for the root.
 QString withSlash(const QString &folder);
 
+// The longest start of the text whose UTF-8 form takes at most maxBytes bytes. A character is never
+// cut in two, a pair of surrogates included; a negative maxBytes gives an empty text.
+QString leftUtf8Bytes(const QString &text, qsizetype maxBytes);
+// The length of the text's UTF-8 form in bytes: what a file name may take on Linux is counted so.
+qsizetype utf8Bytes(const QString &text);
+
 } // namespace zym
 
 // Cuts text to its first width characters and drops the blanks around them, stores that back into

@@ -7,6 +7,8 @@
 -- One row per imported message: where it came from, how it is allocated and where its file lies.
 -- Allocation ids stay Null until set; filing rules test them for emptiness, not for 0.
 -- Ids are never reused: the id travels to the agent, the work list and the action records.
+-- FilingNote says why the last filing left the e-mail unfiled, or what it lacked when it was
+-- filed; Null after a filing that had nothing to say.
 CREATE TABLE Email (
     EmailID                     INTEGER PRIMARY KEY AUTOINCREMENT,
     MailboxID                   INTEGER,
@@ -50,7 +52,8 @@ CREATE TABLE Email (
     CreatedTS                   TEXT,
     CreatedByUserID             INTEGER,
     LastUpdatedTS               TEXT,
-    LastUpdatedBYUserID         INTEGER
+    LastUpdatedBYUserID         INTEGER,
+    FilingNote                  TEXT
 );
 
 -- A message is stored once: a second import of the same store entry is refused here.

@@ -44,8 +44,15 @@ echo "Action rows written: $(sqlite3 "$action_db" "SELECT COUNT(*) FROM Action")
      "$(sqlite3 "$action_db" "SELECT COUNT(*) FROM ActionCompanyContact") contact and" \
      "$(sqlite3 "$action_db" "SELECT COUNT(*) FROM ActionFile") file rows"
 echo "Not filed, and why:"
+# The reason filing gave, where the e-mail file has the field for it (an office made by an older
+# version gets it from the filer's upgrade).
+note="NULL"
+if [ "$(sqlite3 "$email_db" "SELECT COUNT(*) FROM pragma_table_info('Email') WHERE name = 'FilingNote'")" = 1 ]; then
+    note="FilingNote"
+fi
 sqlite3 "$email_db" "SELECT '  ' || EmailSubject || ' (' || ContactEmailAddress || '): '
-                     || CASE WHEN FiledStatusID = 1 THEN 'ready, but not filed (unread mail waits until it is read)'
+                     || CASE WHEN FiledStatusID = 1 AND $note IS NOT NULL THEN 'ready, but not filed: ' || $note
+                             WHEN FiledStatusID = 1 THEN 'ready, but not filed (unread mail waits until it is read)'
                              WHEN CompanyContactID IS NULL THEN 'sender is not a known contact'
                              ELSE 'not allocated' END
                      FROM Email WHERE MailboxID = $mailbox_id AND FiledStatusID <> 2 ORDER BY EmailID"

@@ -31,6 +31,13 @@ QString versionNumberText(const QString &version)
     return part(0) + QLatin1Char('.') + part(1) + part(2);
 }
 
+QString versionText(const QString &version)
+{
+    QString number = QString::number(versionNumberText(version).toDouble(), 'g', QLocale::FloatingPointShortest);
+    number.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return QStringLiteral("Version ") + number;
+}
+
 } // namespace zym
 
 double Get_AppVersionNumber()
@@ -38,9 +45,4 @@ double Get_AppVersionNumber()
     return zym::versionNumberText(zym::currentProgramVersion()).toDouble();
 }
 
-QString Get_VersionText()
-{
-    QString number = zym::versionNumberText(zym::currentProgramVersion());
-    number.replace(QLatin1Char('.'), QLocale().decimalPoint());
-    return QStringLiteral("Version ") + number;
-}
+QString Get_VersionText() { return zym::versionText(zym::currentProgramVersion()); }

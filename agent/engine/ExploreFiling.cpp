@@ -134,12 +134,41 @@ void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFold
         planAttachments(plan, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder);
 }
 
+// Whether another e-mail's row names that file: such a file is that e-mail's, never this one's.
+bool fileOfAnotherEmail(qint32 emailId, const QString &folder, const QString &name)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return true;
+    const zym::Result<QVariant> count = email->queryValue(
+        QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailDocPath = ? AND EmailDocFileName = ? AND EmailID <> ?"),
+        {folder, name, emailId});
+    return !count || count.value().toLongLong() > 0;
+}
+
+bool pointRowAt(qint32 emailId, const QString &folder, const QString &name)
+{
+    return DB_Email_Execute(QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ?, LastUpdatedTS = ? "
+                                           "WHERE EmailID = ?"),
+                            {folder, name, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                             emailId}) != -9;
+}
+
+// What became of the message file.
+enum class Transfer {
+    Moved,   // it stands in the target folder and the row names it
+    Missing, // it was not where the row said: there is nothing to move
+    Failed,  // it could not be moved, or may not be (the reason is reported or in the note)
+};
+
 // Moves the message file and its attachments; storedName comes back as the name the file has in
 // the target folder. The moves are written down first and the rows point at the moved files only
 // once they are all done, so that a run stopped anywhere on the way leaves the next run a plan to
-// finish (emFileIt_One_FinishPlan).
-bool emFileIt_TransferFile_One(const zym::FilingRequest &r, QString holdingFolder, QString targetFolder,
-                               QString &storedName)
+// finish (emFileIt_One_FinishPlan). A file of the holding area moves in; so does an e-mail's filed
+// file from the document folder of an earlier allocation, when the e-mail was allocated anew. A
+// file anywhere else is never taken.
+Transfer emFileIt_TransferFile_One(zym::FilingRequest &r, QString holdingFolder, QString targetFolder,
+                                   QString &storedName)
 {
     holdingFolder = zym::trimBlanks(holdingFolder);
     if (!holdingFolder.isEmpty() && !holdingFolder.endsWith(QLatin1Char('/')))
@@ -147,46 +176,41 @@ bool emFileIt_TransferFile_One(const zym::FilingRequest &r, QString holdingFolde
     targetFolder = zym::withSlash(zym::trimBlanks(targetFolder));
     const QString fileName = r.emailDocFileName;
     if (!plainFileName(fileName) || !zym::isFullPath(holdingFolder)) {
-        ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One The message file \"%1%2\" of \"%3\" is not a file of a "
-                               "folder: nothing was filed.")
-                    .arg(holdingFolder, fileName, r.subjectForFilename));
-        return false;
+        r.filingNote = QStringLiteral("its message file \"%1%2\" is not a file of a folder").arg(holdingFolder, fileName);
+        return Transfer::Failed;
     }
     const QString source = holdingFolder + fileName;
     zym::FilingPlan plan;
     plan.emailId = r.emailId;
+    if (!File_Exists(source)) {
+        LogIt(QStringLiteral("Explore Filing - File DOES NOT Exist - ") + source);
+        return Transfer::Missing;
+    }
+    const bool held = pathInsideHoldingArea(source);
     if (holdingFolder == targetFolder) {
         // An earlier filing moved the file here and then stopped: it is filed already.
         storedName = fileName;
-        if (!File_Exists(source)) {
-            LogIt(QStringLiteral("Explore Filing - File DOES NOT Exist - ") + source);
-            return false;
-        }
-    } else if (!pathInsideHoldingArea(source)) {
-        ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One The message file \"%1\" lies outside the holding area: "
-                               "nothing was filed.")
-                    .arg(source));
-        return false;
-    } else if (!File_Exists(source)) {
-        LogIt(QStringLiteral("Explore Filing - File DOES NOT Exist - ") + source);
-        ShowErr(QStringLiteral("The message file of \"%1\" is missing from the holding area (%2): it was not filed.")
-                    .arg(r.subjectForFilename, source));
-        return false;
+    } else if (!held && !pathInsideDocumentRoots(source)) {
+        r.filingNote = QStringLiteral("its message file \"%1\" lies outside the holding area and the document folders, "
+                                      "so it is not taken from there")
+                           .arg(source);
+        return Transfer::Failed;
     } else {
-        LogIt(QStringLiteral("Explore Filing - File Exists - ") + source);
+        LogIt(held ? QStringLiteral("Explore Filing - File Exists - ") + source
+                   : QStringLiteral("Explore Filing - Filed File Moves to its New Folder - ") + source);
         if (!Folder_CreatePathAll(targetFolder))
-            return false;
+            return Transfer::Failed;
         storedName = freeFiledName(targetFolder, storedName);
         const QString destination = targetFolder + storedName;
         if (!zym::pathInsideFolder(destination, targetFolder)) {
             ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One \"%1\" lies outside \"%2\"").arg(destination, targetFolder));
-            return false;
+            return Transfer::Failed;
         }
         plan.moves.append({source, destination, 0});
     }
     planAttachmentFiling(r, targetFolder, plan);
     if (plan.moves.isEmpty())
-        return true;
+        return Transfer::Moved;
     const bool messageMoves = plan.moves.first().emailFileId == 0;
     const zym::Status done = zym::carryOutFilingPlan(plan, freeFiledPath);
     if (!done)
@@ -197,7 +221,7 @@ bool emFileIt_TransferFile_One(const zym::FilingRequest &r, QString holdingFolde
         LogIt(QStringLiteral("Moved in Explore: ") + (done ? QStringLiteral("YES") : QStringLiteral("NO")) +
               QStringLiteral("  Target Destination: ") + destination);
     }
-    return done.ok();
+    return done ? Transfer::Moved : Transfer::Failed;
 }
 
 } // namespace
@@ -249,7 +273,7 @@ bool Getf_UserIDNo_FromEmail(const QString &address)
                .toLongLong() != 0;
 }
 
-bool emFileIt_One_2_ToExplore(const zym::FilingRequest &r, QString &filedPath)
+bool emFileIt_One_2_ToExplore(zym::FilingRequest &r, QString &filedPath)
 {
     if (gfDebugModeYN)
         ShowMessageList(true, QStringLiteral(" Creating base folders....."), 1);
@@ -258,6 +282,7 @@ bool emFileIt_One_2_ToExplore(const zym::FilingRequest &r, QString &filedPath)
             Folder_CreatePathAll(base);
     if (!r.fileToExplore) {
         LogIt(QStringLiteral("Explore filing is switched off (FileToExploreYN)."));
+        r.filingNote = QStringLiteral("filing into the document folders is switched off (FileToExploreYN)");
         return false;
     }
     ShowMessageList(true, QStringLiteral(" Filing to Explore..."), 1);
@@ -268,12 +293,17 @@ bool emFileIt_One_2_ToExplore(const zym::FilingRequest &r, QString &filedPath)
     Getf_EmailMessageFileName3(r.companyId, r.companyContactId, companyName, initials);
     QString storedName = Getx_EmailMessageFileName3(r.emailDateTime, companyName, initials, r.subjectForFilename, r.jobNo,
                                                     r.staffGroupCode);
+    const QString plannedName = storedName;
     const QString address = zym::valueText(Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("ContactEmailAddress"),
                                                              r.emailId, QStringLiteral("EmailID")));
     bool internal = Getf_UserIDNo_FromEmail(address);
-    const QString target = Getf_ExploreFolder_Email(r.companyId, r.jobId, dump, r.inbound, internal, r.staffGroupCode);
-    if (target.isEmpty())
+    const zym::Result<QString> folder =
+        Getf_ExploreFolder_Email_Checked(r.companyId, r.jobId, dump, r.inbound, internal, r.staffGroupCode);
+    if (!folder) {
+        r.filingNote = folder.errorText();
         return false;
+    }
+    const QString target = folder.value();
     if (gfDebugModeYN) {
         ShowErr(QStringLiteral("Email from/to ") + address + QStringLiteral(" will be filed to: ") + target +
                 QStringLiteral("  (Email Subject: ") + r.subjectForFilename + QStringLiteral("  JobID: ") +
@@ -283,23 +313,31 @@ bool emFileIt_One_2_ToExplore(const zym::FilingRequest &r, QString &filedPath)
     }
     const QString cleaned = Getx_PathNameClean(target);
     if (cleaned != target) {
-        ShowErr(QStringLiteral("Illegal Path Name - ") + target + QStringLiteral(". Change to ") + cleaned);
+        r.filingNote = QStringLiteral("Illegal Path Name - ") + target + QStringLiteral(". Change to ") + cleaned;
         return false;
     }
     if (!Folder_CreatePathAll(target))
         return false;
 
-    const bool moved = emFileIt_TransferFile_One(r, r.emailDocPath, target, storedName);
-    const QString destination = target + storedName;
-    if (moved) {
-        if (File_Exists(destination)) {
-            LogIt(QStringLiteral("Explore Filing - Dest File DOES Exist!! - ") + destination);
-        } else {
-            LogIt(QStringLiteral("Explore Filing - Dest File does NOT Exist!! - ") + destination);
+    const Transfer transfer = emFileIt_TransferFile_One(r, r.emailDocPath, target, storedName);
+    if (transfer == Transfer::Failed)
+        return false;
+    if (transfer == Transfer::Missing) {
+        // Nothing was there to move: an earlier filing may have left the file in this folder under
+        // its planned name; otherwise the rest of the filing goes on without it.
+        storedName = plannedName;
+        if (!File_Exists(target + storedName) || fileOfAnotherEmail(r.emailId, target, storedName) ||
+            !pointRowAt(r.emailId, target, storedName)) {
+            LogIt(QStringLiteral("Explore Filing - Dest File does NOT Exist!! - ") + target + storedName);
+            r.filingNote = QStringLiteral("its message file was missing (%1%2), so it was filed without it")
+                               .arg(r.emailDocPath, r.emailDocFileName);
+            filedPath.clear();
+            return true;
         }
     }
-    filedPath = destination;
-    return moved;
+    filedPath = target + storedName;
+    LogIt(QStringLiteral("Explore Filing - Dest File DOES Exist!! - ") + filedPath);
+    return true;
 }
 
 bool emFileIt_One_FinishPlan(qint32 emailId)

@@ -22,11 +22,16 @@ void Getf_EmailMessageFileName3(qint32 companyId, qint32 contactId, QString &com
 bool Getf_UserIDNo_FromEmail(const QString &address);
 
 // The Explore step. False (nothing moved) when Explore filing is off, the target folder is
-// refused, the message file is neither in the holding area nor already filed in the target
-// folder, or the move fails. On success filedPath is the filed file, the e-mail's row names it,
-// and its attachment files (when attachment filing is on for the direction) lie in the attachment
-// folder. A file that is there already is never replaced: the new one takes a stamped free name.
-bool emFileIt_One_2_ToExplore(const zym::FilingRequest &request, QString &filedPath);
+// refused, the message file may not be taken from where it lies, or the move fails; a reason that
+// stays from run to run is left in the request's filingNote. The message file is taken from the
+// holding area, or, for a filed e-mail allocated anew, from the document folder it was filed to.
+// On success filedPath is the filed file, the e-mail's row names it, and its attachment files
+// (when attachment filing is on for the direction) lie in the attachment folder. A file that is
+// there already is never replaced: the new one takes a stamped free name. A message file that is
+// missing does not hold up the rest of the filing: the row is pointed at the filed file when an
+// earlier filing left it in the target folder; otherwise filedPath is empty and the note says the
+// file was missing.
+bool emFileIt_One_2_ToExplore(zym::FilingRequest &request, QString &filedPath);
 
 // Finishes the file moves that an earlier filing of the e-mail wrote down and did not finish (a
 // run stopped part way), so that its row names where its files are; true when there were none or

@@ -9,6 +9,7 @@
 #include "agent/engine/EmailLogon.h"
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/FileOne.h"
+#include "agent/engine/FilingNote.h"
 #include "common/Log.h"
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
@@ -97,8 +98,6 @@ void emFileIt_All(qint32 mailboxId)
             ShowErr(QStringLiteral("emFileIt_All(): ") + keys.errorText());
         } else {
             const qint32 count = static_cast<qint32>(keys.value().size());
-            const bool fileToExplore = prmGetf_FileToExploreYN();
-            const bool fileToCRM = prmGetf_FileToCRMYN();
             LogIt(QStringLiteral("Opened Email"));
             qint32 recordNo = 0;
             for (const QVariantMap &key : keys.value()) {
@@ -142,16 +141,19 @@ void emFileIt_All(qint32 mailboxId)
                 }
                 zym::Result<zym::FilingRequest> request = requestFromRow(row, companyId, mailboxId);
                 if (!request) {
-                    // One row that cannot be read does not hold up the others.
-                    ShowErr(QStringLiteral("emFileIt_All(): the e-mail %1 (%2) was skipped: %3")
-                                .arg(number(row, "EmailID"))
-                                .arg(text(row, "EmailSubject"), request.errorText()));
+                    // One row that cannot be read does not hold up the others, nor does it count
+                    // against the run: it stays as it is until someone mends it.
+                    emFiling_ReportUnfiled(number(row, "EmailID"),
+                                           QStringLiteral("emFileIt_All(): the e-mail %1 (%2) was skipped: %3")
+                                               .arg(number(row, "EmailID"))
+                                               .arg(text(row, "EmailSubject"), request.errorText()),
+                                           request.errorText());
                     continue;
                 }
                 zym::FilingRequest r = std::move(request).value();
                 r.session = session;
-                r.fileToExplore = fileToExplore;
-                r.fileToCRM = fileToCRM;
+                r.fileToExplore = prmGetf_FileToExploreYN();
+                r.fileToCRM = prmGetf_FileToCRMYN();
                 r.recordNo = recordNo;
                 r.recCount = count;
                 LogIt(QStringLiteral("Filing..."));

@@ -15,6 +15,7 @@
 #include "agent/engine/EmailLogon.h"
 #include "agent/engine/ExploreFiling.h"
 #include "agent/engine/FileSpecial.h"
+#include "agent/engine/FilingNote.h"
 #include "agent/engine/MessageLookup.h"
 #include "agent/engine/StoreFiling.h"
 #include "common/FileHelpers.h"
@@ -216,7 +217,7 @@ bool emFileIt_One(zym::FilingRequest &r)
     zym::mail::Message message;
     if (!r.discard) {
         const QString folderName =
-            r.inbound ? prmGetf_Folder_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
+            r.inbound ? Getx_FolderName_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
         message = emGetf_Message_Find(session, folderName, r.uniqueId, r.inbound, r.mailboxId);
         if (!message.isNull() && message.unread() && !zym::agentParamFlag(QStringLiteral("FileUnReadYN"), false)) {
             ShowMessageList(true, QStringLiteral(".. Not Filed as Unread"), 1);
@@ -252,7 +253,7 @@ bool emFileIt_One(zym::FilingRequest &r)
     };
     steps.crm = [&](bool filedOk) {
         LogIt(QStringLiteral("Filing to CRM.."));
-        const bool ok = emFileIt_One_1_ToCRM(filedOk, r.emailId, r.recordNo, r.recCount, filedPath);
+        const bool ok = emFileIt_One_1_ToCRM(filedOk, r.emailId, r.recordNo, r.recCount, filedPath, r.filingNote);
         if (gfDebugModeYN)
             ShowErr(QStringLiteral("CRM Filing: ") + (ok ? QStringLiteral("**SUCCESS**") : QStringLiteral("Failed!")));
         return ok;
@@ -266,25 +267,43 @@ bool emFileIt_One(zym::FilingRequest &r)
                                                    : QStringLiteral("Not Filed in Explore and Outlook!!"));
     if (outcome.cancelled) {
         LogIt(QStringLiteral("Filing Status Update Cancelled. Reason:- ") + zym::filingCancelReason(outcome, r.duplicate));
-        ShowErr(QStringLiteral("Filing Cancelled for ") + r.subjectForFilename + QStringLiteral("!   Duplicate=") +
-                yesNo(r.duplicate) + QStringLiteral("Filed To Outlook: ") + yesNo(outcome.storeResult) +
-                QStringLiteral("Filed To Explore:") + yesNo(outcome.exploreResult));
+        if (r.duplicate)
+            r.filingNote = QStringLiteral("it duplicates an e-mail that is filed already");
+        const QString cancelled = QStringLiteral("Filing Cancelled for ") + r.subjectForFilename +
+                                  QStringLiteral("!   Duplicate=") + yesNo(r.duplicate) +
+                                  QStringLiteral("Filed To Outlook: ") + yesNo(outcome.storeResult) +
+                                  QStringLiteral("Filed To Explore:") + yesNo(outcome.exploreResult);
+        // A reason that stays from run to run is said once and kept on the row; it is not an error
+        // of the run, so it cannot use up the run's error limit and starve the e-mails after it.
+        if (r.filingNote.isEmpty())
+            ShowErr(cancelled);
+        else
+            emFiling_ReportUnfiled(r.emailId, cancelled + QStringLiteral("  Not filed: ") + r.filingNote, r.filingNote);
     } else {
+        // Said once, when the e-mail is filed: an e-mail that stays unfiled says its own reason.
+        if (r.messageGone)
+            ShowErr(QStringLiteral("The message of \"%1\" is no longer in the mail store: the e-mail was filed without "
+                                   "moving it.")
+                        .arg(r.subjectForFilename));
         if (r.emailId != 0) {
             emFiledStatus_Update(r.emailId, true, r.discard);
-            if (!r.personal && !r.discard) {
+            Email_FilingNote_Update(r.emailId, r.filingNote);
+        }
+        if (!r.personal && !r.discard) {
+            if (r.emailId != 0) {
                 LogIt(QStringLiteral("Append to Job CoCo's..."));
                 JobCompanyContact_Append(r.emailId);
             }
+            LogIt(QStringLiteral("**FILED** - ") + r.subjectForFilename + QStringLiteral("!"));
         }
-        LogIt(QStringLiteral("**FILED** - ") + r.subjectForFilename + QStringLiteral("!"));
     }
     result = true;
     ShowMessage(false, QString());
     return result;
 }
 
-bool emFileIt_One_1_ToCRM(bool filedOk, qint32 emailId, qint32 recordNo, qint32 recCount, QString &filedPath)
+bool emFileIt_One_1_ToCRM(bool filedOk, qint32 emailId, qint32 recordNo, qint32 recCount, QString &filedPath,
+                          QString &failure)
 {
     QString folderPart;
     QString filePart;
@@ -302,10 +321,10 @@ bool emFileIt_One_1_ToCRM(bool filedOk, qint32 emailId, qint32 recordNo, qint32 
                       0)
                        .toLongLong();
         if (actionId == 0)
-            ShowErr(QStringLiteral("emFileIt_One_Action1_Append - Email Subject with ") +
-                    zym::valueText(Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("EmailSubject"), emailId,
-                                                     QStringLiteral("EmailID"))) +
-                    QStringLiteral(" failed to append to Action Log"));
+            failure = QStringLiteral("emFileIt_One_Action1_Append - Email Subject with ") +
+                      zym::valueText(Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("EmailSubject"), emailId,
+                                                       QStringLiteral("EmailID"))) +
+                      QStringLiteral(" failed to append to Action Log");
     }
     const bool result = actionId != 0;
     const QVariant originated = Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("OriginatedInActionLogYN"),

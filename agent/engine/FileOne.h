@@ -69,7 +69,9 @@ bool emFileIt_One(zym::FilingRequest &request);
 
 // The CRM step: the e-mail's Action (new, or the CRM action a sent message came from); for an
 // e-mail that came from the action log, the action's file fields name the filed file (filedPath).
-bool emFileIt_One_1_ToCRM(bool filedOk, qint32 emailId, qint32 recordNo, qint32 recCount, QString &filedPath);
+// When the e-mail ends without an Action, failure says so; filing then leaves the e-mail unfiled.
+bool emFileIt_One_1_ToCRM(bool filedOk, qint32 emailId, qint32 recordNo, qint32 recCount, QString &filedPath,
+                          QString &failure);
 
 // Sets the e-mail's FiledStatusID: 3 when discarded, else 2 when filed, else 1.
 void emFiledStatus_Update(qint32 emailId, bool filed, bool discard);

@@ -18,7 +18,7 @@ namespace {
 
 QString sourceFolderOf(bool inbound)
 {
-    return inbound ? prmGetf_Folder_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
+    return inbound ? Getx_FolderName_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
 }
 
 // Deletes a holding-area file named by a row; a name that would lead out of the holding area is
@@ -35,13 +35,19 @@ void deleteHoldingFile(const QString &folder, const QString &name)
     File_DeleteYN(path);
 }
 
-// The move, and what follows it for junk and personal mail once it is confirmed.
+// The move, and what follows it for junk and personal mail once it is confirmed or when there is no
+// folder to move into.
 bool putAway(zym::FilingRequest &r, const QString &folder, const QString &subFolder, bool deleteAttachments,
              const QString &what)
 {
-    const bool moved = emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(
-        r.session, r.inbound, r.uniqueId, r.mailboxId, sourceFolderOf(r.inbound), subFolder, folder);
-    if (!moved) {
+    if (folder.isEmpty()) {
+        // Without a folder of its kind the message stays where it is in the mail store, which keeps
+        // it; only the e-mail's row and its copies in the holding area go.
+        LogIt(QStringLiteral("%1: no mail-store folder is set up for it, so the message of \"%2\" stays in %3; its "
+                             "row and holding files are removed.")
+                  .arg(what, r.subjectForFilename, sourceFolderOf(r.inbound)));
+    } else if (!emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(r.session, r.inbound, r.uniqueId, r.mailboxId,
+                                                                      sourceFolderOf(r.inbound), subFolder, folder)) {
         LogIt(QStringLiteral("%1: the message of \"%2\" was not moved, so its files and its row were kept.")
                   .arg(what, r.subjectForFilename));
         return false;

@@ -8,7 +8,8 @@
 
 // Each returns true when the message was moved into its folder. Junk and personal e-mails then
 // lose their holding-area files and their Email row with its EmailFile and EmailCompanyContact
-// rows; when the move is not confirmed nothing is deleted and false comes back.
+// rows; so do they when no folder of their kind is set up, their message staying where it is in
+// the mail store. When a move is not confirmed nothing is deleted and false comes back.
 bool emFileIt_One_Discard(zym::FilingRequest &request);
 bool emFileIt_One_Personal(zym::FilingRequest &request);
 // Internal mail only moves; its row and files stay for the rest of the filing.

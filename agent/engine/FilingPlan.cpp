@@ -140,8 +140,10 @@ Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
     for (const QJsonValue &value : root.value(kMoves).toArray()) {
         const QJsonObject m = value.toObject();
         PlannedMove move{m.value(kSource).toString(), m.value(kDestination).toString(), m.value(kEmailFileId).toInteger()};
-        // A plan only ever takes files out of the holding area into a folder given by full path.
-        if (!pathInsideHoldingArea(move.source) || !isFullPath(move.destination) ||
+        // A plan only ever takes files out of the holding area into a folder given by full path, or
+        // moves a filed message file from one document folder to another (an e-mail allocated anew).
+        const bool fromDocuments = move.emailFileId == 0 && pathInsideDocumentRoots(move.source);
+        if ((!pathInsideHoldingArea(move.source) && !fromDocuments) || !isFullPath(move.destination) ||
             QFileInfo(move.destination).fileName().isEmpty())
             return makeError(QStringLiteral("The filing plan %1 names a move that filing never plans: %2 to %3")
                                  .arg(path, move.source, move.destination));

@@ -40,6 +40,11 @@ struct FilingRequest {
     QString jobNo;
     QString staffGroupCode;
     bool internal = false;
+    // Set by a step that finds the e-mail cannot be filed as things stand, for a reason that stays
+    // from run to run, or that files it without something it lacked (FilingNote.h).
+    QString filingNote;
+    // Set by the mail-store step when the message is no longer in the mail store.
+    bool messageGone = false;
 };
 
 // Reads the request from section "vars" of an INI file (23 keys, nEmailID to sStaffGroupCode).

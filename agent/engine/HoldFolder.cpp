@@ -15,11 +15,12 @@
 
 void emMessages_MoveToHold(const QDateTime &cutOff, zym::SessionRef &session, const QString &storeName, qint32 mailboxId)
 {
-    const QString hold = emGetf_ImportHoldFolderName();
-    if (hold.toUpper() == QLatin1String("INBOX"))
+    if (Getx_InboxIsHoldFolderYN())
         return;
-    const zym::mail::Store store = emGetf_FolderStore_2(session, mailboxId);
-    if (store.isNull()) {
+    const QString hold = Getx_FolderName_InboxHold();
+    const zym::Result<zym::mail::Store> store = zym::mailboxFolderStore(session, mailboxId);
+    if (!store || store.value().isNull()) {
+        ShowErr(store ? QStringLiteral("There is no mail session for mailbox %1").arg(mailboxId) : store.errorText());
         ShowErr(storeName + QStringLiteral(" failed to open!"));
         return;
     }

@@ -7,6 +7,7 @@
 #include "common/SafePath.h"
 
 #include "common/Messages.h"
+#include "common/StringHelpers.h"
 #include "platform/db/Database.h"
 #include "platform/mail/Attachment.h"
 
@@ -79,7 +80,7 @@ namespace zym {
 
 QString holdingAttachmentBaseName(const QString &fileName)
 {
-    QString name = fileName.left(250);
+    QString name = fileName;
     const qsizetype cutAt = std::max({name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')),
                                       name.lastIndexOf(QLatin1Char(':'))});
     if (cutAt >= 0)
@@ -95,12 +96,16 @@ QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString
     const QString name = holdingAttachmentBaseName(fileName);
     const qsizetype firstDot = name.indexOf(QLatin1Char('.'));
     const qsizetype lastDot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = firstDot < 0 ? name : name.left(firstDot);
-    const QString ext = lastDot < 0 ? QString() : name.mid(lastDot + 1);
+    QString base = firstDot < 0 ? name : name.left(firstDot);
+    const QString ext = lastDot < 0 ? QString() : leftUtf8Bytes(name.mid(lastDot + 1), kHoldingExtensionMaxBytes);
+    const QString dotExt = ext.isEmpty() ? QString() : QLatin1Char('.') + ext;
     const QString stamp = QString::number(fleGet_FileTimeNo(holdingFolder + name));
+    // The base gives way, by whole characters, to everything that may come after it.
+    const qsizetype widestTail = utf8Bytes(QLatin1Char('_') + stamp + QStringLiteral("_9999") + dotExt);
+    base = leftUtf8Bytes(base, kHoldingNameMaxBytes - widestTail);
     for (int n = 1; n < 10000; ++n) {
         const QString suffix = n == 1 ? QString() : QStringLiteral("_") + QString::number(n);
-        const QString path = holdingFolder + base + QLatin1Char('_') + stamp + suffix + QLatin1Char('.') + ext;
+        const QString path = holdingFolder + base + QLatin1Char('_') + stamp + suffix + dotExt;
         if (!pathInsideFolder(path, holdingFolder))
             return QString();
         if (!noteNewHoldingFile(holdingFolder, path))

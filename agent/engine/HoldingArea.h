@@ -28,13 +28,22 @@ bool emMessages_yyEmail2File_Append(zym::Database &work, const zym::mail::Messag
 bool emAttachment_KeepYN(const QString &fileName, int type);
 
 namespace zym {
+// A file name on Linux takes at most 255 bytes. A held attachment's name keeps 16 of them free for
+// the name filing gives it when the document folder has a file of that name already ("_", eight
+// digits and a count); its extension keeps at most 64 bytes.
+inline constexpr qsizetype kHoldingNameMaxBytes = 255 - 16;
+inline constexpr qsizetype kHoldingExtensionMaxBytes = 64;
+
 // The attachment's name as one safe file name: its last path component, control characters and
 // separators replaced, never empty, never "." or "..".
 QString holdingAttachmentBaseName(const QString &fileName);
-// The name the attachment is saved under: base "_" k "." ext, k the file-time number of the holding
-// folder's file of that name (the time of day when there is none), "_2", "_3" ... after k while
-// the name is taken. The name is reserved by creating the empty file, so two attachments never
-// share it; empty after a failure.
+// The name the attachment is saved under: base "_" k "." ext (no "." without an extension), k the
+// file-time number of the holding folder's file of that name (the time of day when there is
+// none), "_2", "_3" ... after k while the name is taken. base is the name before its first ".",
+// ext the text after its last one. The base is cut by whole characters so that the name, with
+// every suffix, takes at most kHoldingNameMaxBytes bytes of UTF-8: no attachment is lost for its
+// name. The name is reserved by creating the empty file, so two attachments never share it; empty
+// after a failure.
 QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString &fileName);
 
 // The import notes each file it is about to make in a holding folder, synced, before making it,

@@ -105,15 +105,9 @@ QDateTime emGetf_MessageDate(bool fInbound, const zym::mail::Message &message)
     return date.toLocalTime();
 }
 
-QString emGetf_ImportHoldFolderName()
-{
-    const QString hold = prmGetf_Folder_InboxHold();
-    return hold.isEmpty() ? Getx_FolderName_Inbox() : hold;
-}
-
 QDateTime emGetf_MessageDate_Folder(const QString &folderName, const zym::mail::Message &message)
 {
-    return emGetf_MessageDate(folderName == emGetf_ImportHoldFolderName(), message);
+    return emGetf_MessageDate(folderName == Getx_FolderName_InboxHold(), message);
 }
 
 qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &session, const QString &storeName,
@@ -126,12 +120,14 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
     if (!holdingFolder.endsWith(QLatin1Char('/')))
         holdingFolder += QLatin1Char('/');
 
-    const zym::mail::Store store = emGetf_FolderStore_2(session, mailboxId);
-    if (store.isNull()) {
-        ShowErr(QStringLiteral("Error at Line:  Set oFldrStore = rdoSession_To.Stores(") + storeName +
+    const zym::Result<zym::mail::Store> opened = zym::mailboxFolderStore(session, mailboxId);
+    if (!opened || opened.value().isNull()) {
+        ShowErr((opened ? QStringLiteral("There is no mail session for mailbox %1").arg(mailboxId) : opened.errorText()) +
+                QLatin1Char('\n') + QStringLiteral("Error at Line:  Set oFldrStore = rdoSession_To.Stores(") + storeName +
                 QStringLiteral(") in emMessages_ImportToYY2_One()"));
         return 0;
     }
+    const zym::mail::Store store = opened.value();
     if (!Folder_CreatePathAll(holdingFolder))
         return 0;
     // Files an earlier run made here for e-mails it did not store (it was stopped, or failed).
@@ -296,7 +292,7 @@ qint64 emImport_aStart(qint32 mailboxId, zym::SessionRef &session, const QString
     const qint32 user = Get_UserIDNo();
 
     QString inboundFolder = emGetf_HoldingFolder(true, mailboxId);
-    const qint64 inbound = emMessages_ImportToYY2_One(cutOff, session, storeName, emGetf_ImportHoldFolderName(), true,
+    const qint64 inbound = emMessages_ImportToYY2_One(cutOff, session, storeName, Getx_FolderName_InboxHold(), true,
                                                       user, mailboxId, inboundFolder, marks.inbox);
     LogIt(QStringLiteral("Inbox Emails imported into temporary table - ") + QString::number(inbound));
 

@@ -40,10 +40,6 @@ QDateTime emGetf_MessageDate(bool fInbound, const zym::mail::Message &message);
 // Inbound when the folder is the configured hold folder (exact name), else outbound.
 QDateTime emGetf_MessageDate_Folder(const QString &folderName, const zym::mail::Message &message);
 
-// The folder inbound mail is imported from: "FolderLorn_Inbox_Hold", or the Inbox itself when no
-// hold folder is configured.
-QString emGetf_ImportHoldFolderName();
-
 namespace zym {
 class Database;
 // Param FileToOutlookYN, on when it has no value: filed mail met again is offered for filing again.

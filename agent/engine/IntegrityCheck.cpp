@@ -9,6 +9,7 @@
 #include "agent/engine/EmailStores.h"
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/FileSpecial.h"
+#include "agent/engine/StoreFiling.h"
 #include "common/Log.h"
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
@@ -22,6 +23,16 @@
 namespace {
 
 constexpr int kMaxRows = 200;
+
+// Whether filing leaves the message of this filed e-mail in the folder itself: then finding it
+// there says nothing against its filing (filed mail stays in the Inbox when no other folder is set).
+bool filedHere(const QVariantMap &row, const QString &folderName, qint32 mailboxId)
+{
+    auto flag = [&row](const char *field) { return Nz(row.value(QLatin1String(field)), 0).toInt() != 0; };
+    const QStringList path = zym::filedMessageFolderPath(flag("InboundYN"), flag("PersonalYN"), flag("InternalYN"),
+                                                    Nz(row.value(QStringLiteral("CompanyID_TEMP")), 0).toInt(), mailboxId);
+    return path.size() == 1 && path.first().compare(folderName, Qt::CaseInsensitive) == 0;
+}
 
 void closeWindows()
 {
@@ -38,7 +49,7 @@ bool emCheck_Integrity_Folder(qint32 mailboxId, const QString &folderName, bool 
     ShowMessageList(true, QStringLiteral("Integrity Check..."), 2);
     ShowMessageList(true, QStringLiteral("Unfiling Emails In ") + folderName + QStringLiteral(" ..."), 1);
     auto fail = [&](const QString &text) {
-        ShowErr(QStringLiteral("emCheck_Integrity_Folder(): ") + folderName + QStringLiteral(": ") + text);
+        ShowErr(text);
         closeWindows();
         return false;
     };
@@ -71,15 +82,18 @@ bool emCheck_Integrity_Folder(qint32 mailboxId, const QString &folderName, bool 
                         3);
         if (++recent > kMaxRows)
             break;
-        const zym::Result<QList<QVariantMap>> rows =
-            email->query(QStringLiteral("SELECT EmailID, FiledStatusID FROM Email WHERE OutlookMsgUniqueID = ?"),
-                         {item.value().entryId()});
+        const zym::Result<QList<QVariantMap>> rows = email->query(
+            QStringLiteral("SELECT EmailID, FiledStatusID, InboundYN, PersonalYN, InternalYN, CompanyID_TEMP FROM Email "
+                           "WHERE OutlookMsgUniqueID = ?"),
+            {item.value().entryId()});
         if (!rows)
             return fail(rows.errorText());
         for (const QVariantMap &row : rows.value()) {
             if (Nz(row.value(QStringLiteral("FiledStatusID")), 0).toInt() != 2)
                 continue;
             const qint32 emailId = row.value(QStringLiteral("EmailID")).toInt();
+            if (filedHere(row, folderName, mailboxId))
+                continue;
             if (Email_DeleteWithChildren(emailId))
                 LogIt(QStringLiteral("Integrity check: the e-mail %1 was filed but its message is still in %2: unfiled.")
                           .arg(emailId)
@@ -102,7 +116,7 @@ void emCheck_Integrity(qint32 mailboxId)
     const std::optional<double> number = answer ? zym::strictNumber(*answer) : std::nullopt;
     const std::optional<qint32> days = number ? zym::toLong(*number) : std::nullopt;
     if (!days) {
-        ShowErr(QStringLiteral("emCheck_Integrity(): Type mismatch: \"%1\" is not a number of days; nothing was checked.")
+        ShowErr(QStringLiteral("Type mismatch: \"%1\" is not a number of days; nothing was checked.")
                     .arg(answer.value_or(QString())));
         return;
     }

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QtGlobal>
 
-// folderName is the folder the message was imported from; only "Inbox" and "Sent Items" (any
-// letter case) name a folder the scans can search (emGetf_Folder). inbound picks the words of the
+// folderName is the folder the message was imported from; "Inbox", "Sent Items" and the hold
+// folder (any letter case) name a folder the scans can search (emGetf_Folder). inbound picks the words of the
 // progress footer. A found message is returned; nothing found gives a null message. Ids are
 // compared exactly, letter case included. The scans that take the session may replace it in the
 // caller's variable when it is not logged on (emGetf_FolderStore_2).

@@ -70,7 +70,7 @@ FolderState folderState(const zym::mail::Store &store, const QString &folderName
 // Inbox mail the import would gather into a separate hold folder.
 bool inboxHasMailToGather(const zym::mail::Store &store)
 {
-    if (emGetf_ImportHoldFolderName().toUpper() == QLatin1String("INBOX"))
+    if (Getx_InboxIsHoldFolderYN())
         return false;
     const zym::Result<zym::mail::Folder> inbox = store.ipmRootFolder().folder(Getx_FolderName_Inbox());
     if (!inbox)
@@ -139,7 +139,7 @@ bool zGetf_fNewMailYN(qint32 mailboxId, bool fInbound)
         step = 3;
         ShowMessageList(true, QStringLiteral("...."), 2);
         ShowMessageList(true, QStringLiteral("....."), 2);
-        const FolderState hold = folderState(store, emGetf_ImportHoldFolderName(),
+        const FolderState hold = folderState(store, Getx_FolderName_InboxHold(),
                                              QStringLiteral("LastImportedMsgEntryID_Inbox"), mailboxId);
         const FolderState sent = folderState(store, Getx_FolderName_SentItems(),
                                              QStringLiteral("LastImportedMsgEntryID_SentItems"), mailboxId);

@@ -46,8 +46,18 @@ namespace zym {
 StoreFolderNames emFileIt_One_2_ToOutlook_FolderNames(SessionRef &session, const QString &storeName, bool inbound,
                                                       bool personal, qint32 companyId, qint32 mailboxId)
 {
+    const StoreFolderNames n = storeFolderNamesOf(inbound, personal, companyId, mailboxId);
+    if (!n.folder.isEmpty()) {
+        emMessages_ImportFolder_One_Folder_Create(session, storeName, n.parent, n.folder, QString(), mailboxId);
+        emMessages_ImportFolder_One_Folder_Create(session, storeName, n.parent, n.folder, n.subFolder, mailboxId);
+    }
+    return n;
+}
+
+StoreFolderNames storeFolderNamesOf(bool inbound, bool personal, qint32 companyId, qint32 mailboxId)
+{
     StoreFolderNames n;
-    n.source = inbound ? prmGetf_Folder_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
+    n.source = inbound ? Getx_FolderName_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
     if (personal)
         n.parent = inbound ? Getx_FolderName_Inbox() : Getx_FolderName_SentItems();
     else
@@ -75,15 +85,35 @@ StoreFolderNames emFileIt_One_2_ToOutlook_FolderNames(SessionRef &session, const
         n.folder = n.subFolder;
         n.subFolder.clear();
     }
-    emMessages_ImportFolder_One_Folder_Create(session, storeName, n.parent, n.folder, QString(), mailboxId);
-    emMessages_ImportFolder_One_Folder_Create(session, storeName, n.parent, n.folder, n.subFolder, mailboxId);
     return n;
+}
+
+QStringList filedMessageFolderPath(bool inbound, bool personal, bool internal, qint32 companyId, qint32 mailboxId)
+{
+    const QString source = inbound ? Getx_FolderName_InboxHold() : Getx_FolderName_SentItems();
+    // Without mail-store filing, and for personal mail that stays (its row is gone otherwise), the
+    // message is not moved.
+    if (!prmGetf_FileToOutlookYN() || personal)
+        return {source};
+    if (internal)
+        return {inbound ? prmGetf_Folder_InboxInternal() : Getx_FolderName_Internal()};
+    const StoreFolderNames n = storeFolderNamesOf(inbound, false, companyId, mailboxId);
+    QStringList path{n.parent};
+    if (prmGetf_FileToOutlookPrivateFolderYN()) {
+        for (const QString &name : {n.folder, n.subFolder}) {
+            if (name.isEmpty())
+                break;
+            path << name;
+        }
+    }
+    return path;
 }
 
 } // namespace zym
 
 bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::Message &message, const QString &parent,
-                                     const QString &folder, const QString &subFolder, const QString &subSubFolder)
+                                     const QString &folder, const QString &subFolder, const QString &subSubFolder,
+                                     QString *missingFolder)
 {
     if (gfDebugModeYN)
         ShowErr(QStringLiteral("Moving to ParentFolder: ") + parent + QStringLiteral("  Folder: ") + folder +
@@ -114,9 +144,13 @@ bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::M
             target = at;
     }
     if (target.isNull() || target.isRoot()) {
-        ShowErr((failure.isEmpty() ? QStringLiteral("No target folder") : failure) +
-                QStringLiteral("   emFileIt_One_FileIt_MoveMessage(): Parent Folder: ") + parent +
-                QStringLiteral("   Folder: ") + folder);
+        const QString text = (failure.isEmpty() ? QStringLiteral("No target folder") : failure) +
+                             QStringLiteral("   emFileIt_One_FileIt_MoveMessage(): Parent Folder: ") + parent +
+                             QStringLiteral("   Folder: ") + folder;
+        if (missingFolder)
+            *missingFolder = text;
+        else
+            ShowErr(text);
         return false;
     }
     ShowMessageList(true, QStringLiteral("Moving Message..."), 3);
@@ -193,10 +227,8 @@ bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
         } else if (message.isNull()) {
             LogIt(QStringLiteral("Message Not Found with other Updating Email Status.. "));
             // Deleted from the mail store since the import: the e-mail is filed all the same, and
-            // said once, here; the batch goes on.
-            ShowErr(QStringLiteral("The message of \"%1\" is no longer in the mail store: the e-mail was filed without "
-                                   "moving it.")
-                        .arg(r.subjectForFilename));
+            // said once when it is (emFileIt_One); the batch goes on.
+            r.messageGone = true;
             LogIt(QStringLiteral("Updating Email Status.. "));
             result = true;
         } else {
@@ -227,7 +259,10 @@ bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
                 }
                 debugLine(QStringLiteral("DEBUG -  MOVING MESSAGE IN OUTLOOK.."));
                 const zym::mail::Store store = emGetf_FolderStore_2(session, r.mailboxId);
-                result = emFileIt_One_FileIt_MoveMessage(store, message, names.parent, folder, subFolder, QString());
+                // A folder that is not there stays missing until someone makes it: the e-mail
+                // is left unfiled with that reason.
+                result = emFileIt_One_FileIt_MoveMessage(store, message, names.parent, folder, subFolder, QString(),
+                                                         &r.filingNote);
             }
         }
     }

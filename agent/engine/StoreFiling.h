@@ -6,6 +6,7 @@
 #include "platform/mail/Message.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace zym {
@@ -22,6 +23,13 @@ struct StoreFolderNames {
 // filing to private or public folders is on.
 StoreFolderNames emFileIt_One_2_ToOutlook_FolderNames(SessionRef &session, const QString &storeName, bool inbound,
                                                       bool personal, qint32 companyId, qint32 mailboxId);
+// The names alone, nothing created.
+StoreFolderNames storeFolderNamesOf(bool inbound, bool personal, qint32 companyId, qint32 mailboxId);
+
+// The folder path below the store's top where filing leaves the message of a filed e-mail under the
+// present settings: where the mail-store step moves it, or where it stays when that step does not
+// move it (mail-store filing off, personal mail kept).
+QStringList filedMessageFolderPath(bool inbound, bool personal, bool internal, qint32 companyId, qint32 mailboxId);
 
 } // namespace zym
 
@@ -31,9 +39,11 @@ StoreFolderNames emFileIt_One_2_ToOutlook_FolderNames(SessionRef &session, const
 bool emFileIt_One_2_ToOutlook(zym::FilingRequest &request);
 
 // Moves the message into root / parent / folder / subFolder / subSubFolder (the deepest one
-// named); a folder missing on the way is reported and gives false.
+// named); a folder missing on the way gives false and is reported, or with missingFolder given
+// written there instead.
 bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::Message &message, const QString &parent,
-                                     const QString &folder, const QString &subFolder, const QString &subSubFolder);
+                                     const QString &folder, const QString &subFolder, const QString &subSubFolder,
+                                     QString *missingFolder = nullptr);
 
 // Copies a job's message into the public folder "All Public Folders" / "PROJECTS" / JobDocFolder
 // when public-folder filing is on and the job has a folder.

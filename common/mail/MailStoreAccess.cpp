@@ -94,6 +94,32 @@ Folder standardFolder(Folder &kept, const QString &name, bool reportClosedStore)
 
 namespace zym {
 
+Result<Store> mailboxFolderStore(SessionRef &session, qint32 mailboxId, QString *storeName)
+{
+    if (!session)
+        return makeError(QStringLiteral("There is no mail session"));
+    if (!session->loggedOn()) {
+        session = emGetf_Session2(mailboxId);
+        if (!session)
+            return Store();
+    }
+    if (!g_rdoFolderStore.isNull())
+        return g_rdoFolderStore;
+
+    const QString name = emGetf_EmailStore(mailboxId);
+    if (storeName)
+        *storeName = name;
+    Result<Store> named = session->stores().item(name);
+    if (named)
+        return named.value();
+    if (!programRules().storeFallsBackToDefault || prmGetf_ExchangeServerYN())
+        return named.error();
+    Result<Store> fallback = session->stores().defaultStore();
+    if (!fallback)
+        return fallback.error();
+    return fallback.value();
+}
+
 HostedExchangeLogon hostedExchangeLogon(const QString &mailboxName)
 {
     HostedExchangeLogon logon;
@@ -190,26 +216,9 @@ zym::SessionRef emGetf_Session2(qint32 mailboxId)
 
 Store emGetf_FolderStore_2(zym::SessionRef &session, qint32 mailboxId)
 {
-    if (!session)
-        return storeFailure(QString(), QStringLiteral("There is no mail session"));
-    if (!session->loggedOn()) {
-        session = emGetf_Session2(mailboxId);
-        if (!session)
-            return Store();
-    }
-    if (!g_rdoFolderStore.isNull())
-        return g_rdoFolderStore;
-
-    const QString storeName = emGetf_EmailStore(mailboxId);
-    zym::Result<Store> named = session->stores().item(storeName);
-    if (named)
-        return named.value();
-    if (!zym::programRules().storeFallsBackToDefault || prmGetf_ExchangeServerYN())
-        return storeFailure(storeName, named.errorText());
-    zym::Result<Store> fallback = session->stores().defaultStore();
-    if (!fallback)
-        return storeFailure(storeName, fallback.errorText());
-    return fallback.value();
+    QString storeName;
+    zym::Result<Store> store = zym::mailboxFolderStore(session, mailboxId, &storeName);
+    return store ? store.value() : storeFailure(storeName, store.errorText());
 }
 
 Store emGetf_PublicFolderStore(const zym::SessionRef &session)
@@ -249,6 +258,17 @@ Folder emGetf_Folder(const QString &folderName)
         return emGetf_FolderInbox();
     if (folderName.compare(Getx_FolderName_SentItems(), Qt::CaseInsensitive) == 0)
         return emGetf_FolderSentItems();
+    // The hold folder lies directly below the store's top; inbound mail is looked for there.
+    const QString hold = Getx_FolderName_InboxHold();
+    if (folderName.compare(hold, Qt::CaseInsensitive) == 0) {
+        Store store = g_rdoFolderStore;
+        if (store.isNull())
+            store = emGetf_FolderStore_2(g_rdoSession, gnMailboxID);
+        if (store.isNull())
+            return Folder();
+        zym::Result<Folder> folder = store.ipmRootFolder().folder(hold);
+        return folder ? folder.value() : Folder();
+    }
     return Folder();
 }
 

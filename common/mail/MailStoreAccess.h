@@ -52,7 +52,8 @@ zym::mail::Store emGetf_PublicFolderStore(const zym::SessionRef &session);
 // has said why); the agent's Sent Items getter reports it as well.
 zym::mail::Folder emGetf_FolderInbox();
 zym::mail::Folder emGetf_FolderSentItems();
-// "Inbox" and "Sent Items" in any letter case give the kept folders; any other name a null folder.
+// "Inbox" and "Sent Items" in any letter case give the kept folders, the hold folder's name
+// (Getx_FolderName_InboxHold) that folder below the store's top; any other name a null folder.
 zym::mail::Folder emGetf_Folder(const QString &folderName);
 
 // The message of that unique id found by a scan of the folder's fast item table, without a row
@@ -85,6 +86,11 @@ struct HostedExchangeLogon {
     QString user;
     QString password;
 };
+
+// emGetf_FolderStore_2 without its report: a missing session or store is the error, with the store
+// name (when it was read) in storeName; a session that could not be logged on again gives a null
+// store (emGetf_Session2 has said why).
+Result<mail::Store> mailboxFolderStore(SessionRef &session, qint32 mailboxId, QString *storeName = nullptr);
 
 // The user (in the agent the HostedExchangeUserID setting, else the mailbox name) and the password
 // as rdoLogon takes them. A password stored sealed is opened here; one that cannot be opened is

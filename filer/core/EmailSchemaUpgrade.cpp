@@ -207,6 +207,7 @@ const NewField kNewFields[] = {
     {"Email", "MandatoryFieldsDoneYN", "INTEGER NOT NULL DEFAULT 0"},
     {"Email", "StaffGroupID", "INTEGER"},
     {"Email", "InternalYN", "INTEGER NOT NULL DEFAULT 0"},
+    {"Email", "FilingNote", "TEXT"},
     {"EmailFolder", "CreatedTS", "TEXT"},
     {"EmailFolder", "CreatedByUserID", "INTEGER"},
     {"EmailFolder", "LastUpdatedTS", "TEXT"},

@@ -45,7 +45,9 @@ QString fileUri(const QString &absolutePath, OpenMode mode)
 }
 
 // Dates are stored as ISO text with a space, as every program of the system writes them; Qt would
-// bind a QDateTime with a "T" and milliseconds, which sorts and compares differently.
+// bind a QDateTime with a "T" and milliseconds, which sorts and compares differently. A date alone
+// is stored in the same form at midnight, so that every stored date compares and joins with the
+// others.
 QVariant storable(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -56,7 +58,7 @@ QVariant storable(const QVariant &value)
     }
     case QMetaType::QDate: {
         const QDate date = value.toDate();
-        return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd")))
+        return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd 00:00:00")))
                               : QVariant(QMetaType::fromType<QString>());
     }
     case QMetaType::QTime: {

@@ -47,7 +47,8 @@ using SqlFunction = std::function<QVariant(const QVariantList &arguments)>;
 //
 // Every value from outside travels as a bound parameter: positional "?" with a QVariantList, or
 // named ":name" with a QVariantMap (keys with or without the colon). QDateTime, QDate and QTime
-// are bound as ISO text ("YYYY-MM-DD HH:MM:SS", "YYYY-MM-DD", "HH:MM:SS"), bool as 1/0, and a
+// are bound as ISO text ("YYYY-MM-DD HH:MM:SS", a date alone at midnight "YYYY-MM-DD 00:00:00",
+// "HH:MM:SS"), bool as 1/0, and a
 // null QString as NULL. One statement per call; executeScript() runs several.
 //
 // Each object owns a uniquely named QSqlDatabase connection and removes it when destroyed.

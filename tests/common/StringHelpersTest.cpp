@@ -123,6 +123,30 @@ TEST_F(CommonStringHelpers, DotsAndSlashes)
     EXPECT_EQ(withSlash(QString()), QString());
 }
 
+TEST_F(CommonStringHelpers, Utf8CutKeepsWholeCharacters)
+{
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // four bytes, two UTF-16 units
+    const struct {
+        QString text;
+        qsizetype maxBytes;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("abc"), 2, QStringLiteral("ab")},
+        {QStringLiteral("abc"), 10, QStringLiteral("abc")},
+        {QStringLiteral("abc"), -1, QString()},
+        {QStringLiteral("\u00e9t\u00e9"), 3, QStringLiteral("\u00e9t")},      // é is two bytes
+        {QStringLiteral("\u00e9t\u00e9"), 4, QStringLiteral("\u00e9t")},
+        {QStringLiteral("\u6587\u6587"), 5, QStringLiteral("\u6587")},       // three bytes each
+        {QStringLiteral("a") + clef + QStringLiteral("b"), 4, QStringLiteral("a")},
+        {QStringLiteral("a") + clef + QStringLiteral("b"), 5, QStringLiteral("a") + clef},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " / " + std::to_string(c.maxBytes));
+        EXPECT_EQ(leftUtf8Bytes(c.text, c.maxBytes), c.expected);
+        EXPECT_LE(utf8Bytes(leftUtf8Bytes(c.text, c.maxBytes)), std::max<qsizetype>(c.maxBytes, 0));
+    }
+}
+
 TEST_F(CommonStringHelpers, TrimBlanksLeavesTabsAndLineBreaks)
 {
     EXPECT_EQ(trimBlanks(QStringLiteral("  a b  ")), QStringLiteral("a b"));

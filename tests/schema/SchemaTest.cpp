@@ -341,6 +341,7 @@ TEST(SchemaFields, KeyFieldsHaveTheirTypeNullsAndDefaults)
         {DatabaseKind::Email, "Email", "BatchID", "INTEGER", false, nullptr},
         {DatabaseKind::Email, "Email", "yyEmailID_Source", "INTEGER", false, nullptr},
         {DatabaseKind::Email, "Email", "LastUpdatedBYUserID", "INTEGER", false, nullptr},
+        {DatabaseKind::Email, "Email", "FilingNote", "TEXT", false, nullptr},
         {DatabaseKind::Email, "EmailFile", "FileName", "TEXT", false, nullptr},
         {DatabaseKind::Email, "EmailCompanyContact", "AddresseeTypeID", "INTEGER", false, nullptr},
         {DatabaseKind::Email, "EmailFolder", "JobID", "INTEGER", false, nullptr},

@@ -33,7 +33,9 @@ TEST_F(AgentRecords, FirstBatchOfATypeIsNumberOne)
     const QVariantMap row = batch(id);
     EXPECT_EQ(row.value(QStringLiteral("BatchNo")).toInt(), 1);
     EXPECT_EQ(row.value(QStringLiteral("BatchTypeID")).toInt(), 1);
-    EXPECT_EQ(row.value(QStringLiteral("BatchDate")).toString(), QDate::currentDate().toString(Qt::ISODate));
+    // The date in the form of every stored date, at midnight.
+    EXPECT_EQ(row.value(QStringLiteral("BatchDate")).toString(),
+              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
     EXPECT_EQ(row.value(QStringLiteral("CreatedByUserID")).toInt(), 5);
     EXPECT_EQ(row.value(QStringLiteral("LastUpdatedBYUserID")).toInt(), 5);
     EXPECT_FALSE(row.value(QStringLiteral("CreatedTS")).isNull());

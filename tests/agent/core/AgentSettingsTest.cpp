@@ -166,7 +166,18 @@ TEST(AgentStrings, VersionNumberTable)
         EXPECT_EQ(versionNumberText(QString::fromLatin1(version)), QString::fromLatin1(expected)) << version;
     const QString number = versionNumberText(currentProgramVersion());
     EXPECT_DOUBLE_EQ(Get_AppVersionNumber(), number.toDouble());
-    EXPECT_EQ(Get_VersionText(), QStringLiteral("Version ") + QString(number).replace(QLatin1Char('.'), QLocale().decimalPoint()));
+    EXPECT_EQ(Get_VersionText(), versionText(currentProgramVersion()));
+}
+
+TEST(AgentStrings, VersionTextTable)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"2.0.0", "2"}, {"3.0.5", "3.05"}, {"3.1.0", "3.1"}, {"3.1.3", "3.13"}, {"3.1.10", "3.11"}, {"4", "4"},
+    };
+    for (const auto &[version, expected] : cases)
+        EXPECT_EQ(versionText(QString::fromLatin1(version)),
+                  QStringLiteral("Version ") + QString::fromLatin1(expected).replace(QLatin1Char('.'), QLocale().decimalPoint()))
+            << version;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Tests of filing: the decision order, one e-mail end to end, the hand-off request, all ready e-mails, junk, personal and internal mail, failures and reruns, the integrity check.
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/DocumentFolders.h"
+#include "agent/core/RunStop.h"
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/ExploreFiling.h"
 #include "agent/engine/FileOne.h"
@@ -531,15 +532,161 @@ TEST_F(Filing, SwitchTable)
     }
 }
 
-TEST_F(Filing, JunkThatCannotBeMovedKeepsItsFilesAndRow)
+// Without a junk or personal folder the message stays where it is in the mail store; the e-mail's
+// row and holding files go, as they would after a move, and nothing counts as an error.
+TEST_F(Filing, JunkAndPersonalMailWithoutAFolderLeaveTheirMessageWhereItIs)
 {
     removeParam(QStringLiteral("OutlookFolder_Inbox_Junk"));
+    removeParam(QStringLiteral("OutlookFolder_Inbox_Personal"));
     const Filed junk = add(Mail(QStringLiteral("Buy now")).asJunk().with({QStringLiteral("ad.gif")}));
-    EXPECT_TRUE(file(junk));
-    EXPECT_EQ(status(junk.emailId), 1);
-    EXPECT_TRUE(QFile::exists(holding(true) + junk.uniqueId + QStringLiteral(".eml")));
-    EXPECT_TRUE(QFile::exists(holding(true) + QStringLiteral("ad.gif")));
-    EXPECT_EQ(storeFolderOf(junk.uniqueId), QStringLiteral("Inbox"));
+    const Filed personal = add(Mail(QStringLiteral("Dinner")).asPersonal().with({QStringLiteral("menu.pdf")}));
+    emFileIt_All(m_mailbox);
+    for (const Filed *f : {&junk, &personal}) {
+        SCOPED_TRACE(f->mail.subject.toStdString());
+        EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {f->emailId}), 0);
+        EXPECT_FALSE(QFile::exists(holding(true) + f->uniqueId + QStringLiteral(".eml")));
+        EXPECT_FALSE(QFile::exists(holding(true) + f->mail.attachments.first()));
+        EXPECT_EQ(storeFolderOf(f->uniqueId), QStringLiteral("Inbox"));
+    }
+    EXPECT_EQ(errors(), QStringList());
+    EXPECT_EQ(gnErrorCount, 0);
+}
+
+// The hold folder is one rule everywhere: an empty name is the Inbox itself, for the import and for
+// the moves of junk, personal and internal mail alike.
+TEST_F(Filing, JunkPersonalAndInternalMailUnderEachHoldFolderName)
+{
+    for (const QString &hold : {QString(), QStringLiteral("Inbox"), QStringLiteral("Hold")}) {
+        SCOPED_TRACE(hold.toStdString());
+        writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_Inbox_Hold"), hold);
+        const Filed junk = add(Mail(QStringLiteral("Buy now"), true, 0, m_contact).asJunk());
+        const Filed personal = add(Mail(QStringLiteral("Dinner"), true, 0, m_contact).asPersonal());
+        const Filed internal = add(Mail(QStringLiteral("Team lunch"), true, m_company, m_contact).asInternal());
+        if (hold == QLatin1String("Hold")) {
+            Result<mail::Folder> held = g_rdoFolderStore.ipmRootFolder().folder(hold);
+            if (!held)
+                held = g_rdoFolderStore.ipmRootFolder().addFolder(hold);
+            ASSERT_TRUE(held);
+            for (const Filed *f : {&junk, &personal, &internal})
+                ASSERT_TRUE(g_rdoSession->messageFromId(f->uniqueId).value().move(held.value()).ok());
+        }
+        emFileIt_All(m_mailbox);
+        EXPECT_EQ(storeFolderOf(junk.uniqueId), QStringLiteral("Junk"));
+        EXPECT_EQ(storeFolderOf(personal.uniqueId), QStringLiteral("Personal"));
+        EXPECT_EQ(storeFolderOf(internal.uniqueId), QStringLiteral("Internal"));
+        EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID IN (?, ?)"),
+                        {junk.emailId, personal.emailId}),
+                  0);
+        EXPECT_EQ(status(internal.emailId), 2);
+        EXPECT_EQ(errors(), QStringList()) << everything().toStdString();
+        // The "**FILED**" line is for mail filed to a company or job, not for junk or personal mail.
+        EXPECT_EQ(logTexts().filter(QStringLiteral("**FILED** - ")), QStringList{QStringLiteral("**FILED** - Team lunch!")});
+        QFile::remove(logPath());
+        m_ui.reset();
+    }
+}
+
+// E-mails that cannot be filed as things stand, each for a reason of its own, ahead of e-mails that
+// can: each is said once with its reason, kept ready with the reason on its row, and counts as no
+// error, so the e-mails after them are filed whatever their number.
+TEST_F(Filing, UnfileableEmailsAreSaidOnceAndDoNotHoldUpTheOthers)
+{
+    const QString elsewhere = m_tmp.path() + QStringLiteral("/elsewhere/");
+    struct Case {
+        const char *name;
+        std::function<void(Mail &)> mail;
+        std::function<void(const Filed &)> after; // what the office does to the e-mail's rows or files
+        const char *note;                          // part of the reason on its row
+    };
+    const Case cases[] = {
+        {"duplicate", [](Mail &m) { m.duplicate = true; }, [](const Filed &) {}, "duplicates"},
+        {"its file lies outside the holding area and the document folders", [](Mail &) {},
+         [&](const Filed &f) {
+             writeFile(elsewhere + f.uniqueId + QStringLiteral(".eml"), "elsewhere");
+             run(emailDb(), QStringLiteral("UPDATE Email SET EmailDocPath = ? WHERE EmailID = ?"), {elsewhere, f.emailId});
+         },
+         "lies outside the holding area"},
+        {"its CRM action names no action", [](Mail &) {},
+         [&](const Filed &f) {
+             run(emailDb(), QStringLiteral("UPDATE Email SET OriginatedInActionLogYN = 1, VeltoGUID = 'none' WHERE EmailID = ?"),
+                 {f.emailId});
+         },
+         "failed to append to Action Log"},
+        {"its company has no document folder", [](Mail &) {},
+         [&](const Filed &f) {
+             const qint64 lost = office().addCompany(QStringLiteral("Lost Ltd"), QStringLiteral("Lost"), 0, QString()).value();
+             mainExec(QStringLiteral("UPDATE Company SET DocBasePath = 'relative/path' WHERE CompanyID = ?"), {lost});
+             run(emailDb(), QStringLiteral("UPDATE Email SET CompanyID_TEMP = ? WHERE EmailID = ?"), {lost, f.emailId});
+         },
+         "cannot be filed to a document folder"},
+    };
+    QList<Filed> unfileable;
+    QList<QByteArray> notes;
+    for (int round = 0; round < 8; ++round) {
+        for (const Case &c : cases) {
+            Mail m(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(round), true, m_company, m_contact);
+            c.mail(m);
+            const Filed f = add(m);
+            c.after(f);
+            unfileable << f;
+            notes << c.note;
+        }
+    }
+    const Filed ready = add(Mail(QStringLiteral("Ready after them"), true, m_company, m_contact));
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        emFileIt_All(m_mailbox);
+        EXPECT_FALSE(Run_StopRequested()) << Run_StopReason().toStdString();
+        EXPECT_EQ(status(ready.emailId), 2) << everything().toStdString();
+        EXPECT_EQ(errors(), QStringList());
+        EXPECT_EQ(gnErrorCount, 0);
+        for (qsizetype i = 0; i < unfileable.size(); ++i) {
+            const Filed &f = unfileable.at(i);
+            SCOPED_TRACE(f.mail.subject.toStdString());
+            EXPECT_EQ(status(f.emailId), 1);
+            EXPECT_TRUE(email(f.emailId, QStringLiteral("FilingNote")).toString().contains(QLatin1String(notes.at(i))))
+                << email(f.emailId, QStringLiteral("FilingNote")).toString().toStdString();
+            EXPECT_EQ(logTexts().filter(QStringLiteral("Filing Cancelled for ") + f.mail.subject + QLatin1Char('!')).size(), 1);
+        }
+        EXPECT_EQ(shown(UiCallKind::Warning).size(), unfileable.size());
+        QFile::remove(logPath());
+        m_ui.reset();
+    }
+    EXPECT_TRUE(QFile::exists(elsewhere + unfileable.at(1).uniqueId + QStringLiteral(".eml")));
+}
+
+// A filed e-mail allocated anew and set ready again: its file moves from the old document folder
+// into the new one, never over a file that is there, and its row follows it.
+TEST_F(Filing, AReallocatedFiledEmailMovesToItsNewFolder)
+{
+    const Filed f = add(Mail(QStringLiteral("Moving on"), true, m_company, m_contact));
+    ASSERT_TRUE(file(f));
+    const QString oldName = email(f.emailId, QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QFile::exists(companyMail() + oldName));
+
+    const qint64 beta = office().addCompany(QStringLiteral("Beta Ltd"), QStringLiteral("Beta"), m_group, QString()).value();
+    const QString betaMail = m_docs + QStringLiteral("Companies/Beta/Mail/Inbox/");
+    const QString newName = QStringLiteral("2026-03-02 - beta ltd -  - moving on-1001.eml");
+    writeFile(betaMail + newName, "a file of another e-mail");
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                  "CompanyContactID = NULL WHERE EmailID = ?"),
+        {beta, f.emailId});
+    emFileIt_All(m_mailbox);
+
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    EXPECT_FALSE(QFile::exists(companyMail() + oldName));
+    const QString path = email(f.emailId, QStringLiteral("EmailDocPath")).toString();
+    const QString name = email(f.emailId, QStringLiteral("EmailDocFileName")).toString();
+    EXPECT_EQ(path, betaMail);
+    EXPECT_NE(name, newName);
+    EXPECT_TRUE(QFile::exists(path + name));
+    EXPECT_EQ(filesIn(betaMail).size(), 2);
+    QFile other(betaMail + newName);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("a file of another e-mail"));
+    EXPECT_EQ(storeFolderOf(f.uniqueId), QStringLiteral("Inbox/Clients/Beta"));
+    EXPECT_EQ(errors(), QStringList());
 }
 
 TEST_F(Filing, AHostileCompanyNameStaysInsideItsFolder)
@@ -557,12 +704,13 @@ TEST_F(Filing, AHostileCompanyNameStaysInsideItsFolder)
 
 TEST_F(Filing, FailuresPartWayLeaveTheEmailReadyAndARerunCompletesIt)
 {
-    // The holding file is missing: a failure, not a filing.
+    // The holding file is missing: the rest of the filing goes on, and the row says what it lacked.
     const Filed missing = add(Mail(QStringLiteral("Gone"), true, m_company, m_contact).withoutHoldingFile());
     EXPECT_TRUE(file(missing));
-    EXPECT_EQ(status(missing.emailId), 1);
-    EXPECT_EQ(storeFolderOf(missing.uniqueId), QStringLiteral("Inbox"));
-    EXPECT_TRUE(everything().contains(QStringLiteral("is missing from the holding area")));
+    EXPECT_EQ(status(missing.emailId), 2);
+    EXPECT_EQ(storeFolderOf(missing.uniqueId), QStringLiteral("Inbox/Clients/Alpha"));
+    EXPECT_TRUE(email(missing.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("was missing")));
+    EXPECT_EQ(errors(), QStringList());
 
     // The target folder cannot be made: a file stands where its last level should be.
     const Filed blocked = add(Mail(QStringLiteral("Blocked"), true, m_company, m_contact));
@@ -813,6 +961,47 @@ TEST_F(Filing, AMessageAlreadyInItsCompanyFolderCountsAsMoved)
     EXPECT_TRUE(file(f));
     EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
     EXPECT_EQ(storeFolderOf(f.uniqueId), QStringLiteral("Inbox/Clients/Alpha"));
+}
+
+// A filed e-mail whose message lies in the Inbox or Sent Items is unfiled by the check only when
+// filing would have put the message elsewhere.
+TEST_F(Filing, IntegrityCheckKeepsFiledEmailsWhoseMessageIsWhereFilingPutIt)
+{
+    struct Case {
+        const char *name;
+        bool inbound;
+        const char *folderSetting; // FolderLorn_Inbox or FolderLorn_SentItems
+        bool privateFolders;
+        bool outlookFiling;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"company folders in the mail store", true, "Inbox", true, true, false},
+        {"no filing folder: filed mail stays in the Inbox", true, "", false, true, true},
+        {"the Inbox named as the filing folder", true, "Inbox", false, true, true},
+        {"another filing folder", true, "Filed", false, true, false},
+        {"mail-store filing off", true, "Filed", true, false, true},
+        {"sent, no filing folder", false, "", false, true, true},
+        {"sent, company folders", false, "", true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeIni(agentIni(), QStringLiteral("Folders"),
+                 c.inbound ? QStringLiteral("FolderLorn_Inbox") : QStringLiteral("FolderLorn_SentItems"),
+                 QLatin1String(c.folderSetting));
+        setParam(QStringLiteral("FileToOutlookPrivateFolderYN"), c.privateFolders ? QStringLiteral("-1") : QStringLiteral("0"));
+        setParam(QStringLiteral("FileToOutlookYN"), c.outlookFiling ? QStringLiteral("-1") : QStringLiteral("0"));
+        const Filed f = add(Mail(QString::fromLatin1(c.name), c.inbound, m_company, m_contact));
+        run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"), {f.emailId});
+        m_ui.queueInput(QStringLiteral("100000"));
+        emCheck_Integrity(m_mailbox);
+        EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {f.emailId}), c.kept ? 1 : 0);
+        EXPECT_EQ(errors(), QStringList()) << everything().toStdString();
+        run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 4 WHERE EmailID = ?"), {f.emailId});
+        writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_Inbox"), QStringLiteral("Inbox"));
+        writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_SentItems"), QStringLiteral("Sent Items"));
+        m_ui.reset();
+    }
 }
 
 } // namespace

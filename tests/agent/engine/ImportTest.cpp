@@ -422,6 +422,69 @@ TEST(ImportNames, EachEntryIdHasAHoldingFileOfItsOwn)
     }
 }
 
+TEST_F(Import, EveryAttachmentIsStoredUnderTheNameOfItsFile)
+{
+    demo::MailMessage m = message(QStringLiteral("Odd names"), 30);
+    m.attach(QString(300, QLatin1Char('a')) + QStringLiteral(".pdf"), QStringLiteral("application/pdf"), "long")
+        .attach(QString(120, QChar(0x00e9)) + QStringLiteral(".pdf"), QStringLiteral("application/pdf"), "accents")
+        .attach(QStringLiteral("passwd"), QStringLiteral("application/octet-stream"), "plain");
+    put(QStringLiteral("Inbox"), m);
+    const ImportRunCounts counts = import();
+    EXPECT_EQ(counts.attachments, 3) << everything().toStdString();
+    const Result<QList<QVariantMap>> rows = emailDb().query(QStringLiteral("SELECT FileName FROM EmailFile"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows.value().size(), 3);
+    QStringList stored;
+    for (const QVariantMap &row : rows.value())
+        stored << row.value(QStringLiteral("FileName")).toString();
+    stored.sort();
+    QStringList onDisk = QDir(inboundHolding()).entryList({QStringLiteral("*")}, QDir::Files);
+    onDisk.removeIf([](const QString &name) { return name.endsWith(QLatin1String(".eml")); });
+    onDisk.sort();
+    EXPECT_EQ(stored, onDisk);
+}
+
+// Names as outside mail brings them: long, not in ASCII, without an extension. Each is kept under
+// a name Linux accepts, within the room filing needs, and without a dot at its end.
+TEST(ImportNames, LongAndExtensionlessAttachmentNamesAreKept)
+{
+    TempFolder tmp;
+    const QString folder = tmp.path() + QStringLiteral("/hold/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString wide = QString(120, QChar(0x6587));                       // 120 characters, 360 bytes
+    const QString clefs = QString::fromUtf8("\xF0\x9D\x84\x9E").repeated(70); // 280 bytes
+    const struct {
+        QString given;
+        QString startsWith;
+        QString endsWith; // the extension, or "_" and digits without one
+    } cases[] = {
+        {QString(300, QLatin1Char('a')) + QStringLiteral(".pdf"), QStringLiteral("aaaa"), QStringLiteral(".pdf")},
+        {wide + QStringLiteral(".docx"), wide.left(10), QStringLiteral(".docx")},
+        {wide, wide.left(10), QString()},
+        {clefs + QStringLiteral(".txt"), clefs.left(10), QStringLiteral(".txt")},
+        {QStringLiteral("report.") + QString(300, QLatin1Char('x')), QStringLiteral("report_"), QString(64, QLatin1Char('x'))},
+        {QStringLiteral("passwd"), QStringLiteral("passwd_"), QString()},
+        {QStringLiteral("CON"), QStringLiteral("CON_"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given.left(20).toStdString());
+        for (int twice = 0; twice < 2; ++twice) {
+            const QString path = reserveHoldingAttachmentPath(folder, c.given);
+            ASSERT_FALSE(path.isEmpty());
+            const QString name = QFileInfo(path).fileName();
+            EXPECT_TRUE(QFile::exists(path));
+            EXPECT_LE(name.toUtf8().size(), kHoldingNameMaxBytes);
+            EXPECT_TRUE(name.startsWith(c.startsWith));
+            EXPECT_FALSE(name.endsWith(QLatin1Char('.')));
+            if (c.endsWith.isEmpty())
+                EXPECT_FALSE(name.contains(QLatin1Char('.'))) << name.toStdString();
+            else
+                EXPECT_TRUE(name.endsWith(c.endsWith)) << name.toStdString();
+            EXPECT_FALSE(name.toUtf8().contains('\xEF')) << "a character was cut in two"; // no replacement character
+        }
+    }
+}
+
 TEST(ImportNames, KeepRuleAndAddressRepair)
 {
     EXPECT_TRUE(emAttachment_KeepYN(QStringLiteral("Scan.PDF"), 1));

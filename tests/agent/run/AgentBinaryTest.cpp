@@ -81,6 +81,68 @@ protected:
         return false;
     }
 
+    Database emailDb() const { return Database::open(m_layout.emailFile()).value(); }
+    void emailExec(const QString &sql, const QVariantList &binds = {}) const
+    {
+        const Result<qint64> done = emailDb().execute(sql, binds);
+        ASSERT_TRUE(done) << done.errorText().toStdString();
+    }
+    QVariantMap emailRow(qint64 emailId) const
+    {
+        return emailDb().query(QStringLiteral("SELECT * FROM Email WHERE EmailID = ?"), {emailId}).value().value(0);
+    }
+    QList<qint64> emailIds(const QString &where) const
+    {
+        QList<qint64> ids;
+        // The condition is one of the test's own constants.
+        for (const QVariantMap &row : emailDb().query(QStringLiteral("SELECT EmailID FROM Email WHERE ") + where +
+                                                      QStringLiteral(" ORDER BY EmailID")).value())
+            ids << row.value(QStringLiteral("EmailID")).toLongLong();
+        return ids;
+    }
+    qint64 companyId(const QString &name) const
+    {
+        Result<Database> main = Database::open(m_layout.mainFile());
+        return main.value()
+            .queryValue(QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = ?"), {name})
+            .value()
+            .toLongLong();
+    }
+    // The file of the message with that unique name in the mailbox's store, or empty.
+    QString messageFile(const QString &uniqueName) const
+    {
+        QDirIterator it(m_layout.mailFolder + QStringLiteral("alex.morgan"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).fileName().section(QLatin1Char(':'), 0, 0) == uniqueName)
+                return path;
+        }
+        return QString();
+    }
+    // The folder of the store the message lies in ("Inbox", "Internal").
+    QString messageFolder(const QString &uniqueName) const
+    {
+        const QString file = messageFile(uniqueName);
+        if (file.isEmpty())
+            return QString();
+        return QDir(m_layout.mailFolder + QStringLiteral("alex.morgan")).relativeFilePath(QFileInfo(file).path()).section(QLatin1Char('/'), 0, -2);
+    }
+    // The user reads the message in the mail program: it moves to "cur" with the seen flag.
+    void markRead(const QString &uniqueName) const
+    {
+        const QString file = messageFile(uniqueName);
+        ASSERT_FALSE(file.isEmpty()) << uniqueName.toStdString();
+        if (file.contains(QLatin1String("/new/"))) {
+            ASSERT_TRUE(QFile::rename(file, QString(file).replace(QLatin1String("/new/"), QLatin1String("/cur/")) +
+                                                QStringLiteral(":2,S")));
+        }
+    }
+    bool isRead(const QString &uniqueName) const
+    {
+        const QString file = messageFile(uniqueName);
+        return file.contains(QLatin1String("/cur/")) && file.section(QLatin1Char(':'), -1).contains(QLatin1Char('S'));
+    }
+
     TempFolder m_tmp;
     demo::OfficeLayout m_layout;
     QString m_program;
@@ -149,7 +211,7 @@ QByteArray fromPriya(const QByteArray &subjectField, const QByteArray &body)
            "@brightwater.example>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
 }
 
-QVariantMap emailRow(const demo::OfficeLayout &layout, const QString &where, const QVariantList &binds)
+QVariantMap emailRowWhere(const demo::OfficeLayout &layout, const QString &where, const QVariantList &binds)
 {
     Result<Database> db = Database::open(layout.emailFile());
     EXPECT_TRUE(db);
@@ -210,7 +272,7 @@ TEST_F(AgentBinary, ControlCharactersInASubjectOrACompanyNameStillGiveAFiledName
     ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
     for (const char *id : {"1800000000.M1P1.hostile", "1800000001.M1P1.hostile"}) {
         SCOPED_TRACE(id);
-        const QVariantMap row = emailRow(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {QLatin1String(id)});
+        const QVariantMap row = emailRowWhere(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {QLatin1String(id)});
         EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
         const QString name = row.value(QStringLiteral("EmailDocFileName")).toString();
         EXPECT_TRUE(isPlainFileName(name)) << name.toStdString();
@@ -228,7 +290,7 @@ TEST_F(AgentBinary, TwoMessagesWhoseNamesCleanAlikeKeepAHoldingFileEach)
     QSet<QString> paths;
     for (const auto &[id, subject] : {std::pair{"1800000002.M1P1.x\\y", "First of two"}, std::pair{"1800000002.M1P1.x_y", "Second of two"}}) {
         SCOPED_TRACE(id);
-        const QVariantMap row = emailRow(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {QLatin1String(id)});
+        const QVariantMap row = emailRowWhere(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {QLatin1String(id)});
         const QString path = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
         paths.insert(path);
         QFile file(path);
@@ -249,7 +311,7 @@ TEST_F(AgentBinary, LinksInTheMailStoreAreNeitherImportedNorSearched)
     ASSERT_TRUE(QFile::link(store, store + QStringLiteral("/Inbox/Loop")));
     ASSERT_TRUE(QFile::link(store, store + QStringLiteral("/Sent Items/Back")));
     // An e-mail whose message is gone sends the filing to search the whole store for it.
-    const QVariantMap ready = emailRow(m_layout, QStringLiteral("FiledStatusID = 1 ORDER BY EmailID LIMIT 1"), {});
+    const QVariantMap ready = emailRowWhere(m_layout, QStringLiteral("FiledStatusID = 1 ORDER BY EmailID LIMIT 1"), {});
     const QString gone = ready.value(QStringLiteral("OutlookMsgUniqueID")).toString();
     ASSERT_FALSE(gone.isEmpty());
     for (const QString &path : filesUnder(store + QStringLiteral("/Inbox"))) {
@@ -286,7 +348,7 @@ TEST_F(AgentBinary, TheFiledFlagSetsTheSizesInTheMessageName)
     putMessage(demoStore(m_layout) + QStringLiteral("/Inbox/cur"),
                base + QStringLiteral(",S=%1,W=%2:2,S").arg(text.size()).arg(text.size()), text);
     ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
-    EXPECT_EQ(emailRow(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {base}).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    EXPECT_EQ(emailRowWhere(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {base}).value(QStringLiteral("FiledStatusID")).toInt(), 2);
     QStringList found;
     for (const QString &path : filesUnder(demoStore(m_layout))) {
         if (QFileInfo(path).fileName().startsWith(base))
@@ -338,7 +400,7 @@ TEST_F(AgentBinary, ALargeMessageIsSavedWithoutBeingHeldInMemoryAndItsBodyIsBoun
     ASSERT_GT(usage.ru_maxrss, 0);
     EXPECT_LT(qint64(usage.ru_maxrss) * 1024, messageSize) << "largest resident size " << usage.ru_maxrss << " KB";
 
-    const QVariantMap row = emailRow(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {id});
+    const QVariantMap row = emailRowWhere(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {id});
     EXPECT_EQ(row.value(QStringLiteral("BodyText")).toString().size(), 100000);
     const QString holding = row.value(QStringLiteral("EmailDocPath")).toString();
     EXPECT_EQ(QFileInfo(holding + row.value(QStringLiteral("EmailDocFileName")).toString()).size(), messageSize);
@@ -385,6 +447,115 @@ TEST_F(AgentBinary, AFailedStartSaysWhyAndTheNextRunKeepsItsLog)
     QFile archive(m_layout.logFolder + QStringLiteral("agent/") + archives.first());
     ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(archive.readAll()).contains(failedLog.last()));
+}
+
+// The demo office's own settings name no hold, junk or personal folder. Junk and personal mail then
+// leave the database and stay in the Inbox; internal mail is filed and moved to "Internal".
+TEST_F(AgentBinary, JunkPersonalAndInternalMailOnTheDemoOfficesSettings)
+{
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    const QList<qint64> waiting = emailIds(QStringLiteral("InboundYN = 1 AND FiledStatusID <> 2"));
+    ASSERT_GE(waiting.size(), 3);
+    const qint64 junk = waiting.at(0);
+    const qint64 personal = waiting.at(1);
+    const qint64 internal = waiting.at(2);
+    emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, DiscardYN = 1 WHERE EmailID = ?"), {junk});
+    emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, PersonalYN = 1 WHERE EmailID = ?"), {personal});
+    emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, InternalYN = 1, CompanyID_TEMP = ? "
+                             "WHERE EmailID = ?"),
+              {companyId(QStringLiteral("Kestrel Structural Engineers")), internal});
+    const QVariantMap junkRow = emailRow(junk);
+    const QVariantMap personalRow = emailRow(personal);
+    const QVariantMap internalRow = emailRow(internal);
+    for (const QVariantMap *row : {&personalRow, &internalRow})
+        markRead(row->value(QStringLiteral("OutlookMsgUniqueID")).toString());
+
+    ASSERT_EQ(run({QStringLiteral("AUTO_FILEALL_FilingNeeded_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+
+    for (const QVariantMap *row : {&junkRow, &personalRow}) {
+        SCOPED_TRACE(row->value(QStringLiteral("EmailSubject")).toString().toStdString());
+        EXPECT_TRUE(emailRow(row->value(QStringLiteral("EmailID")).toLongLong()).isEmpty());
+        EXPECT_FALSE(QFile::exists(row->value(QStringLiteral("EmailDocPath")).toString() +
+                                   row->value(QStringLiteral("EmailDocFileName")).toString()));
+        EXPECT_EQ(messageFolder(row->value(QStringLiteral("OutlookMsgUniqueID")).toString()), QStringLiteral("Inbox"));
+    }
+    const QVariantMap filed = emailRow(internal);
+    EXPECT_EQ(filed.value(QStringLiteral("FiledStatusID")).toInt(), 2) << logTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(messageFolder(internalRow.value(QStringLiteral("OutlookMsgUniqueID")).toString()), QStringLiteral("Internal"));
+    const QString filedFile = filed.value(QStringLiteral("EmailDocPath")).toString() + filed.value(QStringLiteral("EmailDocFileName")).toString();
+    EXPECT_TRUE(filedFile.startsWith(m_layout.documentsFolder + QStringLiteral("Companies/Kestrel Structural/"))) << filedFile.toStdString();
+    EXPECT_TRUE(QFile::exists(filedFile));
+    EXPECT_FALSE(logTexts().join(QLatin1Char('\n')).contains(QStringLiteral("No source folder")));
+}
+
+// Thirty e-mails that cannot be filed, with the lowest ids, ahead of the demo mailbox: the run still
+// files every e-mail that is ready and read, and ends without an error.
+TEST_F(AgentBinary, ThirtyUnfileableEmailsDoNotStopTheFilingOfTheOthers)
+{
+    const QString elsewhere = m_tmp.path() + QStringLiteral("/elsewhere/");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString sent = QDateTime::currentDateTime().addDays(-1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const qint64 company = companyId(QStringLiteral("Northgate Developments Ltd"));
+    for (int i = 1; i <= 30; ++i) {
+        const QString name = QStringLiteral("unfileable-%1.eml").arg(i);
+        QString folder = m_tmp.path() + QStringLiteral("/nowhere/");
+        if (i % 3 == 1) {
+            folder = elsewhere;
+            QFile file(folder + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        emailExec(QStringLiteral("INSERT INTO Email (MailboxID, OutlookMsgUniqueID, EmailSentDateTime, InOutID, InboundYN, "
+                                 "EmailSubject, EmailSubjectForFilename, CompanyID_TEMP, FiledStatusID, ReadyToFileYN, "
+                                 "DuplicateYN, OriginatedInActionLogYN, VeltoGUID, EmailDocPath, EmailDocFileName) "
+                                 "VALUES (1, ?, ?, 1, 1, ?, ?, ?, 1, 1, ?, ?, 'none', ?, ?)"),
+                  {QStringLiteral("unfileable-%1").arg(i), sent, QStringLiteral("Unfileable %1").arg(i),
+                   QStringLiteral("Unfileable %1").arg(i), company, i % 3 == 0 ? 1 : 0, i % 3 == 2 ? 1 : 0, folder, name});
+    }
+
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << logTexts().join(QLatin1Char('\n')).toStdString();
+
+    const QString log = logTexts().join(QLatin1Char('\n'));
+    EXPECT_FALSE(log.contains(QStringLiteral("Run stopping"))) << log.toStdString();
+    for (qint64 id = 1; id <= 30; ++id) {
+        const QVariantMap row = emailRow(id);
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 1) << id;
+        EXPECT_FALSE(row.value(QStringLiteral("FilingNote")).toString().isEmpty()) << id;
+        EXPECT_EQ(logTexts().filter(QStringLiteral("Filing Cancelled for Unfileable %1!").arg(id)).size(), 1) << id;
+    }
+    // Of the imported e-mails, those ready and read are all filed; what is left ready waits to be read.
+    EXPECT_FALSE(emailIds(QStringLiteral("EmailID > 30 AND FiledStatusID = 2")).isEmpty()) << log.toStdString();
+    for (const qint64 id : emailIds(QStringLiteral("EmailID > 30 AND FiledStatusID = 1 AND ReadyToFileYN = 1"))) {
+        const QString unique = emailRow(id).value(QStringLiteral("OutlookMsgUniqueID")).toString();
+        EXPECT_FALSE(isRead(unique)) << id << " " << log.toStdString();
+    }
+}
+
+// A filed e-mail allocated to another company and set ready again ends in that company's folder:
+// one file, and the row pointing at it.
+TEST_F(AgentBinary, AReallocatedEmailEndsInItsNewCompanysFolder)
+{
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    const qint64 millbrook = companyId(QStringLiteral("Millbrook Timber Supplies"));
+    const QList<qint64> filed = emailIds(QStringLiteral("FiledStatusID = 2 AND InboundYN = 1 AND CompanyID_TEMP <> %1").arg(millbrook));
+    ASSERT_FALSE(filed.isEmpty()) << logTexts().join(QLatin1Char('\n')).toStdString();
+    const qint64 emailId = filed.first();
+    const QVariantMap before = emailRow(emailId);
+    const QString oldFile = before.value(QStringLiteral("EmailDocPath")).toString() + before.value(QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QFile::exists(oldFile));
+    const QString newFolder = m_layout.documentsFolder + QStringLiteral("Companies/Millbrook Timber/Mail/Inbox/");
+    const qsizetype filesBefore = QDir(newFolder).entryList(QDir::Files).size();
+    emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, CompanyContactID = NULL, "
+                             "JobID = NULL WHERE EmailID = ?"),
+              {millbrook, emailId});
+
+    ASSERT_EQ(run({QStringLiteral("AUTO_FILEALL_FilingNeeded_MAILBOXID=1")}), 0) << logTexts().join(QLatin1Char('\n')).toStdString();
+
+    const QVariantMap after = emailRow(emailId);
+    EXPECT_EQ(after.value(QStringLiteral("FiledStatusID")).toInt(), 2) << logTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(after.value(QStringLiteral("EmailDocPath")).toString(), newFolder);
+    EXPECT_TRUE(QFile::exists(newFolder + after.value(QStringLiteral("EmailDocFileName")).toString()));
+    EXPECT_FALSE(QFile::exists(oldFile));
+    EXPECT_EQ(QDir(newFolder).entryList(QDir::Files).size(), filesBefore + 1);
 }
 
 } // namespace

@@ -143,7 +143,7 @@ TEST_F(DatabaseTest, NullEmptyDatesAndBooleansAreBoundAsTheSystemStoresThem)
         {QVariant(QString()), "null", QVariant()},
         {QVariant(QStringLiteral("")), "text", QVariant(QStringLiteral(""))},
         {QVariant(QDateTime(QDate(2024, 3, 9), QTime(7, 5, 3, 250))), "text", QVariant(QStringLiteral("2024-03-09 07:05:03"))},
-        {QVariant(QDate(2024, 12, 31)), "text", QVariant(QStringLiteral("2024-12-31"))},
+        {QVariant(QDate(2024, 12, 31)), "text", QVariant(QStringLiteral("2024-12-31 00:00:00"))},
         {QVariant(QTime(23, 59, 1)), "text", QVariant(QStringLiteral("23:59:01"))},
         {QVariant(true), "integer", QVariant(1)},
         {QVariant(false), "integer", QVariant(0)},
