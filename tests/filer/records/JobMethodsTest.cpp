@@ -65,7 +65,7 @@ TEST_F(NewJobs, TheRowAndTheDialogInModeOne)
     EXPECT_FALSE(gfNewRecordDiscardedYN);
     EXPECT_EQ(jobField(job, QStringLiteral("CompanyID")).toLongLong(), client);
     EXPECT_EQ(jobField(job, QStringLiteral("JobStatusID")).toInt(), 2);
-    EXPECT_EQ(jobField(job, QStringLiteral("StartDate")).toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(jobField(job, QStringLiteral("StartDate")).toString(), QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 00:00:00")); // a date alone is stored at midnight
     EXPECT_EQ(jobField(job, QStringLiteral("CreatedByUserID")).toLongLong(), m_user);
 
     // Without a client the job has none.
