@@ -1,4 +1,5 @@
 // Tests of filing: the decision order, one e-mail end to end, the hand-off request, all ready e-mails, junk, personal and internal mail, failures and reruns, the integrity check.
+#include "agent/core/AgentDataFiles.h"
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/DocumentFolders.h"
 #include "agent/core/RunStop.h"
@@ -1002,6 +1003,94 @@ TEST_F(Filing, IntegrityCheckKeepsFiledEmailsWhoseMessageIsWhereFilingPutIt)
         writeIni(agentIni(), QStringLiteral("Folders"), QStringLiteral("FolderLorn_SentItems"), QStringLiteral("Sent Items"));
         m_ui.reset();
     }
+}
+
+TEST_F(Filing, AnActionThatCannotBeSavedLeavesTheEmailReady)
+{
+    const Filed f = add(Mail(QStringLiteral("Held up"), true, m_company, m_contact));
+    // Another program reads the action file while the action is saved: the save cannot finish.
+    ASSERT_NE(ActionDB(), nullptr);
+    const int wait = ActionDB()->busyTimeout();
+    ActionDB()->setBusyTimeout(200);
+    run(actionDb(), QStringLiteral("BEGIN"));
+    ASSERT_TRUE(actionDb().queryValue(QStringLiteral("SELECT COUNT(*) FROM Action")));
+    EXPECT_TRUE(file(f));
+    run(actionDb(), QStringLiteral("COMMIT"));
+    ActionDB()->setBusyTimeout(wait);
+    EXPECT_EQ(status(f.emailId), 1) << everything().toStdString();
+    EXPECT_TRUE(email(f.emailId, QStringLiteral("ActionID")).isNull());
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = ?"), {f.uniqueId}), 0);
+    EXPECT_TRUE(everything().contains(QStringLiteral("No Action recorded"))) << everything().toStdString();
+
+    // With the reader gone the next run records the action and the e-mail is filed.
+    m_ui.reset();
+    EXPECT_TRUE(file(f));
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = ?"), {f.uniqueId}), 1);
+}
+
+TEST_F(Filing, APersonalEmailAddsNoJobContactLink)
+{
+    const QString links = QStringLiteral("SELECT COUNT(*) FROM JobCompanyContact WHERE JobID = ? AND CompanyContactID = ?");
+    // Where the personal e-mail is not put away its row stays and is marked filed.
+    struct Case {
+        const char *name;
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"personal folder off",
+         [&] { writeIni(agentIni(), QStringLiteral("Params"), QStringLiteral("PersonalYN"), QStringLiteral("NO")); }},
+        {"mail-store filing off", [&] { setParam(QStringLiteral("FileToOutlookYN"), QStringLiteral("0")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        const Filed personal = add(Mail(QString::fromLatin1(c.name), true, m_company, m_contact, m_job).asPersonal());
+        ASSERT_TRUE(file(personal));
+        EXPECT_EQ(status(personal.emailId), 2) << everything().toStdString();
+        EXPECT_EQ(count(mainDb(), links, {m_job, m_contact}), 0);
+        writeIni(agentIni(), QStringLiteral("Params"), QStringLiteral("PersonalYN"), QStringLiteral("YES"));
+        setParam(QStringLiteral("FileToOutlookYN"), QStringLiteral("-1"));
+        mainExec(QStringLiteral("DELETE FROM JobCompanyContact"));
+    }
+
+    // The same contact's business mail about the job links them.
+    const Filed business = add(Mail(QStringLiteral("Site visit"), true, m_company, m_contact, m_job));
+    ASSERT_TRUE(file(business));
+    EXPECT_EQ(status(business.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(count(mainDb(), links, {m_job, m_contact}), 1);
+}
+
+TEST_F(Filing, AFiledNameThatIsTakenGetsAFreeNameAndTheFileThereStays)
+{
+    // Two e-mails of one subject from one contact in the same minute get the same filed name; the
+    // holding files of the two even hold the same bytes.
+    const Filed first = add(Mail(QStringLiteral("Same minute"), true, m_company, m_contact));
+    Filed second = add(Mail(QStringLiteral("Same minute"), true, m_company, m_contact));
+    second.sent = first.sent;
+    ASSERT_TRUE(file(first)) << everything().toStdString();
+    const QString name = QStringLiteral("2026-03-02 - alpha ltd - js - same minute-1001.eml");
+    ASSERT_EQ(email(first.emailId, QStringLiteral("EmailDocFileName")).toString(), name);
+    ASSERT_TRUE(file(second));
+    EXPECT_EQ(status(second.emailId), 2) << everything().toStdString();
+    const QString secondName = email(second.emailId, QStringLiteral("EmailDocFileName")).toString();
+    EXPECT_NE(secondName, name);
+    EXPECT_TRUE(secondName.startsWith(QStringLiteral("2026-03-02 - alpha ltd - js - same minute-1001_"))) << secondName.toStdString();
+    QStringList both{name, secondName};
+    both.sort();
+    EXPECT_EQ(filesIn(companyMail()), both);
+
+    // A file put there by hand under the name is kept as it is.
+    const Filed third = add(Mail(QStringLiteral("By hand"), true, m_company, m_contact));
+    const QString handName = QStringLiteral("2026-03-02 - alpha ltd - js - by hand-1003.eml");
+    writeFile(companyMail() + handName, "kept by hand");
+    ASSERT_TRUE(file(third));
+    EXPECT_EQ(status(third.emailId), 2) << everything().toStdString();
+    EXPECT_NE(email(third.emailId, QStringLiteral("EmailDocFileName")).toString(), handName);
+    QFile kept(companyMail() + handName);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept by hand"));
+    EXPECT_EQ(filesIn(companyMail()).size(), 4);
 }
 
 } // namespace

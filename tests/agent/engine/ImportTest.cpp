@@ -357,6 +357,34 @@ TEST_F(Import, MatchingFillsOnlyWhatIsEmptyAndDecidesReadiness)
     EXPECT_EQ(counts.readyToFile, 2);
 }
 
+TEST_F(Import, ContactsAreMatchedWhateverTheLetterCaseOfTheirAddresses)
+{
+    // The match ignores case by itself: here the CRM's contact addresses compare with case, as a
+    // column declared without a collation does.
+    ASSERT_TRUE(mainDb().execute(QStringLiteral("ALTER TABLE CompanyContact RENAME COLUMN Email TO EmailAsEntered")));
+    ASSERT_TRUE(mainDb().execute(QStringLiteral("ALTER TABLE CompanyContact ADD COLUMN Email TEXT")));
+    ASSERT_TRUE(mainDb().execute(QStringLiteral("UPDATE CompanyContact SET Email = EmailAsEntered")));
+    const Result<qint64> kim =
+        office().addContact(m_company, QStringLiteral("Kim"), QStringLiteral("Other"), QStringLiteral("Kim.Other@Client.Example"));
+    ASSERT_TRUE(kim);
+    demo::MailMessage m = message(QStringLiteral("Case"), 20, QStringLiteral("SAM@client.EXAMPLE"));
+    m.cc(QStringLiteral("Kim"), QStringLiteral("kim.other@CLIENT.example"));
+    const QString id = put(QStringLiteral("Inbox"), m);
+
+    EXPECT_EQ(import().added, 1);
+    // The sender is the contact Sam@Client.example, of the company Client Ltd.
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT CompanyContactID FROM Email WHERE OutlookMsgUniqueID = ?"), {id}).toLongLong(),
+              m_contact);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT CompanyID_TEMP FROM Email WHERE OutlookMsgUniqueID = ?"), {id}).toLongLong(),
+              m_company);
+    // The addressee in copy is the contact Kim.
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT COUNT(*) FROM EmailCompanyContact AS c JOIN Email AS e ON e.EmailID = c.EmailID "
+                                        "WHERE e.OutlookMsgUniqueID = ? AND c.CompanyContactID = ?"),
+                         {id, kim.value()})
+                  .toInt(),
+              1);
+}
+
 TEST(ImportNames, AttachmentNamesBecomeOneSafeFileNameInsideTheFolder)
 {
     TempFolder tmp;

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -450,6 +452,86 @@ TEST(IniFileCache, ChangesMadeByOtherWritersAreSeenOnTheNextRead)
             EXPECT_TRUE(ini.sections().isEmpty());
             EXPECT_TRUE(ini.keys(QStringLiteral("S")).isEmpty());
         }
+    }
+}
+
+// A small file system whose file times keep whole seconds, as on the shares and older disks
+// that settings files may lie on: an ext2 image with small inodes, mounted over a folder of the
+// test and let go again. Only root may mount here.
+class WholeSecondDisk {
+public:
+    explicit WholeSecondDisk(const TempFolder &tmp) : m_folder(tmp.filePath(QStringLiteral("disk")))
+    {
+        if (::geteuid() != 0 || !QDir().mkpath(m_folder))
+            return;
+        const QString image = tmp.filePath(QStringLiteral("disk.img"));
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(1 << 20))
+            return;
+        file.close();
+        m_mounted = quietly(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-I"),
+                                                          QStringLiteral("128"), image}) &&
+                    quietly(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, m_folder});
+    }
+    ~WholeSecondDisk()
+    {
+        if (m_mounted)
+            quietly(QStringLiteral("umount"), {m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+    QString folder() const { return m_folder; }
+
+private:
+    static bool quietly(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+TEST(IniFileCache, AFileRewrittenWithinTheSameSecondIsReadAgain)
+{
+    TempFolder tmp;
+    WholeSecondDisk disk(tmp);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no file system with whole-second file times could be mounted (it takes root, mkfs.ext2 and a loop device)";
+    const QByteArray before = "[S]\nKey=old value\n";
+    struct Case {
+        const char *name;
+        QByteArray after;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"same size", "[S]\nKey=new value\n", QStringLiteral("new value")},
+        {"longer", "[S]\nKey=a longer value\n", QStringLiteral("a longer value")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = disk.folder() + QLatin1Char('/') + QString::fromLatin1(c.name) + QStringLiteral(".ini");
+        bool sameSecond = false;
+        for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+            // Begin just after a second starts, so that the reads and the rewrite fall in it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1020 - QTime::currentTime().msec()));
+            writeInPlace(path, before);
+            const IniFile ini(path);
+            ASSERT_EQ(ini.read(QStringLiteral("S"), QStringLiteral("Key")), QStringLiteral("old value"));
+            ASSERT_EQ(ini.read(QStringLiteral("S"), QStringLiteral("Key")), QStringLiteral("old value"));
+            struct stat first {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &first), 0);
+            writeInPlace(path, c.after);
+            struct stat second {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &second), 0);
+            sameSecond = first.st_mtim.tv_sec == second.st_mtim.tv_sec && first.st_ctim.tv_sec == second.st_ctim.tv_sec &&
+                         first.st_mtim.tv_nsec == 0 && second.st_ctim.tv_nsec == 0;
+            if (sameSecond) {
+                EXPECT_EQ(ini.read(QStringLiteral("S"), QStringLiteral("Key")), c.expected);
+            }
+        }
+        EXPECT_TRUE(sameSecond) << "the rewrite never fell in the second of the first write";
     }
 }
 

@@ -132,6 +132,32 @@ TEST_F(MessageContentTest, UnlabelledEightBitHeadersAreRead)
     }
 }
 
+TEST_F(MessageContentTest, TextMarkedAsAnAttachmentIsAFileEvenWithoutAName)
+{
+    const Message message = deliver("From: Jo <jo@example.com>\r\n"
+                                    "Subject: Log\r\n"
+                                    "MIME-Version: 1.0\r\n"
+                                    "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
+                                    "\r\n"
+                                    "--b1\r\n"
+                                    "Content-Type: text/plain; charset=utf-8\r\n"
+                                    "\r\n"
+                                    "The log is attached.\r\n"
+                                    "--b1\r\n"
+                                    "Content-Type: text/plain; charset=utf-8\r\n"
+                                    "Content-Disposition: attachment\r\n"
+                                    "\r\n"
+                                    "line 1 of the server log\r\n"
+                                    "--b1--\r\n");
+    EXPECT_TRUE(message.body().contains(QStringLiteral("The log is attached."))) << message.body().toStdString();
+    EXPECT_FALSE(message.body().contains(QStringLiteral("server log"))) << message.body().toStdString();
+    const QList<Attachment> attachments = message.attachments();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments.first().fileName(), QStringLiteral("attachment1.txt"));
+    EXPECT_EQ(attachments.first().mimeType(), QStringLiteral("text/plain"));
+    EXPECT_TRUE(attachments.first().content().contains("line 1 of the server log"));
+}
+
 TEST_F(MessageContentTest, AttachmentsAndEmbeddedMessagesAreSavedAsFiles)
 {
     const Message nested = deliver(test::fixture(QStringLiteral("nested-multipart.eml")));
