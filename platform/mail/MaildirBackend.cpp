@@ -263,9 +263,11 @@ bool openMessageFile(const QString &path, QFile &file)
 }
 
 // The messages of one sub-folder (new or cur); with onlyId (the entry id as a file name), just
-// the files of that entry id, picked out before anything else is done with a name.
+// the files of that entry id, picked out before anything else is done with a name. With names,
+// every message file's name (a link's too, when the folder's listing cannot tell it from a file)
+// is noted there by its entry id as well, without a stat.
 Status scanMessages(const QString &folderDir, bool inCur, const QStringList &folder, QList<MessageLocation> &out,
-                    const QByteArray *onlyId = nullptr)
+                    const QByteArray *onlyId = nullptr, QHash<QString, MessageLocation> *names = nullptr)
 {
     const QString subPath = folderDir + (inCur ? QStringLiteral("/cur") : QStringLiteral("/new"));
     DIR *dir = openFolder(subPath);
@@ -285,6 +287,14 @@ Status scanMessages(const QString &folderDir, bool inCur, const QStringList &fol
             continue;
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
             continue;
+        if (names && entry->d_type != DT_LNK) {
+            MessageLocation named;
+            named.folder = folder;
+            const QString name = QFile::decodeName(entry->d_name);
+            splitFileName(inCur, name, named.entryId, named.flags);
+            named.fileName = sub + name;
+            names->insert(named.entryId, named);
+        }
         if (onlyId) {
             const char *name = entry->d_name;
             const size_t length = static_cast<size_t>(onlyId->size());
@@ -571,6 +581,8 @@ Result<QList<MessageLocation>> MaildirBackend::listMessages(const QStringList &f
         if (Status scanned = scanMessages(dir, inCur, folder, messages); !scanned)
             return scanned.error();
     }
+    for (const MessageLocation &where : std::as_const(messages))
+        m_named.insert(where.entryId, where);
     // The import walks from the last position back and takes it as the newest message.
     std::sort(messages.begin(), messages.end(), [](const MessageLocation &a, const MessageLocation &b) {
         if (a.deliveryMsecs != b.deliveryMsecs)
@@ -595,8 +607,22 @@ Result<MessageLocation> MaildirBackend::findMessage(const QString &givenId)
         if (::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
             return *it;
     }
+    // The name its folder showed when it was last read: one stat instead of reading every folder.
+    // The stat does not follow a link, so a link put in the message's place is not taken for it.
+    if (const auto it = m_named.constFind(entryId); it != m_named.constEnd()) {
+        MessageLocation where = *it;
+        struct stat st {};
+        const QString path = folderPath(where.folder) + QLatin1Char('/') + where.fileName;
+        if (::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            where.deliveryMsecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+            where.creationMsecs = creationFromEntryId(where.entryId, where.deliveryMsecs);
+            remember(where);
+            return where;
+        }
+    }
 
-    // Depth first through every folder; the store's own top holds no messages of a folder.
+    // Depth first through every folder; the store's own top holds no messages of a folder. The
+    // names of every folder read are noted for the lookups that follow.
     const QByteArray wanted = native(entryId);
     QList<QStringList> pending;
     if (Result<QList<FolderEntry>> top = childFolders({}); top) {
@@ -608,7 +634,7 @@ Result<MessageLocation> MaildirBackend::findMessage(const QString &givenId)
         const QString dir = folderPath(folder);
         QList<MessageLocation> found;
         for (bool inCur : {false, true})
-            (void)scanMessages(dir, inCur, folder, found, &wanted);
+            (void)scanMessages(dir, inCur, folder, found, &wanted, &m_named);
         if (!found.isEmpty()) {
             remember(found.first());
             return found.first();
@@ -733,6 +759,7 @@ Status MaildirBackend::moveMessage(MessageLocation &where, MailBackend &target, 
                              QStringLiteral("The message was not moved to %1: %2").arg(displayPath(targetFolder), errnoText(error)));
 
     m_lastSeen.remove(where.entryId);
+    m_named.remove(where.entryId);
     where.folder = targetFolder;
     destination->remember(where);
     return {};

@@ -537,6 +537,82 @@ TEST_F(MaildirStoreTest, MessageRenamedByAnotherProgramIsFollowed)
     EXPECT_EQ(test::filesIn(dir(QStringLiteral("Sent Items")), QStringLiteral("cur")), QStringList{id + QStringLiteral(":2,S")});
 }
 
+TEST_F(MaildirStoreTest, NamesSeenInAListingAreCheckedBeforeALookupByIdUsesThem)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString renamed = test::deliver(inbox, test::simpleMessage(QStringLiteral("Renamed")), false, kMonday);
+    const QString moved = test::deliver(inbox, test::simpleMessage(QStringLiteral("Moved")), true, kMonday.addSecs(60));
+    const QString deleted = test::deliver(inbox, test::simpleMessage(QStringLiteral("Deleted")), true, kMonday.addSecs(120));
+    ASSERT_EQ(folder({QStringLiteral("Inbox")}).items().value().count(), 3);
+
+    // After the listing, another program renames one, moves one into another folder and deletes one.
+    ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("/new/") + renamed, inbox + QStringLiteral("/cur/") + renamed + QStringLiteral(":2,FS")));
+    ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("/cur/") + moved + QStringLiteral(":2,S"),
+                              dir(QStringLiteral("Clients/cur/")) + moved + QStringLiteral(":2,S")));
+    ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/cur/") + deleted + QStringLiteral(":2,S")));
+
+    Result<Message> found = m_session.messageFromId(renamed);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value().subject(), QStringLiteral("Renamed"));
+    EXPECT_FALSE(found.value().unread());
+    EXPECT_EQ(found.value().receivedTime(), kMonday);
+    found = m_session.messageFromId(moved);
+    ASSERT_TRUE(found.ok());
+    EXPECT_TRUE(found.value().liesIn(folder({QStringLiteral("Clients")})));
+    EXPECT_FALSE(found.value().liesIn(folder({QStringLiteral("Inbox")})));
+    EXPECT_EQ(found.value().subject(), QStringLiteral("Moved"));
+    found = m_session.messageFromId(deleted);
+    ASSERT_FALSE(found.ok());
+    EXPECT_EQ(mailError(found.error()), MailError::UnknownMessage);
+
+    // A message delivered after the listing is found too.
+    const QString later = test::deliver(inbox, test::simpleMessage(QStringLiteral("Later")), false, kMonday.addSecs(180));
+    found = m_session.messageFromId(later);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value().subject(), QStringLiteral("Later"));
+}
+
+TEST_F(MaildirStoreTest, ALinkPutInPlaceOfAListedMessageIsNotTakenForIt)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString id = test::deliver(inbox, test::simpleMessage(QStringLiteral("Real")), true, kMonday);
+    ASSERT_EQ(folder({QStringLiteral("Inbox")}).items().value().count(), 1);
+
+    // After the listing, the message's file gives way to a link to a private file, under its name.
+    const QString secret = m_temp.filePath(QStringLiteral("private.eml"));
+    QFile file(secret);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::simpleMessage(QStringLiteral("Private")).toBytes());
+    file.close();
+    const QString named = inbox + QStringLiteral("/cur/") + id + QStringLiteral(":2,S");
+    ASSERT_TRUE(QFile::remove(named));
+    ASSERT_TRUE(QFile::link(secret, named));
+
+    const Result<Message> found = m_session.messageFromId(id);
+    ASSERT_FALSE(found.ok()) << found.value().subject().toStdString();
+    EXPECT_EQ(mailError(found.error()), MailError::UnknownMessage);
+}
+
+TEST_F(MaildirStoreTest, AMessageLiesInTheFolderItWasFoundInOrMovedInto)
+{
+    const QString id = test::deliver(dir(QStringLiteral("Inbox")), test::simpleMessage(QStringLiteral("Filed")), true, kMonday);
+    Message message = m_session.messageFromId(id).value();
+    const Folder inbox = folder({QStringLiteral("Inbox")});
+    const Folder clients = folder({QStringLiteral("Clients")});
+    EXPECT_TRUE(message.liesIn(inbox));
+    EXPECT_FALSE(message.liesIn(clients));
+    EXPECT_FALSE(message.liesIn(Folder()));
+    EXPECT_FALSE(Message().liesIn(inbox));
+    ASSERT_TRUE(message.move(clients).ok());
+    EXPECT_TRUE(message.liesIn(clients));
+    EXPECT_FALSE(message.liesIn(inbox));
+
+    // The same folder of another log-on on the same path is another store's.
+    Session other;
+    ASSERT_TRUE(other.logonPstStore(m_root).ok());
+    EXPECT_FALSE(message.liesIn(other.stores().defaultStore().value().ipmRootFolder().folder(QStringLiteral("Clients")).value()));
+}
+
 TEST_F(MaildirStoreTest, MessageThatHasGoneReadsEmptyAndSaysWhy)
 {
     const QString id = test::deliver(dir(QStringLiteral("Inbox")), test::simpleMessage(QStringLiteral("Vanishing")), false, kMonday);
