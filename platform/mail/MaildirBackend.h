@@ -36,7 +36,10 @@ public:
     Result<QList<FolderEntry>> childFolders(const QStringList &folder) const override;
     Result<FolderEntry> addFolder(const QStringList &parent, const QString &name) override;
 
+    // A listing also notes what it found in the folder's state file (".zym-folder-state" in the
+    // folder's directory), which summarizeFolder gives back while new/ and cur/ have not changed.
     Result<QList<MessageLocation>> listMessages(const QStringList &folder) override;
+    Result<std::optional<FolderSummary>> summarizeFolder(const QStringList &folder) override;
     Result<MessageLocation> findMessage(const QString &entryId) override;
 
     Result<QByteArray> readHeaderBlock(MessageLocation &where) override;

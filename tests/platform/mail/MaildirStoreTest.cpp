@@ -1,4 +1,5 @@
 // Tests of folders, items and messages of a Maildir store: lookup, listing, flag request, save, move, copy.
+#include "platform/mail/FolderContents.h"
 #include "platform/mail/Items.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/MaildirBackend.h"
@@ -13,6 +14,11 @@
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace zym::mail {
 namespace {
@@ -611,6 +617,123 @@ TEST_F(MaildirStoreTest, AMessageLiesInTheFolderItWasFoundInOrMovedInto)
     Session other;
     ASSERT_TRUE(other.logonPstStore(m_root).ok());
     EXPECT_FALSE(message.liesIn(other.stores().defaultStore().value().ipmRootFolder().folder(QStringLiteral("Clients")).value()));
+}
+
+// Sets the times of last change of a folder's new/ and cur/ an hour back, as if nothing had
+// arrived since.
+void settle(const QString &folderDir)
+{
+    const timespec hourAgo {::time(nullptr) - 3600, 0};
+    const timespec times[2] = {hourAgo, hourAgo};
+    for (const char *sub : {"/new", "/cur"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folderDir + QLatin1String(sub)).constData(), times, 0), 0);
+}
+
+TEST_F(MaildirStoreTest, ContentsComeFromTheLastListingWhileTheFolderHasNotChanged)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    for (int i = 0; i < 3; ++i)
+        test::deliver(inbox, test::simpleMessage(QStringLiteral("Mail %1").arg(i)), i != 1, kMonday.addSecs(60 * i));
+    settle(inbox);
+    const Folder folder = this->folder({QStringLiteral("Inbox")});
+    const auto contents = [&] {
+        Result<std::optional<FolderContents>> c = folder.contents();
+        EXPECT_TRUE(c.ok());
+        return c.valueOr(std::nullopt);
+    };
+    // Never listed: only a listing can tell.
+    EXPECT_FALSE(contents());
+    const Result<Items> listed = folder.items();
+    ASSERT_EQ(listed.value().count(), 3);
+    std::optional<FolderContents> known = contents();
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->count, 3);
+    EXPECT_EQ(known->newest.entryId(), listed.value().item(3).value().entryId());
+    EXPECT_EQ(known->newest.subject(), QStringLiteral("Mail 2"));
+    EXPECT_EQ(known->newest.receivedTime(), kMonday.addSecs(120));
+
+    // Another run (another log-on) reads the same state.
+    Session later;
+    ASSERT_TRUE(later.logonPstStore(m_root).ok());
+    const Folder again = later.stores().defaultStore().value().ipmRootFolder().folder(QStringLiteral("Inbox")).value();
+    const Result<std::optional<FolderContents>> fromLater = again.contents();
+    ASSERT_TRUE(fromLater.ok() && fromLater.value());
+    EXPECT_EQ(fromLater.value()->newest.entryId(), known->newest.entryId());
+
+    // A delivery changes new/: the state is not used until a listing has seen the folder again,
+    // and a listing right after a change is not trusted either, as a further change within the
+    // same tick of the clock would not show.
+    const QString newest = test::deliver(inbox, test::simpleMessage(QStringLiteral("Mail 3")), false, kMonday.addSecs(180));
+    EXPECT_FALSE(contents());
+    ASSERT_EQ(folder.items().value().count(), 4);
+    EXPECT_FALSE(contents());
+    settle(inbox);
+    ASSERT_EQ(folder.items().value().count(), 4);
+    known = contents();
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->count, 4);
+    EXPECT_EQ(known->newest.entryId(), newest);
+    EXPECT_TRUE(known->newest.unread());
+
+    // Another program marks a message read (a rename in the folder): listed again.
+    ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("/new/") + newest, inbox + QStringLiteral("/cur/") + newest + QStringLiteral(":2,S")));
+    EXPECT_FALSE(contents());
+
+    // A state that cannot be read is not used.
+    settle(inbox);
+    ASSERT_EQ(folder.items().value().count(), 4);
+    ASSERT_TRUE(contents());
+    m_temp.write(QStringLiteral("mail/alex/Inbox/.zym-folder-state"), "zym-folder-state 1\n12\n");
+    EXPECT_FALSE(contents());
+
+    // An empty folder is known to be empty; its state never shows among the folders.
+    const QString sent = dir(QStringLiteral("Sent Items"));
+    settle(sent);
+    const Folder sentItems = this->folder({QStringLiteral("Sent Items")});
+    ASSERT_EQ(sentItems.items().value().count(), 0);
+    const Result<std::optional<FolderContents>> empty = sentItems.contents();
+    ASSERT_TRUE(empty.ok() && empty.value());
+    EXPECT_EQ(empty.value()->count, 0);
+    EXPECT_TRUE(empty.value()->newest.isNull());
+    QStringList names;
+    for (const Folder &f : m_store.ipmRootFolder().folders().value())
+        names << f.name();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Clients"), QStringLiteral("Inbox"), QStringLiteral("Sent Items")}));
+}
+
+TEST_F(MaildirStoreTest, AFolderStateThatLeadsOutOfTheFolderIsNeitherUsedNorWrittenThrough)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    test::deliver(inbox, test::simpleMessage(QStringLiteral("Mail")), true, kMonday);
+    settle(inbox);
+    const Folder folder = this->folder({QStringLiteral("Inbox")});
+    ASSERT_EQ(folder.items().value().count(), 1);
+    const QString statePath = inbox + QStringLiteral("/.zym-folder-state");
+    QFile state(statePath);
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = state.readAll().split('\n');
+    state.close();
+    ASSERT_TRUE(folder.contents().value());
+
+    // The newest message named as a way out of the folder.
+    QList<QByteArray> outward = lines;
+    outward[4] = QByteArray("cur/../../../private.eml").toPercentEncoding();
+    m_temp.write(QStringLiteral("mail/alex/Inbox/.zym-folder-state"), outward.join('\n'));
+    EXPECT_FALSE(folder.contents().value());
+
+    // The state file given way to a link to a file elsewhere that holds a state.
+    const QString elsewhere = m_temp.filePath(QStringLiteral("elsewhere-state"));
+    const QByteArray planted = lines.join('\n');
+    m_temp.write(QStringLiteral("elsewhere-state"), planted);
+    ASSERT_TRUE(QFile::remove(statePath));
+    ASSERT_TRUE(QFile::link(elsewhere, statePath));
+    EXPECT_FALSE(folder.contents().value());
+    ASSERT_EQ(folder.items().value().count(), 1);
+    QFile kept(elsewhere);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), planted);
+    EXPECT_FALSE(QFileInfo(statePath).isSymLink());
+    EXPECT_TRUE(folder.contents().value());
 }
 
 TEST_F(MaildirStoreTest, MessageThatHasGoneReadsEmptyAndSaysWhy)
