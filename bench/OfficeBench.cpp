@@ -19,6 +19,7 @@
 // beside this program unless given), so that two builds can be compared on the same offices.
 // Every office lies in a temporary folder unless --folder names one; a folder given keeps the
 // offices between runs, and an office already made there is used again.
+#include "bench/BenchMail.h"
 #include "demo/MailMessage.h"
 #include "demo/MaildirWriter.h"
 #include "demo/OfficeBuilder.h"
@@ -181,17 +182,7 @@ void deliverMessages(const QString &inbox, int count)
     const qint64 span = start.secsTo(end);
     for (int i = 0; i < count; ++i) {
         const QDateTime when = start.addSecs(span * i / count);
-        demo::MailMessage message;
-        message.from(QStringLiteral("Sender %1").arg(i % 97), QStringLiteral("sender%1@example.com").arg(i % 97))
-            .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex@example.com"))
-            .cc(QStringLiteral("Office"), QStringLiteral("office@example.com"))
-            .subject(i % 5 == 0 ? QStringLiteral("Angebot Nr. %1 für die Küche").arg(i) : QStringLiteral("Order %1 for the site").arg(i))
-            .date(when)
-            .messageId(QStringLiteral("bench-%1@example.com").arg(i))
-            .body(QStringLiteral("Dear Alex,\n\nplease see order %1.\n\nRegards\n").arg(i).repeated(i % 7 == 0 ? 60 : 3));
-        if (i % 10 == 0)
-            message.attach(QStringLiteral("drawing-%1.pdf").arg(i), QStringLiteral("application/pdf"),
-                           QByteArray(20 * 1024 * (1 + i % 30), 'x'));
+        const demo::MailMessage message = bench::generatedMessage(i, when, 30);
         // Read mail: the filing leaves unread mail where it is.
         if (!demo::MaildirWriter::deliver(inbox, message.toBytes(), true, when))
             die(QStringLiteral("cannot deliver into ") + inbox);
