@@ -10,7 +10,8 @@
 //   IMPORT     `ZymAgent AUTO_IMPORT_ImportNeeded_MAILBOXID=1` on a fresh copy of the office,
 //              beside `mu init` + `mu index` of the same Maildir in a home folder of its own;
 //   no new mail `ZymAgent AUTO_IMPORT_FILEALL_MAILBOXID=1` on the imported, unchanged office,
-//              beside `notmuch new` on the same unchanged store (median of K runs each);
+//              beside `notmuch new` on the same unchanged store (median of K runs each, a few
+//              seconds apart, as scheduled runs are);
 //   FILEALL    `ZymAgent AUTO_FILEALL_MAILBOXID=1` filing 1,000 e-mails allocated to a company,
 //              beside the same job in an office whose mailbox holds 1,000 messages.
 //
@@ -36,6 +37,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +56,7 @@ const QString kFileAll = QStringLiteral("AUTO_FILEALL_MAILBOXID=1");
 constexpr int kFiled = 1000;
 constexpr int kStartDaysBack = 40;
 constexpr int kSpanDays = 35;
+constexpr int kSettleSeconds = 3;
 
 struct Options {
     int messages = 10000;
@@ -320,9 +323,13 @@ NoNewMailFigures measureNoNewMail(const QString &imported, const QString &store,
         die(QStringLiteral("the run after the import failed"));
     Database email = openData(demo::OfficeLayout::under(imported).emailFile());
     const qint64 before = number(email, QStringLiteral("SELECT COUNT(*) FROM Email"));
+    // Scheduled runs come minutes apart: each measured run starts a few seconds after the last
+    // one ended, so that a folder's state noted just after a change counts as settled.
     std::vector<Run> ours;
-    for (int i = 0; i < runs; ++i)
+    for (int i = 0; i < runs; ++i) {
+        QThread::sleep(kSettleSeconds);
         ours.push_back(runAgent(imported, kNoNewMail));
+    }
     f.ours = median(ours);
     if (number(email, QStringLiteral("SELECT COUNT(*) FROM Email")) != before)
         note(QStringLiteral("WARNING: a run with no new mail recorded e-mails"));
@@ -347,8 +354,10 @@ NoNewMailFigures measureNoNewMail(const QString &imported, const QString &store,
     if (!timed(notmuch, {QStringLiteral("new"), QStringLiteral("--quiet")}, home, environment).ok)
         return f;
     std::vector<Run> peers;
-    for (int i = 0; i < runs; ++i)
+    for (int i = 0; i < runs; ++i) {
+        QThread::sleep(kSettleSeconds);
         peers.push_back(timed(notmuch, {QStringLiteral("new"), QStringLiteral("--quiet")}, home, environment));
+    }
     f.notmuch = median(peers);
     return f;
 }
