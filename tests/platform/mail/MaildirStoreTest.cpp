@@ -629,6 +629,15 @@ void settle(const QString &folderDir)
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folderDir + QLatin1String(sub)).constData(), times, 0), 0);
 }
 
+// Sets the time of last change of a folder's new/ a second ahead, as if a delivery came in the
+// same moment as the listing that follows, however long the machine takes to get there.
+void changeNow(const QString &folderDir)
+{
+    const timespec now {::time(nullptr) + 1, 0};
+    const timespec times[2] = {now, now};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folderDir + QStringLiteral("/new")).constData(), times, 0), 0);
+}
+
 TEST_F(MaildirStoreTest, ContentsComeFromTheLastListingWhileTheFolderHasNotChanged)
 {
     const QString inbox = dir(QStringLiteral("Inbox"));
@@ -665,6 +674,7 @@ TEST_F(MaildirStoreTest, ContentsComeFromTheLastListingWhileTheFolderHasNotChang
     // same tick of the clock would not show.
     const QString newest = test::deliver(inbox, test::simpleMessage(QStringLiteral("Mail 3")), false, kMonday.addSecs(180));
     EXPECT_FALSE(contents());
+    changeNow(inbox);
     ASSERT_EQ(folder.items().value().count(), 4);
     EXPECT_FALSE(contents());
     settle(inbox);
