@@ -17,7 +17,6 @@
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
 
-
 namespace {
 
 void debugLine(const QString &text)
