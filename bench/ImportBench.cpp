@@ -13,6 +13,7 @@
 // Debian's dovecot-imapd) serves the same Maildir on 127.0.0.1 with the configuration the README
 // gives, and the agent imports over IMAP. The peak memory is the agent's; the server's processes
 // are not its children and are not counted.
+#include "bench/BenchMail.h"
 #include "demo/MailMessage.h"
 #include "demo/MaildirWriter.h"
 #include "demo/OfficeBuilder.h"
@@ -65,17 +66,7 @@ bool fill(const QString &inbox, int count)
     const qint64 span = 9LL * 24 * 3600;
     for (int i = 0; i < count; ++i) {
         const QDateTime when = start.addSecs(span * i / count);
-        demo::MailMessage message;
-        message.from(QStringLiteral("Sender %1").arg(i % 97), QStringLiteral("sender%1@example.com").arg(i % 97))
-            .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex@example.com"))
-            .cc(QStringLiteral("Office"), QStringLiteral("office@example.com"))
-            .subject(i % 5 == 0 ? QStringLiteral("Angebot Nr. %1 für die Küche").arg(i) : QStringLiteral("Order %1 for the site").arg(i))
-            .date(when)
-            .messageId(QStringLiteral("bench-%1@example.com").arg(i))
-            .body(QStringLiteral("Dear Alex,\n\nplease see order %1.\n\nRegards\n").arg(i).repeated(i % 7 == 0 ? 60 : 3));
-        if (i % 10 == 0)
-            message.attach(QStringLiteral("drawing-%1.pdf").arg(i), QStringLiteral("application/pdf"),
-                           QByteArray(20 * 1024 * (1 + i % 20), 'x'));
+        const demo::MailMessage message = bench::generatedMessage(i, when, 20);
         if (!demo::MaildirWriter::deliver(inbox, message.toBytes(), i % 3 == 0, when).ok())
             return false;
     }

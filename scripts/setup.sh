@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing; packages named on
+# the command line are installed too (the benchmark's peers).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   python3-pyftpdlib libsqliteodbc xvfb dovecot-imapd openssl strace
   maildir-utils
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

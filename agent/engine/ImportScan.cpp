@@ -24,12 +24,15 @@
 #include "common/WriteScope.h"
 #include "common/ZymAgentIni.h"
 #include "platform/db/Database.h"
+#include "platform/mail/FolderContents.h"
 #include "platform/mail/Items.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/Store.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace {
 
@@ -92,6 +95,26 @@ qint64 importedStatus(const QString &entryId, qint32 mailboxId, qint64 &emailId)
     return rows.value().first().value(QStringLiteral("FiledStatusID")).toLongLong();
 }
 
+
+// Whether the walk below would end at its first message without staging anything: the folder is
+// empty, or its newest message is the one the last import stopped at, within the dates the walk
+// takes. The store tells from what it knows of the folder (a state noted at its last listing, a
+// server's status) without listing it; where it cannot tell, the folder is walked.
+bool nothingNewAtTheTop(const zym::mail::Folder &folder, bool fInbound, const QString &storedMark, const QDateTime &cutOff,
+                        const QDateTime &furthest)
+{
+    const zym::Result<std::optional<zym::mail::FolderContents>> contents = folder.contents();
+    if (!contents || !contents.value())
+        return false;
+    if (contents.value()->count == 0)
+        return true;
+    const zym::mail::Message &newest = contents.value()->newest;
+    if (newest.isNull() || storedMark.isEmpty() || newest.entryId() != storedMark)
+        return false;
+    const QDateTime date = emGetf_MessageDate(fInbound, newest);
+    return date >= cutOff && date <= furthest;
+}
+
 } // namespace
 
 QDateTime emGetf_MessageDate(bool fInbound, const zym::mail::Message &message)
@@ -142,17 +165,21 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + folder.errorText());
         return 0;
     }
+    const QString storedMark =
+        zym::valueText(Nz(Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), markField(fInbound), mailboxId,
+                                              QStringLiteral("MailboxID")),
+                          QString()));
+    const QDateTime furthest(QDate::currentDate().addDays(7), QTime(0, 0));
+    if (nothingNewAtTheTop(folder.value(), fInbound, storedMark, cutOff, furthest)) {
+        ShowMessage(false);
+        return 0;
+    }
     const zym::Result<zym::mail::Items> items = folder.value().items();
     if (!items) {
         ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + items.errorText());
         return 0;
     }
     const qsizetype count = items.value().count();
-    const QString storedMark =
-        zym::valueText(Nz(Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), markField(fInbound), mailboxId,
-                                              QStringLiteral("MailboxID")),
-                          QString()));
-    const QDateTime furthest(QDate::currentDate().addDays(7), QTime(0, 0));
 
     // The pass's staging rows go to the work file in one transaction: one write to the disk instead
     // of several per message. An interrupted pass leaves none, and the next import stages afresh.

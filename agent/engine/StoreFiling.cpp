@@ -17,26 +17,12 @@
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
 
-#include "platform/mail/Items.h"
-
 namespace {
 
 void debugLine(const QString &text)
 {
     if (gfDebugModeYN)
         ShowMessageList(true, text, 1);
-}
-
-// Whether the folder holds the message already: a filing that stopped after its move finds it there.
-bool folderHolds(const zym::mail::Folder &folder, const QString &entryId)
-{
-    const zym::Result<zym::mail::Items> items = folder.items();
-    if (!items)
-        return false;
-    for (const zym::mail::Message &m : items.value())
-        if (m.entryId() == entryId)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -154,7 +140,9 @@ bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::M
         return false;
     }
     ShowMessageList(true, QStringLiteral("Moving Message..."), 3);
-    bool moved = folderHolds(target, message.entryId());
+    // A filing that stopped after its move finds the message in the target already: the lookup
+    // by id found it where it lies now, so the target is not listed to see it.
+    bool moved = message.liesIn(target);
     if (!moved) {
         const zym::Status status = message.move(target);
         moved = status.ok();

@@ -245,6 +245,7 @@ Result<Database> Database::open(const QString &path, const DatabaseOptions &opti
     }
     if (sqlite3_db_readonly(database.m_impl->handle, "main") == 1)
         return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("Cannot open %1 for writing: the file is read-only").arg(absolutePath));
+    database.keepJournalFile(QStringLiteral("main"));
     if (options.foreignKeys) {
         if (Status on = database.runPlain(QStringLiteral("PRAGMA foreign_keys = ON")); !on)
             return on.error();
@@ -444,7 +445,17 @@ Status Database::attach(const QString &schemaName, const QString &path)
     if (!ran)
         return makeDbError(dbErrorKind(ran.error()),
                            QStringLiteral("Cannot attach %1: %2").arg(info.absoluteFilePath(), ran.errorText()));
+    keepJournalFile(schemaName);
     return {};
+}
+
+void Database::keepJournalFile(const QString &schemaName)
+{
+    // The rollback journal stays (never WAL, see above); ending a transaction empties its file
+    // instead of deleting it, which spares the folder's entry and its sync on every commit. Every
+    // program still finds a journal left by a crash, and an empty one is never taken for one.
+    // Where the mode cannot be set (the file locked at this moment), the default one stands.
+    (void)queryValue(QStringLiteral("PRAGMA %1.journal_mode = TRUNCATE").arg(schemaName));
 }
 
 Status Database::detach(const QString &schemaName)

@@ -43,7 +43,8 @@ using SqlFunction = std::function<QVariant(const QVariantList &arguments)>;
 // An SQLite file opened shared and read-write, the way the filer and the agent use the same file
 // at once: every statement waits up to the busy timeout for the other's lock and then fails with
 // DbErrorKind::FileLocked. The file keeps SQLite's rollback journal (no WAL): the data files may
-// lie on a network share, where WAL's shared memory does not work.
+// lie on a network share, where WAL's shared memory does not work. The journal file stays beside
+// the data file between transactions, emptied at each commit (journal mode TRUNCATE).
 //
 // Every value from outside travels as a bound parameter: positional "?" with a QVariantList, or
 // named ":name" with a QVariantMap (keys with or without the colon). QDateTime, QDate and QTime
@@ -122,6 +123,9 @@ public:
 private:
     friend class Transaction;
     struct Impl;
+
+    // Commits empty the schema's journal file rather than delete it.
+    void keepJournalFile(const QString &schemaName);
 
     explicit Database(std::unique_ptr<Impl> impl);
 

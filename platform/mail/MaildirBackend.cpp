@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -249,7 +250,8 @@ DIR *openFolder(const QString &path)
     return dir;
 }
 
-// Opens a message file for reading; a link in its place is refused (ELOOP).
+// Opens a message file (or another file of the store) for reading; a link in its place is
+// refused (ELOOP).
 bool openMessageFile(const QString &path, QFile &file)
 {
     const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -263,9 +265,11 @@ bool openMessageFile(const QString &path, QFile &file)
 }
 
 // The messages of one sub-folder (new or cur); with onlyId (the entry id as a file name), just
-// the files of that entry id, picked out before anything else is done with a name.
+// the files of that entry id, picked out before anything else is done with a name. With names,
+// every message file's name (a link's too, when the folder's listing cannot tell it from a file)
+// is noted there by its entry id as well, without a stat.
 Status scanMessages(const QString &folderDir, bool inCur, const QStringList &folder, QList<MessageLocation> &out,
-                    const QByteArray *onlyId = nullptr)
+                    const QByteArray *onlyId = nullptr, QHash<QString, MessageLocation> *names = nullptr)
 {
     const QString subPath = folderDir + (inCur ? QStringLiteral("/cur") : QStringLiteral("/new"));
     DIR *dir = openFolder(subPath);
@@ -285,6 +289,14 @@ Status scanMessages(const QString &folderDir, bool inCur, const QStringList &fol
             continue;
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
             continue;
+        if (names && entry->d_type != DT_LNK) {
+            MessageLocation named;
+            named.folder = folder;
+            const QString name = QFile::decodeName(entry->d_name);
+            splitFileName(inCur, name, named.entryId, named.flags);
+            named.fileName = sub + name;
+            names->insert(named.entryId, named);
+        }
         if (onlyId) {
             const char *name = entry->d_name;
             const size_t length = static_cast<size_t>(onlyId->size());
@@ -311,6 +323,112 @@ Status scanMessages(const QString &folderDir, bool inCur, const QStringList &fol
         out.append(where);
     }
     return {};
+}
+
+// What a folder's last listing found, kept in the file kFolderStateName in the folder's directory
+// (beside cur/, new/ and tmp/, where mail servers keep their own files), so that a later run can
+// tell the folder's count and newest message from two stats while neither sub-folder has
+// changed. It is only a hint: anything that cannot be read, or that was written so soon after a
+// change that a further change within the same tick of the file system's clock could hide, is
+// not used, and the folder is listed instead.
+const QString kFolderStateName = QStringLiteral(".zym-folder-state");
+const QByteArray kFolderStateHeader = "zym-folder-state 1";
+constexpr qint64 kSettledNsecs = 2'000'000'000;
+
+struct FolderState {
+    qint64 newChanged = -1; // the times of last change of new/ and cur/, in nanoseconds
+    qint64 curChanged = -1;
+    qint64 count = 0;
+    QString newestFile;     // the newest message's file name ("cur/..."); empty for an empty folder
+    qint64 newestDelivery = 0;
+    qint64 written = 0;     // the state file's own time of last change
+
+    bool sameListing(const FolderState &other) const
+    {
+        return newChanged == other.newChanged && curChanged == other.curChanged && count == other.count
+               && newestFile == other.newestFile && newestDelivery == other.newestDelivery;
+    }
+    bool settled() const { return written - std::max(newChanged, curChanged) >= kSettledNsecs; }
+};
+
+qint64 nanoseconds(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The time of last change of a sub-folder that is no link; -1 for none.
+qint64 changeTime(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) ? nanoseconds(st.st_mtim) : -1;
+}
+
+// A message file's name as the state file gives it: "cur/" or "new/" and a name of that folder,
+// never a way out of it.
+bool isMessageFileName(const QString &fileName)
+{
+    if (!fileName.startsWith(QLatin1String("cur/")) && !fileName.startsWith(QLatin1String("new/")))
+        return false;
+    const QStringView name = QStringView(fileName).mid(4);
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
+           && !name.contains(QChar(0));
+}
+
+std::optional<FolderState> readFolderState(const QString &folderDir)
+{
+    QFile file;
+    if (!openMessageFile(folderDir + QLatin1Char('/') + kFolderStateName, file))
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const QList<QByteArray> lines = file.read(4096).split('\n');
+    if (lines.size() < 7 || lines.at(0) != kFolderStateHeader)
+        return std::nullopt;
+    FolderState state;
+    state.written = nanoseconds(st.st_mtim);
+    bool ok[5] = {};
+    state.newChanged = lines.at(1).toLongLong(&ok[0]);
+    state.curChanged = lines.at(2).toLongLong(&ok[1]);
+    state.count = lines.at(3).toLongLong(&ok[2]);
+    state.newestFile = QString::fromUtf8(QByteArray::fromPercentEncoding(lines.at(4)));
+    state.newestDelivery = lines.at(5).toLongLong(&ok[3]);
+    ok[4] = lines.at(6) == "end";
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) || state.count < 0
+        || (state.count > 0) == state.newestFile.isEmpty() || (state.count > 0 && !isMessageFileName(state.newestFile)))
+        return std::nullopt;
+    return state;
+}
+
+// Writes the state unless the file holds it already, settled. A store that cannot be written
+// keeps no state: its folders are listed each time.
+void writeFolderState(const QString &folderDir, const FolderState &state)
+{
+    if (const std::optional<FolderState> kept = readFolderState(folderDir); kept && kept->sameListing(state) && kept->settled())
+        return;
+    QByteArray text = kFolderStateHeader + '\n';
+    text += QByteArray::number(state.newChanged) + '\n' + QByteArray::number(state.curChanged) + '\n'
+            + QByteArray::number(state.count) + '\n' + state.newestFile.toUtf8().toPercentEncoding() + '\n'
+            + QByteArray::number(state.newestDelivery) + "\nend\n";
+    // Written beside it and renamed over it: a reader sees the old state or the new one, and a
+    // link in its place is replaced, never written through.
+    const QByteArray target = native(folderDir + QLatin1Char('/') + kFolderStateName);
+    const QByteArray staging = target + '.' + native(MaildirBackend::newUniqueName());
+    const int fd = ::open(staging.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    bool written = true;
+    for (qsizetype done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
+        if (n < 0 && errno != EINTR)
+            written = false;
+        else if (n > 0)
+            done += n;
+    }
+    written = ::fsync(fd) == 0 && written;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(staging.constData(), target.constData()) != 0)
+        ::unlink(staging.constData());
 }
 
 // A rename that never replaces a file already at the target. Returns 0 or the errno.
@@ -566,18 +684,53 @@ Result<QList<MessageLocation>> MaildirBackend::listMessages(const QStringList &f
     const QString dir = folderPath(folder);
     if (!folderExists(folder))
         return makeMailError(MailError::UnknownFolder, QStringLiteral("The folder %1 does not exist").arg(displayPath(folder)));
+    // The times are taken before the reading: a change while it runs shows at the next look.
+    FolderState state;
+    state.newChanged = changeTime(dir + QStringLiteral("/new"));
+    state.curChanged = changeTime(dir + QStringLiteral("/cur"));
     QList<MessageLocation> messages;
     for (bool inCur : {false, true}) {
         if (Status scanned = scanMessages(dir, inCur, folder, messages); !scanned)
             return scanned.error();
     }
+    for (const MessageLocation &where : std::as_const(messages))
+        m_named.insert(where.entryId, where);
     // The import walks from the last position back and takes it as the newest message.
     std::sort(messages.begin(), messages.end(), [](const MessageLocation &a, const MessageLocation &b) {
         if (a.deliveryMsecs != b.deliveryMsecs)
             return a.deliveryMsecs < b.deliveryMsecs;
         return naturalCompare(a.entryId, b.entryId) < 0;
     });
+    state.count = messages.size();
+    if (!messages.isEmpty()) {
+        state.newestFile = messages.last().fileName;
+        state.newestDelivery = messages.last().deliveryMsecs;
+    }
+    writeFolderState(dir, state);
     return messages;
+}
+
+Result<std::optional<FolderSummary>> MaildirBackend::summarizeFolder(const QStringList &folder)
+{
+    const QString dir = folderPath(folder);
+    if (!folderExists(folder))
+        return std::optional<FolderSummary>();
+    const std::optional<FolderState> state = readFolderState(dir);
+    if (!state || !state->settled() || state->newChanged != changeTime(dir + QStringLiteral("/new"))
+        || state->curChanged != changeTime(dir + QStringLiteral("/cur")))
+        return std::optional<FolderSummary>();
+    FolderSummary summary;
+    summary.count = state->count;
+    if (state->count > 0) {
+        MessageLocation newest;
+        newest.folder = folder;
+        newest.fileName = state->newestFile;
+        splitFileName(newest.fileName.startsWith(QLatin1String("cur/")), newest.fileName.mid(4), newest.entryId, newest.flags);
+        newest.deliveryMsecs = state->newestDelivery;
+        newest.creationMsecs = creationFromEntryId(newest.entryId, newest.deliveryMsecs);
+        summary.newest = newest;
+    }
+    return std::optional<FolderSummary>(summary);
 }
 
 Result<MessageLocation> MaildirBackend::findMessage(const QString &givenId)
@@ -595,8 +748,22 @@ Result<MessageLocation> MaildirBackend::findMessage(const QString &givenId)
         if (::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
             return *it;
     }
+    // The name its folder showed when it was last read: one stat instead of reading every folder.
+    // The stat does not follow a link, so a link put in the message's place is not taken for it.
+    if (const auto it = m_named.constFind(entryId); it != m_named.constEnd()) {
+        MessageLocation where = *it;
+        struct stat st {};
+        const QString path = folderPath(where.folder) + QLatin1Char('/') + where.fileName;
+        if (::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            where.deliveryMsecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+            where.creationMsecs = creationFromEntryId(where.entryId, where.deliveryMsecs);
+            remember(where);
+            return where;
+        }
+    }
 
-    // Depth first through every folder; the store's own top holds no messages of a folder.
+    // Depth first through every folder; the store's own top holds no messages of a folder. The
+    // names of every folder read are noted for the lookups that follow.
     const QByteArray wanted = native(entryId);
     QList<QStringList> pending;
     if (Result<QList<FolderEntry>> top = childFolders({}); top) {
@@ -608,7 +775,7 @@ Result<MessageLocation> MaildirBackend::findMessage(const QString &givenId)
         const QString dir = folderPath(folder);
         QList<MessageLocation> found;
         for (bool inCur : {false, true})
-            (void)scanMessages(dir, inCur, folder, found, &wanted);
+            (void)scanMessages(dir, inCur, folder, found, &wanted, &m_named);
         if (!found.isEmpty()) {
             remember(found.first());
             return found.first();
@@ -733,6 +900,7 @@ Status MaildirBackend::moveMessage(MessageLocation &where, MailBackend &target, 
                              QStringLiteral("The message was not moved to %1: %2").arg(displayPath(targetFolder), errnoText(error)));
 
     m_lastSeen.remove(where.entryId);
+    m_named.remove(where.entryId);
     where.folder = targetFolder;
     destination->remember(where);
     return {};

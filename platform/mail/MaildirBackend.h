@@ -20,9 +20,10 @@ namespace zym::mail {
 // Folder names are written with FolderNameCodec. A message is one file; its entry id is the
 // Maildir unique name (the file name before ":2,") less the ",S=" and ",W=" size fields a mail
 // server may add, which a move keeps and a rewrite sets to the new sizes. Its delivery time is
-// the file's time of last change, which every step here keeps (a move, a rewrite). Nothing
-// here caches what is on the disk beyond the last place each message was seen, so the store
-// may be changed by a mail server at the same time. Symbolic links below the root (to a message
+// the file's time of last change, which every step here keeps (a move, a rewrite). What is
+// kept of the disk (the last place each message was seen, the names each folder held when it
+// was last read) is only a hint, checked against the disk before it is used, so the store may
+// be changed by a mail server at the same time. Symbolic links below the root (to a message
 // file or to a folder) are never followed; the root itself may be one.
 class MaildirBackend final : public MailBackend {
 public:
@@ -35,7 +36,10 @@ public:
     Result<QList<FolderEntry>> childFolders(const QStringList &folder) const override;
     Result<FolderEntry> addFolder(const QStringList &parent, const QString &name) override;
 
+    // A listing also notes what it found in the folder's state file (".zym-folder-state" in the
+    // folder's directory), which summarizeFolder gives back while new/ and cur/ have not changed.
     Result<QList<MessageLocation>> listMessages(const QStringList &folder) override;
+    Result<std::optional<FolderSummary>> summarizeFolder(const QStringList &folder) override;
     Result<MessageLocation> findMessage(const QString &entryId) override;
 
     Result<QByteArray> readHeaderBlock(MessageLocation &where) override;
@@ -66,6 +70,9 @@ private:
 
     QString m_root;
     QHash<QString, MessageLocation> m_lastSeen;
+    // The message files of every folder read, by entry id (their times are not filled in): a
+    // lookup by id stats the one file named here instead of reading the folders again.
+    QHash<QString, MessageLocation> m_named;
 };
 
 } // namespace zym::mail

@@ -227,6 +227,11 @@ Status Message::saveAs(const QString &path) const
     return {};
 }
 
+bool Message::liesIn(const Folder &folder) const
+{
+    return m_d && !folder.isNull() && m_d->store == folder.storeData() && m_d->location.folder == folder.storedPath();
+}
+
 Status Message::move(const Folder &target)
 {
     if (!m_d)

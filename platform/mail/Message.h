@@ -70,6 +70,9 @@ public:
 
     // Writes the message as an RFC 5322 file, replacing a file that is there.
     Status saveAs(const QString &path) const;
+    // Whether the message was last seen in that folder of that store (a folder it has been
+    // moved into, or the one it was found in).
+    bool liesIn(const Folder &folder) const;
     // Moves the message into a folder of this or another open store, keeping its entry id;
     // MoveFailed (with the reason) when it was not moved.
     Status move(const Folder &target);

@@ -1,4 +1,5 @@
 // Tests of folders, items and messages of a Maildir store: lookup, listing, flag request, save, move, copy.
+#include "platform/mail/FolderContents.h"
 #include "platform/mail/Items.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/MaildirBackend.h"
@@ -13,6 +14,11 @@
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace zym::mail {
 namespace {
@@ -535,6 +541,209 @@ TEST_F(MaildirStoreTest, MessageRenamedByAnotherProgramIsFollowed)
     EXPECT_FALSE(message.unread());
     ASSERT_TRUE(message.move(folder({QStringLiteral("Sent Items")})).ok());
     EXPECT_EQ(test::filesIn(dir(QStringLiteral("Sent Items")), QStringLiteral("cur")), QStringList{id + QStringLiteral(":2,S")});
+}
+
+TEST_F(MaildirStoreTest, NamesSeenInAListingAreCheckedBeforeALookupByIdUsesThem)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString renamed = test::deliver(inbox, test::simpleMessage(QStringLiteral("Renamed")), false, kMonday);
+    const QString moved = test::deliver(inbox, test::simpleMessage(QStringLiteral("Moved")), true, kMonday.addSecs(60));
+    const QString deleted = test::deliver(inbox, test::simpleMessage(QStringLiteral("Deleted")), true, kMonday.addSecs(120));
+    ASSERT_EQ(folder({QStringLiteral("Inbox")}).items().value().count(), 3);
+
+    // After the listing, another program renames one, moves one into another folder and deletes one.
+    ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("/new/") + renamed, inbox + QStringLiteral("/cur/") + renamed + QStringLiteral(":2,FS")));
+    ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("/cur/") + moved + QStringLiteral(":2,S"),
+                              dir(QStringLiteral("Clients/cur/")) + moved + QStringLiteral(":2,S")));
+    ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/cur/") + deleted + QStringLiteral(":2,S")));
+
+    Result<Message> found = m_session.messageFromId(renamed);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value().subject(), QStringLiteral("Renamed"));
+    EXPECT_FALSE(found.value().unread());
+    EXPECT_EQ(found.value().receivedTime(), kMonday);
+    found = m_session.messageFromId(moved);
+    ASSERT_TRUE(found.ok());
+    EXPECT_TRUE(found.value().liesIn(folder({QStringLiteral("Clients")})));
+    EXPECT_FALSE(found.value().liesIn(folder({QStringLiteral("Inbox")})));
+    EXPECT_EQ(found.value().subject(), QStringLiteral("Moved"));
+    found = m_session.messageFromId(deleted);
+    ASSERT_FALSE(found.ok());
+    EXPECT_EQ(mailError(found.error()), MailError::UnknownMessage);
+
+    // A message delivered after the listing is found too.
+    const QString later = test::deliver(inbox, test::simpleMessage(QStringLiteral("Later")), false, kMonday.addSecs(180));
+    found = m_session.messageFromId(later);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value().subject(), QStringLiteral("Later"));
+}
+
+TEST_F(MaildirStoreTest, ALinkPutInPlaceOfAListedMessageIsNotTakenForIt)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString id = test::deliver(inbox, test::simpleMessage(QStringLiteral("Real")), true, kMonday);
+    ASSERT_EQ(folder({QStringLiteral("Inbox")}).items().value().count(), 1);
+
+    // After the listing, the message's file gives way to a link to a private file, under its name.
+    const QString secret = m_temp.filePath(QStringLiteral("private.eml"));
+    QFile file(secret);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::simpleMessage(QStringLiteral("Private")).toBytes());
+    file.close();
+    const QString named = inbox + QStringLiteral("/cur/") + id + QStringLiteral(":2,S");
+    ASSERT_TRUE(QFile::remove(named));
+    ASSERT_TRUE(QFile::link(secret, named));
+
+    const Result<Message> found = m_session.messageFromId(id);
+    ASSERT_FALSE(found.ok()) << found.value().subject().toStdString();
+    EXPECT_EQ(mailError(found.error()), MailError::UnknownMessage);
+}
+
+TEST_F(MaildirStoreTest, AMessageLiesInTheFolderItWasFoundInOrMovedInto)
+{
+    const QString id = test::deliver(dir(QStringLiteral("Inbox")), test::simpleMessage(QStringLiteral("Filed")), true, kMonday);
+    Message message = m_session.messageFromId(id).value();
+    const Folder inbox = folder({QStringLiteral("Inbox")});
+    const Folder clients = folder({QStringLiteral("Clients")});
+    EXPECT_TRUE(message.liesIn(inbox));
+    EXPECT_FALSE(message.liesIn(clients));
+    EXPECT_FALSE(message.liesIn(Folder()));
+    EXPECT_FALSE(Message().liesIn(inbox));
+    ASSERT_TRUE(message.move(clients).ok());
+    EXPECT_TRUE(message.liesIn(clients));
+    EXPECT_FALSE(message.liesIn(inbox));
+
+    // The same folder of another log-on on the same path is another store's.
+    Session other;
+    ASSERT_TRUE(other.logonPstStore(m_root).ok());
+    EXPECT_FALSE(message.liesIn(other.stores().defaultStore().value().ipmRootFolder().folder(QStringLiteral("Clients")).value()));
+}
+
+// Sets the times of last change of a folder's new/ and cur/ an hour back, as if nothing had
+// arrived since.
+void settle(const QString &folderDir)
+{
+    const timespec hourAgo {::time(nullptr) - 3600, 0};
+    const timespec times[2] = {hourAgo, hourAgo};
+    for (const char *sub : {"/new", "/cur"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folderDir + QLatin1String(sub)).constData(), times, 0), 0);
+}
+
+// Sets the time of last change of a folder's new/ a second ahead, as if a delivery came in the
+// same moment as the listing that follows, however long the machine takes to get there.
+void changeNow(const QString &folderDir)
+{
+    const timespec now {::time(nullptr) + 1, 0};
+    const timespec times[2] = {now, now};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folderDir + QStringLiteral("/new")).constData(), times, 0), 0);
+}
+
+TEST_F(MaildirStoreTest, ContentsComeFromTheLastListingWhileTheFolderHasNotChanged)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    for (int i = 0; i < 3; ++i)
+        test::deliver(inbox, test::simpleMessage(QStringLiteral("Mail %1").arg(i)), i != 1, kMonday.addSecs(60 * i));
+    settle(inbox);
+    const Folder folder = this->folder({QStringLiteral("Inbox")});
+    const auto contents = [&] {
+        Result<std::optional<FolderContents>> c = folder.contents();
+        EXPECT_TRUE(c.ok());
+        return c.valueOr(std::nullopt);
+    };
+    // Never listed: only a listing can tell.
+    EXPECT_FALSE(contents());
+    const Result<Items> listed = folder.items();
+    ASSERT_EQ(listed.value().count(), 3);
+    std::optional<FolderContents> known = contents();
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->count, 3);
+    EXPECT_EQ(known->newest.entryId(), listed.value().item(3).value().entryId());
+    EXPECT_EQ(known->newest.subject(), QStringLiteral("Mail 2"));
+    EXPECT_EQ(known->newest.receivedTime(), kMonday.addSecs(120));
+
+    // Another run (another log-on) reads the same state.
+    Session later;
+    ASSERT_TRUE(later.logonPstStore(m_root).ok());
+    const Folder again = later.stores().defaultStore().value().ipmRootFolder().folder(QStringLiteral("Inbox")).value();
+    const Result<std::optional<FolderContents>> fromLater = again.contents();
+    ASSERT_TRUE(fromLater.ok() && fromLater.value());
+    EXPECT_EQ(fromLater.value()->newest.entryId(), known->newest.entryId());
+
+    // A delivery changes new/: the state is not used until a listing has seen the folder again,
+    // and a listing right after a change is not trusted either, as a further change within the
+    // same tick of the clock would not show.
+    const QString newest = test::deliver(inbox, test::simpleMessage(QStringLiteral("Mail 3")), false, kMonday.addSecs(180));
+    EXPECT_FALSE(contents());
+    changeNow(inbox);
+    ASSERT_EQ(folder.items().value().count(), 4);
+    EXPECT_FALSE(contents());
+    settle(inbox);
+    ASSERT_EQ(folder.items().value().count(), 4);
+    known = contents();
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->count, 4);
+    EXPECT_EQ(known->newest.entryId(), newest);
+    EXPECT_TRUE(known->newest.unread());
+
+    // Another program marks a message read (a rename in the folder): listed again.
+    ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("/new/") + newest, inbox + QStringLiteral("/cur/") + newest + QStringLiteral(":2,S")));
+    EXPECT_FALSE(contents());
+
+    // A state that cannot be read is not used.
+    settle(inbox);
+    ASSERT_EQ(folder.items().value().count(), 4);
+    ASSERT_TRUE(contents());
+    m_temp.write(QStringLiteral("mail/alex/Inbox/.zym-folder-state"), "zym-folder-state 1\n12\n");
+    EXPECT_FALSE(contents());
+
+    // An empty folder is known to be empty; its state never shows among the folders.
+    const QString sent = dir(QStringLiteral("Sent Items"));
+    settle(sent);
+    const Folder sentItems = this->folder({QStringLiteral("Sent Items")});
+    ASSERT_EQ(sentItems.items().value().count(), 0);
+    const Result<std::optional<FolderContents>> empty = sentItems.contents();
+    ASSERT_TRUE(empty.ok() && empty.value());
+    EXPECT_EQ(empty.value()->count, 0);
+    EXPECT_TRUE(empty.value()->newest.isNull());
+    QStringList names;
+    for (const Folder &f : m_store.ipmRootFolder().folders().value())
+        names << f.name();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Clients"), QStringLiteral("Inbox"), QStringLiteral("Sent Items")}));
+}
+
+TEST_F(MaildirStoreTest, AFolderStateThatLeadsOutOfTheFolderIsNeitherUsedNorWrittenThrough)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    test::deliver(inbox, test::simpleMessage(QStringLiteral("Mail")), true, kMonday);
+    settle(inbox);
+    const Folder folder = this->folder({QStringLiteral("Inbox")});
+    ASSERT_EQ(folder.items().value().count(), 1);
+    const QString statePath = inbox + QStringLiteral("/.zym-folder-state");
+    QFile state(statePath);
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = state.readAll().split('\n');
+    state.close();
+    ASSERT_TRUE(folder.contents().value());
+
+    // The newest message named as a way out of the folder.
+    QList<QByteArray> outward = lines;
+    outward[4] = QByteArray("cur/../../../private.eml").toPercentEncoding();
+    m_temp.write(QStringLiteral("mail/alex/Inbox/.zym-folder-state"), outward.join('\n'));
+    EXPECT_FALSE(folder.contents().value());
+
+    // The state file given way to a link to a file elsewhere that holds a state.
+    const QString elsewhere = m_temp.filePath(QStringLiteral("elsewhere-state"));
+    const QByteArray planted = lines.join('\n');
+    m_temp.write(QStringLiteral("elsewhere-state"), planted);
+    ASSERT_TRUE(QFile::remove(statePath));
+    ASSERT_TRUE(QFile::link(elsewhere, statePath));
+    EXPECT_FALSE(folder.contents().value());
+    ASSERT_EQ(folder.items().value().count(), 1);
+    QFile kept(elsewhere);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), planted);
+    EXPECT_FALSE(QFileInfo(statePath).isSymLink());
+    EXPECT_TRUE(folder.contents().value());
 }
 
 TEST_F(MaildirStoreTest, MessageThatHasGoneReadsEmptyAndSaysWhy)
