@@ -80,6 +80,18 @@ void RecordForm::cmdCancel_Click()
     done(QDialog::Rejected);
 }
 
+void RecordForm::openChosen(const QComboBox *combo, const QString &noChoice, qint32 &idGlobal, zym::RecordDialog dialog,
+                            bool modal)
+{
+    const std::optional<qint32> chosen = frmCBO_SelectedKey(combo);
+    if (!chosen) {
+        ShowErr(noChoice);
+        return;
+    }
+    idGlobal = *chosen;
+    zym::RecordDialogs::current().show(dialog, modal);
+}
+
 void RecordForm::closeSaving() { done(QDialog::Accepted); }
 
 void RecordForm::deleteAndClose(const QString &question)

@@ -1,6 +1,8 @@
 // RecordForm: the life cycle every record dialog shares: its record, loading, Save, Cancel and closing, and the rows of its form.
 #pragma once
 
+#include "filer/lists/RecordDialogs.h"
+
 #include "platform/base/Result.h"
 #include "platform/db/Database.h"
 
@@ -74,6 +76,10 @@ protected:
 
     // Closes the dialog the saving way, as a button that shows something else does.
     void closeSaving();
+    // Opens the record chosen in the combo box in its dialog, its id put into the dialog's id global
+    // first; without a choice noChoice is reported and nothing opens.
+    static void openChosen(const QComboBox *combo, const QString &noChoice, qint32 &idGlobal, zym::RecordDialog dialog,
+                           bool modal);
     // Asks the question and, on Yes, deletes the row and closes the dialog (which then saves nothing,
     // the row being gone, and rebuilds the list).
     void deleteAndClose(const QString &question);

@@ -174,7 +174,7 @@ bool frmEmail_Edit::zCBO_Load_Steps()
         emCompanyID_TEMP_Set(id);
         storedCompany = emailNumber(id, QStringLiteral("CompanyID_TEMP"));
         // Written already: the save has nothing to add for it.
-        m_company->setProperty("Tag", storedCompany == 0 ? QString() : QString::number(storedCompany));
+        frmCtl_SetTag(m_company, storedCompany == 0 ? QString() : QString::number(storedCompany));
     }
     frmCBO_Load_Co(m_company, storedCompany, false, false);
 
@@ -218,13 +218,7 @@ void frmEmail_Edit::SetFormRights()
 
 void frmEmail_Edit::zEdit_CoCo()
 {
-    const std::optional<qint32> contact = frmCBO_SelectedKey(m_contact);
-    if (!contact) {
-        ShowErr(QStringLiteral("No ContactID selected!"));
-        return;
-    }
-    gnCurCompanyContactID = *contact;
-    zym::RecordDialogs::current().show(zym::RecordDialog::Contact, false);
+    openChosen(m_contact, QStringLiteral("No ContactID selected!"), gnCurCompanyContactID, zym::RecordDialog::Contact, false);
 }
 
 void frmEmail_Edit::cmdDelete_Click()

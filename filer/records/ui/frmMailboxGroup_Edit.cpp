@@ -1,6 +1,8 @@
 // frmMailboxGroup_Edit: the mailbox-group dialog's switches, the group's name and the captions built from it.
 #include "filer/records/ui/frmMailboxGroup_Edit.h"
 
+#include "filer/records/GroupMethods.h"
+
 #include "filer/core/DataFiles.h"
 #include "filer/core/Globals.h"
 #include "filer/core/RecordHelpers.h"
@@ -73,15 +75,9 @@ void frmMailboxGroup_Edit::zLoad()
 
 void frmMailboxGroup_Edit::zSetLabels()
 {
-    const QString name = m_groupName->text();
-    QString groupLevel = QStringLiteral("File To Group Level ");
-    QString companyLevel = QStringLiteral("File To Company Level ");
-    if (!name.isEmpty()) {
-        groupLevel += QStringLiteral("(i.e. '\\Inbox FILED\\") + name + QStringLiteral("\\')");
-        companyLevel += QStringLiteral("(i.e. '\\Inbox FILED\\") + name + QStringLiteral("\\<companyName>\\')");
-    }
-    m_groupLevelCaption->setText(groupLevel);
-    m_outlookCaption->setText(companyLevel);
+    const zym::GroupFolderCaptions captions = zym::groupFolderCaptions(m_groupName->text(), true);
+    m_groupLevelCaption->setText(captions.groupLevel);
+    m_outlookCaption->setText(captions.companyLevel);
 }
 
 bool frmMailboxGroup_Edit::zSave() { return editedId() == 0 || RecordForm::zSave(); }

@@ -92,15 +92,9 @@ void frmMailbox_Edit::cmdShowSettings_Click() { emOutlookSettings_Show(); }
 
 void frmMailbox_Edit::zEdit_Co()
 {
-    const std::optional<qint32> owner = frmCBO_SelectedKey(m_owner);
-    if (!owner) {
-        ShowErr(QStringLiteral("No User selected!"));
-        return;
-    }
-    gnEditUserIDNo = *owner;
     // Modal over this dialog: this one may itself be modal (at start-up), and a dialog that does
     // not wait could not be used then.
-    zym::RecordDialogs::current().show(zym::RecordDialog::User, true);
+    openChosen(m_owner, QStringLiteral("No User selected!"), gnEditUserIDNo, zym::RecordDialog::User, true);
 }
 
 void frmMailbox_Edit::cmdDelete_Click() { zOptionNotAvailable(); }

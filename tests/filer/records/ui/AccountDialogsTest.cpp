@@ -13,6 +13,7 @@
 #include "platform/secrets/PasswordHash.h"
 #include "platform/secrets/SecretStore.h"
 
+#include <QFile>
 #include <QLabel>
 
 namespace zym::test {
@@ -354,6 +355,29 @@ TEST_F(MailboxDialog, ThePasswordIsSavedSealedAndNeverShownInClear)
     }
     EXPECT_EQ(mailboxField(QStringLiteral("MailboxPassword")).toString(), stored);
     EXPECT_FALSE(everythingShown().contains(QStringLiteral("Harbour#9")));
+}
+
+TEST_F(MailboxDialog, APasswordThatCannotBeSealedIsNeverSavedInClear)
+{
+    runIn(layout().emailFile(), QStringLiteral("UPDATE zmtMailbox SET MailboxPassword = 'enc1:old'"));
+    // A key file that others may read is refused by the secrets layer.
+    ASSERT_TRUE(SecretStore().encrypt(QStringLiteral("first use makes the key")));
+    const QString key = SecretStore::defaultKeyFilePath();
+    ASSERT_TRUE(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    {
+        frmMailbox_Edit dialog;
+        dialog.show();
+        edit(dialog, QStringLiteral("txtMailboxPassword"))->setText(QStringLiteral("Harbour#9"));
+        edit(dialog, QStringLiteral("txtMailboxNo"))->setText(QStringLiteral("5"));
+        dialog.cmdSave_Click();
+    }
+    EXPECT_EQ(mailboxField(QStringLiteral("MailboxPassword")).toString(), QStringLiteral("enc1:old"));
+    EXPECT_EQ(mailboxField(QStringLiteral("MailboxNo")).toInt(), 5);
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("The password was not saved: ")));
+    EXPECT_FALSE(everythingShown().contains(QStringLiteral("Harbour#9")));
+    EXPECT_FALSE(logText().contains(QStringLiteral("Harbour#9")));
 }
 
 TEST_F(MailboxDialog, WithoutALoggedOnMailboxNothingIsLoadedOrSaved)
