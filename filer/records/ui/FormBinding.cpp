@@ -120,6 +120,8 @@ bool frmCtl_IsBindable(const QWidget *control)
 
 QString frmCtl_Tag(const QWidget *control) { return control->property(kTag).toString(); }
 
+void frmCtl_SetTag(QWidget *control, const QString &text) { setTag(control, text); }
+
 void frmRecord_Load(QWidget *dialog, const QString &source, const QString &keyField, qint32 keyValue)
 {
     frmRecord_Load_DB(CurrentDB(), dialog, source, keyField, keyValue);

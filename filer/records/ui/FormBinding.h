@@ -28,8 +28,9 @@ class QWidget;
 
 // The class test.
 bool frmCtl_IsBindable(const QWidget *control);
-// The Tag of a control ("" when it has none).
+// The Tag of a control ("" when it has none), and setting it: what the next save compares with.
 QString frmCtl_Tag(const QWidget *control);
+void frmCtl_SetTag(QWidget *control, const QString &text);
 
 // Loads the row (RecordBinding.h: a table's row by its key, or a query) into the bound controls in
 // the dialog's order. The first failure (no row, a field the row lacks) is reported through ShowErr

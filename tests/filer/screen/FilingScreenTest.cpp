@@ -9,6 +9,7 @@
 #include "filer/lists/EmailListMethods.h"
 #include "filer/lists/RecordDialogs.h"
 #include "filer/records/ui/frmCompany_Edit.h"
+#include "filer/records/ui/frmEmail_Edit.h"
 
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerRecordRoutines.h"
@@ -613,6 +614,38 @@ TEST_F(FilingScreen, ClickingAnEmailShowsItsContactsFavourites)
     EXPECT_EQ(gnCurCompanyContactID, contactOf("accounts@millbrook-timber.example"));
     EXPECT_EQ(dumpTree(m_screen->favouritesTree()), junkAndPersonal + QStringLiteral("\nCom4 | Millbrook Timber Supplies"));
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FilingScreen, AnEmailSavedInItsDialogShowsInTheListAndADeletedOneLeavesIt)
+{
+    const QString subject = kNotAllocated.first();
+    const qint32 id = m_list->model()->index(lineOf(subject), 0).data().toInt();
+    ASSERT_NE(id, 0);
+    const int lines = m_list->model()->rowCount();
+    gnCurEmailID = id;
+    {
+        frmEmail_Edit dialog;
+        dialog.show();
+        dialog.findChild<QLineEdit *>(QStringLiteral("txtEmailSubject"))->setText(QStringLiteral("Office closure, revised"));
+        dialog.cmdSave_Click();
+    }
+    EXPECT_TRUE(subjects().contains(QStringLiteral("Office closure, revised")));
+    EXPECT_FALSE(subjects().contains(subject));
+    EXPECT_EQ(m_list->model()->rowCount(), lines);
+
+    gnCurEmailID = id;
+    {
+        frmEmail_Edit dialog;
+        dialog.show();
+        m_ui.queueConfirm(true);
+        dialog.findChild<QPushButton *>(QStringLiteral("cmdDelete"))->click();
+        // The line goes at once, before the list is shown again.
+        EXPECT_EQ(m_list->model()->rowCount(), lines - 1);
+    }
+    EXPECT_EQ(m_list->model()->rowCount(), lines - 1);
+    EXPECT_FALSE(subjects().contains(QStringLiteral("Office closure, revised")));
+    EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail_List WHERE EmailID = ?"), {id}).value().toInt(), 0);
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("*** Email deleted ***")});
 }
 
 } // namespace

@@ -28,6 +28,7 @@ public:
     std::function<void(QDialog &)> job;
     std::function<void(QDialog &)> group;
     std::function<void(QDialog &)> extra;
+    std::function<void(QDialog &)> user;
 };
 
 class DialogFixture : public RecordsFixture {
