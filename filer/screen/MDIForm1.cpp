@@ -1,6 +1,7 @@
 // MDIForm1: the main window's frame, its View, Admin-Options and QUIT entries, and the one instance.
 #include "filer/screen/MDIForm1.h"
 
+#include "filer/screen/QuickFileMenu.h"
 #include "filer/screen/frmFiler.h"
 
 #include "filer/lists/ListMenu.h"
@@ -53,6 +54,7 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent)
 
     m_adminOptions = menuBar()->addAction(QStringLiteral("Admin-Options"));
     m_adminOptions->setObjectName(QStringLiteral("mnuAdminOptions"));
+    m_quickFile = addQuickFileMenu(menuBar());
     m_quit = menuBar()->addAction(QStringLiteral("QUIT"));
     m_quit->setObjectName(QStringLiteral("mnuQuit"));
     connect(m_quit, &QAction::triggered, this, [] { zQUIT(true); });

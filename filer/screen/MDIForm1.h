@@ -22,6 +22,8 @@ public:
     // index gives nullptr.
     QAction *mnuAdminOptions(int index) const;
     QAction *mnuQuit() const { return m_quit; }
+    // "Quick-File": on the menu bar, and the filing list's pop-up (frmFiler::zPopUp_QuickFile).
+    QMenu *mnuQuickFile() const { return m_quickFile; }
 
     // "Email List": the e-mail list with no record filters and an empty search, Not Allocated of
     // both directions, reloaded from the e-mail database.
@@ -40,6 +42,7 @@ private:
     QMdiArea *m_area = nullptr;
     QMenu *m_view = nullptr;
     QAction *m_adminOptions = nullptr;
+    QMenu *m_quickFile = nullptr;
     QAction *m_quit = nullptr;
 };
 

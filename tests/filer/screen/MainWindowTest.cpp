@@ -72,8 +72,18 @@ TEST_F(FilerMainWindow, TheMainWindowIsAFrameAroundItsWorkArea)
     EXPECT_EQ(window.mnuAdminOptions(1)->text(), QStringLiteral("Admin-Options"));
     EXPECT_EQ(window.mnuAdminOptions(0), nullptr);
     EXPECT_EQ(window.mnuQuit()->text(), QStringLiteral("QUIT"));
-    EXPECT_EQ(window.menuBar()->actions(),
-              (QList<QAction *>{window.menuView()->menuAction(), window.mnuAdminOptions(1), window.mnuQuit()}));
+    EXPECT_EQ(window.menuBar()->actions(), (QList<QAction *>{window.menuView()->menuAction(), window.mnuAdminOptions(1),
+                                                             window.mnuQuickFile()->menuAction(), window.mnuQuit()}));
+    EXPECT_EQ(window.mnuQuickFile()->objectName(), QStringLiteral("mnuQuickFile"));
+    EXPECT_EQ(window.mnuQuickFile()->title(), QStringLiteral("Quick-File"));
+    QStringList quickFile;
+    for (const QAction *entry : window.mnuQuickFile()->actions())
+        quickFile << entry->objectName() + QLatin1Char('|') + (entry->isSeparator() ? QStringLiteral("---") : entry->text());
+    EXPECT_EQ(quickFile, (QStringList{"mnuoptQuickFile_Junk|Junk", "mnuoptQuickFile_Personal|Personal", "mnuoptBlank1|---",
+                                      "mnuoptQuickFile_File|File-It", "mnuoptQuickFile_EditEmail|Edit-Email-Record",
+                                      "mnuoptQuickFile_LoadEmail|Load-Email-Message", "mnuoptQuickFile_UnAllocate|UnAllocate",
+                                      "mnuoptQuickFile_Delete|Delete", "mnuoptQuickFile_UnFile|UnFile", "mnuoptBlank2|---",
+                                      "mnuoptQuickFile_Close|Close"}));
     QStringList entries;
     for (const QAction *entry : window.menuView()->actions())
         entries << entry->text();
