@@ -2,6 +2,7 @@
 #include "filer/filing/Allocation.h"
 
 #include "filer/filing/FilingForm.h"
+#include "filer/filing/ReportedRow.h"
 #include "filer/filing/SelectedEmails.h"
 
 #include "filer/records/CompanyMethods.h"
@@ -175,19 +176,16 @@ bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target)
     Database *work = TempDB();
     if (!work)
         return false;
-    const Result<QList<QVariantMap>> rows = work->query(
+    const std::optional<QVariantMap> found = reportedRow(
+        work,
         QStringLiteral("SELECT e.FiledStatusID AS Saved, l.FiledStatusID, l.CompanyContactID, l.EmailSubject "
                        "FROM yyEmail_List AS l LEFT JOIN email.Email AS e ON e.EmailID = l.EmailID WHERE l.EmailID = ?"),
         {emailId});
-    if (!rows) {
-        ShowErr(rows.errorText());
-        return false;
-    }
-    if (rows.value().isEmpty()) {
+    if (!found) {
         ShowErr(QStringLiteral("The e-mail %1 is no longer in the list: it was not allocated.").arg(emailId));
         return false;
     }
-    const QVariantMap &row = rows.value().first();
+    const QVariantMap &row = *found;
     // A filed e-mail keeps its filing until it is unfiled: the save would not take a new allocation.
     if (idValue(row.value(QStringLiteral("Saved"))) == 2 || idValue(row.value(QStringLiteral("FiledStatusID"))) == 2) {
         ShowErr(QStringLiteral("\"%1\" is filed: unfile it before it is allocated anew.")

@@ -1,6 +1,8 @@
 // FileOne: the filing request read from the work list, its hand-over to the agent, and the Quick-File states.
 #include "filer/filing/FileOne.h"
 
+#include "filer/filing/ReportedRow.h"
+
 #include "filer/core/AllocationSave.h"
 #include "filer/core/DataFiles.h"
 #include "filer/core/FirstRunSetUp.h"
@@ -28,21 +30,15 @@ namespace zym {
 
 std::optional<FilingRequest> listedFilingRequest(qint32 emailId)
 {
-    Database *work = TempDB();
-    if (!work)
-        return std::nullopt;
-    const Result<QList<QVariantMap>> rows = work->query(
+    const std::optional<QVariantMap> found = reportedRow(
+        TempDB(),
         QStringLiteral("SELECT ActionID, CompanyID, CompanyContactID, JobID, OutlookMsgUniqueID, DiscardYN, PersonalYN, "
                        "InboundYN, EmailDocPath, EmailDocFileName, EmailSentDateTime, EmailSubjectForFilename, "
                        "DuplicateYN, JobNo, StaffGroupID FROM yyEmail_List WHERE EmailID = ?"),
         {emailId});
-    if (!rows) {
-        ShowErr(rows.errorText());
+    if (!found)
         return std::nullopt;
-    }
-    if (rows.value().isEmpty())
-        return std::nullopt;
-    const QVariantMap &row = rows.value().first();
+    const QVariantMap &row = *found;
     FilingRequest r;
     r.emailId = emailId;
     r.actionId = intOf(row, "ActionID");

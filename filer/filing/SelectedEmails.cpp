@@ -4,6 +4,7 @@
 #include "filer/filing/Allocation.h"
 #include "filer/filing/FileOne.h"
 #include "filer/filing/FilingForm.h"
+#include "filer/filing/ReportedRow.h"
 
 #include "filer/lists/DestTree.h"
 #include "filer/lists/FilerEmailList.h"
@@ -69,20 +70,10 @@ qint32 intValue(const QVariant &value) { return static_cast<qint32>(Nz(value, 0)
 // The e-mail's Email row; nullopt when it is not there or could not be read (reported).
 std::optional<QVariantMap> emailRow(qint32 emailId)
 {
-    zym::Database *email = EmailDB();
-    if (!email)
-        return std::nullopt;
-    const zym::Result<QList<QVariantMap>> rows = email->query(
-        QStringLiteral("SELECT FiledStatusID, ActionID, EmailDocPath, EmailDocFileName, InboundYN, MailboxID, "
-                       "OriginatedInActionLogYN, EmailSubject FROM Email WHERE EmailID = ?"),
-        {emailId});
-    if (!rows) {
-        ShowErr(rows.errorText());
-        return std::nullopt;
-    }
-    if (rows.value().isEmpty())
-        return std::nullopt;
-    return rows.value().first();
+    return zym::reportedRow(EmailDB(),
+                            QStringLiteral("SELECT FiledStatusID, ActionID, EmailDocPath, EmailDocFileName, InboundYN, "
+                                           "MailboxID, OriginatedInActionLogYN, EmailSubject FROM Email WHERE EmailID = ?"),
+                            {emailId});
 }
 
 // The e-mail's attachment rows: their ids and file names.
