@@ -473,7 +473,8 @@ namespace zym::test {
 namespace {
 
 // The filing screen on the demo office with the real launcher and agent behind it, started as they
-// start from the screen: without a display, so that no box of theirs can keep a test waiting.
+// start from the screen: without a display, so that no box of theirs can keep a test waiting. The
+// office files messages into the company folders of its mail store.
 class FilingRoad : public FilingScreen {
 protected:
     void SetUp() override
@@ -482,6 +483,11 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_STARTUP), m_demo.startupFolder + QStringLiteral("startup")));
+        // The office files messages into the company folders of its mail store.
+        runIn(m_demo.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = '-1' WHERE ParamName = 'FileToOutlookPrivateFolderYN'"));
+        if (valueIn(m_demo.mainFile(), QStringLiteral("SELECT COUNT(*) FROM Param WHERE ParamName = 'FileToOutlookPrivateFolderYN'")).toInt() == 0) {
+            ASSERT_TRUE(demo::OfficeBuilder(m_demo.root).setParam(QStringLiteral("FileToOutlookPrivateFolderYN"), -1).ok());
+        }
         for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
             m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
@@ -597,7 +603,7 @@ protected:
 };
 
 // An enquiry from a stranger, dragged onto a client and filed with File-It, goes through the real
-// launcher and agent into the client's folder, its message flagged as filed in the store, with an
+// launcher and agent into the client's folder, its message into the client's store folder, with an
 // action. Unfiled, it is back in the holding area without its action; unallocated and dragged
 // onto another client, File-It files it anew into that client's folders.
 TEST_F(FilingRoad, AnEmailDraggedOntoAClientIsFiledThenUnfiledAndFiledAnewIntoItsNewFolder)
@@ -629,8 +635,7 @@ TEST_F(FilingRoad, AnEmailDraggedOntoAClientIsFiledThenUnfiledAndFiledAnewIntoIt
     EXPECT_TRUE(northgate.startsWith(m_demo.documentsFolder + QStringLiteral("Companies/Northgate"))) << northgate.toStdString();
     EXPECT_TRUE(QFile::exists(northgate));
     EXPECT_FALSE(QFile::exists(held));
-    // The mail-store step took the message: the office files it where it is, flagged as filed.
-    EXPECT_TRUE(messageFile(uniqueName).endsWith(QStringLiteral(":2,FS"))) << messageFile(uniqueName).toStdString();
+    EXPECT_TRUE(messageFile(uniqueName).contains(QStringLiteral("/Northgate"))) << messageFile(uniqueName).toStdString();
     const qint64 firstAction = emailOf(email).value(QStringLiteral("ActionID")).toLongLong();
     EXPECT_EQ(actionCount(firstAction), 1);
 
@@ -661,6 +666,7 @@ TEST_F(FilingRoad, AnEmailDraggedOntoAClientIsFiledThenUnfiledAndFiledAnewIntoIt
     EXPECT_TRUE(brightwater.startsWith(m_demo.documentsFolder + QStringLiteral("Companies/Brightwater"))) << brightwater.toStdString();
     EXPECT_TRUE(QFile::exists(brightwater));
     EXPECT_FALSE(QFile::exists(northgate));
+    EXPECT_TRUE(messageFile(uniqueName).contains(QStringLiteral("/Brightwater"))) << messageFile(uniqueName).toStdString();
     const qint64 secondAction = emailOf(email).value(QStringLiteral("ActionID")).toLongLong();
     EXPECT_NE(secondAction, 0);
     EXPECT_NE(secondAction, firstAction);
