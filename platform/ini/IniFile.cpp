@@ -465,7 +465,8 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
 
     // Looked at only now that the lock is held: another writer may have made the file.
     Document doc;
-    if (QFileInfo::exists(m_path)) {
+    const bool existed = QFileInfo::exists(m_path);
+    if (existed) {
         if (files::isReadOnly(m_path))
             return makeError(failed + QStringLiteral(": the file is read-only"));
         // Straight from the disk: a write must start from the file as it is now.
@@ -474,16 +475,20 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
             return makeError(failed + QStringLiteral(": it cannot be read"));
         doc = std::move(*existing);
     }
+    const QByteArray before = existed ? encode(doc) : QByteArray();
     setValue(doc, section, key, value);
     // A file of the old single-byte kind stays so unless the new text needs more;
     // then the whole file turns to UTF-8, which keeps every other line's text.
     if (!doc.utf8 && !(fitsLatin1(section) && fitsLatin1(key) && fitsLatin1(value)))
         doc.utf8 = true;
+    const QByteArray bytes = encode(doc);
+    // A key that holds the value already leaves the file as it is: no rewrite, no wait for the disk.
+    if (existed && bytes == before)
+        return {};
 
     QSaveFile out(m_path);
     if (!out.open(QIODevice::WriteOnly))
         return makeError(failed + QStringLiteral(": ") + out.errorString());
-    const QByteArray bytes = encode(doc);
     const bool written = out.write(bytes) == bytes.size() && out.commit();
     DocumentCache::instance().forget(m_path);
     if (!written)
