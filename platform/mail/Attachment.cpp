@@ -3,6 +3,7 @@
 
 #include "platform/mail/MailError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -23,13 +24,25 @@ QByteArray Attachment::content() const
     return m_content ? m_content->bytes() : QByteArray();
 }
 
-Status Attachment::saveAsFile(const QString &path) const
+Status Attachment::saveAsFile(const QString &path, files::Flush flush) const
 {
     if (path.isEmpty())
         return makeMailError(MailError::SaveFailed, QStringLiteral("No file name to save the attachment to"));
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return makeMailError(MailError::SaveFailed,
                              QStringLiteral("Cannot save the attachment: the folder of %1 does not exist").arg(path));
+    if (flush == files::Flush::Later) {
+        QFile file(path);
+        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                             && (!m_content || m_content->writeToFile(static_cast<int>(file.handle())));
+        const QString failure = file.error() == QFileDevice::NoError ? QStringLiteral("the content could not be written")
+                                                                     : file.errorString();
+        if (written && file.flush())
+            return {};
+        file.close();
+        QFile::remove(path);
+        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the attachment to %1: %2").arg(path, failure));
+    }
     QSaveFile file(path);
     // The content goes straight to the file's descriptor; nothing passes through the buffer of
     // QSaveFile, which then only puts the finished file in place.
