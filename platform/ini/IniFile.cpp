@@ -441,6 +441,27 @@ QStringList IniFile::keys(const QString &section) const
     return names;
 }
 
+namespace {
+
+void setNewValue(Document &doc, const QString &section, const QString &key, const QString &value)
+{
+    setValue(doc, section, key, value);
+    // A file of the old single-byte kind stays so unless the new text needs more;
+    // then the whole file turns to UTF-8, which keeps every other line's text.
+    if (!doc.utf8 && !(fitsLatin1(section) && fitsLatin1(key) && fitsLatin1(value)))
+        doc.utf8 = true;
+}
+
+// Whether writing the value would change the file's text.
+bool changes(const Document &doc, const QString &section, const QString &key, const QString &value)
+{
+    Document after = doc;
+    setNewValue(after, section, key, value);
+    return encode(after) != encode(doc);
+}
+
+} // namespace
+
 Status IniFile::write(const QString &section, const QString &key, const QString &value)
 {
     if (Status ok = checkNames(section, key, value); !ok)
@@ -453,6 +474,13 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
         return makeError(failed + QStringLiteral(": the folder \"%1\" does not exist").arg(info.absolutePath()));
     if (info.isDir())
         return makeError(failed + QStringLiteral(": it is a folder"));
+
+    // A key that holds the value already leaves the file as it is: no lock, no rewrite, no wait
+    // for the disk. Nothing is written, so no other writer's key can be undone.
+    if (info.exists()) {
+        if (std::optional<Document> current = loadFromDisk(m_path); current && !changes(*current, section, key, value))
+            return {};
+    }
 
     // Two programs may write the same file at once (two agent runs, the filer's
     // dialogs); each takes its turn, so no write undoes another's key.
@@ -475,16 +503,10 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
             return makeError(failed + QStringLiteral(": it cannot be read"));
         doc = std::move(*existing);
     }
-    const QByteArray before = existed ? encode(doc) : QByteArray();
-    setValue(doc, section, key, value);
-    // A file of the old single-byte kind stays so unless the new text needs more;
-    // then the whole file turns to UTF-8, which keeps every other line's text.
-    if (!doc.utf8 && !(fitsLatin1(section) && fitsLatin1(key) && fitsLatin1(value)))
-        doc.utf8 = true;
-    const QByteArray bytes = encode(doc);
-    // A key that holds the value already leaves the file as it is: no rewrite, no wait for the disk.
-    if (existed && bytes == before)
+    if (existed && !changes(doc, section, key, value))
         return {};
+    setNewValue(doc, section, key, value);
+    const QByteArray bytes = encode(doc);
 
     QSaveFile out(m_path);
     if (!out.open(QIODevice::WriteOnly))

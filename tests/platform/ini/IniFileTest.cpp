@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -301,9 +302,14 @@ TEST(IniFileWrite, AValueTheKeyHoldsAlreadyLeavesTheFileAsItIs)
     const QString path = tmp.write(QStringLiteral("ZymAgent.Ini"), before);
     IniFile ini(path);
     const ino_t inode = inodeOf(path);
-    // The same value, also in another case of the key's name: the file is not written again.
-    ASSERT_TRUE(ini.write(QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QStringLiteral("NO")).ok());
-    ASSERT_TRUE(ini.write(QStringLiteral("status"), QStringLiteral("filingneededyn"), QStringLiteral("NO")).ok());
+    // The same value, also in another case of the key's name: the file is not written again, and
+    // the write does not wait for another program that holds the file.
+    {
+        QLockFile other(path + QStringLiteral(".lock"));
+        ASSERT_TRUE(other.tryLock(0));
+        ASSERT_TRUE(ini.write(QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QStringLiteral("NO")).ok());
+        ASSERT_TRUE(ini.write(QStringLiteral("status"), QStringLiteral("filingneededyn"), QStringLiteral("NO")).ok());
+    }
     EXPECT_EQ(inodeOf(path), inode);
     EXPECT_EQ(tmp.read(QStringLiteral("ZymAgent.Ini")), before);
     // Another value is written as ever.
