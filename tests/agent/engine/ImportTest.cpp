@@ -549,6 +549,19 @@ TEST(ImportNames, KeepRuleAndAddressRepair)
     EXPECT_EQ(emGetf_BodyBeforeReply(QStringLiteral("a-----original message-----b")), QStringLiteral("a-----original message-----b"));
 }
 
+// The check reads the mailbox's latest e-mail from the end of the table, whatever the mailbox's size:
+// through the filing index it would read, and sort, every e-mail of the mailbox.
+TEST_F(Import, NewMailCheckReadsTheLatestEmailFromTheEndOfTheTable)
+{
+    const Result<QList<QVariantMap>> plan =
+        emailDb().query(QStringLiteral("EXPLAIN QUERY PLAN ") + latestEmailOfMailboxSql(), {m_mailbox});
+    ASSERT_TRUE(plan.ok()) << plan.errorText().toStdString();
+    QStringList steps;
+    for (const QVariantMap &row : plan.value())
+        steps << row.value(QStringLiteral("detail")).toString();
+    EXPECT_EQ(steps, QStringList{QStringLiteral("SCAN Email")});
+}
+
 TEST_F(Import, NewMailCheckComparesEachFolderWithItsOwnMark)
 {
     // Empty folders: nothing to import.
