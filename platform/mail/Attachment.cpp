@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace zym::mail {
@@ -32,16 +36,26 @@ Status Attachment::saveAsFile(const QString &path, files::Flush flush) const
         return makeMailError(MailError::SaveFailed,
                              QStringLiteral("Cannot save the attachment: the folder of %1 does not exist").arg(path));
     if (flush == files::Flush::Later) {
-        QFile file(path);
-        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                             && (!m_content || m_content->writeToFile(static_cast<int>(file.handle())));
-        const QString failure = file.error() == QFileDevice::NoError ? QStringLiteral("the content could not be written")
-                                                                     : file.errorString();
-        if (written && file.flush())
+        // A link put in the file's place is not written through.
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int error = fd < 0 ? errno : 0;
+        bool written = fd >= 0;
+        errno = 0;
+        if (written && m_content && !m_content->writeToFile(fd)) {
+            written = false;
+            error = errno;
+        }
+        if (fd >= 0 && ::close(fd) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (written)
             return {};
-        file.close();
-        QFile::remove(path);
-        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the attachment to %1: %2").arg(path, failure));
+        ::unlink(name.constData());
+        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the attachment to %1: %2")
+                                                        .arg(path, error != 0 ? qt_error_string(error)
+                                                                              : QStringLiteral("the content could not be written")));
     }
     QSaveFile file(path);
     // The content goes straight to the file's descriptor; nothing passes through the buffer of
