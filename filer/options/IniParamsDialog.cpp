@@ -4,6 +4,8 @@
 #include "filer/core/FilerStartUp.h"
 #include "filer/records/FolderMethods.h"
 
+#include "common/ZymAgentIni.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,13 +35,28 @@ QCheckBox *IniParamsDialog::boundCheck(const QString &name, const QString &capti
     return box;
 }
 
-QLabel *IniParamsDialog::selectPathLabel()
+QGridLayout *IniParamsDialog::addDataFileRows(const QString &heading, const QString &pathCaption,
+                                              const QString &fileCaption)
 {
-    auto *label = new QLabel(QStringLiteral("<a href=\"select\">...</a>"), this);
-    label->setObjectName(QStringLiteral("lblSelectPath"));
-    label->setToolTip(QStringLiteral("Select Folder"));
-    connect(label, &QLabel::linkActivated, this, [this] { zSelectPath(); });
-    return label;
+    using namespace zym::ini;
+    auto *grid = new QGridLayout(this);
+    auto *title = new QLabel(heading, this);
+    title->setObjectName(QStringLiteral("lblHeading"));
+    grid->addWidget(title, 0, 0, 1, 4);
+    grid->addWidget(new QLabel(pathCaption, this), 1, 1);
+    grid->addWidget(new QLabel(fileCaption, this), 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("CRM Data File"), this), 2, 0);
+    grid->addWidget(boundEdit(QStringLiteral("txtDataFilePath"), kDataLink), 2, 1);
+    auto *picker = new QLabel(QStringLiteral("<a href=\"select\">...</a>"), this);
+    picker->setObjectName(QStringLiteral("lblSelectPath"));
+    picker->setToolTip(QStringLiteral("Select Folder"));
+    connect(picker, &QLabel::linkActivated, this, [this] { zSelectPath(); });
+    grid->addWidget(picker, 2, 2);
+    grid->addWidget(boundEdit(QStringLiteral("txtDataFileName"), kDataLink), 2, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Zym Data File"), this), 3, 0);
+    grid->addWidget(boundEdit(QStringLiteral("txtZymDataPath"), kDataLink), 3, 1);
+    grid->addWidget(boundEdit(QStringLiteral("txtZymDataFileName"), kDataLink), 3, 3);
+    return grid;
 }
 
 void IniParamsDialog::addButtons(QGridLayout *grid, int row)

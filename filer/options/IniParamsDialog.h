@@ -28,8 +28,10 @@ protected:
     // A text box or check box bound to a key of section.
     QLineEdit *boundEdit(const QString &name, QLatin1String section);
     QCheckBox *boundCheck(const QString &name, const QString &caption, QLatin1String section);
-    // The "..." beside the CRM data path: the folder picker, whose choice replaces the path.
-    QLabel *selectPathLabel();
+    // The dialog's grid with its heading and, in rows 1 to 3, the columns' captions and the CRM and
+    // Zym data files' folder and file name, with the "..." of the folder picker (zSelectPath)
+    // beside the CRM data folder. The dialog goes on from row 4.
+    QGridLayout *addDataFileRows(const QString &heading, const QString &pathCaption, const QString &fileCaption);
     // The Save and Cancel buttons, as the dialog's last row.
     void addButtons(QGridLayout *grid, int row);
 

@@ -111,18 +111,21 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     // Paths and file-name options.
     auto *paths = new QGroupBox(this);
     auto *pathGrid = new QGridLayout(paths);
-    pathGrid->addWidget(new QLabel(QStringLiteral("Company Base Path"), paths), 0, 0);
-    QLineEdit *coPath = edit("txtDocPathCompany", paths);
-    coPath->setToolTip(kPathTip.arg(QStringLiteral("/srv/office/Clients/"), QStringLiteral("~/Clients/")));
-    pathGrid->addWidget(coPath, 0, 1);
-    QLabel *coView = linkLabel(QStringLiteral("lblBrowseCoDocPath"), QStringLiteral("View"), paths);
-    pathGrid->addWidget(coView, 0, 2);
-    pathGrid->addWidget(new QLabel(QStringLiteral("Job Base Path"), paths), 1, 0);
-    QLineEdit *jobPath = edit("txtDocPathJob", paths);
-    jobPath->setToolTip(kPathTip.arg(QStringLiteral("/srv/office/Jobs/"), QStringLiteral("~/Jobs/")));
-    pathGrid->addWidget(jobPath, 1, 1);
-    QLabel *jobView = linkLabel(QStringLiteral("lblBrowseJobDocPath"), QStringLiteral("View"), paths);
-    pathGrid->addWidget(jobView, 1, 2);
+    // A base path with its "View", which opens the folder it names.
+    const auto pathRow = [&](int row, const QString &caption, const char *name, const QString &view, const QString &example,
+                             const QString &local) {
+        pathGrid->addWidget(new QLabel(caption, paths), row, 0);
+        QLineEdit *path = edit(name, paths);
+        path->setToolTip(kPathTip.arg(example, local));
+        pathGrid->addWidget(path, row, 1);
+        QLabel *viewLabel = linkLabel(view, QStringLiteral("View"), paths);
+        pathGrid->addWidget(viewLabel, row, 2);
+        connect(viewLabel, &QLabel::linkActivated, this, [path] { Folder_Explore(path->text()); });
+    };
+    pathRow(0, QStringLiteral("Company Base Path"), "txtDocPathCompany", QStringLiteral("lblBrowseCoDocPath"),
+            QStringLiteral("/srv/office/Clients/"), QStringLiteral("~/Clients/"));
+    pathRow(1, QStringLiteral("Job Base Path"), "txtDocPathJob", QStringLiteral("lblBrowseJobDocPath"),
+            QStringLiteral("/srv/office/Jobs/"), QStringLiteral("~/Jobs/"));
     auto *pathBoxes = new QHBoxLayout;
     check({"chkUseDescriptorInFileNameYN", "Filename - use Descriptor",
            QStringLiteral("Email filename by default uses the subject within the saved filename, but you can require "
@@ -138,8 +141,6 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     help->setWordWrap(true);
     pathGrid->addWidget(help, 3, 0, 1, 3);
     layout->addWidget(paths);
-    connect(coView, &QLabel::linkActivated, this, [coPath] { Folder_Explore(coPath->text()); });
-    connect(jobView, &QLabel::linkActivated, this, [jobPath] { Folder_Explore(jobPath->text()); });
 
     auto *middle = new QHBoxLayout;
     // Filing targets and grouping switches.

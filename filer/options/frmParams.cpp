@@ -39,20 +39,8 @@ frmParams::frmParams(QWidget *parent) : IniParamsDialog(Get_AppPath() + Get_Para
     setObjectName(QStringLiteral("frmParams"));
     m_store.setSealedKey(kConnect_SQLS_Password);
 
-    auto *grid = new QGridLayout(this);
-    auto *heading = new QLabel(QStringLiteral("SYSTEM PARAMETERS"), this);
-    heading->setObjectName(QStringLiteral("lblHeading"));
-    grid->addWidget(heading, 0, 0, 1, 4);
-
-    grid->addWidget(new QLabel(QStringLiteral("SQLite Path"), this), 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("SQLite Filename"), this), 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("CRM Data File"), this), 2, 0);
-    grid->addWidget(boundEdit(QStringLiteral("txtDataFilePath"), kDataLink), 2, 1);
-    grid->addWidget(selectPathLabel(), 2, 2);
-    grid->addWidget(boundEdit(QStringLiteral("txtDataFileName"), kDataLink), 2, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Zym Data File"), this), 3, 0);
-    grid->addWidget(boundEdit(QStringLiteral("txtZymDataPath"), kDataLink), 3, 1);
-    grid->addWidget(boundEdit(QStringLiteral("txtZymDataFileName"), kDataLink), 3, 3);
+    QGridLayout *grid = addDataFileRows(QStringLiteral("SYSTEM PARAMETERS"), QStringLiteral("SQLite Path"),
+                                        QStringLiteral("SQLite Filename"));
 
     auto *server = new QGroupBox(QStringLiteral("SQL Server Settings"), this);
     auto *serverGrid = new QGridLayout(server);

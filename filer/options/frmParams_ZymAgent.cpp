@@ -29,19 +29,8 @@ frmParams_ZymAgent::frmParams_ZymAgent(QWidget *parent) : IniParamsDialog(agentI
     setObjectName(QStringLiteral("frmParams_ZymAgent"));
     m_store.setYesIgnoringCase(kDebugModeYN);
 
-    auto *grid = new QGridLayout(this);
-    auto *heading = new QLabel(QStringLiteral("SYSTEM PARAMETERS - ZYM FILER2"), this);
-    heading->setObjectName(QStringLiteral("lblHeading"));
-    grid->addWidget(heading, 0, 0, 1, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Path"), this), 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Filename"), this), 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("CRM Data File"), this), 2, 0);
-    grid->addWidget(boundEdit(QStringLiteral("txtDataFilePath"), kDataLink), 2, 1);
-    grid->addWidget(selectPathLabel(), 2, 2);
-    grid->addWidget(boundEdit(QStringLiteral("txtDataFileName"), kDataLink), 2, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Zym Data File"), this), 3, 0);
-    grid->addWidget(boundEdit(QStringLiteral("txtZymDataPath"), kDataLink), 3, 1);
-    grid->addWidget(boundEdit(QStringLiteral("txtZymDataFileName"), kDataLink), 3, 3);
+    QGridLayout *grid = addDataFileRows(QStringLiteral("SYSTEM PARAMETERS - ZYM FILER2"), QStringLiteral("Path"),
+                                        QStringLiteral("Filename"));
     grid->addWidget(new QLabel(QStringLiteral("Server System Path"), this), 4, 0);
     grid->addWidget(boundEdit(QStringLiteral("txtServerSystemPath"), kParams), 4, 1, 1, 3);
     grid->addWidget(boundCheck(QStringLiteral("chkDebugModeYN"), QStringLiteral("Debug Mode"), kParams), 5, 1);

@@ -3,17 +3,14 @@
 
 #include "tests/filer/core/FilerWorkFixture.h"
 #include "tests/filer/lists/RecordingScreen.h"
+#include "tests/filer/records/ui/DialogControls.h"
 
 #include <QByteArray>
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QMap>
-#include <QPushButton>
-#include <QWidget>
 
 namespace zym::test {
 
-class OptionsFixture : public FilerWorkFixture {
+class OptionsFixture : public FilerWorkFixture, protected DialogControls {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -28,17 +25,6 @@ protected:
     QString agentIniPath() const { return layout().agentFolder + QStringLiteral("ZymAgent.Ini"); }
     // A key's value ("<none>": no such key).
     QString iniValue(const QString &path, const QString &section, const QString &key) const;
-
-    template <typename Control>
-    static Control *control(const QWidget &dialog, const QString &name)
-    {
-        auto *found = dialog.findChild<Control *>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
-    static QLineEdit *edit(const QWidget &dialog, const QString &name) { return control<QLineEdit>(dialog, name); }
-    static QCheckBox *check(const QWidget &dialog, const QString &name) { return control<QCheckBox>(dialog, name); }
-    static void click(const QWidget &dialog, const QString &name) { control<QPushButton>(dialog, name)->click(); }
 
     RecordingScreen m_screen;
 
