@@ -229,6 +229,24 @@ TEST_F(Options, TheUsersAndMailboxesEntriesShowTheirLists)
     EXPECT_EQ(m_screen.calls, (QStringList{QStringLiteral("zBuildTreeSOURCE(9)"), QStringLiteral("zBuildTreeSOURCE(6)")}));
 }
 
+TEST_F(Options, TheButtonsAskBeforeTheyActAndOtherOpensBesideTheDialog)
+{
+    frmOptions dialog;
+    dialog.show();
+    m_ui.queueConfirm(false);
+    click(dialog, QStringLiteral("cmdSystemSetUp"));
+    EXPECT_EQ(shown(UiCallKind::Confirm), QStringList{QStringLiteral("Do Initial System Set-Up. This will create the "
+                                                                     "Explore and Outlook folders if required")});
+    click(dialog, QStringLiteral("cmdOptionsOther"));
+    auto *other = dialog.findChild<frmOptionsOther *>();
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_FALSE(other->isModal());
+    EXPECT_TRUE(other->mfLoadedYN());
+    other->close();
+    dialog.close();
+}
+
 TEST_F(Options, AnAdministratorSetsTheSettingsPasswordAsItsHash)
 {
     gnUserLevelID = 1;
