@@ -633,6 +633,13 @@ void frmFiler::ListView1_ItemClick()
     m_treeView3->viewport()->update();
 }
 
+void frmFiler::rebuildDestinationTree()
+{
+    m_destinationTree->clear();
+    Filer_BuildTreeDEST2_NEW(*this, *m_destinationTree, true, zym::kTreeModeNone);
+    m_treeView2->update();
+}
+
 void frmFiler::zTreeView2_ExpandCollapse(bool fExpandYN, QTreeWidgetItem *node)
 {
     ::zTreeView2_ExpandCollapse(*this, *m_destinationTree, fExpandYN, m_destinationTree->indexOfItem(node));

@@ -101,6 +101,8 @@ public:
     QTreeWidget *ListView2() const { return m_listView2; }
     QTreeView *ListView1() const { return m_listView1; }
     QTreeWidget *TreeView2() const { return m_treeView2; }
+    // Empties the destination tree and builds it again with its roots, ungrouped.
+    void rebuildDestinationTree();
     QTreeWidget *TreeView3() const { return m_treeView3; }
     zym::TreeWidgetTree &destinationTree() const { return *m_destinationTree; }
     zym::TreeWidgetTree &favouritesTree() const { return *m_favouritesTree; }
