@@ -20,6 +20,7 @@
 #include "filer/core/Globals.h"
 #include "filer/core/ScreenWork.h"
 #include "tests/filer/core/FilerDataFixture.h"
+#include "tests/filer/core/RecordingEntryPoints.h"
 #include "tests/filer/lists/RecordingDialogs.h"
 
 #include "common/FileHelpers.h"
@@ -974,8 +975,10 @@ TEST_F(FilingScreenActions, TheFilterDialogFillsItsBoxesOnFocusAndAppliesOrPutsT
                   kestrelId)
             << contacts.at(i).toStdString();
 
-    // Cancel puts the company filter back; the list is not rebuilt.
+    // Cancel puts the company filter back, also when the focus leaves the company box as the dialog
+    // goes; the list is not rebuilt.
     const QStringList filed = subjects();
+    QObject::connect(filter, &QDialog::finished, filter, [&focus, filter] { focus(filter->cboCompanyID(), QEvent::FocusOut); });
     filter->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
     EXPECT_EQ(gnFilter_CompanyID, 0);
     EXPECT_EQ(subjects(), filed);
@@ -1077,6 +1080,24 @@ TEST_F(FilingScreenActions, AutoAllocateMakesTheEmailsWithAContactReadyToFile)
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(FilingScreenActions, ImportWithoutAMailboxStartsNothingButStillReloadsTheList)
+{
+    RecordingEntryPoints agent;
+    gnMailboxID = 0;
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    EXPECT_TRUE(agent.calls.isEmpty()); // answered No
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    EXPECT_TRUE(agent.calls.isEmpty());
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("MailboxID = 0 !!!!")});
+    EXPECT_FALSE(gfRefreshListYN);
+
+    gnMailboxID = 1;
+    m_screen->zImport(false);
+    EXPECT_EQ(agent.calls, QStringList{QStringLiteral("ZymAgent_Import(1, shown)")});
+    EXPECT_EQ(m_ui.callsOf(UiCallKind::Confirm).size(), 2u);
+}
+
 TEST_F(FilingScreenWithTheAgent, ImportHandsTheMailboxToTheAgentAndTheListShowsTheNewMail)
 {
     demo::OfficeBuilder office(m_tmp.path() + QStringLiteral("/demo"));
@@ -1095,8 +1116,16 @@ TEST_F(FilingScreenWithTheAgent, ImportHandsTheMailboxToTheAgentAndTheListShowsT
     QTest::qWait(1500);
     EXPECT_EQ(emailValue(imported).toInt(), 0);
 
+    // A refresh that falls due while the screen waits for the launcher waits for the hand-over.
+    QSignalSpy rebuilds(&m_screen->listView1().model(), &QAbstractItemModel::modelReset);
+    int duringTheHandOver = -1;
+    QTimer::singleShot(0, m_screen, [&] {
+        tickUntilDue();
+        duringTheHandOver = static_cast<int>(rebuilds.count());
+    });
     m_ui.queueConfirm(true);
     control<QAbstractButton>("cmdRefreshSource")->click();
+    EXPECT_EQ(duringTheHandOver, 0);
     EXPECT_FALSE(gfRefreshListYN); // the list was reloaded at once
     ASSERT_TRUE(awaitEmails(imported, 1));
     control<QAbstractButton>("cmdRefresh")->click();
