@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
@@ -93,7 +94,6 @@ void frmFiler::zSearchText_Apply(bool /*fApplyYN*/)
     if (gnListMode == 1) {
         zListView1_Refresh1(gnSelInOutID, gnSelFiledStatusID);
         emFolderList_Load();
-        ShowMessage(false);
     } else {
         Filer_ListView1_Load_List(gnListMode, *this);
     }
@@ -206,7 +206,14 @@ void frmFiler::lblFiltersOnYN_Click()
 
 void frmFiler::lblShowFilter_Click()
 {
-    auto *filter = new frmFiler_Filter(this->window());
-    filter->setAttribute(Qt::WA_DeleteOnClose);
-    filter->show();
+    // One filter dialog at a time: a second click brings the open one to the front.
+    static QPointer<frmFiler_Filter> open;
+    // A dialog that has closed is gone, or on its way out.
+    if (!open || !open->isVisible()) {
+        open = new frmFiler_Filter(this->window());
+        open->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    open->show();
+    open->raise();
+    open->activateWindow();
 }

@@ -950,6 +950,7 @@ TEST_F(FilingScreenActions, TheFilterDialogFillsItsBoxesOnFocusAndAppliesOrPutsT
 
     frmFiler_Filter *filter = openFilter();
     ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(openFilter(), filter) << "a second click brings the open dialog to the front";
     EXPECT_EQ(filter->windowTitle(), QStringLiteral("Email Filing"));
     EXPECT_EQ(filter->txtAgeDays_Filed()->text(), QStringLiteral("30"));
     // Nothing is read until a box gets the focus.
