@@ -181,21 +181,6 @@ bool moveFiledFilesToHolding(qint32 emailId, const QVariantMap &row, QList<Moved
     return true;
 }
 
-void deleteOldHoldingFiles(qint32 mailboxId, bool inbound, qint32 days)
-{
-    const QString folder = zym::withSlash(emGetf_HoldingFolder(inbound, mailboxId));
-    if (!zym::isFullPath(folder))
-        return;
-    const QDateTime now = QDateTime::currentDateTime();
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    int k = 0;
-    for (const QFileInfo &file : files) {
-        ShowMessage(true, QStringLiteral("Deleting old Holding Files for Mailbox ID %1...%2").arg(mailboxId).arg(++k));
-        if (file.lastModified().msecsTo(now) > qint64(days) * 24 * 60 * 60 * 1000)
-            File_Delete(file.filePath());
-    }
-}
-
 } // namespace
 
 namespace zym {
@@ -426,32 +411,4 @@ void zListView1_Reload(zym::FilingForm &form, qint32 nFiledStatusID)
     form.listView1().model().clearRows();
     Filer_EmailList_Refresh(form, gnSelInOutID, nFiledStatusID);
     Filer_ListView1_Load_Emails(form, gnSelInOutID, nFiledStatusID);
-}
-
-void zHoldingFiles_DeleteOld_One(qint32 nMailboxID, qint32 nDays)
-{
-    ShowMessage(true, QStringLiteral("Deleting old Holding Files..."));
-    deleteOldHoldingFiles(nMailboxID, true, nDays);
-    deleteOldHoldingFiles(nMailboxID, false, nDays);
-    ShowMessage(false);
-}
-
-void zHoldingFiles_DeleteOld_All(qint32 nDays)
-{
-    ShowMessage(true, QStringLiteral("Deleting old Holding Files ..."));
-    zym::Database *email = EmailDB();
-    if (!email) {
-        ShowMessage(false);
-        return;
-    }
-    const zym::Result<QList<QVariantMap>> mailboxes = email->query(QStringLiteral("SELECT MailboxID FROM zmtMailbox"));
-    if (!mailboxes)
-        ShowErr(mailboxes.errorText());
-    for (const QVariantMap &mailbox : mailboxes.valueOr(QList<QVariantMap>{})) {
-        const qint32 id = intValue(mailbox.value(QStringLiteral("MailboxID")));
-        ShowMessage(true, QStringLiteral("Deleting old Holding Files for Mailbox ID %1...").arg(id));
-        deleteOldHoldingFiles(id, true, nDays);
-        deleteOldHoldingFiles(id, false, nDays);
-    }
-    ShowMessage(false);
 }

@@ -55,7 +55,3 @@ void zTree_RemoveEmailNode(zym::KeyedTree *tree, qint32 nEmailID);
 // fills the list for the screen's direction and that status.
 void zListView1_Reload(zym::FilingForm &form, qint32 nFiledStatusID);
 
-// Deletes the files of the mailbox's inbound and outbound holding folders that were last changed
-// more than nDays days ago; _All does so for every mailbox.
-void zHoldingFiles_DeleteOld_One(qint32 nMailboxID, qint32 nDays);
-void zHoldingFiles_DeleteOld_All(qint32 nDays);

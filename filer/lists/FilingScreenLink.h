@@ -30,6 +30,8 @@ public:
     virtual void reloadEmailListRow(qint32 /*emailId*/) {}
     // Takes the line with that key ("Ema12") out of the main list.
     virtual void removeListLine(const QString & /*key*/) {}
+    // Empties the destination tree (TreeView2) and builds it again, its roots too, ungrouped.
+    virtual void rebuildDestinationTree() {}
 
     static FilingScreenLink &current();
     // Makes a link current (nullptr: back to the one that does nothing) and returns the previous

@@ -12,6 +12,12 @@
 
 namespace zym {
 
+void QtFilingScreenLink::rebuildDestinationTree()
+{
+    if (frmFiler *screen = frmFiler::existing())
+        screen->rebuildDestinationTree();
+}
+
 void QtFilingScreenLink::zBuildTreeSOURCE()
 {
     if (frmFiler *screen = frmFiler::existing())

@@ -17,6 +17,7 @@ public:
     void zSetLabels() override;
     void reloadEmailListRow(qint32 emailId) override;
     void removeListLine(const QString &key) override;
+    void rebuildDestinationTree() override;
 };
 
 } // namespace zym

@@ -31,6 +31,8 @@ std::function<void()> handlerOf(const QString &name)
         return ask(SelectedEmailsAction::FileIt);
     if (name == QLatin1String("mnuoptQuickFile_EditEmail"))
         return [] { frmFiler::instance()->zLoadEmailRecord(); };
+    if (name == QLatin1String("mnuoptQuickFile_LoadEmail"))
+        return [] { frmFiler::instance()->zLoadMessage(); };
     if (name == QLatin1String("mnuoptQuickFile_UnAllocate"))
         return ask(SelectedEmailsAction::UnAllocate);
     if (name == QLatin1String("mnuoptQuickFile_Delete"))

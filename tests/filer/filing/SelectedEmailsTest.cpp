@@ -3,6 +3,7 @@
 
 #include "filer/filing/Allocation.h"
 
+#include "filer/lists/HoldingFiles.h"
 #include "filer/lists/TreeKeys.h"
 
 #include "filer/core/Globals.h"

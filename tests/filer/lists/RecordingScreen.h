@@ -10,7 +10,7 @@ namespace zym::test {
 
 // "zBuildTreeSOURCE(5)" with the list mode it found, "clearListSelection", "setAgeDaysFiled(365)",
 // "setSearchText()", "selectFiledStatus(2)", "zListView1_Refresh1(0, 2)", "zSetLabels",
-// "reloadEmailListRow(12)", "removeListLine(Ema12)".
+// "reloadEmailListRow(12)", "removeListLine(Ema12)", "rebuildDestinationTree".
 class RecordingScreen : public FilingScreenLink {
 public:
     void zBuildTreeSOURCE() override { calls << QStringLiteral("zBuildTreeSOURCE(%1)").arg(gnListMode); }
@@ -28,6 +28,7 @@ public:
     void zSetLabels() override { calls << QStringLiteral("zSetLabels"); }
     void reloadEmailListRow(qint32 emailId) override { calls << QStringLiteral("reloadEmailListRow(%1)").arg(emailId); }
     void removeListLine(const QString &key) override { calls << QStringLiteral("removeListLine(%1)").arg(key); }
+    void rebuildDestinationTree() override { calls << QStringLiteral("rebuildDestinationTree"); }
 
     QStringList calls;
 };
