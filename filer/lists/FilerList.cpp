@@ -1,6 +1,8 @@
 // FilerList: the list's model and its one selection.
 #include "filer/lists/FilerList.h"
 
+#include <algorithm>
+
 namespace zym {
 
 FilerList::FilerList()
@@ -25,6 +27,34 @@ void FilerList::selectOnly(int row)
     if (!index.isValid())
         return;
     m_selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void FilerList::selectKeys(const QStringList &keys)
+{
+    QItemSelection lines;
+    int last = -1;
+    for (const QString &key : keys) {
+        const int row = m_model->rowOfKey(key);
+        if (row < 0)
+            continue;
+        lines.select(m_model->index(row, 0), m_model->index(row, std::max(0, m_model->columnCount() - 1)));
+        last = row;
+    }
+    const int focused = selectedRow();
+    const bool focusedKept = focused >= 0 && keys.contains(m_model->key(focused));
+    if (!focusedKept && last >= 0)
+        m_selection->setCurrentIndex(m_model->index(last, 0), QItemSelectionModel::NoUpdate);
+    m_selection->select(lines, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QStringList FilerList::selectedKeysFromLast() const
+{
+    QStringList keys;
+    for (int row = m_model->rowCount() - 1; row >= 0; --row) {
+        if (m_selection->isRowSelected(row, QModelIndex()))
+            keys << m_model->key(row);
+    }
+    return keys;
 }
 
 int FilerList::itemCount() const { return m_model->rowCount(); }

@@ -33,6 +33,11 @@ public:
     QString selectedKey() const;
     // Makes the line the focused and only selected one.
     void selectOnly(int row);
+    // Selects exactly the lines with those keys (keys without a line are passed over); the focused
+    // line stays when it is one of them, else the last of them becomes the focused line.
+    void selectKeys(const QStringList &keys);
+    // The keys of the selected lines, from the last line to the first.
+    QStringList selectedKeysFromLast() const;
 
     int itemCount() const override;
     bool itemSelected(int index) const override;

@@ -1,6 +1,10 @@
 // FilerListModel: lines and headers of the multi-purpose list.
 #include "filer/lists/FilerListModel.h"
 
+#include <QMimeData>
+
+#include <algorithm>
+
 namespace zym {
 
 int FilerListModel::rowCount(const QModelIndex &parent) const
@@ -39,6 +43,48 @@ QVariant FilerListModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
+Qt::ItemFlags FilerListModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags itemFlags = QAbstractTableModel::flags(index);
+    if (index.isValid() && key(index.row()).startsWith(QLatin1String("Ema")))
+        itemFlags |= Qt::ItemIsDragEnabled;
+    return itemFlags;
+}
+
+QStringList FilerListModel::mimeTypes() const { return {kEmailIdsMimeType}; }
+
+QMimeData *FilerListModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid() && !rows.contains(index.row()) && key(index.row()).startsWith(QLatin1String("Ema")))
+            rows << index.row();
+    }
+    if (rows.isEmpty())
+        return nullptr;
+    std::sort(rows.begin(), rows.end());
+    QByteArray ids;
+    for (int row : rows)
+        ids += key(row).mid(3).toLatin1() + '\n';
+    auto *data = new QMimeData;
+    data->setData(kEmailIdsMimeType, ids);
+    return data;
+}
+
+QList<qint32> FilerListModel::emailIdsOf(const QMimeData *data)
+{
+    QList<qint32> ids;
+    if (!data)
+        return ids;
+    for (const QByteArray &line : data->data(kEmailIdsMimeType).split('\n')) {
+        bool ok = false;
+        const qint32 id = line.toInt(&ok);
+        if (ok && id > 0)
+            ids << id;
+    }
+    return ids;
+}
+
 void FilerListModel::setColumns(const QList<ListColumn> &columns)
 {
     beginResetModel();
@@ -70,16 +116,23 @@ void FilerListModel::appendRows(QList<ListRow> rows)
 
 bool FilerListModel::removeRow(const QString &key)
 {
+    const int row = rowOfKey(key);
+    if (row < 0)
+        return false;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.removeAt(row);
+    m_bold.removeAt(row);
+    endRemoveRows();
+    return true;
+}
+
+int FilerListModel::rowOfKey(const QString &key) const
+{
     for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row).key != key)
-            continue;
-        beginRemoveRows(QModelIndex(), row, row);
-        m_rows.removeAt(row);
-        m_bold.removeAt(row);
-        endRemoveRows();
-        return true;
+        if (m_rows.at(row).key == key)
+            return row;
     }
-    return false;
+    return -1;
 }
 
 QString FilerListModel::key(int row) const

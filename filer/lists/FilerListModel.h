@@ -2,11 +2,14 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QLatin1String>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <utility>
+
+class QMimeData;
 
 namespace zym {
 
@@ -36,12 +39,14 @@ struct ListRow {
 // The lines are held as texts, so a view of ten thousand lines asks nothing of the database while
 // it paints. Columns and lines change apart: a fill that finds no lines keeps the old headers.
 // A line's sub-items (every column but the first) can be marked bold; the mark is offered under
-// kBoldRole, and the view turns it into a font.
+// kBoldRole, and the view turns it into a font. E-mail lines ("Ema" keys) can be dragged: the drag
+// carries their EmailIDs under kEmailIdsMimeType, one decimal id a line; record lines cannot.
 class FilerListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kBoldRole = Qt::UserRole + 1;
     static constexpr int kKeyRole = Qt::UserRole + 2;
+    static constexpr QLatin1String kEmailIdsMimeType{"application/x-zym-email-ids"};
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -49,6 +54,11 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    // The EmailIDs a drag of e-mail lines carries; none for other data.
+    static QList<qint32> emailIdsOf(const QMimeData *data);
 
     const QList<ListColumn> &columns() const { return m_columns; }
     // Replaces every column header; the lines stay. Emits columnsReplaced once the view knows.
@@ -62,6 +72,8 @@ public:
     bool removeRow(const QString &key);
 
     QString key(int row) const;
+    // The line with that key, -1 when none.
+    int rowOfKey(const QString &key) const;
     QString text(int row, int column) const;
     bool subItemsBold(int row) const;
     void setSubItemsBold(int row, bool bold);

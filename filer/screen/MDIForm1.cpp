@@ -1,6 +1,7 @@
 // MDIForm1: the main window's frame, its menus and their entries, and the one instance.
 #include "filer/screen/MDIForm1.h"
 
+#include "filer/screen/QuickFileMenu.h"
 #include "filer/screen/frmFiler.h"
 
 #include "filer/lists/ListMenu.h"
@@ -88,6 +89,7 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent)
     // The about box comes with the options windows; until then the entry says it is not available.
     connect(about, &QAction::triggered, this, [] { zOptionNotAvailable(); });
 
+    m_quickFile = addQuickFileMenu(menuBar());
     m_quit = menuBar()->addAction(QStringLiteral("QUIT"));
     m_quit->setObjectName(QStringLiteral("mnuQuit"));
     connect(m_quit, &QAction::triggered, this, [] { zQUIT(true); });

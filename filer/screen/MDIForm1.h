@@ -22,6 +22,8 @@ public:
     // index gives nullptr.
     QAction *mnuAdminOptions(int index) const;
     QAction *mnuQuit() const { return m_quit; }
+    // "Quick-File": on the menu bar, and the filing list's pop-up (frmFiler::zPopUp_QuickFile).
+    QMenu *mnuQuickFile() const { return m_quickFile; }
     QMenu *mnuHelp() const { return m_help; }
 
     // "Admin-Options": the administration options once the settings lock lets the user in.
@@ -44,6 +46,7 @@ private:
     QMdiArea *m_area = nullptr;
     QMenu *m_view = nullptr;
     QAction *m_adminOptions = nullptr;
+    QMenu *m_quickFile = nullptr;
     QMenu *m_help = nullptr;
     QAction *m_quit = nullptr;
 };

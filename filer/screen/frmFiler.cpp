@@ -2,10 +2,17 @@
 #include "filer/screen/frmFiler.h"
 
 #include "filer/screen/ClickLabel.h"
+#include "filer/screen/EmailDropTarget.h"
 #include "filer/screen/ImageList.h"
 #include "filer/screen/MDIForm1.h"
+#include "filer/screen/QuickFileMenu.h"
 #include "filer/screen/SourceSelectors.h"
 #include "filer/screen/TreeWidgetTree.h"
+
+#include "filer/filing/Allocation.h"
+#include "filer/filing/FileOne.h"
+#include "filer/filing/SelectedEmails.h"
+#include "filer/filing/TreeClick.h"
 
 #include "filer/lists/FavTree.h"
 #include "filer/lists/FilerEmailList.h"
@@ -26,6 +33,7 @@
 #include "common/Messages.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -369,6 +378,53 @@ void frmFiler::buildControls()
     connect(m_refreshRetry, &QTimer::timeout, this, &frmFiler::zTimer_RunDue);
     connect(quit, &QPushButton::clicked, this, [] { zQUIT(false); });
     connect(quitLabel, &QPushButton::clicked, this, [] { zQUIT(false); });
+
+    // Allocating and filing: clicks and drops on the folder trees, the actions on the selected
+    // e-mails, and the Quick-File pop-up over the list. A double click on a tree acts through its
+    // first click alone.
+    connect(m_treeView2, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *node) { zTreeview2_Click(*this, m_destinationTree->indexOfItem(node)); });
+    connect(m_treeView3, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *node) { zTreeview3_Click(*this, m_favouritesTree->indexOfItem(node)); });
+    m_listView1->setDragEnabled(true);
+    m_listView1->setDragDropMode(QAbstractItemView::DragOnly);
+    new EmailDropTarget(m_treeView2, [this](QTreeWidgetItem *node, const QList<qint32> &ids) {
+        emailsDropped(false, node, ids);
+    });
+    new EmailDropTarget(m_treeView3, [this](QTreeWidgetItem *node, const QList<qint32> &ids) {
+        emailsDropped(true, node, ids);
+    });
+    m_listView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_listView1, &QWidget::customContextMenuRequested, this, [this] { zPopUp_QuickFile(); });
+    const std::pair<QPushButton *, zym::SelectedEmailsAction> actionButtons[] = {
+        {unAllocate, zym::SelectedEmailsAction::UnAllocate},
+        {unFile, zym::SelectedEmailsAction::UnFile},
+        {deleteButton, zym::SelectedEmailsAction::Delete}};
+    for (const auto &[actionButton, action] : actionButtons)
+        connect(actionButton, &QPushButton::clicked, this, [this, action] { Filer_SelectedEmails_Ask(*this, action); });
+}
+
+void frmFiler::emailsDropped(bool favourites, QTreeWidgetItem *node, const QList<qint32> &emailIds)
+{
+    QStringList keys;
+    for (qint32 id : emailIds)
+        keys << QStringLiteral("Ema%1").arg(id);
+    m_list.selectKeys(keys);
+    if (favourites)
+        Filer_Allocate_ToNode(*this, true, m_favouritesTree->indexOfItem(node));
+    else
+        zTreeview2_Click(*this, m_destinationTree->indexOfItem(node));
+}
+
+bool frmFiler::zFileOne(qint32 nEmailID) { return ::zFileOne(nEmailID); }
+
+void frmFiler::zPopUp_QuickFile()
+{
+    if (gnListMode != 1)
+        return;
+    QMenu *menu = MDIForm1::instance()->mnuQuickFile();
+    setQuickFileItems(menu, zGet_nFiledStatusID());
+    menu->popup(QCursor::pos());
 }
 
 frmFiler *frmFiler::instance()

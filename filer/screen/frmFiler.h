@@ -1,9 +1,10 @@
 // frmFiler: the filing screen: the source selectors, the multi-purpose list, the destination area, its state, opening, rights and labels.
 #pragma once
 
-#include "filer/lists/DestTree.h"
+#include "filer/screen/TreeWidgetTree.h"
+
+#include "filer/filing/FilingForm.h"
 #include "filer/lists/FilerList.h"
-#include "filer/lists/ListForm.h"
 #include "filer/lists/RefreshTimer.h"
 
 #include <QWidget>
@@ -22,18 +23,16 @@ class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace zym {
-class TreeWidgetTree;
-}
-
 // There is one filing screen (instance()), made and loaded (Form_Load) on first use inside the
 // main window's work area. Every control carries its design name as objectName. The list logic
-// works on the screen through ListForm, the destination-tree builder through FolderSearchBox; the
-// decisions (queries, rights, captions, reload rule, tree keys) live in the lists library. The two
-// folder trees change only through their keyed trees (destinationTree(), favouritesTree()), which
-// keep the keys beside the widgets. Closing the screen, its quit button or its "&Quit" label end
-// the program through zQUIT without asking.
-class frmFiler : public QWidget, public zym::ListForm, public zym::FolderSearchBox {
+// works on the screen through ListForm, the destination-tree builder through FolderSearchBox, the
+// allocation, tree clicks and actions on selected e-mails through FilingForm; the decisions
+// (queries, rights, captions, reload rule, tree keys, click table) live in the lists and filing
+// libraries. The two folder trees change only through their keyed trees (destinationTree(),
+// favouritesTree()), which keep the keys beside the widgets. E-mail lines are dragged onto either
+// tree; a click or a drop acts on the node under the pointer, a double click acts once. Closing
+// the screen, its quit button or its "&Quit" label end the program through zQUIT without asking.
+class frmFiler : public QWidget, public zym::FilingForm {
     Q_OBJECT
 public:
     explicit frmFiler(QWidget *parent = nullptr);
@@ -97,6 +96,11 @@ public:
     void zTreeView2_ExpandCollapse(bool fExpandYN, QTreeWidgetItem *node);
     // gnCurCompanyContactID := the contact of the e-mail in the work list (0 when none).
     void zSetCoCoID(qint32 nEmailID);
+    // Hands one e-mail to the agent for filing (FileOne.h); true when the agent was started for it.
+    bool zFileOne(qint32 nEmailID);
+    // While the list shows e-mails: the main window's Quick-File menu, its entries switched for the
+    // selected status, popped up at the pointer.
+    void zPopUp_QuickFile();
 
     // The preview pane: the e-mail's tidied text from the work list, with the date and contact of
     // the list's focused line (reported, and nothing changed, when there is none).
@@ -159,8 +163,8 @@ public:
     // Empties the destination tree and builds it again with its roots, ungrouped.
     void rebuildDestinationTree();
     QTreeWidget *TreeView3() const { return m_treeView3; }
-    zym::TreeWidgetTree &destinationTree() const { return *m_destinationTree; }
-    zym::TreeWidgetTree &favouritesTree() const { return *m_favouritesTree; }
+    zym::TreeWidgetTree &destinationTree() const override { return *m_destinationTree; }
+    zym::TreeWidgetTree &favouritesTree() const override { return *m_favouritesTree; }
     QLineEdit *txtSearchText() const { return m_searchText; }
     QLineEdit *txtAgeDays_Filed() const { return m_ageDays; }
     QLineEdit *txtSearchFoldersText() const { return m_searchFoldersText; }
@@ -182,6 +186,8 @@ private:
     void buildControls();
     void applyColumnWidths();
     QString selectedStatusKey() const;
+    // E-mail lines dropped on a node of TreeView2 (favourites false) or TreeView3.
+    void emailsDropped(bool favourites, QTreeWidgetItem *node, const QList<qint32> &emailIds);
     static bool zTimer_Held();
     void zTimer_RunDue();
 

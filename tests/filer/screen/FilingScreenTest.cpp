@@ -33,11 +33,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QDirIterator>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QMimeData>
+#include <QThread>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -475,6 +480,213 @@ TEST_F(FilingScreen, TheAgeBoxTakesDigitsOnly)
     m_screen->zSetCriteria();
     EXPECT_EQ(gnFilter_AgeDays, 12);
     EXPECT_EQ(shown(UiCallKind::Error), QStringList{"Age (Days) must be a whole number of days, not \"\""});
+}
+
+} // namespace
+} // namespace zym::test
+
+namespace zym::test {
+namespace {
+
+// The filing screen on the demo office with the real launcher and agent behind it, started as they
+// start from the screen: without a display, so that no box of theirs can keep a test waiting. The
+// office files messages into the company folders of its mail store.
+class FilingRoad : public FilingScreen {
+protected:
+    void SetUp() override
+    {
+        FilingScreen::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_STARTUP), m_demo.startupFolder + QStringLiteral("startup")));
+        // The office files messages into the company folders of its mail store.
+        runIn(m_demo.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = '-1' WHERE ParamName = 'FileToOutlookPrivateFolderYN'"));
+        if (valueIn(m_demo.mainFile(), QStringLiteral("SELECT COUNT(*) FROM Param WHERE ParamName = 'FileToOutlookPrivateFolderYN'")).toInt() == 0) {
+            ASSERT_TRUE(demo::OfficeBuilder(m_demo.root).setParam(QStringLiteral("FileToOutlookPrivateFolderYN"), -1).ok());
+        }
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            qunsetenv(name);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_tmp.path() + QStringLiteral("/config")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_tmp.path() + QStringLiteral("/cache")));
+    }
+    void TearDown() override
+    {
+        for (const Saved &saved : m_saved) {
+            if (saved.wasSet)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+        FilingScreen::TearDown();
+    }
+
+    QVariantMap emailOf(qint32 emailId) const
+    {
+        Result<Database> email = Database::open(m_demo.emailFile());
+        return email.value().query(QStringLiteral("SELECT * FROM Email WHERE EmailID = ?"), {emailId}).valueOr({}).value(0);
+    }
+    // Where the message with that unique name lies in the mailbox's store; empty when nowhere.
+    QString messageFile(const QString &uniqueName) const
+    {
+        QDirIterator it(m_demo.mailFolder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (it.fileName().startsWith(uniqueName))
+                return path;
+        }
+        return QString();
+    }
+    // The user reads the message: its file moves to "cur" with the seen flag, keeping its unique name.
+    void readInMailProgram(const QString &uniqueName)
+    {
+        const QString path = messageFile(uniqueName);
+        ASSERT_FALSE(path.isEmpty());
+        QDir folder = QFileInfo(path).dir();
+        folder.cdUp();
+        ASSERT_TRUE(QFile::rename(path, folder.filePath(QStringLiteral("cur/") + uniqueName + QStringLiteral(":2,S"))));
+    }
+    bool awaitStatus(qint32 emailId, int status) const
+    {
+        QDeadlineTimer deadline(90000);
+        while (!deadline.hasExpired()) {
+            if (emailOf(emailId).value(QStringLiteral("FiledStatusID")).toInt() == status)
+                return true;
+            QThread::msleep(200);
+        }
+        return false;
+    }
+    QString agentLog() const
+    {
+        QFile log(m_demo.logFolder + QStringLiteral("agent/Log2.txt"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+    // A node of the destination tree, shown on the screen.
+    QTreeWidgetItem *shownNode(const QString &key) const
+    {
+        TreeWidgetTree &tree = m_screen->destinationTree();
+        QTreeWidgetItem *node = tree.item(tree.indexOfKey(key));
+        EXPECT_NE(node, nullptr) << key.toStdString();
+        if (node && node->parent())
+            node->parent()->setExpanded(true);
+        if (node)
+            tree.widget()->scrollToItem(node);
+        return node;
+    }
+    // Drags the selected lines of the list onto the node, as the mouse does: the drag carries what
+    // the list gives for its selection, and the drop lands on the node's row.
+    void dragSelectionOnto(QTreeWidgetItem *node)
+    {
+        ASSERT_NE(node, nullptr);
+        QTreeWidget *tree = node->treeWidget();
+        std::unique_ptr<QMimeData> data(m_list->model()->mimeData(m_list->selectionModel()->selectedIndexes()));
+        ASSERT_NE(data, nullptr);
+        const QPoint at = tree->visualItemRect(node).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        QApplication::processEvents();
+    }
+    void quickFile(const char *entry)
+    {
+        for (QAction *item : MDIForm1::existing()->mnuQuickFile()->actions())
+            if (item->objectName() == QLatin1String(entry))
+                return item->trigger();
+        ADD_FAILURE() << "no entry " << entry;
+    }
+    QString filedPath(qint32 emailId) const
+    {
+        const QVariantMap row = emailOf(emailId);
+        return row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+    }
+    qint64 actionCount(qint64 actionId) const
+    {
+        return valueIn(m_demo.actionFile(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE ActionID = ?"), {actionId}).toLongLong();
+    }
+
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<Saved> m_saved;
+};
+
+// An enquiry from a stranger, dragged onto a client and filed with File-It, goes through the real
+// launcher and agent into the client's folder, its message into the client's store folder, with an
+// action. Unfiled, it is back in the holding area without its action; unallocated and dragged
+// onto another client, File-It files it anew into that client's folders.
+TEST_F(FilingRoad, AnEmailDraggedOntoAClientIsFiledThenUnfiledAndFiledAnewIntoItsNewFolder)
+{
+    const QString subject = QStringLiteral("Enquiry: Level 3 survey before purchase");
+    const qint32 email = valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = ?"), {subject}).toInt();
+    ASSERT_NE(email, 0);
+    const QString uniqueName = emailOf(email).value(QStringLiteral("OutlookMsgUniqueID")).toString();
+    readInMailProgram(uniqueName);
+    const QString held = filedPath(email);
+    ASSERT_TRUE(QFile::exists(held));
+
+    clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Client/Job")));
+    clickLine(lineOf(subject));
+    dragSelectionOnto(shownNode(QStringLiteral("Com1@1")));
+    EXPECT_FALSE(subjects().contains(subject));
+    EXPECT_NE(m_screen->destinationTree().indexOfKey(QStringLiteral("Ema%1").arg(email)), 0);
+
+    const auto fileIt = [&] {
+        clickEntry(m_screen->ListView2(), 1); // Allocated Not Filed
+        clickLine(lineOf(subject));
+        m_ui.queueConfirm(true);
+        quickFile("mnuoptQuickFile_File");
+        EXPECT_FALSE(subjects().contains(subject));
+        return awaitStatus(email, 2);
+    };
+    ASSERT_TRUE(fileIt()) << agentLog().toStdString() << everythingShown().toStdString();
+    const QString northgate = filedPath(email);
+    EXPECT_TRUE(northgate.startsWith(m_demo.documentsFolder + QStringLiteral("Companies/Northgate"))) << northgate.toStdString();
+    EXPECT_TRUE(QFile::exists(northgate));
+    EXPECT_FALSE(QFile::exists(held));
+    EXPECT_TRUE(messageFile(uniqueName).contains(QStringLiteral("/Northgate"))) << messageFile(uniqueName).toStdString();
+    const qint64 firstAction = emailOf(email).value(QStringLiteral("ActionID")).toLongLong();
+    EXPECT_EQ(actionCount(firstAction), 1);
+
+    // Unfile from the Filed list.
+    clickEntry(m_screen->ListView2(), 2);
+    clickLine(lineOf(subject));
+    m_ui.queueConfirm(true);
+    control<QPushButton>("cmdUnFile")->click();
+    EXPECT_FALSE(subjects().contains(subject));
+    const QVariantMap unfiled = emailOf(email);
+    EXPECT_EQ(unfiled.value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_TRUE(unfiled.value(QStringLiteral("ActionID")).isNull());
+    EXPECT_EQ(actionCount(firstAction), 0);
+    EXPECT_FALSE(QFile::exists(northgate));
+    EXPECT_TRUE(QFile::exists(filedPath(email)));
+    EXPECT_EQ(unfiled.value(QStringLiteral("EmailDocPath")).toString(), held.left(held.lastIndexOf(QLatin1Char('/')) + 1));
+
+    // Back to Not Allocated, onto another client, and File-It again.
+    clickEntry(m_screen->ListView2(), 1);
+    clickLine(lineOf(subject));
+    m_ui.queueConfirm(true);
+    quickFile("mnuoptQuickFile_UnAllocate");
+    clickEntry(m_screen->ListView2(), 0);
+    clickLine(lineOf(subject));
+    dragSelectionOnto(shownNode(QStringLiteral("Com2@1")));
+    ASSERT_TRUE(fileIt()) << agentLog().toStdString() << everythingShown().toStdString();
+    const QString brightwater = filedPath(email);
+    EXPECT_TRUE(brightwater.startsWith(m_demo.documentsFolder + QStringLiteral("Companies/Brightwater"))) << brightwater.toStdString();
+    EXPECT_TRUE(QFile::exists(brightwater));
+    EXPECT_FALSE(QFile::exists(northgate));
+    EXPECT_TRUE(messageFile(uniqueName).contains(QStringLiteral("/Brightwater"))) << messageFile(uniqueName).toStdString();
+    const qint64 secondAction = emailOf(email).value(QStringLiteral("ActionID")).toLongLong();
+    EXPECT_NE(secondAction, 0);
+    EXPECT_NE(secondAction, firstAction);
+    EXPECT_EQ(actionCount(secondAction), 1);
 }
 
 } // namespace

@@ -78,8 +78,18 @@ TEST_F(FilerMainWindow, TheMainWindowIsAFrameAroundItsWorkArea)
         if (entry->isVisible())
             bar << entry->objectName() + QLatin1Char('=') + entry->text();
     // The Outlook-Link menu is switched off.
-    EXPECT_EQ(bar, (QStringList{"=View", "mnuAdminOptions=Admin-Options", "mnuMyOptions=My-Options", "=Help", "mnuQuit=QUIT"}));
+    EXPECT_EQ(bar, (QStringList{"=View", "mnuAdminOptions=Admin-Options", "mnuMyOptions=My-Options", "=Help", "=Quick-File", "mnuQuit=QUIT"}));
     EXPECT_EQ(window.menuView()->menuAction(), window.menuBar()->actions().first());
+    EXPECT_EQ(window.mnuQuickFile()->objectName(), QStringLiteral("mnuQuickFile"));
+    EXPECT_EQ(window.mnuQuickFile()->title(), QStringLiteral("Quick-File"));
+    QStringList quickFile;
+    for (const QAction *entry : window.mnuQuickFile()->actions())
+        quickFile << entry->objectName() + QLatin1Char('|') + (entry->isSeparator() ? QStringLiteral("---") : entry->text());
+    EXPECT_EQ(quickFile, (QStringList{"mnuoptQuickFile_Junk|Junk", "mnuoptQuickFile_Personal|Personal", "mnuoptBlank1|---",
+                                      "mnuoptQuickFile_File|File-It", "mnuoptQuickFile_EditEmail|Edit-Email-Record",
+                                      "mnuoptQuickFile_LoadEmail|Load-Email-Message", "mnuoptQuickFile_UnAllocate|UnAllocate",
+                                      "mnuoptQuickFile_Delete|Delete", "mnuoptQuickFile_UnFile|UnFile", "mnuoptBlank2|---",
+                                      "mnuoptQuickFile_Close|Close"}));
     QStringList entries;
     for (const QAction *entry : window.menuView()->actions())
         entries << entry->text();

@@ -1,0 +1,414 @@
+// SelectedEmails: the walk over the selected lines, the per-e-mail steps of unallocate, unfile and delete, and the holding-area clean-up.
+#include "filer/filing/SelectedEmails.h"
+
+#include "filer/filing/Allocation.h"
+#include "filer/filing/FileOne.h"
+#include "filer/filing/FilingForm.h"
+#include "filer/filing/ReportedRow.h"
+
+#include "filer/lists/DestTree.h"
+#include "filer/lists/FilerEmailList.h"
+#include "filer/lists/FilerGets.h"
+#include "filer/lists/FilerList.h"
+#include "filer/lists/KeyedTree.h"
+#include "filer/lists/TreeKeys.h"
+
+#include "filer/core/AllocationSave.h"
+#include "filer/core/DataFiles.h"
+#include "filer/core/Globals.h"
+#include "filer/core/MailboxUserGets.h"
+#include "filer/core/SqlExecute.h"
+
+#include "common/DocumentFolders.h"
+#include "common/FileHelpers.h"
+#include "common/KeyHelpers.h"
+#include "common/Messages.h"
+#include "common/PathChecks.h"
+#include "common/SafePath.h"
+#include "common/StringHelpers.h"
+#include "common/ValueHelpers.h"
+#include "common/WriteScope.h"
+
+#include "platform/files/FileOps.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
+
+namespace {
+
+using zym::FilingForm;
+using zym::KeyedTree;
+
+// Runs the step for the e-mail of every selected line, from the last line to the first; a line
+// leaves the list when its step succeeded. False when no line is focused (nothing is done).
+bool forEachSelectedEmail(FilingForm &form, const std::function<bool(qint32)> &step)
+{
+    zym::FilerList &list = form.listView1();
+    if (list.selectedRow() < 0)
+        return false;
+    for (const QString &key : list.selectedKeysFromLast()) {
+        if (!key.startsWith(zym::kKeyEmail))
+            continue;
+        if (step(Getx_KeyID(key, zym::kKeyEmail)))
+            list.model().removeRow(key);
+    }
+    form.setRecordCount(list.rowCount());
+    return true;
+}
+
+void rebuildDestinationTree(FilingForm &form)
+{
+    form.destinationTree().clear();
+    Filer_BuildTreeDEST2_NEW(form, form.destinationTree(), false, gnTreeMode);
+}
+
+qint32 intValue(const QVariant &value) { return static_cast<qint32>(Nz(value, 0).toLongLong()); }
+
+// The e-mail's Email row; nullopt when it is not there or could not be read (reported).
+std::optional<QVariantMap> emailRow(qint32 emailId)
+{
+    return zym::reportedRow(EmailDB(),
+                            QStringLiteral("SELECT FiledStatusID, ActionID, EmailDocPath, EmailDocFileName, InboundYN, "
+                                           "MailboxID, OriginatedInActionLogYN, EmailSubject FROM Email WHERE EmailID = ?"),
+                            {emailId});
+}
+
+// The e-mail's attachment rows: their ids and file names.
+QList<std::pair<qint64, QString>> attachmentFiles(qint32 emailId)
+{
+    QList<std::pair<qint64, QString>> files;
+    zym::Database *email = EmailDB();
+    if (!email)
+        return files;
+    const zym::Result<QList<QVariantMap>> rows = email->query(
+        QStringLiteral("SELECT EmailFileID, FileName FROM EmailFile WHERE EmailID = ? ORDER BY EmailFileID"), {emailId});
+    if (!rows) {
+        ShowErr(rows.errorText());
+        return files;
+    }
+    for (const QVariantMap &row : rows.value())
+        files.append({row.value(QStringLiteral("EmailFileID")).toLongLong(),
+                      zym::valueText(row.value(QStringLiteral("FileName")))});
+    return files;
+}
+
+// A name for the file in the folder that no file there has: the name itself, else "base_2.ext", ...
+QString freeNameIn(const QString &folder, const QString &name)
+{
+    if (!zym::files::fileExists(folder + name))
+        return name;
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString candidate;
+    for (int n = 2;; ++n) {
+        candidate = base + QLatin1Char('_') + QString::number(n) + suffix;
+        if (!zym::files::fileExists(folder + candidate))
+            return candidate;
+    }
+}
+
+// Whether the path lies in the holding area, where the import keeps the files of e-mails not yet filed.
+bool insideHoldingArea(const QString &path)
+{
+    const QString root = emGetf_DocPathHoldingArea();
+    return zym::isFullPath(root) && zym::pathInsideFolder(path, root);
+}
+
+QVariantList stamps() { return {QDateTime::currentDateTime(), Get_UserIDNo()}; }
+
+// A file unfile moved, and where from.
+struct MovedFile {
+    QString from;
+    QString to;
+    qint64 emailFileId = 0; // 0: the message file
+};
+
+void moveBack(const QList<MovedFile> &moved)
+{
+    for (const MovedFile &file : moved) {
+        if (const zym::Status back = zym::files::moveFile(file.to, file.from); !back)
+            ShowErr(QStringLiteral("\"%1\" could not be put back to \"%2\": %3").arg(file.to, file.from, back.errorText()));
+    }
+}
+
+// Moves the filed document and the attachment files filed beside it into the holding folder.
+// False, after a report and with every file put back, when one of them cannot be moved.
+bool moveFiledFilesToHolding(qint32 emailId, const QVariantMap &row, QList<MovedFile> &moved)
+{
+    const QString docFolder = zym::withSlash(zym::valueText(row.value(QStringLiteral("EmailDocPath"))));
+    const QString docName = zym::valueText(row.value(QStringLiteral("EmailDocFileName")));
+    const QString document = docFolder + docName;
+    // Only a file that filing put into a document folder goes back; one in the holding area is there.
+    if (!zym::isPlainFileName(docName) || !zym::isFullPath(docFolder) || insideHoldingArea(document) ||
+        !pathInsideDocumentRoots(document) || !zym::files::fileExists(document))
+        return true;
+    const bool inbound = intValue(row.value(QStringLiteral("InboundYN"))) != 0;
+    const QString holding = emGetf_HoldingFolder(inbound, intValue(row.value(QStringLiteral("MailboxID"))));
+    if (!zym::isFullPath(holding) || !insideHoldingArea(holding)) {
+        ShowErr(QStringLiteral("The holding folder \"%1\" is not set up: \"%2\" stays where it was filed.").arg(holding, document));
+        return false;
+    }
+    if (const zym::Status made = zym::files::createPath(holding); !made) {
+        ShowErr(made.errorText());
+        return false;
+    }
+    const auto move = [&](const QString &from, const QString &name, qint64 emailFileId) {
+        const QString to = holding + freeNameIn(holding, name);
+        if (const zym::Status done = zym::files::moveFile(from, to); !done) {
+            ShowErr(QStringLiteral("\"%1\" could not be moved back to the holding area: %2").arg(from, done.errorText()));
+            moveBack(moved);
+            moved.clear();
+            return false;
+        }
+        moved.append({from, to, emailFileId});
+        return true;
+    };
+    if (!move(document, docName, 0))
+        return false;
+    const QString sub = zym::safePathComponent(inbound ? prmGetf_ExploreFolderName_Mail_Inbox_Attach()
+                                                       : prmGetf_ExploreFolderName_Mail_SentItems_Attach());
+    const QString attachFolder = sub.isEmpty() ? docFolder : docFolder + sub + QLatin1Char('/');
+    for (const auto &[fileId, name] : attachmentFiles(emailId)) {
+        if (!zym::isPlainFileName(name) || !zym::files::fileExists(attachFolder + name))
+            continue;
+        if (!move(attachFolder + name, name, fileId))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace zym {
+
+QString selectedEmailsQuestion(SelectedEmailsAction action)
+{
+    switch (action) {
+    case SelectedEmailsAction::UnAllocate:
+        return QStringLiteral("Unallocate selected emails back to 'Not Allocated'. ");
+    case SelectedEmailsAction::UnFile:
+        return QStringLiteral("Unfile selected emails back to 'Allocated Not Filed'. You will need to move the Outlook "
+                              "Message back to Inbox or Sent Items from the FILED folder. ");
+    case SelectedEmailsAction::Delete:
+        return QStringLiteral("Delete selected email records (this does NOT delete them from Outlook Inbox or Sent Items)");
+    case SelectedEmailsAction::FileIt:
+        return QStringLiteral("File selected emails");
+    }
+    return QString();
+}
+
+} // namespace zym
+
+void zUnAllocate(zym::FilingForm &form)
+{
+    if (forEachSelectedEmail(form, [](qint32 id) { return zUnAllocate_2_One(nullptr, id); }))
+        rebuildDestinationTree(form);
+}
+
+void zUnFile(zym::FilingForm &form)
+{
+    if (forEachSelectedEmail(form, [](qint32 id) { return zUnFile_2_One(nullptr, id); }))
+        rebuildDestinationTree(form);
+}
+
+void zDeleteEmails(zym::FilingForm &form)
+{
+    if (forEachSelectedEmail(form, [](qint32 id) { return zDeleteEmails_2_One(nullptr, id); }))
+        rebuildDestinationTree(form);
+}
+
+void zFileSelected(zym::FilingForm &form)
+{
+    if (forEachSelectedEmail(form, [](qint32 id) { return zFileOne(id); }))
+        emChanges_Save();
+}
+
+void Filer_SelectedEmails_Ask(zym::FilingForm &form, zym::SelectedEmailsAction action)
+{
+    using zym::SelectedEmailsAction;
+    if (!ShowConfirm(zym::selectedEmailsQuestion(action)))
+        return;
+    switch (action) {
+    case SelectedEmailsAction::UnAllocate:
+        zUnAllocate(form);
+        return;
+    case SelectedEmailsAction::UnFile:
+        zUnFile(form);
+        return;
+    case SelectedEmailsAction::Delete:
+        zDeleteEmails(form);
+        Mailbox_ResetLastImported(false);
+        return;
+    case SelectedEmailsAction::FileIt:
+        zFileSelected(form);
+        return;
+    }
+}
+
+bool zUnAllocate_2_One(zym::KeyedTree *tree, qint32 nEmailID)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return false;
+    if (const std::optional<QVariantMap> row = emailRow(nEmailID);
+        row && intValue(row->value(QStringLiteral("FiledStatusID"))) == 2) {
+        ShowErr(QStringLiteral("\"%1\" is filed: unfile it before it is unallocated.")
+                    .arg(zym::valueText(row->value(QStringLiteral("EmailSubject")))));
+        return false;
+    }
+    zym::WriteScope scope(*email);
+    if (!scope.started()) {
+        ShowErr(scope.started().errorText());
+        return false;
+    }
+    const QVariantList binds = stamps() << nEmailID;
+    for (const QString &table : {QStringLiteral("Email"), QStringLiteral("work.yyEmail_List")}) {
+        if (DB_Email_Execute(QStringLiteral("UPDATE %1 SET FiledStatusID = 3, ReadyToFileYN = 0, LastUpdatedTS = ?, "
+                                            "LastUpdatedBYUserID = ? WHERE EmailID = ?")
+                                 .arg(table),
+                             binds) < 0)
+            return false;
+    }
+    if (const zym::Status saved = scope.commit(); !saved) {
+        ShowErr(saved.errorText());
+        return false;
+    }
+    zTree_RemoveEmailNode(tree, nEmailID);
+    return true;
+}
+
+bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return false;
+    const std::optional<QVariantMap> row = emailRow(nEmailID);
+    if (!row) {
+        zTree_RemoveEmailNode(tree, nEmailID);
+        return true;
+    }
+    if (intValue(row->value(QStringLiteral("FiledStatusID"))) != 2) {
+        ShowErr(QStringLiteral("\"%1\" is not filed: there is nothing to unfile.")
+                    .arg(zym::valueText(row->value(QStringLiteral("EmailSubject")))));
+        return false;
+    }
+    QList<MovedFile> moved;
+    if (!moveFiledFilesToHolding(nEmailID, *row, moved))
+        return false;
+
+    QVariant docPath = row->value(QStringLiteral("EmailDocPath"));
+    QVariant docName = row->value(QStringLiteral("EmailDocFileName"));
+    if (!moved.isEmpty()) {
+        docPath = fleGet_Path(moved.first().to);
+        docName = fleGet_FileName(moved.first().to);
+    }
+    const qint32 actionId = intValue(row->value(QStringLiteral("ActionID")));
+    // An e-mail that came from a CRM action was linked to that action by filing, not given one:
+    // the action is the user's and stays.
+    const bool ownAction = actionId != 0 && intValue(row->value(QStringLiteral("OriginatedInActionLogYN"))) == 0;
+
+    const auto rowsWritten = [&] {
+        zym::WriteScope scope(*email);
+        if (!scope.started()) {
+            ShowErr(scope.started().errorText());
+            return false;
+        }
+        for (const QString &table : {QStringLiteral("Email"), QStringLiteral("work.yyEmail_List")}) {
+            if (DB_Email_Execute(QStringLiteral("UPDATE %1 SET FiledStatusID = 1, ActionID = NULL, EmailDocPath = ?, "
+                                                "EmailDocFileName = ?, LastUpdatedTS = ?, LastUpdatedBYUserID = ? "
+                                                "WHERE EmailID = ?")
+                                     .arg(table),
+                                 QVariantList{docPath, docName} + stamps() << nEmailID) < 0)
+                return false;
+        }
+        for (const MovedFile &file : moved) {
+            if (file.emailFileId != 0 &&
+                DB_Email_Execute(QStringLiteral("UPDATE EmailFile SET FileName = ?, LastUpdatedTS = ?, "
+                                                "LastUpdatedBYUserID = ? WHERE EmailFileID = ?"),
+                                 QVariantList{QVariant(fleGet_FileName(file.to))} + stamps() << file.emailFileId) < 0)
+                return false;
+        }
+        if (ownAction) {
+            for (const QString &table : {QStringLiteral("ActionCompanyContact"), QStringLiteral("ActionFile"),
+                                         QStringLiteral("Action")}) {
+                if (DB_Email_Execute(QStringLiteral("DELETE FROM action.%1 WHERE ActionID = ?").arg(table), {actionId}) < 0)
+                    return false;
+            }
+        }
+        if (const zym::Status saved = scope.commit(); !saved) {
+            ShowErr(saved.errorText());
+            return false;
+        }
+        return true;
+    };
+    if (!rowsWritten()) {
+        moveBack(moved);
+        return false;
+    }
+    zTree_RemoveEmailNode(tree, nEmailID);
+    return true;
+}
+
+bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return false;
+    // The files go after the rows: a row never names a file that is gone. Only files of the
+    // holding area are deleted; a document filed into a company or job folder stays there.
+    QStringList files;
+    if (const std::optional<QVariantMap> row = emailRow(nEmailID)) {
+        const QString document = zym::withSlash(zym::valueText(row->value(QStringLiteral("EmailDocPath")))) +
+                                 zym::valueText(row->value(QStringLiteral("EmailDocFileName")));
+        if (insideHoldingArea(document))
+            files << document;
+        const QString holding = zym::withSlash(emGetf_HoldingFolder(intValue(row->value(QStringLiteral("InboundYN"))) != 0,
+                                                                    intValue(row->value(QStringLiteral("MailboxID")))));
+        for (const auto &[fileId, name] : attachmentFiles(nEmailID)) {
+            Q_UNUSED(fileId);
+            if (zym::isPlainFileName(name) && insideHoldingArea(holding + name))
+                files << holding + name;
+        }
+    }
+    zym::WriteScope scope(*email);
+    if (!scope.started()) {
+        ShowErr(scope.started().errorText());
+        return false;
+    }
+    for (const QString &table : {QStringLiteral("EmailFile"), QStringLiteral("EmailCompanyContact"),
+                                 QStringLiteral("Email"), QStringLiteral("work.yyEmail_List")}) {
+        if (DB_Email_Execute(QStringLiteral("DELETE FROM %1 WHERE EmailID = ?").arg(table), {nEmailID}) < 0)
+            return false;
+    }
+    if (const zym::Status saved = scope.commit(); !saved) {
+        ShowErr(saved.errorText());
+        return false;
+    }
+    for (const QString &file : files) {
+        if (zym::files::fileExists(file))
+            File_Delete(file);
+    }
+    zTree_RemoveEmailNode(tree, nEmailID);
+    return true;
+}
+
+void zTree_RemoveEmailNode(zym::KeyedTree *tree, qint32 nEmailID)
+{
+    if (!tree)
+        return;
+    const int index = tree->indexOfKey(Getx_NodeKey(nEmailID, QString(zym::kKeyEmail)));
+    if (index != 0 && tree->parentIndex(index) != 0)
+        tree->removeNode(index);
+}
+
+void zListView1_Reload(zym::FilingForm &form, qint32 nFiledStatusID)
+{
+    emChanges_Save();
+    form.listView1().model().clearRows();
+    Filer_EmailList_Refresh(form, gnSelInOutID, nFiledStatusID);
+    Filer_ListView1_Load_Emails(form, gnSelInOutID, nFiledStatusID);
+}

@@ -1,0 +1,57 @@
+// SelectedEmails: unallocating, unfiling, deleting and filing the selected e-mails of the filing list, one e-mail at a time, and the clean-up of old holding files.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace zym {
+
+class FilingForm;
+class KeyedTree;
+
+// What the user can do to the selected e-mails, with the question each asks first.
+enum class SelectedEmailsAction { UnAllocate, UnFile, Delete, FileIt };
+QString selectedEmailsQuestion(SelectedEmailsAction action);
+
+} // namespace zym
+
+// The screen-level actions. With no focused line they do nothing. Otherwise each selected line is
+// taken from the last to the first and its e-mail handled; a line leaves the list only when its
+// e-mail was handled, so a line whose step failed (reported) stays. Unallocate, unfile and delete
+// then rebuild the destination tree for gnTreeMode; File-It saves the pending allocations.
+void zUnAllocate(zym::FilingForm &form);
+void zUnFile(zym::FilingForm &form);
+void zDeleteEmails(zym::FilingForm &form);
+void zFileSelected(zym::FilingForm &form);
+
+// Asks the action's question and, on Yes, runs it; Delete then clears the mailbox's import marks
+// (Mailbox_ResetLastImported without its message). The handlers of the screen's buttons and of the
+// Quick-File menu.
+void Filer_SelectedEmails_Ask(zym::FilingForm &form, zym::SelectedEmailsAction action);
+
+// One e-mail back to Not Allocated (FiledStatusID 3, ReadyToFileYN off) in Email and in the work
+// list together, its allocation kept; with a tree, its node there goes. An e-mail that is filed
+// is refused (unfile it first); one that is in neither table is passed over. True when done.
+bool zUnAllocate_2_One(zym::KeyedTree *tree, qint32 nEmailID);
+
+// One filed e-mail back to Ready To File: its filed document (with the attachment files filed
+// beside it) moves from the document folder back into the mailbox's holding folder under a free
+// name, and, in one transaction, Email and the work list take Ready To File, lose the action link
+// and name the moved file, while the Action filing made for it goes with its ActionCompanyContact
+// and ActionFile rows (an action the e-mail came from in the CRM stays; only the link goes). So a
+// new allocation files it anew, from the holding area, with an action of its own. When the rows
+// cannot be written the files move back. An e-mail that is not filed is refused. True when done.
+bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID);
+
+// Deletes one e-mail: its Email row with its EmailFile and EmailCompanyContact rows and its
+// work-list row, in one transaction, then its message and attachment files where they lie in the
+// holding area. A filed document in a company or job folder is never deleted. True when done.
+bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID);
+
+// Removes the e-mail's node ("Ema" and the id) from the tree; nothing without a tree or a node.
+void zTree_RemoveEmailNode(zym::KeyedTree *tree, qint32 nEmailID);
+
+// Saves the pending allocations (the reload replaces the work list), reloads the work list and
+// fills the list for the screen's direction and that status.
+void zListView1_Reload(zym::FilingForm &form, qint32 nFiledStatusID);
+

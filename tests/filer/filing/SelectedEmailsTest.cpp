@@ -1,0 +1,281 @@
+// Tests of the actions on selected e-mails: unallocate, unfile and delete with their rows and files, the questions asked first, a failed step keeping its line, and the holding-area clean-up.
+#include "filer/filing/SelectedEmails.h"
+
+#include "filer/filing/Allocation.h"
+
+#include "filer/lists/HoldingFiles.h"
+#include "filer/lists/TreeKeys.h"
+
+#include "filer/core/Globals.h"
+#include "common/DocumentFolders.h"
+#include "tests/filer/filing/FilingFixture.h"
+
+#include <QDate>
+#include <QFile>
+
+namespace zym::test {
+namespace {
+
+class SelectedEmails : public FilingFixture {
+protected:
+    static QString today() { return QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 09:00:00"); }
+
+    // An e-mail allocated to company 1 and saved: Ready To File.
+    qint64 readyMail(const QString &subject)
+    {
+        return addMail(subject, QStringLiteral("Bob Brown"), QStringLiteral("bob@acme.test"),
+                       EmailRow{.filedStatus = 1, .sent = today(), .contactId = 2, .companyTemp = 1, .readyToFile = true});
+    }
+    // An e-mail filed into company 1's folder with an attachment beside it and its action.
+    qint64 filedMail(const QString &subject, bool originated = false)
+    {
+        const qint64 email = addMail(subject, QStringLiteral("Bob Brown"), QStringLiteral("bob@acme.test"),
+                                     EmailRow{.filedStatus = 2, .sent = today(), .contactId = 2, .companyTemp = 1});
+        const QString name = subject + QStringLiteral(".eml");
+        writeFile(filedFolder() + name);
+        writeFile(filedFolder() + subject + QStringLiteral(" plan.pdf"), "plan");
+        runIn(layout().actionFile(), QStringLiteral("INSERT INTO Action (OutlookMsgUniqueID, SubjectText) VALUES (?, ?)"),
+              {QStringLiteral("msg-%1").arg(email), subject});
+        const qint64 action = valueIn(layout().actionFile(), QStringLiteral("SELECT MAX(ActionID) FROM Action")).toLongLong();
+        runIn(layout().actionFile(), QStringLiteral("INSERT INTO ActionCompanyContact (ActionID, CompanyContactID) VALUES (?, 2)"), {action});
+        runIn(layout().actionFile(), QStringLiteral("INSERT INTO ActionFile (ActionID, FileName) VALUES (?, ?)"), {action, name});
+        runIn(layout().emailFile(),
+              QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ?, ActionID = ?, OriginatedInActionLogYN = ? "
+                             "WHERE EmailID = ?"),
+              {filedFolder(), name, action, originated ? 1 : 0, email});
+        runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, ?)"),
+              {email, subject + QStringLiteral(" plan.pdf")});
+        return email;
+    }
+    QString filedFolder() const { return companyDocs() + QStringLiteral("Acme/Mail/Inbox/"); }
+    qint64 actionRows(qint64 actionId) const
+    {
+        return countIn(layout().actionFile(),
+                       QStringLiteral("SELECT (SELECT COUNT(*) FROM Action WHERE ActionID = ?) + (SELECT COUNT(*) FROM "
+                                      "ActionCompanyContact WHERE ActionID = ?) + (SELECT COUNT(*) FROM ActionFile WHERE "
+                                      "ActionID = ?)"),
+                       {actionId, actionId, actionId});
+    }
+};
+
+TEST_F(SelectedEmails, WithoutAFocusedLineNothingIsDone)
+{
+    const qint64 email = readyMail(QStringLiteral("Ready"));
+    showList(1);
+    m_form.list.selection().clear();
+    m_form.list.selection().setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    m_ui.reset();
+    zUnAllocate(m_form);
+    zDeleteEmails(m_form);
+    EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(listKeys(), QStringList{key(email)});
+    EXPECT_EQ(m_form.destination.nodeCount(), 0); // not even rebuilt
+    EXPECT_TRUE(m_ui.calls().empty());
+}
+
+// The selected e-mails go back to Not Allocated in Email and the work list, keeping what they were
+// allocated to; lines not selected stay, a filed e-mail's line too; the destination tree is rebuilt.
+TEST_F(SelectedEmails, UnallocateSendsTheSelectionBackKeepingTheAllocation)
+{
+    const qint64 first = readyMail(QStringLiteral("First"));
+    const qint64 second = readyMail(QStringLiteral("Second"));
+    const qint64 kept = readyMail(QStringLiteral("Not selected"));
+    showList(1);
+    gnTreeMode = kTreeModeClientJob;
+    buildDestination(kTreeModeClientJob);
+    ASSERT_EQ(m_form.destination.addNode(QStringLiteral("Com1@1"), key(first), QStringLiteral("node"), QString()), TreeAddError::None);
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"), {second});
+    select({first, second});
+
+    zUnAllocate(m_form);
+    EXPECT_EQ(listKeys(), (QStringList{key(second), key(kept)}));
+    for (const QVariantMap &row : {emailRow(first), listRow(first)}) {
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 3);
+        EXPECT_EQ(row.value(QStringLiteral("ReadyToFileYN")).toInt(), 0);
+        EXPECT_EQ(row.value(QStringLiteral("CompanyContactID")).toInt(), 2);
+        EXPECT_EQ(row.value(QStringLiteral("LastUpdatedBYUserID")).toLongLong(), m_user);
+    }
+    EXPECT_EQ(emailRow(first).value(QStringLiteral("CompanyID_TEMP")).toInt(), 1);
+    EXPECT_EQ(emailRow(second).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    EXPECT_EQ(emailRow(kept).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("\"Second\" is filed: unfile it before it is unallocated.")});
+    EXPECT_EQ(m_form.destination.indexOfKey(key(first)), 0);
+    EXPECT_NE(m_form.destination.indexOfKey(QStringLiteral("Com1@1")), 0);
+}
+
+// Unfile takes the filing back: the document and its attachment go back to the holding area under
+// their names, Email and the work list name them and lose the action, and the action filing made
+// goes with its rows; the next filing starts afresh.
+TEST_F(SelectedEmails, UnfileMovesTheDocumentBackAndTakesTheActionAway)
+{
+    const qint64 email = filedMail(QStringLiteral("Survey report"));
+    const qint64 other = filedMail(QStringLiteral("Other report"));
+    const qint64 action = emailRow(email).value(QStringLiteral("ActionID")).toLongLong();
+    const qint64 otherAction = emailRow(other).value(QStringLiteral("ActionID")).toLongLong();
+    // A file of that name in the holding area already: the document takes a free name.
+    writeFile(holdingFolder() + QStringLiteral("Survey report.eml"), "another message");
+    showList(2);
+    select({email});
+
+    zUnFile(m_form);
+    EXPECT_EQ(listKeys(), QStringList{key(other)});
+    for (const QVariantMap &row : {emailRow(email), listRow(email)}) {
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 1);
+        EXPECT_TRUE(row.value(QStringLiteral("ActionID")).isNull());
+        EXPECT_EQ(row.value(QStringLiteral("EmailDocPath")).toString(), holdingFolder());
+        EXPECT_EQ(row.value(QStringLiteral("EmailDocFileName")).toString(), QStringLiteral("Survey report_2.eml"));
+    }
+    EXPECT_FALSE(QFile::exists(filedFolder() + QStringLiteral("Survey report.eml")));
+    EXPECT_TRUE(QFile::exists(holdingFolder() + QStringLiteral("Survey report_2.eml")));
+    EXPECT_TRUE(QFile::exists(holdingFolder() + QStringLiteral("Survey report.eml")));
+    EXPECT_FALSE(QFile::exists(filedFolder() + QStringLiteral("Survey report plan.pdf")));
+    EXPECT_TRUE(QFile::exists(holdingFolder() + QStringLiteral("Survey report plan.pdf")));
+    EXPECT_EQ(valueIn(layout().emailFile(), QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ?"), {email}).toString(),
+              QStringLiteral("Survey report plan.pdf"));
+    EXPECT_EQ(actionRows(action), 0);
+    EXPECT_EQ(actionRows(otherAction), 3);
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Other report.eml")));
+    EXPECT_TRUE(takeErrors().isEmpty());
+}
+
+// An e-mail that came from a CRM action keeps that action: only its link goes.
+TEST_F(SelectedEmails, UnfileLeavesTheCrmActionAnEmailCameFrom)
+{
+    const qint64 email = filedMail(QStringLiteral("From the CRM"), true);
+    const qint64 action = emailRow(email).value(QStringLiteral("ActionID")).toLongLong();
+    showList(2);
+    select({email});
+    zUnFile(m_form);
+    EXPECT_TRUE(emailRow(email).value(QStringLiteral("ActionID")).isNull());
+    EXPECT_EQ(actionRows(action), 3);
+}
+
+// A step that fails keeps its line and leaves everything as it was: an e-mail that is not filed is
+// not unfiled; rows that cannot be written bring the moved files back.
+TEST_F(SelectedEmails, AFailedUnfileKeepsItsLineAndItsFiles)
+{
+    const qint64 email = filedMail(QStringLiteral("Locked"));
+    showList(2);
+    runIn(layout().emailFile(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF FiledStatusID ON Email "
+                                               "BEGIN SELECT RAISE(ABORT, 'no unfiling'); END"));
+    select({email});
+    zUnFile(m_form);
+    EXPECT_EQ(listKeys(), QStringList{key(email)});
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Locked.eml")));
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Locked plan.pdf")));
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("Locked.eml")));
+    EXPECT_EQ(emailRow(email).value(QStringLiteral("EmailDocPath")).toString(), filedFolder());
+    EXPECT_EQ(actionRows(emailRow(email).value(QStringLiteral("ActionID")).toLongLong()), 3);
+    EXPECT_FALSE(takeErrors().isEmpty());
+
+    runIn(layout().emailFile(), QStringLiteral("DROP TRIGGER refuse"));
+    const qint64 ready = readyMail(QStringLiteral("Not filed"));
+    showList(1);
+    select({ready});
+    zUnFile(m_form);
+    EXPECT_EQ(listKeys(), QStringList{key(ready)});
+    EXPECT_EQ(emailRow(ready).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("\"Not filed\" is not filed: there is nothing to unfile.")});
+}
+
+// Delete takes the e-mail's rows in one go and its files of the holding area; a document filed into
+// a company folder stays. The list's lines go; a step that fails keeps its line and its file.
+TEST_F(SelectedEmails, DeleteRemovesTheRowsAndOnlyHoldingAreaFiles)
+{
+    const qint64 held = readyMail(QStringLiteral("Held"));
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = 'held.eml' WHERE EmailID = ?"),
+          {holdingFolder(), held});
+    runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, 'held plan.pdf')"), {held});
+    runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailCompanyContact (EmailID, CompanyContactID) VALUES (?, 2)"), {held});
+    writeFile(holdingFolder() + QStringLiteral("held.eml"));
+    writeFile(holdingFolder() + QStringLiteral("held plan.pdf"));
+    const qint64 filed = filedMail(QStringLiteral("Filed"));
+    showList(2);
+    select({filed});
+    zDeleteEmails(m_form);
+    EXPECT_TRUE(listKeys().isEmpty());
+    EXPECT_TRUE(emailRow(filed).isEmpty());
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Filed.eml")));
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Filed plan.pdf")));
+
+    showList(1);
+    select({held});
+    zDeleteEmails(m_form);
+    EXPECT_TRUE(listKeys().isEmpty());
+    EXPECT_TRUE(emailRow(held).isEmpty());
+    EXPECT_TRUE(listRow(held).isEmpty());
+    for (const char *table : {"EmailFile", "EmailCompanyContact"})
+        EXPECT_EQ(countIn(layout().emailFile(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EmailID = ?").arg(QLatin1String(table)),
+                          {held}),
+                  0);
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("held.eml")));
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("held plan.pdf")));
+
+    const qint64 locked = readyMail(QStringLiteral("Locked"));
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = 'locked.eml' WHERE EmailID = ?"),
+          {holdingFolder(), locked});
+    writeFile(holdingFolder() + QStringLiteral("locked.eml"));
+    showList(1);
+    runInWork(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON yyEmail_List BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    select({locked});
+    zDeleteEmails(m_form);
+    EXPECT_EQ(listKeys(), QStringList{key(locked)});
+    EXPECT_FALSE(emailRow(locked).isEmpty());
+    EXPECT_TRUE(QFile::exists(holdingFolder() + QStringLiteral("locked.eml")));
+}
+
+// Each action asks its question first; No changes nothing; Delete then clears the import marks.
+TEST_F(SelectedEmails, EachActionAsksFirst)
+{
+    const qint64 email = readyMail(QStringLiteral("Asked"));
+    showList(1);
+    select({email});
+    for (SelectedEmailsAction action : {SelectedEmailsAction::UnAllocate, SelectedEmailsAction::UnFile,
+                                        SelectedEmailsAction::Delete, SelectedEmailsAction::FileIt})
+        Filer_SelectedEmails_Ask(m_form, action);
+    EXPECT_EQ(shown(UiCallKind::Confirm),
+              (QStringList{QStringLiteral("Unallocate selected emails back to 'Not Allocated'. "),
+                           QStringLiteral("Unfile selected emails back to 'Allocated Not Filed'. You will need to move the "
+                                          "Outlook Message back to Inbox or Sent Items from the FILED folder. "),
+                           QStringLiteral("Delete selected email records (this does NOT delete them from Outlook Inbox or "
+                                          "Sent Items)"),
+                           QStringLiteral("File selected emails")}));
+    EXPECT_EQ(listKeys(), QStringList{key(email)});
+
+    runIn(layout().emailFile(), QStringLiteral("UPDATE zmtMailbox SET LastImportedMsgEntryID_Inbox = 'x'"));
+    m_ui.queueConfirm(true);
+    Filer_SelectedEmails_Ask(m_form, SelectedEmailsAction::Delete);
+    EXPECT_TRUE(emailRow(email).isEmpty());
+    EXPECT_TRUE(valueIn(layout().emailFile(), QStringLiteral("SELECT LastImportedMsgEntryID_Inbox FROM zmtMailbox WHERE MailboxID = ?"),
+                        {m_mailbox})
+                    .isNull());
+}
+
+// Holding files last changed more than the days ago go, in both directions; younger ones stay.
+TEST_F(SelectedEmails, OldHoldingFilesAreDeletedByAge)
+{
+    const QString outbound = emGetf_HoldingFolder(false, static_cast<qint32>(m_mailbox));
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto place = [&](const QString &path, double daysAgo) {
+        writeFile(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(now.addSecs(static_cast<qint64>(-daysAgo * 86400)), QFileDevice::FileModificationTime));
+    };
+    place(holdingFolder() + QStringLiteral("old.eml"), 365.01);
+    place(holdingFolder() + QStringLiteral("young.eml"), 364.99);
+    place(outbound + QStringLiteral("old sent.eml"), 400);
+    zHoldingFiles_DeleteOld_One(static_cast<qint32>(m_mailbox), 365);
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("old.eml")));
+    EXPECT_TRUE(QFile::exists(holdingFolder() + QStringLiteral("young.eml")));
+    EXPECT_FALSE(QFile::exists(outbound + QStringLiteral("old sent.eml")));
+
+    place(holdingFolder() + QStringLiteral("week.eml"), 8);
+    zHoldingFiles_DeleteOld_All(7);
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("week.eml")));
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("young.eml")));
+    EXPECT_FALSE(m_ui.statusVisible());
+}
+
+} // namespace
+} // namespace zym::test
