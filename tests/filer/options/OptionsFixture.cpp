@@ -1,0 +1,71 @@
+// OptionsFixture: the set-up shared by the options tests.
+#include "tests/filer/options/OptionsFixture.h"
+
+#include "filer/options/MakerMessages.h"
+
+#include "filer/core/Globals.h"
+#include "filer/mailstore/AgentTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zym::test {
+
+void OptionsFixture::SetUp()
+{
+    FilerWorkFixture::SetUp();
+    m_previousOpener = DesktopOpener::setCurrent(&m_opener);
+    m_previousTarget = CronTable::target();
+    m_crontab = m_tmp.filePath(QStringLiteral("crontab.txt"));
+    CronTableTarget target;
+    target.crontabProgram = QStringLiteral("/nonexistent/crontab"); // never the user's own table
+    target.file = m_crontab;
+    CronTable::setTarget(target);
+    m_tmp.write(QStringLiteral("crontab.txt"), "# the user's own job\n30 2 * * * /usr/bin/backup --all\n");
+    clearAgentTaskCache();
+    setIni(QStringLiteral("Params"), QStringLiteral("MakerWebHost"), QStringLiteral("maker.example"));
+    addLoggedOnUserWithMailbox();
+    gnMailboxID = static_cast<qint32>(m_mailbox);
+    gnUserIDNo = static_cast<qint32>(m_user);
+}
+
+void OptionsFixture::TearDown()
+{
+    setBannerDraw({});
+    clearAgentTaskCache();
+    CronTable::setTarget(m_previousTarget);
+    DesktopOpener::setCurrent(m_previousOpener);
+    FilerWorkFixture::TearDown();
+}
+
+QVariant OptionsFixture::mailboxField(const QString &field) const
+{
+    return valueIn(layout().emailFile(), QStringLiteral("SELECT %1 FROM zmtMailbox WHERE MailboxID = ?").arg(field),
+                   {m_mailbox});
+}
+
+void OptionsFixture::setMailboxField(const QString &field, const QVariant &value)
+{
+    runIn(layout().emailFile(), QStringLiteral("UPDATE zmtMailbox SET %1 = ? WHERE MailboxID = ?").arg(field),
+          {value, m_mailbox});
+}
+
+QString OptionsFixture::crontabText() const
+{
+    QFile file(m_crontab);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void OptionsFixture::writeMarkingProgram(const QString &relativePath, const QString &marker)
+{
+    const QString path = layout().filerFolder + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile program(path);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\necho \"$0 $@\" >> '" + QFile::encodeName(marker) + "'\n");
+    program.close();
+    program.setPermissions(program.permissions() | QFile::ExeOwner);
+}
+
+} // namespace zym::test

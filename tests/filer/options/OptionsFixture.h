@@ -1,0 +1,34 @@
+// OptionsFixture: an office's files with the logged-on user's mailbox current, a recording desktop opener, the maker's site set and a crontab of the test's own.
+#pragma once
+
+#include "filer/mailstore/CronTable.h"
+
+#include "platform/process/RecordingDesktopOpener.h"
+#include "tests/filer/core/FilerWorkFixture.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zym::test {
+
+class OptionsFixture : public FilerWorkFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A field of the mailbox's row, read from outside.
+    QVariant mailboxField(const QString &field) const;
+    void setMailboxField(const QString &field, const QVariant &value);
+    QString crontabText() const;
+    // Writes a program file of the test's own that leaves a marker file when it runs.
+    void writeMarkingProgram(const QString &relativePath, const QString &marker);
+
+    RecordingDesktopOpener m_opener;
+    QString m_crontab;
+
+private:
+    DesktopOpener *m_previousOpener = nullptr;
+    CronTableTarget m_previousTarget;
+};
+
+} // namespace zym::test
