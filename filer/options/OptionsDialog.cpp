@@ -1,12 +1,16 @@
 // OptionsDialog: the shared frame and closing of the options dialogs.
 #include "filer/options/OptionsDialog.h"
 
+#include "filer/mailstore/MailStoreChecks.h"
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 
 OptionsDialog::OptionsDialog(const QString &formName, QBoxLayout *layout, QWidget *parent) : QDialog(parent)
 {
@@ -35,6 +39,21 @@ QLabel *OptionsDialog::addHeading(QBoxLayout *layout, const QString &text)
     heading->setFont(bold);
     layout->addWidget(heading);
     return heading;
+}
+
+QPushButton *OptionsDialog::addButtonRow(QBoxLayout *layout)
+{
+    auto *buttons = new QHBoxLayout();
+    auto *test = new QPushButton(QStringLiteral("Test Outlook Link"), this);
+    test->setObjectName(QStringLiteral("cmdTestOutlookLink"));
+    auto *close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("cmdClose"));
+    buttons->addWidget(test);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(test, &QPushButton::clicked, this, [] { emTest_OutlookLink(); });
+    return close;
 }
 
 void OptionsDialog::saveOnce()

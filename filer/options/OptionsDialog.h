@@ -11,6 +11,7 @@ class QCloseEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QPushButton;
 
 // A dialog that loads its settings when it opens and writes them back when it closes, however it
 // closes: Close, Escape, the window's close box (also of a window never shown) or code. It writes
@@ -31,6 +32,8 @@ protected:
     // A menu item named as given, running the action when chosen.
     QAction *addMenuItem(QMenu *menu, const QString &name, const QString &caption, std::function<void()> action);
     QLabel *addHeading(QBoxLayout *layout, const QString &text);
+    // The bottom row: "Test Outlook Link" (the mail-store link test) and "&Close", which is returned.
+    QPushButton *addButtonRow(QBoxLayout *layout);
 
     void done(int result) override;
     void closeEvent(QCloseEvent *event) override;

@@ -4,14 +4,12 @@
 #include "filer/options/OptionsActions.h"
 
 #include "filer/core/FilerSettings.h"
-#include "filer/mailstore/MailStoreChecks.h"
 
 #include "common/ParamIni.h"
 #include "common/ProgramState.h"
 #include "common/ZymAgentIni.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -61,16 +59,7 @@ frmOptionsDeveloper::frmOptionsDeveloper(QWidget *parent)
     layout->addWidget(m_useShellExecute);
     layout->addWidget(m_agentDebugMode);
 
-    auto *buttons = new QHBoxLayout();
-    auto *test = new QPushButton(QStringLiteral("Test Outlook Link"), this);
-    test->setObjectName(QStringLiteral("cmdTestOutlookLink"));
-    auto *close = new QPushButton(QStringLiteral("&Close"), this);
-    close->setObjectName(QStringLiteral("cmdClose"));
-    buttons->addWidget(test);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    connect(test, &QPushButton::clicked, this, [] { emTest_OutlookLink(); });
+    QPushButton *close = addButtonRow(layout);
     connect(close, &QPushButton::clicked, this, &frmOptionsDeveloper::cmdClose_Click);
 
     zLoad_Unbound_ALL();

@@ -14,7 +14,6 @@
 #include "filer/lists/MailboxMarks.h"
 #include "filer/mailstore/AgentTask.h"
 #include "filer/mailstore/CronTable.h"
-#include "filer/mailstore/MailStoreChecks.h"
 #include "filer/records/ui/FormBinding.h"
 #include "filer/records/ui/frmMailbox_Edit.h"
 #include "filer/records/ui/frmUser_Edit.h"
@@ -183,15 +182,7 @@ frmOptionsMy::frmOptionsMy(QWidget *parent) : OptionsDialog(QStringLiteral("frmO
     m_help->setWordWrap(true);
     layout->addWidget(m_help);
 
-    auto *buttons = new QHBoxLayout();
-    auto *test = new QPushButton(QStringLiteral("Test Outlook Link"), this);
-    test->setObjectName(QStringLiteral("cmdTestOutlookLink"));
-    auto *close = new QPushButton(QStringLiteral("&Close"), this);
-    close->setObjectName(QStringLiteral("cmdClose"));
-    buttons->addWidget(test);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
+    QPushButton *close = addButtonRow(layout);
 
     connect(m_timer, &QCheckBox::toggled, this, &frmOptionsMy::SetFormRights);
     // A click is the user's (mouse or keyboard); a tick set by the load is not.
@@ -200,7 +191,6 @@ frmOptionsMy::frmOptionsMy(QWidget *parent) : OptionsDialog(QStringLiteral("frmO
     connect(m_startDate, &QDateEdit::editingFinished, this, &frmOptionsMy::txtEmailActionLink_StartDate_LostFocus);
     connect(reset, &QPushButton::clicked, this, &frmOptionsMy::cmdResetLastImportedFlags_Click);
     connect(scheduler, &QPushButton::clicked, this, &frmOptionsMy::zLoadScheduler);
-    connect(test, &QPushButton::clicked, this, [] { emTest_OutlookLink(); });
     connect(close, &QPushButton::clicked, this, &frmOptionsMy::cmdClose_Click);
     connect(myMailbox, &QLabel::linkActivated, this, &frmOptionsMy::lblMyMailboxRecord_Click);
     connect(myUser, &QLabel::linkActivated, this, &frmOptionsMy::lblMyUserRecord_Click);

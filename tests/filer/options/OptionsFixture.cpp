@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace zym::test {
 
@@ -55,6 +57,17 @@ QString OptionsFixture::crontabText() const
 {
     QFile file(m_crontab);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList OptionsFixture::menuNames(const QMenuBar *bar)
+{
+    QStringList names;
+    for (QAction *menu : bar->actions()) {
+        names << menu->text();
+        for (QAction *item : menu->menu()->actions())
+            names << item->objectName();
+    }
+    return names;
 }
 
 void OptionsFixture::writeMarkingProgram(const QString &relativePath, const QString &marker)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class QMenuBar;
+
 namespace zym::test {
 
 class OptionsFixture : public FilerWorkFixture {
@@ -20,6 +22,8 @@ protected:
     QVariant mailboxField(const QString &field) const;
     void setMailboxField(const QString &field, const QVariant &value);
     QString crontabText() const;
+    // The captions of a dialog's menus, each followed by the names of its items.
+    static QStringList menuNames(const QMenuBar *bar);
     // Writes a program file of the test's own that leaves a marker file when it runs.
     void writeMarkingProgram(const QString &relativePath, const QString &marker);
 

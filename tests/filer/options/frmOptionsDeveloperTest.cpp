@@ -86,13 +86,7 @@ TEST_F(OptionsDeveloper, CloseTakesTheFilersDebugSwitchAtOnceTheCloseBoxDoesNot)
 TEST_F(OptionsDeveloper, TheMenusHoldTheTroubleShootingActions)
 {
     frmOptionsDeveloper dialog;
-    QStringList names;
-    for (QAction *menu : dialog.menuBar()->actions()) {
-        names << menu->text();
-        for (QAction *item : menu->menu()->actions())
-            names << item->objectName();
-    }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Utilities"), QStringLiteral("mnuViewLogFile"),
+    EXPECT_EQ(menuNames(dialog.menuBar()), (QStringList{QStringLiteral("Utilities"), QStringLiteral("mnuViewLogFile"),
                                   QStringLiteral("mnuCheckAndSetAllocations"), QStringLiteral("mnuRefreshEmailFolderList"),
                                   QStringLiteral("Set-Up"), QStringLiteral("mnuSetUpOutlookAddIn"),
                                   QStringLiteral("mnuSetUpOutlookFolders")}));

@@ -309,13 +309,7 @@ TEST_F(OptionsMy, TheSchedulerViewShowsTheCrontab)
 TEST_F(OptionsMy, TheMenusHoldTheUtilitiesAndSetUpActions)
 {
     frmOptionsMy dialog;
-    QStringList names;
-    for (QAction *menu : dialog.menuBar()->actions()) {
-        names << menu->text();
-        for (QAction *item : menu->menu()->actions())
-            names << item->objectName();
-    }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Utilities"), QStringLiteral("mnuViewLogFile_ZymFiler"),
+    EXPECT_EQ(menuNames(dialog.menuBar()), (QStringList{QStringLiteral("Utilities"), QStringLiteral("mnuViewLogFile_ZymFiler"),
                                   QStringLiteral("mnuViewLogFile"), QStringLiteral("mnuCheckAndSetAllocations"),
                                   QStringLiteral("mnuRefreshEmailFolderList"), QStringLiteral("mnuTroubleShooting"),
                                   QStringLiteral("mnuUtility_CleanUpMailbox"), QStringLiteral("mnuUtility_DeleteOldHoldFiles"),
