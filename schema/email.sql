@@ -60,6 +60,10 @@ CREATE TABLE Email (
 -- The entry id compares with case, as mail-store names on disk do.
 CREATE UNIQUE INDEX OutlookMsgUniqueID ON Email (OutlookMsgUniqueID);
 
+-- The e-mails of a mailbox by filing status: the count of e-mails waiting to be filed and the
+-- filing run's list of them read these rows alone, whatever the size of the mailbox.
+CREATE INDEX EmailFiling ON Email (MailboxID, FiledStatusID);
+
 -- Attachment files of an e-mail, saved beside its message file.
 CREATE TABLE EmailFile (
     EmailFileID             INTEGER PRIMARY KEY,

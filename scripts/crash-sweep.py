@@ -33,7 +33,7 @@ from collections import Counter
 from pathlib import Path
 
 SYSCALLS = ["rename", "renameat", "renameat2", "link", "linkat", "unlink", "unlinkat", "mkdir", "mkdirat",
-            "fsync", "fdatasync", "ftruncate"]
+            "fsync", "fdatasync", "syncfs", "ftruncate"]
 
 # The exit status of a sweep that could not run here (what CTest takes for a skipped test).
 SKIPPED = 77

@@ -26,3 +26,7 @@ bool FilingNeeded_Get();
 // The "ImportNeeded" keyword makes every answer yes. It needs the mail store, so it is defined in
 // the engine library (agent/engine/NewMailCheck.cpp): a program that calls it links zym_agent_engine.
 bool zGetf_fNewMailYN(qint32 mailboxId, bool fInbound);
+// The check's statement for the mailbox's latest e-mail (one parameter, the mailbox id). It reads
+// the table from its end, as the latest e-mail is among the last rows, and never through the
+// filing index, which would read every e-mail of the mailbox.
+QString latestEmailOfMailboxSql();

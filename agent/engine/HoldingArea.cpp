@@ -9,6 +9,7 @@
 #include "common/Messages.h"
 #include "common/StringHelpers.h"
 #include "platform/db/Database.h"
+#include "platform/files/FileOps.h"
 #include "platform/mail/Attachment.h"
 
 #include <QFile>
@@ -54,7 +55,7 @@ bool emMessage_Import_SaveAs(const zym::mail::Message &message, const QString &h
         // A failed save leaves no file; the next import of the message tries again.
         if (const zym::Status noted = zym::noteNewHoldingFile(holdingFolder, path); !noted)
             ShowErr(QStringLiteral("emMessage_Import_SaveAs:- ") + noted.errorText());
-        else if (const zym::Status saved = message.saveAs(path); !saved)
+        else if (const zym::Status saved = message.saveAs(path, zym::files::Flush::Later); !saved)
             ShowErr(QStringLiteral("emMessage_Import_SaveAs:- ") + saved.errorText());
         there = QFileInfo::exists(path);
     } else {
@@ -129,7 +130,7 @@ Status noteNewHoldingFile(const QString &holdingFolder, const QString &path)
     if (fd < 0)
         return makeError(QStringLiteral("Cannot write %1: %2").arg(record, qt_error_string(errno)));
     const QByteArray line = QFile::encodeName(path) + '\n';
-    const bool written = ::write(fd, line.constData(), static_cast<size_t>(line.size())) == line.size() && ::fdatasync(fd) == 0;
+    const bool written = ::write(fd, line.constData(), static_cast<size_t>(line.size())) == line.size();
     const int err = errno;
     ::close(fd);
     if (!written)
@@ -164,6 +165,13 @@ void removeUnstoredHoldingFiles(const QString &holdingFolder)
     QFile::remove(record);
 }
 
+Status flushNewHoldingFiles(const QString &holdingFolder)
+{
+    if (!QFileInfo::exists(newHoldingFilesRecord(holdingFolder)))
+        return Ok();
+    return files::flushFileSystem(holdingFolder);
+}
+
 void forgetNewHoldingFiles(const QString &holdingFolder) { QFile::remove(newHoldingFilesRecord(holdingFolder)); }
 
 } // namespace zym
@@ -181,7 +189,7 @@ bool emMessages_yyEmail2File_Append(zym::Database &work, const zym::mail::Messag
             return false;
         }
         savedFiles << path;
-        if (const zym::Status saved = attachment.saveAsFile(path); !saved) {
+        if (const zym::Status saved = attachment.saveAsFile(path, zym::files::Flush::Later); !saved) {
             ShowErr(saved.errorText() + QStringLiteral(" File: ") + path);
             return false;
         }

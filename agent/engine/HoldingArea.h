@@ -46,13 +46,16 @@ QString holdingAttachmentBaseName(const QString &fileName);
 // after a failure.
 QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString &fileName);
 
-// The import notes each file it is about to make in a holding folder, synced, before making it,
-// in a record beside the files (".new-files"). Until the e-mails are stored that names them, a run
-// stopped anywhere leaves only files the record lists; the next pass over the folder removes those
-// that no Email or EmailFile row names (removeUnstoredHoldingFiles), and a run that stored its
-// e-mails forgets the record.
+// The import notes each file it is about to make in a holding folder before making it, in a record
+// beside the files (".new-files"). Until the e-mails are stored that names them, a run stopped
+// anywhere leaves only files the record lists; the next pass over the folder removes those that no
+// Email or EmailFile row names (removeUnstoredHoldingFiles), and a run that stored its e-mails
+// forgets the record. The record and the files are written without waiting for the disk: one flush
+// of the folder's file system (flushNewHoldingFiles), before the e-mails that name the files are
+// stored, puts them all there at once, and a flush that fails stores nothing.
 QString newHoldingFilesRecord(const QString &holdingFolder);
 Status noteNewHoldingFile(const QString &holdingFolder, const QString &path);
+Status flushNewHoldingFiles(const QString &holdingFolder);
 void removeUnstoredHoldingFiles(const QString &holdingFolder);
 void forgetNewHoldingFiles(const QString &holdingFolder);
 } // namespace zym

@@ -276,6 +276,14 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
                 if (!stored)
                     ShowErr(stored.errorText());
             }
+            // The holding files the e-mails name reach the disk before the e-mails are stored.
+            for (const bool inbound : {true, false}) {
+                if (!stored)
+                    break;
+                stored = zym::flushNewHoldingFiles(emGetf_HoldingFolder(inbound, mailboxId));
+                if (!stored)
+                    ShowErr(QStringLiteral("emEmails_Import_One(): ") + stored.errorText());
+            }
             if (stored) {
                 stored = scope.commit();
                 if (!stored)

@@ -53,16 +53,30 @@ QString markField(bool fInbound)
     return fInbound ? QStringLiteral("LastImportedMsgEntryID_Inbox") : QStringLiteral("LastImportedMsgEntryID_SentItems");
 }
 
+// Empties the staging tables in one transaction; tables that are empty already are left alone, so
+// that a run with no new mail writes nothing here.
 bool emptyStaging(zym::Database &work)
 {
+    zym::WriteScope scope(work, QStringLiteral("yyEmail2"));
+    zym::Status emptied = scope.started();
     for (const char *table : {"yyEmail2", "yyEmail2File", "yyEmail2CoCo"}) {
-        const zym::Result<qint64> emptied = work.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-        if (!emptied) {
-            ShowErr(QStringLiteral("emImport_aStart(): ") + emptied.errorText());
-            return false;
-        }
+        if (!emptied)
+            break;
+        const QString name = QLatin1String(table);
+        const zym::Result<QVariant> holds = work.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(name));
+        if (!holds)
+            emptied = holds.error();
+        else if (const zym::Result<qint64> deleted = holds.value().toBool()
+                                                         ? work.execute(QStringLiteral("DELETE FROM %1").arg(name))
+                                                         : zym::Result<qint64>(0);
+                 !deleted)
+            emptied = deleted.error();
     }
-    return true;
+    if (emptied)
+        emptied = scope.commit();
+    if (!emptied)
+        ShowErr(QStringLiteral("emImport_aStart(): ") + emptied.errorText());
+    return emptied.ok();
 }
 
 // Takes a message that could not be staged whole out of the pass: its staging rows and the

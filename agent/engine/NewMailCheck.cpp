@@ -93,14 +93,23 @@ bool inboxHasMailToGather(const zym::mail::Store &store)
     return false;
 }
 
+} // namespace
+
+QString latestEmailOfMailboxSql()
+{
+    // "+MailboxID" keeps the mailbox test out of any index.
+    return QStringLiteral("SELECT EmailSentDateTime FROM Email WHERE +MailboxID = ? ORDER BY EmailID DESC LIMIT 1");
+}
+
+namespace {
+
 // No while the mailbox's latest e-mail was sent within the last 120 minutes (or later today).
 bool recentImportHoldsBack(qint32 mailboxId)
 {
     zym::Database *email = EmailDB();
     if (!email)
         throw CheckFailed{QStringLiteral("no e-mail data file")};
-    const zym::Result<QList<QVariantMap>> rows = email->query(
-        QStringLiteral("SELECT EmailSentDateTime FROM Email WHERE MailboxID = ? ORDER BY EmailID DESC LIMIT 1"), {mailboxId});
+    const zym::Result<QList<QVariantMap>> rows = email->query(latestEmailOfMailboxSql(), {mailboxId});
     if (!rows)
         throw CheckFailed{rows.errorText()};
     if (rows.value().isEmpty())

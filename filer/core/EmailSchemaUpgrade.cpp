@@ -219,6 +219,8 @@ const NewField kNewFields[] = {
 };
 
 const QString kMessageIdIndex = QStringLiteral("OutlookMsgUniqueID");
+// The e-mails of a mailbox by filing status, which the agent counts and files from.
+const QString kFilingIndex = QStringLiteral("EmailFiling");
 
 const QString kConfirmTables = QStringLiteral("Confirm Addition of new tables (NB: Ensure no other users are logged on");
 const QString kConfirmFields = QStringLiteral("Confirm Addition of new fields");
@@ -259,6 +261,8 @@ bool addIndexesStep(Database &db)
         const QString email = QStringLiteral("Email");
         if (Result<bool> made = addIndex(db, email, kMessageIdIndex, kMessageIdIndex, true); !made)
             return indexFailure(email, kMessageIdIndex, made.errorText());
+        if (Result<bool> made = addIndex(db, email, kFilingIndex, QStringLiteral("MailboxID;FiledStatusID"), false); !made)
+            return indexFailure(email, kFilingIndex, made.errorText());
         return QString();
     });
 }

@@ -40,7 +40,7 @@ bool zDBStructure_CreateField(zym::Database &db, const QString &tableName, const
                               const QString &definition);
 
 // Adds the unique indexes Unique1 on zmtMailboxGroup (MailboxID, GroupID) and OutlookMsgUniqueID
-// on Email. With confirm it asks first; with report it shows whether the message-id index is there
+// on Email, and the index EmailFiling on Email (MailboxID, FiledStatusID). With confirm it asks first; with report it shows whether the message-id index is there
 // afterwards ("Index for OutlookMsgUniqueID HAS been added", or "... HAS NOT been added").
 void zDBStructure_AddIndexes(zym::Database &emailDb, bool confirm, bool report);
 

@@ -11,6 +11,7 @@ namespace {
 class Nothing : public FilerAgentControl {
 public:
     void ZymAgent_Import(qint32, bool) override {}
+    void ZymAgent_FileAll(qint32) override {}
     void ZymAgent_TaskSetOrDelete(bool) override {}
 };
 

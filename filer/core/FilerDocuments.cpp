@@ -1,6 +1,8 @@
 // FilerDocuments: the mail program and file manager reached through the process layer.
 #include "filer/core/FilerDocuments.h"
 
+#include "filer/core/ScreenWork.h"
+
 #include "common/FileHelpers.h"
 #include "common/Messages.h"
 #include "common/ParamIni.h"
@@ -47,6 +49,8 @@ bool File_OpenDocument(const QString &path)
         ShowErr(QStringLiteral("Mail program not found! (") + mailProgram + QLatin1Char(')'));
         return false;
     }
+    // The windows keep running while the mail program is open; the screen's refresh waits for it.
+    const zym::ScreenWork working;
     zym::ProcessOptions options;
     options.windowStyle = zym::WindowStyle::MaximizedFocus;
     // The file travels as one argument, never through a shell, whatever its name holds. What the

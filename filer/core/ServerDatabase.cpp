@@ -59,8 +59,7 @@ void sealOwnPassword(const QString &fragment)
     const std::optional<PasswordSetting> setting = parsePasswordFragment(fragment);
     if (!setting || setting->stored.size() < 2 || zym::SecretStore::isEncrypted(setting->stored))
         return;
-    const zym::Result<QString> sealed = zym::sealedPasswordFragment(
-        setting->keyWord.isEmpty() ? QStringLiteral("Password") : setting->keyWord, strSwapEnds(setting->stored));
+    const zym::Result<QString> sealed = zym::sealedPasswordSetting(fragment, strSwapEnds(setting->stored));
     if (sealed && sealed.value().size() <= zym::ini::kMaxValueLength)
         Set_ParamINI(QString(), zym::ini::kDataLink, zym::ini::kConnect_SQLS_Password, sealed.value());
 }
@@ -80,6 +79,13 @@ Result<QString> sealedPasswordFragment(const QString &keyWord, const QString &pa
     if (!sealed)
         return sealed.error();
     return QLatin1Char(';') + keyWord + QLatin1Char('=') + sealed.value();
+}
+
+Result<QString> sealedPasswordSetting(const QString &storedFragment, const QString &password)
+{
+    const std::optional<PasswordSetting> setting = parsePasswordFragment(storedFragment);
+    return sealedPasswordFragment(setting && !setting->keyWord.isEmpty() ? setting->keyWord : QStringLiteral("Password"),
+                                  password);
 }
 
 } // namespace zym

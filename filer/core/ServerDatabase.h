@@ -66,4 +66,8 @@ QString serverConnectionDefault(QLatin1String key);
 // For the parameter dialog, and for sealing an older clear value in place.
 Result<QString> sealedPasswordFragment(const QString &keyWord, const QString &password);
 
+// The setting that stores a new password in place of the stored fragment: under the stored
+// fragment's key word ("Password" when it has none), sealed.
+Result<QString> sealedPasswordSetting(const QString &storedFragment, const QString &password);
+
 } // namespace zym

@@ -68,6 +68,20 @@ void FilerListModel::appendRows(QList<ListRow> rows)
     endInsertRows();
 }
 
+bool FilerListModel::removeRow(const QString &key)
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).key != key)
+            continue;
+        beginRemoveRows(QModelIndex(), row, row);
+        m_rows.removeAt(row);
+        m_bold.removeAt(row);
+        endRemoveRows();
+        return true;
+    }
+    return false;
+}
+
 QString FilerListModel::key(int row) const
 {
     return row >= 0 && row < m_rows.size() ? m_rows.at(row).key : QString();

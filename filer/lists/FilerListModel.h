@@ -58,6 +58,8 @@ public:
     void clearRows();
     // Adds lines after the last one, in one step.
     void appendRows(QList<ListRow> rows);
+    // Removes the line with that key; false when there is none.
+    bool removeRow(const QString &key);
 
     QString key(int row) const;
     QString text(int row, int column) const;

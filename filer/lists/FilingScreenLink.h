@@ -26,6 +26,12 @@ public:
     virtual void zListView1_Refresh1(qint32 /*inOutId*/, qint32 /*filedStatusId*/) {}
     // frmFiler.zSetLabels.
     virtual void zSetLabels() {}
+    // Reloads one e-mail's row of the work list from Email (Filer_EmailList_Load with its id).
+    virtual void reloadEmailListRow(qint32 /*emailId*/) {}
+    // Takes the line with that key ("Ema12") out of the main list.
+    virtual void removeListLine(const QString & /*key*/) {}
+    // Empties the destination tree (TreeView2) and builds it again, its roots too, ungrouped.
+    virtual void rebuildDestinationTree() {}
 
     static FilingScreenLink &current();
     // Makes a link current (nullptr: back to the one that does nothing) and returns the previous

@@ -3,6 +3,7 @@
 
 #include "filer/core/FilerSettings.h"
 #include "filer/core/Globals.h"
+#include "filer/core/ScreenWork.h"
 
 #include "common/FileHelpers.h"
 #include "common/Log.h"
@@ -113,6 +114,8 @@ QString agentImportArgument(qint32 mailboxId, bool fAuto)
 
 bool ZymAgent_FileOne(const zym::FilingRequest &request)
 {
+    // The waits below keep the windows running; the screen's refresh waits for their end.
+    const zym::ScreenWork working;
     if (zym::reportUnfitMailbox(request.mailboxId))
         return false;
     const QString folder = prmGetf_ZymAgentSystemPath(0);
@@ -160,6 +163,7 @@ void ZymAgent_Import(qint32 mailboxId, bool fAuto)
 
 bool ZymAgent_Run(const QString &argument)
 {
+    const zym::ScreenWork working;
     const QString agentProgram = prmGetf_ZymAgentSystemPath(0) + prmGetf_ZymAgent_ExeFileName(0);
     LogIt(QStringLiteral("File All - START.."));
     QString launcher = prmGetf_ZymAgentSystemStartPath(0);

@@ -1,12 +1,41 @@
-// frmOptions: the dialog for the installation's options (the Param table).
+// frmOptions: the administration options, the installation's switches and paths in the Param table.
 #pragma once
+
+#include "filer/records/ui/StoreBinding.h"
 
 #include <QDialog>
 
-// So far the dialog's frame: its heading and a Cancel button; the settings it edits come with the
-// options dialogs' own work.
+class QCheckBox;
+
+// Each bound control is the Param row named after it (ParamRowStore): loaded when the dialog is
+// made, and at the close only the controls the user changed are written. Nothing is written by
+// opening the dialog: the reactions of the boxes wait until the load is over. Closing after a switch
+// that groups the destination tree was changed (gfOptionsChangedYN) rebuilds the tree.
 class frmOptions : public QDialog {
     Q_OBJECT
 public:
     explicit frmOptions(QWidget *parent = nullptr);
+
+    void done(int result) override;
+
+    // The enabling rules (OptionsRules.h); nothing while the load runs.
+    void SetFormRights();
+    // The help text under the paths.
+    void zSetLabels();
+
+    bool mfLoadedYN() const { return m_loadedYN; }
+
+private:
+    void zLoad_Unbound_ALL();
+    void zSave_Unbound_All();
+    // A box's value changed, by the user or by code.
+    void checkChanged(QCheckBox *box);
+    void showOther();
+    void showParams();
+    void showList(const char *menuName);
+
+    zym::ParamRowStore m_store;
+    bool m_loadingYN = false;
+    bool m_loadedYN = false;
+    bool m_closed = false;
 };

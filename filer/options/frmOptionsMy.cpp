@@ -1,11 +1,13 @@
 // frmOptionsMy: the mailbox's own options: the bound mailbox row, the scheduled task switch, the import-mark resets, and the menus of log viewers, utilities and set-up actions.
 #include "filer/options/frmOptionsMy.h"
 
+#include "filer/options/AdminActions.h"
 #include "filer/options/MakerMessages.h"
 #include "filer/options/OneWindow.h"
 #include "filer/options/OptionsActions.h"
 #include "filer/options/frmOptionsDeveloper.h"
 #include "filer/options/frmParams.h"
+#include "filer/options/frmParams_ZymAgent.h"
 
 #include "filer/core/AllocationSave.h"
 #include "filer/core/Globals.h"
@@ -85,12 +87,12 @@ frmOptionsMy::frmOptionsMy(QWidget *parent) : OptionsDialog(QStringLiteral("frmO
     addMenuItem(utilities, QStringLiteral("mnuUtility_CleanUpMailbox"), QStringLiteral("Clean-Up My Mailbox"),
                 [this] { mnuUtility_CleanUpMailbox_Click(); });
     addMenuItem(utilities, QStringLiteral("mnuUtility_DeleteOldHoldFiles"), QStringLiteral("Archive Old Holding Files"),
-                [] { zOptionNotAvailable(); });
+                [] { zHoldingFiles_DeleteOld_Ask(gnMailboxID); });
     QMenu *setUp = menuBar()->addMenu(QStringLiteral("Set-Up"));
     addMenuItem(setUp, QStringLiteral("mnuOptINIFileSettings"), QStringLiteral("Local System Parameters Filer 1"),
                 [] { showOneWindow<frmParams>(); });
     addMenuItem(setUp, QStringLiteral("mnuOptINIFileSettingsZymAgent"), QStringLiteral("Local System Parameters Filer 2"),
-                [] { zOptionNotAvailable(); });
+                [] { showOneWindow<frmParams_ZymAgent>(); });
     addMenuItem(setUp, QStringLiteral("mnuSetUpOutlookAddIn"), QStringLiteral("Set-Up Outlook Add-In"),
                 [] { zSetUp_OutlookAddIn(); });
     addMenuItem(setUp, QStringLiteral("mnuSetUpOutlookFolders"), QStringLiteral("Set Up Outlook Folders"),

@@ -12,3 +12,18 @@ void Group_UpdatePrimaryGroups(qint32 companyId, qint32 groupId)
     DB_Execute(QStringLiteral("UPDATE zmtGroup SET SystemYN = 1"));
     ShowMessage(false);
 }
+
+namespace zym {
+
+GroupFolderCaptions groupFolderCaptions(const QString &groupName, bool groupLevelAsFolder)
+{
+    GroupFolderCaptions captions{QStringLiteral("File To Group Level "), QStringLiteral("File To Company Level ")};
+    if (!groupName.isEmpty()) {
+        const QString folder = QStringLiteral("(i.e. '\\Inbox FILED\\") + groupName;
+        captions.groupLevel += folder + (groupLevelAsFolder ? QStringLiteral("\\')") : QStringLiteral("')"));
+        captions.companyLevel += folder + QStringLiteral("\\<companyName>\\')");
+    }
+    return captions;
+}
+
+} // namespace zym

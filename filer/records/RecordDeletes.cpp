@@ -139,3 +139,14 @@ bool Contact_Delete(qint32 contactId)
         {QStringLiteral("DELETE FROM JobCompanyContact WHERE CompanyContactID = ?")}};
     return deleteRecord(contact, contactId);
 }
+
+bool User_Delete(qint32 userIdNo)
+{
+    static const RecordKind user{QStringLiteral("zmtUser"),
+                                 QStringLiteral("UserIDNo"),
+                                 QStringLiteral("user"),
+                                 {{QStringLiteral("SELECT COUNT(*) FROM email.zmtMailbox WHERE UserIDNo = ?"),
+                                   QStringLiteral("mailbox"), QStringLiteral("mailboxes")}},
+                                 {}};
+    return deleteRecord(user, userIdNo);
+}

@@ -1,4 +1,4 @@
-// RecordDeletes: deleting a company, job or contact with its own rows, refused while other records still refer to it.
+// RecordDeletes: deleting a company, job, contact or user with its own rows, refused while other records still refer to it.
 #pragma once
 
 #include <QtGlobal>
@@ -14,6 +14,8 @@
 //            and JobCompanyContact rows go with it.
 //   contact: refused while e-mails (in Email and in the work list) are of the contact; its
 //            JobCompanyContact rows go with it.
+//   user:    refused while the user owns a mailbox, so no mailbox is left without its owner.
 bool Company_Delete(qint32 companyId);
 bool Job_Delete(qint32 jobId);
 bool Contact_Delete(qint32 contactId);
+bool User_Delete(qint32 userIdNo);

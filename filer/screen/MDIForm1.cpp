@@ -1,12 +1,18 @@
-// MDIForm1: the main window's frame, its View, Admin-Options and QUIT entries, and the one instance.
+// MDIForm1: the main window's frame, its menus and their entries, and the one instance.
 #include "filer/screen/MDIForm1.h"
 
 #include "filer/screen/frmFiler.h"
 
+#include "filer/options/frmHelpAbout.h"
+
 #include "filer/lists/ListMenu.h"
 
 #include "filer/core/FilerStartUp.h"
+#include "filer/core/FilerWindows.h"
 #include "filer/core/Globals.h"
+#include "filer/core/SettingsLock.h"
+
+#include "common/Messages.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -53,6 +59,36 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent)
 
     m_adminOptions = menuBar()->addAction(QStringLiteral("Admin-Options"));
     m_adminOptions->setObjectName(QStringLiteral("mnuAdminOptions"));
+    connect(m_adminOptions, &QAction::triggered, this, &MDIForm1::mnuAdminOptions_Click);
+    QAction *myOptions = menuBar()->addAction(QStringLiteral("My-Options"));
+    myOptions->setObjectName(QStringLiteral("mnuMyOptions"));
+    connect(myOptions, &QAction::triggered, this, [] { zym::FilerWindows::current().showFrmOptionsMy(); });
+
+    // The mail-store link tools are switched off: present, never offered.
+    QMenu *outlookLink = menuBar()->addMenu(QStringLiteral("Outlook-Link"));
+    outlookLink->setObjectName(QStringLiteral("mnuOutlookLink"));
+    outlookLink->addAction(QStringLiteral("Test-Outlook-Link"))->setObjectName(QStringLiteral("mnuTestOutlookLink"));
+    outlookLink->addAction(QStringLiteral("Show-Outlook-Settings"))
+        ->setObjectName(QStringLiteral("mnuShowOutlookSettings"));
+    outlookLink->menuAction()->setEnabled(false);
+    outlookLink->menuAction()->setVisible(false);
+
+    m_help = menuBar()->addMenu(QStringLiteral("Help"));
+    m_help->setObjectName(QStringLiteral("mnuHelp"));
+    QAction *userGuide = m_help->addAction(QStringLiteral("Help - Overview"));
+    userGuide->setObjectName(QStringLiteral("mnuUserGuide"));
+    connect(userGuide, &QAction::triggered, this, [] { zym::FilerWindows::current().zShow_HelpOverview(); });
+    QAction *demoVideo = m_help->addAction(QStringLiteral("Demo-Video"));
+    demoVideo->setObjectName(QStringLiteral("mnuDemoVideo"));
+    connect(demoVideo, &QAction::triggered, this, [] { zym::FilerWindows::current().zShow_VideoHelp(); });
+    QAction *installUpdate = m_help->addAction(QStringLiteral("Install-Update"));
+    installUpdate->setObjectName(QStringLiteral("mnuInstallUpdate"));
+    installUpdate->setEnabled(false);
+    installUpdate->setVisible(false);
+    QAction *about = m_help->addAction(QStringLiteral("Help - About"));
+    about->setObjectName(QStringLiteral("mnuOptHelpAbout"));
+    connect(about, &QAction::triggered, this, [] { frmHelpAbout::showOne(); });
+
     m_quit = menuBar()->addAction(QStringLiteral("QUIT"));
     m_quit->setObjectName(QStringLiteral("mnuQuit"));
     connect(m_quit, &QAction::triggered, this, [] { zQUIT(true); });
@@ -62,6 +98,12 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent)
 }
 
 MDIForm1::~MDIForm1() = default;
+
+void MDIForm1::mnuAdminOptions_Click()
+{
+    if (Getf_SettingsPasswordOK())
+        zym::FilerWindows::current().showFrmOptions();
+}
 
 QAction *MDIForm1::mnuAdminOptions(int index) const { return index == 1 ? m_adminOptions : nullptr; }
 

@@ -7,8 +7,8 @@ class QAction;
 class QMdiArea;
 class QMenu;
 
-// So far the frame, the View menu's list entries, the administration options entry and the quit
-// entry; the other menus come with the main window's own work. There is one main window
+// The frame with its menu bar: View (the lists), Admin-Options (behind the settings lock),
+// My-Options, the switched-off Outlook-Link menu, Help and QUIT. There is one main window
 // (instance()).
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
@@ -22,6 +22,10 @@ public:
     // index gives nullptr.
     QAction *mnuAdminOptions(int index) const;
     QAction *mnuQuit() const { return m_quit; }
+    QMenu *mnuHelp() const { return m_help; }
+
+    // "Admin-Options": the administration options once the settings lock lets the user in.
+    void mnuAdminOptions_Click();
 
     // "Email List": the e-mail list with no record filters and an empty search, Not Allocated of
     // both directions, reloaded from the e-mail database.
@@ -40,6 +44,7 @@ private:
     QMdiArea *m_area = nullptr;
     QMenu *m_view = nullptr;
     QAction *m_adminOptions = nullptr;
+    QMenu *m_help = nullptr;
     QAction *m_quit = nullptr;
 };
 

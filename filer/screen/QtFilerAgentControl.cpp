@@ -7,6 +7,8 @@ namespace zym {
 
 void QtFilerAgentControl::ZymAgent_Import(qint32 mailboxId, bool fAuto) { ::ZymAgent_Import(mailboxId, fAuto); }
 
+void QtFilerAgentControl::ZymAgent_FileAll(qint32 mailboxId) { ::ZymAgent_FileAll(mailboxId); }
+
 void QtFilerAgentControl::ZymAgent_TaskSetOrDelete(bool on) { ::ZymAgent_TaskSetOrDelete(on); }
 
 } // namespace zym

@@ -9,6 +9,7 @@ namespace zym {
 class QtFilerAgentControl : public FilerAgentControl {
 public:
     void ZymAgent_Import(qint32 mailboxId, bool fAuto) override;
+    void ZymAgent_FileAll(qint32 mailboxId) override;
     void ZymAgent_TaskSetOrDelete(bool on) override;
 };
 

@@ -4,12 +4,19 @@
 #include "filer/screen/SourceSelectors.h"
 #include "filer/screen/frmFiler.h"
 
+#include "filer/lists/FilerEmailList.h"
 #include "filer/lists/ScreenRules.h"
 
 #include <QLineEdit>
 #include <QTreeWidget>
 
 namespace zym {
+
+void QtFilingScreenLink::rebuildDestinationTree()
+{
+    if (frmFiler *screen = frmFiler::existing())
+        screen->rebuildDestinationTree();
+}
 
 void QtFilingScreenLink::zBuildTreeSOURCE()
 {
@@ -61,6 +68,18 @@ void QtFilingScreenLink::zSetLabels()
 {
     if (frmFiler *screen = frmFiler::existing())
         screen->zSetLabels();
+}
+
+void QtFilingScreenLink::reloadEmailListRow(qint32 emailId)
+{
+    if (frmFiler *screen = frmFiler::existing())
+        Filer_EmailList_Load(*screen, 0, emailId);
+}
+
+void QtFilingScreenLink::removeListLine(const QString &key)
+{
+    if (frmFiler *screen = frmFiler::existing())
+        screen->listView1().model().removeRow(key);
 }
 
 } // namespace zym

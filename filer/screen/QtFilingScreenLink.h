@@ -15,6 +15,9 @@ public:
     void selectFiledStatus(qint32 filedStatusId) override;
     void zListView1_Refresh1(qint32 inOutId, qint32 filedStatusId) override;
     void zSetLabels() override;
+    void reloadEmailListRow(qint32 emailId) override;
+    void removeListLine(const QString &key) override;
+    void rebuildDestinationTree() override;
 };
 
 } // namespace zym

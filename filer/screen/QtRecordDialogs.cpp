@@ -5,13 +5,14 @@
 
 #include "filer/records/ui/frmCoCo_Edit.h"
 #include "filer/records/ui/frmCompany_Edit.h"
+#include "filer/records/ui/frmEmail_Edit.h"
 #include "filer/records/ui/frmEmail_Extra.h"
 #include "filer/records/ui/frmGroup_Edit.h"
 #include "filer/records/ui/frmJob_Edit.h"
+#include "filer/records/ui/frmMailboxGroup_Edit.h"
 #include "filer/records/ui/frmMailbox_Edit.h"
 #include "filer/records/ui/frmUser_Edit.h"
-
-#include "common/Messages.h"
+#include "filer/records/ui/frmzmtStaffGroup_Edit.h"
 
 namespace zym {
 
@@ -56,8 +57,15 @@ void QtRecordDialogs::show(RecordDialog dialog, bool modal)
     case RecordDialog::User:
         showDialog<frmUser_Edit>(modal);
         return;
-    default:
-        zOptionNotAvailable();
+    case RecordDialog::MailboxGroup:
+        showDialog<frmMailboxGroup_Edit>(modal);
+        return;
+    case RecordDialog::StaffGroup:
+        showDialog<frmzmtStaffGroup_Edit>(modal);
+        return;
+    case RecordDialog::Email:
+        // One at a time, never waited for: the list stays usable while it is open.
+        frmEmail_Edit::showOpen(MDIForm1::existing());
         return;
     }
 }

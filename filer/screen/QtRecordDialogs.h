@@ -6,7 +6,7 @@
 namespace zym {
 
 // Each dialog opens over the main window, modally (returning once it has closed) or without waiting
-// as the caller asks; the dialogs still to be built are reported as not available yet.
+// as the caller asks; the e-mail dialog always opens without waiting, one at a time.
 class QtRecordDialogs : public RecordDialogs {
 public:
     void show(RecordDialog dialog, bool modal) override;

@@ -19,6 +19,7 @@
 #include "filer/core/FilerStartUp.h"
 #include "filer/core/Globals.h"
 #include "filer/core/MailboxUserGets.h"
+#include "filer/core/ScreenWork.h"
 
 #include "common/KeyHelpers.h"
 #include "common/Log.h"
@@ -131,6 +132,9 @@ void frmFiler::buildControls()
     m_images = named(new ImageList(this), "ImageList1");
     m_timer = named(new QTimer(this), "Timer1");
     m_timer->setInterval(60 * 1000);
+    m_refreshRetry = named(new QTimer(this), "Timer1_Retry");
+    m_refreshRetry->setSingleShot(true);
+    m_refreshRetry->setInterval(500);
 
     // Top strip: the mailbox and the screen's switches.
     auto *image1 = label(this, "Image1", QString());
@@ -257,14 +261,14 @@ void frmFiler::buildControls()
     auto *previewBox = new QWidget(frame1);
     auto *previewLabel = label(previewBox, "lblPreview", QStringLiteral("Message Preview"));
     previewLabel->setFont(boldFont(this));
-    auto *emailDate = label(previewBox, "lblEmailDate", QStringLiteral("."));
-    auto *contactEmail = label(previewBox, "lblContactEmail", QString());
+    m_emailDate = label(previewBox, "lblEmailDate", QStringLiteral("."));
+    m_contactEmail = label(previewBox, "lblContactEmail", QString());
     m_previewPane = named(new QPlainTextEdit(previewBox), "txtPreviewPane");
     m_previewPane->setReadOnly(true);
     auto *previewHeading = new QHBoxLayout;
     previewHeading->addWidget(previewLabel);
-    previewHeading->addWidget(emailDate);
-    previewHeading->addWidget(contactEmail, 1);
+    previewHeading->addWidget(m_emailDate);
+    previewHeading->addWidget(m_contactEmail, 1);
     auto *previewLayout = new QVBoxLayout(previewBox);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addLayout(previewHeading);
@@ -344,6 +348,25 @@ void frmFiler::buildControls()
     connect(m_listView1, &QTreeView::doubleClicked, this, [this] { ListView1_DblClick(); });
     connect(m_treeView2, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem *node) { zTreeView2_ExpandCollapse(true, node); });
+    connect(import, &QPushButton::clicked, this, [this] { zImport(true); });
+    connect(fileAll, &QPushButton::clicked, this, &frmFiler::cmdFileAll_Click);
+    connect(refresh, &QPushButton::clicked, this, &frmFiler::cmdRefresh_Click);
+    connect(load, &QPushButton::clicked, this, &frmFiler::zLoadMessage);
+    connect(m_folderEditMode, &QPushButton::clicked, this, &frmFiler::zSwitchFolderEditMode);
+    connect(m_folderEditModeLabel, &QPushButton::clicked, this, &frmFiler::zSwitchFolderEditMode);
+    connect(searchApply, &QPushButton::clicked, this, [this] { zSearchText_Apply(true); });
+    connect(searchCancel, &QPushButton::clicked, this, &frmFiler::cmdSearch_Cancel_Click);
+    connect(m_searchText, &QLineEdit::returnPressed, this, [this] { zSearchText_Apply(true); });
+    connect(foldersApply, &QPushButton::clicked, this, [this] { zSearchFoldersText_Apply(true); });
+    connect(foldersCancel, &QPushButton::clicked, this, &frmFiler::cmdSearchFolders_Cancel_Click);
+    connect(m_searchFoldersText, &QLineEdit::returnPressed, this, [this] { zSearchFoldersText_Apply(true); });
+    connect(m_filtersOn, &QPushButton::clicked, this, &frmFiler::lblFiltersOnYN_Click);
+    connect(showFilter, &QPushButton::clicked, this, &frmFiler::lblShowFilter_Click);
+    connect(quickAllocate, &QPushButton::clicked, this, &frmFiler::zQuickAllocate);
+    connect(help, &QPushButton::clicked, this, &frmFiler::zShow_Help);
+    connect(optionsMy, &QPushButton::clicked, this, &frmFiler::zShow_OptionsMy);
+    connect(m_timer, &QTimer::timeout, this, &frmFiler::zTimer_Execute);
+    connect(m_refreshRetry, &QTimer::timeout, this, &frmFiler::zTimer_RunDue);
     connect(quit, &QPushButton::clicked, this, [] { zQUIT(false); });
     connect(quitLabel, &QPushButton::clicked, this, [] { zQUIT(false); });
 }
@@ -433,6 +456,8 @@ void frmFiler::Form_Load()
     if (gfDebugModeYN)
         LogIt(QStringLiteral("Loading Filer screen - Setting Form Rights..."));
     SetFormRights();
+    zTimer_SetInterval();
+    zTimer_SetStartMins();
     if (gfDebugModeYN)
         LogIt(QStringLiteral("Loading Filer screen - End Of Load..."));
 }
@@ -487,6 +512,8 @@ void frmFiler::zListView1_Refresh1(qint32 nInOutID, qint32 nFiledStatusID)
 
 void frmFiler::zBuildTreeSOURCE()
 {
+    // The status line lets the windows run; a refresh falling due meanwhile waits for the end.
+    const zym::ScreenWork working;
     const qint32 status = zGet_nFiledStatusID();
     const qint32 direction = zGet_nInOutID();
     gnSelInOutID = direction;
@@ -624,13 +651,27 @@ void frmFiler::ListView1_ItemClick()
         Filer_ListView1_OpenRecord(gnListMode, key);
         return;
     }
+    const qint32 emailId = Getx_KeyID(key, QStringLiteral("Ema"));
     // The favourites follow one clicked e-mail that awaits its folder or has been filed; the
-    // Allocated Not Filed list leaves them as they are, and several lines have no one contact.
-    if (gnSelFiledStatusID == 1 || Getx_MultiSelectedYN(m_list))
+    // Allocated Not Filed list leaves them as they are (and previews any line clicked), and
+    // several lines have no one contact.
+    if (gnSelFiledStatusID == 1) {
+        zSetPreviewPane(emailId);
         return;
-    zSetCoCoID(Getx_KeyID(key, QStringLiteral("Ema")));
+    }
+    if (Getx_MultiSelectedYN(m_list))
+        return;
+    zSetPreviewPane(emailId);
+    zSetCoCoID(emailId);
     Filer_BuildTreeDEST3_NEW(*m_favouritesTree);
     m_treeView3->viewport()->update();
+}
+
+void frmFiler::rebuildDestinationTree()
+{
+    m_destinationTree->clear();
+    Filer_BuildTreeDEST2_NEW(*this, *m_destinationTree, true, zym::kTreeModeNone);
+    m_treeView2->update();
 }
 
 void frmFiler::zTreeView2_ExpandCollapse(bool fExpandYN, QTreeWidgetItem *node)

@@ -4,6 +4,7 @@
 #include "filer/lists/DestTree.h"
 #include "filer/lists/FilerList.h"
 #include "filer/lists/ListForm.h"
+#include "filer/lists/RefreshTimer.h"
 
 #include <QWidget>
 
@@ -97,15 +98,74 @@ public:
     // gnCurCompanyContactID := the contact of the e-mail in the work list (0 when none).
     void zSetCoCoID(qint32 nEmailID);
 
+    // The preview pane: the e-mail's tidied text from the work list, with the date and contact of
+    // the list's focused line (reported, and nothing changed, when there is none).
+    void zSetPreviewPane(qint32 vKey);
+    // Opens the focused e-mail's saved message file, as its Email row names it, in the mail
+    // program; a file that is missing, or lies outside the holding area and the document folders,
+    // is reported and not opened.
+    void zLoadMessage();
+
+    // After "Import Emails" (when fPromptYN), the agent imports the mailbox's new mail; the list is
+    // then reloaded from the e-mail data file, also without a mailbox (reported) or a finished import.
+    void zImport(bool fPromptYN);
+    // After its question, the agent files every allocated e-mail of the mailbox; then the list is
+    // rebuilt. No changes nothing.
+    void zFileAll();
+    // After its question, zReadyToFile_Update: the not-allocated e-mails with a contact (and a job
+    // where they need one) become Allocated Not Filed, and the list is rebuilt.
+    void zQuickAllocate();
+    void zReadyToFile_Update();
+    // Reloads the favourites cache and rebuilds the list with the work list read again.
+    void zRefresh2();
+
+    // The list search: refills the e-mail list (then the favourites cache) or the record list
+    // shown, each loader reading txtSearchText itself.
+    void zSearchText_Apply(bool fApplyYN);
+    // The folder search: the destination tree is built again from its roots with the grouping of
+    // gnTreeMode; with fApplyYN that grouping's root is left open, "By Company/Contact" always, the
+    // others closed.
+    void zSearchFoldersText_Apply(bool fApplyYN);
+    // Folder-edit mode on or off, with its captions and the controls it shows and hides.
+    void zSwitchFolderEditMode();
+
+    // The refresh timer: a tick a minute; the interval from EmailListRefreshIntervalMinutes, read
+    // when the screen loads; each tick counts, and the list is rebuilt when the count passes the
+    // interval. A rebuild that falls due while a dialog or menu is open, or while an operation of
+    // the screen waits with the windows running (ScreenWork), is put off until that has ended.
+    void zTimer_SetInterval();
+    void zTimer_SetStartMins();
+    void zTimer_Execute();
+    const zym::RefreshCount &refreshCount() const { return m_refreshCount; }
+    bool refreshDue() const { return m_refreshDue; }
+
+    // The help overview and the two options windows.
+    void zShow_Help();
+    void zShow_Options();
+    void zShow_OptionsMy();
+
+    // Handlers of the buttons and labels that do more than call one method.
+    void cmdFileAll_Click();
+    void cmdRefresh_Click();
+    void cmdSearch_Cancel_Click();
+    void cmdSearchFolders_Cancel_Click();
+    void lblFiltersOnYN_Click();
+    void lblShowFilter_Click();
+
     QTreeWidget *TreeView0() const { return m_treeView0; }
     QTreeWidget *ListView2() const { return m_listView2; }
     QTreeView *ListView1() const { return m_listView1; }
     QTreeWidget *TreeView2() const { return m_treeView2; }
+    // Empties the destination tree and builds it again with its roots, ungrouped.
+    void rebuildDestinationTree();
     QTreeWidget *TreeView3() const { return m_treeView3; }
     zym::TreeWidgetTree &destinationTree() const { return *m_destinationTree; }
     zym::TreeWidgetTree &favouritesTree() const { return *m_favouritesTree; }
     QLineEdit *txtSearchText() const { return m_searchText; }
     QLineEdit *txtAgeDays_Filed() const { return m_ageDays; }
+    QLineEdit *txtSearchFoldersText() const { return m_searchFoldersText; }
+    QPlainTextEdit *txtPreviewPane() const { return m_previewPane; }
+    QTimer *Timer1() const { return m_timer; }
     const ImageList *ImageList1() const { return m_images; }
     // A width given in twips, in pixels of this screen.
     int twipsToPixels(int twips) const;
@@ -122,6 +182,8 @@ private:
     void buildControls();
     void applyColumnWidths();
     QString selectedStatusKey() const;
+    static bool zTimer_Held();
+    void zTimer_RunDue();
 
     zym::FilerList m_list;
     ImageList *m_images = nullptr;
@@ -138,6 +200,11 @@ private:
     QLineEdit *m_ageDays = nullptr;
     QLineEdit *m_searchFoldersText = nullptr;
     QPlainTextEdit *m_previewPane = nullptr;
+    QLabel *m_emailDate = nullptr;
+    QLabel *m_contactEmail = nullptr;
+    zym::RefreshCount m_refreshCount;
+    bool m_refreshDue = false;
+    QTimer *m_refreshRetry = nullptr;
     QLabel *m_recordCount = nullptr;
     QLabel *m_help1 = nullptr;
     QLabel *m_inboxAndSentItems = nullptr;

@@ -204,6 +204,14 @@ private:
     QByteArray m_name;
 };
 
+// Gives the open file without a name the name path; returns 0 or an errno. Linking never replaces a
+// file that has the name (EEXIST).
+int linkUnnamed(int fd, const QString &path)
+{
+    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native(path).constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
 // Copies source to target through a file without a name in the target's folder, which takes the
 // target name only once it is written whole and synced: a process killed on the way leaves no
 // temporary file behind. Nothing when the file system cannot make such a file (the caller then
@@ -235,10 +243,7 @@ std::optional<Status> copyUnnamed(const QString &source, const QString &target, 
         ::close(out);
         return written;
     }
-    // Linking the open file under the target name never replaces a file that has the name.
-    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(out);
-    const int linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native(target).constData(), AT_SYMLINK_FOLLOW);
-    const int err = linked == 0 ? 0 : errno;
+    const int err = linkUnnamed(out, target);
     ::close(out);
     if (err == EEXIST)
         return targetTaken(target, what);
@@ -454,6 +459,43 @@ Status removeFolder(const QString &path, Force force)
     }
     if (!QDir(path).removeRecursively())
         return fail(FileError::Failed, what + QStringLiteral(": not everything in it could be deleted"));
+    return {};
+}
+
+std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::function<QString(int fd)> &write)
+{
+    const QString what = QStringLiteral("Cannot write ") + quoted(path);
+    if (path.isEmpty())
+        return noPath(QStringLiteral("Cannot write a file"));
+    const int out = ::open(native(folderOf(path)).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (out < 0)
+        return std::nullopt;
+    QString failure = write(out);
+    if (failure.isEmpty() && flush == Flush::Now && ::fsync(out) != 0)
+        failure = qt_error_string(errno);
+    if (!failure.isEmpty()) {
+        ::close(out);
+        return fail(FileError::Failed, what + QStringLiteral(": ") + failure);
+    }
+    const int err = linkUnnamed(out, path);
+    ::close(out);
+    if (err == EEXIST)
+        return fail(FileError::AlreadyExists, what + QStringLiteral(": a file of that name is there already"));
+    if (err != 0)
+        return std::nullopt;
+    return Status();
+}
+
+Status flushFileSystem(const QString &folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failErrno(QStringLiteral("Cannot flush the files of ") + quoted(folder), errno);
+    const bool flushed = ::syncfs(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!flushed)
+        return failErrno(QStringLiteral("Cannot flush the files of ") + quoted(folder), err);
     return {};
 }
 

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace zym::files {
 
 // Codes carried in Error::code, so that callers can tell the usual refusals apart.
@@ -22,6 +25,9 @@ enum class FileError : int {
 
 enum class Overwrite : bool { No, Yes };
 enum class Force : bool { No, Yes };
+// Whether a written file's data goes to the disk before the call returns, or later, when the caller
+// flushes the file system (flushFileSystem) once for many files.
+enum class Flush : bool { Now, Later };
 
 // True when a file (or a link to one) is at the path; a folder is not a file.
 bool fileExists(const QString &path);
@@ -59,6 +65,17 @@ Status createPath(const QString &path);
 // Deletes a folder with everything in it. Unless forced, a folder that holds a
 // read-only file is refused before anything is deleted.
 Status removeFolder(const QString &path, Force force = Force::No);
+
+// Writes a new file at path through a file without a name in its folder, which takes the name only
+// once write (given the open descriptor; it returns an error text, empty when all went well) has
+// filled it: a process stopped on the way leaves nothing, and a file that has the name is never
+// replaced (AlreadyExists). With Flush::Later the data is left to the system's write-back. Nothing
+// when the file system cannot make a file without a name: the caller writes it another way.
+std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::function<QString(int fd)> &write);
+
+// Flushes to the disk everything written on the file system that holds folder, and reports a
+// write the system could not carry out since.
+Status flushFileSystem(const QString &folder);
 
 namespace detail {
 // The cross-file-system half of moveFile: copy beside the target, put it in place,

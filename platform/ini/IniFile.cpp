@@ -441,6 +441,27 @@ QStringList IniFile::keys(const QString &section) const
     return names;
 }
 
+namespace {
+
+void setNewValue(Document &doc, const QString &section, const QString &key, const QString &value)
+{
+    setValue(doc, section, key, value);
+    // A file of the old single-byte kind stays so unless the new text needs more;
+    // then the whole file turns to UTF-8, which keeps every other line's text.
+    if (!doc.utf8 && !(fitsLatin1(section) && fitsLatin1(key) && fitsLatin1(value)))
+        doc.utf8 = true;
+}
+
+// Whether writing the value would change the file's text.
+bool changes(const Document &doc, const QString &section, const QString &key, const QString &value)
+{
+    Document after = doc;
+    setNewValue(after, section, key, value);
+    return encode(after) != encode(doc);
+}
+
+} // namespace
+
 Status IniFile::write(const QString &section, const QString &key, const QString &value)
 {
     if (Status ok = checkNames(section, key, value); !ok)
@@ -454,6 +475,13 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
     if (info.isDir())
         return makeError(failed + QStringLiteral(": it is a folder"));
 
+    // A key that holds the value already leaves the file as it is: no lock, no rewrite, no wait
+    // for the disk. Nothing is written, so no other writer's key can be undone.
+    if (info.exists()) {
+        if (std::optional<Document> current = loadFromDisk(m_path); current && !changes(*current, section, key, value))
+            return {};
+    }
+
     // Two programs may write the same file at once (two agent runs, the filer's
     // dialogs); each takes its turn, so no write undoes another's key.
     QLockFile lock(m_path + QStringLiteral(".lock"));
@@ -465,7 +493,8 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
 
     // Looked at only now that the lock is held: another writer may have made the file.
     Document doc;
-    if (QFileInfo::exists(m_path)) {
+    const bool existed = QFileInfo::exists(m_path);
+    if (existed) {
         if (files::isReadOnly(m_path))
             return makeError(failed + QStringLiteral(": the file is read-only"));
         // Straight from the disk: a write must start from the file as it is now.
@@ -474,16 +503,14 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
             return makeError(failed + QStringLiteral(": it cannot be read"));
         doc = std::move(*existing);
     }
-    setValue(doc, section, key, value);
-    // A file of the old single-byte kind stays so unless the new text needs more;
-    // then the whole file turns to UTF-8, which keeps every other line's text.
-    if (!doc.utf8 && !(fitsLatin1(section) && fitsLatin1(key) && fitsLatin1(value)))
-        doc.utf8 = true;
+    if (existed && !changes(doc, section, key, value))
+        return {};
+    setNewValue(doc, section, key, value);
+    const QByteArray bytes = encode(doc);
 
     QSaveFile out(m_path);
     if (!out.open(QIODevice::WriteOnly))
         return makeError(failed + QStringLiteral(": ") + out.errorString());
-    const QByteArray bytes = encode(doc);
     const bool written = out.write(bytes) == bytes.size() && out.commit();
     DocumentCache::instance().forget(m_path);
     if (!written)

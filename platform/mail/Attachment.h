@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/base/Result.h"
+#include "platform/files/FileOps.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,8 +42,10 @@ public:
 
     // Writes the content to a file, replacing one that is there; the folder must exist. The
     // file is written beside its place a piece at a time (the content is never held in memory
-    // whole) and renamed, so a failed save leaves no partial file.
-    Status saveAsFile(const QString &path) const;
+    // whole) and renamed, so a failed save leaves no partial file. With Flush::Later the content
+    // goes straight into the file at path, whose data the caller flushes (files::flushFileSystem):
+    // for a name the caller has reserved and removes again should the save be stopped.
+    Status saveAsFile(const QString &path, files::Flush flush = files::Flush::Now) const;
 
 private:
     QString m_fileName;

@@ -400,37 +400,6 @@ std::optional<FolderState> readFolderState(const QString &folderDir)
     return state;
 }
 
-// Writes the state unless the file holds it already, settled. A store that cannot be written
-// keeps no state: its folders are listed each time.
-void writeFolderState(const QString &folderDir, const FolderState &state)
-{
-    if (const std::optional<FolderState> kept = readFolderState(folderDir); kept && kept->sameListing(state) && kept->settled())
-        return;
-    QByteArray text = kFolderStateHeader + '\n';
-    text += QByteArray::number(state.newChanged) + '\n' + QByteArray::number(state.curChanged) + '\n'
-            + QByteArray::number(state.count) + '\n' + state.newestFile.toUtf8().toPercentEncoding() + '\n'
-            + QByteArray::number(state.newestDelivery) + "\nend\n";
-    // Written beside it and renamed over it: a reader sees the old state or the new one, and a
-    // link in its place is replaced, never written through.
-    const QByteArray target = native(folderDir + QLatin1Char('/') + kFolderStateName);
-    const QByteArray staging = target + '.' + native(MaildirBackend::newUniqueName());
-    const int fd = ::open(staging.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return;
-    bool written = true;
-    for (qsizetype done = 0; written && done < text.size();) {
-        const ssize_t n = ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
-        if (n < 0 && errno != EINTR)
-            written = false;
-        else if (n > 0)
-            done += n;
-    }
-    written = ::fsync(fd) == 0 && written;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(staging.constData(), target.constData()) != 0)
-        ::unlink(staging.constData());
-}
-
 // A rename that never replaces a file already at the target. Returns 0 or the errno.
 int renameNoReplace(const QString &source, const QString &target)
 {
@@ -530,6 +499,28 @@ private:
     qint64 m_bareLineFeeds = 0;
     char m_last = 0;
 };
+
+// Writes the state unless the file holds it already, settled. A store that cannot be written
+// keeps no state: its folders are listed each time.
+void writeFolderState(const QString &folderDir, const FolderState &state)
+{
+    if (const std::optional<FolderState> kept = readFolderState(folderDir); kept && kept->sameListing(state) && kept->settled())
+        return;
+    QByteArray text = kFolderStateHeader + '\n';
+    text += QByteArray::number(state.newChanged) + '\n' + QByteArray::number(state.curChanged) + '\n'
+            + QByteArray::number(state.count) + '\n' + state.newestFile.toUtf8().toPercentEncoding() + '\n'
+            + QByteArray::number(state.newestDelivery) + "\nend\n";
+    // Written beside it and renamed over it: a reader sees the old state or the new one, and a
+    // link in its place is replaced, never written through. The file is dated now: its time tells
+    // whether the folder times it holds had settled when it was written.
+    const QString target = folderDir + QLatin1Char('/') + kFolderStateName;
+    const QString staging = target + QLatin1Char('.') + MaildirBackend::newUniqueName();
+    NewFile file;
+    if (file.open(staging, 0666) != 0 || file.write(text) != 0 || file.finish({0, UTIME_NOW}) != 0)
+        return;
+    if (::rename(native(staging).constData(), native(target).constData()) != 0)
+        ::unlink(native(staging).constData());
+}
 
 // Copies what is left to read of from into a new file (never an existing one) with the given mode
 // and time of last change, a piece at a time, flushed to the disk before it is closed. Returns 0

@@ -6,6 +6,7 @@
 #include "platform/mail/MimeParser.h"
 #include "platform/mail/RawHeaders.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
@@ -208,7 +209,7 @@ Status Message::save()
     return {};
 }
 
-Status Message::saveAs(const QString &path) const
+Status Message::saveAs(const QString &path, files::Flush flush) const
 {
     if (!m_d)
         return noMessage();
@@ -217,6 +218,21 @@ Status Message::saveAs(const QString &path) const
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return makeMailError(MailError::SaveFailed,
                              QStringLiteral("Cannot save the message: the folder of %1 does not exist").arg(path));
+    if (flush == files::Flush::Later) {
+        const std::optional<Status> written = files::writeNewFile(path, flush, [this](int fd) {
+            QFile out;
+            if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                return out.errorString();
+            const Status copied = m_d->store->backend->writeMessage(m_d->location, out);
+            if (!copied)
+                return copied.errorText();
+            return out.flush() ? QString() : out.errorString();
+        });
+        if (written && !written->ok())
+            return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, written->errorText()));
+        if (written)
+            return {};
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, file.errorString()));

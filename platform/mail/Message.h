@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/base/Result.h"
+#include "platform/files/FileOps.h"
 #include "platform/mail/Attachment.h"
 #include "platform/mail/Folder.h"
 #include "platform/mail/MessageColumn.h"
@@ -68,8 +69,10 @@ public:
     // (or cleared for an empty text). The file is replaced whole, never left half-written.
     Status save();
 
-    // Writes the message as an RFC 5322 file, replacing a file that is there.
-    Status saveAs(const QString &path) const;
+    // Writes the message as an RFC 5322 file, replacing a file that is there. With Flush::Later
+    // the file is made only when no file has the name (a process stopped on the way leaves
+    // nothing) and its data is left for the caller to flush (files::flushFileSystem).
+    Status saveAs(const QString &path, files::Flush flush = files::Flush::Now) const;
     // Whether the message was last seen in that folder of that store (a folder it has been
     // moved into, or the one it was found in).
     bool liesIn(const Folder &folder) const;

@@ -20,15 +20,7 @@ const char *const kTag = "Tag";
 
 void setTag(QWidget *control, const QString &text) { control->setProperty(kTag, text); }
 
-// A yes/no value as the files hold it (1 or -1, or a word) counts as ticked.
-bool isTrue(const QVariant &value)
-{
-    const QString text = zym::valueText(value);
-    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    const std::optional<double> number = zym::strictNumber(text);
-    return number && *number != 0;
-}
+bool isTrue(const QVariant &value) { return frmCtl_IsTicked(value); }
 
 // Hidden by the dialog's code: the control itself or a frame around it. Qt marks every child of a
 // window that was never shown as hidden too, and the dialog window is hidden by the time it saves,
@@ -66,6 +58,23 @@ QString labelOf(const QWidget *control, QWidget *dialog)
     return QString();
 }
 
+QString controlText(const QWidget *control)
+{
+    if (auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(control))
+        return plain->toPlainText();
+    return QString();
+}
+
+void setControlText(QWidget *control, const QString &text)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->setText(text);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(control))
+        plain->setPlainText(text);
+}
+
 void loadControl(QWidget *control, const QVariant &value)
 {
     if (qobject_cast<QComboBox *>(control)) {
@@ -76,10 +85,7 @@ void loadControl(QWidget *control, const QVariant &value)
         setTag(control, zym::valueText(stored));
     } else {
         const QString text = zym::valueText(Nz(value, QString()));
-        if (auto *edit = qobject_cast<QLineEdit *>(control))
-            edit->setText(text);
-        else if (auto *plain = qobject_cast<QPlainTextEdit *>(control))
-            plain->setPlainText(text);
+        setControlText(control, text);
         setTag(control, text);
     }
 }
@@ -100,17 +106,87 @@ std::optional<QVariant> changedValue(const QWidget *control)
             return std::nullopt;
         return QVariant(check->isChecked() ? 1 : 0);
     }
-    QString text;
-    if (auto *edit = qobject_cast<const QLineEdit *>(control))
-        text = edit->text();
-    else if (auto *plain = qobject_cast<const QPlainTextEdit *>(control))
-        text = plain->toPlainText();
+    const QString text = controlText(control);
     if (text == tag)
         return std::nullopt;
     return QVariant(text);
 }
 
+// The value a store is given for a control: nullopt when there is nothing to write.
+std::optional<QVariant> storeValue(const QWidget *control, const zym::BoundStore &store)
+{
+    const QString tag = frmCtl_Tag(control);
+    if (auto *combo = qobject_cast<const QComboBox *>(control)) {
+        const std::optional<qint32> key = frmCBO_SelectedKey(combo);
+        if (!key)
+            return std::nullopt;
+        if (QString::number(*key) == tag && !store.writesUnchanged())
+            return std::nullopt;
+        return QVariant(*key);
+    }
+    if (auto *check = qobject_cast<const QCheckBox *>(control)) {
+        const bool unchanged = check->isChecked() == store.ticked(control, tag);
+        if (!unchanged)
+            return store.tickValue(control, check->isChecked());
+        if (!store.writesUnchanged())
+            return std::nullopt;
+        // What was stored goes back as it was, so a word the store's readers take for yes or no
+        // is never turned into the other.
+        return tag.isEmpty() ? store.tickValue(control, check->isChecked()) : QVariant(tag);
+    }
+    const QString text = controlText(control);
+    const bool unchanged = store.comparesTrimmed() ? text.trimmed() == tag.trimmed() : text == tag;
+    if (unchanged && !store.writesUnchanged())
+        return std::nullopt;
+    return QVariant(text);
+}
+
 } // namespace
+
+namespace zym {
+
+bool BoundStore::admits(const QWidget *control) const
+{
+    return frmCtl_IsBindable(control) && frmCtl_IsSaveName(control->objectName());
+}
+
+bool frmStore_Load(QWidget *dialog, BoundStore &store)
+{
+    for (QWidget *control : dialog->findChildren<QWidget *>()) {
+        if (!store.admits(control))
+            continue;
+        const QString name = boundField(control->objectName());
+        const std::optional<QVariant> value = store.read(control, name);
+        if (!value)
+            return false;
+        const QString text = valueText(Nz(*value, QString()));
+        if (auto *check = qobject_cast<QCheckBox *>(control))
+            check->setChecked(store.ticked(control, *value));
+        else if (!qobject_cast<QComboBox *>(control))
+            setControlText(control, text);
+        setTag(control, text);
+    }
+    return true;
+}
+
+bool frmStore_Save(QWidget *dialog, BoundStore &store)
+{
+    for (QWidget *control : dialog->findChildren<QWidget *>()) {
+        if (!store.admits(control))
+            continue;
+        const std::optional<QVariant> value = storeValue(control, store);
+        if (!value)
+            continue;
+        if (!store.write(control, boundField(control->objectName()), *value))
+            return false;
+        // A store may show something else than it was given (a password box is emptied).
+        const bool textBox = qobject_cast<QLineEdit *>(control) || qobject_cast<QPlainTextEdit *>(control);
+        setTag(control, textBox ? controlText(control) : valueText(*value));
+    }
+    return true;
+}
+
+} // namespace zym
 
 bool frmCtl_IsBindable(const QWidget *control)
 {
@@ -119,6 +195,16 @@ bool frmCtl_IsBindable(const QWidget *control)
 }
 
 QString frmCtl_Tag(const QWidget *control) { return control->property(kTag).toString(); }
+
+void frmCtl_SetTag(QWidget *control, const QString &text) { setTag(control, text); }
+bool frmCtl_IsTicked(const QVariant &stored)
+{
+    const QString text = zym::valueText(stored);
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    const std::optional<double> number = zym::strictNumber(text);
+    return number && *number != 0;
+}
 
 void frmRecord_Load(QWidget *dialog, const QString &source, const QString &keyField, qint32 keyValue)
 {

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <optional>
+
 class QComboBox;
 class QWidget;
 
@@ -28,8 +30,12 @@ class QWidget;
 
 // The class test.
 bool frmCtl_IsBindable(const QWidget *control);
-// The Tag of a control ("" when it has none).
+// The Tag of a control ("" when it has none), and setting it: what the next save compares with.
 QString frmCtl_Tag(const QWidget *control);
+void frmCtl_SetTag(QWidget *control, const QString &text);
+// Whether a yes/no value as the data files hold it ticks a check box: "True" in any case, or a
+// number other than 0 (-1 and 1 alike).
+bool frmCtl_IsTicked(const QVariant &stored);
 
 // Loads the row (RecordBinding.h: a table's row by its key, or a query) into the bound controls in
 // the dialog's order. The first failure (no row, a field the row lacks) is reported through ShowErr
@@ -64,3 +70,42 @@ std::optional<qint32> frmCBO_SelectedKey(const QComboBox *combo);
 bool frmCBO_Load_Co(QComboBox *combo, qint32 companyId, bool allCompanies, bool addAll);
 bool frmCBO_Load_Jobs(QComboBox *combo, qint32 jobId, bool allJobs, bool addAll);
 void frmCBO_Load_Users(QWidget *dialog, qint32 userIdNo);
+
+namespace zym {
+
+// Dialogs whose controls each name a setting of their own (a Param row, a key of an INI file, a
+// field of a row the dialog keeps) load and save through the same engine, with a store that says
+// where a value lives and how the store holds it. The Tag contract above holds for them too: after
+// a load the Tag is the stored value as text (Null as an empty text), so a Null check box is left
+// unticked and a Tag never takes a design-time placeholder for a value.
+class BoundStore {
+public:
+    virtual ~BoundStore() = default;
+
+    // Whether the control takes part (the load and the save visit the same controls).
+    virtual bool admits(const QWidget *control) const;
+    // The stored value of a bound name (an invalid QVariant: Null); nullopt when it cannot be read,
+    // which the store has reported and which ends the load.
+    virtual std::optional<QVariant> read(const QWidget *control, const QString &name) = 0;
+    // Writes one value; false when it failed (the store has reported it), which ends the save.
+    virtual bool write(QWidget *control, const QString &name, const QVariant &value) = 0;
+    // Whether a stored value ticks a check box, and what a check box is stored as.
+    virtual bool ticked(const QWidget *control, const QVariant &stored) const = 0;
+    virtual QVariant tickValue(const QWidget *control, bool ticked) const = 0;
+    // Every control is written, a changed one with its value and an unchanged one with the value
+    // it was loaded with (true), or only the changed ones (false).
+    virtual bool writesUnchanged() const { return false; }
+    // Blanks around a text play no part in telling whether it changed.
+    virtual bool comparesTrimmed() const { return false; }
+};
+
+// Loads every control the store admits, in the dialog's order, into its value and its Tag. The
+// first failure ends the load (controls not yet reached keep what they held); false then.
+bool frmStore_Load(QWidget *dialog, BoundStore &store);
+// Saves the controls the store admits, enabled or not (a disabled control keeps its value and is
+// saved like any other), each on its own; a combo box with no entry selected keeps the stored key.
+// The first failing write ends the save, leaving later controls unwritten; false then. A written
+// control's Tag becomes the value written.
+bool frmStore_Save(QWidget *dialog, BoundStore &store);
+
+} // namespace zym

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -79,6 +80,18 @@ void RecordForm::cmdCancel_Click()
     done(QDialog::Rejected);
 }
 
+void RecordForm::openChosen(const QComboBox *combo, const QString &noChoice, qint32 &idGlobal, zym::RecordDialog dialog,
+                            bool modal)
+{
+    const std::optional<qint32> chosen = frmCBO_SelectedKey(combo);
+    if (!chosen) {
+        ShowErr(noChoice);
+        return;
+    }
+    idGlobal = *chosen;
+    zym::RecordDialogs::current().show(dialog, modal);
+}
+
 void RecordForm::closeSaving() { done(QDialog::Accepted); }
 
 void RecordForm::deleteAndClose(const QString &question)
@@ -132,6 +145,36 @@ Control *RecordForm::addLabelled(const QString &name, const QString &label)
 }
 
 QLineEdit *RecordForm::addLineEdit(const QString &name, const QString &label) { return addLabelled<QLineEdit>(name, label); }
+
+QPlainTextEdit *RecordForm::addTextBox(const QString &name, const QString &label)
+{
+    auto *box = addLabelled<QPlainTextEdit>(name, label);
+    box->setTabChangesFocus(true);
+    return box;
+}
+
+QLineEdit *RecordForm::addPasswordEdit(const QString &name, const QString &label)
+{
+    auto *box = addLabelled<QLineEdit>(name, label);
+    box->setEchoMode(QLineEdit::Password);
+    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    return box;
+}
+
+bool RecordForm::storePasswordAs(QLineEdit *box, const std::function<zym::Result<QString>(const QString &)> &storedForm)
+{
+    const QString typed = box->text();
+    if (typed == frmCtl_Tag(box) || typed.isEmpty())
+        return true;
+    const zym::Result<QString> stored = storedForm(typed);
+    if (!stored) {
+        box->setText(frmCtl_Tag(box));
+        ShowErr(QStringLiteral("The password was not saved: ") + stored.errorText());
+        return false;
+    }
+    box->setText(stored.value());
+    return true;
+}
 
 QComboBox *RecordForm::addComboBox(const QString &name, const QString &label) { return addLabelled<QComboBox>(name, label); }
 

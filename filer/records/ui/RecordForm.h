@@ -1,10 +1,15 @@
 // RecordForm: the life cycle every record dialog shares: its record, loading, Save, Cancel and closing, and the rows of its form.
 #pragma once
 
+#include "filer/lists/RecordDialogs.h"
+
+#include "platform/base/Result.h"
 #include "platform/db/Database.h"
 
 #include <QDialog>
 #include <QString>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -12,6 +17,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 // A caller sets the dialog's edited-id global (and gnEditMode 1 for a row it has just inserted)
@@ -70,6 +76,10 @@ protected:
 
     // Closes the dialog the saving way, as a button that shows something else does.
     void closeSaving();
+    // Opens the record chosen in the combo box in its dialog, its id put into the dialog's id global
+    // first; without a choice noChoice is reported and nothing opens.
+    static void openChosen(const QComboBox *combo, const QString &noChoice, qint32 &idGlobal, zym::RecordDialog dialog,
+                           bool modal);
     // Asks the question and, on Yes, deletes the row and closes the dialog (which then saves nothing,
     // the row being gone, and rebuilds the list).
     void deleteAndClose(const QString &question);
@@ -80,6 +90,10 @@ protected:
     // Form rows: a label and its control under the last row, named as given ("lbl" and the field for
     // the label). A widget put beside a row's control sits to its right.
     QLineEdit *addLineEdit(const QString &name, const QString &label);
+    // A text box of several lines.
+    QPlainTextEdit *addTextBox(const QString &name, const QString &label);
+    // A box whose text shows as one "*" a character and cannot be copied out.
+    QLineEdit *addPasswordEdit(const QString &name, const QString &label);
     QComboBox *addComboBox(const QString &name, const QString &label);
     QCheckBox *addCheckBox(const QString &name, const QString &caption);
     QLabel *addHeading(const QString &name, const QString &text);
@@ -88,6 +102,12 @@ protected:
     void inDialogColour(QWidget *box) const;
     QPushButton *addButton(const QString &name, const QString &text);
     QGridLayout *fieldsLayout() const { return m_fields; }
+
+    // Before a save: a password box whose text the user changed takes the form in which the field
+    // keeps it (a hash, a sealed text), so the save writes that form and never the typed text. An
+    // emptied box stays empty (no password). When the form cannot be made the reason is reported,
+    // the box goes back to what was loaded (nothing is written for it) and the answer is false.
+    bool storePasswordAs(QLineEdit *box, const std::function<zym::Result<QString>(const QString &)> &storedForm);
 
     void done(int result) override;
     void keyPressEvent(QKeyEvent *event) override;

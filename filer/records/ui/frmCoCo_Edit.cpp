@@ -72,14 +72,8 @@ void frmCoCo_Edit::zLoadAllCompanies()
 
 void frmCoCo_Edit::zEdit_Co()
 {
-    const std::optional<qint32> company = frmCBO_SelectedKey(m_company);
-    if (!company) {
-        ShowErr(QStringLiteral("No Company ID selected!"));
-        return;
-    }
-    gnCurCompanyID = *company;
     // Modal over this dialog: a dialog that does not wait could not be used while this one waits.
-    zym::RecordDialogs::current().show(zym::RecordDialog::Company, true);
+    openChosen(m_company, QStringLiteral("No Company ID selected!"), gnCurCompanyID, zym::RecordDialog::Company, true);
 }
 
 void frmCoCo_Edit::cmdDelete_Click()

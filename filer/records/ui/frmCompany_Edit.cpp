@@ -147,13 +147,7 @@ void frmCompany_Edit::cmdEmailList_Click()
 
 void frmCompany_Edit::zEdit_Group()
 {
-    const std::optional<qint32> group = frmCBO_SelectedKey(m_group);
-    if (!group) {
-        ShowErr(QStringLiteral("No Company ID selected!"));
-        return;
-    }
-    gnEditGroupID = *group;
-    zym::RecordDialogs::current().show(zym::RecordDialog::Group, true);
+    openChosen(m_group, QStringLiteral("No Company ID selected!"), gnEditGroupID, zym::RecordDialog::Group, true);
 }
 
 void frmCompany_Edit::cmdSetCoNameFromEmail_Click()

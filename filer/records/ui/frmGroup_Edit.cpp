@@ -1,6 +1,8 @@
 // frmGroup_Edit: the group dialog's controls, the captions that name the group, and its locked name.
 #include "filer/records/ui/frmGroup_Edit.h"
 
+#include "filer/records/GroupMethods.h"
+
 #include "filer/core/Globals.h"
 
 #include <QCheckBox>
@@ -61,15 +63,10 @@ frmGroup_Edit::frmGroup_Edit(QWidget *parent) : RecordForm(kGroup, gnEditGroupID
 
 void frmGroup_Edit::zSetLabels()
 {
-    const QString name = findChild<QLineEdit *>(QStringLiteral("txtGroupName"))->text();
-    QString groupLevel = QStringLiteral("File To Group Level ");
-    QString companyLevel = QStringLiteral("File To Company Level ");
-    if (!name.isEmpty()) {
-        groupLevel += QStringLiteral("(i.e. '\\Inbox FILED\\") + name + QStringLiteral("')");
-        companyLevel += QStringLiteral("(i.e. '\\Inbox FILED\\") + name + QStringLiteral("\\<companyName>\\')");
-    }
-    findChild<QCheckBox *>(QStringLiteral("chkOutlook_FileToGroupLevelYN"))->setText(groupLevel);
-    findChild<QCheckBox *>(QStringLiteral("chkFileToOutlookYN"))->setText(companyLevel);
+    const zym::GroupFolderCaptions captions =
+        zym::groupFolderCaptions(findChild<QLineEdit *>(QStringLiteral("txtGroupName"))->text(), false);
+    findChild<QCheckBox *>(QStringLiteral("chkOutlook_FileToGroupLevelYN"))->setText(captions.groupLevel);
+    findChild<QCheckBox *>(QStringLiteral("chkFileToOutlookYN"))->setText(captions.companyLevel);
 }
 
 void frmGroup_Edit::SetFormRights() { findChild<QLineEdit *>(QStringLiteral("txtGroupName"))->setEnabled(false); }

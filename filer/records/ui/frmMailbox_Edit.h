@@ -1,12 +1,34 @@
-// frmMailbox_Edit: the record dialog for a mailbox's zmtMailbox row (gnEditMailboxID).
+// frmMailbox_Edit: the record dialog for a mailbox's zmtMailbox row (gnEditMailboxID): its store, log-on, address, owner and state.
 #pragma once
 
-#include <QDialog>
+#include "filer/records/ui/RecordForm.h"
 
-// So far the dialog's frame: its heading and a Cancel button; loading and saving the record come
-// with the record dialogs' own work.
-class frmMailbox_Edit : public QDialog {
+class QComboBox;
+class QLineEdit;
+
+// Loads and saves only while a mailbox is logged on (gnMailboxID). The mailbox's id is shown and
+// never changed. Only an administrator, or whoever gave the settings password in this run, may
+// change the owner or open the owner's record; a mailbox is never deleted here. The mailbox
+// password is kept sealed by the secrets layer: the box shows what is stored masked, and a changed
+// entry is saved sealed. Cancel never deletes; closing sets gnEditMode back to 2.
+class frmMailbox_Edit : public RecordForm {
     Q_OBJECT
 public:
     explicit frmMailbox_Edit(QWidget *parent = nullptr);
+
+    void cmdAutoSet_Click();
+    void cmdShowSettings_Click();
+    void zEdit_Co();
+    void cmdDelete_Click();
+
+protected:
+    void zLoad() override;
+    void zCBO_Load() override;
+    void SetFormRights() override;
+    bool zSave() override;
+    void zUnload() override;
+
+private:
+    QComboBox *m_owner = nullptr;
+    QLineEdit *m_password = nullptr;
 };

@@ -1,20 +1,86 @@
-// frmUser_Edit: the frame of the record dialog for a user's zmtUser row (gnEditUserIDNo).
+// frmUser_Edit: the user dialog's controls, its level list, the password saved as its hash, and the delete.
 #include "filer/records/ui/frmUser_Edit.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "filer/records/RecordDeletes.h"
+#include "filer/records/ui/FormBinding.h"
 
-frmUser_Edit::frmUser_Edit(QWidget *parent) : QDialog(parent)
+#include "filer/core/Globals.h"
+
+#include "common/Messages.h"
+#include "common/SystemHelpers.h"
+
+#include "platform/secrets/PasswordHash.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const RecordForm::Definition kUser{.formName = QStringLiteral("frmUser_Edit"),
+                                   .caption = QStringLiteral("User Record"),
+                                   .table = QStringLiteral("zmtUser"),
+                                   .keyField = QStringLiteral("UserIDNo"),
+                                   .listType = 9};
+
+} // namespace
+
+frmUser_Edit::frmUser_Edit(QWidget *parent) : RecordForm(kUser, gnEditUserIDNo, parent)
 {
-    setObjectName(QStringLiteral("frmUser_Edit"));
-    setWindowTitle(QStringLiteral("User Record"));
-    auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(QStringLiteral("User Record"), this);
-    heading->setObjectName(QStringLiteral("lblHeading"));
-    layout->addWidget(heading);
-    auto *cancel = new QPushButton(QStringLiteral("Cance&l"), this);
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
-    layout->addWidget(cancel);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addHeading(QStringLiteral("lblHeading"), QStringLiteral("User Record"));
+    addLineEdit(QStringLiteral("txtUserID"), QStringLiteral("User ID"));
+    addLineEdit(QStringLiteral("txtFirstName"), QStringLiteral("First Name"));
+    addLineEdit(QStringLiteral("txtLastName"), QStringLiteral("Last Name"));
+    m_level = addComboBox(QStringLiteral("cboUserLevelID"), QStringLiteral("User Level No"));
+    QLineEdit *login = addLineEdit(QStringLiteral("txtWindowsUserID"), QStringLiteral("Windows User ID"));
+    m_loggedOn = new QLabel(QStringLiteral("<LoggedOnUser>"), this);
+    m_loggedOn->setObjectName(QStringLiteral("lblUserIDLoggedOn"));
+    m_loggedOn->setTextFormat(Qt::PlainText);
+    putBeside(login, m_loggedOn);
+    m_password = addPasswordEdit(QStringLiteral("txtUserPassword"), QStringLiteral("User Password"));
+    addCheckBox(QStringLiteral("chkDeactivatedYN"), QStringLiteral("Deactivated"));
+
+    auto *save = addButton(QStringLiteral("cmdSave"), QStringLiteral("&Save"));
+    auto *cancel = addButton(QStringLiteral("cmdCancel"), QStringLiteral("Cance&l"));
+    auto *remove = addButton(QStringLiteral("cmdDelete"), QStringLiteral("De&lete"));
+    connect(save, &QPushButton::clicked, this, &RecordForm::cmdSave_Click);
+    connect(cancel, &QPushButton::clicked, this, &RecordForm::cmdCancel_Click);
+    connect(remove, &QPushButton::clicked, this, &frmUser_Edit::cmdDelete_Click);
+    resize(480, sizeHint().height());
+
+    zFormLoad();
 }
+
+void frmUser_Edit::zLoad()
+{
+    if (editedId() != 0)
+        RecordForm::zLoad();
+    m_loggedOn->setText(Get_WindowsUserName());
+}
+
+void frmUser_Edit::zCBO_Load()
+{
+    frmCBO_Load(frmCtl_Tag(m_level).toInt(), m_level, QStringLiteral("SELECT * FROM zmtUserLevel ORDER BY UserLevelID"),
+                QStringLiteral("UserLevelID"), QStringLiteral("UserLevelID"), false);
+}
+
+void frmUser_Edit::SetFormRights() { findChild<QPushButton *>(QStringLiteral("cmdDelete"))->setEnabled(gnUserLevelID == 1); }
+
+bool frmUser_Edit::zSave()
+{
+    if (editedId() == 0)
+        return true;
+    storePasswordAs(m_password, [](const QString &typed) { return zym::PasswordHash::hashPassword(typed); });
+    return RecordForm::zSave();
+}
+
+void frmUser_Edit::cmdDelete_Click()
+{
+    if (ShowConfirm(QStringLiteral("Delete user")) && zDelete())
+        closeSaving();
+}
+
+bool frmUser_Edit::zDelete() { return User_Delete(editedId()); }
+
+void frmUser_Edit::zUnload() { gnEditMode = 2; }

@@ -119,13 +119,14 @@ protected:
     int m_exit = -1;
 };
 
-// A small file system mounted over a folder for one test, and let go again.
+// A small file system mounted over a folder for one test, and let go again. It holds the demo
+// mailbox's holding files with both folders' records of new files beside them, and little more.
 class SmallMount {
 public:
     explicit SmallMount(const QString &folder) : m_folder(folder)
     {
         m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder}) == 0;
+                                                               QStringLiteral("size=128k"), QStringLiteral("tmpfs"), folder}) == 0;
     }
     ~SmallMount()
     {

@@ -2,6 +2,7 @@
 #include "tests/agent/engine/EngineFixture.h"
 #include "tests/support/imap/DovecotTestServer.h"
 
+#include "agent/core/AgentDataFiles.h"
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentUser.h"
 #include "agent/core/DocumentFolders.h"
@@ -28,6 +29,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
@@ -234,6 +237,27 @@ TEST_F(Import, AFailedStepIsReportedOnceAndNothingOfTheBatchIsStored)
     const QStringList errors = shown(UiCallKind::Error);
     ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(errors.front().startsWith(QStringLiteral("emEmailCoCo_Append(): "))) << errors.front().toStdString();
+}
+
+// The every-few-minutes run with no new mail finds the staging tables empty and writes nothing to
+// the work file: no transaction, no wait for the disk.
+TEST_F(Import, ARunWithNoNewMailLeavesTheWorkFileAlone)
+{
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Drawings"), 10));
+    ASSERT_TRUE(import().stored);
+    ASSERT_EQ(import().staged, 0); // empties what the first run staged
+    ASSERT_NE(TempDB(), nullptr);
+    const QString work = TempDB()->path();
+    const auto changed = [&work] {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(work).constData(), &st), 0);
+        return std::pair(qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec));
+    };
+    const auto before = changed();
+    QThread::msleep(50);
+    EXPECT_EQ(import().staged, 0);
+    EXPECT_EQ(changed(), before);
+    EXPECT_EQ(emailCount(), 1);
 }
 
 TEST_F(Import, MessageMetAgainIsNotStoredTwice)
@@ -523,6 +547,19 @@ TEST(ImportNames, KeepRuleAndAddressRepair)
     EXPECT_EQ(Getx_EmailAddress_Clean(QStringLiteral("a@b.com [c@d.com]")), QStringLiteral("c@d.com]"));
     EXPECT_EQ(Getx_EmailAddress_Clean(QStringLiteral("Name [c@d.com]")), QStringLiteral("Name [c@d.com]"));
     EXPECT_EQ(emGetf_BodyBeforeReply(QStringLiteral("a-----original message-----b")), QStringLiteral("a-----original message-----b"));
+}
+
+// The check reads the mailbox's latest e-mail from the end of the table, whatever the mailbox's size:
+// through the filing index it would read, and sort, every e-mail of the mailbox.
+TEST_F(Import, NewMailCheckReadsTheLatestEmailFromTheEndOfTheTable)
+{
+    const Result<QList<QVariantMap>> plan =
+        emailDb().query(QStringLiteral("EXPLAIN QUERY PLAN ") + latestEmailOfMailboxSql(), {m_mailbox});
+    ASSERT_TRUE(plan.ok()) << plan.errorText().toStdString();
+    QStringList steps;
+    for (const QVariantMap &row : plan.value())
+        steps << row.value(QStringLiteral("detail")).toString();
+    EXPECT_EQ(steps, QStringList{QStringLiteral("SCAN Email")});
 }
 
 TEST_F(Import, NewMailCheckComparesEachFolderWithItsOwnMark)

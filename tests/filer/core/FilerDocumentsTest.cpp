@@ -1,10 +1,12 @@
 // Tests of opening a saved message in the mail program and a folder in the file manager.
 #include "filer/core/FilerDocuments.h"
+#include "filer/core/ScreenWork.h"
 
 #include "tests/filer/core/FilerFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace zym::test {
 namespace {
@@ -62,7 +64,12 @@ TEST_F(FilerDocuments, AConfiguredMailProgramGetsTheFileAsOneArgumentAndIsWaited
     writeIni("[Params]\nMailProgramPath=" + program.toUtf8() + "\n");
     const QString message = m_tmp.write(QStringLiteral("Re: \"quotes\"; and $HOME.eml"), "Subject: x\n\n");
 
+    // The wait keeps the windows running, marked as the screen's work so that a refresh waits.
+    bool markedWhileWaiting = false;
+    QTimer::singleShot(0, [&markedWhileWaiting] { markedWhileWaiting = ScreenWork::running(); });
     EXPECT_TRUE(File_OpenDocument(message));
+    EXPECT_TRUE(markedWhileWaiting);
+    EXPECT_FALSE(ScreenWork::running());
     // The program has ended by the time the call returns.
     QFile args(program + QStringLiteral(".args"));
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));

@@ -67,6 +67,11 @@ void RecordingEntryPoints::ZymAgent_Import(qint32 mailboxId, bool fAuto)
     calls << QStringLiteral("ZymAgent_Import(%1, %2)").arg(mailboxId).arg(fAuto ? QStringLiteral("auto") : QStringLiteral("shown"));
 }
 
+void RecordingEntryPoints::ZymAgent_FileAll(qint32 mailboxId)
+{
+    calls << QStringLiteral("ZymAgent_FileAll(%1)").arg(mailboxId);
+}
+
 void RecordingEntryPoints::ZymAgent_TaskSetOrDelete(bool on)
 {
     calls << QStringLiteral("ZymAgent_TaskSetOrDelete(%1)").arg(on ? QStringLiteral("on") : QStringLiteral("off"));

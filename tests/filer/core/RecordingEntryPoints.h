@@ -43,6 +43,7 @@ public:
     bool emGetf_OutlookSettings(OutlookSettings &settings) override;
     bool emMessages_ImportFolders_Create(qint32 mailboxId) override;
     void ZymAgent_Import(qint32 mailboxId, bool fAuto) override;
+    void ZymAgent_FileAll(qint32 mailboxId) override;
     void ZymAgent_TaskSetOrDelete(bool on) override;
     void showMDIForm1() override;
     void Filer_ShowAdminMenu() override;

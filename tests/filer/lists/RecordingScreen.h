@@ -9,7 +9,8 @@
 namespace zym::test {
 
 // "zBuildTreeSOURCE(5)" with the list mode it found, "clearListSelection", "setAgeDaysFiled(365)",
-// "setSearchText()", "selectFiledStatus(2)", "zListView1_Refresh1(0, 2)", "zSetLabels".
+// "setSearchText()", "selectFiledStatus(2)", "zListView1_Refresh1(0, 2)", "zSetLabels",
+// "reloadEmailListRow(12)", "removeListLine(Ema12)", "rebuildDestinationTree".
 class RecordingScreen : public FilingScreenLink {
 public:
     void zBuildTreeSOURCE() override { calls << QStringLiteral("zBuildTreeSOURCE(%1)").arg(gnListMode); }
@@ -25,6 +26,9 @@ public:
         calls << QStringLiteral("zListView1_Refresh1(%1, %2)").arg(inOutId).arg(filedStatusId);
     }
     void zSetLabels() override { calls << QStringLiteral("zSetLabels"); }
+    void reloadEmailListRow(qint32 emailId) override { calls << QStringLiteral("reloadEmailListRow(%1)").arg(emailId); }
+    void removeListLine(const QString &key) override { calls << QStringLiteral("removeListLine(%1)").arg(key); }
+    void rebuildDestinationTree() override { calls << QStringLiteral("rebuildDestinationTree"); }
 
     QStringList calls;
 };

@@ -7,6 +7,7 @@
 
 #include "filer/core/FilerSettings.h"
 #include "filer/core/Globals.h"
+#include "filer/core/ScreenWork.h"
 
 #include "platform/ini/IniFile.h"
 
@@ -188,8 +189,13 @@ TEST_F(AgentControlTest, ARequestReadDuringTheWaitLetsTheNextOneIn)
     rules.claim.wait = std::chrono::seconds(20);
     setAgentRunRules(rules);
     // The agent reads the first request while the filer waits; the wait keeps events handled.
-    QTimer::singleShot(100, [this] { EXPECT_TRUE(vars::acknowledgeRequest(agentFolder())); });
+    // The wait is marked as the screen's work, so a refresh falling due meanwhile waits for it.
+    QTimer::singleShot(100, [this] {
+        EXPECT_TRUE(ScreenWork::running());
+        EXPECT_TRUE(vars::acknowledgeRequest(agentFolder()));
+    });
     EXPECT_TRUE(ZymAgent_FileOne(sampleRequest(502)));
+    EXPECT_FALSE(ScreenWork::running());
     EXPECT_EQ(IniFile(varsIni()).read(QStringLiteral("vars"), QStringLiteral("nEmailID")), QStringLiteral("502"));
     EXPECT_EQ(launches().size(), 2);
 }

@@ -8,7 +8,7 @@
 
 #include "platform/secrets/SecretStore.h"
 #include "tests/filer/core/ServerFixtureFiles.h"
-#include "tests/filer/options/OptionsFixture.h"
+#include "tests/filer/options/MyOptionsFixture.h"
 
 #include <random>
 
@@ -70,11 +70,11 @@ TEST(BannerOdds, OverManyStartsTheBannerShowsOnTheShareItsOddsGive)
     }
 }
 
-class MakerMessages : public OptionsFixture {
+class MakerMessages : public MyOptionsFixture {
 protected:
     void SetUp() override
     {
-        OptionsFixture::SetUp();
+        MyOptionsFixture::SetUp();
         m_serverFile = m_tmp.filePath(QStringLiteral("server/Velto.db"));
         ASSERT_TRUE(makeServerFile(m_serverFile,
                                    QStringLiteral("CREATE TABLE zmtOwnCompany (OwnCompanyID INTEGER PRIMARY KEY, "
@@ -89,7 +89,7 @@ protected:
     void TearDown() override
     {
         adoConnection_Close();
-        OptionsFixture::TearDown();
+        MyOptionsFixture::TearDown();
     }
 
     void connectTo(const QString &driver)

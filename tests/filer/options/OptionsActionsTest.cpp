@@ -50,7 +50,7 @@ TEST_F(FilerCheckAndSet, WithoutAskingItFillsTheContactsAndReportsTheCount)
 #include "common/SystemHelpers.h"
 
 #include "tests/filer/mailstore/FakePkexec.h"
-#include "tests/filer/options/OptionsFixture.h"
+#include "tests/filer/options/MyOptionsFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,7 +64,7 @@ namespace {
 const QString kAddInQuestion = QStringLiteral("Set Up Outlook Add-In (so the Zym Filer can be loaded direct from Outlook)");
 const QString kUnloadQuestion = QStringLiteral("Please unload Outlook before proceeding now. Do you wish to continue?");
 
-class UtilityActions : public OptionsFixture {
+class UtilityActions : public MyOptionsFixture {
 protected:
     // Waits a little for a program started without waiting to leave its marker.
     static bool appears(const QString &path)

@@ -1,84 +1,73 @@
-// OptionsFixture: the set-up shared by the options tests.
+// OptionsFixture: the office's files as bytes, Param rows and INI keys read from outside, and the recording filing screen.
 #include "tests/filer/options/OptionsFixture.h"
 
-#include "filer/options/MakerMessages.h"
-
 #include "filer/core/Globals.h"
-#include "filer/mailstore/AgentTask.h"
 
-#include <QDir>
+#include "platform/ini/IniFile.h"
+
+#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
-#include <QMenu>
-#include <QMenuBar>
 
 namespace zym::test {
 
 void OptionsFixture::SetUp()
 {
     FilerWorkFixture::SetUp();
-    m_previousOpener = DesktopOpener::setCurrent(&m_opener);
-    m_previousTarget = CronTable::target();
-    m_crontab = m_tmp.filePath(QStringLiteral("crontab.txt"));
-    CronTableTarget target;
-    target.crontabProgram = QStringLiteral("/nonexistent/crontab"); // never the user's own table
-    target.file = m_crontab;
-    CronTable::setTarget(target);
-    m_tmp.write(QStringLiteral("crontab.txt"), "# the user's own job\n30 2 * * * /usr/bin/backup --all\n");
-    clearAgentTaskCache();
-    setIni(QStringLiteral("Params"), QStringLiteral("MakerWebHost"), QStringLiteral("maker.example"));
-    addLoggedOnUserWithMailbox();
-    gnMailboxID = static_cast<qint32>(m_mailbox);
-    gnUserIDNo = static_cast<qint32>(m_user);
+    m_previousScreen = FilingScreenLink::setCurrent(&m_screen);
+    gfOptionsChangedYN = false;
 }
 
 void OptionsFixture::TearDown()
 {
-    setBannerDraw({});
-    clearAgentTaskCache();
-    CronTable::setTarget(m_previousTarget);
-    DesktopOpener::setCurrent(m_previousOpener);
+    FilingScreenLink::setCurrent(m_previousScreen);
+    gfOptionsChangedYN = false;
     FilerWorkFixture::TearDown();
 }
 
-QVariant OptionsFixture::mailboxField(const QString &field) const
+QMap<QString, QByteArray> OptionsFixture::officeFiles() const
 {
-    return valueIn(layout().emailFile(), QStringLiteral("SELECT %1 FROM zmtMailbox WHERE MailboxID = ?").arg(field),
-                   {m_mailbox});
-}
-
-void OptionsFixture::setMailboxField(const QString &field, const QVariant &value)
-{
-    runIn(layout().emailFile(), QStringLiteral("UPDATE zmtMailbox SET %1 = ? WHERE MailboxID = ?").arg(field),
-          {value, m_mailbox});
-}
-
-QString OptionsFixture::crontabText() const
-{
-    QFile file(m_crontab);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QStringList OptionsFixture::menuNames(const QMenuBar *bar)
-{
-    QStringList names;
-    for (QAction *menu : bar->actions()) {
-        names << menu->text();
-        for (QAction *item : menu->menu()->actions())
-            names << item->objectName();
+    QMap<QString, QByteArray> files;
+    QDirIterator it(layout().root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(path, file.readAll());
     }
-    return names;
+    return files;
 }
 
-void OptionsFixture::writeMarkingProgram(const QString &relativePath, const QString &marker)
+QStringList OptionsFixture::changedFiles(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
 {
-    const QString path = layout().filerFolder + relativePath;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile program(path);
-    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-    program.write("#!/bin/sh\necho \"$0 $@\" >> '" + QFile::encodeName(marker) + "'\n");
-    program.close();
-    program.setPermissions(program.permissions() | QFile::ExeOwner);
+    QStringList changed;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()) || after.value(it.key()) != it.value())
+            changed << it.key();
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()))
+            changed << it.key();
+    }
+    return changed;
+}
+
+QVariant OptionsFixture::param(const QString &name) const
+{
+    if (paramRows(name) == 0)
+        return QStringLiteral("<none>");
+    return valueIn(layout().mainFile(), QStringLiteral("SELECT ParamValue FROM Param WHERE ParamName = ?"), {name});
+}
+
+qint64 OptionsFixture::paramRows(const QString &name) const
+{
+    return valueIn(layout().mainFile(), QStringLiteral("SELECT COUNT(*) FROM Param WHERE ParamName = ?"), {name})
+        .toLongLong();
+}
+
+QString OptionsFixture::iniValue(const QString &path, const QString &section, const QString &key) const
+{
+    const IniFile ini(path);
+    return ini.contains(section, key) ? ini.read(section, key) : QStringLiteral("<none>");
 }
 
 } // namespace zym::test

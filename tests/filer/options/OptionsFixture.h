@@ -1,38 +1,35 @@
-// OptionsFixture: an office's files with the logged-on user's mailbox current, a recording desktop opener, the maker's site set and a crontab of the test's own.
+// OptionsFixture: the settings dialogs opened for real over an office's files, with the files' bytes to compare and the filing screen recorded.
 #pragma once
 
-#include "filer/mailstore/CronTable.h"
-
-#include "platform/process/RecordingDesktopOpener.h"
 #include "tests/filer/core/FilerWorkFixture.h"
+#include "tests/filer/lists/RecordingScreen.h"
+#include "tests/filer/records/ui/DialogControls.h"
 
-#include <QString>
-#include <QStringList>
-
-class QMenuBar;
+#include <QByteArray>
+#include <QMap>
 
 namespace zym::test {
 
-class OptionsFixture : public FilerWorkFixture {
+class OptionsFixture : public FilerWorkFixture, protected DialogControls {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A field of the mailbox's row, read from outside.
-    QVariant mailboxField(const QString &field) const;
-    void setMailboxField(const QString &field, const QVariant &value);
-    QString crontabText() const;
-    // The captions of a dialog's menus, each followed by the names of its items.
-    static QStringList menuNames(const QMenuBar *bar);
-    // Writes a program file of the test's own that leaves a marker file when it runs.
-    void writeMarkingProgram(const QString &relativePath, const QString &marker);
+    // Every file of the office, by path, with its bytes.
+    QMap<QString, QByteArray> officeFiles() const;
+    // The paths whose bytes differ between two takes (added and removed files too).
+    static QStringList changedFiles(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after);
+    // ParamValue of the row (Null: no value; "<none>": no row).
+    QVariant param(const QString &name) const;
+    qint64 paramRows(const QString &name) const;
+    QString agentIniPath() const { return layout().agentFolder + QStringLiteral("ZymAgent.Ini"); }
+    // A key's value ("<none>": no such key).
+    QString iniValue(const QString &path, const QString &section, const QString &key) const;
 
-    RecordingDesktopOpener m_opener;
-    QString m_crontab;
+    RecordingScreen m_screen;
 
 private:
-    DesktopOpener *m_previousOpener = nullptr;
-    CronTableTarget m_previousTarget;
+    FilingScreenLink *m_previousScreen = nullptr;
 };
 
 } // namespace zym::test

@@ -6,7 +6,7 @@
 #include "common/ParamIni.h"
 #include "platform/ini/IniFile.h"
 
-#include "tests/filer/options/OptionsFixture.h"
+#include "tests/filer/options/MyOptionsFixture.h"
 
 #include <QCheckBox>
 #include <QMenu>
@@ -16,7 +16,7 @@
 namespace zym::test {
 namespace {
 
-class OptionsDeveloper : public OptionsFixture {
+class OptionsDeveloper : public MyOptionsFixture {
 protected:
     QString agentIni() const { return layout().agentFolder + QStringLiteral("ZymAgent.Ini"); }
     QString filerKey(const QString &key) const { return readParamIni(iniPath(), QStringLiteral("Params"), key, false); }

@@ -7,7 +7,7 @@
 
 #include "filer/core/Globals.h"
 
-#include "tests/filer/options/OptionsFixture.h"
+#include "tests/filer/options/MyOptionsFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,11 +25,11 @@ const QStringList kMarks{QStringLiteral("LastImportedMsgEntryID_Inbox"), QString
                          QStringLiteral("LastImported_MsgDateTime_Inbox"),
                          QStringLiteral("LastImported_MsgDateTime_SentItems")};
 
-class OptionsMy : public OptionsFixture {
+class OptionsMy : public MyOptionsFixture {
 protected:
     void SetUp() override
     {
-        OptionsFixture::SetUp();
+        MyOptionsFixture::SetUp();
         setMailboxField(QStringLiteral("ZymTimerIntervalMinutes"), 20);
         setMailboxField(QStringLiteral("EmailActionLink_StartDate"), QStringLiteral("2024-03-01 00:00:00"));
         setMarks();
@@ -38,7 +38,7 @@ protected:
     void TearDown() override
     {
         closeAll();
-        OptionsFixture::TearDown();
+        MyOptionsFixture::TearDown();
     }
 
     void setMarks()

@@ -5,36 +5,54 @@
 #include "filer/screen/QtFilingScreenLink.h"
 #include "filer/screen/TreeWidgetTree.h"
 #include "filer/screen/frmFiler.h"
+#include "filer/screen/frmFiler_Filter.h"
 
 #include "filer/lists/EmailListMethods.h"
+#include "filer/lists/EmailPreview.h"
 #include "filer/lists/RecordDialogs.h"
+#include "filer/lists/TreeKeys.h"
 #include "filer/records/ui/frmCompany_Edit.h"
+#include "filer/records/ui/frmEmail_Edit.h"
 
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerRecordRoutines.h"
 #include "filer/core/FilerStartUp.h"
 #include "filer/core/Globals.h"
+#include "filer/core/ScreenWork.h"
 #include "tests/filer/core/FilerDataFixture.h"
+#include "tests/filer/core/RecordingEntryPoints.h"
 #include "tests/filer/lists/RecordingDialogs.h"
 
 #include "common/FileHelpers.h"
+#include "common/ParamTable.h"
 #include "common/SystemHelpers.h"
+#include "demo/MailMessage.h"
+#include "platform/process/RecordingDesktopOpener.h"
 #include "schema/Schema.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <map>
 #include <optional>
 
 namespace zym::test {
@@ -613,6 +631,533 @@ TEST_F(FilingScreen, ClickingAnEmailShowsItsContactsFavourites)
     EXPECT_EQ(gnCurCompanyContactID, contactOf("accounts@millbrook-timber.example"));
     EXPECT_EQ(dumpTree(m_screen->favouritesTree()), junkAndPersonal + QStringLiteral("\nCom4 | Millbrook Timber Supplies"));
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FilingScreen, AnEmailSavedInItsDialogShowsInTheListAndADeletedOneLeavesIt)
+{
+    const QString subject = kNotAllocated.first();
+    const qint32 id = m_list->model()->index(lineOf(subject), 0).data().toInt();
+    ASSERT_NE(id, 0);
+    const int lines = m_list->model()->rowCount();
+    gnCurEmailID = id;
+    {
+        frmEmail_Edit dialog;
+        dialog.show();
+        dialog.findChild<QLineEdit *>(QStringLiteral("txtEmailSubject"))->setText(QStringLiteral("Office closure, revised"));
+        dialog.cmdSave_Click();
+    }
+    EXPECT_TRUE(subjects().contains(QStringLiteral("Office closure, revised")));
+    EXPECT_FALSE(subjects().contains(subject));
+    EXPECT_EQ(m_list->model()->rowCount(), lines);
+
+    gnCurEmailID = id;
+    {
+        frmEmail_Edit dialog;
+        dialog.show();
+        m_ui.queueConfirm(true);
+        dialog.findChild<QPushButton *>(QStringLiteral("cmdDelete"))->click();
+        // The line goes at once, before the list is shown again.
+        EXPECT_EQ(m_list->model()->rowCount(), lines - 1);
+    }
+    EXPECT_EQ(m_list->model()->rowCount(), lines - 1);
+    EXPECT_FALSE(subjects().contains(QStringLiteral("Office closure, revised")));
+    EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail_List WHERE EmailID = ?"), {id}).value().toInt(), 0);
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("*** Email deleted ***")});
+}
+
+} // namespace
+} // namespace zym::test
+
+namespace zym::test {
+namespace {
+
+// The filing screen's own actions: preview, message opening, searches, folder-edit mode, the
+// filter dialog, the refresh timer, and the hand-overs to the agent through the real launcher.
+class FilingScreenActions : public FilingScreen {
+protected:
+    void SetUp() override
+    {
+        FilingScreen::SetUp();
+        m_previousOpener = DesktopOpener::setCurrent(&m_opener);
+    }
+    void TearDown() override
+    {
+        DesktopOpener::setCurrent(m_previousOpener);
+        FilingScreen::TearDown();
+    }
+
+    qint32 emailIdOf(int row) const { return m_list->model()->index(row, 0).data().toInt(); }
+    QStringList errors() const { return shown(UiCallKind::Error); }
+    QString confirmed() const
+    {
+        const std::vector<UiCall> asked = m_ui.callsOf(UiCallKind::Confirm);
+        return asked.empty() ? QString() : asked.back().text;
+    }
+    // Ticks the refresh timer as often as it takes to make a rebuild due (the demo's interval is
+    // the default, 30 minutes).
+    void tickUntilDue()
+    {
+        for (int tick = 0; tick <= m_screen->refreshCount().intervalMins; ++tick)
+            m_screen->zTimer_Execute();
+    }
+    QVariant emailValue(const QString &sql, const QVariantList &binds = {}) const
+    {
+        return valueIn(m_demo.emailFile(), sql, binds);
+    }
+    void runOnEmails(const QString &sql, const QVariantList &binds = {}) const
+    {
+        runIn(m_demo.emailFile(), sql, binds);
+    }
+    // Runs the event loop until the e-mail data file answers the query with the value, or a
+    // minute and a half has passed.
+    bool awaitEmails(const QString &sql, const QVariant &value) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 90000) {
+            if (emailValue(sql) == value)
+                return true;
+            QTest::qWait(200);
+        }
+        return false;
+    }
+
+    RecordingDesktopOpener m_opener;
+
+private:
+    DesktopOpener *m_previousOpener = nullptr;
+};
+
+// The launcher beside the agent, started by the screen as the user would; the agent runs without a
+// display, so no box of its own can wait for an answer.
+class FilingScreenWithTheAgent : public FilingScreenActions {
+protected:
+    void SetUp() override
+    {
+        FilingScreenActions::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QString launcher = m_demo.startupFolder + QStringLiteral("startup");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_STARTUP), launcher));
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            m_savedEnvironment.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            qunsetenv(name);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_tmp.path() + QStringLiteral("/config")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_tmp.path() + QStringLiteral("/cache")));
+    }
+    void TearDown() override
+    {
+        for (const auto &[name, value, set] : m_savedEnvironment) {
+            if (set)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
+        FilingScreenActions::TearDown();
+    }
+
+private:
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool set;
+    };
+    QList<Saved> m_savedEnvironment;
+};
+
+TEST_F(FilingScreenActions, ClickingAnEmailPreviewsItsTextDateAndContact)
+{
+    clickLine(1);
+    const qint32 second = emailIdOf(1);
+    EXPECT_EQ(m_screen->txtPreviewPane()->toPlainText(), QString(previewBodyText(second)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_FALSE(m_screen->txtPreviewPane()->toPlainText().isEmpty());
+    EXPECT_EQ(text("lblEmailDate"), column(4).at(1));
+    EXPECT_EQ(text("lblContactEmail"), column(2).at(1));
+
+    // Several lines of the Not Allocated list have no one e-mail to show.
+    const QPoint at = m_list->visualRect(m_list->model()->index(2, 2)).center();
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_EQ(text("lblEmailDate"), column(4).at(1));
+
+    // The Allocated Not Filed list previews the clicked line, the favourites staying as they are.
+    clickEntry(m_screen->ListView2(), 1);
+    const int favourites = m_screen->TreeView3()->topLevelItemCount();
+    clickLine(0);
+    EXPECT_EQ(text("lblEmailDate"), column(4).at(0));
+    EXPECT_EQ(text("lblContactEmail"), column(2).at(0));
+    EXPECT_EQ(m_screen->TreeView3()->topLevelItemCount(), favourites);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FilingScreenActions, LoadOpensTheSavedMessageOnlyFromItsOwnFolders)
+{
+    clickEntry(m_screen->ListView2(), 2); // Filed: their messages lie in the document folders
+    clickLine(0);
+    const qint32 email = emailIdOf(0);
+    const QString saved = emailMessageFile(email);
+    ASSERT_TRUE(QFile::exists(saved)) << saved.toStdString();
+
+    control<QAbstractButton>("cmdLoadMessage")->click();
+    EXPECT_EQ(m_opener.opened(), QStringList{saved});
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(m_ui.statusVisible());
+
+    // The row is read when Load is clicked; a file elsewhere on the disk is not opened, and a row
+    // without a location says so.
+    const QString elsewhere = m_tmp.path() + QStringLiteral("/elsewhere.eml");
+    ASSERT_TRUE(QFile::copy(saved, elsewhere));
+    const std::pair<QString, QString> rows[] = {
+        {elsewhere, elsewhere + QStringLiteral(" lies outside the holding area and the document folders; it is not opened.")},
+        {QString(), QStringLiteral(" does not Exist or is already open!")}};
+    for (const auto &[path, error] : rows) {
+        m_opener.clear();
+        m_ui.reset();
+        runOnEmails(QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ? WHERE EmailID = ?"),
+                    {QFileInfo(path).path().isEmpty() || path.isEmpty() ? QString() : QFileInfo(path).path() + QLatin1Char('/'),
+                     QFileInfo(path).fileName(), email});
+        control<QAbstractButton>("cmdLoadMessage")->click();
+        EXPECT_TRUE(m_opener.opened().isEmpty());
+        EXPECT_EQ(errors(), QStringList{error});
+        EXPECT_FALSE(m_ui.statusVisible());
+    }
+
+    m_ui.reset();
+    m_list->selectionModel()->clear();
+    control<QAbstractButton>("cmdLoadMessage")->click();
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("No Item selected in Source List!")});
+}
+
+TEST_F(FilingScreenActions, TheListSearchAppliesOnEnterAndItsCancelClearsTheTextAndTheFilters)
+{
+    QLineEdit *search = control<QLineEdit>("txtSearchText");
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("chantier"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(search->text(), QStringLiteral("chantier"));
+    EXPECT_EQ(subjects(), QStringList{"Réunion de chantier – façade nord"});
+
+    gnFilter_CompanyID = 3;
+    gnFilter_JobID = 4;
+    control<QAbstractButton>("cmdSearch_Cancel")->click();
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(gnFilter_CompanyID, 0);
+    EXPECT_EQ(gnFilter_JobID, 0);
+    EXPECT_EQ(subjects(), kNotAllocated);
+
+    // A record list is searched by its own loader.
+    choose("mnuOptCompanyList");
+    const int companies = m_list->model()->rowCount();
+    search->setText(QStringLiteral("no such company"));
+    control<QAbstractButton>("cmdSearch_Apply")->click();
+    EXPECT_EQ(m_list->model()->rowCount(), 0);
+    search->clear();
+    control<QAbstractButton>("cmdSearch_Apply")->click();
+    EXPECT_EQ(m_list->model()->rowCount(), companies);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FilingScreenActions, TheFolderSearchRebuildsTheTreeAndOpensTheGroupingInUse)
+{
+    QLineEdit *folders = m_screen->txtSearchFoldersText();
+    control<QAbstractButton>("cmdSearchFolders_Cancel")->click();
+    EXPECT_EQ(gnTreeMode, 0);
+    EXPECT_EQ(dumpTree(m_screen->destinationTree()), kRootsOnly);
+
+    // With no grouping in use the roots come back closed, all but "By Company/Contact".
+    folders->setText(QStringLiteral("Northgate"));
+    QTest::keyClick(folders, Qt::Key_Return);
+    EXPECT_EQ(folders->text(), QStringLiteral("Northgate"));
+    EXPECT_EQ(dumpTree(m_screen->destinationTree()), kRootsOnly);
+    for (const char *caption : {"By Client/Job", "By Job", "By Job/Discipline", "By Supplier", "By Prospect/Contact"})
+        EXPECT_FALSE(root(QLatin1String(caption))->isExpanded()) << caption;
+    EXPECT_TRUE(root(QStringLiteral("By Company/Contact"))->isExpanded());
+    EXPECT_EQ(gnTreeMode, 0);
+
+    // With "By Job" in use its jobs are built for the search and its root opened.
+    gnTreeMode = kTreeModeJob;
+    control<QAbstractButton>("cmdSearchFolders_Apply")->click();
+    EXPECT_TRUE(root(QStringLiteral("By Job"))->isExpanded());
+    EXPECT_GT(root(QStringLiteral("By Job"))->childCount(), 1);
+    EXPECT_FALSE(root(QStringLiteral("By Client/Job"))->isExpanded());
+    EXPECT_EQ(gnTreeMode, kTreeModeJob);
+
+    control<QAbstractButton>("cmdSearchFolders_Cancel")->click();
+    EXPECT_TRUE(folders->text().isEmpty());
+    EXPECT_EQ(gnTreeMode, 0);
+    EXPECT_EQ(dumpTree(m_screen->destinationTree()), kRootsOnly);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FilingScreenActions, FolderEditModeHidesTheSourceSideAndSwitchingBackRestoresEverything)
+{
+    const char *names[] = {"ListView1", "TreeView3", "txtPreviewPane", "lblPreview", "cmdRefreshSource", "cmdFileAll",
+                           "cmdDelete", "cmdRefresh", "cmdLoadMessage", "lblQuickAllocate", "lblForAction",
+                           "lblInboxAndSentItems", "TreeView2"};
+    std::map<std::string, bool> before;
+    for (const char *name : names)
+        before[name] = shownOnScreen(name);
+
+    control<QAbstractButton>("cmdFolderEditMode")->click();
+    EXPECT_TRUE(gfFolderEditModeYN);
+    EXPECT_EQ(text("cmdFolderEditMode"), QStringLiteral("Exit Edit Mode"));
+    EXPECT_EQ(text("lblFolderEditMode"), QStringLiteral("Exit Edit Mode"));
+    for (const char *name : {"ListView1", "TreeView3", "txtPreviewPane", "cmdRefreshSource", "cmdDelete", "cmdLoadMessage"})
+        EXPECT_FALSE(shownOnScreen(name)) << name;
+    EXPECT_TRUE(shownOnScreen("TreeView2"));
+
+    control<QAbstractButton>("lblFolderEditMode")->click();
+    EXPECT_FALSE(gfFolderEditModeYN);
+    EXPECT_EQ(text("cmdFolderEditMode"), QStringLiteral("Folder Edit Mode"));
+    for (const char *name : names)
+        EXPECT_EQ(shownOnScreen(name), before[name]) << name;
+}
+
+TEST_F(FilingScreenActions, TheFiltersLabelTurnsTheSelectorsOffAndOn)
+{
+    control<QAbstractButton>("lblFiltersOnYN")->click();
+    EXPECT_FALSE(m_screen->fFiltersOnYN);
+    EXPECT_EQ(text("lblFiltersOnYN"), QStringLiteral("Filters &On"));
+    EXPECT_FALSE(shownOnScreen("TreeView0"));
+    control<QAbstractButton>("lblFiltersOnYN")->click();
+    EXPECT_TRUE(m_screen->fFiltersOnYN);
+    EXPECT_EQ(text("lblFiltersOnYN"), QStringLiteral("Filters &Off"));
+    EXPECT_TRUE(shownOnScreen("TreeView0"));
+}
+
+TEST_F(FilingScreenActions, TheFilterDialogFillsItsBoxesOnFocusAndAppliesOrPutsTheCompanyBack)
+{
+    clickEntry(m_screen->ListView2(), 2); // Filed: "Other Filters" is offered
+    control<QLineEdit>("txtAgeDays_Filed")->setText(QStringLiteral("30"));
+    const auto openFilter = [this] {
+        control<QAbstractButton>("lblShowFilter")->click();
+        frmFiler_Filter *filter = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<frmFiler_Filter *>(widget); found && found->isVisible())
+                filter = found;
+        return filter;
+    };
+    const auto focus = [](QWidget *box, QEvent::Type type) {
+        QFocusEvent event(type, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &event);
+    };
+    const auto entries = [](const QComboBox *box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+
+    frmFiler_Filter *filter = openFilter();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(openFilter(), filter) << "a second click brings the open dialog to the front";
+    EXPECT_EQ(filter->windowTitle(), QStringLiteral("Email Filing"));
+    EXPECT_EQ(filter->txtAgeDays_Filed()->text(), QStringLiteral("30"));
+    // Nothing is read until a box gets the focus.
+    for (QComboBox *box : {filter->cboCompanyID(), filter->cboCompanyContactID(), filter->cboJobID(),
+                           filter->cboUserIDNo(), filter->cboMailboxID()})
+        EXPECT_EQ(entries(box), QStringList{"0-ALL"}) << box->objectName().toStdString();
+
+    focus(filter->cboCompanyID(), QEvent::FocusIn);
+    const int kestrel = static_cast<int>(entries(filter->cboCompanyID()).indexOf(QStringLiteral("Kestrel Structural Engineers")));
+    ASSERT_GT(kestrel, 0) << entries(filter->cboCompanyID()).join(QLatin1Char('|')).toStdString();
+    filter->cboCompanyID()->setCurrentIndex(kestrel);
+    focus(filter->cboCompanyID(), QEvent::FocusOut);
+    const qint32 kestrelId = filter->cboCompanyID()->itemData(kestrel).toInt();
+    EXPECT_EQ(gnFilter_CompanyID, kestrelId);
+    focus(filter->cboCompanyContactID(), QEvent::FocusIn);
+    const QStringList contacts = entries(filter->cboCompanyContactID());
+    EXPECT_EQ(contacts.first(), QStringLiteral("0-ALL"));
+    EXPECT_GT(contacts.size(), 1);
+    for (int i = 1; i < contacts.size(); ++i)
+        EXPECT_EQ(valueIn(m_demo.mainFile(),
+                          QStringLiteral("SELECT CompanyID FROM CompanyContact WHERE Email = ?"), {contacts.at(i)})
+                      .toInt(),
+                  kestrelId)
+            << contacts.at(i).toStdString();
+
+    // Cancel puts the company filter back, also when the focus leaves the company box as the dialog
+    // goes; the list is not rebuilt.
+    const QStringList filed = subjects();
+    QObject::connect(filter, &QDialog::finished, filter, [&focus, filter] { focus(filter->cboCompanyID(), QEvent::FocusOut); });
+    filter->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+    EXPECT_EQ(gnFilter_CompanyID, 0);
+    EXPECT_EQ(subjects(), filed);
+
+    // Apply narrows the list to the company's filed mail and takes the age as typed.
+    filter = openFilter();
+    ASSERT_NE(filter, nullptr);
+    focus(filter->cboCompanyID(), QEvent::FocusIn);
+    filter->cboCompanyID()->setCurrentIndex(kestrel);
+    filter->txtAgeDays_Filed()->setText(QStringLiteral("60"));
+    filter->findChild<QPushButton *>(QStringLiteral("cmdApply"))->click();
+    EXPECT_EQ(gnFilter_CompanyID, kestrelId);
+    EXPECT_EQ(control<QLineEdit>("txtAgeDays_Filed")->text(), QStringLiteral("60"));
+    EXPECT_FALSE(subjects().isEmpty());
+    EXPECT_LT(subjects().size(), filed.size());
+    EXPECT_FALSE(m_list->selectionModel()->currentIndex().isValid());
+
+    // Opened again with the filter set, the company box shows it; "0-ALL" in the contact box keeps
+    // the contact filter as it is.
+    gnFilter_CompanyContactID = 77;
+    filter = openFilter();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->cboCompanyID()->currentText(), QStringLiteral("Kestrel Structural Engineers"));
+    EXPECT_EQ(filter->cboCompanyContactID()->currentText(), QStringLiteral("0-ALL"));
+    filter->close();
+    EXPECT_EQ(gnFilter_CompanyContactID, 77);
+    EXPECT_EQ(gnFilter_CompanyID, kestrelId);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FilingScreenActions, TheListIsRebuiltEveryIntervalPlusOneMinutesButNeverInsideADialogOrAHandOver)
+{
+    EXPECT_EQ(m_screen->Timer1()->interval(), 60000);
+    EXPECT_TRUE(m_screen->Timer1()->isActive());
+    EXPECT_EQ(m_screen->refreshCount().intervalMins, 30);
+    EXPECT_EQ(m_screen->refreshCount().stepMins, 1);
+    QSignalSpy rebuilds(&m_screen->listView1().model(), &QAbstractItemModel::modelReset);
+
+    for (int tick = 0; tick < 30; ++tick)
+        m_screen->zTimer_Execute();
+    EXPECT_EQ(rebuilds.count(), 0);
+    m_screen->zTimer_Execute();
+    EXPECT_EQ(rebuilds.count(), 1);
+
+    // A tick that falls due inside a modal dialog waits until the dialog has closed.
+    rebuilds.clear();
+    QDialog dialog(m_screen);
+    int insideTheDialog = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        tickUntilDue();
+        EXPECT_TRUE(m_screen->refreshDue());
+        QTimer::singleShot(1200, &dialog, [&] {
+            insideTheDialog = static_cast<int>(rebuilds.count());
+            dialog.accept();
+        });
+    });
+    dialog.exec();
+    EXPECT_EQ(insideTheDialog, 0);
+    QTRY_COMPARE(rebuilds.count(), 1);
+    EXPECT_FALSE(m_screen->refreshDue());
+
+    // And one that falls due while an operation waits with the windows running waits for its end.
+    rebuilds.clear();
+    {
+        const ScreenWork handOver;
+        tickUntilDue();
+        QTest::qWait(1200);
+        EXPECT_EQ(rebuilds.count(), 0);
+    }
+    QTRY_COMPARE(rebuilds.count(), 1);
+    EXPECT_EQ(m_screen->refreshCount().minsCount, 0);
+}
+
+TEST_F(FilingScreenActions, AutoAllocateMakesTheEmailsWithAContactReadyToFile)
+{
+    // The demo's not-allocated mail comes from unknown senders: two of them are given a contact,
+    // one of which still needs its job.
+    const QVariant contact = valueIn(m_demo.mainFile(), QStringLiteral("SELECT MIN(CompanyContactID) FROM CompanyContact"));
+    runOnEmails(QStringLiteral("UPDATE Email SET CompanyContactID = ?, FileToJobYN = 0 WHERE EmailSubject = ?"),
+                {contact, kNotAllocated.at(0)});
+    runOnEmails(QStringLiteral("UPDATE Email SET CompanyContactID = ?, FileToJobYN = 1 WHERE EmailSubject = ?"),
+                {contact, kNotAllocated.at(1)});
+    control<QAbstractButton>("cmdRefresh")->click();
+    ASSERT_EQ(subjects(), kNotAllocated);
+
+    control<QAbstractButton>("lblQuickAllocate")->click();
+    EXPECT_EQ(confirmed(), QStringLiteral("Update status from 'Not Allocated' To 'Allocated Not Filed', where Contact "
+                                          "has been assigned and allocation to a Job is not required "));
+    EXPECT_EQ(subjects(), kNotAllocated); // answered No
+
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("lblQuickAllocate")->click();
+    EXPECT_EQ(subjects(), kNotAllocated.mid(1));
+    for (const QString &subject : kNotAllocated) {
+        const bool ready = emailValue(QStringLiteral("SELECT ReadyToFileYN FROM Email WHERE EmailSubject = ?"), {subject}).toBool();
+        EXPECT_EQ(ready, subject == kNotAllocated.at(0)) << subject.toStdString();
+    }
+    EXPECT_FALSE(m_ui.statusVisible());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FilingScreenActions, ImportWithoutAMailboxStartsNothingButStillReloadsTheList)
+{
+    RecordingEntryPoints agent;
+    gnMailboxID = 0;
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    EXPECT_TRUE(agent.calls.isEmpty()); // answered No
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    EXPECT_TRUE(agent.calls.isEmpty());
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("MailboxID = 0 !!!!")});
+    EXPECT_FALSE(gfRefreshListYN);
+
+    gnMailboxID = 1;
+    m_screen->zImport(false);
+    EXPECT_EQ(agent.calls, QStringList{QStringLiteral("ZymAgent_Import(1, shown)")});
+    EXPECT_EQ(m_ui.callsOf(UiCallKind::Confirm).size(), 2u);
+}
+
+TEST_F(FilingScreenWithTheAgent, ImportHandsTheMailboxToTheAgentAndTheListShowsTheNewMail)
+{
+    demo::OfficeBuilder office(m_tmp.path() + QStringLiteral("/demo"));
+    demo::MailMessage message;
+    message.from(QStringLiteral("Sam Reid"), QStringLiteral("sam.reid@example.org"))
+        .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
+        .subject(QStringLiteral("Roof inspection next week"))
+        .date(QDateTime::currentDateTime().addSecs(-60))
+        .body(QStringLiteral("Can we meet on site on Tuesday?"));
+    ASSERT_TRUE(office.deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
+    const QString imported = QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject = 'Roof inspection next week'");
+
+    // No starts nothing.
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    EXPECT_EQ(confirmed(), QStringLiteral("Import Emails"));
+    QTest::qWait(1500);
+    EXPECT_EQ(emailValue(imported).toInt(), 0);
+
+    // A refresh that falls due while the screen waits for the launcher waits for the hand-over.
+    QSignalSpy rebuilds(&m_screen->listView1().model(), &QAbstractItemModel::modelReset);
+    int duringTheHandOver = -1;
+    QTimer::singleShot(0, m_screen, [&] {
+        tickUntilDue();
+        duringTheHandOver = static_cast<int>(rebuilds.count());
+    });
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    EXPECT_EQ(duringTheHandOver, 0);
+    EXPECT_FALSE(gfRefreshListYN); // the list was reloaded at once
+    ASSERT_TRUE(awaitEmails(imported, 1));
+    control<QAbstractButton>("cmdRefresh")->click();
+    EXPECT_TRUE(subjects().contains(QStringLiteral("Roof inspection next week")));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FilingScreenWithTheAgent, FileHandsTheAllocatedEmailsToTheAgentAndRefreshesTheListEvenAfterNo)
+{
+    clickEntry(m_screen->ListView2(), 1); // Allocated Not Filed
+    const QStringList allocated = subjects();
+    ASSERT_EQ(allocated.size(), 2);
+
+    // No files nothing, but the list is still read again from the e-mail data file.
+    runOnEmails(QStringLiteral("UPDATE Email SET EmailSubject = 'Renamed meanwhile' WHERE EmailSubject = ?"),
+                {allocated.first()});
+    control<QAbstractButton>("cmdFileAll")->click();
+    EXPECT_EQ(confirmed(), QStringLiteral("File all allocated emails. (Unread emails will NOT be included)\r\n"));
+    EXPECT_TRUE(subjects().contains(QStringLiteral("Renamed meanwhile")));
+    QTest::qWait(1500);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1")).toInt(), 2);
+
+    // The demo's allocated mail is still unread: filed only where the office says so.
+    Set_Param(QStringLiteral("FileUnReadYN"), QStringLiteral("-1"));
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdFileAll")->click();
+    EXPECT_EQ(confirmed(), QStringLiteral("File all allocated emails.\r\n"));
+    ASSERT_TRUE(awaitEmails(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1"), 0));
+    control<QAbstractButton>("cmdRefresh")->click();
+    EXPECT_TRUE(subjects().isEmpty());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerStartUp.h"
 #include "filer/core/Globals.h"
+#include "filer/options/frmHelpAbout.h"
 #include "filer/options/frmParams.h"
 #include "filer/screen/QtFilerSeams.h"
 #include "filer/screen/frmFiler.h"
 #include "tests/filer/core/FilerDataFixture.h"
+#include "tests/filer/core/RecordingEntryPoints.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 
 #include <optional>
@@ -72,8 +75,13 @@ TEST_F(FilerMainWindow, TheMainWindowIsAFrameAroundItsWorkArea)
     EXPECT_EQ(window.mnuAdminOptions(1)->text(), QStringLiteral("Admin-Options"));
     EXPECT_EQ(window.mnuAdminOptions(0), nullptr);
     EXPECT_EQ(window.mnuQuit()->text(), QStringLiteral("QUIT"));
-    EXPECT_EQ(window.menuBar()->actions(),
-              (QList<QAction *>{window.menuView()->menuAction(), window.mnuAdminOptions(1), window.mnuQuit()}));
+    QStringList bar;
+    for (const QAction *entry : window.menuBar()->actions())
+        if (entry->isVisible())
+            bar << entry->objectName() + QLatin1Char('=') + entry->text();
+    // The Outlook-Link menu is switched off.
+    EXPECT_EQ(bar, (QStringList{"=View", "mnuAdminOptions=Admin-Options", "mnuMyOptions=My-Options", "=Help", "mnuQuit=QUIT"}));
+    EXPECT_EQ(window.menuView()->menuAction(), window.menuBar()->actions().first());
     QStringList entries;
     for (const QAction *entry : window.menuView()->actions())
         entries << entry->text();
@@ -81,6 +89,54 @@ TEST_F(FilerMainWindow, TheMainWindowIsAFrameAroundItsWorkArea)
                                     "Company List", "Company Contact List", "Job List", "Disciplines / Staff Groups",
                                     "Favourite-Folder-List"}));
     EXPECT_EQ(MDIForm1::existing(), &window);
+}
+
+TEST_F(FilerMainWindow, TheOptionsAndHelpEntriesOpenTheirWindowsAndTheSwitchedOffOnesCannotBeChosen)
+{
+    MDIForm1 window;
+    RecordingEntryPoints entry;
+    const auto choose = [&window](const char *name) {
+        QAction *found = window.findChild<QAction *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        if (found)
+            found->trigger();
+    };
+
+    QStringList help;
+    for (const QAction *item : window.mnuHelp()->actions())
+        if (item->isVisible())
+            help << item->text();
+    EXPECT_EQ(help, (QStringList{"Help - Overview", "Demo-Video", "Help - About"}));
+    for (const char *name : {"mnuOutlookLink", "mnuInstallUpdate"}) {
+        const QAction *off = window.findChild<QMenu *>(QLatin1String(name))
+                                 ? window.findChild<QMenu *>(QLatin1String(name))->menuAction()
+                                 : window.findChild<QAction *>(QLatin1String(name));
+        ASSERT_NE(off, nullptr) << name;
+        EXPECT_FALSE(off->isEnabled()) << name;
+        EXPECT_FALSE(off->isVisible()) << name;
+    }
+
+    choose("mnuMyOptions");
+    choose("mnuUserGuide");
+    choose("mnuDemoVideo");
+    EXPECT_EQ(entry.calls, (QStringList{"showFrmOptionsMy", "zShow_HelpOverview", "zShow_VideoHelp"}));
+    choose("mnuOptHelpAbout");
+    EXPECT_TRUE(shown(UiCallKind::Message).isEmpty());
+    QPointer<frmHelpAbout> about = frmHelpAbout::showOne();
+    ASSERT_FALSE(about.isNull());
+    EXPECT_TRUE(about->isVisible());
+    delete about.data();
+
+    // Admin-Options stays shut while the settings lock refuses; it opens for an administrator.
+    entry.calls.clear();
+    m_ui.queueInputCancel();
+    window.mnuAdminOptions(1)->trigger();
+    EXPECT_TRUE(entry.calls.isEmpty());
+    ASSERT_EQ(m_ui.callsOf(UiCallKind::Input).size(), 1u);
+    EXPECT_EQ(m_ui.callsOf(UiCallKind::Input).front().echo, InputEcho::Masked);
+    gnUserLevelID = 1;
+    window.mnuAdminOptions(1)->trigger();
+    EXPECT_EQ(entry.calls, QStringList{"showFrmOptions"});
 }
 
 TEST_F(FilerMainWindow, TheAdminMenuIsShownOnTheOneMainWindowMadeWhenMissing)

@@ -238,6 +238,87 @@ TEST(FileOpsMove, ByCopyKilledHalfWayLeavesNoTemporaryFile)
     EXPECT_EQ(entries(tmp.filePath(QStringLiteral("out"))), QStringList());
 }
 
+// Writes text to the descriptor; "fail" stands for a writer that fails half-way.
+QString writeText(int fd, const QByteArray &text)
+{
+    if (::write(fd, text.constData(), static_cast<size_t>(text.size())) != text.size())
+        return QStringLiteral("short write");
+    return text.startsWith("fail") ? QStringLiteral("the writer failed") : QString();
+}
+
+TEST(FileOpsNewFile, TakesItsNameOnlyWhenWrittenWholeAndNeverReplacesAFile)
+{
+    struct Case {
+        const char *name;
+        QByteArray existing; // empty: no file at the name beforehand
+        QByteArray text;
+        bool ok;
+        int code;
+        QByteArray after;    // the file's bytes afterwards; empty: no file
+    };
+    const Case cases[] = {
+        {"a new name, later flush", {}, "message text", true, 0, "message text"},
+        {"a name that is taken", "kept", "new text", false, code(FileError::AlreadyExists), "kept"},
+        {"a writer that fails", {}, "fail after a while", false, code(FileError::Failed), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        const QString path = tmp.filePath(QStringLiteral("m.eml"));
+        if (!c.existing.isEmpty())
+            tmp.write(QStringLiteral("m.eml"), c.existing);
+        const std::optional<Status> written =
+            writeNewFile(path, Flush::Later, [&](int fd) { return writeText(fd, c.text); });
+        if (!written)
+            GTEST_SKIP() << "this file system makes no files without a name";
+        EXPECT_EQ(written->ok(), c.ok) << written->errorText().toStdString();
+        if (!c.ok) {
+            EXPECT_EQ(codeOf(*written), c.code);
+        }
+        EXPECT_EQ(entries(tmp.path()), c.after.isEmpty() ? QStringList() : QStringList{QStringLiteral("m.eml")});
+        if (!c.after.isEmpty()) {
+            EXPECT_EQ(tmp.read(QStringLiteral("m.eml")), c.after);
+        }
+    }
+}
+
+TEST(FileOpsNewFile, KilledHalfWayLeavesNothing)
+{
+    TempFolder tmp;
+    const QString path = tmp.filePath(QStringLiteral("m.eml"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        (void)writeNewFile(path, Flush::Later, [&](int fd) {
+            (void)writeText(fd, QByteArray(4096, 'x'));
+            (void)::write(ready[1], "r", 1);
+            ::pause();
+            return QString();
+        });
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(entries(tmp.path()), QStringList());
+}
+
+TEST(FileOpsFlush, FlushesTheFolderFileSystemAndReportsAMissingFolder)
+{
+    TempFolder tmp;
+    EXPECT_TRUE(flushFileSystem(tmp.path()).ok());
+    const Status missing = flushFileSystem(tmp.filePath(QStringLiteral("gone")));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(codeOf(missing), code(FileError::NotFound));
+}
+
 TEST(FileOpsMove, ByCopyTakesTheCopyBackWhenTheSourceCannotGo)
 {
     if (::geteuid() == 0)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,36 @@ TEST(IniFileWrite, KeepsTheFilePermissions)
     IniFile ini(path);
     ASSERT_TRUE(ini.write(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2")).ok());
     EXPECT_EQ(modeOf(path), 0640u);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+
+TEST(IniFileWrite, AValueTheKeyHoldsAlreadyLeavesTheFileAsItIs)
+{
+    TempFolder tmp;
+    const QByteArray before = "[Status]\nFilingNeededYN = NO\n";
+    const QString path = tmp.write(QStringLiteral("ZymAgent.Ini"), before);
+    IniFile ini(path);
+    const ino_t inode = inodeOf(path);
+    // The same value, also in another case of the key's name: the file is not written again, and
+    // the write does not wait for another program that holds the file.
+    {
+        QLockFile other(path + QStringLiteral(".lock"));
+        ASSERT_TRUE(other.tryLock(0));
+        ASSERT_TRUE(ini.write(QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QStringLiteral("NO")).ok());
+        ASSERT_TRUE(ini.write(QStringLiteral("status"), QStringLiteral("filingneededyn"), QStringLiteral("NO")).ok());
+    }
+    EXPECT_EQ(inodeOf(path), inode);
+    EXPECT_EQ(tmp.read(QStringLiteral("ZymAgent.Ini")), before);
+    // Another value is written as ever.
+    ASSERT_TRUE(ini.write(QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QStringLiteral("YES")).ok());
+    EXPECT_NE(inodeOf(path), inode);
+    EXPECT_EQ(ini.read(QStringLiteral("Status"), QStringLiteral("FilingNeededYN")), QStringLiteral("YES"));
 }
 
 TEST(IniFileWrite, UnwritablePlacesFailCleanly)

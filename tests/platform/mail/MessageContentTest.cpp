@@ -184,6 +184,32 @@ TEST_F(MessageContentTest, AttachmentsAndEmbeddedMessagesAreSavedAsFiles)
     EXPECT_TRUE(parsed.body.contains(QStringLiteral("Item 1: budget.")));
 }
 
+// The import's saves, flushed by the caller later: a message file is made only under a free name,
+// an attachment goes into the name reserved for it, and a link put in its place is not written through.
+TEST_F(MessageContentTest, SavesLeftForALaterFlushKeepToTheirNames)
+{
+    const Message nested = deliver(test::fixture(QStringLiteral("nested-multipart.eml")));
+    const QString messagePath = m_temp.filePath(QStringLiteral("m.eml"));
+    ASSERT_TRUE(nested.saveAs(messagePath, files::Flush::Later).ok());
+    QFile message(messagePath);
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(MimeParser::parseMessage(message.readAll()).headers.subject.isEmpty());
+    const Status taken = nested.saveAs(messagePath, files::Flush::Later);
+    EXPECT_EQ(mailError(taken.error()), MailError::SaveFailed);
+
+    const Attachment plan = nested.attachments().at(1);
+    const QString reserved = m_temp.write(QStringLiteral("Plan A_5000.pdf"), QByteArray());
+    ASSERT_TRUE(plan.saveAsFile(reserved, files::Flush::Later).ok());
+    EXPECT_TRUE(m_temp.read(QStringLiteral("Plan A_5000.pdf")).startsWith("%PDF-1.4\n% fixture\n"));
+
+    const QString elsewhere = m_temp.write(QStringLiteral("elsewhere.txt"), "kept");
+    const QString link = m_temp.filePath(QStringLiteral("Plan A_5001.pdf"));
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    const Status refused = plan.saveAsFile(link, files::Flush::Later);
+    EXPECT_EQ(mailError(refused.error()), MailError::SaveFailed);
+    EXPECT_EQ(m_temp.read(QStringLiteral("elsewhere.txt")), QByteArray("kept"));
+}
+
 TEST_F(MessageContentTest, ALongBodyIsKeptUpToItsBoundAndAttachmentsAreSavedWhole)
 {
     QString body;

@@ -7,6 +7,7 @@
 #include "filer/records/ui/frmEmail_Extra.h"
 #include "filer/records/ui/frmGroup_Edit.h"
 #include "filer/records/ui/frmJob_Edit.h"
+#include "filer/records/ui/frmUser_Edit.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -51,6 +52,10 @@ void DrivenDialogs::show(RecordDialog dialog, bool modal)
     case RecordDialog::EmailExtra:
         calls << QStringLiteral("extra");
         drive<frmEmail_Extra>(extra);
+        return;
+    case RecordDialog::User:
+        calls << QStringLiteral("user(%1, %2)").arg(gnEditUserIDNo).arg(how);
+        drive<frmUser_Edit>(user);
         return;
     default:
         calls << QStringLiteral("other");

@@ -3,6 +3,7 @@
 
 #include "filer/lists/RecordDialogs.h"
 #include "tests/filer/records/RecordsFixture.h"
+#include "tests/filer/records/ui/DialogControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,24 +29,12 @@ public:
     std::function<void(QDialog &)> job;
     std::function<void(QDialog &)> group;
     std::function<void(QDialog &)> extra;
+    std::function<void(QDialog &)> user;
 };
 
-class DialogFixture : public RecordsFixture {
+class DialogFixture : public RecordsFixture, protected DialogControls {
 protected:
     void SetUp() override;
-
-    // A control of the dialog by its name; the test fails when there is none.
-    template <typename Control>
-    static Control *control(const QWidget &dialog, const QString &name)
-    {
-        auto *found = dialog.findChild<Control *>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
-    static QLineEdit *edit(const QWidget &dialog, const QString &name) { return control<QLineEdit>(dialog, name); }
-    static QComboBox *combo(const QWidget &dialog, const QString &name) { return control<QComboBox>(dialog, name); }
-    static QCheckBox *check(const QWidget &dialog, const QString &name) { return control<QCheckBox>(dialog, name); }
-    static void click(const QWidget &dialog, const QString &name) { control<QPushButton>(dialog, name)->click(); }
     // The focus coming into or leaving a control as the user moves it.
     static void enter(QWidget *control);
     static void leave(QWidget *control);

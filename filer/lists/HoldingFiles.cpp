@@ -1,0 +1,107 @@
+// HoldingFiles: deleting the old files of the holding folders that no unfiled e-mail still needs.
+#include "filer/lists/HoldingFiles.h"
+
+#include "filer/core/DataFiles.h"
+
+#include "common/DocumentFolders.h"
+#include "common/Messages.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <optional>
+
+namespace {
+
+// The file names the e-mails of the mailbox not yet filed (status 2) still name; nullopt after a
+// reported failure.
+std::optional<QSet<QString>> namesStillNeeded(qint32 mailboxId)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return std::nullopt;
+    const zym::Result<QList<QVariantMap>> rows = email->query(
+        QStringLiteral("SELECT EmailDocFileName AS Name FROM Email WHERE MailboxID = ? AND IFNULL(FiledStatusID, 0) <> 2 "
+                       "UNION SELECT f.FileName FROM EmailFile f JOIN Email e ON e.EmailID = f.EmailID "
+                       "WHERE e.MailboxID = ? AND IFNULL(e.FiledStatusID, 0) <> 2"),
+        {mailboxId, mailboxId});
+    if (!rows) {
+        ShowErr(QStringLiteral("zHoldingFiles_DeleteOld: ") + rows.errorText());
+        return std::nullopt;
+    }
+    QSet<QString> names;
+    for (const QVariantMap &row : rows.value())
+        names.insert(row.value(QStringLiteral("Name")).toString());
+    return names;
+}
+
+bool daysAllowed(qint32 days)
+{
+    if (days >= zym::kHoldingFilesMinimumDays)
+        return true;
+    ShowErr(QStringLiteral("Holding Area files younger than %1 day(s) are never deleted: they may belong to an import "
+                           "still running")
+                .arg(zym::kHoldingFilesMinimumDays));
+    return false;
+}
+
+qint64 deleteOld(qint32 mailboxId, qint32 days)
+{
+    const std::optional<QSet<QString>> needed = namesStillNeeded(mailboxId);
+    if (!needed)
+        return 0;
+    const QDateTime before = QDateTime::currentDateTime().addDays(-days);
+    qint64 deleted = 0;
+    for (const bool inbound : {true, false}) {
+        const QString folder = emGetf_HoldingFolder(inbound, mailboxId);
+        if (folder.isEmpty())
+            continue;
+        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo &file : files) {
+            if (file.lastModified() >= before || needed->contains(file.fileName()))
+                continue;
+            if (QFile::remove(file.filePath()))
+                ++deleted;
+            else
+                ShowErr(QStringLiteral("Cannot delete ") + file.filePath());
+        }
+    }
+    return deleted;
+}
+
+} // namespace
+
+qint64 zHoldingFiles_DeleteOld_One(qint32 mailboxId, qint32 days)
+{
+    if (!daysAllowed(days))
+        return 0;
+    ShowMessage(true, QStringLiteral("Deleting old Holding Files..."));
+    const qint64 deleted = deleteOld(mailboxId, days);
+    ShowMessage(false);
+    return deleted;
+}
+
+qint64 zHoldingFiles_DeleteOld_All(qint32 days)
+{
+    if (!daysAllowed(days))
+        return 0;
+    ShowMessage(true, QStringLiteral("Deleting old Holding Files ..."));
+    qint64 deleted = 0;
+    zym::Database *mailboxes = MailboxDB();
+    const zym::Result<QList<QVariantMap>> rows =
+        mailboxes ? mailboxes->query(QStringLiteral("SELECT MailboxID FROM zmtMailbox ORDER BY MailboxID"))
+                  : zym::Result<QList<QVariantMap>>(zym::makeError(QStringLiteral("The data file is not open")));
+    if (!rows)
+        ShowErr(QStringLiteral("zHoldingFiles_DeleteOld_All: ") + rows.errorText());
+    for (const QVariantMap &row : rows ? rows.value() : QList<QVariantMap>()) {
+        const qint32 id = row.value(QStringLiteral("MailboxID")).toInt();
+        ShowMessage(true, QStringLiteral("Deleting old Holding Files for Mailbox ID ") + QString::number(id) +
+                              QStringLiteral("..."));
+        deleted += deleteOld(id, days);
+    }
+    ShowMessage(false);
+    return deleted;
+}

@@ -1,0 +1,49 @@
+// IniParamsDialog: what the two system-parameter dialogs share: the INI binding, Save and Cancel, the data-path picker and the close.
+#pragma once
+
+#include "filer/records/ui/StoreBinding.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+
+// Each bound control is one key of a "ZymAgent.Ini" (IniKeyStore), loaded afresh when the dialog is
+// made. The keys are written when the dialog closes, and only after Save: Cancel and the window's
+// close box write none of them. Closing, whichever way, refreshes the data-file globals
+// (zSetGlobals_Data).
+class IniParamsDialog : public QDialog {
+    Q_OBJECT
+public:
+    void done(int result) override;
+
+    // Whether the keys are written at the close: set by Save, cleared by Cancel.
+    bool mfSaveYN() const { return m_saveYN; }
+
+protected:
+    IniParamsDialog(const QString &iniPath, QWidget *parent);
+
+    // A text box or check box bound to a key of section.
+    QLineEdit *boundEdit(const QString &name, QLatin1String section);
+    QCheckBox *boundCheck(const QString &name, const QString &caption, QLatin1String section);
+    // The dialog's grid with its heading and, in rows 1 to 3, the columns' captions and the CRM and
+    // Zym data files' folder and file name, with the "..." of the folder picker (zSelectPath)
+    // beside the CRM data folder. The dialog goes on from row 4.
+    QGridLayout *addDataFileRows(const QString &heading, const QString &pathCaption, const QString &fileCaption);
+    // The Save and Cancel buttons, as the dialog's last row.
+    void addButtons(QGridLayout *grid, int row);
+
+    // Reads every bound key into its control.
+    virtual void zLoad();
+    // Writes every bound key when Save was given; false when a write failed.
+    virtual bool zSave();
+    void zSelectPath();
+
+    zym::IniKeyStore m_store;
+
+private:
+    bool m_saveYN = false;
+    bool m_closed = false;
+};

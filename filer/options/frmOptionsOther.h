@@ -1,0 +1,30 @@
+// frmOptionsOther: the less often changed administration options: folder names, the holding area, the junk folder and internal mail.
+#pragma once
+
+#include "filer/records/ui/StoreBinding.h"
+
+#include <QDialog>
+
+// The same Param binding as frmOptions: loaded when made, the changed controls written at the
+// close. The internal company (cboCompanyID_Internal, never shown) lists the one company of the
+// stored CompanyID_Internal, or of company 1 when none is stored; it is written only when its entry
+// differs from what is stored.
+class frmOptionsOther : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmOptionsOther(QWidget *parent = nullptr);
+
+    void done(int result) override;
+
+    bool mfLoadedYN() const { return m_loadedYN; }
+
+private:
+    void zLoad_Unbound_ALL();
+    void zSave_Unbound_All();
+    void zSetLabels();
+    void zCBO_Load();
+
+    zym::ParamRowStore m_store;
+    bool m_loadedYN = false;
+    bool m_closed = false;
+};

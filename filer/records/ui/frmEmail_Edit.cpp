@@ -1,0 +1,268 @@
+// frmEmail_Edit: the e-mail dialog's controls, its load across the two files, its six combo boxes, its rights, the save that refreshes the list, and the delete.
+#include "filer/records/ui/frmEmail_Edit.h"
+
+#include "filer/records/ui/FormBinding.h"
+
+#include "filer/lists/FilerGets.h"
+#include "filer/lists/FilingScreenLink.h"
+#include "filer/lists/RecordDialogs.h"
+
+#include "filer/core/AllocationSave.h"
+#include "filer/core/DataFiles.h"
+#include "filer/core/Globals.h"
+#include "filer/core/RecordHelpers.h"
+
+#include "common/Messages.h"
+#include "common/ValueHelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+const RecordForm::Definition kEmail{.formName = QStringLiteral("frmEmail_Edit"),
+                                    .caption = QStringLiteral("Email Record"),
+                                    .table = QStringLiteral("Email"),
+                                    .keyField = QStringLiteral("EmailID"),
+                                    .emailData = true};
+
+// The filed states the status box offers, in their order.
+const struct {
+    const char *text;
+    qint32 id;
+} kFiledStatuses[] = {{"Ready To File", 1}, {"Filed", 2}, {"Not Allocated", 3}};
+
+QPointer<frmEmail_Edit> &openDialog()
+{
+    static QPointer<frmEmail_Edit> open;
+    return open;
+}
+
+qint32 emailNumber(qint32 emailId, const QString &field)
+{
+    return Nz(Getf_Find_DB(EmailDB(), QStringLiteral("Email"), field, emailId, QStringLiteral("EmailID")), 0).toInt();
+}
+
+} // namespace
+
+frmEmail_Edit::frmEmail_Edit(QWidget *parent) : RecordForm(kEmail, gnCurEmailID, parent)
+{
+    auto *banner = addHeading(QStringLiteral("lblAdditionalEmailInfoReqd"), QStringLiteral("EMAIL RECORD"));
+    banner->setAlignment(Qt::AlignCenter);
+    QLineEdit *companyName = addLineEdit(QStringLiteral("txtCompanyName"), QStringLiteral("Company Name"));
+    // Email has no such field: the name is shown for the contact's company and never saved.
+    companyName->setEnabled(false);
+    m_company = new QComboBox(this);
+    m_company->setObjectName(QStringLiteral("cboCompanyID_TEMP"));
+    putBeside(companyName, m_company);
+    m_address = addLineEdit(QStringLiteral("txtContactEmailAddress"), QStringLiteral("Email Address"));
+    addLineEdit(QStringLiteral("txtEmailSentDateTime"), QStringLiteral("Email Date"));
+    m_contact = addComboBox(QStringLiteral("cboCompanyContactID"), QStringLiteral("Company Contact"));
+    auto *editContact = new QPushButton(QStringLiteral("Edit"), this);
+    editContact->setObjectName(QStringLiteral("cmdEdit_CoCo"));
+    editContact->setAutoDefault(false);
+    putBeside(m_contact, editContact);
+    m_job = addComboBox(QStringLiteral("cboJobID"), QStringLiteral("Job No"));
+    m_staffGroup = addComboBox(QStringLiteral("cboStaffGroupID"), QStringLiteral("Discipline"));
+    addLineEdit(QStringLiteral("txtEmailSubject"), QStringLiteral("Email Subject"));
+    m_topic = addLineEdit(QStringLiteral("txtEmailSubjectForFilename"), QStringLiteral("Email Topic"));
+    addTextBox(QStringLiteral("txtBodyText"), QStringLiteral("Message"));
+    QPlainTextEdit *docPath = addTextBox(QStringLiteral("txtEmailDocPath"), QStringLiteral("Filed To"));
+    docPath->setMaximumHeight(60);
+    auto *fileName = new QPlainTextEdit(this);
+    fileName->setObjectName(QStringLiteral("txtEmailDocFileName"));
+    fileName->setTabChangesFocus(true);
+    fileName->setMaximumHeight(60);
+    putBeside(docPath, fileName);
+    m_status = addComboBox(QStringLiteral("cboFiledStatusID"), QStringLiteral("Filed Status"));
+    addLineEdit(QStringLiteral("txtCreatedTS"), QStringLiteral("Created "));
+    auto *entryId = new QLineEdit(this);
+    entryId->setObjectName(QStringLiteral("txtOutlookMsgUniqueID"));
+    putBeside(findChild<QLineEdit *>(QStringLiteral("txtCreatedTS")), entryId);
+    addCheckBox(QStringLiteral("chkReadyToFileYN"), QStringLiteral("Ready To File"))
+        ->setToolTip(QStringLiteral("Set automatically based on filing rules"));
+    addCheckBox(QStringLiteral("chkFileToJobYN"), QStringLiteral("FileTo Job"))
+        ->setToolTip(QStringLiteral("At Email Filing, require a Job No to be selected as well a Contact. This only is "
+                                    "applied if File To Job is also switched on in Options"));
+    addCheckBox(QStringLiteral("chkPersonalYN"), QStringLiteral("Personal"))
+        ->setToolTip(QStringLiteral("Personal emails are moved to the Personal folder in Outlook, but not filed "
+                                    "anywahere else"));
+    addCheckBox(QStringLiteral("chkDiscardYN"), QStringLiteral("Junk"))
+        ->setToolTip(QStringLiteral("Junk emails are moved to the Personal folder in Outlook, but not filed anywahere "
+                                    "else"));
+    for (QLabel *caption : findChildren<QLabel *>()) {
+        if (caption->buddy() == m_staffGroup)
+            caption->setObjectName(QStringLiteral("lblStaffGroup"));
+        else if (caption->buddy() == m_topic)
+            caption->setObjectName(QStringLiteral("lblEmailTopic"));
+    }
+
+    auto *save = addButton(QStringLiteral("cmdSave"), QStringLiteral("&Save"));
+    auto *cancel = addButton(QStringLiteral("cmdCancel"), QStringLiteral("Cance&l"));
+    auto *remove = addButton(QStringLiteral("cmdDelete"), QStringLiteral("De&lete"));
+    connect(save, &QPushButton::clicked, this, &RecordForm::cmdSave_Click);
+    connect(cancel, &QPushButton::clicked, this, &RecordForm::cmdCancel_Click);
+    connect(remove, &QPushButton::clicked, this, &frmEmail_Edit::cmdDelete_Click);
+    connect(editContact, &QPushButton::clicked, this, &frmEmail_Edit::zEdit_CoCo);
+    m_company->installEventFilter(this);
+    m_job->installEventFilter(this);
+    resize(640, 640);
+
+    zFormLoad();
+}
+
+frmEmail_Edit::~frmEmail_Edit() = default;
+
+frmEmail_Edit *frmEmail_Edit::showOpen(QWidget *parent)
+{
+    QPointer<frmEmail_Edit> &open = openDialog();
+    if (!open) {
+        open = new frmEmail_Edit(parent);
+        open->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
+}
+
+void frmEmail_Edit::zLoad()
+{
+    // The company comes from the e-mail's contact, in the main data file.
+    const QString query = QStringLiteral("SELECT Company.CompanyName, Email.* FROM Email "
+                                         "LEFT JOIN crm.CompanyContact AS CompanyContact "
+                                         "ON Email.CompanyContactID = CompanyContact.CompanyContactID "
+                                         "LEFT JOIN crm.Company AS Company ON Company.CompanyID = CompanyContact.CompanyID "
+                                         "WHERE Email.EmailID = %1")
+                              .arg(editedId());
+    frmRecord_Load_DB(database(), this, query, definition().keyField, editedId());
+}
+
+void frmEmail_Edit::zCBO_Load()
+{
+    ShowMessage(true, QStringLiteral("Loading..."));
+    zCBO_Load_Steps();
+    ShowMessage(false);
+}
+
+// Each step needs the one before: a failure (reported) leaves the rest empty.
+bool frmEmail_Edit::zCBO_Load_Steps()
+{
+    const qint32 id = editedId();
+    const qint32 contact = emailNumber(id, QStringLiteral("CompanyContactID"));
+    const qint32 company = emailNumber(id, QStringLiteral("CompanyID_TEMP"));
+
+    // The contacts of the e-mail's company and those whose address holds the e-mail's address.
+    if (!frmCBO_Load(contact, m_contact,
+                     QStringLiteral("SELECT * FROM CompanyContact WHERE CompanyID = ? "
+                                    "OR instr(lower(Email), lower(?)) > 0 ORDER BY rowid"),
+                     QStringLiteral("CompanyContactID"), QStringLiteral("LastName"), false,
+                     {company, m_address->text()}))
+        return false;
+
+    frmCBO_Load_Jobs(m_job, frmCtl_Tag(m_job).toInt(), false, false);
+
+    qint32 storedCompany = frmCtl_Tag(m_company).toInt();
+    if (storedCompany == 0 && contact != 0 && id != 0) {
+        emCompanyID_TEMP_Set(id);
+        storedCompany = emailNumber(id, QStringLiteral("CompanyID_TEMP"));
+        // Written already: the save has nothing to add for it.
+        frmCtl_SetTag(m_company, storedCompany == 0 ? QString() : QString::number(storedCompany));
+    }
+    frmCBO_Load_Co(m_company, storedCompany, false, false);
+
+    m_status->clear();
+    for (const auto &status : kFiledStatuses)
+        m_status->addItem(QString::fromLatin1(status.text), status.id);
+    const qint32 storedStatus = frmCtl_Tag(m_status).toInt();
+    m_status->setCurrentIndex(storedStatus >= 1 && storedStatus <= m_status->count() ? storedStatus - 1 : -1);
+
+    if (gfActivateStaffGroupYN)
+        return frmCBO_Load(frmCtl_Tag(m_staffGroup).toInt(), m_staffGroup, QStringLiteral("SELECT * FROM zmtStaffGroup"),
+                           QStringLiteral("StaffGroupID"), QStringLiteral("StaffGroupName"), false);
+    return true;
+}
+
+void frmEmail_Edit::zLoadAllCompanies()
+{
+    if (m_allCompanies)
+        return;
+    frmCBO_Load_Co(m_company, frmCtl_Tag(m_company).toInt(), true, false);
+    m_allCompanies = true;
+}
+
+void frmEmail_Edit::zLoadAllJobs()
+{
+    if (m_allJobs)
+        return;
+    frmCBO_Load_Jobs(m_job, frmCtl_Tag(m_job).toInt(), true, false);
+    m_allJobs = true;
+}
+
+void frmEmail_Edit::SetFormRights()
+{
+    findChild<QLabel *>(QStringLiteral("lblAdditionalEmailInfoReqd"))->setVisible(gfActivateStaffGroupYN);
+    m_staffGroup->setVisible(gfActivateStaffGroupYN);
+    findChild<QLabel *>(QStringLiteral("lblStaffGroup"))->setVisible(gfActivateStaffGroupYN);
+    findChild<QLabel *>(QStringLiteral("lblEmailTopic"))->setVisible(gfActivateStaffGroupYN);
+    m_topic->setVisible(gfUseDescriptorInFileNameYN);
+    findChild<QLineEdit *>(QStringLiteral("txtOutlookMsgUniqueID"))->setVisible(gfDebugModeYN);
+}
+
+void frmEmail_Edit::zEdit_CoCo()
+{
+    openChosen(m_contact, QStringLiteral("No ContactID selected!"), gnCurCompanyContactID, zym::RecordDialog::Contact, false);
+}
+
+void frmEmail_Edit::cmdDelete_Click()
+{
+    if (!ShowConfirm(QStringLiteral("Delete Email record from Database (not from Outlook)")))
+        return;
+    if (editedId() == 0) {
+        ShowErr(QStringLiteral("No Email selected!"));
+        return;
+    }
+    if (!emEmail_Delete(editedId())) {
+        ShowErr(QStringLiteral("Deletion FAILED!"));
+        return;
+    }
+    zym::FilingScreenLink::current().removeListLine(Getx_NodeKey(editedId(), QStringLiteral("Ema")));
+    ShowErr(QStringLiteral("*** Email deleted ***"));
+    closeSaving();
+}
+
+bool frmEmail_Edit::zSave()
+{
+    if (gfUseDescriptorInFileNameYN)
+        gsEmailSubjectForFilename = m_topic->text();
+    const bool saved = frmRecord_Save(database(), this, definition().table, definition().keyField, editedId());
+    // The work list takes the row as it now stands (none after a delete), and the list shows it.
+    zym::FilingScreenLink &screen = zym::FilingScreenLink::current();
+    screen.reloadEmailListRow(editedId());
+    screen.zListView1_Refresh1(gnSelInOutID, gnSelFiledStatusID);
+    return saved;
+}
+
+void frmEmail_Edit::zUnload()
+{
+    m_allCompanies = false;
+    m_allJobs = false;
+}
+
+bool frmEmail_Edit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+        if (watched == m_company)
+            zLoadAllCompanies();
+        else if (watched == m_job)
+            zLoadAllJobs();
+    }
+    return RecordForm::eventFilter(watched, event);
+}

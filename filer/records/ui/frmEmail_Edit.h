@@ -1,0 +1,52 @@
+// frmEmail_Edit: the record dialog for an Email row (gnCurEmailID): the message as imported, its allocation and its filing.
+#pragma once
+
+#include "filer/records/ui/RecordForm.h"
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+// Shown without waiting, one at a time: asking again brings the open one to the front. It keeps the
+// e-mail it was opened for, whatever gnCurEmailID holds later, and loads it with the company of its
+// contact. An e-mail that has a contact but no company takes the contact's company at once when
+// opened (kept even when the dialog is cancelled). The company and job boxes hold the e-mail's own
+// until they first take the focus, then every company or job (once per opening). Staff group,
+// topic and the store's entry id are shown, and so saved, only while their switch is on. A saving
+// close reloads the e-mail's row of the work list and refreshes the e-mail list; Delete removes the
+// e-mail with its attachment and addressee rows (never its message or files) and its line.
+class frmEmail_Edit : public RecordForm {
+    Q_OBJECT
+public:
+    explicit frmEmail_Edit(QWidget *parent = nullptr);
+    ~frmEmail_Edit() override;
+
+    // Shows the open dialog in front, or opens one on gnCurEmailID that deletes itself when closed.
+    static frmEmail_Edit *showOpen(QWidget *parent);
+
+    void zLoadAllCompanies();
+    void zLoadAllJobs();
+    void zEdit_CoCo();
+    void cmdDelete_Click();
+
+protected:
+    void zLoad() override;
+    void zCBO_Load() override;
+    void SetFormRights() override;
+    bool zSave() override;
+    void zUnload() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool zCBO_Load_Steps();
+
+    QComboBox *m_company = nullptr;
+    QComboBox *m_contact = nullptr;
+    QComboBox *m_job = nullptr;
+    QComboBox *m_staffGroup = nullptr;
+    QComboBox *m_status = nullptr;
+    QLineEdit *m_address = nullptr;
+    QLineEdit *m_topic = nullptr;
+    bool m_allCompanies = false;
+    bool m_allJobs = false;
+};

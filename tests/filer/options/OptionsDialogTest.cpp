@@ -1,0 +1,297 @@
+// Tests of the administration options and their other options on an office's real main file: the Param binding, the rules and reactions, the close, the list entries and the settings password.
+#include "filer/options/OptionsRules.h"
+#include "filer/options/frmOptions.h"
+#include "filer/options/frmOptionsOther.h"
+
+#include "filer/core/Globals.h"
+#include "filer/core/SettingsLock.h"
+#include "tests/filer/options/OptionsFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+
+namespace zym::test {
+namespace {
+
+class Options : public OptionsFixture {
+protected:
+    void SetUp() override
+    {
+        OptionsFixture::SetUp();
+        // A row without a value, as Get_Param leaves a setting it has just added.
+        setParam(QStringLiteral("FileUnreadYN"), QVariant());
+    }
+    void setParam(const QString &name, const QVariant &value)
+    {
+        runIn(layout().mainFile(), QStringLiteral("DELETE FROM Param WHERE ParamName = ?"), {name});
+        runIn(layout().mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES (?, ?)"), {name, value});
+    }
+    void expectStored(const QString &name, const QVariant &stored) const
+    {
+        const QVariant now = param(name);
+        EXPECT_EQ(now.isNull(), stored.isNull()) << name.toStdString();
+        EXPECT_EQ(now.toString(), stored.toString()) << name.toStdString();
+    }
+    static void trigger(const QWidget &dialog, const QString &name) { control<QAction>(dialog, name)->trigger(); }
+};
+
+TEST_F(Options, ACheckBoxShowsTheStoredValueAsTheSwitchReadersDo)
+{
+    const std::pair<QVariant, bool> cases[] = {
+        {QStringLiteral("-1"), true}, {QStringLiteral("1"), true},    {QStringLiteral("True"), true},
+        {QStringLiteral("0"), false}, {QStringLiteral(""), false},    {QStringLiteral("abc"), false},
+        {QVariant(), false},          {QStringLiteral("False"), false},
+    };
+    for (const auto &[stored, ticked] : cases) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        setParam(QStringLiteral("AutoFileYN"), stored);
+        frmOptions dialog;
+        dialog.show();
+        EXPECT_EQ(check(dialog, QStringLiteral("chkAutoFileYN"))->isChecked(), ticked);
+        dialog.close();
+        expectStored(QStringLiteral("AutoFileYN"), stored);
+    }
+}
+
+TEST_F(Options, OpeningAndClosingWritesNothing)
+{
+    setParam(QStringLiteral("FileToJobStaffGroupYN"), QStringLiteral("-1"));
+    setParam(QStringLiteral("FileToClientJobYN"), QStringLiteral("-1"));
+    setParam(QStringLiteral("ExchangeServerYN"), QStringLiteral("-1"));
+    setParam(QStringLiteral("HostedExchangeYN"), QStringLiteral("-1"));
+    setParam(QStringLiteral("DocPathJob"), QStringLiteral("  /jobs/  "));
+    runIn(layout().mainFile(), QStringLiteral("DELETE FROM Param WHERE ParamName = 'ExchangeServerName'"));
+    const auto before = officeFiles();
+    for (const bool closeBox : {false, true}) {
+        frmOptions dialog;
+        dialog.show();
+        if (closeBox)
+            dialog.close();
+        else
+            click(dialog, QStringLiteral("cmdClose"));
+    }
+    frmOptionsOther other;
+    other.show();
+    other.close();
+    EXPECT_EQ(changedFiles(before, officeFiles()), QStringList());
+    EXPECT_EQ(paramRows(QStringLiteral("ExchangeServerName")), 0);
+    EXPECT_FALSE(gfOptionsChangedYN);
+    EXPECT_FALSE(m_screen.calls.contains(QStringLiteral("rebuildDestinationTree")));
+}
+
+TEST_F(Options, OnlyWhatTheUserChangedIsWritten)
+{
+    setParam(QStringLiteral("DocPathJob"), QStringLiteral("/jobs/"));
+    setParam(QStringLiteral("ExchangeServerName"), QStringLiteral("mx1"));
+    setParam(QStringLiteral("AutoFileYN"), QStringLiteral("0"));
+    setParam(QStringLiteral("DocPathCompany"), QStringLiteral("/clients/"));
+    runIn(layout().mainFile(), QStringLiteral("DELETE FROM Param WHERE ParamName = 'ZymTimerIntervalMinutes'"));
+    frmOptions dialog;
+    edit(dialog, QStringLiteral("txtDocPathJob"))->setText(QStringLiteral(" /jobs/  "));
+    edit(dialog, QStringLiteral("txtExchangeServerName"))->setText(QStringLiteral("mx2"));
+    edit(dialog, QStringLiteral("txtDocPathCompany"))->clear();
+    edit(dialog, QStringLiteral("txtZymTimerIntervalMinutes"))->setText(QStringLiteral("20"));
+    check(dialog, QStringLiteral("chkAutoFileYN"))->setChecked(true);
+    check(dialog, QStringLiteral("chkAutoFileYN"))->setChecked(false);
+    check(dialog, QStringLiteral("chkFileUnreadYN"))->setChecked(true);
+    check(dialog, QStringLiteral("chkFileToCRMYN"))->setChecked(!check(dialog, QStringLiteral("chkFileToCRMYN"))->isChecked());
+    const bool crm = check(dialog, QStringLiteral("chkFileToCRMYN"))->isChecked();
+    // Meanwhile another administrator changes a setting this dialog leaves alone.
+    setParam(QStringLiteral("AutoFileYN"), QStringLiteral("-1"));
+    click(dialog, QStringLiteral("cmdClose"));
+    EXPECT_EQ(param(QStringLiteral("DocPathJob")), QStringLiteral("/jobs/"));
+    EXPECT_EQ(param(QStringLiteral("ExchangeServerName")), QStringLiteral("mx2"));
+    EXPECT_EQ(param(QStringLiteral("DocPathCompany")), QStringLiteral(""));
+    EXPECT_EQ(param(QStringLiteral("ZymTimerIntervalMinutes")), QStringLiteral("20"));
+    EXPECT_EQ(param(QStringLiteral("AutoFileYN")), QStringLiteral("-1"));
+    EXPECT_EQ(param(QStringLiteral("FileUnreadYN")), QStringLiteral("-1"));
+    EXPECT_EQ(param(QStringLiteral("FileToCRMYN")), crm ? QStringLiteral("-1") : QStringLiteral("0"));
+}
+
+TEST_F(Options, EnablingRules)
+{
+    struct Case {
+        QStringList ticked;
+        QStringList enabled;
+        QStringList disabled;
+    };
+    const Case cases[] = {
+        {{},
+         {"chkExchangeServerYN", "chkHostedExchangeYN", "chkOutlookPSTYN", "chkFileToClientJobYN", "chkFileToJobStaffGroupYN"},
+         {"txtZymTimerIntervalMinutes", "txtDocPathCompany", "txtDocPathJob", "chkUseDescriptorInFileNameYN",
+          "chkActivateStaffGroupYN", "txtExchangeServerName"}},
+        {{"chkZymTimerActivatedYN"}, {"txtZymTimerIntervalMinutes"}, {"txtDocPathCompany"}},
+        {{"chkFileToExploreYN"},
+         {"txtDocPathCompany", "txtDocPathJob", "chkUseDescriptorInFileNameYN", "chkActivateStaffGroupYN"},
+         {"txtZymTimerIntervalMinutes"}},
+        {{"chkExchangeServerYN"}, {"txtExchangeServerName", "chkExchangeServerYN"}, {}},
+        {{"chkSingleOutlookProfile", "chkExchangeServerYN"},
+         {"txtExchangeServerName", "chkFileToClientJobYN"},
+         {"chkExchangeServerYN", "chkHostedExchangeYN", "chkOutlookPSTYN"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ticked.join(QLatin1Char(',')).toStdString());
+        TickedBoxes ticked;
+        for (const QString &box : c.ticked)
+            ticked.insert(box, true);
+        const QHash<QString, bool> enabled = optionsEnabled(ticked);
+        for (const QString &name : c.enabled)
+            EXPECT_TRUE(enabled.value(name)) << name.toStdString();
+        for (const QString &name : c.disabled) {
+            EXPECT_TRUE(enabled.contains(name)) << name.toStdString();
+            EXPECT_FALSE(enabled.value(name, true)) << name.toStdString();
+        }
+    }
+}
+
+// The user's clicks, one after another, and what the dialog shows after each.
+TEST_F(Options, BoxesThatExcludeOneAnotherAndTheRulesFollowingThem)
+{
+    struct Step {
+        const char *tick; // ticked now (a leading "-": unticked)
+        QStringList ticked;
+        QStringList unticked;
+        QStringList enabled;
+        QStringList disabled;
+    };
+    const Step steps[] = {
+        {"chkExchangeServerYN", {"chkExchangeServerYN"}, {"chkHostedExchangeYN", "chkOutlookPSTYN"}, {"txtExchangeServerName"}, {}},
+        {"chkHostedExchangeYN", {"chkHostedExchangeYN"}, {"chkExchangeServerYN", "chkOutlookPSTYN"}, {}, {"txtExchangeServerName"}},
+        {"chkOutlookPSTYN", {"chkOutlookPSTYN"}, {"chkExchangeServerYN", "chkHostedExchangeYN"}, {}, {}},
+        {"chkSingleOutlookProfile", {"chkOutlookPSTYN", "chkSingleOutlookProfile"}, {}, {},
+         {"chkExchangeServerYN", "chkHostedExchangeYN", "chkOutlookPSTYN"}},
+        {"-chkSingleOutlookProfile", {"chkOutlookPSTYN"}, {}, {"chkExchangeServerYN", "chkHostedExchangeYN"}, {}},
+        {"chkFileToClientJobYN", {"chkFileToClientJobYN"}, {"chkFileToJobStaffGroupYN"}, {}, {}},
+        {"chkFileToJobStaffGroupYN", {"chkFileToJobStaffGroupYN"}, {"chkFileToClientJobYN"}, {}, {}},
+        {"chkFileToExploreYN", {}, {}, {"txtDocPathCompany", "chkActivateStaffGroupYN"}, {}},
+        {"chkZymTimerActivatedYN", {}, {}, {"txtZymTimerIntervalMinutes"}, {}},
+    };
+    frmOptions dialog;
+    for (const Step &step : steps) {
+        QString name = QString::fromLatin1(step.tick);
+        const bool on = !name.startsWith(QLatin1Char('-'));
+        if (!on)
+            name = name.mid(1);
+        SCOPED_TRACE(step.tick);
+        check(dialog, name)->setChecked(on);
+        for (const QString &box : step.ticked)
+            EXPECT_TRUE(check(dialog, box)->isChecked()) << box.toStdString();
+        for (const QString &box : step.unticked)
+            EXPECT_FALSE(check(dialog, box)->isChecked()) << box.toStdString();
+        for (const QString &c : step.enabled)
+            EXPECT_TRUE(control<QWidget>(dialog, c)->isEnabled()) << c.toStdString();
+        for (const QString &c : step.disabled)
+            EXPECT_FALSE(control<QWidget>(dialog, c)->isEnabled()) << c.toStdString();
+    }
+}
+
+TEST_F(Options, FilingToDisciplinesActivatesTheirSubFoldersAtOnce)
+{
+    setParam(QStringLiteral("ActivateStaffGroupYN"), QStringLiteral("0"));
+    frmOptions dialog;
+    check(dialog, QStringLiteral("chkFileToJobStaffGroupYN"))->setChecked(true);
+    EXPECT_EQ(param(QStringLiteral("ActivateStaffGroupYN")), QStringLiteral("-1"));
+    setParam(QStringLiteral("ActivateStaffGroupYN"), QStringLiteral("0"));
+    check(dialog, QStringLiteral("chkFileToJobStaffGroupYN"))->setChecked(false);
+    EXPECT_EQ(param(QStringLiteral("ActivateStaffGroupYN")), QStringLiteral("0"));
+}
+
+TEST_F(Options, ClosingAfterAGroupingSwitchChangedRebuildsTheDestinationTree)
+{
+    {
+        frmOptions dialog;
+        dialog.show();
+        check(dialog, QStringLiteral("chkAutoFileYN"))->setChecked(true);
+        dialog.close();
+    }
+    EXPECT_FALSE(m_screen.calls.contains(QStringLiteral("rebuildDestinationTree")));
+    for (const char *grouping : {"chkFileToJobYN", "chkFileToClientJobYN", "chkFileToJobStaffGroupYN", "chkFileToAllCo",
+                                 "chkFileToSupplierYN", "chkFileToProspectYN"}) {
+        SCOPED_TRACE(grouping);
+        gfOptionsChangedYN = false;
+        m_screen.calls.clear();
+        frmOptions dialog;
+        dialog.show();
+        check(dialog, QString::fromLatin1(grouping))->toggle();
+        dialog.close();
+        EXPECT_EQ(m_screen.calls, QStringList{QStringLiteral("rebuildDestinationTree")});
+    }
+}
+
+TEST_F(Options, TheUsersAndMailboxesEntriesShowTheirLists)
+{
+    frmOptions dialog;
+    trigger(dialog, QStringLiteral("optUsers"));
+    EXPECT_EQ(gsSortField, QStringLiteral("DeactivatedYN DESC, UserID"));
+    trigger(dialog, QStringLiteral("optMailboxes"));
+    EXPECT_EQ(gnListMode, 6);
+    EXPECT_EQ(gsSortField, QStringLiteral("SynchActiveYN ASC, MailboxName"));
+    EXPECT_EQ(m_screen.calls, (QStringList{QStringLiteral("zBuildTreeSOURCE(9)"), QStringLiteral("zBuildTreeSOURCE(6)")}));
+}
+
+TEST_F(Options, TheButtonsAskBeforeTheyActAndOtherOpensBesideTheDialog)
+{
+    frmOptions dialog;
+    dialog.show();
+    m_ui.queueConfirm(false);
+    click(dialog, QStringLiteral("cmdSystemSetUp"));
+    EXPECT_EQ(shown(UiCallKind::Confirm), QStringList{QStringLiteral("Do Initial System Set-Up. This will create the "
+                                                                     "Explore and Outlook folders if required")});
+    click(dialog, QStringLiteral("cmdOptionsOther"));
+    auto *other = dialog.findChild<frmOptionsOther *>();
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_FALSE(other->isModal());
+    EXPECT_TRUE(other->mfLoadedYN());
+    other->close();
+    dialog.close();
+}
+
+TEST_F(Options, AnAdministratorSetsTheSettingsPasswordAsItsHash)
+{
+    gnUserLevelID = 1;
+    frmOptions dialog;
+    m_ui.queueInput(QStringLiteral("Harbour1"));
+    m_ui.queueInput(QStringLiteral("Harbour2"));
+    trigger(dialog, QStringLiteral("mnuSettingsPassword"));
+    EXPECT_EQ(paramRows(QString::fromLatin1(kSettingsPasswordParam)), 0);
+    m_ui.queueInput(QStringLiteral("Harbour1"));
+    m_ui.queueInput(QStringLiteral("Harbour1"));
+    trigger(dialog, QStringLiteral("mnuSettingsPassword"));
+    const QString hash = param(QString::fromLatin1(kSettingsPasswordParam)).toString();
+    EXPECT_FALSE(hash.isEmpty());
+    EXPECT_FALSE(hash.contains(QStringLiteral("HARBOUR1"), Qt::CaseInsensitive));
+    EXPECT_EQ(Get_SettingsPassword(), hash);
+    for (const UiCall &call : m_ui.callsOf(UiCallKind::Input))
+        EXPECT_EQ(call.echo, InputEcho::Masked);
+    EXPECT_EQ(shown(UiCallKind::Error).last(), QStringLiteral("*** Settings Password Changed ***"));
+}
+
+TEST_F(Options, TheOtherOptionsSaveTheirChangesAndLeaveTheInternalCompanyAlone)
+{
+    const qint64 own = m_office.addCompany(QStringLiteral("Harbour Holdings"), QStringLiteral("Harbour"), 0, QString()).value();
+    setParam(QStringLiteral("ExploreFolderName_Mail_Internal"), QStringLiteral("Internal"));
+    setParam(QStringLiteral("AutoJobNoYN"), QStringLiteral("0"));
+    for (const QVariant &stored : {QVariant(own), QVariant(), QVariant(own + 50)}) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        setParam(QStringLiteral("CompanyID_Internal"), stored);
+        frmOptionsOther dialog;
+        dialog.show();
+        auto *company = control<QComboBox>(dialog, QStringLiteral("cboCompanyID_Internal"));
+        EXPECT_TRUE(company->isHidden());
+        if (stored == QVariant(own)) {
+            EXPECT_EQ(company->currentText(), QStringLiteral("Harbour Holdings"));
+        }
+        dialog.close();
+        expectStored(QStringLiteral("CompanyID_Internal"), stored);
+    }
+    frmOptionsOther dialog;
+    edit(dialog, QStringLiteral("txtExploreFolderName_Mail_Internal"))->clear();
+    check(dialog, QStringLiteral("chkAutoJobNoYN"))->setChecked(true);
+    click(dialog, QStringLiteral("cmdClose"));
+    EXPECT_EQ(param(QStringLiteral("ExploreFolderName_Mail_Internal")), QStringLiteral(""));
+    EXPECT_EQ(param(QStringLiteral("AutoJobNoYN")), QStringLiteral("-1"));
+}
+
+} // namespace
+} // namespace zym::test
