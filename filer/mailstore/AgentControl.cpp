@@ -234,9 +234,10 @@ QString zShell_AndWait(const QString &program, const QStringList &arguments, int
     return code ? QString::number(code.value()) : code.errorText();
 }
 
-void zShellExecute_RunAs(const QString &file, const QStringList &parameters, int /*windowStyle*/)
+bool zShellExecute_RunAs(const QString &file, const QStringList &parameters, int /*windowStyle*/)
 {
     const zym::Result<qint64> pid = zym::ProcessRunner::startElevated(file, parameters, zym::optionsFor(1));
     if (!pid)
         ShowErr(pid.errorText());
+    return pid.ok();
 }

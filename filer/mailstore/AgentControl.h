@@ -94,5 +94,5 @@ QString zShell_AndWait(const QString &program, const QStringList &arguments, int
 
 // Starts the program with administrator rights (pkexec where present) without waiting; a
 // failure to start is reported. For work that needs them only: the program runs as root, with
-// root's home, on the user's display in a normal window.
-void zShellExecute_RunAs(const QString &file, const QStringList &parameters, int windowStyle);
+// root's home, on the user's display in a normal window. True when it was started.
+bool zShellExecute_RunAs(const QString &file, const QStringList &parameters, int windowStyle);

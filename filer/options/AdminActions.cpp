@@ -28,13 +28,19 @@ std::optional<qint32> wholeDays(const QString &answer)
 
 } // namespace zym
 
-void zHoldingFiles_DeleteOld_Ask()
+void zHoldingFiles_DeleteOld_Ask(qint32 nMailboxID)
 {
     zym::UiServices &ui = zym::UiServices::current();
-    ui.message(QStringLiteral("This utility wil clean up Holding areas for ALL Mailboxes of any files which for any reason "
-                              "did not get moved or deleted as part of the normal filing process.\r\n"
-                              "If no user has old emails left unfiled, then you can reduce the Archive number of days to "
-                              "perhaps just a few days"));
+    if (nMailboxID == 0)
+        ui.message(QStringLiteral("This utility wil clean up Holding areas for ALL Mailboxes of any files which for any "
+                                  "reason did not get moved or deleted as part of the normal filing process.\r\n"
+                                  "If no user has old emails left unfiled, then you can reduce the Archive number of "
+                                  "days to perhaps just a few days"));
+    else
+        ui.message(QStringLiteral("This utility wil clean up your Holding area of any files which for any reason did not "
+                                  "get moved or deleted as part of the normal filing process.\r\n"
+                                  "If you have no old emails left unfiled, then you can reduce the Archive number of "
+                                  "days to perhaps just a few days"));
     const std::optional<QString> answer =
         ui.input(QStringLiteral("Archive number of days"), QString(), QStringLiteral("365"));
     const std::optional<qint32> days = answer ? zym::wholeDays(*answer) : std::nullopt;
@@ -45,7 +51,10 @@ void zHoldingFiles_DeleteOld_Ask()
     if (!ShowConfirm(QStringLiteral("Delete all files in Holding Area older than ") + QString::number(*days) +
                      QStringLiteral(" days")))
         return;
-    zHoldingFiles_DeleteOld_All(*days);
+    if (nMailboxID == 0)
+        zHoldingFiles_DeleteOld_All(*days);
+    else
+        zHoldingFiles_DeleteOld_One(nMailboxID, *days);
 }
 
 void zSettingsPassword_Change()

@@ -1,12 +1,63 @@
-// frmOptionsMy: the dialog for the logged-on mailbox's own options.
+// frmOptionsMy: the dialog for the logged-on mailbox's own options: its zmtMailbox settings, the agent's scheduled task, the log viewers, utilities and set-up actions.
 #pragma once
 
-#include <QDialog>
+#include "filer/options/OptionsDialog.h"
 
-// So far the dialog's frame: its heading and a Cancel button; the settings it edits come with the
-// options dialogs' own work.
-class frmOptionsMy : public QDialog {
+#include <QDate>
+
+#include <optional>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+
+// The settings are the current mailbox's zmtMailbox row (gnMailboxID), bound by control name
+// (txt, cbo, chk + field): loaded when the dialog opens and written back, changed ones only, when
+// it closes, however it closes. Without a current mailbox it says so and neither loads nor writes.
+//
+// At once, not at the close: the scheduled task (ticking or unticking "Use Zym Timer"; a switch
+// that fails leaves the box as the crontab is), the interval with the task again (leaving the
+// interval box while the timer is on), and the import marks cleared (the start date changed, or
+// the reset button).
+class frmOptionsMy : public OptionsDialog {
     Q_OBJECT
 public:
     explicit frmOptionsMy(QWidget *parent = nullptr);
+
+    void zLoad_Unbound_ALL();
+    void zSave_Unbound_All() override;
+    void zSetDefaults();
+    void zSetLabels();
+    void SetFormRights();
+
+    // The timer check box clicked to the state it now shows.
+    void chkZymTimerOnYN_Click();
+    void zTimer_Interval_Updated();
+    void txtEmailActionLink_StartDate_LostFocus();
+    void cmdResetLastImportedFlags_Click();
+    void cmdClose_Click();
+    void lblMyMailboxRecord_Click();
+    void lblMyUserRecord_Click();
+    // Shows the user's scheduled tasks as the crontab holds them.
+    void zLoadScheduler();
+
+    // Switches the agent's task on or off; true when the crontab then holds it exactly when on.
+    static bool zTimer_Set(bool fOn);
+
+private:
+    void mnuUtility_CleanUpMailbox_Click();
+    // The interval box as a number of minutes; nullopt after a reported error (empty, 0, no number).
+    std::optional<qint32> intervalMinutes();
+
+    QLineEdit *m_interval = nullptr;
+    QCheckBox *m_timer = nullptr;
+    QDateEdit *m_startDate = nullptr;
+    QLineEdit *m_lastInbox = nullptr;
+    QLineEdit *m_lastSentItems = nullptr;
+    QLineEdit *m_userId = nullptr;
+    QLineEdit *m_currentUser = nullptr;
+    QLabel *m_help = nullptr;
+    QDate m_loadedStartDate;   // the date as stored when loaded or last written
+    QDate m_markedStartDate;   // the date the import marks were last cleared for
 };

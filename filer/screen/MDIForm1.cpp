@@ -4,6 +4,8 @@
 #include "filer/screen/QuickFileMenu.h"
 #include "filer/screen/frmFiler.h"
 
+#include "filer/options/frmHelpAbout.h"
+
 #include "filer/lists/ListMenu.h"
 
 #include "filer/core/FilerStartUp.h"
@@ -86,8 +88,7 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent)
     installUpdate->setVisible(false);
     QAction *about = m_help->addAction(QStringLiteral("Help - About"));
     about->setObjectName(QStringLiteral("mnuOptHelpAbout"));
-    // The about box comes with the options windows; until then the entry says it is not available.
-    connect(about, &QAction::triggered, this, [] { zOptionNotAvailable(); });
+    connect(about, &QAction::triggered, this, [] { frmHelpAbout::showOne(); });
 
     m_quickFile = addQuickFileMenu(menuBar());
     m_quit = menuBar()->addAction(QStringLiteral("QUIT"));

@@ -4,6 +4,7 @@
 #include "filer/screen/MDIForm1.h"
 #include "filer/screen/frmFiler.h"
 
+#include "filer/options/MakerMessages.h"
 #include "filer/options/OptionsActions.h"
 #include "filer/options/frmOptions.h"
 #include "filer/options/frmOptionsMy.h"

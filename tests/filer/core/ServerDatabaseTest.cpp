@@ -8,6 +8,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/secrets/SecretStore.h"
 #include "tests/filer/core/FilerFixture.h"
+#include "tests/filer/core/ServerFixtureFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,21 +16,6 @@
 
 namespace zym::test {
 namespace {
-
-// The SQLite ODBC driver as unixODBC knows it: by its name where odbcinst.ini registers it,
-// else by the path of its library.
-QString sqliteOdbcDriver()
-{
-    QFile registry(QStringLiteral("/etc/odbcinst.ini"));
-    if (registry.open(QIODevice::ReadOnly) && registry.readAll().contains("[SQLite3]"))
-        return QStringLiteral("{SQLite3}");
-    for (const QString &folder : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString library = QStringLiteral("/usr/lib/%1/odbc/libsqlite3odbc.so").arg(folder);
-        if (QFileInfo::exists(library))
-            return library;
-    }
-    return QStringLiteral("libsqlite3odbc.so");
-}
 
 class ServerDatabase : public FilerFixture {
 protected:
@@ -39,14 +25,10 @@ protected:
         m_previousKey = SecretStore::defaultKeyFilePath();
         SecretStore::setDefaultKeyFilePath(m_tmp.filePath(QStringLiteral("keys/secret.key")));
         m_serverFile = m_tmp.filePath(QStringLiteral("server/Velto.db"));
-        QDir().mkpath(QFileInfo(m_serverFile).absolutePath());
-        Result<Database> server = Database::open(m_serverFile, {OpenMode::CreateIfMissing});
-        ASSERT_TRUE(server.ok());
-        ASSERT_TRUE(server.value()
-                        .executeScript(QStringLiteral(
-                            "CREATE TABLE zmtOwnCompany (CompanyID INTEGER PRIMARY KEY, AlertMessage TEXT, "
-                            "AlertReadYN INTEGER NOT NULL DEFAULT 0);"
-                            "INSERT INTO zmtOwnCompany (CompanyID, AlertMessage) VALUES (7, 'New version out');"))
+        ASSERT_TRUE(makeServerFile(m_serverFile,
+                                   QStringLiteral("CREATE TABLE zmtOwnCompany (CompanyID INTEGER PRIMARY KEY, AlertMessage TEXT, "
+                                                  "AlertReadYN INTEGER NOT NULL DEFAULT 0);"
+                                                  "INSERT INTO zmtOwnCompany (CompanyID, AlertMessage) VALUES (7, 'New version out');"))
                         .ok());
     }
 
@@ -61,11 +43,7 @@ protected:
 
     void writeConnection(const QString &prefix, const QString &database, const QString &user, const QString &password)
     {
-        IniFile ini(iniPath());
-        ASSERT_TRUE(ini.write(QStringLiteral("DataLink"), QStringLiteral("Connect_SQLS_ADO_Pfx"), prefix).ok());
-        ASSERT_TRUE(ini.write(QStringLiteral("DataLink"), QStringLiteral("Connect_SQLS_ADO_DB"), database).ok());
-        ASSERT_TRUE(ini.write(QStringLiteral("DataLink"), QStringLiteral("Connect_SQLS_User"), user).ok());
-        ASSERT_TRUE(ini.write(QStringLiteral("DataLink"), QStringLiteral("Connect_SQLS_Password"), password).ok());
+        ASSERT_TRUE(writeServerConnection(iniPath(), prefix, database, user, password).ok());
     }
 
     QString logText() const

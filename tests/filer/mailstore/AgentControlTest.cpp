@@ -3,6 +3,7 @@
 #include "filer/mailstore/MailStoreSettings.h"
 
 #include "tests/filer/core/FilerFixture.h"
+#include "tests/filer/mailstore/FakePkexec.h"
 
 #include "filer/core/FilerSettings.h"
 #include "filer/core/Globals.h"
@@ -256,33 +257,6 @@ TEST_F(AgentControlTest, ALongSubjectIsCutAndAPathThatCannotBeStoredStopsTheHand
     EXPECT_FALSE(QFile::exists(marker()));
     EXPECT_FALSE(shown(UiCallKind::Error).isEmpty());
 }
-
-// A pkexec of the test's own, first on PATH, that writes down that it was asked.
-class FakePkexec {
-public:
-    explicit FakePkexec(const TempFolder &tmp)
-        : m_bin(tmp.filePath(QStringLiteral("bin"))), m_record(tmp.filePath(QStringLiteral("pkexec-asked.txt"))),
-          m_path(qgetenv("PATH"))
-    {
-        QDir().mkpath(m_bin);
-        QFile script(m_bin + QStringLiteral("/pkexec"));
-        if (script.open(QIODevice::WriteOnly)) {
-            script.write("#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(m_record) + "'\n");
-            script.close();
-        }
-        script.setPermissions(script.permissions() | QFile::ExeOwner);
-        qputenv("PATH", QFile::encodeName(m_bin) + ':' + m_path);
-    }
-    ~FakePkexec() { qputenv("PATH", m_path); }
-    FakePkexec(const FakePkexec &) = delete;
-    FakePkexec &operator=(const FakePkexec &) = delete;
-    bool asked() const { return QFile::exists(m_record); }
-
-private:
-    QString m_bin;
-    QString m_record;
-    QByteArray m_path;
-};
 
 // The agent's run is the user's (the mailbox by the login name, the user's settings and keys):
 // UseShellExecuteYN only means that the filer does not wait for the launcher.

@@ -4,6 +4,7 @@
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerStartUp.h"
 #include "filer/core/Globals.h"
+#include "filer/options/frmHelpAbout.h"
 #include "filer/options/frmParams.h"
 #include "filer/screen/QtFilerSeams.h"
 #include "filer/screen/frmFiler.h"
@@ -17,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 
 #include <optional>
@@ -129,7 +131,11 @@ TEST_F(FilerMainWindow, TheOptionsAndHelpEntriesOpenTheirWindowsAndTheSwitchedOf
     choose("mnuDemoVideo");
     EXPECT_EQ(entry.calls, (QStringList{"showFrmOptionsMy", "zShow_HelpOverview", "zShow_VideoHelp"}));
     choose("mnuOptHelpAbout");
-    EXPECT_EQ(shown(UiCallKind::Message), QStringList{QStringLiteral("Option Not Yet Available!")});
+    EXPECT_TRUE(shown(UiCallKind::Message).isEmpty());
+    QPointer<frmHelpAbout> about = frmHelpAbout::showOne();
+    ASSERT_FALSE(about.isNull());
+    EXPECT_TRUE(about->isVisible());
+    delete about.data();
 
     // Admin-Options stays shut while the settings lock refuses; it opens for an administrator.
     entry.calls.clear();

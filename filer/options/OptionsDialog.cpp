@@ -1,0 +1,77 @@
+// OptionsDialog: the shared frame and closing of the options dialogs.
+#include "filer/options/OptionsDialog.h"
+
+#include "filer/mailstore/MailStoreChecks.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+OptionsDialog::OptionsDialog(const QString &formName, QBoxLayout *layout, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(formName);
+    setWindowTitle(QStringLiteral("Velto-Zym - My Options"));
+    setLayout(layout);
+    m_menuBar = new QMenuBar(this);
+    layout->setMenuBar(m_menuBar);
+}
+
+QAction *OptionsDialog::addMenuItem(QMenu *menu, const QString &name, const QString &caption,
+                                    std::function<void()> action)
+{
+    QAction *item = menu->addAction(caption);
+    item->setObjectName(name);
+    connect(item, &QAction::triggered, this, [action = std::move(action)] { action(); });
+    return item;
+}
+
+QLabel *OptionsDialog::addHeading(QBoxLayout *layout, const QString &text)
+{
+    auto *heading = new QLabel(text, this);
+    heading->setObjectName(QStringLiteral("lblHeading"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    return heading;
+}
+
+QPushButton *OptionsDialog::addButtonRow(QBoxLayout *layout)
+{
+    auto *buttons = new QHBoxLayout();
+    auto *test = new QPushButton(QStringLiteral("Test Outlook Link"), this);
+    test->setObjectName(QStringLiteral("cmdTestOutlookLink"));
+    auto *close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("cmdClose"));
+    buttons->addWidget(test);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(test, &QPushButton::clicked, this, [] { emTest_OutlookLink(); });
+    return close;
+}
+
+void OptionsDialog::saveOnce()
+{
+    if (m_loaded && !m_saved) {
+        m_saved = true;
+        zSave_Unbound_All();
+    }
+}
+
+void OptionsDialog::done(int result)
+{
+    saveOnce();
+    QDialog::done(result);
+}
+
+void OptionsDialog::closeEvent(QCloseEvent *event)
+{
+    saveOnce();
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,47 @@
+// OptionsDialog: what the options dialogs share: the caption, the menu bar, the heading, and the write-back once per closing.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QBoxLayout;
+class QCloseEvent;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+// A dialog that loads its settings when it opens and writes them back when it closes, however it
+// closes: Close, Escape, the window's close box (also of a window never shown) or code. It writes
+// only when it loaded (setLoaded), and once per closing.
+class OptionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    bool loaded() const { return m_loaded; }
+    QMenuBar *menuBar() const { return m_menuBar; }
+
+    virtual void zSave_Unbound_All() = 0;
+
+protected:
+    // Named formName, captioned "Velto-Zym - My Options", with a menu bar over the layout.
+    OptionsDialog(const QString &formName, QBoxLayout *layout, QWidget *parent);
+
+    void setLoaded() { m_loaded = true; }
+    // A menu item named as given, running the action when chosen.
+    QAction *addMenuItem(QMenu *menu, const QString &name, const QString &caption, std::function<void()> action);
+    QLabel *addHeading(QBoxLayout *layout, const QString &text);
+    // The bottom row: "Test Outlook Link" (the mail-store link test) and "&Close", which is returned.
+    QPushButton *addButtonRow(QBoxLayout *layout);
+
+    void done(int result) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void saveOnce();
+
+    QMenuBar *m_menuBar = nullptr;
+    bool m_loaded = false;
+    bool m_saved = false;
+};

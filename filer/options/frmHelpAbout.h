@@ -1,0 +1,25 @@
+// frmHelpAbout: the about box with the versions of the filer and of the agent program it runs.
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+// Shown without waiting; stores nothing.
+class frmHelpAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmHelpAbout(QWidget *parent = nullptr);
+
+    void zSave() {}
+    // The running filer's version, and the agent program's (empty when the program is missing or
+    // carries no version).
+    void zLoad();
+
+    // Shows the one about box, making it when there is none, and brings it forward.
+    static frmHelpAbout *showOne();
+
+private:
+    QLineEdit *m_filerVersion = nullptr;
+    QLineEdit *m_agentVersion = nullptr;
+};

@@ -1,0 +1,28 @@
+// frmHelpOverview: the help window that explains the filing screen's work flow to a new user.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPlainTextEdit;
+
+// The help text, one line per step with blank lines between; it ends without a line break.
+QString helpOverviewText();
+
+// Shown without waiting; stores nothing.
+class frmHelpOverview : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmHelpOverview(QWidget *parent = nullptr);
+
+    void zSave() {}
+    void zLoad();
+
+    // Shows the one help window, making it when there is none, and brings it forward.
+    static frmHelpOverview *showOne();
+
+private:
+    QPlainTextEdit *m_text = nullptr;
+    QLabel *m_hiddenText = nullptr;
+};

@@ -1,0 +1,329 @@
+// Tests of the My Options dialog on an office's real e-mail file: the bound mailbox row, the scheduled task in a crontab of the test's own, the import marks and the links.
+#include "filer/options/frmOptionsMy.h"
+
+#include "filer/mailstore/AgentTask.h"
+#include "filer/records/ui/frmMailbox_Edit.h"
+#include "filer/records/ui/frmUser_Edit.h"
+
+#include "filer/core/Globals.h"
+
+#include "tests/filer/options/MyOptionsFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace zym::test {
+namespace {
+
+const QStringList kMarks{QStringLiteral("LastImportedMsgEntryID_Inbox"), QStringLiteral("LastImportedMsgEntryID_SentItems"),
+                         QStringLiteral("LastImported_MsgDateTime_Inbox"),
+                         QStringLiteral("LastImported_MsgDateTime_SentItems")};
+
+class OptionsMy : public MyOptionsFixture {
+protected:
+    void SetUp() override
+    {
+        MyOptionsFixture::SetUp();
+        setMailboxField(QStringLiteral("ZymTimerIntervalMinutes"), 20);
+        setMailboxField(QStringLiteral("EmailActionLink_StartDate"), QStringLiteral("2024-03-01 00:00:00"));
+        setMarks();
+        setMailboxField(QStringLiteral("LastUpdatedTS"), QStringLiteral("untouched"));
+    }
+    void TearDown() override
+    {
+        closeAll();
+        MyOptionsFixture::TearDown();
+    }
+
+    void setMarks()
+    {
+        for (const QString &mark : kMarks)
+            setMailboxField(mark, mark.contains(QStringLiteral("DateTime")) ? QStringLiteral("2024-05-01 10:00:00")
+                                                                             : QStringLiteral("entry-1"));
+    }
+    bool marksCleared() const
+    {
+        for (const QString &mark : kMarks) {
+            if (!mailboxField(mark).isNull())
+                return false;
+        }
+        return true;
+    }
+    static void closeAll()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    template <typename T>
+    static T *child(const QWidget *dialog, const char *name)
+    {
+        T *found = dialog->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    // A person's click on the timer box.
+    static void clickTimer(frmOptionsMy &dialog) { child<QCheckBox>(&dialog, "chkZymTimerOnYN")->click(); }
+    QString taskLine() const
+    {
+        return CronTable(CronTable::target()).taskLine(kZymAgentTaskName).value();
+    }
+};
+
+TEST_F(OptionsMy, WithoutAMailboxItSaysSoAndWritesNothing)
+{
+    gnMailboxID = 0;
+    {
+        frmOptionsMy dialog;
+        EXPECT_FALSE(dialog.loaded());
+        child<QLineEdit>(&dialog, "txtMailboxName")->setText(QStringLiteral("Typed"));
+        dialog.close();
+    }
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("No Mailbox set up!! Please re-start system")});
+    EXPECT_EQ(mailboxField(QStringLiteral("MailboxName")).toString(), QStringLiteral("Pat's box"));
+    EXPECT_EQ(mailboxField(QStringLiteral("LastUpdatedTS")).toString(), QStringLiteral("untouched"));
+}
+
+TEST_F(OptionsMy, ItShowsTheMailboxRowAndWritesBackOnlyWhatChanged)
+{
+    frmOptionsMy dialog;
+    ASSERT_TRUE(dialog.loaded());
+    EXPECT_EQ(child<QLineEdit>(&dialog, "txtMailboxName")->text(), QStringLiteral("Pat's box"));
+    EXPECT_EQ(child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes")->text(), QStringLiteral("20"));
+    EXPECT_EQ(child<QLineEdit>(&dialog, "txtLastImported_MsgDateTime_Inbox")->text(), QStringLiteral("2024-05-01 10:00:00"));
+    EXPECT_FALSE(child<QLineEdit>(&dialog, "txtLastImported_MsgDateTime_Inbox")->isEnabled());
+    EXPECT_EQ(child<QDateEdit>(&dialog, "txtEmailActionLink_StartDate")->date(), QDate(2024, 3, 1));
+    EXPECT_FALSE(child<QCheckBox>(&dialog, "chkZymTimerOnYN")->isChecked());
+    EXPECT_FALSE(child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(&dialog, "txxtUserID")->text(), gsUserID);
+    EXPECT_TRUE(child<QLabel>(&dialog, "lblHelp1")->text().startsWith(QStringLiteral("Once filed, Zym will move emails")));
+
+    // Meanwhile another window stores a new store name; the dialog changes only the list age.
+    setMailboxField(QStringLiteral("EmailStore"), QStringLiteral("changed elsewhere"));
+    child<QLineEdit>(&dialog, "txtEmailListAgeDays")->setText(QStringLiteral("45"));
+    child<QPushButton>(&dialog, "cmdClose")->click();
+
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailListAgeDays")).toInt(), 45);
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailStore")).toString(), QStringLiteral("changed elsewhere"));
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailActionLink_StartDate")).toString(), QStringLiteral("2024-03-01 00:00:00"));
+    EXPECT_EQ(mailboxField(QStringLiteral("LastImportedMsgEntryID_Inbox")).toString(), QStringLiteral("entry-1"));
+    EXPECT_NE(mailboxField(QStringLiteral("LastUpdatedTS")).toString(), QStringLiteral("untouched"));
+}
+
+TEST_F(OptionsMy, OpeningAndClosingWritesNothingButTheDefaultInterval)
+{
+    struct Case {
+        const char *name;
+        QVariant interval;
+        QVariant stored;
+    };
+    const Case cases[] = {{"an interval", 20, 20}, {"no interval", QVariant(), 15}, {"an interval of 0", 0, 15}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setMailboxField(QStringLiteral("ZymTimerIntervalMinutes"), c.interval);
+        setMailboxField(QStringLiteral("LastUpdatedTS"), QStringLiteral("untouched"));
+        {
+            frmOptionsMy dialog;
+            EXPECT_EQ(child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes")->text(), c.stored.toString());
+            dialog.close();
+        }
+        EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), c.stored.toInt());
+        EXPECT_EQ(mailboxField(QStringLiteral("LastUpdatedTS")).toString() == QStringLiteral("untouched"),
+                  c.interval == c.stored);
+    }
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(OptionsMy, TheTimerBoxSwitchesTheTaskInTheCrontab)
+{
+    frmOptionsMy dialog;
+    clickTimer(dialog);
+    EXPECT_TRUE(child<QCheckBox>(&dialog, "chkZymTimerOnYN")->isChecked());
+    EXPECT_TRUE(child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes")->isEnabled());
+    EXPECT_TRUE(taskLine().startsWith(QStringLiteral("*/20 ")) || taskLine().contains(QStringLiteral("/20"))) << taskLine().toStdString();
+    EXPECT_TRUE(taskLine().contains(QStringLiteral("MAILBOXID=%1").arg(m_mailbox)));
+    EXPECT_TRUE(crontabText().contains(QStringLiteral("/usr/bin/backup --all")));
+
+    clickTimer(dialog);
+    EXPECT_FALSE(child<QCheckBox>(&dialog, "chkZymTimerOnYN")->isChecked());
+    EXPECT_TRUE(taskLine().isEmpty());
+    dialog.close();
+    EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerOnYN")).toInt(), 0);
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(OptionsMy, TheTaskRepeatsAtTheIntervalTheBoxShows)
+{
+    // No interval of the mailbox's own: the box shows 15, the installation's parameter says 30.
+    setMailboxField(QStringLiteral("ZymTimerIntervalMinutes"), QVariant());
+    runIn(layout().mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('ZymTimerIntervalMinutes', '30')"));
+    frmOptionsMy dialog;
+    EXPECT_EQ(child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes")->text(), QStringLiteral("15"));
+    clickTimer(dialog);
+    EXPECT_TRUE(taskLine().contains(QStringLiteral("/15"))) << taskLine().toStdString();
+    EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), 15);
+}
+
+TEST_F(OptionsMy, ASwitchThatFailsLeavesTheBoxAsTheCrontabIs)
+{
+    struct Case {
+        const char *name;
+        QString interval;
+        bool crontabWritable;
+        QString error;
+    };
+    const Case cases[] = {
+        {"no interval", QString(), true, QStringLiteral("Interval minutes must be set!")},
+        {"an interval of 0", QStringLiteral("0"), true, QStringLiteral("Interval minutes must be set!")},
+        {"an interval that is no number", QStringLiteral("ten"), true, QStringLiteral("Type mismatch")},
+        {"a crontab that cannot be written", QStringLiteral("20"), false, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        CronTableTarget target = CronTable::target();
+        target.file = c.crontabWritable ? m_crontab : m_tmp.filePath(QStringLiteral("no-such-folder/crontab"));
+        CronTable::setTarget(target);
+        frmOptionsMy dialog;
+        auto *interval = child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes");
+        interval->setText(c.interval);
+        clickTimer(dialog);
+        EXPECT_FALSE(child<QCheckBox>(&dialog, "chkZymTimerOnYN")->isChecked());
+        ASSERT_FALSE(shown(UiCallKind::Error).isEmpty());
+        EXPECT_TRUE(shown(UiCallKind::Error).first().startsWith(c.error)) << shown(UiCallKind::Error).first().toStdString();
+        dialog.close();
+        EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerOnYN")).toInt(), 0);
+        target.file = m_crontab;
+        CronTable::setTarget(target);
+        EXPECT_TRUE(taskLine().isEmpty());
+    }
+}
+
+TEST_F(OptionsMy, LeavingTheIntervalWhileTheTimerRunsStoresItAndSetsTheTaskAgain)
+{
+    frmOptionsMy dialog;
+    clickTimer(dialog);
+    auto *interval = child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes");
+    interval->setText(QStringLiteral("30"));
+    Q_EMIT interval->editingFinished();
+    EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), 30);
+    EXPECT_TRUE(taskLine().contains(QStringLiteral("/30"))) << taskLine().toStdString();
+    EXPECT_EQ(crontabText().count(QStringLiteral("zym-task:")), 1);
+
+    // An interval of 0 is refused and not stored.
+    interval->setText(QStringLiteral("0"));
+    Q_EMIT interval->editingFinished();
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("Interval minutes must be set!")});
+    EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), 30);
+    EXPECT_TRUE(taskLine().contains(QStringLiteral("/30")));
+    interval->setText(QStringLiteral("30"));
+
+    // With the timer off, leaving the box stores nothing at once.
+    clickTimer(dialog);
+    interval->setText(QStringLiteral("45"));
+    Q_EMIT interval->editingFinished();
+    EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), 30);
+    EXPECT_TRUE(taskLine().isEmpty());
+}
+
+TEST_F(OptionsMy, TheImportMarksAreClearedOnlyWhenTheStartDateReallyChanged)
+{
+    frmOptionsMy dialog;
+    auto *date = child<QDateEdit>(&dialog, "txtEmailActionLink_StartDate");
+    Q_EMIT date->editingFinished();
+    EXPECT_FALSE(marksCleared());
+
+    date->setDate(QDate(2024, 4, 15));
+    Q_EMIT date->editingFinished();
+    EXPECT_TRUE(marksCleared());
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
+
+    // Leaving it again with the same new date clears the marks the agent has set since no more.
+    setMarks();
+    Q_EMIT date->editingFinished();
+    EXPECT_FALSE(marksCleared());
+
+    dialog.close();
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailActionLink_StartDate")).toString(), QStringLiteral("2024-04-15 00:00:00"));
+    EXPECT_EQ(mailboxField(QStringLiteral("LastImportedMsgEntryID_Inbox")).toString(), QStringLiteral("entry-1"));
+}
+
+TEST_F(OptionsMy, TheResetButtonClearsTheMarksAndKeepsWhatWasTyped)
+{
+    frmOptionsMy dialog;
+    child<QLineEdit>(&dialog, "txtMailboxName")->setText(QStringLiteral("Pat's own box"));
+    m_ui.queueConfirm(false);
+    child<QPushButton>(&dialog, "cmdResetLastImportedFlags")->click();
+    EXPECT_FALSE(marksCleared());
+
+    m_ui.queueConfirm(true);
+    child<QPushButton>(&dialog, "cmdResetLastImportedFlags")->click();
+    EXPECT_TRUE(marksCleared());
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("*** Flags Updated ***")});
+    EXPECT_EQ(child<QLineEdit>(&dialog, "txtLastImported_MsgDateTime_Inbox")->text(), QString());
+    EXPECT_EQ(child<QLineEdit>(&dialog, "txtMailboxName")->text(), QStringLiteral("Pat's own box"));
+    dialog.close();
+    EXPECT_EQ(mailboxField(QStringLiteral("MailboxName")).toString(), QStringLiteral("Pat's own box"));
+    EXPECT_TRUE(marksCleared());
+}
+
+TEST_F(OptionsMy, CloseTakesTheDebugSwitchFromTheSettingsFile)
+{
+    setIni(QStringLiteral("Params"), QStringLiteral("DebugModeYN"), QStringLiteral("YES"));
+    gfDebugModeYN = false;
+    frmOptionsMy dialog;
+    child<QPushButton>(&dialog, "cmdClose")->click();
+    EXPECT_TRUE(gfDebugModeYN);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(OptionsMy, TheLinksOpenTheUsersOwnRecords)
+{
+    frmOptionsMy dialog;
+    Q_EMIT child<QLabel>(&dialog, "lblMyMailboxRecord")->linkActivated(QStringLiteral("#"));
+    Q_EMIT child<QLabel>(&dialog, "lblMyUserRecord")->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(gnEditMailboxID, m_mailbox);
+    EXPECT_EQ(gnEditUserIDNo, m_user);
+    EXPECT_TRUE(dialog.findChild<frmMailbox_Edit *>() && dialog.findChild<frmMailbox_Edit *>()->isVisible());
+    EXPECT_TRUE(dialog.findChild<frmUser_Edit *>() && dialog.findChild<frmUser_Edit *>()->isVisible());
+}
+
+TEST_F(OptionsMy, TheSchedulerViewShowsTheCrontab)
+{
+    frmOptionsMy dialog;
+    clickTimer(dialog);
+    child<QPushButton>(&dialog, "cmdLoadScheduler")->click();
+    auto *view = dialog.findChild<QDialog *>(QStringLiteral("frmScheduledTasks"));
+    ASSERT_NE(view, nullptr);
+    const QString text = view->findChild<QPlainTextEdit *>(QStringLiteral("txtScheduledTasks"))->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("/usr/bin/backup --all")));
+    EXPECT_TRUE(text.contains(QStringLiteral("zym-task: ") + kZymAgentTaskName));
+}
+
+TEST_F(OptionsMy, TheMenusHoldTheUtilitiesAndSetUpActions)
+{
+    frmOptionsMy dialog;
+    EXPECT_EQ(menuNames(dialog.menuBar()), (QStringList{QStringLiteral("Utilities"), QStringLiteral("mnuViewLogFile_ZymFiler"),
+                                  QStringLiteral("mnuViewLogFile"), QStringLiteral("mnuCheckAndSetAllocations"),
+                                  QStringLiteral("mnuRefreshEmailFolderList"), QStringLiteral("mnuTroubleShooting"),
+                                  QStringLiteral("mnuUtility_CleanUpMailbox"), QStringLiteral("mnuUtility_DeleteOldHoldFiles"),
+                                  QStringLiteral("Set-Up"), QStringLiteral("mnuOptINIFileSettings"),
+                                  QStringLiteral("mnuOptINIFileSettingsZymAgent"), QStringLiteral("mnuSetUpOutlookAddIn"),
+                                  QStringLiteral("mnuSetUpOutlookFolders")}));
+
+    // Clean-up: the e-mails of the mailbox without a status get status 3, after the question.
+    const qint64 email = addEmail({.mailboxId = m_mailbox, .filedStatus = QVariant()});
+    m_ui.queueConfirm(true);
+    dialog.findChild<QAction *>(QStringLiteral("mnuUtility_CleanUpMailbox"))->trigger();
+    EXPECT_EQ(shown(UiCallKind::Confirm), QStringList{QStringLiteral("Run Clean Up my mailbox (Checks Filed Status, etc)")});
+    EXPECT_EQ(emailField(email, QStringLiteral("FiledStatusID")).toInt(), 3);
+}
+
+} // namespace
+} // namespace zym::test
