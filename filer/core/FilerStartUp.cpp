@@ -91,7 +91,7 @@ bool mailStoreLibraryChecked(zym::FilerWindows &windows)
         ShowErr(QStringLiteral("Outlook (365) Link Pre-Check also failed!\n") + supportLine());
         return false;
     }
-    windows.showFrmOptions();
+    windows.showFrmOptions(true);
     gnEditMailboxID = gnMailboxID;
     windows.showFrmMailbox_Edit();
     if (zOutlookLinkPreCheck())
@@ -170,8 +170,8 @@ StartUpEnd runSteps()
     }
 
     if (commandLine.contains(QLatin1String("OPTIONS"))) {
-        windows.showFrmOptionsMy();
-        windows.showFrmOptions();
+        windows.showFrmOptionsMy(true);
+        windows.showFrmOptions(true);
         return endProgram();
     }
 
@@ -223,8 +223,8 @@ StartUpEnd runSteps()
     if (!mailStore.emTest_MailboxLink(gnMailboxID)) {
         ShowErr(QStringLiteral("Outlook Link for mailbox is not working!"));
         windows.showFrmParams(true);
-        windows.showFrmOptions();
-        windows.showFrmOptionsMy();
+        windows.showFrmOptions(true);
+        windows.showFrmOptionsMy(true);
         if (!mailStore.emTest_MailboxLink(gnMailboxID))
             ShowErr(QStringLiteral("Outlook Link still not working! In 'My Settings' please adjust the mailbox settings "
                                    "and test the link"));

@@ -16,8 +16,8 @@ public:
     void showFrmMailbox_Edit() override {}
     void showFrmUser_Edit() override {}
     void showFrmParams(bool) override {}
-    void showFrmOptions() override {}
-    void showFrmOptionsMy() override {}
+    void showFrmOptions(bool) override {}
+    void showFrmOptionsMy(bool) override {}
     void zShow_HelpOverview() override {}
     void zShow_VideoHelp() override {}
     void ShowBannerPage() override {}

@@ -21,8 +21,9 @@ public:
 
     // Options and settings dialogs, help and the maker's start-up messages.
     virtual void showFrmParams(bool modal) = 0;
-    virtual void showFrmOptions() = 0;   // modal
-    virtual void showFrmOptionsMy() = 0; // modal
+    // Modal for the start-up; from the menus and the filing screen shown without waiting, one of each.
+    virtual void showFrmOptions(bool modal) = 0;
+    virtual void showFrmOptionsMy(bool modal) = 0;
     virtual void zShow_HelpOverview() = 0;
     virtual void zShow_VideoHelp() = 0;
     virtual void ShowBannerPage() = 0;

@@ -164,9 +164,9 @@ void frmFiler::zTimer_RunDue()
 
 void frmFiler::zShow_Help() { zym::FilerWindows::current().zShow_HelpOverview(); }
 
-void frmFiler::zShow_Options() { zym::FilerWindows::current().showFrmOptions(); }
+void frmFiler::zShow_Options() { zym::FilerWindows::current().showFrmOptions(false); }
 
-void frmFiler::zShow_OptionsMy() { zym::FilerWindows::current().showFrmOptionsMy(); }
+void frmFiler::zShow_OptionsMy() { zym::FilerWindows::current().showFrmOptionsMy(false); }
 
 void frmFiler::cmdFileAll_Click()
 {

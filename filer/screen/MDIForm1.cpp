@@ -63,7 +63,7 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent)
     connect(m_adminOptions, &QAction::triggered, this, &MDIForm1::mnuAdminOptions_Click);
     QAction *myOptions = menuBar()->addAction(QStringLiteral("My-Options"));
     myOptions->setObjectName(QStringLiteral("mnuMyOptions"));
-    connect(myOptions, &QAction::triggered, this, [] { zym::FilerWindows::current().showFrmOptionsMy(); });
+    connect(myOptions, &QAction::triggered, this, [] { zym::FilerWindows::current().showFrmOptionsMy(false); });
 
     // The mail-store link tools are switched off: present, never offered.
     QMenu *outlookLink = menuBar()->addMenu(QStringLiteral("Outlook-Link"));
@@ -104,7 +104,7 @@ MDIForm1::~MDIForm1() = default;
 void MDIForm1::mnuAdminOptions_Click()
 {
     if (Getf_SettingsPasswordOK())
-        zym::FilerWindows::current().showFrmOptions();
+        zym::FilerWindows::current().showFrmOptions(false);
 }
 
 QAction *MDIForm1::mnuAdminOptions(int index) const { return index == 1 ? m_adminOptions : nullptr; }

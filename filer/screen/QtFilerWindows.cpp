@@ -5,6 +5,7 @@
 #include "filer/screen/frmFiler.h"
 
 #include "filer/options/MakerMessages.h"
+#include "filer/options/OneWindow.h"
 #include "filer/options/OptionsActions.h"
 #include "filer/options/frmOptions.h"
 #include "filer/options/frmOptionsMy.h"
@@ -70,9 +71,21 @@ void QtFilerWindows::showFrmParams(bool modal)
     dialog->show();
 }
 
-void QtFilerWindows::showFrmOptions() { showModal<frmOptions>(); }
+void QtFilerWindows::showFrmOptions(bool modal)
+{
+    if (modal)
+        showModal<frmOptions>();
+    else
+        showOneWindow<frmOptions>(dialogParent());
+}
 
-void QtFilerWindows::showFrmOptionsMy() { showModal<frmOptionsMy>(); }
+void QtFilerWindows::showFrmOptionsMy(bool modal)
+{
+    if (modal)
+        showModal<frmOptionsMy>();
+    else
+        showOneWindow<frmOptionsMy>(dialogParent());
+}
 
 void QtFilerWindows::zShow_HelpOverview() { ::zShow_HelpOverview(); }
 

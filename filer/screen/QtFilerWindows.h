@@ -15,8 +15,8 @@ public:
     void showFrmMailbox_Edit() override;
     void showFrmUser_Edit() override;
     void showFrmParams(bool modal) override;
-    void showFrmOptions() override;
-    void showFrmOptionsMy() override;
+    void showFrmOptions(bool modal) override;
+    void showFrmOptionsMy(bool modal) override;
     void zShow_HelpOverview() override;
     void zShow_VideoHelp() override;
     void ShowBannerPage() override;

@@ -97,9 +97,15 @@ void RecordingEntryPoints::showFrmParams(bool modal)
     calls << (modal ? QStringLiteral("showFrmParams(modal)") : QStringLiteral("showFrmParams(modeless)"));
 }
 
-void RecordingEntryPoints::showFrmOptions() { calls << QStringLiteral("showFrmOptions"); }
+void RecordingEntryPoints::showFrmOptions(bool modal)
+{
+    calls << (modal ? QStringLiteral("showFrmOptions") : QStringLiteral("showFrmOptions(modeless)"));
+}
 
-void RecordingEntryPoints::showFrmOptionsMy() { calls << QStringLiteral("showFrmOptionsMy"); }
+void RecordingEntryPoints::showFrmOptionsMy(bool modal)
+{
+    calls << (modal ? QStringLiteral("showFrmOptionsMy") : QStringLiteral("showFrmOptionsMy(modeless)"));
+}
 
 void RecordingEntryPoints::zShow_HelpOverview() { calls << QStringLiteral("zShow_HelpOverview"); }
 

@@ -52,8 +52,8 @@ public:
     void showFrmUser_Edit() override;
     void Update_PrimaryGroupID(qint32 companyId, qint32 groupId) override;
     void showFrmParams(bool modal) override;
-    void showFrmOptions() override;
-    void showFrmOptionsMy() override;
+    void showFrmOptions(bool modal) override;
+    void showFrmOptionsMy(bool modal) override;
     void zShow_HelpOverview() override;
     void zShow_VideoHelp() override;
     void zCheckAndSetAllocations(bool confirm) override;

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -129,7 +130,7 @@ TEST_F(FilerMainWindow, TheOptionsAndHelpEntriesOpenTheirWindowsAndTheSwitchedOf
     choose("mnuMyOptions");
     choose("mnuUserGuide");
     choose("mnuDemoVideo");
-    EXPECT_EQ(entry.calls, (QStringList{"showFrmOptionsMy", "zShow_HelpOverview", "zShow_VideoHelp"}));
+    EXPECT_EQ(entry.calls, (QStringList{"showFrmOptionsMy(modeless)", "zShow_HelpOverview", "zShow_VideoHelp"}));
     choose("mnuOptHelpAbout");
     EXPECT_TRUE(shown(UiCallKind::Message).isEmpty());
     QPointer<frmHelpAbout> about = frmHelpAbout::showOne();
@@ -146,7 +147,7 @@ TEST_F(FilerMainWindow, TheOptionsAndHelpEntriesOpenTheirWindowsAndTheSwitchedOf
     EXPECT_EQ(m_ui.callsOf(UiCallKind::Input).front().echo, InputEcho::Masked);
     gnUserLevelID = 1;
     window.mnuAdminOptions(1)->trigger();
-    EXPECT_EQ(entry.calls, QStringList{"showFrmOptions"});
+    EXPECT_EQ(entry.calls, QStringList{"showFrmOptions(modeless)"});
 }
 
 TEST_F(FilerMainWindow, TheAdminMenuIsShownOnTheOneMainWindowMadeWhenMissing)
@@ -247,6 +248,34 @@ TEST_F(FilerMainWindow, TheParameterDialogBesideTheMainWindowEndsNothing)
     frmParams *dialog = modelessParams();
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+    EXPECT_FALSE(filerProgramEnded());
+}
+
+
+// From the menus the two options windows open without waiting, one of each however often asked.
+TEST_F(FilerMainWindow, TheOptionsWindowsFromTheMenusOpenWithoutWaitingOneOfEach)
+{
+    const auto visible = [](const QString &name) {
+        int count = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == name && widget->isVisible())
+                ++count;
+        return count;
+    };
+    MDIForm1::instance()->show();
+    for (int i = 0; i < 2; ++i) {
+        windows().showFrmOptions(false);
+        windows().showFrmOptionsMy(false);
+    }
+    EXPECT_EQ(visible(QStringLiteral("frmOptions")), 1);
+    EXPECT_EQ(visible(QStringLiteral("frmOptionsMy")), 1);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("frmOptions") || widget->objectName() == QLatin1String("frmOptionsMy")) {
+            EXPECT_FALSE(static_cast<QDialog *>(widget)->isModal()) << widget->objectName().toStdString();
+            widget->close();
+        }
+    QApplication::processEvents();
+    EXPECT_EQ(visible(QStringLiteral("frmOptions")), 0);
     EXPECT_FALSE(filerProgramEnded());
 }
 
