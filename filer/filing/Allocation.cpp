@@ -261,13 +261,3 @@ bool Filer_EmailList_SetAllocation(const zym::Allocation &a)
 }
 
 qint32 Filer_Contact_AddFromEmail(qint32 emailId, qint32 companyId) { return Contact_AddFromEmail(emailId, companyId); }
-
-void Mailbox_ResetLastImported(bool fShowMsg)
-{
-    DB_Email_Execute(QStringLiteral("UPDATE zmtMailbox SET LastImportedMsgEntryID_Inbox = NULL, "
-                                    "LastImportedMsgEntryID_SentItems = NULL, LastImported_MsgDateTime_Inbox = NULL, "
-                                    "LastImported_MsgDateTime_SentItems = NULL WHERE MailboxID = ?"),
-                     {gnMailboxID});
-    if (fShowMsg)
-        ShowErr(QStringLiteral("*** Flags Updated ***"));
-}

@@ -80,7 +80,3 @@ bool Filer_EmailList_SetAllocation(const zym::Allocation &allocation);
 
 // Contact_AddFromEmail; 0 when no contact was found or made.
 qint32 Filer_Contact_AddFromEmail(qint32 emailId, qint32 companyId);
-
-// Clears the current mailbox's four import marks, so that the next import looks at the whole
-// mailbox again; with fShowMsg, "*** Flags Updated ***" is shown afterwards.
-void Mailbox_ResetLastImported(bool fShowMsg);

@@ -11,6 +11,7 @@
 #include "filer/lists/FilerGets.h"
 #include "filer/lists/FilerList.h"
 #include "filer/lists/KeyedTree.h"
+#include "filer/lists/MailboxMarks.h"
 #include "filer/lists/TreeKeys.h"
 
 #include "filer/core/AllocationSave.h"

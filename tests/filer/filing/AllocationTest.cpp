@@ -3,6 +3,7 @@
 
 #include "filer/lists/DestTree.h"
 #include "filer/lists/FilerGets.h"
+#include "filer/lists/MailboxMarks.h"
 #include "filer/lists/TreeKeys.h"
 
 #include "filer/core/AllocationSave.h"
