@@ -27,7 +27,7 @@ class WriteScope;
 // from its plan and files it once.
 class FilingBatch {
 public:
-    static constexpr int kMostEmails = 1;
+    static constexpr int kMostEmails = 100;
     static constexpr qint64 kMostMilliseconds = 500;
 
     // Opens the batch on the e-mail handle and makes it the open one; batches do not nest (open

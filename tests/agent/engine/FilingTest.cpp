@@ -1030,6 +1030,53 @@ TEST_F(Filing, AnActionThatCannotBeSavedLeavesTheEmailReady)
     EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = ?"), {f.uniqueId}), 1);
 }
 
+// The e-mails of a run are saved a batch at a time: a batch whose save fails (here a reader holds
+// the e-mail file; a run killed before the commit leaves the same) keeps every e-mail of it ready,
+// with its moved files and their plans, and the next run files each of them once.
+TEST_F(Filing, ABatchThatIsNotSavedIsFiledOnceByTheNextRun)
+{
+    setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
+    const QList<Filed> mails{add(Mail(QStringLiteral("Batch one"), true, m_company, m_contact).with({QStringLiteral("one.pdf")})),
+                             add(Mail(QStringLiteral("Batch two"), true, m_company, m_contact, m_job)),
+                             add(Mail(QStringLiteral("Batch three"), true, m_company, m_contact))};
+    ASSERT_NE(EmailDB(), nullptr);
+    const int wait = EmailDB()->busyTimeout();
+    EmailDB()->setBusyTimeout(200);
+    run(emailDb(), QStringLiteral("BEGIN"));
+    ASSERT_TRUE(emailDb().queryValue(QStringLiteral("SELECT COUNT(*) FROM Email")));
+    emFileIt_All(m_mailbox);
+    run(emailDb(), QStringLiteral("COMMIT"));
+    EmailDB()->setBusyTimeout(wait);
+    EXPECT_TRUE(everything().contains(QStringLiteral("The filing of the last 3 e-mail(s) could not be saved")))
+        << everything().toStdString();
+    for (const Filed &f : mails) {
+        EXPECT_EQ(status(f.emailId), 1) << f.mail.subject.toStdString();
+        EXPECT_TRUE(email(f.emailId, QStringLiteral("ActionID")).isNull());
+        EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString(), holding(true));
+        EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId))) << f.mail.subject.toStdString();
+    }
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action")), 0);
+    EXPECT_EQ(filesIn(companyMail()).size(), 2);
+
+    m_ui.reset();
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(errors(), QStringList());
+    for (const Filed &f : mails) {
+        EXPECT_EQ(status(f.emailId), 2) << f.mail.subject.toStdString() << everything().toStdString();
+        EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = ?"), {f.uniqueId}),
+                  1);
+        EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+        const QString path = email(f.emailId, QStringLiteral("EmailDocPath")).toString();
+        EXPECT_TRUE(QFile::exists(path + email(f.emailId, QStringLiteral("EmailDocFileName")).toString()));
+    }
+    EXPECT_EQ(filesIn(companyMail()).size(), 2);
+    EXPECT_EQ(filesIn(companyMail() + QStringLiteral("Attachments")), QStringList{QStringLiteral("one.pdf")});
+    EXPECT_EQ(filesIn(holding(true)), QStringList());
+    EXPECT_EQ(count(mainDb(), QStringLiteral("SELECT COUNT(*) FROM JobCompanyContact WHERE JobID = ? AND CompanyContactID = ?"),
+                    {m_job, m_contact}),
+              1);
+}
+
 // A run stopped after the commit that filed its e-mails and before their plans were deleted leaves
 // plans of filed e-mails: the next filing run deletes them and leaves the plans of ready ones.
 TEST_F(Filing, PlansOfFiledEmailsAreClearedByTheNextRun)
