@@ -4,6 +4,7 @@
 #include "agent/core/AgentDataFiles.h"
 #include "agent/core/AgentUser.h"
 #include "agent/core/DocumentFolders.h"
+#include "agent/core/GroupSwitches.h"
 #include "agent/core/MessageList.h"
 #include "common/Log.h"
 #include "common/Messages.h"
@@ -44,7 +45,7 @@ qint64 actionFromGuid(const QVariant &guid)
 
 // Appends the e-mail's Action row: the save is tried once more a moment later, as a second
 // action of the same second may be refused by the CRM's own indexes.
-zym::Result<qint64> appendAction(zym::Database &action, const QVariantMap &e, const QString &now, qint32 user)
+zym::Result<qint64> appendAction(zym::Database &email, const QVariantMap &e, const QString &now, qint32 user)
 {
     const QDateTime sent = sentDateTime(e.value(QStringLiteral("EmailSentDateTime")));
     const QString doneDate = sent.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
@@ -54,14 +55,14 @@ zym::Result<qint64> appendAction(zym::Database &action, const QVariantMap &e, co
     const QString fileRef = Path_Join(path, name).left(255);
     const QVariant inOut = Nz(e.value(QStringLiteral("InOutID")), 1);
     const QString sql = QStringLiteral(
-        "INSERT INTO Action (ActionTypeID, OutlookMsgUniqueID, EntryID_OOM, CompanyContactID, CompanyID, JobID, DoneDate, "
+        "INSERT INTO action.Action (ActionTypeID, OutlookMsgUniqueID, EntryID_OOM, CompanyContactID, CompanyID, JobID, DoneDate, "
         "DoneTime, DueDate, DueTime, SubjectText, ActionResult, ActionSourceID, UserIDNo, PriorityID, FileRef, "
         "EmailDocPath, EmailDocFileName, InOutID, CreatedTS, CreatedByUserID, LastUpdatedTS, LastUpdatedBYUserID) "
         "VALUES (4, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 2, ?, 2, ?, ?, ?, ?, ?, ?, ?, ?)");
     zym::Result<qint64> inserted = zym::makeError(QString());
     for (int attempt = 0; attempt < 2; ++attempt) {
         const double time = doneTime + attempt * 0.000001;
-        inserted = action.execute(
+        inserted = email.execute(
             sql, {e.value(QStringLiteral("OutlookMsgUniqueID")), e.value(QStringLiteral("EntryID_OOM")),
                   nonZeroOrNull(e.value(QStringLiteral("CompanyContactID"))),
                   nonZeroOrNull(e.value(QStringLiteral("CoCoCompanyID"))), e.value(QStringLiteral("JobID")), doneDate,
@@ -69,7 +70,7 @@ zym::Result<qint64> appendAction(zym::Database &action, const QVariantMap &e, co
                   e.value(QStringLiteral("UserIDNo")), fileRef, e.value(QStringLiteral("EmailDocPath")),
                   e.value(QStringLiteral("EmailDocFileName")), inOut, now, user, now, user});
         if (inserted)
-            return action.lastInsertId();
+            return email.lastInsertId();
     }
     return zym::makeError(QStringLiteral("ActionLog_Append_One - Error Appending to Action table in Contact Database. "
                                          "This message may have already been filed\n") +
@@ -81,17 +82,16 @@ zym::Result<qint64> appendAction(zym::Database &action, const QVariantMap &e, co
 qint64 ActionLog_Append(qint32 emailId, qint32 recordNo, qint32 recCount)
 {
     ShowMessageList(true, QStringLiteral("Email: %1 of %2. Appending Action records...").arg(recordNo).arg(recCount), 3);
-    zym::Database *action = ActionDB();
-    if (!action) {
+    // Written through the e-mail handle, where the action data file is attached: the action, its
+    // links and the e-mail's ActionID share the transaction of the e-mail's other writes.
+    zym::Database *email = ActionDB() ? EmailDB() : nullptr;
+    if (!email) {
         ShowMessage(false, QString());
         return 0;
     }
     LogIt(QStringLiteral("ActionLog_Append - Opening RST.."));
-    const zym::Result<QList<QVariantMap>> rows = action->query(
-        QStringLiteral("SELECT e.*, c.CompanyID AS CoCoCompanyID FROM email.Email AS e "
-                       "LEFT JOIN crm.CompanyContact AS c ON c.CompanyContactID = e.CompanyContactID "
-                       "WHERE e.EmailID = ? AND e.ActionID IS NULL"),
-        {emailId});
+    const zym::Result<QList<QVariantMap>> rows =
+        email->query(QStringLiteral("SELECT * FROM Email WHERE EmailID = ? AND ActionID IS NULL"), {emailId});
     LogIt(QStringLiteral("ActionLog_Append - Opened RST.."));
     if (!rows) {
         ShowErr(QStringLiteral("ActionLog_Append:- ") + rows.errorText());
@@ -102,13 +102,17 @@ qint64 ActionLog_Append(qint32 emailId, qint32 recordNo, qint32 recCount)
         ShowMessage(false, QString());
         return 0;
     }
-    const QVariantMap &e = rows.value().first();
+    QVariantMap e = rows.value().first();
+    // The contact's company comes from the main data file's own handle: the e-mail handle's
+    // transaction would otherwise keep that file locked against the other writers until it ends.
+    e.insert(QStringLiteral("CoCoCompanyID"),
+             Getf_CompanyID_FromCoCoID(Nz(e.value(QStringLiteral("CompanyContactID")), 0).toInt()));
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const qint32 user = Get_UserIDNo();
 
     // The action and its links are written together with the e-mail's ActionID: an e-mail either
     // has its whole action or none, and a second filing finds the ActionID and adds nothing.
-    zym::WriteScope scope(*action, QStringLiteral("Action"));
+    zym::WriteScope scope(*email, QStringLiteral("action.Action"));
     auto fail = [&](const QString &text) -> qint64 {
         ShowErr(text);
         ShowMessage(false, QString());
@@ -120,7 +124,7 @@ qint64 ActionLog_Append(qint32 emailId, qint32 recordNo, qint32 recCount)
     if (e.value(QStringLiteral("OriginatedInActionLogYN")).toInt() != 0) {
         actionId = actionFromGuid(e.value(QStringLiteral("VeltoGUID")));
     } else {
-        const zym::Result<qint64> appended = appendAction(*action, e, now, user);
+        const zym::Result<qint64> appended = appendAction(*email, e, now, user);
         if (!appended)
             return fail(appended.errorText());
         actionId = appended.value();
@@ -131,26 +135,26 @@ qint64 ActionLog_Append(qint32 emailId, qint32 recordNo, qint32 recCount)
         ShowMessage(false, QString());
         return 0;
     }
-    const zym::Result<qint64> linked = action->execute(
-        QStringLiteral("UPDATE email.Email SET ActionID = ?, LastUpdatedTS = ?, LastUpdatedBYUserID = ? "
+    const zym::Result<qint64> linked = email->execute(
+        QStringLiteral("UPDATE Email SET ActionID = ?, LastUpdatedTS = ?, LastUpdatedBYUserID = ? "
                        "WHERE EmailID = ? AND ActionID IS NULL"),
         {actionId, now, user, emailId});
     if (!linked)
         return fail(QStringLiteral("ActionLog_Append:- ") + linked.errorText());
-    const zym::Result<qint64> coco = action->execute(
-        QStringLiteral("INSERT INTO ActionCompanyContact (ActionID, CompanyContactID, AddresseeTypeID, CreatedTS, "
+    const zym::Result<qint64> coco = email->execute(
+        QStringLiteral("INSERT INTO action.ActionCompanyContact (ActionID, CompanyContactID, AddresseeTypeID, CreatedTS, "
                        "CreatedByUserID, LastUpdatedTS, LastUpdatedBYUserID) "
-                       "SELECT ?, CompanyContactID, AddresseeTypeID, ?, ?, ?, ? FROM email.EmailCompanyContact "
+                       "SELECT ?, CompanyContactID, AddresseeTypeID, ?, ?, ?, ? FROM EmailCompanyContact "
                        "WHERE EmailID = ? ORDER BY EmailCompanyContactID"),
         {actionId, now, user, now, user, emailId});
     if (!coco)
         return fail(QStringLiteral("ActionLogCoCo_Append:- ") + coco.errorText());
     ShowMessageList(true, QStringLiteral("Appending Action File records ..."), 1);
-    const zym::Result<qint64> files = action->execute(
-        QStringLiteral("INSERT INTO ActionFile (ActionID, FileName, FilePath, CreatedTS, CreatedByUserID, LastUpdatedTS, "
+    const zym::Result<qint64> files = email->execute(
+        QStringLiteral("INSERT INTO action.ActionFile (ActionID, FileName, FilePath, CreatedTS, CreatedByUserID, LastUpdatedTS, "
                        "LastUpdatedBYUserID) "
-                       "SELECT a.ActionID, f.FileName, ?, ?, ?, ?, ? FROM email.EmailFile AS f "
-                       "JOIN Action AS a ON a.ActionID = ? AND a.OutlookMsgUniqueID = ? "
+                       "SELECT a.ActionID, f.FileName, ?, ?, ?, ?, ? FROM EmailFile AS f "
+                       "JOIN action.Action AS a ON a.ActionID = ? AND a.OutlookMsgUniqueID = ? "
                        "WHERE f.EmailID = ? ORDER BY f.EmailFileID"),
         {e.value(QStringLiteral("EmailDocPath")), now, user, now, user, actionId, e.value(QStringLiteral("OutlookMsgUniqueID")),
          emailId});

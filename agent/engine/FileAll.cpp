@@ -9,7 +9,9 @@
 #include "agent/engine/EmailLogon.h"
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/FileOne.h"
+#include "agent/engine/FilingBatch.h"
 #include "agent/engine/FilingNote.h"
+#include "agent/engine/FilingPlan.h"
 #include "common/Log.h"
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
@@ -100,7 +102,11 @@ void emFileIt_All(qint32 mailboxId)
             const qint32 count = static_cast<qint32>(keys.value().size());
             LogIt(QStringLiteral("Opened Email"));
             qint32 recordNo = 0;
+            zym::clearFinishedFilingPlans();
+            // The e-mails' writes are committed a batch at a time (FilingBatch).
+            zym::FilingBatch batch(*email);
             for (const QVariantMap &key : keys.value()) {
+                batch.nextEmail();
                 if (Run_StopRequested()) {
                     LogIt(QStringLiteral("Filing stopped before the e-mail %1: ").arg(number(key, "EmailID")) +
                           Run_StopReason());
@@ -159,6 +165,7 @@ void emFileIt_All(qint32 mailboxId)
                 LogIt(QStringLiteral("Filing..."));
                 emFileIt_One(r);
             }
+            (void)batch.commit();
             LogIt(dashes(31) + QStringLiteral(" End Batch ") + dashes(41));
         }
     }

@@ -15,15 +15,19 @@
 #include "agent/engine/EmailLogon.h"
 #include "agent/engine/ExploreFiling.h"
 #include "agent/engine/FileSpecial.h"
+#include "agent/engine/FilingBatch.h"
 #include "agent/engine/FilingNote.h"
 #include "agent/engine/MessageLookup.h"
 #include "agent/engine/StoreFiling.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "common/Messages.h"
+#include "common/ProgramRules.h"
 #include "common/ValueHelpers.h"
 
 #include <QDateTime>
+
+#include <optional>
 
 namespace zym {
 
@@ -177,6 +181,15 @@ bool loadFilingRow(zym::FilingRequest &r)
 
 bool emFileIt_One(zym::FilingRequest &r)
 {
+    // Filed alone, the e-mail is a batch of its own: its writes are one transaction, committed
+    // when it is done.
+    std::optional<zym::FilingBatch> own;
+    if (!zym::FilingBatch::current()) {
+        zym::Database *email = EmailDB();
+        if (!email)
+            return false;
+        own.emplace(*email);
+    }
     bool result = false;
     if (!loadFilingRow(r)) {
         ShowMessage(false, QString());
@@ -292,7 +305,7 @@ bool emFileIt_One(zym::FilingRequest &r)
         if (!r.personal && !r.discard) {
             if (r.emailId != 0) {
                 LogIt(QStringLiteral("Append to Job CoCo's..."));
-                JobCompanyContact_Append(r.emailId);
+                zym::FilingBatch::current()->linkJobContact(r.emailId);
             }
             LogIt(QStringLiteral("**FILED** - ") + r.subjectForFilename + QStringLiteral("!"));
         }
@@ -315,30 +328,34 @@ bool emFileIt_One_1_ToCRM(bool filedOk, qint32 emailId, qint32 recordNo, qint32 
     if (emailId == 0)
         return false;
     qint64 actionId = ActionLog_Append(emailId, recordNo, recCount);
+    zym::Database *email = EmailDB();
+    if (!email)
+        return false;
+    const zym::Result<QList<QVariantMap>> rows = email->query(
+        QStringLiteral("SELECT ActionID, EmailSubject, OriginatedInActionLogYN FROM Email WHERE EmailID = ?"), {emailId});
+    if (!rows)
+        ShowErr(QStringLiteral("emFileIt_One_1_ToCRM(): ") + rows.errorText());
+    const QVariantMap row = rows && !rows.value().isEmpty() ? rows.value().first() : QVariantMap();
     if (actionId == 0) {
-        actionId = Nz(Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("ActionID"), emailId,
-                                        QStringLiteral("EmailID")),
-                      0)
-                       .toLongLong();
+        actionId = Nz(row.value(QStringLiteral("ActionID")), 0).toLongLong();
         if (actionId == 0)
             failure = QStringLiteral("emFileIt_One_Action1_Append - Email Subject with ") +
-                      zym::valueText(Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("EmailSubject"), emailId,
-                                                       QStringLiteral("EmailID"))) +
+                      zym::valueText(row.value(QStringLiteral("EmailSubject"))) +
                       QStringLiteral(" failed to append to Action Log");
     }
     const bool result = actionId != 0;
-    const QVariant originated = Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("OriginatedInActionLogYN"),
-                                                  emailId, QStringLiteral("EmailID"));
+    const QVariant originated = row.value(QStringLiteral("OriginatedInActionLogYN"));
     const bool fromActionLog = zym::isNullValue(originated) || originated.toInt() != 0;
     if (fromActionLog && result) {
-        // The CRM's own action now names the filed file.
-        rstRecord_Update(QStringLiteral("Action"), QStringLiteral("ActionID"), actionId, QStringLiteral("EmailDocPath"),
-                         folderPart);
-        rstRecord_Update(QStringLiteral("Action"), QStringLiteral("ActionID"), actionId,
-                         QStringLiteral("EmailDocFileName"), filePart);
+        // The CRM's own action now names the filed file, written with the e-mail's other writes.
         filedPath = (folderPart + filePart).left(255);
-        rstRecord_Update(QStringLiteral("Action"), QStringLiteral("ActionID"), actionId, QStringLiteral("FileRef"),
-                         filedPath);
+        const zym::Result<qint64> pointed = email->execute(
+            QStringLiteral("UPDATE action.Action SET EmailDocPath = ?, EmailDocFileName = ?, FileRef = ?, "
+                           "LastUpdatedTS = ?, LastUpdatedBYUserID = ? WHERE ActionID = ?"),
+            {folderPart, filePart, filedPath, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+             Get_UserIDNo(), actionId});
+        if (!pointed && zym::programRules().updateFailureReported)
+            ShowErr(pointed.errorText());
     }
     return result;
 }

@@ -15,8 +15,10 @@ namespace {
 
 bool hasFilingNoteField(zym::Database &email)
 {
+    // The schema named: without it the pragma reads every attached file, and inside a filing
+    // batch's transaction would keep them all locked until the commit.
     const zym::Result<QVariant> count = email.queryValue(
-        QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('Email') WHERE name = 'FilingNote'"));
+        QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('Email', 'main') WHERE name = 'FilingNote'"));
     return count && count.value().toLongLong() > 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include "agent/core/AgentDataFiles.h"
 #include "agent/engine/FileSpecial.h"
+#include "agent/engine/FilingBatch.h"
 
 #include "common/CurrentUser.h"
 #include "common/DocumentFolders.h"
@@ -21,6 +22,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 namespace zym {
 
 namespace {
@@ -33,6 +36,10 @@ const QString kEmailFileId = QStringLiteral("EmailFileID");
 
 QString planFolder() { return withSlash(emGetf_DocPathHoldingArea()) + QStringLiteral("Filing/"); }
 
+// Written whole under its name or not at all. Inside a filing batch a new plan is left to the
+// system's write-back: the batch flushes it with the moved files before its commit, and a plan
+// only matters to a run that stopped before that commit. Elsewhere, and when it replaces a plan,
+// it is synced before the first move.
 Status writePlan(const FilingPlan &plan)
 {
     QJsonArray moves;
@@ -41,8 +48,17 @@ Status writePlan(const FilingPlan &plan)
     const QByteArray text = QJsonDocument(QJsonObject{{kEmailId, plan.emailId}, {kMoves, moves}}).toJson();
     if (!QDir().mkpath(planFolder()))
         return makeError(QStringLiteral("Cannot create the folder %1 for the filing plans").arg(planFolder()));
-    // Written under a temporary name, synced and renamed: a plan is there whole or not at all.
-    QSaveFile file(filingPlanPath(plan.emailId));
+    const QString path = filingPlanPath(plan.emailId);
+    if (FilingBatch::current() && !QFileInfo::exists(path)) {
+        const std::optional<Status> written = files::writeNewFile(path, files::Flush::Later, [&](int fd) {
+            return ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size()
+                ? QString()
+                : QStringLiteral("Cannot write the filing plan %1").arg(path);
+        });
+        if (written)
+            return *written;
+    }
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(file.fileName(), file.errorString()));
     return Ok();
@@ -154,6 +170,24 @@ Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
     return std::optional<FilingPlan>(std::move(plan));
 }
 
+void clearFinishedFilingPlans()
+{
+    Database *email = EmailDB();
+    if (!email)
+        return;
+    const QStringList plans = QDir(planFolder()).entryList({QStringLiteral("*.plan")}, QDir::Files);
+    for (const QString &name : plans) {
+        bool number = false;
+        const qint64 emailId = name.chopped(5).toLongLong(&number);
+        if (!number)
+            continue;
+        const Result<QVariant> ready = email->queryValue(
+            QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ? AND FiledStatusID = 1"), {emailId});
+        if (ready && ready.value().toLongLong() == 0)
+            QFile::remove(planFolder() + name);
+    }
+}
+
 Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath)
 {
     ZYM_TRY(writePlan(plan));
@@ -165,6 +199,13 @@ Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath)
             plan.moves.removeAt(i);
     }
     ZYM_TRY(pointRows(plan));
+    if (FilingBatch *batch = FilingBatch::current()) {
+        QStringList folders{planFolder()};
+        for (const PlannedMove &m : std::as_const(plan.moves))
+            folders << QFileInfo(m.destination).path();
+        batch->keepPlan(filingPlanPath(plan.emailId), folders);
+        return Ok();
+    }
     if (!QFile::remove(filingPlanPath(plan.emailId)))
         return makeError(QStringLiteral("Cannot delete the finished filing plan %1").arg(filingPlanPath(plan.emailId)));
     return Ok();

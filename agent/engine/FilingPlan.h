@@ -37,12 +37,18 @@ QString filingPlanPath(qint64 emailId);
 Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId);
 
 // Writes the plan whole and synced, then does each move that is not done yet and points the rows
-// at the moved files in one transaction; the plan is deleted only after that. A move that finds
+// at the moved files in one transaction; the plan is deleted only after that. Inside a filing
+// batch (FilingBatch) the rows are written in the batch's transaction, and the batch flushes the
+// plan and the moved files before its commit and deletes the plan after it. A move that finds
 // its file at both places (a copy between file systems stopped before the original went) keeps
 // the destination when both hold the same bytes, and otherwise takes freePath's name. An
 // attachment found at neither place is left out; a message file found at neither place, a move
 // that fails or rows that cannot be written give the error, and the plan stays for the next run.
 // plan comes back with the moves as they were done.
 Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
+
+// Deletes the plans of e-mails that are no longer ready to file: a run stopped after the commit
+// that filed them and before their plans went leaves those behind.
+void clearFinishedFilingPlans();
 
 } // namespace zym

@@ -1008,25 +1008,107 @@ TEST_F(Filing, IntegrityCheckKeepsFiledEmailsWhoseMessageIsWhereFilingPutIt)
 TEST_F(Filing, AnActionThatCannotBeSavedLeavesTheEmailReady)
 {
     const Filed f = add(Mail(QStringLiteral("Held up"), true, m_company, m_contact));
-    // Another program reads the action file while the action is saved: the save cannot finish.
-    ASSERT_NE(ActionDB(), nullptr);
-    const int wait = ActionDB()->busyTimeout();
-    ActionDB()->setBusyTimeout(200);
+    // Another program reads the action file while the filing is saved: the save cannot finish. The
+    // action is written with the e-mail's other writes, through the e-mail handle.
+    ASSERT_NE(EmailDB(), nullptr);
+    const int wait = EmailDB()->busyTimeout();
+    EmailDB()->setBusyTimeout(200);
     run(actionDb(), QStringLiteral("BEGIN"));
     ASSERT_TRUE(actionDb().queryValue(QStringLiteral("SELECT COUNT(*) FROM Action")));
     EXPECT_TRUE(file(f));
     run(actionDb(), QStringLiteral("COMMIT"));
-    ActionDB()->setBusyTimeout(wait);
+    EmailDB()->setBusyTimeout(wait);
     EXPECT_EQ(status(f.emailId), 1) << everything().toStdString();
     EXPECT_TRUE(email(f.emailId, QStringLiteral("ActionID")).isNull());
     EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = ?"), {f.uniqueId}), 0);
-    EXPECT_TRUE(everything().contains(QStringLiteral("No Action recorded"))) << everything().toStdString();
+    EXPECT_TRUE(everything().contains(QStringLiteral("could not be saved"))) << everything().toStdString();
 
     // With the reader gone the next run records the action and the e-mail is filed.
     m_ui.reset();
     EXPECT_TRUE(file(f));
     EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
     EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = ?"), {f.uniqueId}), 1);
+}
+
+// The e-mails of a run are saved a batch at a time: a batch whose save fails (here a reader holds
+// the e-mail file; a run killed before the commit leaves the same) keeps every e-mail of it ready,
+// with its moved files and their plans, and the next run files each of them once.
+TEST_F(Filing, ABatchThatIsNotSavedIsFiledOnceByTheNextRun)
+{
+    setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
+    const QList<Filed> mails{add(Mail(QStringLiteral("Batch one"), true, m_company, m_contact).with({QStringLiteral("one.pdf")})),
+                             add(Mail(QStringLiteral("Batch two"), true, m_company, m_contact, m_job)),
+                             add(Mail(QStringLiteral("Batch three"), true, m_company, m_contact))};
+    ASSERT_NE(EmailDB(), nullptr);
+    const int wait = EmailDB()->busyTimeout();
+    EmailDB()->setBusyTimeout(200);
+    run(emailDb(), QStringLiteral("BEGIN"));
+    ASSERT_TRUE(emailDb().queryValue(QStringLiteral("SELECT COUNT(*) FROM Email")));
+    emFileIt_All(m_mailbox);
+    run(emailDb(), QStringLiteral("COMMIT"));
+    EmailDB()->setBusyTimeout(wait);
+    EXPECT_TRUE(everything().contains(QStringLiteral("The filing of the last 3 e-mail(s) could not be saved")))
+        << everything().toStdString();
+    for (const Filed &f : mails) {
+        EXPECT_EQ(status(f.emailId), 1) << f.mail.subject.toStdString();
+        EXPECT_TRUE(email(f.emailId, QStringLiteral("ActionID")).isNull());
+        EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString(), holding(true));
+        EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId))) << f.mail.subject.toStdString();
+    }
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action")), 0);
+    EXPECT_EQ(filesIn(companyMail()).size(), 2);
+
+    m_ui.reset();
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(errors(), QStringList());
+    for (const Filed &f : mails) {
+        EXPECT_EQ(status(f.emailId), 2) << f.mail.subject.toStdString() << everything().toStdString();
+        EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = ?"), {f.uniqueId}),
+                  1);
+        EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+        const QString path = email(f.emailId, QStringLiteral("EmailDocPath")).toString();
+        EXPECT_TRUE(QFile::exists(path + email(f.emailId, QStringLiteral("EmailDocFileName")).toString()));
+    }
+    EXPECT_EQ(filesIn(companyMail()).size(), 2);
+    EXPECT_EQ(filesIn(companyMail() + QStringLiteral("Attachments")), QStringList{QStringLiteral("one.pdf")});
+    EXPECT_EQ(filesIn(holding(true)), QStringList());
+    EXPECT_EQ(count(mainDb(), QStringLiteral("SELECT COUNT(*) FROM JobCompanyContact WHERE JobID = ? AND CompanyContactID = ?"),
+                    {m_job, m_contact}),
+              1);
+}
+
+// A run stopped after the commit that filed its e-mails and before their plans were deleted leaves
+// plans of filed e-mails: the next filing run deletes them and leaves the plans of ready ones.
+TEST_F(Filing, PlansOfFiledEmailsAreClearedByTheNextRun)
+{
+    const Filed filed = add(Mail(QStringLiteral("Filed"), true, m_company, m_contact));
+    const Filed ready = add(Mail(QStringLiteral("Ready"), true, m_company, m_contact).notReady());
+    ASSERT_TRUE(file(filed));
+    ASSERT_EQ(status(filed.emailId), 2);
+    writeFile(filingPlanPath(filed.emailId), "left behind");
+    writeFile(filingPlanPath(ready.emailId), "still wanted");
+    emFileIt_All(m_mailbox);
+    EXPECT_FALSE(QFile::exists(filingPlanPath(filed.emailId)));
+    EXPECT_TRUE(QFile::exists(filingPlanPath(ready.emailId)));
+}
+
+// An e-mail whose action is refused undoes only its own writes: the e-mails before and after it in
+// the batch are filed.
+TEST_F(Filing, AnEmailThatFailsInABatchLeavesTheOthersFiled)
+{
+    const Filed before = add(Mail(QStringLiteral("Before"), true, m_company, m_contact));
+    const Filed refused = add(Mail(QStringLiteral("Refused"), true, m_company, m_contact));
+    const Filed after = add(Mail(QStringLiteral("After"), true, m_company, m_contact));
+    run(actionDb(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Action WHEN NEW.SubjectText = 'Refused' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(status(before.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(status(after.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(status(refused.emailId), 1);
+    EXPECT_TRUE(email(refused.emailId, QStringLiteral("ActionID")).isNull());
+    EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action")), 2);
+    EXPECT_TRUE(everything().contains(QStringLiteral("No Action recorded"))) << everything().toStdString();
+    EXPECT_FALSE(everything().contains(QStringLiteral("could not be saved")));
 }
 
 TEST_F(Filing, APersonalEmailAddsNoJobContactLink)

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -258,6 +259,60 @@ TEST_F(ImportProcess, AFullHoldingAreaLosesNothing)
     left = unnamedFiles(holding);
     left.removeAll(holding + QStringLiteral("/ZymAgent_MB01.lock"));
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+}
+
+// A filing run killed at the flush before its batch's commit, when the e-mails of the batch have
+// moved their files, leaves each of them ready with its plan; the next runs file each once, with
+// one action each, and leave no plan.
+TEST_F(ImportProcess, AFilingRunKilledBeforeItsBatchIsSavedFilesEachEmailOnceOnTheNextRun)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is needed to kill the run at the flush";
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    const qint64 ready = count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1"));
+    ASSERT_GT(ready, 1);
+    const QString plans = m_layout.serverFolder + QStringLiteral("/Doc_HoldingArea/Filing");
+
+    QProcess killed;
+    killed.setWorkingDirectory(m_layout.agentFolder);
+    killed.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                             QStringLiteral("-e"), QStringLiteral("inject=syncfs:signal=SIGKILL:when=1"), m_agent,
+                                             QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
+    ASSERT_TRUE(killed.waitForStarted(30000));
+    ASSERT_TRUE(killed.waitForFinished(120000));
+    if (QDir(plans).entryList({QStringLiteral("*.plan")}, QDir::Files).isEmpty() &&
+        count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1")) == 0)
+        GTEST_SKIP() << "strace could not stop the run here";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1")), ready);
+    EXPECT_FALSE(QDir(plans).entryList({QStringLiteral("*.plan")}, QDir::Files).isEmpty());
+
+    auto fileAll = [&] {
+        QProcess process;
+        process.setWorkingDirectory(m_layout.agentFolder);
+        process.start(m_agent, {QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
+        ASSERT_TRUE(process.waitForStarted(30000));
+        EXPECT_TRUE(process.waitForFinished(120000));
+    };
+    fileAll();
+    const qint64 filed = count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID <> 1"));
+    EXPECT_GT(filed, 1);
+    fileAll();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID <> 1")), filed);
+    EXPECT_EQ(QDir(plans).entryList({QStringLiteral("*.plan")}, QDir::Files), QStringList());
+    expectRowsNameFiles();
+    Result<Database> action = Database::open(m_layout.actionFile());
+    ASSERT_TRUE(action);
+    const Result<QVariant> twice = action.value().queryValue(
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT OutlookMsgUniqueID FROM Action GROUP BY OutlookMsgUniqueID HAVING COUNT(*) > 1)"));
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice.value().toLongLong(), 0);
+    const Result<QVariant> actions = action.value().queryValue(QStringLiteral("SELECT COUNT(*) FROM Action"));
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions.value().toLongLong(), count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE ActionID IS NOT NULL")));
+    EXPECT_GT(actions.value().toLongLong(), 0);
 }
 
 } // namespace

@@ -1,0 +1,111 @@
+// FilingBatch: the database writes of several filings held in one transaction of the e-mail data file, with the files they moved flushed once before it commits.
+#include "agent/engine/FilingBatch.h"
+
+#include "agent/core/AgentDataFiles.h"
+#include "agent/engine/FileOne.h"
+#include "common/Messages.h"
+#include "common/WriteScope.h"
+#include "platform/db/Database.h"
+#include "platform/files/FileOps.h"
+
+#include <QFile>
+
+#include <set>
+
+#include <sys/stat.h>
+
+namespace zym {
+
+namespace {
+
+FilingBatch *g_open = nullptr;
+
+} // namespace
+
+FilingBatch::FilingBatch(Database &email) : m_email(email)
+{
+    g_open = this;
+    begin();
+}
+
+FilingBatch::~FilingBatch()
+{
+    (void)commit();
+    m_scope.reset();
+    g_open = nullptr;
+}
+
+FilingBatch *FilingBatch::current() { return g_open; }
+
+void FilingBatch::begin()
+{
+    m_scope = std::make_unique<WriteScope>(m_email);
+    m_age.start();
+    m_emails = 0;
+}
+
+void FilingBatch::nextEmail()
+{
+    if (m_emails >= kMostEmails || (m_emails > 0 && m_age.elapsed() >= kMostMilliseconds))
+        (void)commit();
+    ++m_emails;
+}
+
+void FilingBatch::keepPlan(const QString &planPath, const QStringList &folders)
+{
+    if (!m_plans.contains(planPath))
+        m_plans << planPath;
+    for (const QString &folder : folders)
+        if (!m_folders.contains(folder))
+            m_folders << folder;
+}
+
+void FilingBatch::linkJobContact(qint32 emailId) { m_jobContacts << emailId; }
+
+Status FilingBatch::save()
+{
+    // The links only add what is missing, so written ahead of the e-mails they stand the same
+    // when the e-mails' commit fails and the next run files them again.
+    if (!m_jobContacts.isEmpty()) {
+        if (Database *main = CurrentDB()) {
+            WriteScope links(*main);
+            for (const qint32 emailId : std::as_const(m_jobContacts))
+                JobCompanyContact_Append(emailId);
+            if (Status linked = links.commit(); !linked)
+                ShowErr(QStringLiteral("DB_Execute:- ") + linked.errorText());
+        }
+    }
+    // One flush for each file system that the moved files and their plans lie on.
+    std::set<dev_t> flushed;
+    for (const QString &folder : std::as_const(m_folders)) {
+        struct stat st;
+        if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && !flushed.insert(st.st_dev).second)
+            continue;
+        ZYM_TRY(files::flushFileSystem(folder));
+    }
+    ZYM_TRY(m_scope->commit());
+    for (const QString &plan : std::as_const(m_plans))
+        if (QFile::exists(plan) && !QFile::remove(plan))
+            ShowErr(QStringLiteral("Cannot delete the finished filing plan %1").arg(plan));
+    return Ok();
+}
+
+Status FilingBatch::commit()
+{
+    const int emails = m_emails;
+    const Status saved = save();
+    if (!saved)
+        ShowErr(QStringLiteral("The filing of the last %1 e-mail(s) could not be saved: %2. They stay ready to file, and "
+                               "the next run files them.")
+                    .arg(emails)
+                    .arg(saved.errorText()));
+    // A failed batch is rolled back whole; its plans stay for the next run.
+    m_scope.reset();
+    m_plans.clear();
+    m_folders.clear();
+    m_jobContacts.clear();
+    begin();
+    return saved;
+}
+
+} // namespace zym

@@ -1,0 +1,72 @@
+// FilingBatch: the database writes of several filings held in one transaction of the e-mail data file, with the files they moved flushed once before it commits.
+#pragma once
+
+#include "platform/base/Result.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace zym {
+
+class Database;
+class WriteScope;
+
+// While a batch is open, everything filing writes goes through the e-mail data file's handle
+// inside one transaction: the e-mail rows, and the action data file's rows through its attached
+// schema. Each e-mail's own writes stay savepoints or single statements, so an e-mail that fails
+// undoes only its own part. The transaction commits once the batch holds kMostEmails e-mails or
+// has been open kMostMilliseconds, so the filer's users never wait long for the files.
+//
+// Before the commit names them, the files that the e-mails moved and their filing plans are
+// flushed to the disk with one flush per file system; the plans are deleted only after the
+// commit. A run stopped before the commit leaves the plans, and the next run finishes each e-mail
+// from its plan and files it once.
+class FilingBatch {
+public:
+    static constexpr int kMostEmails = 100;
+    static constexpr qint64 kMostMilliseconds = 500;
+
+    // Opens the batch on the e-mail handle and makes it the open one; batches do not nest (open
+    // one only where current() gives none). The file is locked only by the first write.
+    explicit FilingBatch(Database &email);
+    // Commits what is still open.
+    ~FilingBatch();
+
+    FilingBatch(const FilingBatch &) = delete;
+    FilingBatch &operator=(const FilingBatch &) = delete;
+
+    // The batch open now; nullptr outside one.
+    static FilingBatch *current();
+
+    // Called before each e-mail: commits the e-mails before it once the batch is full or old
+    // enough, and counts this one.
+    void nextEmail();
+
+    // The plan at planPath stays until the commit; the folders the plan moved files into are
+    // flushed before it.
+    void keepPlan(const QString &planPath, const QStringList &folders);
+    // The e-mail's job and contact are linked (JobCompanyContact) before the commit.
+    void linkJobContact(qint32 emailId);
+
+    // Flushes the moved files, links the job contacts, commits and deletes the finished plans;
+    // reports a failure itself. The batch stays open for further e-mails.
+    Status commit();
+
+private:
+    void begin();
+    Status save();
+
+    Database &m_email;
+    std::unique_ptr<WriteScope> m_scope;
+    QElapsedTimer m_age;
+    int m_emails = 0;
+    QStringList m_plans;
+    QStringList m_folders;
+    QList<qint32> m_jobContacts;
+};
+
+} // namespace zym
