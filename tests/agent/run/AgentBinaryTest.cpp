@@ -4,6 +4,7 @@
 #include "demo/OfficeBuilder.h"
 
 #include "platform/db/Database.h"
+#include "platform/ini/IniFile.h"
 #include "platform/process/LoginName.h"
 #include "schema/Schema.h"
 #include "tests/common/QStringPrinter.h"
@@ -23,6 +24,7 @@
 #include <QSet>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -206,6 +208,25 @@ TEST_F(AgentBinary, OnlyARunWithWindowsLoadsTheWindowLibraries)
     const QRegularExpression widgetsStarted(QStringLiteral("calling init: .*libQt6Widgets"));
     EXPECT_TRUE(m_stderr.contains(widgetsStarted)) << m_stderr.toStdString();
     EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Filing..")));
+}
+
+TEST_F(AgentBinary, ARunThatFindsNothingNewLeavesTheSettingsFileAlone)
+{
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    const QString settings = m_layout.agentFolder + QStringLiteral("ZymAgent.Ini");
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &before), 0);
+    // The demo's allocated e-mails that are still unread wait: the run's filing pass finds them
+    // and leaves them, so the flag it sets before the pass and after it ends where it began.
+    ASSERT_FALSE(emailIds(QStringLiteral("FiledStatusID = 1")).isEmpty());
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Filing..")));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(IniFile(settings).read(QStringLiteral("Status"), QStringLiteral("FilingNeededYN")), QStringLiteral("NO"));
 }
 
 TEST_F(AgentBinary, AMissingDataFileEndsAnUnattendedRun)
