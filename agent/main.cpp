@@ -4,19 +4,18 @@
 #include "agent/core/AgentLog.h"
 #include "agent/core/AgentServices.h"
 #include "agent/core/AgentSettings.h"
-#include "agent/core/ui/AgentWindows.h"
-#include "agent/dialogs/frmParams.h"
 #include "agent/run/AgentRun.h"
+#include "agent/windows/WindowsModule.h"
 
 #include "platform/secrets/SecretStore.h"
 #include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/UiServices.h"
 #include "platform/version/VersionMarker.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cstdio>
 #include <memory>
 
 ZYM_EMBED_VERSION_MARKER();
@@ -32,19 +31,18 @@ bool displayAvailable()
 // The engine's entry points, and the parameter dialog when this start has windows.
 class ProgramSteps : public zym::AgentRunSteps {
 public:
-    explicit ProgramSteps(bool windows) : m_windows(windows) {}
+    explicit ProgramSteps(const zym::AgentWindowsEntry *windows) : m_windows(windows) {}
 
     bool showParams() override
     {
         if (!m_windows)
             return false;
-        zym::agent::frmParams dialog;
-        dialog.exec();
+        m_windows->showParams();
         return true;
     }
 
 private:
-    bool m_windows;
+    const zym::AgentWindowsEntry *m_windows;
 };
 
 } // namespace
@@ -60,10 +58,19 @@ int main(int argc, char **argv)
     // An unattended run (AUTO, the scheduled task) never needs a window system: it runs on a
     // QCoreApplication and logs what a box would have shown. A run a person started shows its
     // progress list, boxes and dialogs, and makes its QApplication for them when it has a display.
-    const bool windows = !unattended && displayAvailable();
+    // The window libraries come with the window module, which only such a run loads.
+    const zym::AgentWindowsEntry *windows = nullptr;
+    QString windowsFailure;
+    if (!unattended && displayAvailable()) {
+        const zym::Result<const zym::AgentWindowsEntry *> loaded = zym::loadAgentWindows();
+        if (loaded)
+            windows = loaded.value();
+        else
+            windowsFailure = loaded.errorText();
+    }
     std::unique_ptr<QCoreApplication> application;
     if (windows)
-        application = std::make_unique<QApplication>(argc, argv);
+        application.reset(windows->makeApplication(argc, argv));
     else
         application = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZymAgent"));
@@ -73,21 +80,20 @@ int main(int argc, char **argv)
     // office key in the server system folder, which every account of the office can read.
     zym::SecretStore::setOfficeKeyLocator(
         [] { return prmGetf_ServerSystemPath() + QString::fromLatin1(zym::SecretStore::kOfficeKeyFileName); });
-    std::unique_ptr<zym::AgentWindows> agentWindows;
-    if (windows) {
-        zym::Result<std::unique_ptr<zym::AgentWindows>> installed = zym::AgentWindows::install();
-        if (installed)
-            agentWindows = std::move(installed).value();
-    }
+    const bool shown = windows && windows->install();
     // A start without AUTO and without a display still must not wait for anybody.
     zym::LoggingUiServices logged([](const QString &line) { LogIt_Always(line); });
-    if (!agentWindows && !unattended)
+    if (!shown && !unattended)
         zym::UiServices::setCurrent(&logged);
+    // Without its module the run goes on as it does without a display.
+    if (!windowsFailure.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(windowsFailure));
 
-    ProgramSteps steps(agentWindows != nullptr);
+    ProgramSteps steps(shown ? windows : nullptr);
     const int exitStatus = Main(commandLine, steps);
 
-    agentWindows.reset();
+    if (shown)
+        windows->uninstall();
     zym::closeAgentDataFiles();
     zym::uninstallAgentServices();
     zym::UiServices::setCurrent(nullptr);

@@ -52,6 +52,9 @@ public:
     // A new handle of its own on the file, attached like the cached one, for a caller that closes
     // it when done (a one-off lookup).
     Result<std::unique_ptr<Database>> openSeparate(DatabaseKind kind);
+    // A new handle of its own on the file with no other file attached, for a caller that reads
+    // only that file's own tables: it spares the opening and schema reading of the other three.
+    Result<std::unique_ptr<Database>> openAlone(DatabaseKind kind) { return openFile(kind); }
 
     // Closes the cached handle (when open) and detaches the file from the other cached handles.
     void release(DatabaseKind kind);

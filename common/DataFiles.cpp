@@ -223,7 +223,8 @@ zym::Database *MailboxDB()
     const QString path = prmGetf_MailboxDataFileRef();
     if (!File_ExistsYN1(path))
         zym::UiServices::current().message(QStringLiteral("Mailbox Data File: ") + path + QStringLiteral(" does not exist!!"));
-    zym::Result<std::unique_ptr<zym::Database>> opened = zym::dataFiles().openSeparate(DatabaseKind::Email);
+    // The mailbox lookups read the mailbox rows of the e-mail file alone.
+    zym::Result<std::unique_ptr<zym::Database>> opened = zym::dataFiles().openAlone(DatabaseKind::Email);
     if (!opened) {
         ShowErr(QStringLiteral("MailboxDB() error on file ") + path + QStringLiteral(": Error: ") + opened.errorText());
         return nullptr;

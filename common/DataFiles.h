@@ -57,7 +57,7 @@ zym::Database *TempDB(bool newHandle = false, bool reset = false);
 zym::Database *EmailDB(bool reset = false);  // e-mail data
 zym::Database *ActionDB(bool reset = false); // action data
 // The e-mail data file for the mailbox lookups. In the filer the EmailDB handle itself. In the
-// agent a second cached handle: a missing file is reported ("Mailbox Data File: <path> does not
+// agent a second cached handle, on the e-mail file alone (the lookups read its mailbox rows): a missing file is reported ("Mailbox Data File: <path> does not
 // exist!!") and the open is still tried; a failure is reported as "MailboxDB() error on file
 // <path>: Error: <error>" and gives nullptr.
 zym::Database *MailboxDB();

@@ -9,9 +9,48 @@
 #include "common/ValueHelpers.h"
 #include "common/ZymAgentIni.h"
 
-void FilingNeeded_Set(bool fYes)
+#include <optional>
+
+namespace {
+
+struct Held {
+    bool holding = false;
+    std::optional<bool> value; // what the run has set since it took hold of the flag
+};
+
+Held &held()
+{
+    static Held flag;
+    return flag;
+}
+
+void writeFlag(bool fYes)
 {
     Set_ParamINI(QString(), zym::ini::kStatus, zym::ini::kFilingNeededYN, fYes ? zym::ini::kYes : zym::ini::kNo);
+}
+
+} // namespace
+
+namespace zym {
+
+FilingNeededHeld::FilingNeededHeld() { held() = Held{true, std::nullopt}; }
+
+FilingNeededHeld::~FilingNeededHeld()
+{
+    const std::optional<bool> value = held().value;
+    held() = Held{};
+    if (value)
+        writeFlag(*value);
+}
+
+} // namespace zym
+
+void FilingNeeded_Set(bool fYes)
+{
+    if (held().holding)
+        held().value = fYes;
+    else
+        writeFlag(fYes);
 }
 
 void FilingNeeded_Update()
@@ -33,6 +72,8 @@ void FilingNeeded_Update()
 
 bool FilingNeeded_Get()
 {
+    if (held().value)
+        return *held().value || gfCmdFilingNeededYN;
     const QString flag = Get_ParamINI(QString(), QString(), zym::ini::kStatus, zym::ini::kFilingNeededYN);
     return flag != zym::ini::kNo || gfCmdFilingNeededYN;
 }

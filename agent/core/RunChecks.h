@@ -7,7 +7,24 @@
 // "ZymAgent.Ini" ("YES" or "NO"); one program folder has one flag, which tells about the mailbox
 // of the run that wrote it last.
 
-// Writes "YES" or "NO".
+namespace zym {
+
+// While it lives, the run holds the flag: what FilingNeeded_Set and FilingNeeded_Update give is
+// kept for the run (FilingNeeded_Get answers from it) and the last of it is written when the hold
+// ends, once; a value the file holds already is not written again. A run that sets "YES" before
+// its filing pass and "NO" after it leaves the file untouched, as it was. A run killed on its way
+// leaves the flag it found, which the next filing pass recomputes before it reads it.
+class FilingNeededHeld {
+public:
+    FilingNeededHeld();
+    ~FilingNeededHeld();
+    FilingNeededHeld(const FilingNeededHeld &) = delete;
+    FilingNeededHeld &operator=(const FilingNeededHeld &) = delete;
+};
+
+} // namespace zym
+
+// Writes "YES" or "NO" (kept for the run while it holds the flag).
 void FilingNeeded_Set(bool fYes);
 // Writes "YES" while the run's mailbox (gnMailboxID) has e-mails ready to file (FiledStatusID 1
 // in the e-mail data file), else "NO" (in debug mode "No filing needed for MailboxID: <id>!!" is

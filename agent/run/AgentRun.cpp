@@ -388,6 +388,8 @@ int Main(const QString &commandLine, zym::AgentRunSteps &steps)
 
 int Main_Run(zym::AgentRunContext &run, zym::AgentRunSteps &steps)
 {
+    // The filing-needed flag is written once, when the run ends.
+    const zym::FilingNeededHeld filingNeeded;
     RunRoutine routine(run, steps);
     try {
         return status(routine.run());

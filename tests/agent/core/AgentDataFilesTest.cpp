@@ -3,6 +3,7 @@
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentServices.h"
 #include "agent/core/RunStop.h"
+#include "common/RecordHelpers.h"
 
 #include "tests/agent/core/AgentFixture.h"
 
@@ -100,6 +101,12 @@ TEST_F(AgentDataFiles, MailboxHandleIsASecondHandleOnTheEmailFile)
     EXPECT_NE(email, mailbox);
     EXPECT_EQ(email->path(), mailbox->path());
     EXPECT_EQ(MailboxDB(), mailbox);
+    // It reads the mailbox rows of the e-mail file, which needs no other file beside it.
+    const Result<QList<QVariantMap>> files = mailbox->query(QStringLiteral("PRAGMA database_list"));
+    ASSERT_TRUE(files.ok()) << files.errorText().toStdString();
+    EXPECT_EQ(files.value().size(), 1);
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("INSERT INTO zmtMailbox (MailboxID, UserIDNo) VALUES (7, 3)")).ok());
+    EXPECT_EQ(Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), QStringLiteral("UserIDNo"), 7, QStringLiteral("MailboxID")).toInt(), 3);
 }
 
 TEST_F(AgentDataFiles, MissingEmailFileIsReportedOnBothHandles)

@@ -8,9 +8,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
+
+#include <vector>
 
 namespace zym::test {
 namespace {
@@ -70,6 +74,52 @@ TEST_F(RunChecks, FilingNeededFollowsTheMailboxsReadyEmails)
     FilingNeeded_Set(false);
     EXPECT_EQ(flag(), QStringLiteral("NO"));
     EXPECT_TRUE(m_ui.calls().empty());
+}
+
+TEST_F(RunChecks, ARunWritesTheFlagOnceWhenItEnds)
+{
+    struct Case {
+        const char *name;
+        const char *stored;
+        std::vector<bool> set; // what the run sets, in order
+        const char *after;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"yes before filing, no after", "NO", {true, true, false}, "NO", false},
+        {"new mail, no filing pass", "NO", {true}, "YES", true},
+        {"filed", "YES", {true, false}, "NO", true},
+        {"nothing set", "YES", {}, "YES", false},
+    };
+    addEmail(5, 1);
+    gnMailboxID = 5;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeIni(agentIni(), QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QString::fromLatin1(c.stored));
+        const QFileInfo before(agentIni());
+        const QDateTime changed = before.lastModified();
+        const QDateTime metadata = before.fileTime(QFileDevice::FileMetadataChangeTime);
+        {
+            const FilingNeededHeld held;
+            for (const bool value : c.set) {
+                FilingNeeded_Set(value);
+                EXPECT_EQ(flag(), QString::fromLatin1(c.stored));
+                EXPECT_EQ(FilingNeeded_Get(), value);
+            }
+        }
+        EXPECT_EQ(flag(), QString::fromLatin1(c.after));
+        const QFileInfo after(agentIni());
+        EXPECT_EQ(after.lastModified() != changed || after.fileTime(QFileDevice::FileMetadataChangeTime) != metadata, c.rewritten);
+    }
+    // Within the hold the count of ready e-mails answers too, and the file waits for the end.
+    writeIni(agentIni(), QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QStringLiteral("NO"));
+    {
+        const FilingNeededHeld held;
+        FilingNeeded_Update();
+        EXPECT_TRUE(FilingNeeded_Get());
+        EXPECT_EQ(flag(), QStringLiteral("NO"));
+    }
+    EXPECT_EQ(flag(), QStringLiteral("YES"));
 }
 
 TEST_F(RunChecks, NothingToFileIsShownOnlyInDebugMode)

@@ -4,6 +4,7 @@
 #include "demo/OfficeBuilder.h"
 
 #include "platform/db/Database.h"
+#include "platform/ini/IniFile.h"
 #include "platform/process/LoginName.h"
 #include "schema/Schema.h"
 #include "tests/common/QStringPrinter.h"
@@ -19,9 +20,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -45,12 +50,15 @@ protected:
         ASSERT_TRUE(QFile::copy(m_layout.serverFolder + work, m_layout.agentFolder + work));
     }
 
-    // Runs the program from its folder with no display at all; its exit status, or -1.
-    int run(const QStringList &arguments)
+    // Runs the program from its folder with no display at all unless the extra variables give one;
+    // its exit status, or -1.
+    int run(const QStringList &arguments, const QList<std::pair<QString, QString>> &extra = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QLatin1String(name));
+        for (const auto &[name, value] : extra)
+            environment.insert(name, value);
         // The mail profile and the key file of the user are not the test's business.
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.path() + QStringLiteral("/config"));
         QProcess process;
@@ -179,6 +187,46 @@ TEST_F(AgentBinary, ExitStatusTable)
         EXPECT_EQ(run(c.arguments), c.exit) << m_stderr.toStdString();
         EXPECT_TRUE(logHasStart(QLatin1String(c.logStart))) << logTexts().join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The dynamic loader names on the standard error output every library it loads.
+const std::pair<QString, QString> kLoaderNamesFiles{QStringLiteral("LD_DEBUG"), QStringLiteral("files")};
+
+TEST_F(AgentBinary, OnlyARunWithWindowsLoadsTheWindowLibraries)
+{
+    // The scheduled run starts without them.
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}, {kLoaderNamesFiles}), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QLatin1String("libQt6Core"))) << m_stderr.toStdString();
+    EXPECT_FALSE(m_stderr.contains(QLatin1String("libQt6Gui"))) << m_stderr.toStdString();
+    EXPECT_FALSE(m_stderr.contains(QLatin1String("libQt6Widgets"))) << m_stderr.toStdString();
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Filing..")));
+
+    // A run a person started on a display shows its windows, which its module brings.
+    const std::pair<QString, QString> display{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")};
+    ASSERT_EQ(run({QStringLiteral("IMPORT_FILEALL_MAILBOXID=1")}, {kLoaderNamesFiles, display}), 0) << m_stderr.toStdString();
+    EXPECT_FALSE(m_stderr.contains(QLatin1String("windows cannot be loaded"))) << m_stderr.toStdString();
+    const QRegularExpression widgetsStarted(QStringLiteral("calling init: .*libQt6Widgets"));
+    EXPECT_TRUE(m_stderr.contains(widgetsStarted)) << m_stderr.toStdString();
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Filing..")));
+}
+
+TEST_F(AgentBinary, ARunThatFindsNothingNewLeavesTheSettingsFileAlone)
+{
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    const QString settings = m_layout.agentFolder + QStringLiteral("ZymAgent.Ini");
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &before), 0);
+    // The demo's allocated e-mails that are still unread wait: the run's filing pass finds them
+    // and leaves them, so the flag it sets before the pass and after it ends where it began.
+    ASSERT_FALSE(emailIds(QStringLiteral("FiledStatusID = 1")).isEmpty());
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Filing..")));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(IniFile(settings).read(QStringLiteral("Status"), QStringLiteral("FilingNeededYN")), QStringLiteral("NO"));
 }
 
 TEST_F(AgentBinary, AMissingDataFileEndsAnUnattendedRun)
