@@ -619,6 +619,19 @@ bool MaildirBackend::folderExists(const QStringList &folder) const
 Result<QList<FolderEntry>> MaildirBackend::childFolders(const QStringList &folder) const
 {
     const QString path = folderPath(folder);
+    // The store's own root may be a link; no folder below it is followed.
+    struct stat st {};
+    const bool statted = (folder.isEmpty() ? ::stat(native(path).constData(), &st)
+                                           : ::lstat(native(path).constData(), &st)) == 0 && S_ISDIR(st.st_mode);
+    if (statted) {
+        const auto kept = m_childListings.constFind(path);
+        if (kept != m_childListings.constEnd() && kept->device == st.st_dev && kept->inode == st.st_ino
+            && kept->changed == nanoseconds(st.st_mtim))
+            return kept->children;
+    }
+    m_childListings.remove(path);
+    timespec listedAt {};
+    ::clock_gettime(CLOCK_REALTIME, &listedAt);
     DIR *dir = folder.isEmpty() ? ::opendir(native(path).constData()) : openFolder(path);
     if (!dir) {
         const int error = errno;
@@ -639,6 +652,8 @@ Result<QList<FolderEntry>> MaildirBackend::childFolders(const QStringList &folde
         children.append({stored, FolderNameCodec::decode(stored)});
     }
     sortFolderEntries(children);
+    if (statted && nanoseconds(listedAt) - nanoseconds(st.st_mtim) >= kSettledNsecs)
+        m_childListings.insert(path, ChildListing{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), children});
     return children;
 }
 
@@ -654,6 +669,7 @@ Result<FolderEntry> MaildirBackend::addFolder(const QStringList &parent, const Q
         return makeMailError(MailError::FolderExists, QStringLiteral("The folder %1 already holds a folder named \"%2\"")
                                                           .arg(displayPath(parent), clash->displayName));
     const QString path = folderPath(parent) + QLatin1Char('/') + stored.value();
+    m_childListings.remove(folderPath(parent));
     if (::mkdir(native(path).constData(), 0700) != 0) {
         const int error = errno;
         if (error == EEXIST)

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 namespace zym::mail {
 
 // The store is a folder ROOT; each mail folder is a Maildir below it, and a sub-folder is a
@@ -90,6 +92,16 @@ private:
         QSet<QString> ids;
     };
     QHash<QString, EntryIds> m_entryIds;
+    // The sub-folders of each folder listed, with the folder's identity and time of last change
+    // then; kept only when that time was settled before the listing, so that a later change,
+    // which sets another time, is never hidden in the clock tick of the one before.
+    struct ChildListing {
+        dev_t device = 0;
+        ino_t inode = 0;
+        qint64 changed = -1;
+        QList<FolderEntry> children;
+    };
+    mutable QHash<QString, ChildListing> m_childListings;
 };
 
 } // namespace zym::mail

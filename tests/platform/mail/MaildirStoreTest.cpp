@@ -99,6 +99,49 @@ TEST_F(MaildirStoreTest, ChildFoldersAreFoundWithoutCaseExactMatchFirst)
     EXPECT_EQ(root.name(), QStringLiteral("alex"));
 }
 
+// A folder's sub-folders, listed once its last change has settled, are listed again when another
+// program adds, removes or renames one, or puts another folder in its place.
+TEST_F(MaildirStoreTest, SubFoldersListedOnceAreListedAgainWhenTheFolderChanges)
+{
+    const auto settle = [this](const QString &relative) {
+        const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir(relative)).constData(), times, 0), 0);
+    };
+    const auto namesIn = [](const Folder &f) {
+        QStringList names;
+        const Result<QList<Folder>> children = f.folders();
+        EXPECT_TRUE(children.ok());
+        for (const Folder &child : children.valueOr(QList<Folder>()))
+            names << child.name();
+        names.sort();
+        return names;
+    };
+    QDir().mkpath(dir(QStringLiteral("Clients/Acme/cur")));
+    settle(QStringLiteral("Clients"));
+    const Folder clients = folder({QStringLiteral("Clients")});
+    EXPECT_EQ(namesIn(clients), QStringList{QStringLiteral("Acme")});
+    EXPECT_EQ(namesIn(clients), QStringList{QStringLiteral("Acme")});
+
+    QDir().mkpath(dir(QStringLiteral("Clients/Bloggs/cur")));
+    EXPECT_EQ(namesIn(clients), (QStringList{QStringLiteral("Acme"), QStringLiteral("Bloggs")}));
+    EXPECT_TRUE(clients.folder(QStringLiteral("bloggs")).ok());
+
+    settle(QStringLiteral("Clients"));
+    EXPECT_EQ(namesIn(clients), (QStringList{QStringLiteral("Acme"), QStringLiteral("Bloggs")}));
+    ASSERT_TRUE(QDir().rename(dir(QStringLiteral("Clients/Bloggs")), dir(QStringLiteral("Clients/Carter"))));
+    EXPECT_EQ(namesIn(clients), (QStringList{QStringLiteral("Acme"), QStringLiteral("Carter")}));
+    EXPECT_FALSE(clients.folder(QStringLiteral("Bloggs")).ok());
+
+    // Another folder of the same time put in its place.
+    settle(QStringLiteral("Clients"));
+    EXPECT_EQ(namesIn(clients), (QStringList{QStringLiteral("Acme"), QStringLiteral("Carter")}));
+    QDir().mkpath(dir(QStringLiteral("Clients2/Dunn/cur")));
+    settle(QStringLiteral("Clients2"));
+    ASSERT_TRUE(QDir().rename(dir(QStringLiteral("Clients")), dir(QStringLiteral("Clients-old"))));
+    ASSERT_TRUE(QDir().rename(dir(QStringLiteral("Clients2")), dir(QStringLiteral("Clients"))));
+    EXPECT_EQ(namesIn(clients), QStringList{QStringLiteral("Dunn")});
+}
+
 TEST_F(MaildirStoreTest, AddedFolderIsAMaildirAndAnExistingNameIsRefused)
 {
     const Folder inbox = folder({QStringLiteral("Inbox")});
