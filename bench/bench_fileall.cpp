@@ -5,10 +5,11 @@
 // Builds an office (in a temporary folder unless one is given) whose mailbox holds count messages
 // (1,000 unless given), each with its Email row allocated to the company, ready to file, and its
 // holding files where the holding folder says, as the import leaves them. Then opens the mailbox,
-// files them all in one emFileIt_All (in one run, as the agent runs FILEALL) and prints e-mails filed per second and the process's peak
-// resident memory before and after. Of the messages, one in eight carries a 60 KB drawing and
-// one in twenty-five an 8 KB letter (one in two hundred both); one in six was sent rather than
-// received; one in four is allocated to a job as well; one in three has been read.
+// files them all in one emFileIt_All (inside one run, as the agent runs FILEALL) and prints
+// e-mails filed per second and the process's peak resident memory before and after. Of the
+// messages, one in eight carries a 60 KB drawing and one in twenty-five an 8 KB letter (one in two
+// hundred both); one in six was sent rather than received; one in four is allocated to a job as
+// well; one in three has been read.
 #include "agent/core/AgentDataFiles.h"
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentRunContext.h"
