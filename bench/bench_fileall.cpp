@@ -5,16 +5,19 @@
 // Builds an office (in a temporary folder unless one is given) whose mailbox holds count messages
 // (1,000 unless given), each with its Email row allocated to the company, ready to file, and its
 // holding files where the holding folder says, as the import leaves them. Then opens the mailbox,
-// files them all in one emFileIt_All and prints e-mails filed per second and the process's peak
-// resident memory before and after. Of the messages, one in eight carries a 60 KB drawing and
-// one in twenty-five an 8 KB letter (one in two hundred both); one in six was sent rather than
-// received; one in four is allocated to a job as well; one in three has been read.
+// files them all in one emFileIt_All (inside one run, as the agent runs FILEALL) and prints
+// e-mails filed per second and the process's peak resident memory before and after. Of the
+// messages, one in eight carries a 60 KB drawing and one in twenty-five an 8 KB letter (one in two
+// hundred both); one in six was sent rather than received; one in four is allocated to a job as
+// well; one in three has been read.
 #include "agent/core/AgentDataFiles.h"
 #include "agent/core/AgentGlobals.h"
+#include "agent/core/AgentRunContext.h"
 #include "agent/core/AgentServices.h"
 #include "agent/core/DocumentFolders.h"
 #include "agent/core/MailboxOpen.h"
 #include "agent/engine/EngineEntryPoints.h"
+#include "common/CurrentUser.h"
 #include "common/FileHelpers.h"
 #include "demo/MailMessage.h"
 #include "demo/OfficeBuilder.h"
@@ -164,6 +167,10 @@ int runBench(const QString &root, int count, const ScriptedUiServices &ui)
     std::printf("set-up: %d ready e-mails delivered and recorded in %.2f s, peak %.1f MB\n", made.value(),
                 double(timer.nsecsElapsed()) / 1e9, peakMegabytes());
 
+    // As the agent runs it: one run whose settings are read once, in the name of the mailbox's user.
+    AgentRunContext run{AgentCommandLine(QStringLiteral("FILEALL_MAILBOXID=%1").arg(o.mailbox))};
+    zUser_Load(static_cast<qint32>(o.user));
+    TempDB();
     timer.restart();
     Mailbox_Open(o.mailbox);
     const qint64 openNs = timer.nsecsElapsed();

@@ -3,6 +3,7 @@
 
 #include "common/FileHelpers.h"
 #include "common/Messages.h"
+#include "common/SettingsSnapshot.h"
 #include "common/ValueHelpers.h"
 #include "common/ZymAgentIni.h"
 
@@ -16,8 +17,12 @@
 
 namespace zym {
 
-QString readParamIni(const QString &path, const QString &section, const QString &key, bool report)
+namespace {
+
+// The value from the file itself; readable is cleared when the path or the file could not be read.
+QString readFile(const QString &path, const QString &section, const QString &key, bool report, bool &readable)
 {
+    readable = false;
     if (const QString problem = pathCharacterProblem(path); !problem.isEmpty()) {
         if (report)
             ShowErr(problem);
@@ -28,8 +33,7 @@ QString readParamIni(const QString &path, const QString &section, const QString 
         // A missing file is only a file not yet written; one that is there and cannot be read
         // would otherwise pass for a file without settings, and its defaults be written over it.
         // access() answers as an open would, without the cost of one on every setting read.
-        const bool readable = !info.isDir() && ::access(QFile::encodeName(path).constData(), R_OK) == 0;
-        if (!readable) {
+        if (info.isDir() || ::access(QFile::encodeName(path).constData(), R_OK) != 0) {
             if (report) {
                 ShowErr(QStringLiteral("Cannot read the settings file \"%1\": %2")
                             .arg(path, info.isDir() ? QStringLiteral("it is a folder") : qt_error_string(errno)));
@@ -37,7 +41,25 @@ QString readParamIni(const QString &path, const QString &section, const QString 
             return QString();
         }
     }
+    readable = true;
     return IniFile(path).read(section, key);
+}
+
+} // namespace
+
+QString readParamIni(const QString &path, const QString &section, const QString &key, bool report)
+{
+    SettingsSnapshot *snapshot = SettingsSnapshot::current();
+    if (snapshot) {
+        if (const std::optional<QString> kept = snapshot->iniValue(path, section, key))
+            return *kept;
+    }
+    bool readable = true;
+    const QString value = readFile(path, section, key, report, readable);
+    // A file that could not be read is not kept: the next call tries again and reports again.
+    if (snapshot && readable)
+        snapshot->keepIniValue(path, section, key, value);
+    return value;
 }
 
 bool writeParamIni(const QString &path, const QString &section, const QString &key, const QVariant &value)
@@ -55,6 +77,9 @@ bool writeParamIni(const QString &path, const QString &section, const QString &k
                     .arg(ini::kMaxValueLength));
         return false;
     }
+    // What the run reads next of this file comes from the file again.
+    if (SettingsSnapshot *snapshot = SettingsSnapshot::current())
+        snapshot->dropIniFile(path);
     const Status written = IniFile(path).write(section, key, text);
     if (!written) {
         ShowErr(written.errorText());

@@ -1,6 +1,8 @@
 // SettingsSnapshot: the kept values and the snapshot in force.
 #include "common/SettingsSnapshot.h"
 
+#include <QDir>
+
 namespace zym {
 
 namespace {
@@ -12,6 +14,16 @@ QString paramKey(const QString &name) { return name.toLower(); }
 QString fieldKey(qint32 mailboxId, const QString &field)
 {
     return QString::number(mailboxId) + QLatin1Char('.') + field.toLower();
+}
+
+QString iniFileKey(const QString &path)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path);
+}
+
+QString iniValueKey(const QString &section, const QString &key)
+{
+    return section.trimmed().toLower() + QLatin1Char('\n') + key.trimmed().toLower();
 }
 
 } // namespace
@@ -41,10 +53,29 @@ void SettingsSnapshot::keepMailboxField(qint32 mailboxId, const QString &field, 
     m_mailboxFields.insert(fieldKey(mailboxId, field), value);
 }
 
+std::optional<QString> SettingsSnapshot::iniValue(const QString &path, const QString &section, const QString &key) const
+{
+    const auto file = m_iniValues.constFind(iniFileKey(path));
+    if (file == m_iniValues.constEnd())
+        return std::nullopt;
+    const auto found = file->constFind(iniValueKey(section, key));
+    if (found == file->constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void SettingsSnapshot::keepIniValue(const QString &path, const QString &section, const QString &key, const QString &value)
+{
+    m_iniValues[iniFileKey(path)].insert(iniValueKey(section, key), value);
+}
+
+void SettingsSnapshot::dropIniFile(const QString &path) { m_iniValues.remove(iniFileKey(path)); }
+
 void SettingsSnapshot::clear()
 {
     m_params.clear();
     m_mailboxFields.clear();
+    m_iniValues.clear();
 }
 
 SettingsSnapshot *SettingsSnapshot::current() { return g_current; }

@@ -1,4 +1,4 @@
-// SettingsSnapshot: the settings a run reads once: Param values and the fields of a mailbox's row, kept from their first reading to the run's end.
+// SettingsSnapshot: the settings a run reads once: Param values, the fields of a mailbox's row and the values of its settings files, kept from their first reading to the run's end.
 #pragma once
 
 #include <QHash>
@@ -14,8 +14,10 @@ namespace zym {
 // read (and keeps every value it reads, Null included, but never a failed read), and
 // prmGetf_Mailbox_FieldValue does the same for a mailbox's fields. Set_Param and Set_Param_2 drop
 // the name they write, so the run's own writes are read back from the table. What another program
-// changes meanwhile is seen at the next run. Without a current snapshot every read goes to the
-// table, as the filer's do.
+// changes meanwhile is seen at the next run. The values of the settings files ("ZymAgent.Ini" and
+// its kind) are kept the same way by readParamIni: a value read once is not read from the file
+// again, and writeParamIni drops every value kept of the file it writes. Without a current
+// snapshot every read goes to the table or the file, as the filer's do.
 class SettingsSnapshot {
 public:
     std::optional<QVariant> param(const QString &name) const;
@@ -24,6 +26,11 @@ public:
 
     std::optional<QVariant> mailboxField(qint32 mailboxId, const QString &field) const;
     void keepMailboxField(qint32 mailboxId, const QString &field, const QVariant &value);
+
+    // The value of a key of a settings file; the file is named as it was read.
+    std::optional<QString> iniValue(const QString &path, const QString &section, const QString &key) const;
+    void keepIniValue(const QString &path, const QString &section, const QString &key, const QString &value);
+    void dropIniFile(const QString &path);
 
     void clear();
     // How many values are kept (for a look at a run's settings).
@@ -39,6 +46,8 @@ private:
     // Param names compare without case, as the table compares them.
     QHash<QString, QVariant> m_params;
     QHash<QString, QVariant> m_mailboxFields;
+    // By the file's cleaned absolute path, then by section and key without case.
+    QHash<QString, QHash<QString, QString>> m_iniValues;
 };
 
 } // namespace zym

@@ -619,6 +619,19 @@ bool MaildirBackend::folderExists(const QStringList &folder) const
 Result<QList<FolderEntry>> MaildirBackend::childFolders(const QStringList &folder) const
 {
     const QString path = folderPath(folder);
+    // The store's own root may be a link; no folder below it is followed.
+    struct stat st {};
+    const bool statted = (folder.isEmpty() ? ::stat(native(path).constData(), &st)
+                                           : ::lstat(native(path).constData(), &st)) == 0 && S_ISDIR(st.st_mode);
+    if (statted) {
+        const auto kept = m_childListings.constFind(path);
+        if (kept != m_childListings.constEnd() && kept->device == st.st_dev && kept->inode == st.st_ino
+            && kept->changed == nanoseconds(st.st_mtim))
+            return kept->children;
+    }
+    m_childListings.remove(path);
+    timespec listedAt {};
+    ::clock_gettime(CLOCK_REALTIME, &listedAt);
     DIR *dir = folder.isEmpty() ? ::opendir(native(path).constData()) : openFolder(path);
     if (!dir) {
         const int error = errno;
@@ -639,6 +652,8 @@ Result<QList<FolderEntry>> MaildirBackend::childFolders(const QStringList &folde
         children.append({stored, FolderNameCodec::decode(stored)});
     }
     sortFolderEntries(children);
+    if (statted && nanoseconds(listedAt) - nanoseconds(st.st_mtim) >= kSettledNsecs)
+        m_childListings.insert(path, ChildListing{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), children});
     return children;
 }
 
@@ -654,6 +669,7 @@ Result<FolderEntry> MaildirBackend::addFolder(const QStringList &parent, const Q
         return makeMailError(MailError::FolderExists, QStringLiteral("The folder %1 already holds a folder named \"%2\"")
                                                           .arg(displayPath(parent), clash->displayName));
     const QString path = folderPath(parent) + QLatin1Char('/') + stored.value();
+    m_childListings.remove(folderPath(parent));
     if (::mkdir(native(path).constData(), 0700) != 0) {
         const int error = errno;
         if (error == EEXIST)
@@ -854,13 +870,18 @@ Status MaildirBackend::moveMessage(MessageLocation &where, MailBackend &target, 
         return {};
 
     const QString targetDir = destination->folderPath(targetFolder);
-    if (Status made = ensureMaildir(targetDir); !made)
-        return makeMailError(MailError::MoveFailed, QStringLiteral("The message was not moved: %1").arg(made.errorText()));
-    QList<MessageLocation> clash;
-    const QByteArray wanted = native(where.entryId);
-    for (bool inCur : {false, true})
-        (void)scanMessages(targetDir, inCur, targetFolder, clash, &wanted);
-    if (!clash.isEmpty())
+    qint64 newChanged = changeTime(targetDir + QStringLiteral("/new"));
+    qint64 curChanged = changeTime(targetDir + QStringLiteral("/cur"));
+    if (newChanged < 0 || curChanged < 0) {
+        if (Status made = ensureMaildir(targetDir); !made)
+            return makeMailError(MailError::MoveFailed, QStringLiteral("The message was not moved: %1").arg(made.errorText()));
+        newChanged = changeTime(targetDir + QStringLiteral("/new"));
+        curChanged = changeTime(targetDir + QStringLiteral("/cur"));
+    }
+    const Result<bool> clash = destination->holdsEntryId(targetDir, where.entryId, newChanged, curChanged);
+    if (!clash)
+        return makeMailError(MailError::MoveFailed, QStringLiteral("The message was not moved: %1").arg(clash.errorText()));
+    if (clash.value())
         return makeMailError(MailError::MoveFailed, QStringLiteral("The message was not moved: the folder %1 already holds a message "
                                                                    "with the entry id \"%2\"")
                                                         .arg(displayPath(targetFolder), where.entryId));
@@ -873,6 +894,8 @@ Status MaildirBackend::moveMessage(MessageLocation &where, MailBackend &target, 
         struct stat st {};
         if (!openMessageFile(source.value(), file) || ::fstat(file.handle(), &st) != 0)
             return makeMailError(MailError::MoveFailed, QStringLiteral("The message was not moved: %1 cannot be read").arg(source.value()));
+        if (Status made = ensureMaildir(targetDir); !made)
+            return makeMailError(MailError::MoveFailed, QStringLiteral("The message was not moved: %1").arg(made.errorText()));
         const QString staging = targetDir + QStringLiteral("/tmp/") + newUniqueName();
         error = copyToNewFile(file, staging, st);
         file.close();
@@ -894,7 +917,56 @@ Status MaildirBackend::moveMessage(MessageLocation &where, MailBackend &target, 
     m_named.remove(where.entryId);
     where.folder = targetFolder;
     destination->remember(where);
+    destination->noteEntryIdAdded(targetDir, where.entryId, where.fileName.left(3));
     return {};
+}
+
+Result<bool> MaildirBackend::holdsEntryId(const QString &folderDir, const QString &entryId, qint64 newChanged,
+                                          qint64 curChanged)
+{
+    EntryIds &known = m_entryIds[folderDir];
+    if (newChanged < 0 || curChanged < 0 || known.newChanged != newChanged || known.curChanged != curChanged) {
+        // The times are taken before the reading: a change while it runs shows at the next look.
+        known = EntryIds();
+        for (const char *sub : {"new", "cur"}) {
+            const QString subPath = folderDir + QLatin1Char('/') + QLatin1String(sub);
+            DIR *dir = openFolder(subPath);
+            if (!dir) {
+                const int error = errno;
+                m_entryIds.remove(folderDir);
+                if (error == ENOENT || error == ENOTDIR || error == ELOOP)
+                    return false;
+                return makeMailError(MailError::StoreFailed,
+                                     QStringLiteral("Cannot read the mail folder %1: %2").arg(subPath, errnoText(error)));
+            }
+            const bool inCur = sub[0] == 'c';
+            while (const dirent *entry = ::readdir(dir)) {
+                if (entry->d_name[0] == '.')
+                    continue;
+                QString id;
+                QString flags;
+                splitFileName(inCur, QFile::decodeName(entry->d_name), id, flags);
+                known.ids.insert(id);
+            }
+            ::closedir(dir);
+        }
+        known.newChanged = newChanged;
+        known.curChanged = curChanged;
+    }
+    return known.ids.contains(entryId);
+}
+
+void MaildirBackend::noteEntryIdAdded(const QString &folderDir, const QString &entryId, const QString &sub)
+{
+    const auto known = m_entryIds.find(folderDir);
+    if (known == m_entryIds.end())
+        return;
+    known->ids.insert(entryId);
+    const qint64 changed = changeTime(folderDir + QLatin1Char('/') + sub);
+    if (sub == QLatin1String("cur"))
+        known->curChanged = changed;
+    else
+        known->newChanged = changed;
 }
 
 Result<MessageLocation> MaildirBackend::copyMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder)
@@ -1005,11 +1077,15 @@ Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function
         const QByteArray header = change(block.left(headerLength));
 
         const QString dir = folderPath(where.folder);
-        if (Status made = ensureMaildir(dir); !made)
-            return failed(made.errorText());
         const QString staging = dir + QStringLiteral("/tmp/") + newUniqueName();
         NewFile target;
         int error = target.open(staging, st.st_mode);
+        if (error == ENOENT) {
+            // A folder without its tmp/ gets one.
+            if (Status made = ensureMaildir(dir); !made)
+                return failed(made.errorText());
+            error = target.open(staging, st.st_mode);
+        }
         if (!error)
             error = target.write(header);
         if (!error)

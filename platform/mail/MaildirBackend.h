@@ -5,8 +5,11 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <functional>
+
+#include <sys/types.h>
 
 namespace zym::mail {
 
@@ -67,12 +70,38 @@ private:
     // The message's current file opened for reading (a link in its place is refused); its path.
     Result<QString> openCurrent(MessageLocation &where, QFile &file);
     void remember(const MessageLocation &where);
+    // Whether the Maildir at folderDir holds a message of the entry id, from the entry ids its
+    // new/ and cur/ held when last read here; they are read again when either sub-folder's time
+    // of last change is not the one noted then. newChanged and curChanged are those times now.
+    Result<bool> holdsEntryId(const QString &folderDir, const QString &entryId, qint64 newChanged, qint64 curChanged);
+    // Notes a message this backend has just put into the sub-folder sub ("cur" or "new") of the
+    // Maildir at folderDir, with that sub-folder's time of last change after it.
+    void noteEntryIdAdded(const QString &folderDir, const QString &entryId, const QString &sub);
 
     QString m_root;
     QHash<QString, MessageLocation> m_lastSeen;
     // The message files of every folder read, by entry id (their times are not filled in): a
     // lookup by id stats the one file named here instead of reading the folders again.
     QHash<QString, MessageLocation> m_named;
+    // The entry ids of the folders messages were moved into, by the folder's directory, with the
+    // times of last change of its new/ and cur/ they were read at: a move into a folder checks
+    // for a message of the same entry id there without reading the whole folder every time.
+    struct EntryIds {
+        qint64 newChanged = -1;
+        qint64 curChanged = -1;
+        QSet<QString> ids;
+    };
+    QHash<QString, EntryIds> m_entryIds;
+    // The sub-folders of each folder listed, with the folder's identity and time of last change
+    // then; kept only when that time was settled before the listing, so that a later change,
+    // which sets another time, is never hidden in the clock tick of the one before.
+    struct ChildListing {
+        dev_t device = 0;
+        ino_t inode = 0;
+        qint64 changed = -1;
+        QList<FolderEntry> children;
+    };
+    mutable QHash<QString, ChildListing> m_childListings;
 };
 
 } // namespace zym::mail

@@ -6,8 +6,13 @@
 #include "agent/core/MailboxParams.h"
 #include "agent/core/RunStop.h"
 
+#include "common/ParamIni.h"
 #include "common/ValueHelpers.h"
+#include "platform/ini/IniFile.h"
 #include "tests/agent/core/AgentFixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 namespace zym::test {
 namespace {
@@ -70,6 +75,42 @@ TEST_F(AgentRunContextTest, SettingsAreReadOncePerRunAndTheRunsOwnWritesAreReadB
     EXPECT_EQ(AgentRunContext::current(), nullptr);
     EXPECT_TRUE(prmGetf_FileToCRMYN());
     EXPECT_EQ(prmGetf_MailboxName(mailbox), QStringLiteral("Pat at home"));
+}
+
+// The values of a settings file are kept the same way: the run's own writes drop what it kept of
+// that file, and a file that cannot be read is tried again on the next read.
+TEST_F(AgentRunContextTest, SettingsFileValuesAreReadOncePerRunAndTheRunsOwnWritesAreReadBack)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("ZymAgent.Ini"));
+    const QString other = folder.filePath(QStringLiteral("Other.Ini"));
+    ASSERT_TRUE(IniFile(path).write(QStringLiteral("Params"), QStringLiteral("Folder"), QStringLiteral("Hold")).ok());
+    ASSERT_TRUE(IniFile(other).write(QStringLiteral("Params"), QStringLiteral("Folder"), QStringLiteral("Other")).ok());
+    {
+        const AgentRunContext run{AgentCommandLine(QStringLiteral("FILEALL"))};
+        EXPECT_EQ(readParamIni(path, QStringLiteral("Params"), QStringLiteral("Folder")), QStringLiteral("Hold"));
+        EXPECT_EQ(readParamIni(other, QStringLiteral("Params"), QStringLiteral("Folder")), QStringLiteral("Other"));
+        ASSERT_TRUE(IniFile(path).write(QStringLiteral("Params"), QStringLiteral("Folder"), QStringLiteral("Elsewhere")).ok());
+        EXPECT_EQ(readParamIni(path, QStringLiteral(" params "), QStringLiteral("FOLDER")), QStringLiteral("Hold"))
+            << "another program's change waits for the next run";
+
+        ASSERT_TRUE(writeParamIni(folder.path() + QStringLiteral("/./ZymAgent.Ini"), QStringLiteral("Params"),
+                                  QStringLiteral("Other"), QStringLiteral("1")));
+        EXPECT_EQ(readParamIni(path, QStringLiteral("Params"), QStringLiteral("Folder")), QStringLiteral("Elsewhere"));
+        EXPECT_EQ(readParamIni(path, QStringLiteral("Params"), QStringLiteral("Other")), QStringLiteral("1"));
+        EXPECT_EQ(readParamIni(other, QStringLiteral("Params"), QStringLiteral("Folder")), QStringLiteral("Other"));
+
+        // A folder in the file's place reads as empty, and is read again once it is a file.
+        const QString later = folder.filePath(QStringLiteral("Later.Ini"));
+        ASSERT_TRUE(QDir().mkdir(later));
+        EXPECT_EQ(readParamIni(later, QStringLiteral("Params"), QStringLiteral("Folder"), false), QString());
+        ASSERT_TRUE(QDir().rmdir(later));
+        ASSERT_TRUE(IniFile(later).write(QStringLiteral("Params"), QStringLiteral("Folder"), QStringLiteral("Now")).ok());
+        EXPECT_EQ(readParamIni(later, QStringLiteral("Params"), QStringLiteral("Folder"), false), QStringLiteral("Now"));
+    }
+    ASSERT_TRUE(IniFile(other).write(QStringLiteral("Params"), QStringLiteral("Folder"), QStringLiteral("Changed")).ok());
+    EXPECT_EQ(readParamIni(other, QStringLiteral("Params"), QStringLiteral("Folder")), QStringLiteral("Changed"));
 }
 
 TEST_F(AgentRunContextTest, TheGlobalsAreViewsOfTheRunAndAResetPutsTheWholeRunBack)

@@ -99,6 +99,49 @@ TEST_F(MaildirStoreTest, ChildFoldersAreFoundWithoutCaseExactMatchFirst)
     EXPECT_EQ(root.name(), QStringLiteral("alex"));
 }
 
+// A folder's sub-folders, listed once its last change has settled, are listed again when another
+// program adds, removes or renames one, or puts another folder in its place.
+TEST_F(MaildirStoreTest, SubFoldersListedOnceAreListedAgainWhenTheFolderChanges)
+{
+    const auto settle = [this](const QString &relative) {
+        const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir(relative)).constData(), times, 0), 0);
+    };
+    const auto namesIn = [](const Folder &f) {
+        QStringList names;
+        const Result<QList<Folder>> children = f.folders();
+        EXPECT_TRUE(children.ok());
+        for (const Folder &child : children.valueOr(QList<Folder>()))
+            names << child.name();
+        names.sort();
+        return names;
+    };
+    QDir().mkpath(dir(QStringLiteral("Clients/Acme/cur")));
+    settle(QStringLiteral("Clients"));
+    const Folder clients = folder({QStringLiteral("Clients")});
+    EXPECT_EQ(namesIn(clients), QStringList{QStringLiteral("Acme")});
+    EXPECT_EQ(namesIn(clients), QStringList{QStringLiteral("Acme")});
+
+    QDir().mkpath(dir(QStringLiteral("Clients/Bloggs/cur")));
+    EXPECT_EQ(namesIn(clients), (QStringList{QStringLiteral("Acme"), QStringLiteral("Bloggs")}));
+    EXPECT_TRUE(clients.folder(QStringLiteral("bloggs")).ok());
+
+    settle(QStringLiteral("Clients"));
+    EXPECT_EQ(namesIn(clients), (QStringList{QStringLiteral("Acme"), QStringLiteral("Bloggs")}));
+    ASSERT_TRUE(QDir().rename(dir(QStringLiteral("Clients/Bloggs")), dir(QStringLiteral("Clients/Carter"))));
+    EXPECT_EQ(namesIn(clients), (QStringList{QStringLiteral("Acme"), QStringLiteral("Carter")}));
+    EXPECT_FALSE(clients.folder(QStringLiteral("Bloggs")).ok());
+
+    // Another folder of the same time put in its place.
+    settle(QStringLiteral("Clients"));
+    EXPECT_EQ(namesIn(clients), (QStringList{QStringLiteral("Acme"), QStringLiteral("Carter")}));
+    QDir().mkpath(dir(QStringLiteral("Clients2/Dunn/cur")));
+    settle(QStringLiteral("Clients2"));
+    ASSERT_TRUE(QDir().rename(dir(QStringLiteral("Clients")), dir(QStringLiteral("Clients-old"))));
+    ASSERT_TRUE(QDir().rename(dir(QStringLiteral("Clients2")), dir(QStringLiteral("Clients"))));
+    EXPECT_EQ(namesIn(clients), QStringList{QStringLiteral("Dunn")});
+}
+
 TEST_F(MaildirStoreTest, AddedFolderIsAMaildirAndAnExistingNameIsRefused)
 {
     const Folder inbox = folder({QStringLiteral("Inbox")});
@@ -457,6 +500,55 @@ TEST_F(MaildirStoreTest, RefusedMovesSayWhyAndLeaveTheMessageWhereItWas)
     moved = message.move(folder({QStringLiteral("Clients")}));
     ASSERT_FALSE(moved.ok());
     EXPECT_EQ(mailError(moved.error()), MailError::MoveFailed);
+}
+
+// Another program's change shows as a new time of last change of cur/; the time is set apart
+// here so that the change is not hidden in the clock tick of the move before it.
+void markChanged(const QString &subFolder, qint64 seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(subFolder).constData(), times, 0), 0);
+}
+
+TEST_F(MaildirStoreTest, MovesIntoAFolderSeeWhatAnotherProgramPutThereSinceTheLastMove)
+{
+    const QString first = test::deliver(dir(QStringLiteral("Inbox")), test::simpleMessage(QStringLiteral("One")), false, kMonday);
+    const QString second =
+        test::deliver(dir(QStringLiteral("Inbox")), test::simpleMessage(QStringLiteral("Two")), false, kMonday.addSecs(60));
+    const Folder clients = folder({QStringLiteral("Clients")});
+    Result<Items> items = folder({QStringLiteral("Inbox")}).items();
+    ASSERT_TRUE(items.ok());
+    Message one = items.value().item(1).valueOr(Message());
+    Message two = items.value().item(2).valueOr(Message());
+    ASSERT_EQ(one.entryId(), first);
+    ASSERT_TRUE(one.move(clients).ok());
+
+    // A copy of the second message, put into the folder by another program, is not overwritten
+    // nor joined by a second file of its entry id.
+    const QString foreign = QStringLiteral("mail/alex/Clients/cur/") + second + QStringLiteral(":2,S");
+    m_temp.write(foreign, "other message");
+    markChanged(dir(QStringLiteral("Clients/cur")), 1'000'000'000);
+    Status moved = two.move(clients);
+    ASSERT_FALSE(moved.ok());
+    EXPECT_TRUE(moved.errorText().contains(second));
+    EXPECT_EQ(m_temp.read(foreign), QByteArray("other message"));
+    EXPECT_EQ(test::filesIn(dir(QStringLiteral("Inbox")), QStringLiteral("new")), QStringList{second});
+
+    // Once it has gone again, the message moves.
+    ASSERT_TRUE(QFile::remove(m_temp.filePath(foreign)));
+    markChanged(dir(QStringLiteral("Clients/cur")), 1'000'000'100);
+    ASSERT_TRUE(two.move(clients).ok());
+    QStringList both{first, second};
+    both.sort();
+    EXPECT_EQ(test::filesIn(dir(QStringLiteral("Clients")), QStringLiteral("new")), both);
+
+    // A folder whose sub-folders were removed gets them again.
+    const Folder hold = folder({QStringLiteral("Inbox"), QStringLiteral("Hold")});
+    ASSERT_TRUE(QDir(dir(QStringLiteral("Inbox/Hold/new"))).removeRecursively());
+    ASSERT_TRUE(QDir(dir(QStringLiteral("Inbox/Hold/tmp"))).removeRecursively());
+    ASSERT_TRUE(two.move(hold).ok());
+    EXPECT_EQ(test::filesIn(dir(QStringLiteral("Inbox/Hold")), QStringLiteral("new")), QStringList{second});
+    EXPECT_TRUE(QFileInfo(dir(QStringLiteral("Inbox/Hold/tmp"))).isDir());
 }
 
 TEST_F(MaildirStoreTest, EveryItemCanBeMovedWhileTheListIsWalked)
