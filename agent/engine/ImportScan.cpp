@@ -16,6 +16,7 @@
 #include "agent/engine/HoldFolder.h"
 #include "agent/engine/HoldingArea.h"
 #include "agent/engine/ImportStaging.h"
+#include "agent/engine/OrderedWorkers.h"
 
 #include "common/Log.h"
 #include "common/Messages.h"
@@ -31,12 +32,27 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
+#include <deque>
 #include <optional>
 
 namespace {
 
+int gImportWorkers = 0;
+
+int importWorkerThreads()
+{
+    return gImportWorkers > 0 ? gImportWorkers : std::max(1, QThread::idealThreadCount());
+}
+
 } // namespace
+
+void zym::setImportWorkers(int count)
+{
+    gImportWorkers = count;
+}
 
 bool zym::importFileToOutlookYN()
 {
@@ -206,6 +222,53 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
     qint64 older = 0;
     bool complete = true;
     ImportMark newest;
+
+    // Messages are read, parsed and their files written on the workers, a few ahead of the one
+    // being staged; the rows are written here, in the walk's order.
+    struct Taken {
+        zym::mail::Message message;
+        QString entryId;
+        QString fileName;
+        HeldMessagePlan plan;
+    };
+    zym::OrderedWorkers<PreparedMessage> workers(importWorkerThreads());
+    std::deque<Taken> taken;
+    const std::size_t ahead = 4 * static_cast<std::size_t>(workers.threadCount());
+    const auto stageOldest = [&]() {
+        const Taken next = std::move(taken.front());
+        taken.pop_front();
+        const PreparedMessage prepared = workers.takeOldest();
+        StagedMessage stagedMessage;
+        stagedMessage.entryId = next.entryId;
+        stagedMessage.entryIdOom = next.entryId;
+        stagedMessage.inbound = fInbound;
+        stagedMessage.mailboxId = mailboxId;
+        stagedMessage.holdingFolder = holdingFolder;
+        stagedMessage.messageFileName = next.fileName;
+        const zym::mail::Message read = next.message.withContent(prepared.parsed);
+        // A message file made for a message that is left out goes with it; one that was there
+        // before stays, as the next import uses it as it is.
+        QStringList savedFiles;
+        if (!next.plan.path.isEmpty() && prepared.messageSaved)
+            savedFiles << next.plan.path;
+        QDateTime rowDate;
+        const qint64 email2Id = emMessages_yyEmail2_Append(*work, read, stagedMessage, rowDate);
+        const bool whole = email2Id > 0 &&
+                           emMessages_yyEmail2File_Append(*work, prepared, email2Id, userIdNo, holdingFolder, savedFiles) &&
+                           emMessages_yyEmail2CoCo_Append(*work, read, email2Id, userIdNo) &&
+                           heldMessageFileThere(next.plan, prepared);
+        dropUnnamedHeldAttachments(prepared);
+        if (!whole) {
+            // A message without all its rows and files is left out whole, and the mark stays
+            // before it: the next import takes it again. The files made for it go, so that
+            // failing again and again (a full disk) never fills the holding area.
+            leaveOut(*work, email2Id, savedFiles);
+            complete = false;
+            return;
+        }
+        ++staged;
+    };
+
     for (qsizetype position = count; position >= 1; --position) {
         // Stopping here leaves the mark where it was, so the messages not reached are walked again.
         if (Run_StopRequested()) {
@@ -261,40 +324,23 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         }
 
         // A message that cannot be read now (its mail server gone, its file taken away) is left for
-        // the next import, which walks it again: staged now it would be stored without its text.
-        if (const zym::Status readable = message.readStatus();
-            !readable && zym::mail::mailError(readable.error()) != zym::mail::MailError::Damaged) {
-            ShowErr(QStringLiteral("Zym EntryID Error: ") + readable.errorText());
+        // the next import, which walks it again: staged now it would be stored without its text. A
+        // damaged message that can be read is staged with what could be read of it.
+        const zym::Result<int> file = message.openFile();
+        if (!file) {
+            ShowErr(QStringLiteral("Zym EntryID Error: ") + file.errorText());
             complete = false;
             continue;
         }
-        StagedMessage stagedMessage;
-        stagedMessage.entryId = entryId;
-        stagedMessage.entryIdOom = entryId;
-        stagedMessage.inbound = fInbound;
-        stagedMessage.mailboxId = mailboxId;
-        stagedMessage.holdingFolder = holdingFolder;
-        stagedMessage.messageFileName = fileName;
-        QDateTime rowDate;
-        const qint64 email2Id = emMessages_yyEmail2_Append(*work, message, stagedMessage, rowDate);
-        if (email2Id <= 0) {
-            complete = false;
-            continue;
-        }
-        QStringList savedFiles;
-        if (!emMessages_yyEmail2File_Append(*work, message, email2Id, userIdNo, holdingFolder, savedFiles) ||
-            !emMessages_yyEmail2CoCo_Append(*work, message, email2Id, userIdNo) ||
-            !emMessage_Import_SaveAs(message, holdingFolder, fileName)) {
-            // A message without all its rows and files is left out whole, and the mark stays
-            // before it: the next import takes it again. The files made for it go, so that
-            // failing again and again (a full disk) never fills the holding area; a message file
-            // that was saved stays, as the next import uses it as it is.
-            leaveOut(*work, email2Id, savedFiles);
-            complete = false;
-            continue;
-        }
-        ++staged;
+        Taken next{message, entryId, fileName, planHeldMessage(holdingFolder, fileName)};
+        workers.give([fd = file.value(), holdingFolder, plan = next.plan] { return prepareHeldMessage(fd, holdingFolder, plan); });
+        taken.push_back(std::move(next));
+        if (taken.size() >= ahead)
+            stageOldest();
     }
+    // The messages already taken are staged: they all lie before where the walk ended.
+    while (!taken.empty())
+        stageOldest();
     if (const zym::Status committed = scope.commit(); !committed) {
         ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + committed.errorText());
         ShowMessage(false);
