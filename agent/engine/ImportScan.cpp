@@ -31,11 +31,13 @@
 #include "platform/mail/Store.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <deque>
+#include <vector>
 #include <optional>
 
 namespace {
@@ -106,25 +108,36 @@ void leaveOut(zym::Database &work, qint64 email2Id, const QStringList &savedFile
         QFile::remove(path);
 }
 
-// The duplicate rule: 0 to stage the message, else the FiledStatusID of its e-mail row.
-qint64 importedStatus(const QString &entryId, qint32 mailboxId, qint64 &emailId)
+// The e-mails of the mailbox stored before under any of the entry ids: entry id to (EmailID,
+// FiledStatusID). Nothing after a reported failure.
+std::optional<QHash<QString, std::pair<qint64, qint64>>> importedStatuses(const QStringList &entryIds, qint32 mailboxId)
 {
     zym::Database *email = EmailDB();
     if (!email)
-        return -1;
+        return std::nullopt;
+    QHash<QString, std::pair<qint64, qint64>> found;
+    if (entryIds.isEmpty())
+        return found;
+    QVariantList binds{mailboxId};
+    for (const QString &id : entryIds)
+        binds << id;
     const zym::Result<QList<QVariantMap>> rows = email->query(
-        QStringLiteral("SELECT EmailID, FiledStatusID FROM Email WHERE MailboxID = ? AND OutlookMsgUniqueID = ?"),
-        {mailboxId, entryId});
+        QStringLiteral("SELECT OutlookMsgUniqueID, EmailID, FiledStatusID FROM Email WHERE MailboxID = ? AND "
+                       "OutlookMsgUniqueID IN (%1)")
+            .arg(QStringList(entryIds.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+        binds);
     if (!rows) {
         ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + rows.errorText());
-        return -1;
+        return std::nullopt;
     }
-    if (rows.value().isEmpty())
-        return 0;
-    emailId = rows.value().first().value(QStringLiteral("EmailID")).toLongLong();
-    return rows.value().first().value(QStringLiteral("FiledStatusID")).toLongLong();
+    for (const QVariantMap &row : rows.value())
+        found.insert(row.value(QStringLiteral("OutlookMsgUniqueID")).toString(),
+                     {row.value(QStringLiteral("EmailID")).toLongLong(), row.value(QStringLiteral("FiledStatusID")).toLongLong()});
+    return found;
 }
 
+// Messages checked against the stored e-mails in one query.
+constexpr qsizetype kStatusBatch = 100;
 
 // Whether the walk below would end at its first message without staging anything: the folder is
 // empty, or its newest message is the one the last import stopped at, within the dates the walk
@@ -269,6 +282,59 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         ++staged;
     };
 
+    // The messages the walk found, in its order; a few at a time are checked against the e-mails
+    // stored before, and those to stage go to the workers.
+    struct Found {
+        zym::mail::Message message;
+        QString entryId;
+    };
+    std::vector<Found> found;
+    const auto takeFound = [&]() {
+        std::optional<QHash<QString, std::pair<qint64, qint64>>> stored;
+        if (toOutlook && !found.empty()) {
+            QStringList ids;
+            for (const Found &f : found)
+                ids << f.entryId;
+            stored = importedStatuses(ids, mailboxId);
+            if (!stored) {
+                complete = false;
+                found.clear();
+                return;
+            }
+        }
+        for (const Found &f : found) {
+            if (toOutlook) {
+                // A message stored before is not staged again; filed, it is offered for filing again.
+                const auto before = stored->constFind(f.entryId);
+                if (before != stored->cend()) {
+                    if (before->second == 2)
+                        rstRecord_Update_EmailDB(QStringLiteral("Email"), QStringLiteral("EmailID"), before->first,
+                                                 QStringLiteral("FiledStatusID"), 1);
+                    if (before->second != 0)
+                        continue;
+                }
+            }
+            // A message that cannot be read now (its mail server gone, its file taken away) is left
+            // for the next import, which walks it again: staged now it would be stored without its
+            // text. A damaged message that can be read is staged with what could be read of it.
+            const zym::Result<int> file = f.message.openFile();
+            if (!file) {
+                ShowErr(QStringLiteral("Zym EntryID Error: ") + file.errorText());
+                complete = false;
+                continue;
+            }
+            const QString fileName = Getx_EmailMessageFileName_Import(f.entryId);
+            Taken next{f.message, f.entryId, fileName, planHeldMessage(holdingFolder, fileName)};
+            workers.give([fd = file.value(), holdingFolder, plan = next.plan] {
+                return prepareHeldMessage(fd, holdingFolder, plan);
+            });
+            taken.push_back(std::move(next));
+            if (taken.size() >= ahead)
+                stageOldest();
+        }
+        found.clear();
+    };
+
     for (qsizetype position = count; position >= 1; --position) {
         // Stopping here leaves the mark where it was, so the messages not reached are walked again.
         if (Run_StopRequested()) {
@@ -308,36 +374,11 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
             newest.entryId = entryId;
             newest.date = emGetf_MessageDate_Folder(folderName, message);
         }
-        const QString fileName = Getx_EmailMessageFileName_Import(entryId);
-        if (toOutlook) {
-            qint64 emailId = 0;
-            const qint64 status = importedStatus(entryId, mailboxId, emailId);
-            if (status < 0) {
-                complete = false;
-                continue;
-            }
-            if (status == 2)
-                rstRecord_Update_EmailDB(QStringLiteral("Email"), QStringLiteral("EmailID"), emailId,
-                                         QStringLiteral("FiledStatusID"), 1);
-            if (status != 0)
-                continue;
-        }
-
-        // A message that cannot be read now (its mail server gone, its file taken away) is left for
-        // the next import, which walks it again: staged now it would be stored without its text. A
-        // damaged message that can be read is staged with what could be read of it.
-        const zym::Result<int> file = message.openFile();
-        if (!file) {
-            ShowErr(QStringLiteral("Zym EntryID Error: ") + file.errorText());
-            complete = false;
-            continue;
-        }
-        Taken next{message, entryId, fileName, planHeldMessage(holdingFolder, fileName)};
-        workers.give([fd = file.value(), holdingFolder, plan = next.plan] { return prepareHeldMessage(fd, holdingFolder, plan); });
-        taken.push_back(std::move(next));
-        if (taken.size() >= ahead)
-            stageOldest();
+        found.push_back({message, entryId});
+        if (found.size() >= kStatusBatch)
+            takeFound();
     }
+    takeFound();
     // The messages already taken are staged: they all lie before where the walk ended.
     while (!taken.empty())
         stageOldest();
