@@ -162,11 +162,22 @@ bool nothingNewAtTheTop(const zym::mail::Folder &folder, bool fInbound, const QS
 
 QDateTime emGetf_MessageDate(bool fInbound, const zym::mail::Message &message)
 {
+    // The bounds are worked out again when the day changes, not for every message: each local
+    // date costs the C library a look at the time zone file.
+    struct Bounds {
+        qint64 until = 0; // when today ends, in milliseconds since the epoch
+        QDateTime earliest;
+        QDateTime latest;
+    };
+    thread_local Bounds bounds;
+    if (QDateTime::currentMSecsSinceEpoch() >= bounds.until) {
+        const QDate today = QDate::currentDate();
+        bounds.earliest = QDateTime(today.addDays(-360), QTime(0, 0));
+        bounds.latest = QDateTime(today.addDays(1), QTime(0, 0));
+        bounds.until = bounds.latest.toMSecsSinceEpoch();
+    }
     QDateTime date = fInbound ? message.receivedTime() : message.sentOn();
-    const QDate today = QDate::currentDate();
-    const QDateTime earliest(today.addDays(-360), QTime(0, 0));
-    const QDateTime latest(today.addDays(1), QTime(0, 0));
-    if (!date.isValid() || date < earliest || date > latest)
+    if (!date.isValid() || date < bounds.earliest || date > bounds.latest)
         date = message.creationTime();
     return date.toLocalTime();
 }
