@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,29 +43,75 @@ QString Getx_EmailMessageFileName_Import(const QString &entryId)
     return name.isEmpty() ? QString() : name + QStringLiteral(".eml");
 }
 
-bool emMessage_Import_SaveAs(const zym::mail::Message &message, const QString &holdingFolder, const QString &fileName)
+HeldMessagePlan planHeldMessage(const QString &holdingFolder, const QString &fileName)
 {
+    HeldMessagePlan plan;
     if (holdingFolder.isEmpty() || fileName.isEmpty())
-        return false;
+        return plan;
     const QString path = holdingFolder + fileName;
-    bool there = false;
     if (!zym::pathInsideFolder(path, holdingFolder)) {
-        ShowErr(QStringLiteral("emMessage_Import_SaveAs:- ") + path + QStringLiteral(" lies outside the holding folder"));
+        plan.problem = QStringLiteral("emMessage_Import_SaveAs:- ") + path + QStringLiteral(" lies outside the holding folder");
     } else if (QFileInfo::exists(path)) {
-        there = true;
+        plan.there = true;
     } else if (QFileInfo(holdingFolder).isDir()) {
         // A failed save leaves no file; the next import of the message tries again.
         if (const zym::Status noted = zym::noteNewHoldingFile(holdingFolder, path); !noted)
-            ShowErr(QStringLiteral("emMessage_Import_SaveAs:- ") + noted.errorText());
-        else if (const zym::Status saved = message.saveAs(path, zym::files::Flush::Later); !saved)
-            ShowErr(QStringLiteral("emMessage_Import_SaveAs:- ") + saved.errorText());
-        there = QFileInfo::exists(path);
+            plan.problem = QStringLiteral("emMessage_Import_SaveAs:- ") + noted.errorText();
+        else
+            plan.path = path;
     } else {
-        ShowErr(QStringLiteral("emMessage_Import_SaveAs:- the holding folder ") + holdingFolder +
-                QStringLiteral(" does not exist"));
+        plan.problem = QStringLiteral("emMessage_Import_SaveAs:- the holding folder ") + holdingFolder +
+                       QStringLiteral(" does not exist");
     }
+    return plan;
+}
+
+PreparedMessage prepareHeldMessage(int fd, const QString &holdingFolder, const HeldMessagePlan &plan)
+{
+    static std::atomic<quint64> parts{0};
+    PreparedMessage prepared;
+    if (!plan.path.isEmpty())
+        prepared.messageSaved = zym::mail::Message::saveFileAs(fd, plan.path, zym::files::Flush::Later);
+    prepared.parsed = zym::mail::MimeParser::parseMessageFile(fd);
+    for (const zym::mail::Attachment &attachment : std::as_const(prepared.parsed.attachments)) {
+        if (!emAttachment_KeepYN(attachment.fileName(), static_cast<int>(attachment.type())))
+            continue;
+        HeldAttachment held;
+        held.fileName = attachment.fileName();
+        // A name of the run's own until the message's turn comes to give it its free name.
+        const QString part = holdingFolder + QStringLiteral(".part-%1-%2").arg(::getpid()).arg(++parts);
+        if (const zym::Status noted = zym::noteNewHoldingFile(holdingFolder, part); !noted)
+            held.problem = noted.errorText();
+        else if (const zym::Status saved = attachment.saveAsFile(part, zym::files::Flush::Later); !saved)
+            held.problem = saved.errorText();
+        else
+            held.writtenPath = part;
+        prepared.attachments << held;
+    }
+    // The parse and its file go with the last attachment, here on the thread that made them.
+    prepared.parsed.attachments.clear();
+    return prepared;
+}
+
+bool heldMessageFileThere(const HeldMessagePlan &plan, const PreparedMessage &prepared)
+{
+    bool there = plan.there;
+    if (!plan.problem.isEmpty())
+        ShowErr(plan.problem);
+    else if (!plan.path.isEmpty() && !prepared.messageSaved)
+        ShowErr(QStringLiteral("emMessage_Import_SaveAs:- ") + prepared.messageSaved.errorText());
+    else if (!plan.path.isEmpty())
+        there = true;
     ShowMessageList(true, QString(), 3);
     return there;
+}
+
+void dropUnnamedHeldAttachments(const PreparedMessage &prepared)
+{
+    for (const HeldAttachment &held : prepared.attachments) {
+        if (!held.writtenPath.isEmpty())
+            ::unlink(QFile::encodeName(held.writtenPath).constData());
+    }
 }
 
 bool emAttachment_KeepYN(const QString &fileName, int type)
@@ -125,6 +173,9 @@ QString newHoldingFilesRecord(const QString &holdingFolder) { return holdingFold
 
 Status noteNewHoldingFile(const QString &holdingFolder, const QString &path)
 {
+    // Workers note their files too: one line at a time goes into the record.
+    static std::mutex noting;
+    const std::lock_guard lock(noting);
     const QString record = newHoldingFilesRecord(holdingFolder);
     const int fd = ::open(QFile::encodeName(record).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -176,21 +227,26 @@ void forgetNewHoldingFiles(const QString &holdingFolder) { QFile::remove(newHold
 
 } // namespace zym
 
-bool emMessages_yyEmail2File_Append(zym::Database &work, const zym::mail::Message &message, qint64 email2Id,
+bool emMessages_yyEmail2File_Append(zym::Database &work, const PreparedMessage &prepared, qint64 email2Id,
                                     qint32 userIdNo, const QString &holdingFolder, QStringList &savedFiles)
 {
-    for (const zym::mail::Attachment &attachment : message.attachments()) {
-        if (!emAttachment_KeepYN(attachment.fileName(), static_cast<int>(attachment.type())))
-            continue;
-        const QString path = zym::reserveHoldingAttachmentPath(holdingFolder, attachment.fileName());
+    for (const HeldAttachment &held : prepared.attachments) {
+        const QString path = zym::reserveHoldingAttachmentPath(holdingFolder, held.fileName);
         if (path.isEmpty()) {
-            ShowErr(QStringLiteral("emMessages_yyEmail2File_Append:- no free file name for ") + attachment.fileName() +
+            ShowErr(QStringLiteral("emMessages_yyEmail2File_Append:- no free file name for ") + held.fileName +
                     QStringLiteral(" in ") + holdingFolder);
             return false;
         }
         savedFiles << path;
-        if (const zym::Status saved = attachment.saveAsFile(path, zym::files::Flush::Later); !saved) {
-            ShowErr(saved.errorText() + QStringLiteral(" File: ") + path);
+        if (held.writtenPath.isEmpty()) {
+            ShowErr(held.problem + QStringLiteral(" File: ") + path);
+            return false;
+        }
+        // The content takes the reserved name in one step; a link put in its place is replaced,
+        // never written through.
+        if (::rename(QFile::encodeName(held.writtenPath).constData(), QFile::encodeName(path).constData()) != 0) {
+            ShowErr(QStringLiteral("Cannot save the attachment to %1: %2").arg(path, qt_error_string(errno)) +
+                    QStringLiteral(" File: ") + path);
             return false;
         }
         const zym::Result<qint64> added =

@@ -3,6 +3,7 @@
 
 #include "platform/base/Result.h"
 #include "platform/mail/Message.h"
+#include "platform/mail/MimeParser.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,15 +16,53 @@ class Database;
 // characters, blanks at either end and a name of dots only are written as "%" and their code in
 // hexadecimal ("%5C"), so that each entry id has a name of its own; empty for an empty entry id.
 QString Getx_EmailMessageFileName_Import(const QString &entryId);
-// Saves the message as holdingFolder + fileName unless that file is there already (a message file
-// is never written twice); true when the file is there afterwards. A failed save is reported.
-bool emMessage_Import_SaveAs(const zym::mail::Message &message, const QString &holdingFolder, const QString &fileName);
-// Saves each kept attachment into the holding folder under a free name of its own and adds one
-// yyEmail2File row for each file that was saved; savedFiles receives the path of every file made
-// for the message, so that the caller can take them away again. False, after a report, when an
-// attachment could not be saved (no free name, a full disk) or a row could not be written.
-bool emMessages_yyEmail2File_Append(zym::Database &work, const zym::mail::Message &message, qint64 email2Id,
+// A message's holding files are written in two steps, so that the reading and writing of many
+// messages can go on at once on other threads while the staging rows are written in the
+// messages' order on the import's own thread:
+//  1. planHeldMessage (import's thread, in order): notes the message file to be made, unless it is
+//     there already (a message file is never written twice);
+//  2. prepareHeldMessage (any thread): saves the message file, parses the message, and writes each
+//     kept attachment's content into a file of its own, noted as new;
+//  3. emMessages_yyEmail2File_Append and heldMessageFileThere (import's thread, in order): each
+//     attachment takes a free name of its own in the holding folder, and failures are reported.
+
+// The message file to make as holdingFolder + fileName: path is empty when nothing is to be made
+// (there already, or not allowed: problem says why).
+struct HeldMessagePlan {
+    QString path;
+    bool there = false;
+    QString problem;
+};
+HeldMessagePlan planHeldMessage(const QString &holdingFolder, const QString &fileName);
+
+// A kept attachment as the worker left it: its content in writtenPath, or why it could not be written.
+struct HeldAttachment {
+    QString fileName;
+    QString writtenPath;
+    QString problem;
+};
+
+// What was read and written for one message before its turn to be staged.
+struct PreparedMessage {
+    zym::mail::ParsedMessage parsed; // without the attachments, which have been written out
+    QList<HeldAttachment> attachments;
+    zym::Status messageSaved;        // the message file's save, when the plan asked for one
+};
+
+// On any thread: saves the message file the plan asks for from fd, then parses the message from fd
+// (which it takes over) and writes out each attachment the import keeps.
+PreparedMessage prepareHeldMessage(int fd, const QString &holdingFolder, const HeldMessagePlan &plan);
+
+// Whether the message file is there after the save; a failure is reported.
+bool heldMessageFileThere(const HeldMessagePlan &plan, const PreparedMessage &prepared);
+// Gives each kept attachment a free name of its own in the holding folder and adds one
+// yyEmail2File row for each; savedFiles receives the path of every file made for the message, so
+// that the caller can take them away again. False, after a report, when an attachment could not
+// be saved (no free name, a full disk) or a row could not be written.
+bool emMessages_yyEmail2File_Append(zym::Database &work, const PreparedMessage &prepared, qint64 email2Id,
                                     qint32 userIdNo, const QString &holdingFolder, QStringList &savedFiles);
+// Takes away the written-out attachment contents that no name was given to.
+void dropUnnamedHeldAttachments(const PreparedMessage &prepared);
 // Whether the import keeps an attachment of that name and type.
 bool emAttachment_KeepYN(const QString &fileName, int type);
 

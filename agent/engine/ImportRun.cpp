@@ -87,14 +87,19 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, qint64 batchId, bool r
     qint64 added = 0;
     tell(listener, QStringLiteral("Appending Email records..."), 1);
     // A staged message whose user has no zmtUser row is not imported; a message whose address two
-    // contacts share takes the company of the first of them.
-    const zym::Result<QList<QVariantMap>> rows = email.query(QStringLiteral(
-        "SELECT y.*, (SELECT cc.CompanyID FROM crm.CompanyContact AS cc WHERE cc.Email = y.ContactEmailAddress "
-        "COLLATE NOCASE ORDER BY cc.CompanyContactID LIMIT 1) AS ContactCompanyID "
-        "FROM work.yyEmail2 AS y WHERE y.UserIDNo IN (SELECT UserIDNo FROM crm.zmtUser) ORDER BY y.Email2ID"));
+    // contacts share takes the company of the first of them. The rows are read one at a time: a
+    // large batch's texts are never all in memory at once.
+    const QString staged = QStringLiteral("FROM work.yyEmail2 AS y WHERE y.UserIDNo IN (SELECT UserIDNo FROM crm.zmtUser)");
+    const zym::Result<QVariant> counted = email.queryValue(QStringLiteral("SELECT COUNT(*) ") + staged);
+    if (!counted)
+        return zym::Err(QStringLiteral("emEmails_Append(): "), counted.error());
+    zym::Result<zym::Cursor> rows = email.cursor(
+        QStringLiteral("SELECT y.*, (SELECT cc.CompanyID FROM crm.CompanyContact AS cc WHERE cc.Email = y.ContactEmailAddress "
+                       "COLLATE NOCASE ORDER BY cc.CompanyContactID LIMIT 1) AS ContactCompanyID ") +
+        staged + QStringLiteral(" ORDER BY y.Email2ID"));
     if (!rows)
         return zym::Err(QStringLiteral("emEmails_Append(): "), rows.error());
-    const qsizetype count = rows.value().size();
+    const qint64 count = counted.value().toLongLong();
     if (count == 0 && listener.debugNote)
         listener.debugNote(
             QStringLiteral("No new emails to import! Turn off Debug Mode in MyOptions if you no longer require this."));
@@ -102,7 +107,8 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, qint64 batchId, bool r
     const qint32 user = Get_UserIDNo();
     const qint32 rowNoMax = prmGetf_RowNoMax();
     qsizetype j = 0;
-    for (const QVariantMap &row : rows.value()) {
+    while (rows.value().next()) {
+        const QVariantMap row = rows.value().row();
         tell(listener,
              QStringLiteral("  Record No: ") + QString::number(++j) + QStringLiteral(" of ") + QString::number(count) +
                  QStringLiteral("...  Max Rows: ") + QString::number(rowNoMax),
@@ -166,6 +172,8 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, qint64 batchId, bool r
                                    "COALESCE(NULLIF(?, 0), LastUpdatedBYUserID) WHERE OutlookMsgUniqueID = ?"),
                     {gnMailboxID, reFile, now, user, row.value(QStringLiteral("OutlookMsgUniqueID")).toString().left(255)}));
     }
+    if (const zym::Status walked = rows.value().status(); !walked)
+        return zym::Err(QStringLiteral("emEmails_Append(): "), walked.error());
     return added;
 }
 

@@ -16,6 +16,7 @@
 #include "agent/engine/HoldFolder.h"
 #include "agent/engine/HoldingArea.h"
 #include "agent/engine/ImportStaging.h"
+#include "agent/engine/OrderedWorkers.h"
 
 #include "common/Log.h"
 #include "common/Messages.h"
@@ -30,13 +31,30 @@
 #include "platform/mail/Store.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
+#include <deque>
+#include <vector>
 #include <optional>
 
 namespace {
 
+int gImportWorkers = 0;
+
+int importWorkerThreads()
+{
+    return gImportWorkers > 0 ? gImportWorkers : std::max(1, QThread::idealThreadCount());
+}
+
 } // namespace
+
+void zym::setImportWorkers(int count)
+{
+    gImportWorkers = count;
+}
 
 bool zym::importFileToOutlookYN()
 {
@@ -90,25 +108,36 @@ void leaveOut(zym::Database &work, qint64 email2Id, const QStringList &savedFile
         QFile::remove(path);
 }
 
-// The duplicate rule: 0 to stage the message, else the FiledStatusID of its e-mail row.
-qint64 importedStatus(const QString &entryId, qint32 mailboxId, qint64 &emailId)
+// The e-mails of the mailbox stored before under any of the entry ids: entry id to (EmailID,
+// FiledStatusID). Nothing after a reported failure.
+std::optional<QHash<QString, std::pair<qint64, qint64>>> importedStatuses(const QStringList &entryIds, qint32 mailboxId)
 {
     zym::Database *email = EmailDB();
     if (!email)
-        return -1;
+        return std::nullopt;
+    QHash<QString, std::pair<qint64, qint64>> found;
+    if (entryIds.isEmpty())
+        return found;
+    QVariantList binds{mailboxId};
+    for (const QString &id : entryIds)
+        binds << id;
     const zym::Result<QList<QVariantMap>> rows = email->query(
-        QStringLiteral("SELECT EmailID, FiledStatusID FROM Email WHERE MailboxID = ? AND OutlookMsgUniqueID = ?"),
-        {mailboxId, entryId});
+        QStringLiteral("SELECT OutlookMsgUniqueID, EmailID, FiledStatusID FROM Email WHERE MailboxID = ? AND "
+                       "OutlookMsgUniqueID IN (%1)")
+            .arg(QStringList(entryIds.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+        binds);
     if (!rows) {
         ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + rows.errorText());
-        return -1;
+        return std::nullopt;
     }
-    if (rows.value().isEmpty())
-        return 0;
-    emailId = rows.value().first().value(QStringLiteral("EmailID")).toLongLong();
-    return rows.value().first().value(QStringLiteral("FiledStatusID")).toLongLong();
+    for (const QVariantMap &row : rows.value())
+        found.insert(row.value(QStringLiteral("OutlookMsgUniqueID")).toString(),
+                     {row.value(QStringLiteral("EmailID")).toLongLong(), row.value(QStringLiteral("FiledStatusID")).toLongLong()});
+    return found;
 }
 
+// Messages checked against the stored e-mails in one query.
+constexpr qsizetype kStatusBatch = 100;
 
 // Whether the walk below would end at its first message without staging anything: the folder is
 // empty, or its newest message is the one the last import stopped at, within the dates the walk
@@ -133,11 +162,22 @@ bool nothingNewAtTheTop(const zym::mail::Folder &folder, bool fInbound, const QS
 
 QDateTime emGetf_MessageDate(bool fInbound, const zym::mail::Message &message)
 {
+    // The bounds are worked out again when the day changes, not for every message: each local
+    // date costs the C library a look at the time zone file.
+    struct Bounds {
+        qint64 until = 0; // when today ends, in milliseconds since the epoch
+        QDateTime earliest;
+        QDateTime latest;
+    };
+    thread_local Bounds bounds;
+    if (QDateTime::currentMSecsSinceEpoch() >= bounds.until) {
+        const QDate today = QDate::currentDate();
+        bounds.earliest = QDateTime(today.addDays(-360), QTime(0, 0));
+        bounds.latest = QDateTime(today.addDays(1), QTime(0, 0));
+        bounds.until = bounds.latest.toMSecsSinceEpoch();
+    }
     QDateTime date = fInbound ? message.receivedTime() : message.sentOn();
-    const QDate today = QDate::currentDate();
-    const QDateTime earliest(today.addDays(-360), QTime(0, 0));
-    const QDateTime latest(today.addDays(1), QTime(0, 0));
-    if (!date.isValid() || date < earliest || date > latest)
+    if (!date.isValid() || date < bounds.earliest || date > bounds.latest)
         date = message.creationTime();
     return date.toLocalTime();
 }
@@ -206,6 +246,106 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
     qint64 older = 0;
     bool complete = true;
     ImportMark newest;
+
+    // Messages are read, parsed and their files written on the workers, a few ahead of the one
+    // being staged; the rows are written here, in the walk's order.
+    struct Taken {
+        zym::mail::Message message;
+        QString entryId;
+        QString fileName;
+        HeldMessagePlan plan;
+    };
+    zym::OrderedWorkers<PreparedMessage> workers(importWorkerThreads());
+    std::deque<Taken> taken;
+    const std::size_t ahead = 4 * static_cast<std::size_t>(workers.threadCount());
+    const auto stageOldest = [&]() {
+        const Taken next = std::move(taken.front());
+        taken.pop_front();
+        const PreparedMessage prepared = workers.takeOldest();
+        StagedMessage stagedMessage;
+        stagedMessage.entryId = next.entryId;
+        stagedMessage.entryIdOom = next.entryId;
+        stagedMessage.inbound = fInbound;
+        stagedMessage.mailboxId = mailboxId;
+        stagedMessage.holdingFolder = holdingFolder;
+        stagedMessage.messageFileName = next.fileName;
+        const zym::mail::Message read = next.message.withContent(prepared.parsed);
+        // A message file made for a message that is left out goes with it; one that was there
+        // before stays, as the next import uses it as it is.
+        QStringList savedFiles;
+        if (!next.plan.path.isEmpty() && prepared.messageSaved)
+            savedFiles << next.plan.path;
+        QDateTime rowDate;
+        const qint64 email2Id = emMessages_yyEmail2_Append(*work, read, stagedMessage, rowDate);
+        const bool whole = email2Id > 0 &&
+                           emMessages_yyEmail2File_Append(*work, prepared, email2Id, userIdNo, holdingFolder, savedFiles) &&
+                           emMessages_yyEmail2CoCo_Append(*work, read, email2Id, userIdNo) &&
+                           heldMessageFileThere(next.plan, prepared);
+        dropUnnamedHeldAttachments(prepared);
+        if (!whole) {
+            // A message without all its rows and files is left out whole, and the mark stays
+            // before it: the next import takes it again. The files made for it go, so that
+            // failing again and again (a full disk) never fills the holding area.
+            leaveOut(*work, email2Id, savedFiles);
+            complete = false;
+            return;
+        }
+        ++staged;
+    };
+
+    // The messages the walk found, in its order; a few at a time are checked against the e-mails
+    // stored before, and those to stage go to the workers.
+    struct Found {
+        zym::mail::Message message;
+        QString entryId;
+    };
+    std::vector<Found> found;
+    const auto takeFound = [&]() {
+        std::optional<QHash<QString, std::pair<qint64, qint64>>> stored;
+        if (toOutlook && !found.empty()) {
+            QStringList ids;
+            for (const Found &f : found)
+                ids << f.entryId;
+            stored = importedStatuses(ids, mailboxId);
+            if (!stored) {
+                complete = false;
+                found.clear();
+                return;
+            }
+        }
+        for (const Found &f : found) {
+            if (toOutlook) {
+                // A message stored before is not staged again; filed, it is offered for filing again.
+                const auto before = stored->constFind(f.entryId);
+                if (before != stored->cend()) {
+                    if (before->second == 2)
+                        rstRecord_Update_EmailDB(QStringLiteral("Email"), QStringLiteral("EmailID"), before->first,
+                                                 QStringLiteral("FiledStatusID"), 1);
+                    if (before->second != 0)
+                        continue;
+                }
+            }
+            // A message that cannot be read now (its mail server gone, its file taken away) is left
+            // for the next import, which walks it again: staged now it would be stored without its
+            // text. A damaged message that can be read is staged with what could be read of it.
+            const zym::Result<int> file = f.message.openFile();
+            if (!file) {
+                ShowErr(QStringLiteral("Zym EntryID Error: ") + file.errorText());
+                complete = false;
+                continue;
+            }
+            const QString fileName = Getx_EmailMessageFileName_Import(f.entryId);
+            Taken next{f.message, f.entryId, fileName, planHeldMessage(holdingFolder, fileName)};
+            workers.give([fd = file.value(), holdingFolder, plan = next.plan] {
+                return prepareHeldMessage(fd, holdingFolder, plan);
+            });
+            taken.push_back(std::move(next));
+            if (taken.size() >= ahead)
+                stageOldest();
+        }
+        found.clear();
+    };
+
     for (qsizetype position = count; position >= 1; --position) {
         // Stopping here leaves the mark where it was, so the messages not reached are walked again.
         if (Run_StopRequested()) {
@@ -245,56 +385,14 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
             newest.entryId = entryId;
             newest.date = emGetf_MessageDate_Folder(folderName, message);
         }
-        const QString fileName = Getx_EmailMessageFileName_Import(entryId);
-        if (toOutlook) {
-            qint64 emailId = 0;
-            const qint64 status = importedStatus(entryId, mailboxId, emailId);
-            if (status < 0) {
-                complete = false;
-                continue;
-            }
-            if (status == 2)
-                rstRecord_Update_EmailDB(QStringLiteral("Email"), QStringLiteral("EmailID"), emailId,
-                                         QStringLiteral("FiledStatusID"), 1);
-            if (status != 0)
-                continue;
-        }
-
-        // A message that cannot be read now (its mail server gone, its file taken away) is left for
-        // the next import, which walks it again: staged now it would be stored without its text.
-        if (const zym::Status readable = message.readStatus();
-            !readable && zym::mail::mailError(readable.error()) != zym::mail::MailError::Damaged) {
-            ShowErr(QStringLiteral("Zym EntryID Error: ") + readable.errorText());
-            complete = false;
-            continue;
-        }
-        StagedMessage stagedMessage;
-        stagedMessage.entryId = entryId;
-        stagedMessage.entryIdOom = entryId;
-        stagedMessage.inbound = fInbound;
-        stagedMessage.mailboxId = mailboxId;
-        stagedMessage.holdingFolder = holdingFolder;
-        stagedMessage.messageFileName = fileName;
-        QDateTime rowDate;
-        const qint64 email2Id = emMessages_yyEmail2_Append(*work, message, stagedMessage, rowDate);
-        if (email2Id <= 0) {
-            complete = false;
-            continue;
-        }
-        QStringList savedFiles;
-        if (!emMessages_yyEmail2File_Append(*work, message, email2Id, userIdNo, holdingFolder, savedFiles) ||
-            !emMessages_yyEmail2CoCo_Append(*work, message, email2Id, userIdNo) ||
-            !emMessage_Import_SaveAs(message, holdingFolder, fileName)) {
-            // A message without all its rows and files is left out whole, and the mark stays
-            // before it: the next import takes it again. The files made for it go, so that
-            // failing again and again (a full disk) never fills the holding area; a message file
-            // that was saved stays, as the next import uses it as it is.
-            leaveOut(*work, email2Id, savedFiles);
-            complete = false;
-            continue;
-        }
-        ++staged;
+        found.push_back({message, entryId});
+        if (found.size() >= kStatusBatch)
+            takeFound();
     }
+    takeFound();
+    // The messages already taken are staged: they all lie before where the walk ended.
+    while (!taken.empty())
+        stageOldest();
     if (const zym::Status committed = scope.commit(); !committed) {
         ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + committed.errorText());
         ShowMessage(false);

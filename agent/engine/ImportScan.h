@@ -42,6 +42,10 @@ QDateTime emGetf_MessageDate_Folder(const QString &folderName, const zym::mail::
 
 namespace zym {
 class Database;
+// How many threads read the messages of an import pass and write their holding files; 0, the
+// default, is one for each core. The rows and the names the files get are the same whatever the
+// number.
+void setImportWorkers(int count);
 // Param FileToOutlookYN, on when it has no value: filed mail met again is offered for filing again.
 bool importFileToOutlookYN();
 // Writes the marks into the mailbox's zmtMailbox row through the given e-mail data handle (inside

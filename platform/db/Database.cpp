@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -48,6 +49,19 @@ QString fileUri(const QString &absolutePath, OpenMode mode)
 // bind a QDateTime with a "T" and milliseconds, which sorts and compares differently. A date alone
 // is stored in the same form at midnight, so that every stored date compares and joins with the
 // others.
+// How many row-changing statements a connection keeps prepared.
+constexpr qsizetype kKeptStatements = 64;
+
+bool isRowChange(const QString &sql)
+{
+    const QStringView head = QStringView(sql).trimmed().left(7);
+    for (const char *verb : {"INSERT", "UPDATE", "DELETE", "REPLACE"}) {
+        if (head.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QVariant storable(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -186,9 +200,13 @@ struct Database::Impl {
     // Ids of the open Transaction guards, outermost first; a guard is live while its id is here.
     QList<quint64> transactionIds;
     quint64 nextTransactionId = 0;
+    // Statements that change rows, kept prepared under their text: a run that writes thousands of
+    // rows with a few statements parses each of them once.
+    QHash<QString, QSqlQuery> changeStatements;
 
     ~Impl()
     {
+        changeStatements.clear();
         // The QSqlDatabase copy has to go before the connection can be removed by name.
         connection.close();
         connection = QSqlDatabase();
@@ -323,6 +341,30 @@ Result<qint64> Database::runCounted(const QString &sql, const QVariantList *posi
     // CREATE or a SELECT would report the rows of an earlier statement; the running total tells
     // whether this statement changed any rows at all.
     const sqlite3_int64 totalBefore = sqlite3_total_changes64(m_impl->handle);
+    if (positional && isRowChange(sql)) {
+        auto kept = m_impl->changeStatements.find(sql);
+        if (kept == m_impl->changeStatements.end()) {
+            if (m_impl->changeStatements.size() >= kKeptStatements)
+                m_impl->changeStatements.clear();
+            QSqlQuery query(m_impl->connection);
+            query.setForwardOnly(true);
+            if (!query.prepare(sql))
+                return dbErrorFromQtSql(query.lastError());
+            kept = m_impl->changeStatements.insert(sql, query);
+        }
+        QSqlQuery &query = kept.value();
+        for (qsizetype i = 0; i < positional->size(); ++i)
+            query.bindValue(static_cast<int>(i), storable(positional->at(i)));
+        const bool done = query.exec();
+        const QSqlError error = query.lastError();
+        // Reset, so that the kept statement holds no lock until its next run.
+        query.finish();
+        if (!done)
+            return dbErrorFromQtSql(error);
+        if (sqlite3_total_changes64(m_impl->handle) == totalBefore)
+            return qint64(0);
+        return qint64(sqlite3_changes64(m_impl->handle));
+    }
     Result<QSqlQuery> ran = run(sql, positional, named);
     if (!ran)
         return ran.error();

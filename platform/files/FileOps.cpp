@@ -473,6 +473,8 @@ std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::
     QString failure = write(out);
     if (failure.isEmpty() && flush == Flush::Now && ::fsync(out) != 0)
         failure = qt_error_string(errno);
+    if (failure.isEmpty() && flush == Flush::Later)
+        startWriteBack(out);
     if (!failure.isEmpty()) {
         ::close(out);
         return fail(FileError::Failed, what + QStringLiteral(": ") + failure);
@@ -484,6 +486,12 @@ std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::
     if (err != 0)
         return std::nullopt;
     return Status();
+}
+
+void startWriteBack(int fd)
+{
+    // Only a hint: where the file system cannot, the flush does it all.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 Status flushFileSystem(const QString &folder)

@@ -76,6 +76,9 @@ std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::
 // Flushes to the disk everything written on the file system that holds folder, and reports a
 // write the system could not carry out since.
 Status flushFileSystem(const QString &folder);
+// Sets a written file's data on its way to the disk without waiting for it (for a file written
+// with Flush::Later), so that the flush that follows has less left to wait for.
+void startWriteBack(int fd);
 
 namespace detail {
 // The cross-file-system half of moveFile: copy beside the target, put it in place,

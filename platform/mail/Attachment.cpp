@@ -46,6 +46,8 @@ Status Attachment::saveAsFile(const QString &path, files::Flush flush) const
             written = false;
             error = errno;
         }
+        if (written)
+            files::startWriteBack(fd);
         if (fd >= 0 && ::close(fd) != 0 && written) {
             written = false;
             error = errno;

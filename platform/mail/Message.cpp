@@ -11,7 +11,11 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <cerrno>
+#include <functional>
 #include <utility>
+
+#include <unistd.h>
 
 namespace zym::mail {
 
@@ -20,6 +24,7 @@ namespace {
 const QString kFlagProperty = QStringLiteral("Message-Flag");
 const QByteArray kFlagField = QByteArrayLiteral("X-Message-Flag");
 const QString kFlaggedFlag = QStringLiteral("F");
+constexpr qsizetype kCopyChunk = 64 * 1024;
 
 Error noMessage()
 {
@@ -44,6 +49,50 @@ std::optional<QString> findProperty(const ParsedHeaders &h, const QString &name)
             return value;
     }
     return std::nullopt;
+}
+
+// What a parse of the whole message gives, kept by the handle: the file could be read.
+void keepContent(MessageData &data, const ParsedMessage &parsed)
+{
+    data.headers = parsed.headers;
+    data.body = parsed.body;
+    data.contentProblem = parsed.problem;
+    data.readError.reset();
+}
+
+// Writes a message's text, which write puts into the file a piece at a time. With Flush::Later
+// the file is made only when no file has the name and whole; otherwise it replaces the file there,
+// synced.
+Status saveText(const QString &path, files::Flush flush, const std::function<Status(QIODevice &out)> &write)
+{
+    if (path.isEmpty())
+        return makeMailError(MailError::SaveFailed, QStringLiteral("No file name to save the message to"));
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return makeMailError(MailError::SaveFailed,
+                             QStringLiteral("Cannot save the message: the folder of %1 does not exist").arg(path));
+    if (flush == files::Flush::Later) {
+        const std::optional<Status> written = files::writeNewFile(path, flush, [&write](int fd) {
+            QFile out;
+            if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                return out.errorString();
+            const Status copied = write(out);
+            if (!copied)
+                return copied.errorText();
+            return out.flush() ? QString() : out.errorString();
+        });
+        if (written && !written->ok())
+            return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, written->errorText()));
+        if (written)
+            return {};
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, file.errorString()));
+    if (Status written = write(file); !written)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, written.errorText()));
+    if (!file.commit())
+        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, file.errorString()));
+    return {};
 }
 
 QDateTime fromMsecs(qint64 msecs)
@@ -82,16 +131,33 @@ ParsedMessage Message::parseContent() const
     Result<int> file = m_d->store->backend->openMessage(m_d->location);
     if (file) {
         parsed = MimeParser::parseMessageFile(file.value());
-        m_d->readError.reset();
     } else {
-        m_d->readError = file.error();
         parsed.problem = file.errorText();
         parsed.headers.problem = parsed.problem;
     }
-    m_d->headers = parsed.headers;
-    m_d->body = parsed.body;
-    m_d->contentProblem = parsed.problem;
+    keepContent(*m_d, parsed);
+    if (!file)
+        m_d->readError = file.error();
     return parsed;
+}
+
+Message Message::withContent(const ParsedMessage &parsed) const
+{
+    if (!m_d)
+        return {};
+    auto data = std::make_shared<MessageData>();
+    data->store = m_d->store;
+    data->location = m_d->location;
+    data->pendingFlagRequest = m_d->pendingFlagRequest;
+    keepContent(*data, parsed);
+    return Message(std::move(data));
+}
+
+Result<int> Message::openFile() const
+{
+    if (!m_d)
+        return noMessage();
+    return m_d->store->backend->openMessage(m_d->location);
 }
 
 QString Message::entryId() const
@@ -213,34 +279,27 @@ Status Message::saveAs(const QString &path, files::Flush flush) const
 {
     if (!m_d)
         return noMessage();
-    if (path.isEmpty())
-        return makeMailError(MailError::SaveFailed, QStringLiteral("No file name to save the message to"));
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
-        return makeMailError(MailError::SaveFailed,
-                             QStringLiteral("Cannot save the message: the folder of %1 does not exist").arg(path));
-    if (flush == files::Flush::Later) {
-        const std::optional<Status> written = files::writeNewFile(path, flush, [this](int fd) {
-            QFile out;
-            if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-                return out.errorString();
-            const Status copied = m_d->store->backend->writeMessage(m_d->location, out);
-            if (!copied)
-                return copied.errorText();
-            return out.flush() ? QString() : out.errorString();
-        });
-        if (written && !written->ok())
-            return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, written->errorText()));
-        if (written)
-            return {};
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, file.errorString()));
-    if (Status written = m_d->store->backend->writeMessage(m_d->location, file); !written)
-        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, written.errorText()));
-    if (!file.commit())
-        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the message to %1: %2").arg(path, file.errorString()));
-    return {};
+    return saveText(path, flush, [this](QIODevice &out) { return m_d->store->backend->writeMessage(m_d->location, out); });
+}
+
+Status Message::saveFileAs(int fd, const QString &path, files::Flush flush)
+{
+    return saveText(path, flush, [fd](QIODevice &out) -> Status {
+        // pread leaves the file's offset where a parse of the same descriptor expects it.
+        QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+        for (off_t offset = 0;;) {
+            const ssize_t n = ::pread(fd, chunk.data(), static_cast<size_t>(chunk.size()), offset);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot read the message: %1").arg(qt_error_string(errno)));
+            if (n == 0)
+                return {};
+            if (out.write(chunk.constData(), n) != n)
+                return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot write the message: %1").arg(out.errorString()));
+            offset += n;
+        }
+    });
 }
 
 bool Message::liesIn(const Folder &folder) const

@@ -73,6 +73,17 @@ public:
     // the file is made only when no file has the name (a process stopped on the way leaves
     // nothing) and its data is left for the caller to flush (files::flushFileSystem).
     Status saveAs(const QString &path, files::Flush flush = files::Flush::Now) const;
+    // The same from the message's file opened by openFile(), read from its start with its offset
+    // left alone; needs no handle, so it may run on any thread.
+    static Status saveFileAs(int fd, const QString &path, files::Flush flush = files::Flush::Now);
+
+    // A handle is used on one thread; a message's file may be read on any. The message's file
+    // opened for reading (the caller closes it, or hands it to MimeParser::parseMessageFile).
+    Result<int> openFile() const;
+    // Another handle of the same message whose fields, body and read status are those of a parse
+    // of its file made elsewhere; this handle keeps nothing of it, so a folder's list does not
+    // hold the content of every message read through it.
+    Message withContent(const ParsedMessage &parsed) const;
     // Whether the message was last seen in that folder of that store (a folder it has been
     // moved into, or the one it was found in).
     bool liesIn(const Folder &folder) const;

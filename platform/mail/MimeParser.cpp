@@ -43,11 +43,34 @@ struct ParserOptionsFree {
 };
 
 // GMime keeps global tables; it is set up once for the process and never torn down, since
-// objects of the layer may outlive any one caller.
+// objects of the layer may outlive any one caller. Its object types are registered when first
+// used, which two threads must not do at once: every type a parse, a decode or a write may make is
+// registered here, so that messages can then be parsed on several threads (each its own objects).
 void initGMime()
 {
     static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
+    std::call_once(once, [] {
+        g_mime_init();
+        for (GType (*registered)() : {
+                 g_mime_stream_get_type, g_mime_stream_fs_get_type, g_mime_stream_mem_get_type,
+                 g_mime_stream_filter_get_type, g_mime_stream_buffer_get_type, g_mime_stream_cat_get_type,
+                 g_mime_stream_file_get_type, g_mime_stream_null_get_type, g_mime_stream_mmap_get_type,
+                 g_mime_stream_pipe_get_type, g_mime_filter_get_type, g_mime_filter_basic_get_type,
+                 g_mime_filter_best_get_type, g_mime_filter_charset_get_type, g_mime_filter_checksum_get_type,
+                 g_mime_filter_dos2unix_get_type, g_mime_filter_enriched_get_type, g_mime_filter_from_get_type,
+                 g_mime_filter_gzip_get_type, g_mime_filter_html_get_type, g_mime_filter_openpgp_get_type,
+                 g_mime_filter_smtp_data_get_type, g_mime_filter_strip_get_type, g_mime_filter_unix2dos_get_type,
+                 g_mime_filter_windows_get_type, g_mime_filter_yenc_get_type, g_mime_parser_get_type,
+                 g_mime_data_wrapper_get_type, g_mime_object_get_type, g_mime_part_get_type,
+                 g_mime_text_part_get_type, g_mime_multipart_get_type, g_mime_multipart_encrypted_get_type,
+                 g_mime_multipart_signed_get_type, g_mime_message_get_type, g_mime_message_part_get_type,
+                 g_mime_message_partial_get_type, g_mime_application_pkcs7_mime_get_type,
+                 g_mime_content_type_get_type, g_mime_content_disposition_get_type, g_mime_param_list_get_type,
+                 g_mime_header_list_get_type, g_mime_header_get_type, internet_address_get_type,
+                 internet_address_mailbox_get_type, internet_address_group_get_type, internet_address_list_get_type,
+             })
+            g_type_ensure(registered());
+    });
 }
 
 QString fromUtf8(const char *text)
@@ -127,11 +150,12 @@ void joinSplitWords(GMimeObject *object, int depth = 0)
 class Parse {
 public:
     explicit Parse(const QByteArray &raw)
-        : Parse(GObjectPtr<GMimeStream>(g_mime_stream_mem_new_with_buffer(raw.constData(), static_cast<size_t>(raw.size()))))
+        : Parse((initGMime(), GObjectPtr<GMimeStream>(g_mime_stream_mem_new_with_buffer(raw.constData(),
+                                                                                          static_cast<size_t>(raw.size())))))
     {
     }
     // Takes the open file descriptor over.
-    explicit Parse(int fd) : Parse(GObjectPtr<GMimeStream>(g_mime_stream_fs_new(fd))) {}
+    explicit Parse(int fd) : Parse((initGMime(), GObjectPtr<GMimeStream>(g_mime_stream_fs_new(fd)))) {}
 
     explicit Parse(GObjectPtr<GMimeStream> stream)
     {

@@ -3,6 +3,7 @@
 #include "tests/support/imap/DovecotTestServer.h"
 
 #include "agent/core/AgentDataFiles.h"
+#include "agent/core/AgentFiles.h"
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentUser.h"
 #include "agent/core/DocumentFolders.h"
@@ -12,6 +13,7 @@
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/HoldingArea.h"
 #include "agent/engine/ImportRun.h"
+#include "agent/engine/ImportScan.h"
 #include "agent/engine/ImportStaging.h"
 #include "common/PathChecks.h"
 
@@ -748,6 +750,85 @@ TEST_F(Import, FilesOfAMessageThatWasNotStoredGoWithTheNextPass)
     EXPECT_TRUE(QFile::exists(inboundHolding() + id + QStringLiteral(".eml")));
     // Stored, the run's e-mails name their files: the record is gone.
     EXPECT_FALSE(QFile::exists(newHoldingFilesRecord(inboundHolding())));
+}
+
+// The workers that read the messages and write their files change nothing of what is stored: the
+// e-mails get their ids in the same order, with the same values, files and addressees, whether one
+// worker reads them or several (and several are ahead of the one being staged).
+TEST_F(Import, SeveralWorkersStoreWhatOneWorkerStores)
+{
+    setAgentFileClock([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 30)); });
+    QString again;
+    for (int i = 0; i < 14; ++i) {
+        demo::MailMessage m = message(QStringLiteral("Order %1").arg(i), 200 - i);
+        m.cc(QStringLiteral("Kim"), QStringLiteral("kim%1@other.example").arg(i % 3));
+        if (i % 3 == 0)
+            m.attach(QStringLiteral("same.pdf"), QStringLiteral("application/pdf"), QByteArray("pdf of ") + QByteArray::number(i));
+        if (i % 4 == 1)
+            m.attach(QStringLiteral("image001.jpg"), QStringLiteral("image/jpeg"), "dropped")
+                .attach(QStringLiteral("plan %1.dwg").arg(i), QStringLiteral("application/octet-stream"), QByteArray(70000, 'x'));
+        const QString id = put(QStringLiteral("Inbox"), m);
+        if (i == 5)
+            again = id;
+    }
+    // Damaged: a multipart cut short inside its attachment. It is stored with what could be read.
+    const QByteArray broken = "From: Sam <sam@client.example>\r\nTo: pat@example.com\r\nSubject: Cut short\r\n"
+                              "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+                              "--b1\r\nContent-Type: text/plain\r\n\r\nWhat was read\r\n--b1\r\n"
+                              "Content-Type: application/pdf; name=\"cut.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+                              "Content-Disposition: attachment; filename=\"cut.pdf\"\r\n\r\nJVBERi0xLjQK";
+    ASSERT_TRUE(demo::MaildirWriter::deliver(storePath() + QStringLiteral("/Inbox"), broken, true, m_now.addSecs(-60)));
+
+    const auto importWith = [&](int workers) {
+        // A message met again, filed: offered for filing again, not stored twice.
+        EXPECT_TRUE(emailDb().execute(QStringLiteral("INSERT INTO Email (OutlookMsgUniqueID, MailboxID, FiledStatusID) "
+                                                     "VALUES (?, ?, 2)"),
+                                      {again, m_mailbox}));
+        setImportWorkers(workers);
+        const ImportRunCounts counts = import();
+        setImportWorkers(0);
+        EXPECT_TRUE(counts.stored);
+        EXPECT_EQ(counts.added, 14);
+        QStringList rows;
+        for (const QString &sql :
+             {QStringLiteral("SELECT OutlookMsgUniqueID, EmailSubject, BodyText, ContactEmailAddress, ContactName, "
+                             "CompanyContactID, EmailDocPath, EmailDocFileName, ReceivedTime, EmailSentDateTime, ReadYN, "
+                             "InboundYN, FiledStatusID FROM Email ORDER BY EmailID"),
+              QStringLiteral("SELECT e.OutlookMsgUniqueID, f.FileName FROM EmailFile f JOIN Email e USING (EmailID) "
+                             "ORDER BY f.EmailFileID"),
+              QStringLiteral("SELECT e.OutlookMsgUniqueID, c.ContactEmailAddress, c.AddresseeTypeID FROM "
+                             "EmailCompanyContact c JOIN Email e USING (EmailID) ORDER BY c.EmailCompanyContactID")}) {
+            const Result<QList<QVariantMap>> got = emailDb().query(sql);
+            EXPECT_TRUE(got) << got.errorText().toStdString();
+            for (const QVariantMap &row : got ? got.value() : QList<QVariantMap>()) {
+                QStringList values;
+                for (const QVariant &value : row)
+                    values << value.toString();
+                rows << values.join(QLatin1Char('|'));
+            }
+        }
+        QDir holding(inboundHolding());
+        for (const QString &name : holding.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            QFile file(holding.filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            rows << name + QLatin1Char('=') + QString::number(qHash(file.readAll()));
+        }
+        // What the next run starts from: the messages in the hold folder, nothing imported.
+        for (const char *sql : {"DELETE FROM Email", "DELETE FROM EmailFile", "DELETE FROM EmailCompanyContact",
+                                "UPDATE zmtMailbox SET LastImportedMsgEntryID_Inbox = NULL"})
+            EXPECT_TRUE(emailDb().execute(QLatin1String(sql)));
+        EXPECT_TRUE(holding.removeRecursively());
+        return rows;
+    };
+    const QStringList one = importWith(1);
+    EXPECT_TRUE(one.contains(QStringLiteral("same_4375_3.pdf") + QLatin1Char('=') + QString::number(qHash(QByteArray("pdf of 6")))))
+        << one.join(QLatin1Char('\n')).toStdString();
+    // Columns come in the order of their names: the body first, the subject eighth.
+    const QStringList cut = one.filter(QStringLiteral("|Cut short|"));
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_TRUE(cut.first().startsWith(QStringLiteral("What was read"))) << cut.first().toStdString();
+    EXPECT_EQ(one.filter(again).size(), 1);
+    EXPECT_EQ(importWith(6), one);
 }
 
 TEST_F(Import, AMarkThatCannotBeWrittenStoresNothing)

@@ -1,0 +1,90 @@
+// OrderedWorkers: jobs run on a few threads of their own; their results come back in the order the jobs were given.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zym {
+
+// The caller gives jobs and takes their results on its own thread, oldest first; a job shares
+// nothing with the caller but what it was given and what it returns. Destroying the pool waits for
+// the jobs already running and drops those that have not started.
+template <typename R>
+class OrderedWorkers {
+public:
+    explicit OrderedWorkers(int threads)
+    {
+        for (int i = 0; i < (threads < 1 ? 1 : threads); ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+
+    ~OrderedWorkers()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_queue.clear();
+        }
+        m_wake.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    OrderedWorkers(const OrderedWorkers &) = delete;
+    OrderedWorkers &operator=(const OrderedWorkers &) = delete;
+
+    int threadCount() const { return static_cast<int>(m_threads.size()); }
+
+    void give(std::function<R()> job)
+    {
+        std::packaged_task<R()> task(std::move(job));
+        m_results.push_back(task.get_future());
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+    }
+
+    // Jobs given whose results have not been taken.
+    std::size_t waiting() const { return m_results.size(); }
+
+    // The oldest job's result, once it is done; only while waiting() is above 0.
+    R takeOldest()
+    {
+        std::future<R> next = std::move(m_results.front());
+        m_results.pop_front();
+        return next.get();
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::packaged_task<R()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                task = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<R()>> m_queue;
+    bool m_stopping = false;
+    std::deque<std::future<R>> m_results;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace zym
