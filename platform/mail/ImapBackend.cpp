@@ -409,7 +409,7 @@ Result<ImapBackend::Selected> ImapBackend::select(const QStringList &folder, boo
 }
 
 Result<std::vector<ImapBackend::Fetched>> ImapBackend::fetch(const QStringList &folder, const Selected &selected,
-                                                             const QByteArray &uids, bool wholeMessage) const
+                                                             const QByteArray &uids, bool wholeMessage, bool withDeleted) const
 {
     ImapCommand command("UID", ImapCommand::Kind::Reading);
     command.atom("FETCH").atom(uids).atom(wholeMessage ? QByteArray("(UID FLAGS INTERNALDATE BODY.PEEK[])")
@@ -432,7 +432,7 @@ Result<std::vector<ImapBackend::Fetched>> ImapBackend::fetch(const QStringList &
         // Flag changes the server reports on its own come without the body; they are not answers.
         if (!uid || uid->number() <= 0 || !body)
             continue;
-        if (flags && hasFlag(*flags, "\\Deleted"))
+        if (flags && hasFlag(*flags, "\\Deleted") && !withDeleted)
             continue;
         Fetched f;
         f.uid = static_cast<quint32>(uid->number());
@@ -474,11 +474,15 @@ Result<QList<MessageLocation>> ImapBackend::listMessages(const QStringList &fold
         listing.selected = selected.value();
         if (listing.selected.exists == 0)
             return listing;
-        Result<std::vector<Fetched>> fetched = fetch(folder, listing.selected, "1:*", false);
+        Result<std::vector<Fetched>> fetched = fetch(folder, listing.selected, "1:*", false, true);
         if (!fetched)
             return fetched.error();
-        listing.messages = std::move(fetched).value();
-        listing.changed = m_selected.exists != listing.selected.exists;
+        bool removed = false;
+        Result<std::vector<Fetched>> kept = dropReplacedCopies(listing.selected, std::move(fetched).value(), &removed);
+        if (!kept)
+            return kept.error();
+        listing.messages = std::move(kept).value();
+        listing.changed = removed || m_selected.exists != listing.selected.exists;
         return listing;
     });
     if (!listed)
@@ -629,10 +633,13 @@ Result<MessageLocation> ImapBackend::findMessage(const QString &entryId)
                 }
                 if (uids.isEmpty())
                     return std::optional<Fetched>();
-                Result<std::vector<Fetched>> fetched = fetch(folder, selected.value(), uidSet(uids), false);
+                Result<std::vector<Fetched>> fetched = fetch(folder, selected.value(), uidSet(uids), false, true);
                 if (!fetched)
                     return fetched.error();
-                for (Fetched &f : fetched.value()) {
+                Result<std::vector<Fetched>> kept = dropReplacedCopies(selected.value(), std::move(fetched).value());
+                if (!kept)
+                    return kept.error();
+                for (Fetched &f : kept.value()) {
                     if (f.where.entryId == entryId)
                         return std::optional<Fetched>(std::move(f));
                 }
@@ -801,6 +808,49 @@ Status ImapBackend::removeMessage(const Selected &selected, quint32 uid) const
                                                          .arg(QString::fromLatin1(selected.mailbox)),
                              expunged.value().done);
     return {};
+}
+
+Result<std::vector<ImapBackend::Fetched>> ImapBackend::dropReplacedCopies(const Selected &selected,
+                                                                        std::vector<Fetched> fetched, bool *removed) const
+{
+    const auto deleted = [](const Fetched &f) { return f.where.flags.contains(QLatin1Char('T')); };
+    // The newest live copy of each entry id stands for it.
+    QHash<QString, quint32> newest;
+    for (const Fetched &f : fetched) {
+        if (deleted(f))
+            continue;
+        auto it = newest.find(f.where.entryId);
+        if (it == newest.end() || f.uid > *it)
+            newest.insert(f.where.entryId, f.uid);
+    }
+    QHash<quint32, const Fetched *> byUid;
+    for (const Fetched &f : fetched)
+        byUid.insert(f.uid, &f);
+    std::vector<Fetched> out;
+    std::vector<quint32> going;
+    for (Fetched &f : fetched) {
+        const auto kept = newest.constFind(f.where.entryId);
+        // Deleted with no live copy beside it: it was deleted on purpose and stays for whoever did.
+        if (kept == newest.constEnd())
+            continue;
+        if (*kept == f.uid) {
+            out.push_back(std::move(f));
+            continue;
+        }
+        // Two whole copies with the very same header were made on purpose: both stay.
+        if (!deleted(f) && byUid.value(*kept)->headerBlock == f.headerBlock) {
+            out.push_back(std::move(f));
+            continue;
+        }
+        going.push_back(f.uid);
+    }
+    for (quint32 uid : going) {
+        if (Status gone = removeMessage(selected, uid); !gone)
+            return gone.error();
+    }
+    if (removed)
+        *removed = !going.empty();
+    return out;
 }
 
 Result<MessageLocation> ImapBackend::transfer(MessageLocation &where, MailBackend &target, const QStringList &targetFolder,

@@ -112,14 +112,21 @@ private:
     Result<ImapConnection::Reply> run(const ImapCommand &command) const;
 
     Result<Selected> select(const QStringList &folder, bool fresh) const;
+    // Messages marked deleted are passed over unless withDeleted asks for them too.
     Result<std::vector<Fetched>> fetch(const QStringList &folder, const Selected &selected, const QByteArray &uidSet,
-                                       bool wholeMessage) const;
+                                       bool wholeMessage, bool withDeleted = false) const;
     // Finds the message again where it was last seen, else anywhere in the store.
     Result<Fetched> locate(MessageLocation &where, bool wholeMessage);
     Result<std::optional<Fetched>> fetchOne(const QStringList &folder, quint32 uidValidity, quint32 uid,
                                             const QString &entryId, bool wholeMessage);
     Result<QList<QStringList>> allFolders() const;
     Status removeMessage(const Selected &selected, quint32 uid) const;
+    // The messages of the selected folder that are not marked deleted, one per entry id where a
+    // replacement cut short by a lost connection left the earlier text beside the new one: the
+    // earlier text, marked deleted or still whole with another flag field, goes from the server.
+    // removed says whether anything went.
+    Result<std::vector<Fetched>> dropReplacedCopies(const Selected &selected, std::vector<Fetched> fetched,
+                                                    bool *removed = nullptr) const;
     // Moves (MOVE, or COPY and removal where the server has no MOVE) or copies a message into a
     // folder of the same mailbox; its new place.
     Result<MessageLocation> transfer(MessageLocation &where, MailBackend &target, const QStringList &targetFolder, bool move);

@@ -1,8 +1,10 @@
 // Tests of the IMAP store against a real Dovecot on 127.0.0.1: log-on, TLS, folders, listings, lookup by id, moves, saves, folder state.
 #include "platform/mail/FolderContents.h"
 #include "platform/mail/ImapConnection.h"
+#include "platform/mail/ImapEntryId.h"
 #include "platform/mail/Items.h"
 #include "platform/mail/MailError.h"
+#include "platform/mail/RawHeaders.h"
 #include "platform/mail/Session.h"
 #include "tests/platform/mail/MailTestSupport.h"
 #include "tests/support/imap/DovecotTestServer.h"
@@ -480,6 +482,70 @@ TEST_F(ImapStoreTest, MessagesMarkedForDeletionAreNeitherListedNorFound)
     const Result<Message> gone = later->messageFromId(goingId);
     ASSERT_FALSE(gone);
     EXPECT_EQ(mailError(gone.error()), MailError::UnknownMessage);
+}
+
+// A flag save puts the new text in beside the old one, then marks the old one deleted and expunges
+// it: a connection lost on the way leaves the old text behind. The next listing or lookup keeps the
+// new text alone; copies made on purpose stay.
+TEST_F(ImapStoreTest, TheEarlierTextOfAReplacementCutShortGoesAtTheNextListingOrLookup)
+{
+    struct Case {
+        const char *name;
+        bool earlierMarkedDeleted;
+        bool sameText;
+        int left;
+    };
+    const Case cases[] = {
+        {"earlier text marked deleted", true, false, 1},
+        {"earlier text still whole", false, false, 1},
+        {"two whole copies of the same text", false, true, 2},
+    };
+    for (const Case &c : cases) {
+        for (const bool byLookup : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byLookup ? ", lookup" : ", listing"));
+            m_server.reset();
+            startServer();
+            if (HasFatalFailure())
+                return;
+            demo::MailMessage earlier = message(QStringLiteral("Replaced"), QStringLiteral("r1@x"));
+            demo::MailMessage later = earlier;
+            if (!c.sameText)
+                later.header(QStringLiteral("X-Message-Flag"), QStringLiteral("FILED"));
+            const QString earlierName = deliver(folderPath(QStringLiteral("Inbox")), earlier, true, at(2, 9));
+            deliver(folderPath(QStringLiteral("Inbox")), later, true, at(2, 9));
+            put(QStringLiteral("Sent Items"), message(QStringLiteral("Neighbour"), QStringLiteral("r2@x")), true, at(2, 10));
+            const QDir cur(folderPath(QStringLiteral("Inbox/cur")));
+            if (c.earlierMarkedDeleted) {
+                for (const QString &name : cur.entryList(QDir::Files)) {
+                    if (name.startsWith(earlierName)) {
+                        ASSERT_TRUE(QFile::rename(cur.filePath(name), cur.filePath(name + QLatin1Char('T'))));
+                    }
+                }
+            }
+            m_server->handOver();
+            const QByteArray bytes = earlier.toBytes();
+            const QString id = ImapEntryId::fromHeaderBlock(bytes.left(RawHeaders::headerBlockLength(bytes)));
+
+            auto session = logon();
+            if (byLookup) {
+                Result<Message> found = session->messageFromId(id);
+                ASSERT_TRUE(found) << found.errorText().toStdString();
+                EXPECT_EQ(found.value().flagRequest(), c.sameText ? QString() : QStringLiteral("FILED"));
+            } else {
+                Result<Items> items = folder(*session, {QStringLiteral("Inbox")}).items();
+                ASSERT_TRUE(items) << items.errorText().toStdString();
+                EXPECT_EQ(items.value().count(), c.left);
+                EXPECT_EQ(items.value().item(1).value().entryId(), id);
+            }
+            const QStringList files = cur.entryList(QDir::Files);
+            EXPECT_EQ(files.size(), c.left) << files.join(QLatin1Char(' ')).toStdString();
+            if (!c.sameText && files.size() == 1) {
+                QFile kept(cur.filePath(files.first()));
+                ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(kept.readAll().contains("X-Message-Flag: FILED"));
+            }
+        }
+    }
 }
 
 TEST_F(ImapStoreTest, AServerThatWentAwayIsReachedAgainOnTheNextCall)
