@@ -45,10 +45,6 @@ QString fileUri(const QString &absolutePath, OpenMode mode)
         + (mode == OpenMode::MustExist ? QStringLiteral("?mode=rw") : QStringLiteral("?mode=rwc"));
 }
 
-// Dates are stored as ISO text with a space, as every program of the system writes them; Qt would
-// bind a QDateTime with a "T" and milliseconds, which sorts and compares differently. A date alone
-// is stored in the same form at midnight, so that every stored date compares and joins with the
-// others.
 // How many row-changing statements a connection keeps prepared.
 constexpr qsizetype kKeptStatements = 64;
 
@@ -62,6 +58,10 @@ bool isRowChange(const QString &sql)
     return false;
 }
 
+// Dates are stored as ISO text with a space, as every program of the system writes them; Qt would
+// bind a QDateTime with a "T" and milliseconds, which sorts and compares differently. A date alone
+// is stored in the same form at midnight, so that every stored date compares and joins with the
+// others.
 QVariant storable(const QVariant &value)
 {
     switch (value.typeId()) {
