@@ -475,10 +475,11 @@ public:
                 return error;
         }
     }
-    // Flushed to the disk, dated and closed; the file stays.
-    int finish(const timespec &modified)
+    // Flushed to the disk (unless flush is false: a file that is only a hint), dated and closed;
+    // the file stays.
+    int finish(const timespec &modified, bool flush = true)
     {
-        int error = ::fsync(m_fd) == 0 ? 0 : errno;
+        int error = !flush || ::fsync(m_fd) == 0 ? 0 : errno;
         const timespec times[2] = {{0, UTIME_OMIT}, modified};
         if (!error && ::futimens(m_fd, times) != 0)
             error = errno;
@@ -522,6 +523,67 @@ void writeFolderState(const QString &folderDir, const FolderState &state)
         ::unlink(native(staging).constData());
 }
 
+// The lookup hints' file at the store's root: a header line, one line per message (its folder's
+// stored names, each percent-encoded, joined by "/", a tab, its file name percent-encoded) and an
+// end line. Only a hint: a file that cannot be read whole is not used.
+const QString kLookupHintsName = QStringLiteral(".zym-lookup-hints");
+const QByteArray kLookupHintsHeader = "zym-lookup-hints 1";
+// More than a run looks up one by one: the rest are found by reading the folders again.
+constexpr qsizetype kMaxLookupHints = 1000;
+
+// A folder's name as the store keeps it, never a way out of its parent.
+bool isStoredFolderName(const QString &name)
+{
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
+           && !name.contains(QChar(0));
+}
+
+QHash<QString, MessageLocation> readLookupHints(const QString &root)
+{
+    QHash<QString, MessageLocation> hints;
+    QFile file;
+    if (!openMessageFile(root + QLatin1Char('/') + kLookupHintsName, file))
+        return hints;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.size() < 3 || lines.first() != kLookupHintsHeader || lines.at(lines.size() - 2) != "end" || !lines.last().isEmpty())
+        return hints;
+    for (qsizetype i = 1; i < lines.size() - 2; ++i) {
+        const QList<QByteArray> fields = lines.at(i).split('\t');
+        if (fields.size() != 2)
+            return {};
+        MessageLocation where;
+        for (const QByteArray &part : fields.first().split('/'))
+            where.folder << QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+        where.fileName = QString::fromUtf8(QByteArray::fromPercentEncoding(fields.last()));
+        if (where.folder.size() > kMaxFolderDepth || !std::all_of(where.folder.cbegin(), where.folder.cend(), isStoredFolderName)
+            || !isMessageFileName(where.fileName))
+            return {};
+        splitFileName(where.fileName.startsWith(QLatin1String("cur/")), where.fileName.mid(4), where.entryId, where.flags);
+        hints.insert(where.entryId, where);
+    }
+    return hints;
+}
+
+// The time of last change of the message file at that place, reached from the root without
+// following a link on the way or in its place; nothing when no plain file is there.
+std::optional<timespec> plainFileTime(const QString &root, const MessageLocation &where)
+{
+    int fd = ::open(native(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const QString &part : where.folder + QStringList{where.fileName.left(3)}) {
+        if (fd < 0)
+            return std::nullopt;
+        const int next = ::openat(fd, native(part).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    const bool plain = ::fstatat(fd, native(where.fileName.mid(4)).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return plain ? std::optional<timespec>(st.st_mtim) : std::nullopt;
+}
+
 // Copies what is left to read of from into a new file (never an existing one) with the given mode
 // and time of last change, a piece at a time, flushed to the disk before it is closed. Returns 0
 // or the errno; a failed copy leaves no file.
@@ -560,6 +622,11 @@ MaildirBackend::MaildirBackend(QString rootPath) : m_root(std::move(rootPath))
 {
     while (m_root.size() > 1 && m_root.endsWith(QLatin1Char('/')))
         m_root.chop(1);
+}
+
+MaildirBackend::~MaildirBackend()
+{
+    saveHints();
 }
 
 Status MaildirBackend::checkRoot() const
@@ -765,8 +832,14 @@ Result<MessageLocation> MaildirBackend::findMessage(const QString &givenId)
             where.deliveryMsecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
             where.creationMsecs = creationFromEntryId(where.entryId, where.deliveryMsecs);
             remember(where);
+            noteHint(where);
             return where;
         }
+    }
+    // Where an earlier lookup found it: one file checked instead of reading every folder.
+    if (const std::optional<MessageLocation> hinted = hintedLocation(entryId)) {
+        remember(*hinted);
+        return *hinted;
     }
 
     // Depth first through every folder; the store's own top holds no messages of a folder. The
@@ -785,6 +858,7 @@ Result<MessageLocation> MaildirBackend::findMessage(const QString &givenId)
             (void)scanMessages(dir, inCur, folder, found, &wanted, &m_named);
         if (!found.isEmpty()) {
             remember(found.first());
+            noteHint(found.first());
             return found.first();
         }
         if (folder.size() >= kMaxFolderDepth)
@@ -800,6 +874,74 @@ Result<MessageLocation> MaildirBackend::findMessage(const QString &givenId)
 void MaildirBackend::remember(const MessageLocation &where)
 {
     m_lastSeen.insert(where.entryId, where);
+    // A hinted message renamed here (its flags set) keeps its hint up to date.
+    if (m_hints && m_hints->contains(where.entryId))
+        noteHint(where);
+}
+
+QHash<QString, MessageLocation> &MaildirBackend::hints()
+{
+    if (!m_hints)
+        m_hints = readLookupHints(m_root);
+    return *m_hints;
+}
+
+std::optional<MessageLocation> MaildirBackend::hintedLocation(const QString &entryId)
+{
+    const auto it = hints().constFind(entryId);
+    if (it == hints().constEnd())
+        return std::nullopt;
+    MessageLocation where = *it;
+    const std::optional<timespec> changed = plainFileTime(m_root, where);
+    if (!changed) {
+        forgetHint(entryId);
+        return std::nullopt;
+    }
+    where.deliveryMsecs = qint64(changed->tv_sec) * 1000 + changed->tv_nsec / 1000000;
+    where.creationMsecs = creationFromEntryId(where.entryId, where.deliveryMsecs);
+    return where;
+}
+
+void MaildirBackend::noteHint(const MessageLocation &where)
+{
+    QHash<QString, MessageLocation> &kept = hints();
+    const auto it = kept.constFind(where.entryId);
+    if (it != kept.constEnd() && it->folder == where.folder && it->fileName == where.fileName)
+        return;
+    kept.insert(where.entryId, where);
+    m_hintsChanged = true;
+}
+
+void MaildirBackend::forgetHint(const QString &entryId)
+{
+    if (m_hints && m_hints->remove(entryId))
+        m_hintsChanged = true;
+}
+
+void MaildirBackend::saveHints()
+{
+    if (!m_hintsChanged || !m_hints)
+        return;
+    m_hintsChanged = false;
+    QByteArray text = kLookupHintsHeader + '\n';
+    qsizetype written = 0;
+    for (const MessageLocation &where : std::as_const(*m_hints)) {
+        if (written++ >= kMaxLookupHints)
+            break;
+        QByteArrayList parts;
+        for (const QString &stored : where.folder)
+            parts << stored.toUtf8().toPercentEncoding();
+        text += parts.join('/') + '\t' + where.fileName.toUtf8().toPercentEncoding() + '\n';
+    }
+    text += "end\n";
+    // Written beside it and renamed over it, as the folder state is; a hint needs no flush.
+    const QString target = m_root + QLatin1Char('/') + kLookupHintsName;
+    const QString staging = target + QLatin1Char('.') + newUniqueName();
+    NewFile file;
+    if (file.open(staging, 0666) != 0 || file.write(text) != 0 || file.finish({0, UTIME_NOW}, false) != 0)
+        return;
+    if (::rename(native(staging).constData(), native(target).constData()) != 0)
+        ::unlink(native(staging).constData());
 }
 
 Result<QString> MaildirBackend::currentFile(MessageLocation &where)
@@ -915,6 +1057,7 @@ Status MaildirBackend::moveMessage(MessageLocation &where, MailBackend &target, 
 
     m_lastSeen.remove(where.entryId);
     m_named.remove(where.entryId);
+    forgetHint(where.entryId);
     where.folder = targetFolder;
     destination->remember(where);
     destination->noteEntryIdAdded(targetDir, where.entryId, where.fileName.left(3));

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -31,6 +32,8 @@ namespace zym::mail {
 class MaildirBackend final : public MailBackend {
 public:
     explicit MaildirBackend(QString rootPath);
+    // Writes the lookup hints when this backend has changed them.
+    ~MaildirBackend() override;
 
     QString rootPath() const override { return m_root; }
     Status checkRoot() const override;
@@ -70,6 +73,15 @@ private:
     // The message's current file opened for reading (a link in its place is refused); its path.
     Result<QString> openCurrent(MessageLocation &where, QFile &file);
     void remember(const MessageLocation &where);
+    // The lookup hints: where a lookup by entry id found each message, kept in the file
+    // ".zym-lookup-hints" at the store's root from one backend to the next, so that a later run
+    // looks at that one file instead of reading every folder. Read when first needed; a hint is
+    // only used once its file is found there, as a plain file reached without following a link.
+    QHash<QString, MessageLocation> &hints();
+    std::optional<MessageLocation> hintedLocation(const QString &entryId);
+    void noteHint(const MessageLocation &where);
+    void forgetHint(const QString &entryId);
+    void saveHints();
     // Whether the Maildir at folderDir holds a message of the entry id, from the entry ids its
     // new/ and cur/ held when last read here; they are read again when either sub-folder's time
     // of last change is not the one noted then. newChanged and curChanged are those times now.
@@ -83,6 +95,8 @@ private:
     // The message files of every folder read, by entry id (their times are not filled in): a
     // lookup by id stats the one file named here instead of reading the folders again.
     QHash<QString, MessageLocation> m_named;
+    std::optional<QHash<QString, MessageLocation>> m_hints;
+    bool m_hintsChanged = false;
     // The entry ids of the folders messages were moved into, by the folder's directory, with the
     // times of last change of its new/ and cur/ they were read at: a move into a folder checks
     // for a message of the same entry id there without reading the whole folder every time.

@@ -989,5 +989,87 @@ TEST_F(MaildirStoreTest, SizesInTheNameFollowTheRewrittenMessage)
     EXPECT_TRUE(m_session.messageFromId(stale).ok());
 }
 
+
+// The place a lookup by id found a message is where a later backend (the next run) looks first.
+// A copy under the same id in "Clients", which a reading of the folders finds first, shows which
+// of the two ways a lookup took.
+TEST_F(MaildirStoreTest, ALaterLookupGoesStraightToWhereTheLastOneFoundTheMessage)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString id = test::deliver(inbox, test::simpleMessage(QStringLiteral("Unread")), false, kMonday);
+    const QString decoy = dir(QStringLiteral("Clients/new/")) + id;
+    const auto lookUp = [&] {
+        MaildirBackend backend(m_root);
+        Result<MessageLocation> found = backend.findMessage(id);
+        EXPECT_TRUE(found.ok()) << found.errorText().toStdString();
+        return found.valueOr(MessageLocation());
+    };
+
+    EXPECT_EQ(lookUp().folder, QStringList{QStringLiteral("Inbox")});
+    ASSERT_TRUE(QFile::copy(inbox + QStringLiteral("/new/") + id, decoy));
+    MessageLocation found = lookUp();
+    EXPECT_EQ(found.folder, QStringList{QStringLiteral("Inbox")});
+    EXPECT_EQ(found.fileName, QStringLiteral("new/") + id);
+    EXPECT_EQ(found.deliveryMsecs, kMonday.toMSecsSinceEpoch());
+
+    // Read in a mail program: the old place is gone, the folders are read, the new place is kept.
+    ASSERT_TRUE(QFile::remove(decoy));
+    ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("/new/") + id, inbox + QStringLiteral("/cur/") + id + QStringLiteral(":2,S")));
+    EXPECT_EQ(lookUp().fileName, QStringLiteral("cur/") + id + QStringLiteral(":2,S"));
+    ASSERT_TRUE(QFile::copy(inbox + QStringLiteral("/cur/") + id + QStringLiteral(":2,S"), decoy));
+    found = lookUp();
+    EXPECT_EQ(found.folder, QStringList{QStringLiteral("Inbox")});
+    EXPECT_EQ(found.flags, QStringLiteral("S"));
+}
+
+// A hint that is not whole, or that leads through a link or out of the store, is not followed: the
+// folders are read instead and give the message in the Inbox.
+TEST_F(MaildirStoreTest, ALookupHintIsOnlyFollowedToAPlainFileInsideTheStore)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString id = test::deliver(inbox, test::simpleMessage(QStringLiteral("Real")), false, kMonday);
+    const QString elsewhere = m_temp.filePath(QStringLiteral("mail/new"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::copy(inbox + QStringLiteral("/new/") + id, elsewhere + QLatin1Char('/') + id));
+    ASSERT_TRUE(QFile::copy(inbox + QStringLiteral("/new/") + id, dir(QStringLiteral("Sent Items/new/")) + id));
+    ASSERT_TRUE(QFile::link(dir(QStringLiteral("Sent Items")), dir(QStringLiteral("Linked"))));
+    const QByteArray file = QStringLiteral("new/%1").arg(id).toUtf8().toPercentEncoding();
+    const QByteArray sent = QByteArray("Sent Items").toPercentEncoding();
+
+    struct Case {
+        const char *name;
+        QByteArray text;
+        bool inSentItems; // the hint is followed
+        QString linkInPlace; // the file at the hint's place becomes a link to this one
+    };
+    const QList<Case> cases = {
+        {"a whole hint", "zym-lookup-hints 1\n" + sent + '\t' + file + "\nend\n", true, {}},
+        {"cut short", "zym-lookup-hints 1\n" + sent + '\t' + file + "\nClients\t" + file + '\n', false, {}},
+        {"another header", "zym-lookup-hints 2\n" + sent + '\t' + file + "\nend\n", false, {}},
+        {"a folder that is a link", "zym-lookup-hints 1\nLinked\t" + file + "\nend\n", false, {}},
+        {"out of the store", "zym-lookup-hints 1\n%2E%2E\t" + file + "\nend\n", false, {}},
+        {"a link in the message's place", "zym-lookup-hints 1\n" + sent + '\t' + file + "\nend\n", false,
+         elsewhere + QLatin1Char('/') + id},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString placed = dir(QStringLiteral("Sent Items/new/")) + id;
+        if (!c.linkInPlace.isEmpty()) {
+            ASSERT_TRUE(QFile::remove(placed));
+            ASSERT_TRUE(QFile::link(c.linkInPlace, placed));
+        }
+        QFile hints(dir(QStringLiteral(".zym-lookup-hints")));
+        ASSERT_TRUE(hints.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        hints.write(c.text);
+        hints.close();
+
+        MaildirBackend backend(m_root);
+        const Result<MessageLocation> found = backend.findMessage(id);
+        ASSERT_TRUE(found.ok()) << found.errorText().toStdString();
+        EXPECT_EQ(found.value().folder,
+                  QStringList{c.inSentItems ? QStringLiteral("Sent Items") : QStringLiteral("Inbox")});
+    }
+}
+
 } // namespace
 } // namespace zym::mail
