@@ -346,6 +346,7 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
             if (taken.size() >= ahead)
                 stageOldest();
         }
+        workers.start();
         found.clear();
     };
 
