@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <mutex>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString Getx_EmailMessageFileName_Import(const QString &entryId)
@@ -171,27 +172,60 @@ QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString
 
 QString newHoldingFilesRecord(const QString &holdingFolder) { return holdingFolder + QStringLiteral(".new-files"); }
 
+namespace {
+
+// The record being written, kept open between notes: a run notes every file it makes, and one
+// open of the record serves them all. Workers note their files too: one line at a time goes in.
+std::mutex gNoting;
+QString gOpenRecord;
+int gOpenRecordFd = -1;
+
+void closeOpenRecord()
+{
+    if (gOpenRecordFd >= 0)
+        ::close(gOpenRecordFd);
+    gOpenRecordFd = -1;
+    gOpenRecord.clear();
+}
+
+// A record about to be read or removed is closed first, so that no later note goes into a
+// removed file.
+void forgetOpenRecord(const QString &record)
+{
+    const std::lock_guard lock(gNoting);
+    if (record == gOpenRecord)
+        closeOpenRecord();
+}
+
+} // namespace
+
 Status noteNewHoldingFile(const QString &holdingFolder, const QString &path)
 {
-    // Workers note their files too: one line at a time goes into the record.
-    static std::mutex noting;
-    const std::lock_guard lock(noting);
+    const std::lock_guard lock(gNoting);
     const QString record = newHoldingFilesRecord(holdingFolder);
-    const int fd = ::open(QFile::encodeName(record).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return makeError(QStringLiteral("Cannot write %1: %2").arg(record, qt_error_string(errno)));
+    // A record taken away since it was opened (its folder cleared) is made afresh.
+    struct stat st {};
+    if (record != gOpenRecord || ::fstat(gOpenRecordFd, &st) != 0 || st.st_nlink == 0) {
+        closeOpenRecord();
+        const int fd = ::open(QFile::encodeName(record).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return makeError(QStringLiteral("Cannot write %1: %2").arg(record, qt_error_string(errno)));
+        gOpenRecordFd = fd;
+        gOpenRecord = record;
+    }
     const QByteArray line = QFile::encodeName(path) + '\n';
-    const bool written = ::write(fd, line.constData(), static_cast<size_t>(line.size())) == line.size();
-    const int err = errno;
-    ::close(fd);
-    if (!written)
+    if (::write(gOpenRecordFd, line.constData(), static_cast<size_t>(line.size())) != line.size()) {
+        const int err = errno;
+        closeOpenRecord();
         return makeError(QStringLiteral("Cannot write %1: %2").arg(record, qt_error_string(err)));
+    }
     return Ok();
 }
 
 void removeUnstoredHoldingFiles(const QString &holdingFolder)
 {
     const QString record = newHoldingFilesRecord(holdingFolder);
+    forgetOpenRecord(record);
     QFile file(record);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -223,7 +257,12 @@ Status flushNewHoldingFiles(const QString &holdingFolder)
     return files::flushFileSystem(holdingFolder);
 }
 
-void forgetNewHoldingFiles(const QString &holdingFolder) { QFile::remove(newHoldingFilesRecord(holdingFolder)); }
+void forgetNewHoldingFiles(const QString &holdingFolder)
+{
+    const QString record = newHoldingFilesRecord(holdingFolder);
+    forgetOpenRecord(record);
+    QFile::remove(record);
+}
 
 } // namespace zym
 

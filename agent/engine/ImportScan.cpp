@@ -257,7 +257,10 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
     };
     zym::OrderedWorkers<PreparedMessage> workers(importWorkerThreads());
     std::deque<Taken> taken;
-    const std::size_t ahead = 4 * static_cast<std::size_t>(workers.threadCount());
+    // Many messages ahead: one that takes long (a large attachment, a slow disk) holds up the
+    // staging, not the workers, which go on with the messages after it. What waits is the parsed
+    // text without its attachments.
+    const std::size_t ahead = 32 * static_cast<std::size_t>(workers.threadCount());
     const auto stageOldest = [&]() {
         const Taken next = std::move(taken.front());
         taken.pop_front();
@@ -343,6 +346,7 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
             if (taken.size() >= ahead)
                 stageOldest();
         }
+        workers.start();
         found.clear();
     };
 

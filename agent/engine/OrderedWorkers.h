@@ -40,23 +40,43 @@ public:
 
     int threadCount() const { return static_cast<int>(m_threads.size()); }
 
+    // Jobs given wait here until start() or takeOldest() hands them to the threads together: one
+    // lock and one wake-up for many jobs, so that the giving thread is not stopped for each.
     void give(std::function<R()> job)
     {
         std::packaged_task<R()> task(std::move(job));
         m_results.push_back(task.get_future());
+        m_given.push_back(std::move(task));
+    }
+
+    // Hands the jobs given since the last hand-over to the threads.
+    void start()
+    {
+        if (m_given.empty())
+            return;
+        const std::size_t count = m_given.size();
         {
             std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(task));
+            for (std::packaged_task<R()> &task : m_given)
+                m_queue.push_back(std::move(task));
         }
-        m_wake.notify_one();
+        m_given.clear();
+        if (count == 1)
+            m_wake.notify_one();
+        else
+            m_wake.notify_all();
     }
 
     // Jobs given whose results have not been taken.
     std::size_t waiting() const { return m_results.size(); }
 
-    // The oldest job's result, once it is done; only while waiting() is above 0.
+    // The oldest job's result, once it is done; only while waiting() is above 0. The jobs given
+    // since the last hand-over go to the threads when the oldest is among them or when there are
+    // a few for each thread.
     R takeOldest()
     {
+        if (m_results.size() <= m_given.size() || m_given.size() >= 4 * m_threads.size())
+            start();
         std::future<R> next = std::move(m_results.front());
         m_results.pop_front();
         return next.get();
@@ -84,6 +104,7 @@ private:
     std::deque<std::packaged_task<R()>> m_queue;
     bool m_stopping = false;
     std::deque<std::future<R>> m_results;
+    std::vector<std::packaged_task<R()>> m_given;
     std::vector<std::thread> m_threads;
 };
 

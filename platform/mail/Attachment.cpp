@@ -60,9 +60,11 @@ Status Attachment::saveAsFile(const QString &path, files::Flush flush) const
                                                                               : QStringLiteral("the content could not be written")));
     }
     QSaveFile file(path);
-    // The content goes straight to the file's descriptor; nothing passes through the buffer of
-    // QSaveFile, which then only puts the finished file in place.
-    const bool written = file.open(QIODevice::WriteOnly) && (!m_content || m_content->writeToFile(static_cast<int>(file.handle())));
+    // The content goes straight to the file's descriptor, and to the disk before the file takes its
+    // name; nothing passes through the buffer of QSaveFile, which then only puts the file in place.
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         (!m_content || m_content->writeToFile(static_cast<int>(file.handle()))) &&
+                         ::fsync(static_cast<int>(file.handle())) == 0;
     if (!written || !file.commit())
         return makeMailError(MailError::SaveFailed,
                              QStringLiteral("Cannot save the attachment to %1: %2")

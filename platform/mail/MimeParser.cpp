@@ -327,9 +327,11 @@ public:
 
     bool writeToFile(int fd) const override
     {
+        // The file stream writes straight to fd; its flush would sync the file to the disk, which
+        // is the caller's to do (one flush may cover many files).
         GObjectPtr<GMimeStream> file(g_mime_stream_fs_new(fd));
         g_mime_stream_fs_set_owner(GMIME_STREAM_FS(file.get()), FALSE);
-        return write(file.get()) && g_mime_stream_flush(file.get()) == 0;
+        return write(file.get());
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "agent/engine/ImportRun.h"
 #include "agent/engine/ImportScan.h"
 #include "agent/engine/ImportStaging.h"
+#include "agent/engine/OrderedWorkers.h"
 #include "common/PathChecks.h"
 
 #include "common/SafePath.h"
@@ -36,7 +37,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 namespace zym::test {
 namespace {
@@ -750,6 +753,75 @@ TEST_F(Import, FilesOfAMessageThatWasNotStoredGoWithTheNextPass)
     EXPECT_TRUE(QFile::exists(inboundHolding() + id + QStringLiteral(".eml")));
     // Stored, the run's e-mails name their files: the record is gone.
     EXPECT_FALSE(QFile::exists(newHoldingFilesRecord(inboundHolding())));
+}
+
+// Results come back in the order the jobs were given, whatever order they finish in, whether the
+// jobs were handed to the threads in a batch or are taken before any hand-over.
+TEST(OrderedWorkers, ResultsComeInTheOrderTheJobsWereGiven)
+{
+    OrderedWorkers<int> workers(3);
+    const auto job = [](int n) {
+        return [n] {
+            // Later jobs finish first.
+            QThread::msleep(static_cast<unsigned long>((10 - n % 10) * 2));
+            return n;
+        };
+    };
+    for (int n = 0; n < 10; ++n)
+        workers.give(job(n));
+    workers.start();
+    for (int n = 10; n < 13; ++n)
+        workers.give(job(n));
+    std::vector<int> taken;
+    while (workers.waiting() > 0)
+        taken.push_back(workers.takeOldest());
+    std::vector<int> expected(13);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(taken, expected);
+}
+
+// Whether this process holds a file open under the path, also one removed meanwhile.
+bool heldOpen(const QString &path)
+{
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        const QString target = fd.symLinkTarget();
+        if (target == path || target == path + QStringLiteral(" (deleted)"))
+            return true;
+    }
+    return false;
+}
+
+// The record of new files stays open between notes; once it is forgotten it is closed (a share
+// keeps a removed file that is still open), and a record taken away by another hand is made
+// afresh, so that no note is lost.
+TEST(HoldingRecord, ANoteAfterTheRecordWentStartsItAfresh)
+{
+    TempFolder tmp;
+    const QString folder = tmp.path() + QStringLiteral("/hold/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString record = newHoldingFilesRecord(folder);
+    const struct {
+        const char *how;
+        std::function<void()> takeAway;
+        bool closedByUs;
+    } cases[] = {
+        {"forgotten by the run", [&] { forgetNewHoldingFiles(folder); }, true},
+        {"removed by another hand", [&] { ASSERT_TRUE(QFile::remove(record)); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(noteNewHoldingFile(folder, folder + QStringLiteral("first.eml")));
+        c.takeAway();
+        EXPECT_FALSE(QFile::exists(record));
+        if (c.closedByUs) {
+            EXPECT_FALSE(heldOpen(record));
+        }
+        ASSERT_TRUE(noteNewHoldingFile(folder, folder + QStringLiteral("second.eml")));
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QFile::encodeName(folder + QStringLiteral("second.eml\n")));
+        forgetNewHoldingFiles(folder);
+    }
 }
 
 // The workers that read the messages and write their files change nothing of what is stored: the
