@@ -207,6 +207,29 @@ TEST_F(ImportProcess, ARunKilledAnywhereAndRunAgainImportsEveryMessageOnce)
     }
 }
 
+// The first run on a workstation copies its work database from the template; a run killed as the
+// copy takes its name leaves no copy behind, and the next run imports every message once.
+TEST_F(ImportProcess, ARunKilledAsItCopiesTheWorkDatabaseLeavesNoCopyBehind)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is needed to kill the run at the copy";
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(QDir(m_layout.agentFolder).entryList({QStringLiteral("ZymTemp.db*")}, QDir::Files | QDir::Hidden).isEmpty());
+    QProcess killed;
+    killed.setWorkingDirectory(m_layout.agentFolder);
+    killed.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                             QStringLiteral("-e"), QStringLiteral("inject=rename,linkat:signal=SIGKILL:when=1"),
+                                             m_agent, QStringLiteral("AUTO_IMPORT_MAILBOXID=1")});
+    ASSERT_TRUE(killed.waitForStarted(30000));
+    ASSERT_TRUE(killed.waitForFinished(120000));
+    runAgent();
+    expectEveryMessageOnce();
+    const QStringList left = QDir(m_layout.agentFolder).entryList({QStringLiteral("*zymtmp*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(ImportProcess, AFullHoldingAreaLosesNothing)
 {
     if (::geteuid() != 0)
