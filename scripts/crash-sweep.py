@@ -19,7 +19,8 @@ Without --office the script makes a demo office of its own (zym-demo-office from
 paths are its own absolute paths, so the office is restored in place for each kill point.
 
 Kill points: the syscalls below, counted per syscall (as strace counts them). By default a sample
-of --sample points spread evenly over all of them; --full takes every one.
+of --sample points spread evenly over all of them; --full takes every one. With --rerun-killed N
+the first run after each kill is killed too, at N points of its own, before the two runs to completion.
 """
 
 import argparse
@@ -185,6 +186,11 @@ def kill_points(office, line, scratch):
     return [(name, n) for name in SYSCALLS for n in range(1, counts[name] + 1)]
 
 
+def killed_at(syscall, n):
+    """strace's options that kill the run at the n-th call of syscall."""
+    return ["-e", "trace=" + syscall, "-e", f"inject={syscall}:signal=KILL:when={n}"]
+
+
 def sample(points, size):
     if size <= 0 or size >= len(points):
         return points
@@ -213,6 +219,9 @@ def main():
     parser.add_argument("--runs", default=",".join(RUNS), help="which runs to kill: " + ", ".join(RUNS))
     parser.add_argument("--sample", type=int, default=40, help="kill points per run, spread evenly (default 40)")
     parser.add_argument("--full", action="store_true", help="every kill point")
+    parser.add_argument("--rerun-killed", type=int, default=0,
+                        help="for each kill point, also kill the next run at this many points of its own, "
+                             "spread evenly (a run killed while it finishes what a killed run left)")
     parser.add_argument("--documents-on", help="make the demo office's document folders in this folder (another file "
                                                "system, so that filing moves files across file systems)")
     args = parser.parse_args()
@@ -275,15 +284,30 @@ def main():
             points = kill_points(office, line, scratch)
             chosen = points if args.full else sample(points, args.sample)
             print(f"{name}: {len(points)} kill points, trying {len(chosen)}", flush=True)
+            tried = 0
             for syscall, n in chosen:
                 office.restore(scratch / "before")
-                office.run(line, strace=["-e", "trace=" + syscall, "-e", f"inject={syscall}:signal=KILL:when={n}"])
-                office.run(line)
-                office.run(line)
-                faults = check(office, reference)
-                if faults:
-                    failed += 1
-                    print(f"  {name}: killed at {syscall} #{n}:", *faults, sep="\n    ", flush=True)
+                office.run(line, strace=killed_at(syscall, n))
+                # With --rerun-killed the run after the killed one is killed too, at points of its own.
+                again = [None]
+                if args.rerun_killed > 0:
+                    office.snapshot(scratch / "killed")
+                    again = sample(kill_points(office, line, scratch), args.rerun_killed)
+                for point in again:
+                    where = f"{syscall} #{n}"
+                    if point:
+                        office.restore(scratch / "killed")
+                        office.run(line, strace=killed_at(*point))
+                        where += f", then the next run at {point[0]} #{point[1]}"
+                    office.run(line)
+                    office.run(line)
+                    tried += 1
+                    faults = check(office, reference)
+                    if faults:
+                        failed += 1
+                        print(f"  {name}: killed at {where}:", *faults, sep="\n    ", flush=True)
+            if args.rerun_killed > 0:
+                print(f"{name}: {tried} kill points tried with the next run killed too", flush=True)
     finally:
         if args.office:
             office.restore(scratch / "start")

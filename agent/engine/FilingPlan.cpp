@@ -20,8 +20,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
+#include <cerrno>
+
+#include <stdio.h>
 #include <unistd.h>
 
 namespace zym {
@@ -35,6 +37,11 @@ const QString kDestination = QStringLiteral("Destination");
 const QString kEmailFileId = QStringLiteral("EmailFileID");
 
 QString planFolder() { return withSlash(emGetf_DocPathHoldingArea()) + QStringLiteral("Filing/"); }
+
+const QString kNextPlanSuffix = QStringLiteral(".new");
+
+// Where a plan that replaces the e-mail's plan is written before it takes the plan's name.
+QString nextPlanPath(qint64 emailId) { return filingPlanPath(emailId) + kNextPlanSuffix; }
 
 // Written whole under its name or not at all. Inside a filing batch a new plan is left to the
 // system's write-back: the batch flushes it with the moved files before its commit, and a plan
@@ -58,9 +65,16 @@ Status writePlan(const FilingPlan &plan)
         if (written)
             return *written;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    // Written beside the plan under the one name the e-mail has for it, synced, and renamed over
+    // it: a run stopped on the way leaves at most that file, which the e-mail's next plan writes
+    // over and clearFinishedFilingPlans deletes once the e-mail is filed.
+    QFile file(nextPlanPath(plan.emailId));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush() ||
+        ::fsync(file.handle()) != 0)
         return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(file.fileName(), file.errorString()));
+    file.close();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(path, qt_error_string(errno)));
     return Ok();
 }
 
@@ -175,10 +189,11 @@ void clearFinishedFilingPlans()
     Database *email = EmailDB();
     if (!email)
         return;
-    const QStringList plans = QDir(planFolder()).entryList({QStringLiteral("*.plan")}, QDir::Files);
+    const QStringList plans =
+        QDir(planFolder()).entryList({QStringLiteral("*.plan"), QStringLiteral("*.plan") + kNextPlanSuffix}, QDir::Files);
     for (const QString &name : plans) {
         bool number = false;
-        const qint64 emailId = name.chopped(5).toLongLong(&number);
+        const qint64 emailId = name.section(QLatin1Char('.'), 0, 0).toLongLong(&number);
         if (!number)
             continue;
         const Result<QVariant> ready = email->queryValue(

@@ -48,7 +48,8 @@ Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId);
 Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
 
 // Deletes the plans of e-mails that are no longer ready to file: a run stopped after the commit
-// that filed them and before their plans went leaves those behind.
+// that filed them and before their plans went leaves those behind, and a run stopped while it
+// replaced a plan leaves the replacement's file beside it.
 void clearFinishedFilingPlans();
 
 } // namespace zym

@@ -308,6 +308,12 @@ Status copyFile(const QString &source, const QString &target, Overwrite overwrit
             return targetTaken(target, what);
         if (isReadOnly(target))
             return fail(FileError::ReadOnly, what + QStringLiteral(": the target is read-only"));
+    } else if (const std::optional<Status> unnamed = copyUnnamed(source, target, what);
+               unnamed && !(overwrite == Overwrite::Yes && unnamed->error().code == static_cast<int>(FileError::AlreadyExists))) {
+        // A free name is taken by a copy without a name once it is whole: a process killed on the
+        // way leaves nothing. A file that took the name meanwhile is replaced through the
+        // temporary copy below when that is asked for.
+        return *unnamed;
     }
 
     TempCopy copy;

@@ -44,8 +44,10 @@ Result<qint64> fileSize(const QString &path);
 Result<QDateTime> lastModified(const QString &path);
 
 // Copies a file; the copy keeps the source's permissions and time of last change.
-// The copy is written under a hidden temporary name in the target's folder and only
-// then takes the target name, so a failed copy never leaves a partial target behind.
+// The copy is written as a file without a name (for a free target name) or under a
+// hidden temporary name in the target's folder, and only then takes the target name,
+// so a failed copy never leaves a partial target behind, nor a killed copy to a free
+// name a temporary file.
 // Without Overwrite::Yes an existing target is refused; with it a read-only target is
 // still refused.
 Status copyFile(const QString &source, const QString &target, Overwrite overwrite);

@@ -1078,18 +1078,24 @@ TEST_F(Filing, ABatchThatIsNotSavedIsFiledOnceByTheNextRun)
 }
 
 // A run stopped after the commit that filed its e-mails and before their plans were deleted leaves
-// plans of filed e-mails: the next filing run deletes them and leaves the plans of ready ones.
+// plans of filed e-mails, and one stopped while it replaced a plan leaves the replacement's file
+// beside it: the next filing run deletes those of filed e-mails and leaves those of ready ones.
 TEST_F(Filing, PlansOfFiledEmailsAreClearedByTheNextRun)
 {
     const Filed filed = add(Mail(QStringLiteral("Filed"), true, m_company, m_contact));
     const Filed ready = add(Mail(QStringLiteral("Ready"), true, m_company, m_contact).notReady());
     ASSERT_TRUE(file(filed));
     ASSERT_EQ(status(filed.emailId), 2);
+    const QString replacement = QStringLiteral(".new");
     writeFile(filingPlanPath(filed.emailId), "left behind");
+    writeFile(filingPlanPath(filed.emailId) + replacement, "half written");
     writeFile(filingPlanPath(ready.emailId), "still wanted");
+    writeFile(filingPlanPath(ready.emailId) + replacement, "half written");
     emFileIt_All(m_mailbox);
     EXPECT_FALSE(QFile::exists(filingPlanPath(filed.emailId)));
+    EXPECT_FALSE(QFile::exists(filingPlanPath(filed.emailId) + replacement));
     EXPECT_TRUE(QFile::exists(filingPlanPath(ready.emailId)));
+    EXPECT_TRUE(QFile::exists(filingPlanPath(ready.emailId) + replacement));
 }
 
 // An e-mail whose action is refused undoes only its own writes: the e-mails before and after it in

@@ -207,6 +207,29 @@ TEST_F(ImportProcess, ARunKilledAnywhereAndRunAgainImportsEveryMessageOnce)
     }
 }
 
+// The first run on a workstation copies its work database from the template; a run killed as the
+// copy takes its name leaves no copy behind, and the next run imports every message once.
+TEST_F(ImportProcess, ARunKilledAsItCopiesTheWorkDatabaseLeavesNoCopyBehind)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is needed to kill the run at the copy";
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(QDir(m_layout.agentFolder).entryList({QStringLiteral("ZymTemp.db*")}, QDir::Files | QDir::Hidden).isEmpty());
+    QProcess killed;
+    killed.setWorkingDirectory(m_layout.agentFolder);
+    killed.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                             QStringLiteral("-e"), QStringLiteral("inject=rename,linkat:signal=SIGKILL:when=1"),
+                                             m_agent, QStringLiteral("AUTO_IMPORT_MAILBOXID=1")});
+    ASSERT_TRUE(killed.waitForStarted(30000));
+    ASSERT_TRUE(killed.waitForFinished(120000));
+    runAgent();
+    expectEveryMessageOnce();
+    const QStringList left = QDir(m_layout.agentFolder).entryList({QStringLiteral("*zymtmp*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(ImportProcess, AFullHoldingAreaLosesNothing)
 {
     if (::geteuid() != 0)
@@ -263,56 +286,74 @@ TEST_F(ImportProcess, AFullHoldingAreaLosesNothing)
 
 // A filing run killed at the flush before its batch's commit, when the e-mails of the batch have
 // moved their files, leaves each of them ready with its plan; the next runs file each once, with
-// one action each, and leave no plan.
+// one action each, and leave nothing in the plans' folder. So too when the next run is killed as
+// it replaces the first e-mail's plan.
 TEST_F(ImportProcess, AFilingRunKilledBeforeItsBatchIsSavedFilesEachEmailOnceOnTheNextRun)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
         GTEST_SKIP() << "strace is needed to kill the run at the flush";
-    makeOffice(m_tmp.path() + QStringLiteral("/office"));
-    if (HasFatalFailure())
-        return;
-    runAgent();
-    const qint64 ready = count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1"));
-    ASSERT_GT(ready, 1);
-    const QString plans = m_layout.serverFolder + QStringLiteral("/Doc_HoldingArea/Filing");
-
-    QProcess killed;
-    killed.setWorkingDirectory(m_layout.agentFolder);
-    killed.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                             QStringLiteral("-e"), QStringLiteral("inject=syncfs:signal=SIGKILL:when=1"), m_agent,
-                                             QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
-    ASSERT_TRUE(killed.waitForStarted(30000));
-    ASSERT_TRUE(killed.waitForFinished(120000));
-    if (QDir(plans).entryList({QStringLiteral("*.plan")}, QDir::Files).isEmpty() &&
-        count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1")) == 0)
-        GTEST_SKIP() << "strace could not stop the run here";
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1")), ready);
-    EXPECT_FALSE(QDir(plans).entryList({QStringLiteral("*.plan")}, QDir::Files).isEmpty());
-
-    auto fileAll = [&] {
-        QProcess process;
-        process.setWorkingDirectory(m_layout.agentFolder);
-        process.start(m_agent, {QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
-        ASSERT_TRUE(process.waitForStarted(30000));
-        EXPECT_TRUE(process.waitForFinished(120000));
+    struct Case {
+        const char *name;
+        const char *rerunKilledAt; // strace's injection for the first run after the killed one; none: it runs
     };
-    fileAll();
-    const qint64 filed = count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID <> 1"));
-    EXPECT_GT(filed, 1);
-    fileAll();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID <> 1")), filed);
-    EXPECT_EQ(QDir(plans).entryList({QStringLiteral("*.plan")}, QDir::Files), QStringList());
-    expectRowsNameFiles();
-    Result<Database> action = Database::open(m_layout.actionFile());
-    ASSERT_TRUE(action);
-    const Result<QVariant> twice = action.value().queryValue(
-        QStringLiteral("SELECT COUNT(*) FROM (SELECT OutlookMsgUniqueID FROM Action GROUP BY OutlookMsgUniqueID HAVING COUNT(*) > 1)"));
-    ASSERT_TRUE(twice);
-    EXPECT_EQ(twice.value().toLongLong(), 0);
-    const Result<QVariant> actions = action.value().queryValue(QStringLiteral("SELECT COUNT(*) FROM Action"));
-    ASSERT_TRUE(actions);
-    EXPECT_EQ(actions.value().toLongLong(), count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE ActionID IS NOT NULL")));
-    EXPECT_GT(actions.value().toLongLong(), 0);
+    const Case cases[] = {
+        {"the next run finishes", nullptr},
+        {"the next run is killed replacing a plan", "inject=rename:signal=SIGKILL:when=1"},
+    };
+    int office = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeOffice(m_tmp.path() + QStringLiteral("/office") + QString::number(++office));
+        if (HasFatalFailure())
+            return;
+        runAgent();
+        const qint64 ready = count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1"));
+        ASSERT_GT(ready, 1);
+        const QString plans = m_layout.serverFolder + QStringLiteral("/Doc_HoldingArea/Filing");
+        const auto planFiles = [&] { return QDir(plans).entryList(QDir::Files | QDir::Hidden); };
+
+        auto fileAll = [&](const char *killedAt) {
+            QProcess process;
+            process.setWorkingDirectory(m_layout.agentFolder);
+            if (killedAt) {
+                process.start(QStringLiteral("strace"),
+                              {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                               QStringLiteral("-e"), QString::fromLatin1(killedAt), m_agent, QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
+            } else {
+                process.start(m_agent, {QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
+            }
+            ASSERT_TRUE(process.waitForStarted(30000));
+            EXPECT_TRUE(process.waitForFinished(120000));
+        };
+        fileAll("inject=syncfs:signal=SIGKILL:when=1");
+        if (planFiles().filter(QStringLiteral(".plan")).isEmpty() &&
+            count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1")) == 0)
+            GTEST_SKIP() << "strace could not stop the run here";
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1")), ready);
+        EXPECT_FALSE(planFiles().filter(QStringLiteral(".plan")).isEmpty());
+        if (c.rerunKilledAt) {
+            fileAll(c.rerunKilledAt);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1")), ready);
+        }
+
+        fileAll(nullptr);
+        const qint64 filed = count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID <> 1"));
+        EXPECT_GT(filed, 1);
+        fileAll(nullptr);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID <> 1")), filed);
+        EXPECT_TRUE(planFiles().isEmpty()) << planFiles().join(QLatin1Char(' ')).toStdString();
+        expectRowsNameFiles();
+        Result<Database> action = Database::open(m_layout.actionFile());
+        ASSERT_TRUE(action);
+        const Result<QVariant> twice = action.value().queryValue(
+            QStringLiteral("SELECT COUNT(*) FROM (SELECT OutlookMsgUniqueID FROM Action GROUP BY OutlookMsgUniqueID HAVING COUNT(*) > 1)"));
+        ASSERT_TRUE(twice);
+        EXPECT_EQ(twice.value().toLongLong(), 0);
+        const Result<QVariant> actions = action.value().queryValue(QStringLiteral("SELECT COUNT(*) FROM Action"));
+        ASSERT_TRUE(actions);
+        EXPECT_EQ(actions.value().toLongLong(), count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE ActionID IS NOT NULL")));
+        EXPECT_GT(actions.value().toLongLong(), 0);
+    }
 }
 
 } // namespace

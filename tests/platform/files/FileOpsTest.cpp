@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -209,33 +211,45 @@ TEST(FileOpsMove, ByCopyThatFailsWhileReadingLeavesNothingBehind)
     EXPECT_EQ(entries(tmp.path()), QStringList());
 }
 
-TEST(FileOpsMove, ByCopyKilledHalfWayLeavesNoTemporaryFile)
+TEST(FileOpsMove, ByCopyOrCopyKilledHalfWayLeavesNoTemporaryFile)
 {
     // The source is a pipe, so the copy stops in the middle, waiting for more, until the
     // process that copies is killed.
-    TempFolder tmp;
-    const QString pipe = tmp.filePath(QStringLiteral("source"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QDir().mkdir(tmp.filePath(QStringLiteral("out")));
-    const QString target = tmp.filePath(QStringLiteral("out/a.txt"));
+    struct Case {
+        const char *name;
+        std::function<Status(const QString &, const QString &)> copy;
+    };
+    const Case cases[] = {
+        {"move by copy", [](const QString &source, const QString &target) { return detail::moveByCopy(source, target); }},
+        {"copy to a free name",
+         [](const QString &source, const QString &target) { return copyFile(source, target, Overwrite::Yes); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        const QString pipe = tmp.filePath(QStringLiteral("source"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QDir().mkdir(tmp.filePath(QStringLiteral("out")));
+        const QString target = tmp.filePath(QStringLiteral("out/a.txt"));
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        (void)detail::moveByCopy(pipe, target);
-        ::_exit(0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            (void)c.copy(pipe, target);
+            ::_exit(0);
+        }
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        const QByteArray part(4096, 'x');
+        ASSERT_EQ(::write(writer, part.constData(), static_cast<size_t>(part.size())), part.size());
+        ::usleep(100000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(writer);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(entries(tmp.filePath(QStringLiteral("out"))), QStringList());
     }
-    const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
-    ASSERT_GE(writer, 0);
-    const QByteArray part(4096, 'x');
-    ASSERT_EQ(::write(writer, part.constData(), static_cast<size_t>(part.size())), part.size());
-    ::usleep(100000);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(writer);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(entries(tmp.filePath(QStringLiteral("out"))), QStringList());
 }
 
 // Writes text to the descriptor; "fail" stands for a writer that fails half-way.
