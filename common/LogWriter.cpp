@@ -4,10 +4,13 @@
 #include "common/FileHelpers.h"
 #include "common/Messages.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <atomic>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace zym {
 
@@ -23,9 +26,22 @@ LogWriter &defaultWriter()
 
 } // namespace
 
+struct LogWriter::KeptFile {
+    QString path;
+    QFile file;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 LogWriter::LogWriter(LogSettings settings) : m_settings(std::move(settings)) {}
 
-void LogWriter::setSettings(LogSettings settings) { m_settings = std::move(settings); }
+LogWriter::~LogWriter() = default;
+
+void LogWriter::setSettings(LogSettings settings)
+{
+    m_settings = std::move(settings);
+    m_kept.reset();
+}
 
 QString LogWriter::formatLine(const QDateTime &time, qint64 userIdNo, const QString &text)
 {
@@ -52,6 +68,11 @@ void LogWriter::writeLine(const QString &text)
     const QString logFile = m_settings.logFile ? m_settings.logFile() : QString();
     if (logFile.isEmpty())
         return;
+    const QDateTime now = m_settings.clock ? m_settings.clock() : QDateTime::currentDateTime();
+    const qint64 user = m_settings.userIdNo ? m_settings.userIdNo() : 0;
+    const QString line = formatLine(now, user, text);
+    if (writeKept(logFile, (line + QLatin1Char('\n')).toUtf8()))
+        return;
 
     if (!File_Exists(logFile)) {
         Folder_CreatePath(fleGet_Path(logFile));
@@ -76,10 +97,43 @@ void LogWriter::writeLine(const QString &text)
         ShowErr(QStringLiteral("Cannot open file ") + fallback + QStringLiteral("!!!!"));
         return;
     }
-    const QDateTime now = m_settings.clock ? m_settings.clock() : QDateTime::currentDateTime();
-    const qint64 user = m_settings.userIdNo ? m_settings.userIdNo() : 0;
-    File_PrintLine(number, formatLine(now, user, text), false);
+    const bool written = File_PrintLine(number, line, false);
     File_Close(number);
+    // A line that went to the fallback file leaves the main file to be tried afresh next time.
+    if (written && fallback.isEmpty())
+        keepOpen(logFile);
+}
+
+bool LogWriter::writeKept(const QString &logFile, const QByteArray &line)
+{
+    if (!m_kept)
+        return false;
+    struct stat st {};
+    if (m_kept->path != logFile || ::stat(QFile::encodeName(logFile).constData(), &st) != 0
+        || st.st_dev != m_kept->device || st.st_ino != m_kept->inode) {
+        m_kept.reset();
+        return false;
+    }
+    if (m_kept->file.write(line) == line.size() && m_kept->file.flush())
+        return true;
+    // The line is written again the way the first line was, which reports what goes wrong.
+    m_kept.reset();
+    return false;
+}
+
+void LogWriter::keepOpen(const QString &logFile)
+{
+    auto kept = std::make_unique<KeptFile>();
+    kept->path = logFile;
+    kept->file.setFileName(logFile);
+    struct stat st {};
+    // Opened without creating: a log that is gone again is made by the next line's usual way.
+    if (!kept->file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)
+        || ::fstat(kept->file.handle(), &st) != 0)
+        return;
+    kept->device = st.st_dev;
+    kept->inode = st.st_ino;
+    m_kept = std::move(kept);
 }
 
 LogWriter &LogWriter::current()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace zym {
 
@@ -25,8 +26,11 @@ struct LogSettings {
     std::function<int()> fallbackNumber;
 };
 
-// Each line opens the file, appends, and closes it again, so no file stays open between lines
-// and another program may write to the same file in between. When the file cannot be opened the
+// Lines are appended at the end of the file, so another program may write to the same file in
+// between. The log file stays open from one line to the next while the file at the log's path is
+// still the one opened: a log renamed, deleted or replaced, or another log path, is opened afresh
+// at the next line. Each line reaches the file system before write() returns, as when the file
+// was opened for every line. When the file cannot be opened the
 // line goes to one fallback file beside it (the log name less its four-character extension, a
 // number, ".txt"); when that fails too the line is lost and "Cannot open file" is reported.
 //
@@ -36,6 +40,10 @@ struct LogSettings {
 class LogWriter {
 public:
     explicit LogWriter(LogSettings settings = {});
+    ~LogWriter();
+
+    LogWriter(const LogWriter &) = delete;
+    LogWriter &operator=(const LogWriter &) = delete;
 
     void setSettings(LogSettings settings);
 
@@ -52,10 +60,16 @@ public:
     static LogWriter *setCurrent(LogWriter *writer);
 
 private:
+    struct KeptFile;
+
     void writeLine(const QString &text);
+    // Appends the line to the file kept open, while it is still the file at logFile.
+    bool writeKept(const QString &logFile, const QByteArray &line);
+    void keepOpen(const QString &logFile);
 
     LogSettings m_settings;
     bool m_writing = false;
+    std::unique_ptr<KeptFile> m_kept;
 };
 
 } // namespace zym

@@ -64,6 +64,9 @@ CREATE UNIQUE INDEX OutlookMsgUniqueID ON Email (OutlookMsgUniqueID);
 -- filing run's list of them read these rows alone, whatever the size of the mailbox.
 CREATE INDEX EmailFiling ON Email (MailboxID, FiledStatusID);
 
+-- The e-mail that names a filed file: filing one e-mail asks whether another names the same file.
+CREATE INDEX EmailDocFile ON Email (EmailDocFileName);
+
 -- Attachment files of an e-mail, saved beside its message file.
 CREATE TABLE EmailFile (
     EmailFileID             INTEGER PRIMARY KEY,
@@ -74,6 +77,9 @@ CREATE TABLE EmailFile (
     LastUpdatedTS           TEXT,
     LastUpdatedBYUserID     INTEGER
 );
+
+-- The attachments of one e-mail, read when it is filed.
+CREATE INDEX EmailFileEmail ON EmailFile (EmailID);
 
 -- Addressees of an e-mail with their address type and, when known, their contact.
 CREATE TABLE EmailCompanyContact (
@@ -87,6 +93,9 @@ CREATE TABLE EmailCompanyContact (
     LastUpdatedTS           TEXT,
     LastUpdatedBYUserID     INTEGER
 );
+
+-- The addressees of one e-mail, copied to its action when it is filed.
+CREATE INDEX EmailCompanyContactEmail ON EmailCompanyContact (EmailID);
 
 -- Favourite folders: the contacts and jobs mail was filed to lately (JobID -1: the contact without a job).
 CREATE TABLE EmailFolder (

@@ -222,6 +222,17 @@ const QString kMessageIdIndex = QStringLiteral("OutlookMsgUniqueID");
 // The e-mails of a mailbox by filing status, which the agent counts and files from.
 const QString kFilingIndex = QStringLiteral("EmailFiling");
 
+struct PerEmailIndex {
+    const char *table;
+    const char *index;
+    const char *fields;
+};
+const PerEmailIndex kPerEmailIndexes[] = {
+    {"Email", "EmailDocFile", "EmailDocFileName"},
+    {"EmailFile", "EmailFileEmail", "EmailID"},
+    {"EmailCompanyContact", "EmailCompanyContactEmail", "EmailID"},
+};
+
 const QString kConfirmTables = QStringLiteral("Confirm Addition of new tables (NB: Ensure no other users are logged on");
 const QString kConfirmFields = QStringLiteral("Confirm Addition of new fields");
 const QString kConfirmIndexes = QStringLiteral("Confirm Addition of new indexs (NB: Ensure no other users are logged on");
@@ -263,6 +274,13 @@ bool addIndexesStep(Database &db)
             return indexFailure(email, kMessageIdIndex, made.errorText());
         if (Result<bool> made = addIndex(db, email, kFilingIndex, QStringLiteral("MailboxID;FiledStatusID"), false); !made)
             return indexFailure(email, kFilingIndex, made.errorText());
+        // Filing one e-mail reads these by the e-mail, whatever the size of the mailbox.
+        for (const auto &[table, index, fields] : kPerEmailIndexes) {
+            const QString tableName = QString::fromLatin1(table);
+            const QString indexName = QString::fromLatin1(index);
+            if (Result<bool> made = addIndex(db, tableName, indexName, QString::fromLatin1(fields), false); !made)
+                return indexFailure(tableName, indexName, made.errorText());
+        }
         return QString();
     });
 }

@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTime>
 #include <QUrl>
@@ -45,8 +46,21 @@ QString fileUri(const QString &absolutePath, OpenMode mode)
         + (mode == OpenMode::MustExist ? QStringLiteral("?mode=rw") : QStringLiteral("?mode=rwc"));
 }
 
-// How many row-changing statements a connection keeps prepared.
-constexpr qsizetype kKeptStatements = 64;
+// How many statements a connection keeps prepared.
+constexpr qsizetype kKeptStatements = 128;
+
+// Whether the columns of a query's rows are fixed by its text. A wildcard ("*", "t.*") takes the
+// columns the tables have when it runs; a statement kept prepared across a change of the table
+// would then hand Qt's driver rows of another width than it was prepared with. A "*" anywhere but
+// in "(*)" (COUNT(*)) counts as a wildcard.
+bool hasFixedColumns(const QString &sql)
+{
+    for (qsizetype at = sql.indexOf(QLatin1Char('*')); at >= 0; at = sql.indexOf(QLatin1Char('*'), at + 1)) {
+        if (at == 0 || at + 1 >= sql.size() || sql.at(at - 1) != QLatin1Char('(') || sql.at(at + 1) != QLatin1Char(')'))
+            return false;
+    }
+    return true;
+}
 
 bool isRowChange(const QString &sql)
 {
@@ -200,13 +214,17 @@ struct Database::Impl {
     // Ids of the open Transaction guards, outermost first; a guard is live while its id is here.
     QList<quint64> transactionIds;
     quint64 nextTransactionId = 0;
-    // Statements that change rows, kept prepared under their text: a run that writes thousands of
-    // rows with a few statements parses each of them once.
-    QHash<QString, QSqlQuery> changeStatements;
+    // Statements kept prepared under their text (those that change rows and those whose rows are
+    // read whole): a run that reads and writes thousands of rows with a few statements parses each
+    // of them once. Each is reset after its run, so that none holds a lock in between.
+    QHash<QString, QSqlQuery> keptStatements;
+    // The last query whose columns are not fixed by its text, prepared afresh for each run.
+    QSqlQuery lastRead;
 
     ~Impl()
     {
-        changeStatements.clear();
+        keptStatements.clear();
+        lastRead = QSqlQuery();
         // The QSqlDatabase copy has to go before the connection can be removed by name.
         connection.close();
         connection = QSqlDatabase();
@@ -325,6 +343,50 @@ Result<QSqlQuery> Database::run(const QString &sql, const QVariantList *position
     return query;
 }
 
+Result<QSqlQuery *> Database::runKept(const QString &sql, const QVariantList *positional, const QVariantMap *named)
+{
+    if (!m_impl)
+        return notOpen().error();
+    auto kept = m_impl->keptStatements.find(sql);
+    if (kept == m_impl->keptStatements.end()) {
+        if (m_impl->keptStatements.size() >= kKeptStatements)
+            m_impl->keptStatements.clear();
+        QSqlQuery query(m_impl->connection);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            return dbErrorFromQtSql(query.lastError());
+        kept = m_impl->keptStatements.insert(sql, query);
+    }
+    QSqlQuery &query = kept.value();
+    if (positional) {
+        for (qsizetype i = 0; i < positional->size(); ++i)
+            query.bindValue(static_cast<int>(i), storable(positional->at(i)));
+    }
+    if (named) {
+        for (auto it = named->cbegin(); it != named->cend(); ++it)
+            query.bindValue(normalisedPlaceholder(it.key()), storable(it.value()));
+    }
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        return dbErrorFromQtSql(error);
+    }
+    return &query;
+}
+
+Result<QSqlQuery *> Database::runRead(const QString &sql, const QVariantList *positional, const QVariantMap *named)
+{
+    if (hasFixedColumns(sql))
+        return runKept(sql, positional, named);
+    if (!m_impl)
+        return notOpen().error();
+    Result<QSqlQuery> ran = run(sql, positional, named);
+    if (!ran)
+        return ran.error();
+    m_impl->lastRead = std::move(ran).value();
+    return &m_impl->lastRead;
+}
+
 Status Database::runPlain(const QString &sql)
 {
     Result<QSqlQuery> ran = run(sql, nullptr, nullptr);
@@ -342,25 +404,11 @@ Result<qint64> Database::runCounted(const QString &sql, const QVariantList *posi
     // whether this statement changed any rows at all.
     const sqlite3_int64 totalBefore = sqlite3_total_changes64(m_impl->handle);
     if (positional && isRowChange(sql)) {
-        auto kept = m_impl->changeStatements.find(sql);
-        if (kept == m_impl->changeStatements.end()) {
-            if (m_impl->changeStatements.size() >= kKeptStatements)
-                m_impl->changeStatements.clear();
-            QSqlQuery query(m_impl->connection);
-            query.setForwardOnly(true);
-            if (!query.prepare(sql))
-                return dbErrorFromQtSql(query.lastError());
-            kept = m_impl->changeStatements.insert(sql, query);
-        }
-        QSqlQuery &query = kept.value();
-        for (qsizetype i = 0; i < positional->size(); ++i)
-            query.bindValue(static_cast<int>(i), storable(positional->at(i)));
-        const bool done = query.exec();
-        const QSqlError error = query.lastError();
+        Result<QSqlQuery *> kept = runKept(sql, positional, nullptr);
+        if (!kept)
+            return kept.error();
         // Reset, so that the kept statement holds no lock until its next run.
-        query.finish();
-        if (!done)
-            return dbErrorFromQtSql(error);
+        kept.value()->finish();
         if (sqlite3_total_changes64(m_impl->handle) == totalBefore)
             return qint64(0);
         return qint64(sqlite3_changes64(m_impl->handle));
@@ -383,11 +431,13 @@ Result<qint64> Database::execute(const QString &sql, const QVariantMap &binds)
     return runCounted(sql, nullptr, &binds);
 }
 
-Result<QList<QVariantMap>> Database::collectRows(Result<QSqlQuery> ran)
+Result<QList<QVariantMap>> Database::collectRows(Result<QSqlQuery *> ran)
 {
     if (!ran)
         return ran.error();
-    QSqlQuery &query = ran.value();
+    QSqlQuery &query = *ran.value();
+    // Reset once read, so that the kept statement holds no lock until its next run.
+    const auto reset = qScopeGuard([&query] { query.finish(); });
     QList<QVariantMap> rows;
     while (query.next()) {
         const QSqlRecord record = query.record();
@@ -403,19 +453,20 @@ Result<QList<QVariantMap>> Database::collectRows(Result<QSqlQuery> ran)
 
 Result<QList<QVariantMap>> Database::query(const QString &sql, const QVariantList &binds)
 {
-    return collectRows(run(sql, &binds, nullptr));
+    return collectRows(runRead(sql, &binds, nullptr));
 }
 
 Result<QList<QVariantMap>> Database::query(const QString &sql, const QVariantMap &binds)
 {
-    return collectRows(run(sql, nullptr, &binds));
+    return collectRows(runRead(sql, nullptr, &binds));
 }
 
-Result<QVariant> Database::firstValue(Result<QSqlQuery> ran)
+Result<QVariant> Database::firstValue(Result<QSqlQuery *> ran)
 {
     if (!ran)
         return ran.error();
-    QSqlQuery &query = ran.value();
+    QSqlQuery &query = *ran.value();
+    const auto reset = qScopeGuard([&query] { query.finish(); });
     if (query.next())
         return query.value(0);
     if (query.lastError().isValid())
@@ -425,12 +476,12 @@ Result<QVariant> Database::firstValue(Result<QSqlQuery> ran)
 
 Result<QVariant> Database::queryValue(const QString &sql, const QVariantList &binds)
 {
-    return firstValue(run(sql, &binds, nullptr));
+    return firstValue(runRead(sql, &binds, nullptr));
 }
 
 Result<QVariant> Database::queryValue(const QString &sql, const QVariantMap &binds)
 {
-    return firstValue(run(sql, nullptr, &binds));
+    return firstValue(runRead(sql, nullptr, &binds));
 }
 
 Result<Cursor> Database::cursor(const QString &sql, const QVariantList &binds)

@@ -131,8 +131,12 @@ private:
 
     Result<QSqlQuery> run(const QString &sql, const QVariantList *positional, const QVariantMap *named);
     Result<qint64> runCounted(const QString &sql, const QVariantList *positional, const QVariantMap *named);
-    Result<QList<QVariantMap>> collectRows(Result<QSqlQuery> ran);
-    Result<QVariant> firstValue(Result<QSqlQuery> ran);
+    // Runs sql on the statement kept prepared for its text; the caller resets it once read.
+    Result<QSqlQuery *> runKept(const QString &sql, const QVariantList *positional, const QVariantMap *named);
+    // Runs a query, on a kept statement where its columns are fixed by its text.
+    Result<QSqlQuery *> runRead(const QString &sql, const QVariantList *positional, const QVariantMap *named);
+    Result<QList<QVariantMap>> collectRows(Result<QSqlQuery *> ran);
+    Result<QVariant> firstValue(Result<QSqlQuery *> ran);
     Status runPlain(const QString &sql);
     Status notOpen() const;
 

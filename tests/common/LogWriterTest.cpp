@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace zym::test {
 namespace {
 
@@ -60,6 +62,66 @@ TEST_F(CommonLog, FirstLineCreatesTheFolderAndTheFileAndLinesAppend)
     EXPECT_EQ(logLines(), (QStringList{QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | First"),
                                        QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | Second")}));
     EXPECT_TRUE(m_ui.calls().empty());
+}
+
+// The log stays open between lines; what happens to the file at the log's path in between (the
+// run's reset renames or deletes it, another program writes to it) decides where the next line goes.
+TEST_F(CommonLog, EachLineGoesToTheFileAtTheLogPathAsItIsThen)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &log, const QString &aside)> between;
+        QStringList log;
+        QStringList aside;
+    };
+    const QString first = QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | First");
+    const QString second = QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | Second");
+    const auto append = [](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        file.write(text);
+    };
+    const Case cases[] = {
+        {"left alone", [](const QString &, const QString &) {}, {first, second}, {}},
+        {"another program appends", [&](const QString &log, const QString &) { append(log, "Other\n"); },
+         {first, QStringLiteral("Other"), second}, {}},
+        {"renamed as an archive", [](const QString &log, const QString &aside) { ASSERT_TRUE(QFile::rename(log, aside)); },
+         {second}, {first}},
+        {"deleted", [](const QString &log, const QString &) { ASSERT_TRUE(QFile::remove(log)); }, {second}, {}},
+        {"replaced", [&](const QString &log, const QString &aside) {
+             ASSERT_TRUE(QFile::rename(log, aside));
+             append(log, "New\n");
+         },
+         {QStringLiteral("New"), second}, {first}},
+    };
+    m_logging = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString aside = m_logFolder + QStringLiteral("Log2 archive.txt");
+        QFile::remove(logPath());
+        QFile::remove(aside);
+        LogIt(QStringLiteral("First"));
+        c.between(logPath(), aside);
+        LogIt(QStringLiteral("Second"));
+        EXPECT_EQ(logLines(), c.log);
+        QStringList asideLines;
+        QFile file(aside);
+        if (file.open(QIODevice::ReadOnly))
+            asideLines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(asideLines, c.aside);
+    }
+    EXPECT_TRUE(m_ui.calls().empty());
+}
+
+TEST_F(CommonLog, AnotherLogPathTakesTheNextLine)
+{
+    m_logging = true;
+    LogIt(QStringLiteral("First"));
+    m_logName = QStringLiteral("Log3.txt");
+    LogIt(QStringLiteral("Second"));
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | Second")});
+    m_logName = QStringLiteral("Log2.txt");
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | First")});
 }
 
 TEST_F(CommonLog, ATextWithLineBreaksIsOneEntryPrefixedOnce)

@@ -230,6 +230,35 @@ TEST_F(DatabaseTest, QueryHelpersGiveRowsValuesAndNullForNoRow)
     EXPECT_TRUE(empty.value().isEmpty());
 }
 
+// A query run again with the same text reuses its prepared statement: each run sees the rows as
+// they are then, and no run, whether it reads every row or only the first, keeps another
+// connection from committing afterwards.
+TEST_F(DatabaseTest, QueriesRunAgainSeeTheFileAsItIsAndLetItGo)
+{
+    Database db = makeContactsFile(mainPath, 50);
+    Database other = openExisting(mainPath, 50);
+    const QString all = QStringLiteral("SELECT ContactID, Name FROM Contact ORDER BY ContactID");
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM Contact WHERE Name <> ?");
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(other.execute(QStringLiteral("INSERT INTO Contact (Name) VALUES (?)"), {QStringLiteral("r%1").arg(round)}).ok());
+        Result<QList<QVariantMap>> rows = db.query(all);
+        ASSERT_TRUE(rows.ok()) << text(rows.errorText());
+        EXPECT_EQ(rows.value().size(), round);
+        EXPECT_EQ(rows.value().last().value(QStringLiteral("Name")).toString(), QStringLiteral("r%1").arg(round));
+        Result<QVariant> first = db.queryValue(all);
+        ASSERT_TRUE(first.ok()) << text(first.errorText());
+        Result<QVariant> others = db.queryValue(count, {QStringLiteral("r1")});
+        ASSERT_TRUE(others.ok()) << text(others.errorText());
+        EXPECT_EQ(others.value().toInt(), round - 1);
+        // Neither run holds the file: the other connection commits at once.
+        Result<qint64> deleted = other.execute(QStringLiteral("DELETE FROM Contact WHERE Name = 'gone'"));
+        EXPECT_TRUE(deleted.ok()) << text(deleted.errorText());
+    }
+    Result<qint64> written = other.execute(QStringLiteral("DELETE FROM Contact"));
+    EXPECT_TRUE(written.ok()) << text(written.errorText());
+}
+
 TEST_F(DatabaseTest, CursorWalksAllRowsInOrderAndLetsTheFileGoAtTheEnd)
 {
     Database db = makeContactsFile(mainPath, 50);
