@@ -65,6 +65,17 @@ protected:
         m_now = QDateTime::currentDateTime();
     }
 
+    // minutesAgo before now; in the first two hours of a day, a time under two hours back that
+    // would fall on the day before is put just after midnight instead, in the same order, so that
+    // the new-mail check's hold-back for mail sent today within two hours sees it as such.
+    QDateTime sentAt(int minutesAgo) const
+    {
+        const QDateTime sent = m_now.addSecs(-60 * minutesAgo);
+        if (minutesAgo >= 120 || sent.date() == m_now.date())
+            return sent;
+        return QDateTime(m_now.date(), QTime(0, 0)).addSecs(120 - minutesAgo);
+    }
+
     // A message from sam@client.example (or the given sender), received minutesAgo before now.
     demo::MailMessage message(const QString &subject, int minutesAgo, const QString &from = QStringLiteral("sam@client.example"))
     {
@@ -72,7 +83,7 @@ protected:
         m.from(QStringLiteral("Sender"), from)
             .to(QStringLiteral("Pat Lee"), QStringLiteral("pat@example.com"))
             .subject(subject)
-            .date(m_now.addSecs(-60 * minutesAgo))
+            .date(sentAt(minutesAgo))
             .body(QStringLiteral("Body of ") + subject + QStringLiteral("\n-----Original Message-----\nolder text"));
         return m;
     }
@@ -133,7 +144,7 @@ TEST_F(Import, StoresMessagesFilesAddresseesAndMarksOnce)
     sent.from(QStringLiteral("Pat Lee"), QStringLiteral("pat@example.com"))
         .to(QStringLiteral("Sam"), QStringLiteral("SAM@client.example"))
         .subject(QStringLiteral("Re: Drawings"))
-        .date(m_now.addSecs(-60 * 20))
+        .date(sentAt(20))
         .header(QStringLiteral("X-VeltoGUID"), QStringLiteral("ACT-17"))
         .body(QStringLiteral("Thanks"));
     const QString outbound = put(QStringLiteral("Sent Items"), sent);
@@ -358,7 +369,7 @@ TEST_F(Import, MatchingFillsOnlyWhatIsEmptyAndDecidesReadiness)
                     .ok());
     // A CRM e-mail action of the contact at the time the other message came in, without a message
     // id, and one at that time that already names another message.
-    const QString orderTime = m_now.addSecs(-60 * 15).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString orderTime = sentAt(15).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     demo::MailMessage timed = message(QStringLiteral("Timed"), 15);
     const QString timedId = put(QStringLiteral("Inbox"), timed);
     for (const QVariant &existing : {QVariant(QMetaType::fromType<QString>()), QVariant(QStringLiteral("OTHER"))})
