@@ -5,6 +5,8 @@
 #include "platform/mail/MailError.h"
 #include "platform/mail/RawHeaders.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -501,6 +503,31 @@ private:
     char m_last = 0;
 };
 
+// Where a file of ours that is then renamed onto dir/name is written first: in the folder's tmp/
+// when it has one, so that a run killed between the two steps leaves it where mail programs clear
+// what is left; beside the target otherwise, under a name that begins with the target's.
+QString stagingPath(const QString &dir, const QString &name)
+{
+    struct stat st {};
+    const QString tmp = dir + QStringLiteral("/tmp");
+    if (::lstat(native(tmp).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return tmp + QLatin1Char('/') + name + QLatin1Char('.') + MaildirBackend::newUniqueName();
+    return dir + QLatin1Char('/') + name + QLatin1Char('.') + MaildirBackend::newUniqueName();
+}
+
+// Removes the copies of dir/name that a killed program left beside it: those an hour old or more,
+// as no program takes that long between writing one and renaming it.
+void removeStaleStaging(const QString &dir, const QString &name)
+{
+    const QDir folder(dir);
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const QFileInfoList left = folder.entryInfoList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &file : left) {
+        if (!file.isSymLink() && file.lastModified() <= hourAgo)
+            ::unlink(native(file.filePath()).constData());
+    }
+}
+
 // Writes the state unless the file holds it already, settled. A store that cannot be written
 // keeps no state: its folders are listed each time.
 void writeFolderState(const QString &folderDir, const FolderState &state)
@@ -515,7 +542,7 @@ void writeFolderState(const QString &folderDir, const FolderState &state)
     // link in its place is replaced, never written through. The file is dated now: its time tells
     // whether the folder times it holds had settled when it was written.
     const QString target = folderDir + QLatin1Char('/') + kFolderStateName;
-    const QString staging = target + QLatin1Char('.') + MaildirBackend::newUniqueName();
+    const QString staging = stagingPath(folderDir, kFolderStateName);
     NewFile file;
     if (file.open(staging, 0666) != 0 || file.write(text) != 0 || file.finish({0, UTIME_NOW}) != 0)
         return;
@@ -936,7 +963,8 @@ void MaildirBackend::saveHints()
     text += "end\n";
     // Written beside it and renamed over it, as the folder state is; a hint needs no flush.
     const QString target = m_root + QLatin1Char('/') + kLookupHintsName;
-    const QString staging = target + QLatin1Char('.') + newUniqueName();
+    removeStaleStaging(m_root, kLookupHintsName);
+    const QString staging = stagingPath(m_root, kLookupHintsName);
     NewFile file;
     if (file.open(staging, 0666) != 0 || file.write(text) != 0 || file.finish({0, UTIME_NOW}, false) != 0)
         return;

@@ -230,6 +230,40 @@ TEST_F(ImportProcess, ARunKilledAsItCopiesTheWorkDatabaseLeavesNoCopyBehind)
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
+// The mail store's own files (a folder's last listing, the lookup hints) are written under a name
+// of their own and renamed onto theirs; a run killed as it renames them (its first renames) leaves no such
+// copy in the store outside a folder's tmp/, where mail programs clear what is left.
+TEST_F(ImportProcess, ARunKilledAsItRenamesLeavesNoCopyOfTheStoresOwnFiles)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is needed to kill the run at a rename";
+    for (int when = 1; when <= 2; ++when) {
+        SCOPED_TRACE(when);
+        makeOffice(m_tmp.path() + QStringLiteral("/renamed") + QString::number(when));
+        if (HasFatalFailure())
+            return;
+        QProcess killed;
+        killed.setWorkingDirectory(m_layout.agentFolder);
+        killed.start(QStringLiteral("strace"),
+                     {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                      QStringLiteral("inject=rename:signal=SIGKILL:when=%1").arg(when), m_agent,
+                      QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1")});
+        ASSERT_TRUE(killed.waitForStarted(30000));
+        ASSERT_TRUE(killed.waitForFinished(120000));
+        runAgent();
+        expectEveryMessageOnce();
+        QStringList left;
+        QDirIterator it(m_layout.mailFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo file(it.next());
+            if (file.fileName().startsWith(QLatin1String(".zym-")) && file.fileName().count(QLatin1Char('.')) > 1
+                && !QDir(m_layout.mailFolder).relativeFilePath(file.filePath()).contains(QStringLiteral("/tmp/")))
+                left << file.filePath();
+        }
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 TEST_F(ImportProcess, AFullHoldingAreaLosesNothing)
 {
     if (::geteuid() != 0)

@@ -1071,5 +1071,35 @@ TEST_F(MaildirStoreTest, ALookupHintIsOnlyFollowedToAPlainFileInsideTheStore)
     }
 }
 
+
+// A program killed between writing the hints and renaming them leaves its copy beside them; the
+// next save clears copies an hour old, and leaves a newer one, which another program may be writing.
+TEST_F(MaildirStoreTest, ASaveOfTheLookupHintsClearsCopiesAKilledProgramLeft)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString id = test::deliver(inbox, test::simpleMessage(QStringLiteral("Unread")), false, kMonday);
+    const QString old = m_root + QStringLiteral("/.zym-lookup-hints.1700000000.M1P1Q1.host");
+    const QString recent = m_root + QStringLiteral("/.zym-lookup-hints.1700000001.M1P1Q2.host");
+    for (const QString &path : {old, recent}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("zym-lookup-hints 1\n");
+    }
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
+    }
+    {
+        MaildirBackend backend(m_root);
+        ASSERT_TRUE(backend.findMessage(id).ok());
+    }
+    EXPECT_TRUE(QFile::exists(m_root + QStringLiteral("/.zym-lookup-hints")));
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(QFile::exists(recent));
+    const QStringList left = QDir(m_root).entryList({QStringLiteral(".zym-lookup-hints.*")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{QFileInfo(recent).fileName()});
+}
+
 } // namespace
 } // namespace zym::mail
