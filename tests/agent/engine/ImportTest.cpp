@@ -65,15 +65,16 @@ protected:
         m_now = QDateTime::currentDateTime();
     }
 
-    // minutesAgo before now; in the first two hours of a day, a time under two hours back that
-    // would fall on the day before is put just after midnight instead, in the same order, so that
-    // the new-mail check's hold-back for mail sent today within two hours sees it as such.
+    // minutesAgo before now. In the first two hours of a day, times under two hours back are all
+    // moved on by as much as puts two hours back at midnight, keeping their order, so that the
+    // new-mail check's hold-back for mail sent today within two hours sees them as such.
     QDateTime sentAt(int minutesAgo) const
     {
         const QDateTime sent = m_now.addSecs(-60 * minutesAgo);
-        if (minutesAgo >= 120 || sent.date() == m_now.date())
+        const qint64 sinceMidnight = QDateTime(m_now.date(), QTime(0, 0)).secsTo(m_now);
+        if (minutesAgo >= 120 || sinceMidnight >= 120 * 60)
             return sent;
-        return QDateTime(m_now.date(), QTime(0, 0)).addSecs(120 - minutesAgo);
+        return sent.addSecs(120 * 60 - sinceMidnight);
     }
 
     // A message from sam@client.example (or the given sender), received minutesAgo before now.
