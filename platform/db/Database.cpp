@@ -203,6 +203,20 @@ QString normalisedPlaceholder(const QString &name)
     return name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
 }
 
+// Binds the values by position (in the order of the "?" placeholders) and by name; a kept
+// statement's values of its last run are all replaced.
+void bindValues(QSqlQuery &query, const QVariantList *positional, const QVariantMap *named)
+{
+    if (positional) {
+        for (qsizetype i = 0; i < positional->size(); ++i)
+            query.bindValue(static_cast<int>(i), storable(positional->at(i)));
+    }
+    if (named) {
+        for (auto it = named->cbegin(); it != named->cend(); ++it)
+            query.bindValue(normalisedPlaceholder(it.key()), storable(it.value()));
+    }
+}
+
 } // namespace
 
 struct Database::Impl {
@@ -330,14 +344,7 @@ Result<QSqlQuery> Database::run(const QString &sql, const QVariantList *position
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         return dbErrorFromQtSql(query.lastError());
-    if (positional) {
-        for (const QVariant &value : *positional)
-            query.addBindValue(storable(value));
-    }
-    if (named) {
-        for (auto it = named->cbegin(); it != named->cend(); ++it)
-            query.bindValue(normalisedPlaceholder(it.key()), storable(it.value()));
-    }
+    bindValues(query, positional, named);
     if (!query.exec())
         return dbErrorFromQtSql(query.lastError());
     return query;
@@ -358,14 +365,7 @@ Result<QSqlQuery *> Database::runKept(const QString &sql, const QVariantList *po
         kept = m_impl->keptStatements.insert(sql, query);
     }
     QSqlQuery &query = kept.value();
-    if (positional) {
-        for (qsizetype i = 0; i < positional->size(); ++i)
-            query.bindValue(static_cast<int>(i), storable(positional->at(i)));
-    }
-    if (named) {
-        for (auto it = named->cbegin(); it != named->cend(); ++it)
-            query.bindValue(normalisedPlaceholder(it.key()), storable(it.value()));
-    }
+    bindValues(query, positional, named);
     if (!query.exec()) {
         const QSqlError error = query.lastError();
         query.finish();
