@@ -146,6 +146,14 @@ qint64 creationFromEntryId(const QString &entryId, qint64 fallback)
     return msecs;
 }
 
+// A located message's times: delivery from its file's time of last change, creation from its
+// entry id (or the delivery time when the id does not say).
+void setMessageTimes(MessageLocation &where, const timespec &changed)
+{
+    where.deliveryMsecs = qint64(changed.tv_sec) * 1000 + changed.tv_nsec / 1000000;
+    where.creationMsecs = creationFromEntryId(where.entryId, where.deliveryMsecs);
+}
+
 bool isAsciiDigit(QChar c)
 {
     return c.unicode() >= '0' && c.unicode() <= '9';
@@ -320,8 +328,7 @@ Status scanMessages(const QString &folderDir, bool inCur, const QStringList &fol
             continue;
         where.folder = folder;
         where.fileName = sub + name;
-        where.deliveryMsecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        where.creationMsecs = creationFromEntryId(where.entryId, where.deliveryMsecs);
+        setMessageTimes(where, st.st_mtim);
         out.append(where);
     }
     return {};
@@ -515,6 +522,20 @@ QString stagingPath(const QString &dir, const QString &name)
     return dir + QLatin1Char('/') + name + QLatin1Char('.') + MaildirBackend::newUniqueName();
 }
 
+// Puts text in the store's own file dir/name: written under another name and renamed over it, so
+// that a reader sees the old text or the new, and a link in its place is replaced, never written
+// through. Dated now; flushed to the disk unless flush is false (a file that is only a hint).
+// Nothing is written when the store cannot be written: the file is only a help to later readers.
+void replaceStoreFile(const QString &dir, const QString &name, const QByteArray &text, bool flush)
+{
+    const QString staging = stagingPath(dir, name);
+    NewFile file;
+    if (file.open(staging, 0666) != 0 || file.write(text) != 0 || file.finish({0, UTIME_NOW}, flush) != 0)
+        return;
+    if (::rename(native(staging).constData(), native(dir + QLatin1Char('/') + name).constData()) != 0)
+        ::unlink(native(staging).constData());
+}
+
 // Removes the copies of dir/name that a killed program left beside it: those an hour old or more,
 // as no program takes that long between writing one and renaming it.
 void removeStaleStaging(const QString &dir, const QString &name)
@@ -538,16 +559,8 @@ void writeFolderState(const QString &folderDir, const FolderState &state)
     text += QByteArray::number(state.newChanged) + '\n' + QByteArray::number(state.curChanged) + '\n'
             + QByteArray::number(state.count) + '\n' + state.newestFile.toUtf8().toPercentEncoding() + '\n'
             + QByteArray::number(state.newestDelivery) + "\nend\n";
-    // Written beside it and renamed over it: a reader sees the old state or the new one, and a
-    // link in its place is replaced, never written through. The file is dated now: its time tells
-    // whether the folder times it holds had settled when it was written.
-    const QString target = folderDir + QLatin1Char('/') + kFolderStateName;
-    const QString staging = stagingPath(folderDir, kFolderStateName);
-    NewFile file;
-    if (file.open(staging, 0666) != 0 || file.write(text) != 0 || file.finish({0, UTIME_NOW}) != 0)
-        return;
-    if (::rename(native(staging).constData(), native(target).constData()) != 0)
-        ::unlink(native(staging).constData());
+    // Dated now: its time tells whether the folder times it holds had settled when it was written.
+    replaceStoreFile(folderDir, kFolderStateName, text, true);
 }
 
 // The lookup hints' file at the store's root: a header line, one line per message (its folder's
@@ -856,8 +869,7 @@ Result<MessageLocation> MaildirBackend::findMessage(const QString &givenId)
         struct stat st {};
         const QString path = folderPath(where.folder) + QLatin1Char('/') + where.fileName;
         if (::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-            where.deliveryMsecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-            where.creationMsecs = creationFromEntryId(where.entryId, where.deliveryMsecs);
+            setMessageTimes(where, st.st_mtim);
             remember(where);
             noteHint(where);
             return where;
@@ -924,8 +936,7 @@ std::optional<MessageLocation> MaildirBackend::hintedLocation(const QString &ent
         forgetHint(entryId);
         return std::nullopt;
     }
-    where.deliveryMsecs = qint64(changed->tv_sec) * 1000 + changed->tv_nsec / 1000000;
-    where.creationMsecs = creationFromEntryId(where.entryId, where.deliveryMsecs);
+    setMessageTimes(where, *changed);
     return where;
 }
 
@@ -961,15 +972,9 @@ void MaildirBackend::saveHints()
         text += parts.join('/') + '\t' + where.fileName.toUtf8().toPercentEncoding() + '\n';
     }
     text += "end\n";
-    // Written beside it and renamed over it, as the folder state is; a hint needs no flush.
-    const QString target = m_root + QLatin1Char('/') + kLookupHintsName;
+    // The store's root has no tmp/: copies a killed program left beside the file go first.
     removeStaleStaging(m_root, kLookupHintsName);
-    const QString staging = stagingPath(m_root, kLookupHintsName);
-    NewFile file;
-    if (file.open(staging, 0666) != 0 || file.write(text) != 0 || file.finish({0, UTIME_NOW}, false) != 0)
-        return;
-    if (::rename(native(staging).constData(), native(target).constData()) != 0)
-        ::unlink(native(staging).constData());
+    replaceStoreFile(m_root, kLookupHintsName, text, false);
 }
 
 Result<QString> MaildirBackend::currentFile(MessageLocation &where)
