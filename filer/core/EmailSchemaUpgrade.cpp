@@ -219,15 +219,17 @@ const NewField kNewFields[] = {
 };
 
 const QString kMessageIdIndex = QStringLiteral("OutlookMsgUniqueID");
-// The e-mails of a mailbox by filing status, which the agent counts and files from.
-const QString kFilingIndex = QStringLiteral("EmailFiling");
 
-struct PerEmailIndex {
+struct PlainIndex {
     const char *table;
     const char *index;
     const char *fields;
 };
-const PerEmailIndex kPerEmailIndexes[] = {
+// The indexes that are not unique: the e-mails of a mailbox by filing status, which the agent
+// counts and files from, and the rows filing one e-mail reads by that e-mail, whatever the size of
+// the mailbox.
+const PlainIndex kPlainIndexes[] = {
+    {"Email", "EmailFiling", "MailboxID;FiledStatusID"},
     {"Email", "EmailDocFile", "EmailDocFileName"},
     {"EmailFile", "EmailFileEmail", "EmailID"},
     {"EmailCompanyContact", "EmailCompanyContactEmail", "EmailID"},
@@ -272,10 +274,7 @@ bool addIndexesStep(Database &db)
         const QString email = QStringLiteral("Email");
         if (Result<bool> made = addIndex(db, email, kMessageIdIndex, kMessageIdIndex, true); !made)
             return indexFailure(email, kMessageIdIndex, made.errorText());
-        if (Result<bool> made = addIndex(db, email, kFilingIndex, QStringLiteral("MailboxID;FiledStatusID"), false); !made)
-            return indexFailure(email, kFilingIndex, made.errorText());
-        // Filing one e-mail reads these by the e-mail, whatever the size of the mailbox.
-        for (const auto &[table, index, fields] : kPerEmailIndexes) {
+        for (const auto &[table, index, fields] : kPlainIndexes) {
             const QString tableName = QString::fromLatin1(table);
             const QString indexName = QString::fromLatin1(index);
             if (Result<bool> made = addIndex(db, tableName, indexName, QString::fromLatin1(fields), false); !made)
