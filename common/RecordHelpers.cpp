@@ -99,19 +99,21 @@ QVariant findValueOn(zym::Database *database, const QString &source, const QStri
         ShowErr(kNotOpen);
         return QVariant();
     }
-    // The source is opened first; only a source that cannot be read is reported.
-    if (const zym::Result<QStringList> readable = zym::sourceFields(*database, findSource(source)); !readable) {
-        ShowErr(readable.errorText());
+    // Only a source that cannot be read is reported; a lookup that succeeds has read it.
+    const auto reportUnreadable = [&] {
+        const zym::Result<QStringList> readable = zym::sourceFields(*database, findSource(source));
+        if (!readable)
+            ShowErr(readable.errorText());
         return QVariant();
-    }
+    };
     // The empty test comes before the trimming, so blanks alone look for an empty text.
     if (keyValue.isEmpty())
-        return QVariant();
+        return reportUnreadable();
     QString key = trimKey ? keyValue.trimmed() : keyValue;
     if (key.isNull())
         key = QStringLiteral("");
     const zym::Result<QVariant> found = zym::findFirst(*database, findSource(source), resultField, key, keyField);
-    return found ? found.value() : QVariant();
+    return found ? found.value() : reportUnreadable();
 }
 
 QVariant find2(zym::Database *database, const QString &source, const QString &resultField, const QVariant &keyValue,

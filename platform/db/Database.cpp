@@ -217,6 +217,71 @@ void bindValues(QSqlQuery &query, const QVariantList *positional, const QVariant
     }
 }
 
+// Whether a value is stored as NULL: an invalid or null variant, a null text or byte array.
+bool isNullBind(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(value.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+// Binds one value the way Qt's driver does for the statements it runs, so that a value is stored
+// and compared alike whichever way a statement goes.
+int bindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &given)
+{
+    const QVariant value = storable(given);
+    if (isNullBind(value))
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob64(statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                   SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, index, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    default: {
+        const QString text = value.toString();
+        return sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// A column of the current row as Qt's driver gives it: whole numbers as qlonglong, Null as a null text.
+QVariant sqliteColumnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(statement, column));
+        return QVariant(QString(text, sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar))));
+    }
+    }
+}
+
 } // namespace
 
 struct Database::Impl {
@@ -234,9 +299,21 @@ struct Database::Impl {
     QHash<QString, QSqlQuery> keptStatements;
     // The last query whose columns are not fixed by its text, prepared afresh for each run.
     QSqlQuery lastRead;
+    // Queries with values by position, kept prepared under their text and run on SQLite's own
+    // interface (readRows). Each is reset once read.
+    QHash<QString, sqlite3_stmt *> readStatements;
+
+    void dropReadStatements()
+    {
+        for (sqlite3_stmt *statement : std::as_const(readStatements))
+            sqlite3_finalize(statement);
+        readStatements.clear();
+    }
 
     ~Impl()
     {
+        // Statements of the connection go before it is closed, or SQLite keeps it open.
+        dropReadStatements();
         keptStatements.clear();
         lastRead = QSqlQuery();
         // The QSqlDatabase copy has to go before the connection can be removed by name.
@@ -451,9 +528,74 @@ Result<QList<QVariantMap>> Database::collectRows(Result<QSqlQuery *> ran)
     return rows;
 }
 
+Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariantList &binds, QVariant *firstValue)
+{
+    if (!m_impl)
+        return notOpen().error();
+    sqlite3 *handle = m_impl->handle;
+    const auto failed = [handle](int code) {
+        DbErrorKind kind = dbErrorKindFromSqlite(sqlite3_extended_errcode(handle));
+        if (kind == DbErrorKind::None)
+            kind = dbErrorKindFromSqlite(code);
+        return makeDbError(kind == DbErrorKind::None ? DbErrorKind::Other : kind, QString::fromUtf8(sqlite3_errmsg(handle)));
+    };
+    sqlite3_stmt *statement = m_impl->readStatements.value(sql);
+    if (!statement) {
+        if (m_impl->readStatements.size() >= kKeptStatements)
+            m_impl->dropReadStatements();
+        const void *tail = nullptr;
+        const int prepared = sqlite3_prepare16_v3(handle, sql.utf16(), static_cast<int>(sql.size() * sizeof(QChar)),
+                                                  SQLITE_PREPARE_PERSISTENT, &statement, &tail);
+        if (prepared != SQLITE_OK)
+            return failed(prepared);
+        const qsizetype used = (static_cast<const QChar *>(tail) - sql.constData());
+        if (!QStringView(sql).mid(used).trimmed().isEmpty()) {
+            sqlite3_finalize(statement);
+            return makeDbError(DbErrorKind::Other, QStringLiteral("Unable to execute multiple statements at a time"));
+        }
+        if (!statement)
+            return QList<QVariantMap>();
+        m_impl->readStatements.insert(sql, statement);
+    }
+    // Reset however the run ends, so that the statement holds no lock until its next run.
+    const auto reset = qScopeGuard([statement] {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    });
+    if (!binds.isEmpty() && binds.size() != sqlite3_bind_parameter_count(statement))
+        return makeDbError(DbErrorKind::Other, QStringLiteral("Parameter count mismatch"));
+    for (qsizetype i = 0; i < binds.size(); ++i) {
+        if (const int bound = bindSqliteValue(statement, static_cast<int>(i + 1), binds.at(i)); bound != SQLITE_OK)
+            return failed(bound);
+    }
+    QList<QVariantMap> rows;
+    QStringList names;
+    int code = SQLITE_OK;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (firstValue) {
+            *firstValue = sqlite3_column_count(statement) > 0 ? sqliteColumnValue(statement, 0) : QVariant();
+            return rows;
+        }
+        // The columns are read after the first step: a step that finds the table changed prepares
+        // the statement again, with the columns the table has now.
+        if (names.isEmpty()) {
+            for (int column = 0; column < sqlite3_column_count(statement); ++column)
+                names << QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(statement, column)))
+                             .remove(QLatin1Char('"'));
+        }
+        QVariantMap row;
+        for (int column = 0; column < names.size(); ++column)
+            row.insert(names.at(column), sqliteColumnValue(statement, column));
+        rows << row;
+    }
+    if (code != SQLITE_DONE)
+        return failed(code);
+    return rows;
+}
+
 Result<QList<QVariantMap>> Database::query(const QString &sql, const QVariantList &binds)
 {
-    return collectRows(runRead(sql, &binds, nullptr));
+    return readRows(sql, binds);
 }
 
 Result<QList<QVariantMap>> Database::query(const QString &sql, const QVariantMap &binds)
@@ -476,7 +618,10 @@ Result<QVariant> Database::firstValue(Result<QSqlQuery *> ran)
 
 Result<QVariant> Database::queryValue(const QString &sql, const QVariantList &binds)
 {
-    return firstValue(runRead(sql, &binds, nullptr));
+    QVariant value;
+    if (Result<QList<QVariantMap>> read = readRows(sql, binds, &value); !read)
+        return read.error();
+    return value;
 }
 
 Result<QVariant> Database::queryValue(const QString &sql, const QVariantMap &binds)
