@@ -650,6 +650,11 @@ qint64 Database::lastInsertId() const
     return m_impl ? static_cast<qint64>(sqlite3_last_insert_rowid(m_impl->handle)) : 0;
 }
 
+qint64 Database::changeCount() const
+{
+    return m_impl ? static_cast<qint64>(sqlite3_total_changes64(m_impl->handle)) : 0;
+}
+
 Status Database::executeScript(const QString &sql)
 {
     if (!m_impl)

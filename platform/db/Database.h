@@ -97,6 +97,9 @@ public:
 
     // The rowid of the last row inserted on this connection.
     qint64 lastInsertId() const;
+    // How many rows this connection has inserted, changed or deleted since it opened, in any file
+    // it reaches: two equal counts mean it wrote no row in between.
+    qint64 changeCount() const;
 
     // Runs several statements separated by ";" (a schema file with tables, triggers and views).
     // Takes no parameters, so only for our own SQL. Statements before a failing one stay done
