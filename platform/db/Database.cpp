@@ -293,15 +293,17 @@ struct Database::Impl {
     // Ids of the open Transaction guards, outermost first; a guard is live while its id is here.
     QList<quint64> transactionIds;
     quint64 nextTransactionId = 0;
-    // Statements kept prepared under their text (those that change rows and those whose rows are
-    // read whole): a run that reads and writes thousands of rows with a few statements parses each
-    // of them once. Each is reset after its run, so that none holds a lock in between.
+    // Queries with named values whose columns their text fixes, kept prepared under their text on
+    // Qt's driver; each is reset after its run, so that none holds a lock in between.
     QHash<QString, QSqlQuery> keptStatements;
     // The last query whose columns are not fixed by its text, prepared afresh for each run.
     QSqlQuery lastRead;
-    // Queries with values by position, kept prepared under their text and run on SQLite's own
-    // interface (readRows). Each is reset once read.
+    // Statements with values by position (queries, row changes, transaction control), kept
+    // prepared under their text and run on SQLite's own interface (readRows): a run that reads and
+    // writes thousands of rows with a few statements parses each of them once. Each is reset once
+    // run, so that none holds a lock in between; running counts the runs under way.
     QHash<QString, sqlite3_stmt *> readStatements;
+    int running = 0;
 
     void dropReadStatements()
     {
@@ -466,7 +468,7 @@ Result<QSqlQuery *> Database::runRead(const QString &sql, const QVariantList *po
 
 Status Database::runPlain(const QString &sql)
 {
-    Result<QSqlQuery> ran = run(sql, nullptr, nullptr);
+    Result<QList<QVariantMap>> ran = readRows(sql, {});
     if (!ran)
         return ran.error();
     return {};
@@ -481,11 +483,8 @@ Result<qint64> Database::runCounted(const QString &sql, const QVariantList *posi
     // whether this statement changed any rows at all.
     const sqlite3_int64 totalBefore = sqlite3_total_changes64(m_impl->handle);
     if (positional && isRowChange(sql)) {
-        Result<QSqlQuery *> kept = runKept(sql, positional, nullptr);
-        if (!kept)
+        if (Result<QList<QVariantMap>> kept = readRows(sql, *positional); !kept)
             return kept.error();
-        // Reset, so that the kept statement holds no lock until its next run.
-        kept.value()->finish();
         if (sqlite3_total_changes64(m_impl->handle) == totalBefore)
             return qint64(0);
         return qint64(sqlite3_changes64(m_impl->handle));
@@ -541,7 +540,8 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
     };
     sqlite3_stmt *statement = m_impl->readStatements.value(sql);
     if (!statement) {
-        if (m_impl->readStatements.size() >= kKeptStatements)
+        // Not while a statement runs: an SQL function that runs a statement of its own is inside one.
+        if (m_impl->readStatements.size() >= kKeptStatements && m_impl->running == 0)
             m_impl->dropReadStatements();
         const void *tail = nullptr;
         const int prepared = sqlite3_prepare16_v3(handle, sql.utf16(), static_cast<int>(sql.size() * sizeof(QChar)),
@@ -558,9 +558,11 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
         m_impl->readStatements.insert(sql, statement);
     }
     // Reset however the run ends, so that the statement holds no lock until its next run.
-    const auto reset = qScopeGuard([statement] {
+    ++m_impl->running;
+    const auto reset = qScopeGuard([this, statement] {
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
+        --m_impl->running;
     });
     if (!binds.isEmpty() && binds.size() != sqlite3_bind_parameter_count(statement))
         return makeDbError(DbErrorKind::Other, QStringLiteral("Parameter count mismatch"));

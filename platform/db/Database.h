@@ -138,8 +138,9 @@ private:
     Result<QSqlQuery *> runKept(const QString &sql, const QVariantList *positional, const QVariantMap *named);
     // Runs a query, on a kept statement where its columns are fixed by its text.
     Result<QSqlQuery *> runRead(const QString &sql, const QVariantList *positional, const QVariantMap *named);
-    // Runs a query with values by position on a statement kept prepared for its text, through
-    // SQLite's own interface; with firstValue, stops at the first row and gives its first column.
+    // Runs a statement with values by position on a statement kept prepared for its text, through
+    // SQLite's own interface, and gives its rows; with firstValue, stops at the first row and gives
+    // its first column.
     Result<QList<QVariantMap>> readRows(const QString &sql, const QVariantList &binds, QVariant *firstValue = nullptr);
     Result<QList<QVariantMap>> collectRows(Result<QSqlQuery *> ran);
     Result<QVariant> firstValue(Result<QSqlQuery *> ran);
