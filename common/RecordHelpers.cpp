@@ -161,7 +161,7 @@ QVariant findValueOn(zym::Database *database, const QString &source, const QStri
     QString key = trimKey ? keyValue.trimmed() : keyValue;
     if (key.isNull())
         key = QStringLiteral("");
-    const zym::Result<QVariant> found = zym::findFirst(*database, findSource(source), resultField, key, keyField);
+    const zym::Result<QVariant> found = findOn(database, source, resultField, key, keyField);
     return found ? found.value() : reportUnreadable();
 }
 
