@@ -217,6 +217,16 @@ void bindValues(QSqlQuery &query, const QVariantList *positional, const QVariant
     }
 }
 
+// The error of a failed SQLite call with its text: the kind from the connection's extended code,
+// else from the call's own.
+Error sqliteError(sqlite3 *handle, int code, const QString &text)
+{
+    DbErrorKind kind = dbErrorKindFromSqlite(sqlite3_extended_errcode(handle));
+    if (kind == DbErrorKind::None)
+        kind = dbErrorKindFromSqlite(code);
+    return makeDbError(kind == DbErrorKind::None ? DbErrorKind::Other : kind, text);
+}
+
 // Whether a value is stored as NULL: an invalid or null variant, a null text or byte array.
 bool isNullBind(const QVariant &value)
 {
@@ -532,12 +542,7 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
     if (!m_impl)
         return notOpen().error();
     sqlite3 *handle = m_impl->handle;
-    const auto failed = [handle](int code) {
-        DbErrorKind kind = dbErrorKindFromSqlite(sqlite3_extended_errcode(handle));
-        if (kind == DbErrorKind::None)
-            kind = dbErrorKindFromSqlite(code);
-        return makeDbError(kind == DbErrorKind::None ? DbErrorKind::Other : kind, QString::fromUtf8(sqlite3_errmsg(handle)));
-    };
+    const auto failed = [handle](int code) { return sqliteError(handle, code, QString::fromUtf8(sqlite3_errmsg(handle))); };
     sqlite3_stmt *statement = m_impl->readStatements.value(sql);
     if (!statement) {
         // Not while a statement runs: an SQL function that runs a statement of its own is inside one.
@@ -668,10 +673,7 @@ Status Database::executeScript(const QString &sql)
         return {};
     const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(code));
     sqlite3_free(message);
-    DbErrorKind kind = dbErrorKindFromSqlite(sqlite3_extended_errcode(m_impl->handle));
-    if (kind == DbErrorKind::None)
-        kind = dbErrorKindFromSqlite(code);
-    return makeDbError(kind == DbErrorKind::None ? DbErrorKind::Other : kind, text);
+    return sqliteError(m_impl->handle, code, text);
 }
 
 Status Database::attach(const QString &schemaName, const QString &path)
