@@ -311,6 +311,23 @@ Result<QVariant> findFirst(Database &database, const QString &source, const QStr
     const Result<QString> query = sourceQuery(source);
     if (!query)
         return query.error();
+    // The row's one field by a statement that names it, which the database keeps prepared. A read
+    // that succeeds shows the source and both fields there; any failure goes the way below, which
+    // tells what is wrong, unless the file is held by another program (waiting twice tells nothing).
+    if (keyValue.isValid() && !keyValue.isNull() && isSqlName(keyField) && isSqlName(resultField)) {
+        Result<QList<QVariantMap>> rows = database.query(
+            QStringLiteral("SELECT zym_source.[%3] FROM (%1) AS zym_source WHERE zym_source.[%2] = ? LIMIT 1")
+                .arg(query.value(), keyField, resultField),
+            {keyValue});
+        if (rows) {
+            if (rows.value().isEmpty())
+                return QVariant();
+            const QVariant value = rows.value().first().cbegin().value();
+            return value.isNull() ? nullValue() : value;
+        }
+        if (dbErrorKind(rows.error()) == DbErrorKind::FileLocked)
+            return rows.error();
+    }
     // The source is opened before anything else, so a source that cannot be read is reported
     // whatever the key.
     const Result<QStringList> fields = queryFields(database, query.value());

@@ -9,6 +9,8 @@
 #include "common/WriteScope.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 namespace {
@@ -24,12 +26,59 @@ QString findSource(const QString &source)
     return source.contains(QLatin1String("qaCompanyContact")) ? zym::companyContactQuery() : source;
 }
 
+// The open MainLookupMemo's lookups: what each found, the tables of the main file, and the main
+// handle's count of changed rows when they were read.
+struct LookupMemory {
+    zym::Database *main = nullptr;
+    qint64 changes = 0;
+    bool tablesRead = false;
+    QSet<QString> tables;
+    QHash<QString, QVariant> found;
+};
+
+LookupMemory *g_lookupMemory = nullptr;
+
+// The memory for a lookup in source on database; nullptr when it is not one to remember: no memo
+// open, another handle, or a source that is not one of the main file's own tables (an attached
+// file's table may be written through another handle meanwhile).
+LookupMemory *memoryFor(zym::Database *database, const QString &source)
+{
+    LookupMemory *memory = g_lookupMemory;
+    if (!memory || database != CurrentDB_Lookup())
+        return nullptr;
+    if (memory->main != database || memory->changes != database->changeCount()) {
+        memory->main = database;
+        memory->changes = database->changeCount();
+        memory->found.clear();
+    }
+    if (!memory->tablesRead) {
+        const zym::Result<QList<QVariantMap>> tables =
+            database->query(QStringLiteral("SELECT name FROM main.sqlite_schema WHERE type = 'table'"));
+        if (!tables)
+            return nullptr;
+        for (const QVariantMap &table : tables.value())
+            memory->tables.insert(table.value(QStringLiteral("name")).toString().toLower());
+        memory->tablesRead = true;
+    }
+    return memory->tables.contains(source.toLower()) ? memory : nullptr;
+}
+
 zym::Result<QVariant> findOn(zym::Database *database, const QString &source, const QString &resultField,
                              const QVariant &keyValue, const QString &keyField)
 {
     if (!database)
         return zym::makeError(kNotOpen);
-    return zym::findFirst(*database, findSource(source), resultField, keyValue, keyField);
+    LookupMemory *memory = memoryFor(database, source);
+    if (!memory)
+        return zym::findFirst(*database, findSource(source), resultField, keyValue, keyField);
+    const QString key = source.toLower() + QChar(0x1f) + resultField.toLower() + QChar(0x1f) + keyField.toLower() +
+                        QChar(0x1f) + QString::number(keyValue.typeId()) + QChar(0x1f) + keyValue.toString();
+    if (const auto known = memory->found.constFind(key); known != memory->found.cend())
+        return known.value();
+    zym::Result<QVariant> found = zym::findFirst(*database, findSource(source), resultField, keyValue, keyField);
+    if (found)
+        memory->found.insert(key, found.value());
+    return found;
 }
 
 QVariant fieldOf(const QVariantMap &row, const QString &field, bool *found)
@@ -99,19 +148,21 @@ QVariant findValueOn(zym::Database *database, const QString &source, const QStri
         ShowErr(kNotOpen);
         return QVariant();
     }
-    // The source is opened first; only a source that cannot be read is reported.
-    if (const zym::Result<QStringList> readable = zym::sourceFields(*database, findSource(source)); !readable) {
-        ShowErr(readable.errorText());
+    // Only a source that cannot be read is reported; a lookup that succeeds has read it.
+    const auto reportUnreadable = [&] {
+        const zym::Result<QStringList> readable = zym::sourceFields(*database, findSource(source));
+        if (!readable)
+            ShowErr(readable.errorText());
         return QVariant();
-    }
+    };
     // The empty test comes before the trimming, so blanks alone look for an empty text.
     if (keyValue.isEmpty())
-        return QVariant();
+        return reportUnreadable();
     QString key = trimKey ? keyValue.trimmed() : keyValue;
     if (key.isNull())
         key = QStringLiteral("");
-    const zym::Result<QVariant> found = zym::findFirst(*database, findSource(source), resultField, key, keyField);
-    return found ? found.value() : QVariant();
+    const zym::Result<QVariant> found = findOn(database, source, resultField, key, keyField);
+    return found ? found.value() : reportUnreadable();
 }
 
 QVariant find2(zym::Database *database, const QString &source, const QString &resultField, const QVariant &keyValue,
@@ -127,6 +178,24 @@ QVariant find2(zym::Database *database, const QString &source, const QString &re
 }
 
 } // namespace
+
+namespace zym {
+
+MainLookupMemo::MainLookupMemo() : m_first(!g_lookupMemory)
+{
+    if (m_first)
+        g_lookupMemory = new LookupMemory;
+}
+
+MainLookupMemo::~MainLookupMemo()
+{
+    if (!m_first)
+        return;
+    delete g_lookupMemory;
+    g_lookupMemory = nullptr;
+}
+
+} // namespace zym
 
 qint64 rstRecord_Append(const QString &table, const QString &keyField, bool autoNumbered, const QString &textField,
                         const QString &textValue, const QString &numberField1, qint64 numberValue1,

@@ -95,6 +95,26 @@ QVariant Getf_Find_EmailDB(const QString &source, const QString &resultField, co
 QVariant Getf_Find_MailboxDB(const QString &source, const QString &resultField, const QVariant &keyValue,
                              const QString &keyField);
 
+namespace zym {
+
+// While one is open, the lookups of one field by key in the main data file's own tables (Getf_Find
+// and its kin on CurrentDB) remember what they found, until the main handle changes a row or the
+// memo closes: a batch of filings looks up the same companies, contacts and groups again and
+// again. A change another program makes to those rows meanwhile is seen from the next memo on.
+// A memo opened while another is open adds nothing to it and ends nothing.
+class MainLookupMemo {
+public:
+    MainLookupMemo();
+    ~MainLookupMemo();
+    MainLookupMemo(const MainLookupMemo &) = delete;
+    MainLookupMemo &operator=(const MainLookupMemo &) = delete;
+
+private:
+    bool m_first = false;
+};
+
+} // namespace zym
+
 // The number of rows of a table or query text; 0 on a reported failure.
 qint64 Getf_RecordCount(const QString &source);
 qint64 Getf_RecordCount_DB(zym::Database *database, const QString &source);

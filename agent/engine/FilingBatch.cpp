@@ -4,6 +4,7 @@
 #include "agent/core/AgentDataFiles.h"
 #include "agent/engine/FileOne.h"
 #include "common/Messages.h"
+#include "common/RecordHelpers.h"
 #include "common/WriteScope.h"
 #include "platform/db/Database.h"
 #include "platform/files/FileOps.h"
@@ -32,6 +33,7 @@ FilingBatch::~FilingBatch()
 {
     (void)commit();
     m_scope.reset();
+    m_lookups.reset();
     g_open = nullptr;
 }
 
@@ -39,6 +41,7 @@ FilingBatch *FilingBatch::current() { return g_open; }
 
 void FilingBatch::begin()
 {
+    m_lookups = std::make_unique<MainLookupMemo>();
     m_scope = std::make_unique<WriteScope>(m_email);
     m_age.start();
     m_emails = 0;
@@ -101,6 +104,7 @@ Status FilingBatch::commit()
                     .arg(saved.errorText()));
     // A failed batch is rolled back whole; its plans stay for the next run.
     m_scope.reset();
+    m_lookups.reset();
     m_plans.clear();
     m_folders.clear();
     m_jobContacts.clear();

@@ -13,13 +13,15 @@
 namespace zym {
 
 class Database;
+class MainLookupMemo;
 class WriteScope;
 
 // While a batch is open, everything filing writes goes through the e-mail data file's handle
 // inside one transaction: the e-mail rows, and the action data file's rows through its attached
 // schema. Each e-mail's own writes stay savepoints or single statements, so an e-mail that fails
 // undoes only its own part. The transaction commits once the batch holds kMostEmails e-mails or
-// has been open kMostMilliseconds, so the filer's users never wait long for the files.
+// has been open kMostMilliseconds, so the filer's users never wait long for the files. The
+// companies, contacts and groups the filings look up are read once per batch (MainLookupMemo).
 //
 // Before the commit names them, the files that the e-mails moved and their filing plans are
 // flushed to the disk with one flush per file system; the plans are deleted only after the
@@ -62,6 +64,7 @@ private:
 
     Database &m_email;
     std::unique_ptr<WriteScope> m_scope;
+    std::unique_ptr<MainLookupMemo> m_lookups;
     QElapsedTimer m_age;
     int m_emails = 0;
     QStringList m_plans;

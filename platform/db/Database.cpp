@@ -217,6 +217,81 @@ void bindValues(QSqlQuery &query, const QVariantList *positional, const QVariant
     }
 }
 
+// The error of a failed SQLite call with its text: the kind from the connection's extended code,
+// else from the call's own.
+Error sqliteError(sqlite3 *handle, int code, const QString &text)
+{
+    DbErrorKind kind = dbErrorKindFromSqlite(sqlite3_extended_errcode(handle));
+    if (kind == DbErrorKind::None)
+        kind = dbErrorKindFromSqlite(code);
+    return makeDbError(kind == DbErrorKind::None ? DbErrorKind::Other : kind, text);
+}
+
+// Whether a value is stored as NULL: an invalid or null variant, a null text or byte array.
+bool isNullBind(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(value.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+// Binds one value the way Qt's driver does for the statements it runs, so that a value is stored
+// and compared alike whichever way a statement goes.
+int bindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &given)
+{
+    const QVariant value = storable(given);
+    if (isNullBind(value))
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob64(statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                   SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, index, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    default: {
+        const QString text = value.toString();
+        return sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// A column of the current row as Qt's driver gives it: whole numbers as qlonglong, Null as a null text.
+QVariant sqliteColumnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(statement, column));
+        return QVariant(QString(text, sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar))));
+    }
+    }
+}
+
 } // namespace
 
 struct Database::Impl {
@@ -228,15 +303,29 @@ struct Database::Impl {
     // Ids of the open Transaction guards, outermost first; a guard is live while its id is here.
     QList<quint64> transactionIds;
     quint64 nextTransactionId = 0;
-    // Statements kept prepared under their text (those that change rows and those whose rows are
-    // read whole): a run that reads and writes thousands of rows with a few statements parses each
-    // of them once. Each is reset after its run, so that none holds a lock in between.
+    // Queries with named values whose columns their text fixes, kept prepared under their text on
+    // Qt's driver; each is reset after its run, so that none holds a lock in between.
     QHash<QString, QSqlQuery> keptStatements;
     // The last query whose columns are not fixed by its text, prepared afresh for each run.
     QSqlQuery lastRead;
+    // Statements with values by position (queries, row changes, transaction control), kept
+    // prepared under their text and run on SQLite's own interface (readRows): a run that reads and
+    // writes thousands of rows with a few statements parses each of them once. Each is reset once
+    // run, so that none holds a lock in between; running counts the runs under way.
+    QHash<QString, sqlite3_stmt *> readStatements;
+    int running = 0;
+
+    void dropReadStatements()
+    {
+        for (sqlite3_stmt *statement : std::as_const(readStatements))
+            sqlite3_finalize(statement);
+        readStatements.clear();
+    }
 
     ~Impl()
     {
+        // Statements of the connection go before it is closed, or SQLite keeps it open.
+        dropReadStatements();
         keptStatements.clear();
         lastRead = QSqlQuery();
         // The QSqlDatabase copy has to go before the connection can be removed by name.
@@ -389,7 +478,7 @@ Result<QSqlQuery *> Database::runRead(const QString &sql, const QVariantList *po
 
 Status Database::runPlain(const QString &sql)
 {
-    Result<QSqlQuery> ran = run(sql, nullptr, nullptr);
+    Result<QList<QVariantMap>> ran = readRows(sql, {});
     if (!ran)
         return ran.error();
     return {};
@@ -404,11 +493,8 @@ Result<qint64> Database::runCounted(const QString &sql, const QVariantList *posi
     // whether this statement changed any rows at all.
     const sqlite3_int64 totalBefore = sqlite3_total_changes64(m_impl->handle);
     if (positional && isRowChange(sql)) {
-        Result<QSqlQuery *> kept = runKept(sql, positional, nullptr);
-        if (!kept)
+        if (Result<QList<QVariantMap>> kept = readRows(sql, *positional); !kept)
             return kept.error();
-        // Reset, so that the kept statement holds no lock until its next run.
-        kept.value()->finish();
         if (sqlite3_total_changes64(m_impl->handle) == totalBefore)
             return qint64(0);
         return qint64(sqlite3_changes64(m_impl->handle));
@@ -451,9 +537,72 @@ Result<QList<QVariantMap>> Database::collectRows(Result<QSqlQuery *> ran)
     return rows;
 }
 
+Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariantList &binds, QVariant *firstValue)
+{
+    if (!m_impl)
+        return notOpen().error();
+    sqlite3 *handle = m_impl->handle;
+    const auto failed = [handle](int code) { return sqliteError(handle, code, QString::fromUtf8(sqlite3_errmsg(handle))); };
+    sqlite3_stmt *statement = m_impl->readStatements.value(sql);
+    if (!statement) {
+        // Not while a statement runs: an SQL function that runs a statement of its own is inside one.
+        if (m_impl->readStatements.size() >= kKeptStatements && m_impl->running == 0)
+            m_impl->dropReadStatements();
+        const void *tail = nullptr;
+        const int prepared = sqlite3_prepare16_v3(handle, sql.utf16(), static_cast<int>(sql.size() * sizeof(QChar)),
+                                                  SQLITE_PREPARE_PERSISTENT, &statement, &tail);
+        if (prepared != SQLITE_OK)
+            return failed(prepared);
+        const qsizetype used = (static_cast<const QChar *>(tail) - sql.constData());
+        if (!QStringView(sql).mid(used).trimmed().isEmpty()) {
+            sqlite3_finalize(statement);
+            return makeDbError(DbErrorKind::Other, QStringLiteral("Unable to execute multiple statements at a time"));
+        }
+        if (!statement)
+            return QList<QVariantMap>();
+        m_impl->readStatements.insert(sql, statement);
+    }
+    // Reset however the run ends, so that the statement holds no lock until its next run.
+    ++m_impl->running;
+    const auto reset = qScopeGuard([this, statement] {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        --m_impl->running;
+    });
+    if (!binds.isEmpty() && binds.size() != sqlite3_bind_parameter_count(statement))
+        return makeDbError(DbErrorKind::Other, QStringLiteral("Parameter count mismatch"));
+    for (qsizetype i = 0; i < binds.size(); ++i) {
+        if (const int bound = bindSqliteValue(statement, static_cast<int>(i + 1), binds.at(i)); bound != SQLITE_OK)
+            return failed(bound);
+    }
+    QList<QVariantMap> rows;
+    QStringList names;
+    int code = SQLITE_OK;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (firstValue) {
+            *firstValue = sqlite3_column_count(statement) > 0 ? sqliteColumnValue(statement, 0) : QVariant();
+            return rows;
+        }
+        // The columns are read after the first step: a step that finds the table changed prepares
+        // the statement again, with the columns the table has now.
+        if (names.isEmpty()) {
+            for (int column = 0; column < sqlite3_column_count(statement); ++column)
+                names << QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(statement, column)))
+                             .remove(QLatin1Char('"'));
+        }
+        QVariantMap row;
+        for (int column = 0; column < names.size(); ++column)
+            row.insert(names.at(column), sqliteColumnValue(statement, column));
+        rows << row;
+    }
+    if (code != SQLITE_DONE)
+        return failed(code);
+    return rows;
+}
+
 Result<QList<QVariantMap>> Database::query(const QString &sql, const QVariantList &binds)
 {
-    return collectRows(runRead(sql, &binds, nullptr));
+    return readRows(sql, binds);
 }
 
 Result<QList<QVariantMap>> Database::query(const QString &sql, const QVariantMap &binds)
@@ -476,7 +625,10 @@ Result<QVariant> Database::firstValue(Result<QSqlQuery *> ran)
 
 Result<QVariant> Database::queryValue(const QString &sql, const QVariantList &binds)
 {
-    return firstValue(runRead(sql, &binds, nullptr));
+    QVariant value;
+    if (Result<QList<QVariantMap>> read = readRows(sql, binds, &value); !read)
+        return read.error();
+    return value;
 }
 
 Result<QVariant> Database::queryValue(const QString &sql, const QVariantMap &binds)
@@ -505,6 +657,11 @@ qint64 Database::lastInsertId() const
     return m_impl ? static_cast<qint64>(sqlite3_last_insert_rowid(m_impl->handle)) : 0;
 }
 
+qint64 Database::changeCount() const
+{
+    return m_impl ? static_cast<qint64>(sqlite3_total_changes64(m_impl->handle)) : 0;
+}
+
 Status Database::executeScript(const QString &sql)
 {
     if (!m_impl)
@@ -516,10 +673,7 @@ Status Database::executeScript(const QString &sql)
         return {};
     const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(code));
     sqlite3_free(message);
-    DbErrorKind kind = dbErrorKindFromSqlite(sqlite3_extended_errcode(m_impl->handle));
-    if (kind == DbErrorKind::None)
-        kind = dbErrorKindFromSqlite(code);
-    return makeDbError(kind == DbErrorKind::None ? DbErrorKind::Other : kind, text);
+    return sqliteError(m_impl->handle, code, text);
 }
 
 Status Database::attach(const QString &schemaName, const QString &path)

@@ -97,6 +97,9 @@ public:
 
     // The rowid of the last row inserted on this connection.
     qint64 lastInsertId() const;
+    // How many rows this connection has inserted, changed or deleted since it opened, in any file
+    // it reaches: two equal counts mean it wrote no row in between.
+    qint64 changeCount() const;
 
     // Runs several statements separated by ";" (a schema file with tables, triggers and views).
     // Takes no parameters, so only for our own SQL. Statements before a failing one stay done
@@ -135,6 +138,10 @@ private:
     Result<QSqlQuery *> runKept(const QString &sql, const QVariantList *positional, const QVariantMap *named);
     // Runs a query, on a kept statement where its columns are fixed by its text.
     Result<QSqlQuery *> runRead(const QString &sql, const QVariantList *positional, const QVariantMap *named);
+    // Runs a statement with values by position on a statement kept prepared for its text, through
+    // SQLite's own interface, and gives its rows; with firstValue, stops at the first row and gives
+    // its first column.
+    Result<QList<QVariantMap>> readRows(const QString &sql, const QVariantList &binds, QVariant *firstValue = nullptr);
     Result<QList<QVariantMap>> collectRows(Result<QSqlQuery *> ran);
     Result<QVariant> firstValue(Result<QSqlQuery *> ran);
     Status runPlain(const QString &sql);

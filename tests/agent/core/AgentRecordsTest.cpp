@@ -195,6 +195,42 @@ TEST_F(AgentRecords, LookupsTable)
     EXPECT_EQ(uiCallCount(), 0);
 }
 
+// While a memo is open, a lookup in a table of the main file is read once: another program's change
+// is seen after the memo, the main handle's own writes at once; a memo opened inside it ends nothing.
+// The tables of the attached files are read each time, as the program writes them through their
+// own handles.
+TEST_F(AgentRecords, AMemoRemembersMainFileLookupsUntilTheMainHandleWritesOrItCloses)
+{
+    mainExec(QStringLiteral("INSERT INTO Company (CompanyID, CompanyName, CompanyFolderName) VALUES (1, 'Acme', 'ACME')"));
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("INSERT INTO zmtMailbox (MailboxID, MailboxName) VALUES (41, 'Front')")).ok());
+    const QString company = QStringLiteral("Company");
+    const QString companyId = QStringLiteral("CompanyID");
+    const auto name = [&] { return valueText(Getf_Find(company, QStringLiteral("CompanyName"), 1, companyId)); };
+    const auto mailbox = [] {
+        return valueText(Getf_Find2(QStringLiteral("zmtMailbox"), QStringLiteral("MailboxName"), 41, QStringLiteral("MailboxID")));
+    };
+    {
+        MainLookupMemo memo;
+        EXPECT_EQ(name(), QStringLiteral("Acme"));
+        EXPECT_EQ(mailbox(), QStringLiteral("Front"));
+        mainExec(QStringLiteral("UPDATE Company SET CompanyName = 'Renamed'"));
+        ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE zmtMailbox SET MailboxName = 'Back'")).ok());
+        EXPECT_EQ(name(), QStringLiteral("Acme"));
+        EXPECT_EQ(mailbox(), QStringLiteral("Back"));
+        EXPECT_TRUE(rstRecord_Update(company, companyId, 1, QStringLiteral("CompanyFolderName"), QStringLiteral("AC")));
+        EXPECT_EQ(name(), QStringLiteral("Renamed"));
+        {
+            MainLookupMemo inner;
+        }
+        mainExec(QStringLiteral("UPDATE Company SET CompanyName = 'Again'"));
+        EXPECT_EQ(name(), QStringLiteral("Renamed"));
+    }
+    EXPECT_EQ(name(), QStringLiteral("Again"));
+    mainExec(QStringLiteral("UPDATE Company SET CompanyName = 'Last'"));
+    EXPECT_EQ(name(), QStringLiteral("Last"));
+    EXPECT_EQ(uiCallCount(), 0);
+}
+
 TEST_F(AgentRecords, LookupFailuresAreReported)
 {
     EXPECT_TRUE(isEmptyValue(Getf_Find(QStringLiteral("Nowhere"), QStringLiteral("X"), 1, QStringLiteral("ID"))));

@@ -259,6 +259,47 @@ TEST_F(DatabaseTest, QueriesRunAgainSeeTheFileAsItIsAndLetItGo)
     EXPECT_TRUE(written.ok()) << text(written.errorText());
 }
 
+// Queries are run again while another program adds columns to their table: a query whose rows take
+// the table's columns gives the new ones, one whose outer list names its columns the same ones, and
+// the first value is the first column's.
+TEST_F(DatabaseTest, QueriesRunAgainAfterAnotherProgramAddsAColumnGiveTheRowsAsTheTableNowStands)
+{
+    Database db = makeContactsFile(mainPath);
+    Database other = openExisting(mainPath);
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Contact (Name, Email) VALUES ('Ann', 'a@x')")).ok());
+    struct Case {
+        const char *sql;
+        bool takesNewColumns;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM Contact", true},
+        {"SELECT c.* FROM Contact AS c WHERE c.Name = 'Ann'", true},
+        {"SELECT s.Name FROM (SELECT * FROM Contact) AS s", false},
+        {"SELECT COUNT(*) AS n FROM Contact", false},
+    };
+    for (int round = 1; round <= 3; ++round) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.sql) + " in round " + std::to_string(round));
+            Result<QList<QVariantMap>> rows = db.query(QString::fromLatin1(c.sql));
+            ASSERT_TRUE(rows.ok()) << text(rows.errorText());
+            ASSERT_EQ(rows.value().size(), 1);
+            const QVariantMap &row = rows.value().first();
+            if (c.takesNewColumns) {
+                EXPECT_EQ(row.value(QStringLiteral("Name")).toString(), QStringLiteral("Ann"));
+                for (int added = 1; added < round; ++added)
+                    EXPECT_EQ(row.value(QStringLiteral("Added%1").arg(added)).toInt(), added);
+                EXPECT_FALSE(row.contains(QStringLiteral("Added%1").arg(round)));
+            } else {
+                EXPECT_EQ(row.size(), 1);
+            }
+        }
+        Result<QVariant> first = db.queryValue(QStringLiteral("SELECT Name, * FROM Contact"));
+        ASSERT_TRUE(first.ok()) << text(first.errorText());
+        EXPECT_EQ(first.value().toString(), QStringLiteral("Ann"));
+        ASSERT_TRUE(other.execute(QStringLiteral("ALTER TABLE Contact ADD COLUMN Added%1 INTEGER DEFAULT %1").arg(round)).ok());
+    }
+}
+
 TEST_F(DatabaseTest, CursorWalksAllRowsInOrderAndLetsTheFileGoAtTheEnd)
 {
     Database db = makeContactsFile(mainPath, 50);
