@@ -9,7 +9,11 @@
 #include "common/SqlExecute.h"
 #include "common/ValueHelpers.h"
 
+#include "common/WriteScope.h"
+
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,8 +66,84 @@ QVariant readParam(const QString &name)
 
 } // namespace
 
+namespace {
+
+using HeldWrite = std::pair<QString, QVariant>;
+
+std::vector<HeldWrite> &heldWrites()
+{
+    static std::vector<HeldWrite> writes;
+    return writes;
+}
+
+bool isHeld(const QString &name)
+{
+    for (const HeldWrite &write : heldWrites()) {
+        if (write.first == name)
+            return true;
+    }
+    return false;
+}
+
+void setParamNow(const QString &name, const QVariant &value)
+{
+    if (zym::programRules().paramWrite == ProgramRules::ParamWrite::AddThenUpdate) {
+        if (name.isEmpty())
+            return;
+        Param_Add(name);
+    }
+    Set_Param_2(name, value);
+}
+
+// One transaction of the main file for all of them; each on its own where it cannot be had.
+void writeTogether(const std::vector<HeldWrite> &writes)
+{
+    zym::Database *mainData = writes.size() > 1 ? CurrentDB() : nullptr;
+    if (!mainData) {
+        for (const auto &[name, value] : writes)
+            setParamNow(name, value);
+        return;
+    }
+    {
+        // Locks the main file alone: the other files attached to its handle are not written.
+        zym::WriteScope together(*mainData, QStringLiteral("Param"));
+        if (together.started()) {
+            for (const auto &[name, value] : writes)
+                setParamNow(name, value);
+            if (together.commit())
+                return;
+        }
+    }
+    for (const auto &[name, value] : writes)
+        setParamNow(name, value);
+}
+
+} // namespace
+
+void Set_Param_Held(const QString &name, const QVariant &value)
+{
+    for (HeldWrite &write : heldWrites()) {
+        if (write.first == name) {
+            write.second = value;
+            return;
+        }
+    }
+    heldWrites().emplace_back(name, value);
+}
+
+void Param_WriteHeld()
+{
+    if (heldWrites().empty())
+        return;
+    std::vector<HeldWrite> writes;
+    writes.swap(heldWrites());
+    writeTogether(writes);
+}
+
 QVariant Get_Param(const QString &name, int /*flag1*/, int /*flag2*/)
 {
+    if (isHeld(name))
+        Param_WriteHeld();
     zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
     if (snapshot) {
         if (const std::optional<QVariant> kept = snapshot->param(name))
@@ -111,11 +191,13 @@ bool Set_Param_2(const QString &name, const QVariant &value)
 
 int Set_Param(const QString &name, const QVariant &value)
 {
-    if (zym::programRules().paramWrite == ProgramRules::ParamWrite::AddThenUpdate) {
-        if (name.isEmpty())
-            return 0;
-        Param_Add(name);
+    if (heldWrites().empty()) {
+        setParamNow(name, value);
+        return 0;
     }
-    Set_Param_2(name, value);
+    std::vector<HeldWrite> writes;
+    writes.swap(heldWrites());
+    writes.emplace_back(name, value);
+    writeTogether(writes);
     return 0;
 }

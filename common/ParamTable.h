@@ -33,3 +33,11 @@ void Param_Append(const QString &name);
 int Set_Param(const QString &name, const QVariant &value);
 // The filer: all of Set_Param. The agent: the update alone. true when a row took the value.
 bool Set_Param_2(const QString &name, const QVariant &value);
+
+// A value to be stored with the next Set_Param, in the same transaction, so that two settings a
+// step writes a moment apart cost one commit of the main file instead of two. Param_WriteHeld
+// stores what is still held (the step's end). A value held under a name is stored before that name
+// is read again. Stored as Set_Param stores it; when the shared transaction cannot be had or
+// committed, each value is stored on its own as Set_Param does.
+void Set_Param_Held(const QString &name, const QVariant &value);
+void Param_WriteHeld();

@@ -30,6 +30,7 @@
 #include "platform/mail/Session.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <exception>
 #include <memory>
@@ -285,14 +286,18 @@ void RunRoutine::import()
         LogIt(QStringLiteral("No New Mail!"));
         debugBox(QStringLiteral("No New Mail!"));
     }
-    Set_Param(QStringLiteral("ImportDateTime_LastCheck"), QDateTime::currentDateTime());
     if (newMail) {
+        // The time of the check goes into the main file with the import's own time, in its
+        // commit; whatever way the import ends, it is written before this step ends.
+        Set_Param_Held(QStringLiteral("ImportDateTime_LastCheck"), QDateTime::currentDateTime());
+        const auto written = qScopeGuard([] { Param_WriteHeld(); });
         FilingNeeded_Set(true);
         debugBox(QStringLiteral("Importing for Mailbox ID ") + QString::number(m_mailboxId));
         LogIt(QStringLiteral("Starting Import.. (") + Get_VersionText() + QLatin1Char(')'));
         m_steps.importOne(m_mailboxId);
         LogIt(QStringLiteral("Finished Import.."));
     } else {
+        Set_Param(QStringLiteral("ImportDateTime_LastCheck"), QDateTime::currentDateTime());
         debugBox(QStringLiteral("No filing required! Turn off Debug Mode in MyOptions if you no longer require this"));
         LogIt(QStringLiteral("** Import Not Required - No New Emails **"));
     }

@@ -18,12 +18,24 @@
 
 #include <atomic>
 #include <exception>
+#include <mutex>
 
 namespace zym {
 
 namespace {
 
 const QString driverName = QStringLiteral("QSQLITE");
+
+// SQLite gives every page cache (one per file of a connection, attached ones too) a block of
+// twenty pages up front, which is written through once to link its slots. A run opens a dozen
+// such files to read a few pages of each, so the blocks cost more than the reads: pages are taken
+// one by one as they are needed instead. Set once, before the first connection; where SQLite was
+// started already the setting is refused and its default stands.
+void takeCachePagesOnDemand()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
+}
 
 QString nextConnectionName()
 {
@@ -354,6 +366,7 @@ Result<Database> Database::open(const QString &path, const DatabaseOptions &opti
     if (options.mode == OpenMode::MustExist && !info.exists())
         return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("Could not find file %1").arg(absolutePath));
 
+    takeCachePagesOnDemand();
     auto impl = std::make_unique<Impl>();
     impl->connectionName = nextConnectionName();
     impl->path = absolutePath;

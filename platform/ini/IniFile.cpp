@@ -11,10 +11,19 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QStringDecoder>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <ctime>
 #include <memory>
@@ -460,6 +469,100 @@ bool changes(const Document &doc, const QString &section, const QString &key, co
     return encode(after) != encode(doc);
 }
 
+// A new text takes the file's name in one rename, from a copy beside it that each writer names for
+// itself ("<name>.zym-new-XXXXXX"; other programs write the same file). A program killed between
+// writing its copy and renaming it leaves the copy: those an hour old or more go at the next write,
+// as no writer takes that long.
+constexpr char kCopyInfix[] = ".zym-new-";
+
+void removeStaleCopies(const QFileInfo &file)
+{
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const QFileInfoList left = file.dir().entryInfoList({file.fileName() + QLatin1String(kCopyInfix) + QLatin1Char('*')},
+                                                        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &copy : left) {
+        if (!copy.isSymLink() && copy.lastModified() <= hourAgo)
+            QFile::remove(copy.filePath());
+    }
+}
+
+// The mode the new text gets: the file's own, or for a new file what the umask leaves of 0666.
+mode_t modeFor(const QFileInfo &file)
+{
+    if (struct stat st {}; ::stat(QFile::encodeName(file.filePath()).constData(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+QByteArray copySuffix()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+    return suffix;
+}
+
+// The file at path replaced whole by bytes, flushed to the disk first; its permissions kept. A link
+// at path is followed: the file it names is replaced. The text is written unnamed where the file
+// system allows it, so that only a kill between naming the copy and renaming it leaves one.
+Status replaceWhole(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo link(path);
+    const QFileInfo file(link.isSymLink() ? link.symLinkTarget() : path);
+    removeStaleCopies(file);
+    const mode_t mode = modeFor(file);
+    const QByteArray target = QFile::encodeName(file.filePath());
+    if (const int fd = ::open(QFile::encodeName(file.absolutePath()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        fd >= 0) {
+        const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+        if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fdatasync(fd) != 0)
+            return makeError(errnoText(errno));
+        const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const QByteArray copy = target + kCopyInfix + copySuffix();
+            if (::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, copy.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                if (std::rename(copy.constData(), target.constData()) == 0)
+                    return {};
+                const int error = errno;
+                ::unlink(copy.constData());
+                return makeError(errnoText(error));
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        // The copy cannot be named from its descriptor here: it is written again, named.
+    }
+    QTemporaryFile copy(file.filePath() + QLatin1String(kCopyInfix) + QStringLiteral("XXXXXX"));
+    if (!copy.open())
+        return makeError(copy.errorString());
+    if (::fchmod(copy.handle(), mode) != 0 || copy.write(bytes) != bytes.size() || !copy.flush() ||
+        ::fdatasync(copy.handle()) != 0)
+        return makeError(copy.errorString().isEmpty() ? QStringLiteral("the new text cannot be written") : copy.errorString());
+    if (std::rename(QFile::encodeName(copy.fileName()).constData(), target.constData()) != 0)
+        return makeError(errnoText(errno));
+    copy.setAutoRemove(false);
+    return {};
+}
+
 } // namespace
 
 Status IniFile::write(const QString &section, const QString &key, const QString &value)
@@ -508,13 +611,10 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
     setNewValue(doc, section, key, value);
     const QByteArray bytes = encode(doc);
 
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return makeError(failed + QStringLiteral(": ") + out.errorString());
-    const bool written = out.write(bytes) == bytes.size() && out.commit();
+    const Status written = replaceWhole(m_path, bytes);
     DocumentCache::instance().forget(m_path);
     if (!written)
-        return makeError(failed + QStringLiteral(": ") + out.errorString());
+        return makeError(failed + QStringLiteral(": ") + written.errorText());
     return {};
 }
 

@@ -46,9 +46,11 @@ public:
     // replacing the value of an existing key. Every other line of the file is kept as
     // it stands, with its own line end; new lines take the file's line ends (LF for a
     // new file). The new content is written beside the file and renamed over it, so
-    // the file is never left half-written; the folder must exist and be writable, and
-    // a read-only file is refused. A value cannot hold a line break, and names cannot
-    // hold the characters that would make the line mean something else.
+    // the file is never left half-written (a copy "<name>.zym-new-XXXXXX" that a writer
+    // killed before the rename left goes at a write an hour later or more); the folder
+    // must exist and be writable, and a read-only file is refused. A value cannot hold a
+    // line break, and names cannot hold the characters that would make the line mean
+    // something else.
     Status write(const QString &section, const QString &key, const QString &value);
 
 private:

@@ -4,6 +4,9 @@
 #include "common/ValueHelpers.h"
 #include "tests/agent/core/AgentFixture.h"
 
+#include <QFile>
+#include <QtEndian>
+
 namespace zym::test {
 namespace {
 
@@ -19,6 +22,15 @@ protected:
     {
         return mainValue(QStringLiteral("SELECT COUNT(*) FROM Param WHERE ParamName = ?"), {name}).toInt();
     }
+    // The main file's change counter: one more for every commit that wrote to it.
+    quint32 commits()
+    {
+        QFile file(layout().mainFile());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(28);
+        return header.size() == 28 ? qFromBigEndian<quint32>(header.constData() + 24) : 0;
+    }
+    QString stored(const QString &name) { return row(name).value(QStringLiteral("ParamValue")).toString(); }
 };
 
 TEST_F(AgentParams, AMissingNameIsAddedTypedAndReadsAsNull)
@@ -101,6 +113,45 @@ TEST_F(AgentParams, AValueWrittenByAnotherProgramIsSeenAtOnce)
     Set_Param(QStringLiteral("ImportDateTime_LastCheck"), QStringLiteral("2026-12-01 08:00:00"));
     mainExec(QStringLiteral("UPDATE Param SET ParamValue = '2026-12-14 09:00:00' WHERE ParamName = 'ImportDateTime_LastCheck'"));
     EXPECT_EQ(valueText(Get_Param(QStringLiteral("ImportDateTime_LastCheck"))), QStringLiteral("2026-12-14 09:00:00"));
+}
+
+TEST_F(AgentParams, AHeldValueIsStoredInTheCommitOfTheNextWrite)
+{
+    const QString check = QStringLiteral("ImportDateTime_LastCheck");
+    const QString last = QStringLiteral("ImportDateTime_Last");
+    // Both rows exist, as in an office that has run before.
+    Set_Param(check, QStringLiteral("2026-12-01 08:00:00"));
+    Set_Param(last, QStringLiteral("2026-12-01 08:00:01"));
+
+    const quint32 before = commits();
+    Set_Param_Held(check, QStringLiteral("2026-12-14 09:00:00"));
+    EXPECT_EQ(commits(), before);
+    EXPECT_EQ(stored(check), QStringLiteral("2026-12-01 08:00:00"));
+    Set_Param(last, QStringLiteral("2026-12-14 09:00:05"));
+    EXPECT_EQ(commits(), before + 1);
+    EXPECT_EQ(stored(check), QStringLiteral("2026-12-14 09:00:00"));
+    EXPECT_EQ(stored(last), QStringLiteral("2026-12-14 09:00:05"));
+    // Nothing is left held to be written again.
+    Param_WriteHeld();
+    EXPECT_EQ(commits(), before + 1);
+    EXPECT_EQ(uiCallCount(), 0);
+}
+
+TEST_F(AgentParams, AHeldValueIsNeverLost)
+{
+    // Written when its step ends without a further write; written before its name is read; and
+    // a name without a row gets one.
+    const QString name = QStringLiteral("ImportDateTime_LastCheck");
+    Set_Param_Held(name, QStringLiteral("2026-12-14 09:00:00"));
+    Param_WriteHeld();
+    EXPECT_EQ(rows(name), 1);
+    EXPECT_EQ(stored(name), QStringLiteral("2026-12-14 09:00:00"));
+
+    Set_Param_Held(name, QStringLiteral("2026-12-14 10:00:00"));
+    EXPECT_EQ(valueText(Get_Param(name)), QStringLiteral("2026-12-14 10:00:00"));
+    EXPECT_EQ(stored(name), QStringLiteral("2026-12-14 10:00:00"));
+
+    EXPECT_EQ(uiCallCount(), 0);
 }
 
 } // namespace

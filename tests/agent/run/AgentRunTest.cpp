@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 namespace zym::test {
@@ -266,6 +267,15 @@ TEST_F(AgentRun, ImportAndFilingLeaveTheirLinesAndMarks)
     ASSERT_EQ(start(withIds(QStringLiteral("AUTO_FILEALL_MAILBOXID={alexBox}"))), kSuccess);
     EXPECT_TRUE(logHas(QStringLiteral("** Filing Not Required - No New Allocations **")));
     EXPECT_TRUE(m_steps.calls.isEmpty());
+}
+
+// The time of the check is stored with the import's own time; an import that breaks off still
+// leaves it.
+TEST_F(AgentRun, AnImportThatBreaksOffStillLeavesTheTimeOfTheCheck)
+{
+    m_steps.onImport = [] { throw std::runtime_error("the import broke off"); };
+    EXPECT_EQ(start(withIds(QStringLiteral("AUTO_IMPORT_MAILBOXID={bobBox}"))), kFailed);
+    EXPECT_FALSE(mainValue(QStringLiteral("SELECT ParamValue FROM Param WHERE ParamName = 'ImportDateTime_LastCheck'")).toString().isEmpty());
 }
 
 TEST_F(AgentRun, AutoWithAMissingDataFileShowsNothingAndEnds)

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 
 using namespace zym;
@@ -396,6 +398,26 @@ TEST_F(DatabaseTest, AttachJoinsAcrossFilesAndWritesIntoTheAttachedOne)
     EXPECT_EQ(work.queryValue(QStringLiteral("SELECT count(*) FROM yyList")).value().toInt(), 3);
     // The main file got no table of the attached one.
     EXPECT_FALSE(db.query(QStringLiteral("SELECT * FROM yyList")).ok());
+}
+
+// A run opens a dozen small files to read a few pages of each: an attached file's cache takes
+// memory for the pages read, not a block of pages up front.
+TEST_F(DatabaseTest, AnAttachedFileTakesCacheMemoryOnlyForThePagesItReads)
+{
+    const QStringList names{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+    for (const QString &name : names)
+        makeContactsFile(folder.filePath(name + QStringLiteral(".db")));
+    Database db = makeContactsFile(mainPath);
+    ASSERT_TRUE(db.queryValue(QStringLiteral("SELECT count(*) FROM Contact")).ok());
+
+    const sqlite3_int64 before = sqlite3_memory_used();
+    for (const QString &name : names) {
+        ASSERT_TRUE(db.attach(name, folder.filePath(name + QStringLiteral(".db"))).ok());
+        ASSERT_TRUE(db.queryValue(QStringLiteral("SELECT count(*) FROM %1.Contact").arg(name)).ok());
+    }
+    const sqlite3_int64 perFile = (sqlite3_memory_used() - before) / names.size();
+    // A file of two pages; twenty pages up front would be over 80 KB.
+    EXPECT_LT(perFile, 40 * 1024) << perFile;
 }
 
 TEST_F(DatabaseTest, AttachRefusesAMissingFileAndUnsafeSchemaNames)

@@ -318,6 +318,56 @@ TEST(IniFileWrite, AValueTheKeyHoldsAlreadyLeavesTheFileAsItIs)
     EXPECT_EQ(ini.read(QStringLiteral("Status"), QStringLiteral("FilingNeededYN")), QStringLiteral("YES"));
 }
 
+void setModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// A writer killed between writing its copy and renaming it leaves the copy beside the file; the
+// next write clears those an hour old, and nothing else.
+TEST(IniFileWrite, ClearsTheCopiesOfKilledWritersAndNothingElse)
+{
+    TempFolder tmp;
+    const QString path = tmp.write(QStringLiteral("ZymAgent.Ini"), "[A]\nx=1\n");
+    const QDateTime twoHoursAgo = QDateTime::currentDateTime().addSecs(-7200);
+    struct Case {
+        const char *name;
+        bool old;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"ZymAgent.Ini.zym-new-Ab12Cd", true, false}, // a killed writer's
+        {"ZymAgent.Ini.zym-new-Xy34Zw", false, true}, // another writer's, under way
+        {"ZymAgent.Ini.backup", true, true},          // not a copy of a writer
+        {"Other.Ini.zym-new-Ab12Cd", true, true},     // another file's
+    };
+    for (const Case &c : cases) {
+        const QString file = tmp.write(QString::fromLatin1(c.name), "[A]\nx=0\n");
+        if (c.old)
+            setModified(file, twoHoursAgo);
+    }
+    // A link of that name is never followed to what it names.
+    const QString target = tmp.write(QStringLiteral("target.txt"), "kept");
+    const QString link = tmp.filePath(QStringLiteral("ZymAgent.Ini.zym-new-Link01"));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    setModified(target, twoHoursAgo);
+
+    IniFile ini(path);
+    ASSERT_TRUE(ini.write(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2")).ok());
+    EXPECT_EQ(ini.read(QStringLiteral("A"), QStringLiteral("x")), QStringLiteral("2"));
+    for (const Case &c : cases)
+        EXPECT_EQ(QFileInfo::exists(tmp.filePath(QString::fromLatin1(c.name))), c.kept) << c.name;
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(tmp.read(QStringLiteral("target.txt")), "kept");
+    // The write itself leaves no copy behind.
+    for (const QString &name : entries(tmp.path()))
+        EXPECT_FALSE(name.startsWith(QStringLiteral("ZymAgent.Ini.zym-new-")) && name != QStringLiteral("ZymAgent.Ini.zym-new-Xy34Zw") &&
+                     name != QStringLiteral("ZymAgent.Ini.zym-new-Link01"))
+            << name.toStdString();
+}
+
 TEST(IniFileWrite, UnwritablePlacesFailCleanly)
 {
     TempFolder tmp;
@@ -414,13 +464,6 @@ void writeByRename(const QString &path, const QByteArray &content, const QDateTi
         }
     }
     ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
-}
-
-void setModified(const QString &path, const QDateTime &modified)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
 TEST(IniFileCache, ChangesMadeByOtherWritersAreSeenOnTheNextRead)
