@@ -3,6 +3,7 @@
 
 #include "agent/core/AgentDataFiles.h"
 #include "agent/engine/FileOne.h"
+#include "agent/engine/FilingPlan.h"
 #include "common/Messages.h"
 #include "common/RecordHelpers.h"
 #include "common/WriteScope.h"
@@ -34,6 +35,7 @@ FilingBatch::~FilingBatch()
     (void)commit();
     m_scope.reset();
     m_lookups.reset();
+    dropSparePlans();
     g_open = nullptr;
 }
 
@@ -88,7 +90,7 @@ Status FilingBatch::save()
     }
     ZYM_TRY(m_scope->commit());
     for (const QString &plan : std::as_const(m_plans))
-        if (QFile::exists(plan) && !QFile::remove(plan))
+        if (!finishFilingPlan(plan))
             ShowErr(QStringLiteral("Cannot delete the finished filing plan %1").arg(plan));
     return Ok();
 }
