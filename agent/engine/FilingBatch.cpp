@@ -11,6 +11,7 @@
 #include "platform/files/FileOps.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <set>
 
@@ -65,6 +66,14 @@ void FilingBatch::keepPlan(const QString &planPath, const QStringList &folders)
             m_folders << folder;
 }
 
+void FilingBatch::keepUntilFlushed(const QString &oldText)
+{
+    m_flushedAway << oldText;
+    const QString folder = QFileInfo(oldText).path();
+    if (!m_folders.contains(folder))
+        m_folders << folder;
+}
+
 void FilingBatch::linkJobContact(qint32 emailId) { m_jobContacts << emailId; }
 
 Status FilingBatch::save()
@@ -88,6 +97,9 @@ Status FilingBatch::save()
             continue;
         ZYM_TRY(files::flushFileSystem(folder));
     }
+    for (const QString &oldText : std::as_const(m_flushedAway))
+        QFile::remove(oldText);
+    m_flushedAway.clear();
     ZYM_TRY(m_scope->commit());
     for (const QString &plan : std::as_const(m_plans))
         if (!finishFilingPlan(plan))
@@ -109,6 +121,7 @@ Status FilingBatch::commit()
     m_lookups.reset();
     m_plans.clear();
     m_folders.clear();
+    m_flushedAway.clear();
     m_jobContacts.clear();
     begin();
     return saved;

@@ -1157,6 +1157,34 @@ TEST_F(Filing, APlanIsWrittenOverTheFileOfAFinishedOne)
     }
 }
 
+// In a batch the message's new text (flagged FILED) is flushed with the batch's files: its old
+// text stays in the folder's tmp/ until that flush, and goes with it.
+TEST_F(Filing, TheMessagesOldTextIsKeptUntilTheBatchFlushes)
+{
+    const Filed f = add(Mail(QStringLiteral("Flagged"), true, m_company, m_contact));
+    QStringList kept;
+    {
+        ASSERT_NE(EmailDB(), nullptr);
+        FilingBatch batch(*EmailDB());
+        ASSERT_TRUE(file(f));
+        QDirIterator it(storePath(), {QStringLiteral("*")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).dir().dirName() == QLatin1String("tmp"))
+                kept << path;
+        }
+        ASSERT_EQ(kept.size(), 1);
+        QFile old(kept.first());
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        const QByteArray text = old.readAll();
+        EXPECT_TRUE(text.contains("Flagged"));
+        EXPECT_FALSE(text.contains("FILED"));
+        ASSERT_TRUE(batch.commit());
+        EXPECT_FALSE(QFile::exists(kept.first()));
+    }
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+}
+
 // The plans' folder is made by the first plan of the program; one taken away during the run is
 // made again by the next plan.
 TEST_F(Filing, ThePlansFolderTakenAwayDuringARunIsMadeAgain)
