@@ -255,8 +255,13 @@ bool emFileIt_One(zym::FilingRequest &r)
         if (message.isNull())
             return;
         message.setFlagRequest(QStringLiteral("FILED"));
-        if (zym::Status saved = message.save(); !saved)
+        // In a batch the new text is flushed with the batch's files, the old one kept till then.
+        zym::FilingBatch *batch = zym::FilingBatch::current();
+        QString oldText;
+        if (zym::Status saved = message.save(batch ? &oldText : nullptr); !saved)
             LogIt(QStringLiteral("The message could not be flagged FILED: ") + saved.errorText());
+        else if (batch && !oldText.isEmpty())
+            batch->keepUntilFlushed(oldText);
     };
     steps.store = [&] {
         LogIt(QStringLiteral("Moving In Outlook.."));

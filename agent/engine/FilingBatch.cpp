@@ -3,6 +3,7 @@
 
 #include "agent/core/AgentDataFiles.h"
 #include "agent/engine/FileOne.h"
+#include "agent/engine/FilingPlan.h"
 #include "common/Messages.h"
 #include "common/RecordHelpers.h"
 #include "common/WriteScope.h"
@@ -10,6 +11,7 @@
 #include "platform/files/FileOps.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <set>
 
@@ -34,6 +36,7 @@ FilingBatch::~FilingBatch()
     (void)commit();
     m_scope.reset();
     m_lookups.reset();
+    dropSparePlans();
     g_open = nullptr;
 }
 
@@ -63,6 +66,14 @@ void FilingBatch::keepPlan(const QString &planPath, const QStringList &folders)
             m_folders << folder;
 }
 
+void FilingBatch::keepUntilFlushed(const QString &oldText)
+{
+    m_flushedAway << oldText;
+    const QString folder = QFileInfo(oldText).path();
+    if (!m_folders.contains(folder))
+        m_folders << folder;
+}
+
 void FilingBatch::linkJobContact(qint32 emailId) { m_jobContacts << emailId; }
 
 Status FilingBatch::save()
@@ -86,9 +97,12 @@ Status FilingBatch::save()
             continue;
         ZYM_TRY(files::flushFileSystem(folder));
     }
+    for (const QString &oldText : std::as_const(m_flushedAway))
+        QFile::remove(oldText);
+    m_flushedAway.clear();
     ZYM_TRY(m_scope->commit());
     for (const QString &plan : std::as_const(m_plans))
-        if (QFile::exists(plan) && !QFile::remove(plan))
+        if (!finishFilingPlan(plan))
             ShowErr(QStringLiteral("Cannot delete the finished filing plan %1").arg(plan));
     return Ok();
 }
@@ -107,6 +121,7 @@ Status FilingBatch::commit()
     m_lookups.reset();
     m_plans.clear();
     m_folders.clear();
+    m_flushedAway.clear();
     m_jobContacts.clear();
     begin();
     return saved;

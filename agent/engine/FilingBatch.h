@@ -51,6 +51,10 @@ public:
     // The plan at planPath stays until the commit; the folders the plan moved files into are
     // flushed before it.
     void keepPlan(const QString &planPath, const QStringList &folders);
+    // The file at oldText (a message's text before filing changed it, kept while the new text is
+    // left to the system's write-back) is deleted once the flush before the commit is done; a
+    // flush that fails leaves it.
+    void keepUntilFlushed(const QString &oldText);
     // The e-mail's job and contact are linked (JobCompanyContact) before the commit.
     void linkJobContact(qint32 emailId);
 
@@ -69,6 +73,7 @@ private:
     int m_emails = 0;
     QStringList m_plans;
     QStringList m_folders;
+    QStringList m_flushedAway;
     QList<qint32> m_jobContacts;
 };
 

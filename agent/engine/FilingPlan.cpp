@@ -23,6 +23,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -43,20 +44,47 @@ const QString kNextPlanSuffix = QStringLiteral(".new");
 // Where a plan that replaces the e-mail's plan is written before it takes the plan's name.
 QString nextPlanPath(qint64 emailId) { return filingPlanPath(emailId) + kNextPlanSuffix; }
 
+const QString kSpareSuffix = QStringLiteral(".spare");
+
+// The folder the plans were last put in by this program, made then when missing.
+QString g_madePlanFolder;
+
+// Files of finished plans that the next plans of this program's filing batch are written over.
+QStringList g_sparePlans;
+
+// Writes text over the spare plan file and gives it the plan's name. The spare is first renamed
+// to the e-mail's one staging name, so no other program can take it while it is written, and a
+// run stopped on the way leaves at most that file (see writePlan). False when the spare has gone
+// (another program cleared it) or any step fails: the plan is then written as a new file.
+bool writeOverSpare(const QString &spare, qint64 emailId, const QByteArray &text)
+{
+    const QByteArray staging = QFile::encodeName(nextPlanPath(emailId));
+    const QByteArray path = QFile::encodeName(filingPlanPath(emailId));
+    if (::rename(QFile::encodeName(spare).constData(), staging.constData()) != 0)
+        return false;
+    const int fd = ::open(staging.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool written = fd >= 0 && ::pwrite(fd, text.constData(), static_cast<size_t>(text.size()), 0) == text.size() &&
+                   ::ftruncate(fd, text.size()) == 0;
+    if (fd >= 0 && ::close(fd) != 0)
+        written = false;
+    if (written && ::renameat2(AT_FDCWD, staging.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    ::unlink(staging.constData());
+    return false;
+}
+
 // Written whole under its name or not at all. Inside a filing batch a new plan is left to the
 // system's write-back: the batch flushes it with the moved files before its commit, and a plan
 // only matters to a run that stopped before that commit. Elsewhere, and when it replaces a plan,
 // it is synced before the first move.
-Status writePlan(const FilingPlan &plan)
+Status writePlanText(qint64 emailId, const QByteArray &text)
 {
-    QJsonArray moves;
-    for (const PlannedMove &m : plan.moves)
-        moves.append(QJsonObject{{kSource, m.source}, {kDestination, m.destination}, {kEmailFileId, m.emailFileId}});
-    const QByteArray text = QJsonDocument(QJsonObject{{kEmailId, plan.emailId}, {kMoves, moves}}).toJson();
-    if (!QDir().mkpath(planFolder()))
-        return makeError(QStringLiteral("Cannot create the folder %1 for the filing plans").arg(planFolder()));
-    const QString path = filingPlanPath(plan.emailId);
+    const QString path = filingPlanPath(emailId);
     if (FilingBatch::current() && !QFileInfo::exists(path)) {
+        while (!g_sparePlans.isEmpty()) {
+            if (writeOverSpare(g_sparePlans.takeLast(), emailId, text))
+                return Ok();
+        }
         const std::optional<Status> written = files::writeNewFile(path, files::Flush::Later, [&](int fd) {
             return ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size()
                 ? QString()
@@ -68,7 +96,7 @@ Status writePlan(const FilingPlan &plan)
     // Written beside the plan under the one name the e-mail has for it, synced, and renamed over
     // it: a run stopped on the way leaves at most that file, which the e-mail's next plan writes
     // over and clearFinishedFilingPlans deletes once the e-mail is filed.
-    QFile file(nextPlanPath(plan.emailId));
+    QFile file(nextPlanPath(emailId));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush() ||
         ::fsync(file.handle()) != 0)
         return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(file.fileName(), file.errorString()));
@@ -76,6 +104,30 @@ Status writePlan(const FilingPlan &plan)
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(path, qt_error_string(errno)));
     return Ok();
+}
+
+// The plans' folder is made when this program first writes a plan into it, and again when a
+// plan cannot be written because the folder has gone since.
+Status writePlan(const FilingPlan &plan)
+{
+    QJsonArray moves;
+    for (const PlannedMove &m : plan.moves)
+        moves.append(QJsonObject{{kSource, m.source}, {kDestination, m.destination}, {kEmailFileId, m.emailFileId}});
+    const QByteArray text = QJsonDocument(QJsonObject{{kEmailId, plan.emailId}, {kMoves, moves}}).toJson();
+    const QString folder = planFolder();
+    const auto makeFolder = [&folder]() -> Status {
+        if (!QDir().mkpath(folder))
+            return makeError(QStringLiteral("Cannot create the folder %1 for the filing plans").arg(folder));
+        g_madePlanFolder = folder;
+        return Ok();
+    };
+    if (folder != g_madePlanFolder)
+        ZYM_TRY(makeFolder());
+    const Status written = writePlanText(plan.emailId, text);
+    if (written || QFileInfo(folder).isDir())
+        return written;
+    ZYM_TRY(makeFolder());
+    return writePlanText(plan.emailId, text);
 }
 
 // Whether two files hold the same bytes.
@@ -189,9 +241,13 @@ void clearFinishedFilingPlans()
     Database *email = EmailDB();
     if (!email)
         return;
-    const QStringList plans =
-        QDir(planFolder()).entryList({QStringLiteral("*.plan"), QStringLiteral("*.plan") + kNextPlanSuffix}, QDir::Files);
+    const QStringList plans = QDir(planFolder()).entryList(
+        {QStringLiteral("*.plan"), QStringLiteral("*.plan") + kNextPlanSuffix, QStringLiteral("*") + kSpareSuffix}, QDir::Files);
     for (const QString &name : plans) {
+        if (name.endsWith(kSpareSuffix)) {
+            QFile::remove(planFolder() + name);
+            continue;
+        }
         bool number = false;
         const qint64 emailId = name.section(QLatin1Char('.'), 0, 0).toLongLong(&number);
         if (!number)
@@ -201,6 +257,26 @@ void clearFinishedFilingPlans()
         if (ready && ready.value().toLongLong() == 0)
             QFile::remove(planFolder() + name);
     }
+}
+
+bool finishFilingPlan(const QString &planPath)
+{
+    const QByteArray path = QFile::encodeName(planPath);
+    if (FilingBatch::current() && planPath.endsWith(QLatin1String(".plan")) && g_sparePlans.size() < FilingBatch::kMostEmails) {
+        const QString spare = planPath.chopped(5) + kSpareSuffix;
+        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, QFile::encodeName(spare).constData(), RENAME_NOREPLACE) == 0) {
+            g_sparePlans << spare;
+            return true;
+        }
+    }
+    return ::unlink(path.constData()) == 0 || errno == ENOENT;
+}
+
+void dropSparePlans()
+{
+    for (const QString &spare : std::as_const(g_sparePlans))
+        ::unlink(QFile::encodeName(spare).constData());
+    g_sparePlans.clear();
 }
 
 Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath)

@@ -49,7 +49,17 @@ Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
 
 // Deletes the plans of e-mails that are no longer ready to file: a run stopped after the commit
 // that filed them and before their plans went leaves those behind, and a run stopped while it
-// replaced a plan leaves the replacement's file beside it.
+// replaced a plan leaves the replacement's file beside it. Spare plan files a stopped run left
+// (finishFilingPlan) go too.
 void clearFinishedFilingPlans();
+
+// Takes a plan away once the commit that filed its e-mail is done. Within a filing batch the file
+// stays as a spare under another name ("<id>.spare") that the next plan of this program is
+// written over, since writing over a file costs far less than making one (some file systems
+// search for a new file's inode past every file deleted in the last half minute); false when the
+// plan could be neither kept nor deleted.
+bool finishFilingPlan(const QString &planPath);
+// Deletes the spare plan files this program keeps: a filing batch does when it closes.
+void dropSparePlans();
 
 } // namespace zym

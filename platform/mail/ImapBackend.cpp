@@ -776,8 +776,10 @@ Status ImapBackend::writeMessage(MessageLocation &where, QIODevice &out)
 }
 
 Status ImapBackend::rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
-                                  const QString &addFlags, const QString &removeFlags)
+                                  const QString &addFlags, const QString &removeFlags, QString *keptOldText)
 {
+    if (keptOldText)
+        keptOldText->clear();
     Result<QByteArray> message = readMessage(where);
     if (!message)
         return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(message.errorText()));

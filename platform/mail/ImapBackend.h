@@ -65,7 +65,7 @@ public:
     Result<MessageLocation> copyMessage(MessageLocation &where, MailBackend &target,
                                         const QStringList &targetFolder) override;
     Status rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
-                         const QString &addFlags, const QString &removeFlags) override;
+                         const QString &addFlags, const QString &removeFlags, QString *keptOldText) override;
 
     // Milliseconds to wait for the server before a call fails (60 s unless set).
     void setTimeout(int msecs);

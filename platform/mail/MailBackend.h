@@ -89,9 +89,12 @@ public:
     // Replaces a message's header block with what change makes of it (the block is given up to
     // and with its blank line; the body is copied as it is) and then sets and clears flags, never
     // leaving a half-written message or a second copy behind, also while another program renames
-    // the message; the entry id and delivery time stay.
+    // the message; the entry id and delivery time stay. With keptOldText given, a store of files
+    // leaves the new text to the system's write-back instead of flushing it, and keeps the old text
+    // at the path it writes there, for the caller to delete once it has flushed the file system
+    // (until then a power cut cannot take both); empty where nothing is kept.
     virtual Status rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
-                                 const QString &addFlags, const QString &removeFlags) = 0;
+                                 const QString &addFlags, const QString &removeFlags, QString *keptOldText) = 0;
 };
 
 } // namespace zym::mail

@@ -510,6 +510,18 @@ private:
     char m_last = 0;
 };
 
+// Flushes the file at path to the disk. Returns 0 or the errno.
+int flushFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    return error;
+}
+
 // Where a file of ours that is then renamed onto dir/name is written first: in the folder's tmp/
 // when it has one, so that a run killed between the two steps leaves it where mail programs clear
 // what is left; beside the target otherwise, under a name that begins with the target's.
@@ -1218,8 +1230,10 @@ Status MaildirBackend::writeMessage(MessageLocation &where, QIODevice &out)
 }
 
 Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
-                                     const QString &addFlags, const QString &removeFlags)
+                                     const QString &addFlags, const QString &removeFlags, QString *keptOldText)
 {
+    if (keptOldText)
+        keptOldText->clear();
     const auto failed = [](const QString &why) {
         return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(why));
     };
@@ -1269,7 +1283,7 @@ Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function
         if (!error)
             error = target.copyFrom(file);
         if (!error)
-            error = target.finish(st.st_mtim);
+            error = target.finish(st.st_mtim, keptOldText == nullptr);
         if (error)
             return failed(errnoText(error));
         size = target.size();
@@ -1278,16 +1292,23 @@ Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function
         const QByteArray from = native(staging);
         const QByteArray to = native(source.value());
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-            ::unlink(from.constData()); // the old text, now under the staging name
+            // The old text, now under the staging name.
+            if (keptOldText)
+                *keptOldText = staging;
+            else
+                ::unlink(from.constData());
             swapped = true;
             continue;
         }
         error = errno;
         if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-            // No exchange on this file system: the file is replaced when it is still the one read.
+            // No exchange on this file system: the file is replaced when it is still the one read,
+            // and the old text goes with it, so the new one is flushed first whatever was asked.
             struct stat now {};
             if (::lstat(to.constData(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev) {
-                error = ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+                error = keptOldText ? flushFile(from) : 0;
+                if (!error)
+                    error = ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
                 swapped = error == 0;
                 if (swapped)
                     continue;

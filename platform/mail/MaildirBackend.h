@@ -56,7 +56,7 @@ public:
     Result<int> openMessage(MessageLocation &where) override;
     Status writeMessage(MessageLocation &where, QIODevice &out) override;
     Status rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
-                         const QString &addFlags, const QString &removeFlags) override;
+                         const QString &addFlags, const QString &removeFlags, QString *keptOldText) override;
 
     // The folder's directory.
     QString folderPath(const QStringList &folder) const;

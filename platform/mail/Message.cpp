@@ -254,8 +254,10 @@ void Message::setFlagRequest(const QString &text)
         m_d->pendingFlagRequest = text;
 }
 
-Status Message::save()
+Status Message::save(QString *keptOldText)
 {
+    if (keptOldText)
+        keptOldText->clear();
     if (!m_d)
         return noMessage();
     if (!m_d->pendingFlagRequest)
@@ -264,7 +266,7 @@ Status Message::save()
     const QByteArray value = text.isEmpty() ? QByteArray() : MimeParser::encodeHeaderText(text);
     Status replaced = m_d->store->backend->rewriteHeader(
         m_d->location, [&value](const QByteArray &header) { return RawHeaders::setField(header, kFlagField, value); },
-        text.isEmpty() ? QString() : kFlaggedFlag, text.isEmpty() ? kFlaggedFlag : QString());
+        text.isEmpty() ? QString() : kFlaggedFlag, text.isEmpty() ? kFlaggedFlag : QString(), keptOldText);
     if (!replaced)
         return replaced;
     m_d->pendingFlagRequest.reset();

@@ -66,8 +66,10 @@ public:
     QString flagRequest() const;
     void setFlagRequest(const QString &text);
     // Writes a changed flag request into the message: the field, and the Maildir "F" flag set
-    // (or cleared for an empty text). The file is replaced whole, never left half-written.
-    Status save();
+    // (or cleared for an empty text). The file is replaced whole, never left half-written. With
+    // keptOldText given the new text is not flushed and the old one is kept there until the
+    // caller has flushed the file system (MailBackend::rewriteHeader).
+    Status save(QString *keptOldText = nullptr);
 
     // Writes the message as an RFC 5322 file, replacing a file that is there. With Flush::Later
     // the file is made only when no file has the name (a process stopped on the way leaves

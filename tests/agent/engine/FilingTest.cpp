@@ -6,6 +6,7 @@
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/ExploreFiling.h"
 #include "agent/engine/FileOne.h"
+#include "agent/engine/FilingBatch.h"
 #include "agent/engine/FilingPlan.h"
 #include "agent/engine/FilingRequest.h"
 #include "agent/engine/IntegrityCheck.h"
@@ -23,6 +24,8 @@
 #include <QTimeZone>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace zym::test {
 namespace {
@@ -1096,6 +1099,114 @@ TEST_F(Filing, PlansOfFiledEmailsAreClearedByTheNextRun)
     EXPECT_FALSE(QFile::exists(filingPlanPath(filed.emailId) + replacement));
     EXPECT_TRUE(QFile::exists(filingPlanPath(ready.emailId)));
     EXPECT_TRUE(QFile::exists(filingPlanPath(ready.emailId) + replacement));
+}
+
+// Within a run, a plan is written over the file of a plan whose e-mail a commit has filed; the
+// new text replaces the old one whole, even where it is shorter. A spare that another program
+// cleared meanwhile costs nothing but a new file, and when the run ends no spare is left.
+TEST_F(Filing, APlanIsWrittenOverTheFileOfAFinishedOne)
+{
+    const QString folder = QFileInfo(filingPlanPath(1)).path() + QLatin1Char('/');
+    const auto inode = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    struct Case {
+        const char *name;
+        bool spareCleared;
+    };
+    for (const Case c : {Case{"spare kept", false}, Case{"spare cleared by another program", true}}) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        const Filed first = add(Mail(QStringLiteral("A first e-mail whose subject makes a long plan"), true, m_company, m_contact)
+                                    .with({QStringLiteral("drawing.pdf")}));
+        const Filed second = add(Mail(QStringLiteral("Short"), true, m_company, m_contact));
+        {
+            ASSERT_NE(EmailDB(), nullptr);
+            FilingBatch batch(*EmailDB());
+            ASSERT_TRUE(file(first));
+            const qint64 longPlan = QFileInfo(filingPlanPath(first.emailId)).size();
+            ASSERT_TRUE(batch.commit());
+            EXPECT_FALSE(QFile::exists(filingPlanPath(first.emailId)));
+            const QString spare = folder + QString::number(first.emailId) + QStringLiteral(".spare");
+            const ino_t spareInode = inode(spare);
+            ASSERT_NE(spareInode, ino_t(0)) << filesIn(folder).join(',').toStdString();
+            if (c.spareCleared) {
+                ASSERT_TRUE(QFile::remove(spare));
+            }
+
+            ASSERT_TRUE(file(second));
+            EXPECT_FALSE(QFile::exists(spare));
+            // A cleared spare's inode number may be given to the new file: only a kept one is compared.
+            if (!c.spareCleared) {
+                EXPECT_EQ(inode(filingPlanPath(second.emailId)), spareInode);
+            }
+            EXPECT_LT(QFileInfo(filingPlanPath(second.emailId)).size(), longPlan);
+            const Result<std::optional<FilingPlan>> plan = readFilingPlan(second.emailId);
+            ASSERT_TRUE(plan) << plan.errorText().toStdString();
+            ASSERT_TRUE(plan.value().has_value());
+            ASSERT_EQ(plan.value()->moves.size(), 1);
+            const QString moved = plan.value()->moves.first().destination;
+            EXPECT_EQ(QFileInfo(moved).path() + QLatin1Char('/'), companyMail());
+            EXPECT_TRUE(QFile::exists(moved));
+        }
+        for (const Filed &f : {first, second})
+            EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+        EXPECT_EQ(filesIn(folder), QStringList());
+        EXPECT_EQ(errors(), QStringList());
+    }
+}
+
+// In a batch the message's new text (flagged FILED) is flushed with the batch's files: its old
+// text stays in the folder's tmp/ until that flush, and goes with it.
+TEST_F(Filing, TheMessagesOldTextIsKeptUntilTheBatchFlushes)
+{
+    const Filed f = add(Mail(QStringLiteral("Flagged"), true, m_company, m_contact));
+    QStringList kept;
+    {
+        ASSERT_NE(EmailDB(), nullptr);
+        FilingBatch batch(*EmailDB());
+        ASSERT_TRUE(file(f));
+        QDirIterator it(storePath(), {QStringLiteral("*")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).dir().dirName() == QLatin1String("tmp"))
+                kept << path;
+        }
+        ASSERT_EQ(kept.size(), 1);
+        QFile old(kept.first());
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        const QByteArray text = old.readAll();
+        EXPECT_TRUE(text.contains("Flagged"));
+        EXPECT_FALSE(text.contains("FILED"));
+        ASSERT_TRUE(batch.commit());
+        EXPECT_FALSE(QFile::exists(kept.first()));
+    }
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+}
+
+// The plans' folder is made by the first plan of the program; one taken away during the run is
+// made again by the next plan.
+TEST_F(Filing, ThePlansFolderTakenAwayDuringARunIsMadeAgain)
+{
+    const Filed first = add(Mail(QStringLiteral("Before"), true, m_company, m_contact));
+    const Filed second = add(Mail(QStringLiteral("After"), true, m_company, m_contact));
+    ASSERT_TRUE(file(first));
+    const QString folder = QFileInfo(filingPlanPath(first.emailId)).path();
+    ASSERT_TRUE(QDir(folder).exists());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_TRUE(file(second)) << everything().toStdString();
+    EXPECT_EQ(status(second.emailId), 2);
+    EXPECT_EQ(errors(), QStringList());
+}
+
+// A run stopped after its commit leaves the spare plan files it kept: the next run deletes them.
+TEST_F(Filing, SparePlansLeftByAStoppedRunAreCleared)
+{
+    const QString spare = QFileInfo(filingPlanPath(1)).path() + QStringLiteral("/7.spare");
+    writeFile(spare, "an old plan");
+    emFileIt_All(m_mailbox);
+    EXPECT_FALSE(QFile::exists(spare));
 }
 
 // An e-mail whose action is refused undoes only its own writes: the e-mails before and after it in

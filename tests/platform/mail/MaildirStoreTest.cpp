@@ -941,7 +941,7 @@ TEST_F(MaildirStoreTest, FlagRewriteWhileAnotherProgramRenamesTheMessageLeavesIt
                 }
                 return RawHeaders::setField(header, "X-Message-Flag", "FILED");
             },
-            QStringLiteral("F"), QString());
+            QStringLiteral("F"), QString(), nullptr);
         ASSERT_TRUE(saved.ok()) << saved.errorText().toStdString();
 
         QStringList everywhere;
@@ -955,6 +955,43 @@ TEST_F(MaildirStoreTest, FlagRewriteWhileAnotherProgramRenamesTheMessageLeavesIt
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_TRUE(written.readAll().contains("X-Message-Flag: FILED"));
         EXPECT_EQ(where.fileName, QStringLiteral("cur/") + c.fileName);
+    }
+}
+
+// A save that leaves the new text to the system's write-back keeps the old text in the folder's
+// tmp/ for the caller to delete after its flush; one that flushes keeps nothing.
+TEST_F(MaildirStoreTest, ASaveLeftToWriteBackKeepsTheOldTextUntilTheCallerFlushes)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    for (const bool later : {true, false}) {
+        SCOPED_TRACE(later ? "left to write-back" : "flushed");
+        for (const QString &sub : {QStringLiteral("new"), QStringLiteral("cur"), QStringLiteral("tmp")})
+            for (const QString &name : test::filesIn(inbox, sub))
+                QFile::remove(inbox + QLatin1Char('/') + sub + QLatin1Char('/') + name);
+        const QByteArray before = test::simpleMessage(QStringLiteral("Kept")).toBytes();
+        QFile delivered(inbox + QStringLiteral("/new/1709544600.M3P3.mailhost"));
+        ASSERT_TRUE(delivered.open(QIODevice::WriteOnly));
+        delivered.write(before);
+        delivered.close();
+
+        Message message = only(folder({QStringLiteral("Inbox")}));
+        message.setFlagRequest(QStringLiteral("FILED"));
+        QString oldText = QStringLiteral("not set");
+        ASSERT_TRUE(message.save(later ? &oldText : nullptr).ok());
+        const QStringList names = test::filesIn(inbox, QStringLiteral("cur"));
+        ASSERT_EQ(names.size(), 1);
+        QFile written(inbox + QStringLiteral("/cur/") + names.first());
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().contains("X-Message-Flag: FILED"));
+        if (!later) {
+            EXPECT_EQ(test::filesIn(inbox, QStringLiteral("tmp")), QStringList());
+            continue;
+        }
+        EXPECT_EQ(test::filesIn(inbox, QStringLiteral("tmp")), QStringList{QFileInfo(oldText).fileName()});
+        EXPECT_EQ(QFileInfo(oldText).path(), inbox + QStringLiteral("/tmp"));
+        QFile old(oldText);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), before);
     }
 }
 
