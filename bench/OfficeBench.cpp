@@ -138,6 +138,9 @@ void copyOffice(const QString &from, const QString &to)
     if (QFileInfo::exists(to))
         shell(QStringLiteral("rm"), {QStringLiteral("-rf"), to});
     shell(QStringLiteral("cp"), {QStringLiteral("-a"), from, to});
+    // The copy goes to the disk before a timed run: a run that flushes its files must not wait for
+    // the benchmark's own copy.
+    shell(QStringLiteral("sync"), {QStringLiteral("-f"), to});
 }
 
 Database openData(const QString &file)
