@@ -468,6 +468,16 @@ Status removeFolder(const QString &path, Force force)
     return {};
 }
 
+void removeStaleCopies(const QString &folder, const QString &pattern)
+{
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const QFileInfoList left = QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &file : left) {
+        if (!file.isSymLink() && file.lastModified() <= hourAgo)
+            ::unlink(native(file.filePath()).constData());
+    }
+}
+
 std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::function<QString(int fd)> &write)
 {
     const QString what = QStringLiteral("Cannot write ") + quoted(path);

@@ -75,6 +75,11 @@ Status removeFolder(const QString &path, Force force = Force::No);
 // when the file system cannot make a file without a name: the caller writes it another way.
 std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::function<QString(int fd)> &write);
 
+// Deletes the files in folder whose names match pattern (a wildcard) and that are an hour old or
+// more, links left alone: copies a killed writer left between writing one and renaming it over its
+// file, as no writer takes that long.
+void removeStaleCopies(const QString &folder, const QString &pattern);
+
 // Flushes to the disk everything written on the file system that holds folder, and reports a
 // write the system could not carry out since.
 Status flushFileSystem(const QString &folder);

@@ -475,17 +475,6 @@ bool changes(const Document &doc, const QString &section, const QString &key, co
 // as no writer takes that long.
 constexpr char kCopyInfix[] = ".zym-new-";
 
-void removeStaleCopies(const QFileInfo &file)
-{
-    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
-    const QFileInfoList left = file.dir().entryInfoList({file.fileName() + QLatin1String(kCopyInfix) + QLatin1Char('*')},
-                                                        QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &copy : left) {
-        if (!copy.isSymLink() && copy.lastModified() <= hourAgo)
-            QFile::remove(copy.filePath());
-    }
-}
-
 // The mode the new text gets: the file's own, or for a new file what the umask leaves of 0666.
 mode_t modeFor(const QFileInfo &file)
 {
@@ -512,12 +501,12 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-QByteArray copySuffix()
+QString copySuffix()
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray suffix;
+    QString suffix;
     for (int i = 0; i < 6; ++i)
-        suffix += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+        suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
     return suffix;
 }
 
@@ -528,28 +517,29 @@ Status replaceWhole(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo link(path);
     const QFileInfo file(link.isSymLink() ? link.symLinkTarget() : path);
-    removeStaleCopies(file);
+    files::removeStaleCopies(file.absolutePath(), file.fileName() + QLatin1String(kCopyInfix) + QLatin1Char('*'));
     const mode_t mode = modeFor(file);
     const QByteArray target = QFile::encodeName(file.filePath());
-    if (const int fd = ::open(QFile::encodeName(file.absolutePath()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        fd >= 0) {
-        const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-        if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fdatasync(fd) != 0)
-            return makeError(errnoText(errno));
-        const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(fd);
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const QByteArray copy = target + kCopyInfix + copySuffix();
-            if (::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, copy.constData(), AT_SYMLINK_FOLLOW) == 0) {
-                if (std::rename(copy.constData(), target.constData()) == 0)
-                    return {};
-                const int error = errno;
-                ::unlink(copy.constData());
-                return makeError(errnoText(error));
-            }
-            if (errno != EEXIST)
-                break;
-        }
-        // The copy cannot be named from its descriptor here: it is written again, named.
+    QString failure;
+    const auto fill = [&bytes, mode, &failure](int fd) {
+        if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0)
+            failure = errnoText(errno);
+        return failure;
+    };
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString copy = file.filePath() + QLatin1String(kCopyInfix) + copySuffix();
+        const std::optional<Status> written = files::writeNewFile(copy, files::Flush::Now, fill);
+        if (!written)
+            break; // the copy cannot be written unnamed here: it is written again, named
+        if (!*written && written->error().code == static_cast<int>(files::FileError::AlreadyExists))
+            continue;
+        if (!*written)
+            return makeError(failure.isEmpty() ? written->errorText() : failure);
+        if (std::rename(QFile::encodeName(copy).constData(), target.constData()) == 0)
+            return {};
+        const int error = errno;
+        QFile::remove(copy);
+        return makeError(errnoText(error));
     }
     QTemporaryFile copy(file.filePath() + QLatin1String(kCopyInfix) + QStringLiteral("XXXXXX"));
     if (!copy.open())

@@ -1,6 +1,7 @@
 // The Maildir store: folders as directories, messages as files, moves as renames.
 #include "platform/mail/MaildirBackend.h"
 
+#include "platform/files/FileOps.h"
 #include "platform/mail/FolderNameCodec.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/RawHeaders.h"
@@ -548,19 +549,6 @@ void replaceStoreFile(const QString &dir, const QString &name, const QByteArray 
         ::unlink(native(staging).constData());
 }
 
-// Removes the copies of dir/name that a killed program left beside it: those an hour old or more,
-// as no program takes that long between writing one and renaming it.
-void removeStaleStaging(const QString &dir, const QString &name)
-{
-    const QDir folder(dir);
-    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
-    const QFileInfoList left = folder.entryInfoList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &file : left) {
-        if (!file.isSymLink() && file.lastModified() <= hourAgo)
-            ::unlink(native(file.filePath()).constData());
-    }
-}
-
 // Writes the state unless the file holds it already, settled. A store that cannot be written
 // keeps no state: its folders are listed each time.
 void writeFolderState(const QString &folderDir, const FolderState &state)
@@ -985,7 +973,7 @@ void MaildirBackend::saveHints()
     }
     text += "end\n";
     // The store's root has no tmp/: copies a killed program left beside the file go first.
-    removeStaleStaging(m_root, kLookupHintsName);
+    files::removeStaleCopies(m_root, kLookupHintsName + QStringLiteral(".*"));
     replaceStoreFile(m_root, kLookupHintsName, text, false);
 }
 
