@@ -76,13 +76,13 @@ std::vector<HeldWrite> &heldWrites()
     return writes;
 }
 
-bool isHeld(const QString &name)
+HeldWrite *held(const QString &name)
 {
-    for (const HeldWrite &write : heldWrites()) {
+    for (HeldWrite &write : heldWrites()) {
         if (write.first == name)
-            return true;
+            return &write;
     }
-    return false;
+    return nullptr;
 }
 
 void setParamNow(const QString &name, const QVariant &value)
@@ -122,13 +122,10 @@ void writeTogether(const std::vector<HeldWrite> &writes)
 
 void Set_Param_Held(const QString &name, const QVariant &value)
 {
-    for (HeldWrite &write : heldWrites()) {
-        if (write.first == name) {
-            write.second = value;
-            return;
-        }
-    }
-    heldWrites().emplace_back(name, value);
+    if (HeldWrite *write = held(name))
+        write->second = value;
+    else
+        heldWrites().emplace_back(name, value);
 }
 
 void Param_WriteHeld()
@@ -142,7 +139,7 @@ void Param_WriteHeld()
 
 QVariant Get_Param(const QString &name, int /*flag1*/, int /*flag2*/)
 {
-    if (isHeld(name))
+    if (held(name))
         Param_WriteHeld();
     zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
     if (snapshot) {
@@ -195,9 +192,7 @@ int Set_Param(const QString &name, const QVariant &value)
         setParamNow(name, value);
         return 0;
     }
-    std::vector<HeldWrite> writes;
-    writes.swap(heldWrites());
-    writes.emplace_back(name, value);
-    writeTogether(writes);
+    Set_Param_Held(name, value);
+    Param_WriteHeld();
     return 0;
 }

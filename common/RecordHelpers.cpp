@@ -46,8 +46,12 @@ LookupMemory *memoryFor(zym::Database *database, const QString &source)
     LookupMemory *memory = g_lookupMemory;
     if (!memory || database != CurrentDB_Lookup())
         return nullptr;
-    if (memory->main != database || memory->changes != database->changeCount()) {
+    if (memory->main != database) {
+        // Another main handle: what was read through the last one says nothing of this one.
+        *memory = LookupMemory{};
         memory->main = database;
+    }
+    if (memory->changes != database->changeCount()) {
         memory->changes = database->changeCount();
         memory->found.clear();
     }

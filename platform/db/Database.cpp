@@ -452,7 +452,7 @@ Result<QSqlQuery> Database::run(const QString &sql, const QVariantList *position
     return query;
 }
 
-Result<QSqlQuery *> Database::runKept(const QString &sql, const QVariantList *positional, const QVariantMap *named)
+Result<QSqlQuery *> Database::runKept(const QString &sql, const QVariantMap &named)
 {
     if (!m_impl)
         return notOpen().error();
@@ -467,7 +467,7 @@ Result<QSqlQuery *> Database::runKept(const QString &sql, const QVariantList *po
         kept = m_impl->keptStatements.insert(sql, query);
     }
     QSqlQuery &query = kept.value();
-    bindValues(query, positional, named);
+    bindValues(query, nullptr, &named);
     if (!query.exec()) {
         const QSqlError error = query.lastError();
         query.finish();
@@ -476,13 +476,13 @@ Result<QSqlQuery *> Database::runKept(const QString &sql, const QVariantList *po
     return &query;
 }
 
-Result<QSqlQuery *> Database::runRead(const QString &sql, const QVariantList *positional, const QVariantMap *named)
+Result<QSqlQuery *> Database::runRead(const QString &sql, const QVariantMap &named)
 {
     if (hasFixedColumns(sql))
-        return runKept(sql, positional, named);
+        return runKept(sql, named);
     if (!m_impl)
         return notOpen().error();
-    Result<QSqlQuery> ran = run(sql, positional, named);
+    Result<QSqlQuery> ran = run(sql, nullptr, &named);
     if (!ran)
         return ran.error();
     m_impl->lastRead = std::move(ran).value();
@@ -620,7 +620,7 @@ Result<QList<QVariantMap>> Database::query(const QString &sql, const QVariantLis
 
 Result<QList<QVariantMap>> Database::query(const QString &sql, const QVariantMap &binds)
 {
-    return collectRows(runRead(sql, nullptr, &binds));
+    return collectRows(runRead(sql, binds));
 }
 
 Result<QVariant> Database::firstValue(Result<QSqlQuery *> ran)
@@ -646,7 +646,7 @@ Result<QVariant> Database::queryValue(const QString &sql, const QVariantList &bi
 
 Result<QVariant> Database::queryValue(const QString &sql, const QVariantMap &binds)
 {
-    return firstValue(runRead(sql, nullptr, &binds));
+    return firstValue(runRead(sql, binds));
 }
 
 Result<Cursor> Database::cursor(const QString &sql, const QVariantList &binds)

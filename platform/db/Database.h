@@ -134,10 +134,11 @@ private:
 
     Result<QSqlQuery> run(const QString &sql, const QVariantList *positional, const QVariantMap *named);
     Result<qint64> runCounted(const QString &sql, const QVariantList *positional, const QVariantMap *named);
-    // Runs sql on the statement kept prepared for its text; the caller resets it once read.
-    Result<QSqlQuery *> runKept(const QString &sql, const QVariantList *positional, const QVariantMap *named);
-    // Runs a query, on a kept statement where its columns are fixed by its text.
-    Result<QSqlQuery *> runRead(const QString &sql, const QVariantList *positional, const QVariantMap *named);
+    // Runs a query with named values on the statement kept prepared for its text; the caller
+    // resets it once read.
+    Result<QSqlQuery *> runKept(const QString &sql, const QVariantMap &named);
+    // Runs a query with named values, on a kept statement where its columns are fixed by its text.
+    Result<QSqlQuery *> runRead(const QString &sql, const QVariantMap &named);
     // Runs a statement with values by position on a statement kept prepared for its text, through
     // SQLite's own interface, and gives its rows; with firstValue, stops at the first row and gives
     // its first column.

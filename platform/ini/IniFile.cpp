@@ -11,13 +11,10 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QDateTime>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QStringDecoder>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
