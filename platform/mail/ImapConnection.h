@@ -3,6 +3,7 @@
 
 #include "platform/base/Result.h"
 #include "platform/mail/ImapCommand.h"
+#include "platform/mail/ImapEndpoint.h"
 #include "platform/mail/ImapResponse.h"
 
 #include <QByteArray>
@@ -18,19 +19,6 @@ class QSslSocket;
 QT_END_NAMESPACE
 
 namespace zym::mail {
-
-// Where a server listens, from a setting written "host", "host:port" or "[v6 address]:port". Port
-// 993 (the default) speaks TLS from the first byte; any other port starts plain and must be
-// switched to TLS with STARTTLS.
-struct ImapEndpoint {
-    QString host;
-    quint16 port = 993;
-    bool implicitTls = true; // set by parse() for port 993
-    // "host:port", for messages.
-    QString text() const;
-    // LogonFailed for an empty text, a bad port or a host name with blanks or slashes.
-    static Result<ImapEndpoint> parse(const QString &server);
-};
 
 // Commands run one at a time and wait for their reply; the calls block until the server answers
 // or the time-out passes. Nothing here writes a password anywhere but to the server.
@@ -84,7 +72,12 @@ private:
     void takeCapabilities(const ImapResponse &response);
     Error lostConnection(const QString &during) const;
 
-    std::unique_ptr<QSslSocket> m_socket;
+    // The socket is deleted where it is made, so that a program that loads the connection's code
+    // only when it connects needs no network library to hold or drop a connection.
+    struct SocketDelete {
+        void operator()(QSslSocket *socket) const;
+    };
+    std::unique_ptr<QSslSocket, SocketDelete> m_socket;
     ImapEndpoint m_endpoint;
     QSet<QByteArray> m_capabilities;
     int m_nextTag = 1;

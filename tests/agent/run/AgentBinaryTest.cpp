@@ -210,6 +210,23 @@ TEST_F(AgentBinary, OnlyARunWithWindowsLoadsTheWindowLibraries)
     EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Filing..")));
 }
 
+TEST_F(AgentBinary, AnImportLoadsTheMessageReaderOnceAndNoNetworkLibrary)
+{
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}, {kLoaderNamesFiles}), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Filing..")));
+    EXPECT_FALSE(emailIds(QStringLiteral("1 = 1")).isEmpty());
+    // GMime comes with the module the program loads from memory, once for the whole run, and
+    // never with the program itself; a Maildir mailbox needs no network library.
+    const QRegularExpression moduleStarted(QStringLiteral("calling init: /proc/self/fd/"));
+    EXPECT_EQ(m_stderr.count(moduleStarted), 1) << m_stderr.toStdString();
+    const QRegularExpression gmimeNeeded(QStringLiteral("file=libgmime[^\\n]*needed by (\\S+)"));
+    int gmimeLoads = 0;
+    for (QRegularExpressionMatchIterator it = gmimeNeeded.globalMatch(m_stderr); it.hasNext(); ++gmimeLoads)
+        EXPECT_TRUE(it.next().captured(1).startsWith(QLatin1String("/proc/self/fd/"))) << m_stderr.toStdString();
+    EXPECT_EQ(gmimeLoads, 1) << m_stderr.toStdString();
+    EXPECT_FALSE(m_stderr.contains(QLatin1String("libQt6Network"))) << m_stderr.toStdString();
+}
+
 TEST_F(AgentBinary, ARunThatFindsNothingNewLeavesTheSettingsFileAlone)
 {
     ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();

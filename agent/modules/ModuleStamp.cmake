@@ -1,7 +1,7 @@
-# Writes a header that names the carried module's SHA-256, so that the source which carries the
+# Writes a header that names a carried module's SHA-256, so that the source which carries the
 # module changes, for the compiler and its cache, whenever the module does.
 file(SHA256 "${MODULE}" hash)
-set(text "#define ZYM_AGENT_WINDOWS_MODULE_SHA256 \"${hash}\"\n")
+set(text "#define ${MACRO} \"${hash}\"\n")
 if(EXISTS "${OUT}")
   file(READ "${OUT}" old)
 endif()

@@ -1,0 +1,64 @@
+// MimeParserLoaded: the agent's message parser, from its module, loaded on first use.
+#include "agent/modules/CarriedModule.h"
+#include "agent/modules/MailPartsEntry.h"
+
+#include <unistd.h>
+
+namespace zym::mail {
+
+namespace {
+
+// Loaded once for the process, by the first thread that parses; the others wait for it.
+const Result<const MimeParserEntry *> &parser()
+{
+    static const Result<const MimeParserEntry *> loaded = loadCarriedModule<MimeParserEntry>(kMimeModule);
+    return loaded;
+}
+
+QString parserMissing()
+{
+    return QStringLiteral("the message reader cannot be loaded: ") + parser().errorText();
+}
+
+ParsedMessage unparsed()
+{
+    ParsedMessage none;
+    none.problem = parserMissing();
+    none.headers.problem = none.problem;
+    return none;
+}
+
+} // namespace
+
+ParsedHeaders MimeParser::parseHeaders(const QByteArray &headerBlock)
+{
+    if (const auto &loaded = parser())
+        return loaded.value()->parseHeaders(headerBlock);
+    return unparsed().headers;
+}
+
+ParsedMessage MimeParser::parseMessage(const QByteArray &message)
+{
+    if (const auto &loaded = parser())
+        return loaded.value()->parseMessage(message);
+    return unparsed();
+}
+
+ParsedMessage MimeParser::parseMessageFile(int fd)
+{
+    if (const auto &loaded = parser())
+        return loaded.value()->parseMessageFile(fd);
+    ::close(fd);
+    return unparsed();
+}
+
+QByteArray MimeParser::encodeHeaderText(const QString &text)
+{
+    if (const auto &loaded = parser())
+        return loaded.value()->encodeHeaderText(text);
+    // What the parser itself writes for a text it cannot encode: the text on one line, in UTF-8.
+    QString oneLine = text;
+    return oneLine.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
+}
+
+} // namespace zym::mail
