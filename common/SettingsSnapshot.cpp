@@ -28,6 +28,17 @@ QString iniValueKey(const QString &section, const QString &key)
 
 } // namespace
 
+QString SettingsSnapshot::fileKey(const QString &path) const
+{
+    if (const auto known = m_fileKeys.constFind(path); known != m_fileKeys.constEnd())
+        return *known;
+    const QString key = iniFileKey(path);
+    // A relative path is taken from the current folder, which may change.
+    if (QDir::isAbsolutePath(path))
+        m_fileKeys.insert(path, key);
+    return key;
+}
+
 std::optional<QVariant> SettingsSnapshot::param(const QString &name) const
 {
     const auto found = m_params.constFind(paramKey(name));
@@ -55,7 +66,7 @@ void SettingsSnapshot::keepMailboxField(qint32 mailboxId, const QString &field, 
 
 std::optional<QString> SettingsSnapshot::iniValue(const QString &path, const QString &section, const QString &key) const
 {
-    const auto file = m_iniValues.constFind(iniFileKey(path));
+    const auto file = m_iniValues.constFind(fileKey(path));
     if (file == m_iniValues.constEnd())
         return std::nullopt;
     const auto found = file->constFind(iniValueKey(section, key));
@@ -66,16 +77,19 @@ std::optional<QString> SettingsSnapshot::iniValue(const QString &path, const QSt
 
 void SettingsSnapshot::keepIniValue(const QString &path, const QString &section, const QString &key, const QString &value)
 {
-    m_iniValues[iniFileKey(path)].insert(iniValueKey(section, key), value);
+    m_iniValues[fileKey(path)].insert(iniValueKey(section, key), value);
 }
 
-void SettingsSnapshot::dropIniFile(const QString &path) { m_iniValues.remove(iniFileKey(path)); }
+void SettingsSnapshot::dropIniFile(const QString &path) { m_iniValues.remove(fileKey(path)); }
+
+bool SettingsSnapshot::knowsIniFile(const QString &path) const { return m_iniValues.contains(fileKey(path)); }
 
 void SettingsSnapshot::clear()
 {
     m_params.clear();
     m_mailboxFields.clear();
     m_iniValues.clear();
+    m_fileKeys.clear();
 }
 
 SettingsSnapshot *SettingsSnapshot::current() { return g_current; }
