@@ -9,11 +9,26 @@ namespace {
 
 SettingsSnapshot *g_current = nullptr;
 
-QString paramKey(const QString &name) { return name.toLower(); }
+// The text in lower case. Names are nearly always plain ASCII, which is lowered here without the
+// Unicode tables; other text is lowered by QString.
+QString lowered(QStringView text)
+{
+    QString out = text.toString();
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return text.toString().toLower();
+        if (u >= u'A' && u <= u'Z')
+            c = QChar(char16_t(u + (u'a' - u'A')));
+    }
+    return out;
+}
+
+QString paramKey(const QString &name) { return lowered(name); }
 
 QString fieldKey(qint32 mailboxId, const QString &field)
 {
-    return QString::number(mailboxId) + QLatin1Char('.') + field.toLower();
+    return QString::number(mailboxId) + QLatin1Char('.') + lowered(field);
 }
 
 QString iniFileKey(const QString &path)
@@ -23,7 +38,7 @@ QString iniFileKey(const QString &path)
 
 QString iniValueKey(const QString &section, const QString &key)
 {
-    return section.trimmed().toLower() + QLatin1Char('\n') + key.trimmed().toLower();
+    return lowered(QStringView(section).trimmed()) + QLatin1Char('\n') + lowered(QStringView(key).trimmed());
 }
 
 } // namespace
