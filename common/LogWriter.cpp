@@ -107,17 +107,17 @@ void LogWriter::writeLine(const QString &text)
     if (writeKept(logFile, bytes))
         return;
 
-    if (!File_Exists(logFile)) {
+    if (!File_Exists(logFile))
         Folder_CreatePath(fleGet_Path(logFile));
-        File_Create(logFile);
-    }
-    // The file is opened once, for this line and the ones after it. Where that fails the line is
-    // written the usual way, which reports what goes wrong and falls back.
+    // The file is opened (made when missing) once, for this line and the ones after it. Where that
+    // fails the line is written the usual way, which reports what goes wrong and falls back.
     if (pathCharacterProblem(logFile).isEmpty()) {
         keepOpen(logFile);
         if (writeKept(logFile, bytes))
             return;
     }
+    if (!File_Exists(logFile))
+        File_Create(logFile);
 
     int number = File_Open2(logFile, QStringLiteral("Append"), true);
     QString fallback;
@@ -164,8 +164,7 @@ void LogWriter::keepOpen(const QString &logFile)
     kept->path = logFile;
     kept->file.setFileName(logFile);
     struct stat st {};
-    // Opened without creating: a log that is gone again is made by the next line's usual way.
-    if (!kept->file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)
+    if (!kept->file.open(QIODevice::WriteOnly | QIODevice::Append)
         || ::fstat(kept->file.handle(), &st) != 0)
         return;
     kept->device = st.st_dev;

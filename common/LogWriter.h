@@ -80,6 +80,7 @@ private:
     void writeLine(const QString &text);
     // Appends the line to the file kept open, while it is still the file at logFile.
     bool writeKept(const QString &logFile, const QByteArray &line);
+    // Opens the log for appending (making it when missing) and keeps it for the lines after.
     void keepOpen(const QString &logFile);
 
     LogSettings m_settings;
