@@ -65,7 +65,10 @@ QString Get_AppPathSlash()
         ui.message(QStringLiteral("Get_AppPathSlash() - the program's folder is not known before the program has started"));
         return QString();
     }
-    return zym::withSlash(QCoreApplication::applicationDirPath());
+    // The program's folder stays the same for the life of the process; settings are read there
+    // many times in a run.
+    static const QString programFolder = zym::withSlash(QCoreApplication::applicationDirPath());
+    return programFolder;
 }
 
 QString Get_AppPath()

@@ -33,6 +33,19 @@ struct LogWriter::KeptFile {
     ino_t inode = 0;
 };
 
+QDateTime LocalClock::at(qint64 msecsSinceEpoch)
+{
+    constexpr qint64 kQuarterHour = 15 * 60 * 1000;
+    if (msecsSinceEpoch < m_from || msecsSinceEpoch >= m_until) {
+        m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).offsetFromUtc();
+        m_from = msecsSinceEpoch - (((msecsSinceEpoch % kQuarterHour) + kQuarterHour) % kQuarterHour);
+        m_until = m_from + kQuarterHour;
+    }
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::OffsetFromUTC, m_offsetSeconds);
+}
+
+QDateTime LocalClock::now() { return at(QDateTime::currentMSecsSinceEpoch()); }
+
 LogWriter::LogWriter(LogSettings settings) : m_settings(std::move(settings)) {}
 
 LogWriter::~LogWriter() = default;
@@ -45,8 +58,27 @@ void LogWriter::setSettings(LogSettings settings)
 
 QString LogWriter::formatLine(const QDateTime &time, qint64 userIdNo, const QString &text)
 {
-    return time.toString(QStringLiteral("dd/MM HH:mm:ss")) + QStringLiteral(" | UserIDNo: ")
-           + QString::number(userIdNo) + QStringLiteral(" | ") + text;
+    // "dd/MM HH:mm:ss", put together by hand: a format text is parsed again at every call.
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    QString line;
+    line.reserve(40 + text.size());
+    if (!time.isValid())
+        return line + QStringLiteral(" | UserIDNo: ") + QString::number(userIdNo) + QStringLiteral(" | ") + text;
+    const auto twoDigits = [&line](int value) {
+        line += QLatin1Char(char('0' + value / 10));
+        line += QLatin1Char(char('0' + value % 10));
+    };
+    twoDigits(date.day());
+    line += QLatin1Char('/');
+    twoDigits(date.month());
+    line += QLatin1Char(' ');
+    twoDigits(clock.hour());
+    line += QLatin1Char(':');
+    twoDigits(clock.minute());
+    line += QLatin1Char(':');
+    twoDigits(clock.second());
+    return line + QStringLiteral(" | UserIDNo: ") + QString::number(userIdNo) + QStringLiteral(" | ") + text;
 }
 
 void LogWriter::write(const QString &text)
@@ -68,16 +100,24 @@ void LogWriter::writeLine(const QString &text)
     const QString logFile = m_settings.logFile ? m_settings.logFile() : QString();
     if (logFile.isEmpty())
         return;
-    const QDateTime now = m_settings.clock ? m_settings.clock() : QDateTime::currentDateTime();
+    const QDateTime now = m_settings.clock ? m_settings.clock() : m_clock.now();
     const qint64 user = m_settings.userIdNo ? m_settings.userIdNo() : 0;
     const QString line = formatLine(now, user, text);
-    if (writeKept(logFile, (line + QLatin1Char('\n')).toUtf8()))
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    if (writeKept(logFile, bytes))
         return;
 
-    if (!File_Exists(logFile)) {
+    if (!File_Exists(logFile))
         Folder_CreatePath(fleGet_Path(logFile));
-        File_Create(logFile);
+    // The file is opened (made when missing) once, for this line and the ones after it. Where that
+    // fails the line is written the usual way, which reports what goes wrong and falls back.
+    if (pathCharacterProblem(logFile).isEmpty()) {
+        keepOpen(logFile);
+        if (writeKept(logFile, bytes))
+            return;
     }
+    if (!File_Exists(logFile))
+        File_Create(logFile);
 
     int number = File_Open2(logFile, QStringLiteral("Append"), true);
     QString fallback;
@@ -97,11 +137,8 @@ void LogWriter::writeLine(const QString &text)
         ShowErr(QStringLiteral("Cannot open file ") + fallback + QStringLiteral("!!!!"));
         return;
     }
-    const bool written = File_PrintLine(number, line, false);
+    File_PrintLine(number, line, false);
     File_Close(number);
-    // A line that went to the fallback file leaves the main file to be tried afresh next time.
-    if (written && fallback.isEmpty())
-        keepOpen(logFile);
 }
 
 bool LogWriter::writeKept(const QString &logFile, const QByteArray &line)
@@ -127,8 +164,7 @@ void LogWriter::keepOpen(const QString &logFile)
     kept->path = logFile;
     kept->file.setFileName(logFile);
     struct stat st {};
-    // Opened without creating: a log that is gone again is made by the next line's usual way.
-    if (!kept->file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)
+    if (!kept->file.open(QIODevice::WriteOnly | QIODevice::Append)
         || ::fstat(kept->file.handle(), &st) != 0)
         return;
     kept->device = st.st_dev;

@@ -26,6 +26,21 @@ struct LogSettings {
     std::function<int()> fallbackNumber;
 };
 
+// The local time of log lines. The C library looks at the time zone file for every local time it
+// gives; the offset from UTC is looked up once instead and kept until the next quarter of an hour
+// (UTC), as zones change their offset only at such times. A change of the machine's time zone
+// shows from the next quarter of an hour.
+class LocalClock {
+public:
+    QDateTime at(qint64 msecsSinceEpoch);
+    QDateTime now();
+
+private:
+    qint64 m_from = 0;
+    qint64 m_until = 0;
+    int m_offsetSeconds = 0;
+};
+
 // Lines are appended at the end of the file, so another program may write to the same file in
 // between. The log file stays open from one line to the next while the file at the log's path is
 // still the one opened: a log renamed, deleted or replaced, or another log path, is opened afresh
@@ -65,9 +80,11 @@ private:
     void writeLine(const QString &text);
     // Appends the line to the file kept open, while it is still the file at logFile.
     bool writeKept(const QString &logFile, const QByteArray &line);
+    // Opens the log for appending (making it when missing) and keeps it for the lines after.
     void keepOpen(const QString &logFile);
 
     LogSettings m_settings;
+    LocalClock m_clock;
     bool m_writing = false;
     std::unique_ptr<KeptFile> m_kept;
 };

@@ -53,6 +53,12 @@ QString readParamIni(const QString &path, const QString &section, const QString 
     if (snapshot) {
         if (const std::optional<QString> kept = snapshot->iniValue(path, section, key))
             return *kept;
+        // A file this run has read already was found readable then: the checks are not made again.
+        if (snapshot->knowsIniFile(path)) {
+            const QString value = IniFile(path).read(section, key);
+            snapshot->keepIniValue(path, section, key, value);
+            return value;
+        }
     }
     bool readable = true;
     const QString value = readFile(path, section, key, report, readable);

@@ -9,11 +9,26 @@ namespace {
 
 SettingsSnapshot *g_current = nullptr;
 
-QString paramKey(const QString &name) { return name.toLower(); }
+// The text in lower case. Names are nearly always plain ASCII, which is lowered here without the
+// Unicode tables; other text is lowered by QString.
+QString lowered(QStringView text)
+{
+    QString out = text.toString();
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return text.toString().toLower();
+        if (u >= u'A' && u <= u'Z')
+            c = QChar(char16_t(u + (u'a' - u'A')));
+    }
+    return out;
+}
+
+QString paramKey(const QString &name) { return lowered(name); }
 
 QString fieldKey(qint32 mailboxId, const QString &field)
 {
-    return QString::number(mailboxId) + QLatin1Char('.') + field.toLower();
+    return QString::number(mailboxId) + QLatin1Char('.') + lowered(field);
 }
 
 QString iniFileKey(const QString &path)
@@ -23,10 +38,21 @@ QString iniFileKey(const QString &path)
 
 QString iniValueKey(const QString &section, const QString &key)
 {
-    return section.trimmed().toLower() + QLatin1Char('\n') + key.trimmed().toLower();
+    return lowered(QStringView(section).trimmed()) + QLatin1Char('\n') + lowered(QStringView(key).trimmed());
 }
 
 } // namespace
+
+QString SettingsSnapshot::fileKey(const QString &path) const
+{
+    if (const auto known = m_fileKeys.constFind(path); known != m_fileKeys.constEnd())
+        return *known;
+    const QString key = iniFileKey(path);
+    // A relative path is taken from the current folder, which may change.
+    if (QDir::isAbsolutePath(path))
+        m_fileKeys.insert(path, key);
+    return key;
+}
 
 std::optional<QVariant> SettingsSnapshot::param(const QString &name) const
 {
@@ -55,7 +81,7 @@ void SettingsSnapshot::keepMailboxField(qint32 mailboxId, const QString &field, 
 
 std::optional<QString> SettingsSnapshot::iniValue(const QString &path, const QString &section, const QString &key) const
 {
-    const auto file = m_iniValues.constFind(iniFileKey(path));
+    const auto file = m_iniValues.constFind(fileKey(path));
     if (file == m_iniValues.constEnd())
         return std::nullopt;
     const auto found = file->constFind(iniValueKey(section, key));
@@ -66,16 +92,19 @@ std::optional<QString> SettingsSnapshot::iniValue(const QString &path, const QSt
 
 void SettingsSnapshot::keepIniValue(const QString &path, const QString &section, const QString &key, const QString &value)
 {
-    m_iniValues[iniFileKey(path)].insert(iniValueKey(section, key), value);
+    m_iniValues[fileKey(path)].insert(iniValueKey(section, key), value);
 }
 
-void SettingsSnapshot::dropIniFile(const QString &path) { m_iniValues.remove(iniFileKey(path)); }
+void SettingsSnapshot::dropIniFile(const QString &path) { m_iniValues.remove(fileKey(path)); }
+
+bool SettingsSnapshot::knowsIniFile(const QString &path) const { return m_iniValues.contains(fileKey(path)); }
 
 void SettingsSnapshot::clear()
 {
     m_params.clear();
     m_mailboxFields.clear();
     m_iniValues.clear();
+    m_fileKeys.clear();
 }
 
 SettingsSnapshot *SettingsSnapshot::current() { return g_current; }

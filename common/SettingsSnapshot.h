@@ -31,6 +31,9 @@ public:
     std::optional<QString> iniValue(const QString &path, const QString &section, const QString &key) const;
     void keepIniValue(const QString &path, const QString &section, const QString &key, const QString &value);
     void dropIniFile(const QString &path);
+    // Whether a value of the file has been kept since it was last dropped: the file was there to be
+    // read (or missing, which is no fault) when the run first read it.
+    bool knowsIniFile(const QString &path) const;
 
     void clear();
     // How many values are kept (for a look at a run's settings).
@@ -43,11 +46,16 @@ public:
     static SettingsSnapshot *setCurrent(SettingsSnapshot *snapshot);
 
 private:
+    // The key of a settings file: its cleaned absolute path, worked out once for each absolute
+    // path the run names it by.
+    QString fileKey(const QString &path) const;
+
     // Param names compare without case, as the table compares them.
     QHash<QString, QVariant> m_params;
     QHash<QString, QVariant> m_mailboxFields;
     // By the file's cleaned absolute path, then by section and key without case.
     QHash<QString, QHash<QString, QString>> m_iniValues;
+    mutable QHash<QString, QString> m_fileKeys;
 };
 
 } // namespace zym

@@ -34,7 +34,9 @@ QString versionNumberText(const QString &version)
 QString versionText(const QString &version)
 {
     QString number = QString::number(versionNumberText(version).toDouble(), 'g', QLocale::FloatingPointShortest);
-    number.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    // A whole number has no separator to put in the locale's form: the locale is not looked up.
+    if (number.contains(QLatin1Char('.')))
+        number.replace(QLatin1Char('.'), QLocale().decimalPoint());
     return QStringLiteral("Version ") + number;
 }
 
@@ -45,4 +47,9 @@ double Get_AppVersionNumber()
     return zym::versionNumberText(zym::currentProgramVersion()).toDouble();
 }
 
-QString Get_VersionText() { return zym::versionText(zym::currentProgramVersion()); }
+QString Get_VersionText()
+{
+    // The running program's version and the locale stay the same for the run.
+    static const QString text = zym::versionText(zym::currentProgramVersion());
+    return text;
+}

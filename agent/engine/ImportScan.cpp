@@ -71,6 +71,17 @@ QString markField(bool fInbound)
     return fInbound ? QStringLiteral("LastImportedMsgEntryID_Inbox") : QStringLiteral("LastImportedMsgEntryID_SentItems");
 }
 
+// The date of the message at the Sent Items mark, as the import stored it with the mark
+// (writeImportMarks); invalid where none is stored.
+QDateTime sentItemsMarkDate(qint32 mailboxId)
+{
+    const QVariant stored = Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), QStringLiteral("LastImported_MsgDateTime_SentItems"),
+                                                mailboxId, QStringLiteral("MailboxID"));
+    if (zym::isEmptyValue(stored))
+        return QDateTime();
+    return QDateTime::fromString(zym::valueText(stored), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 // Empties the staging tables in one transaction; tables that are empty already are left alone, so
 // that a run with no new mail writes nothing here.
 bool emptyStaging(zym::Database &work)
@@ -142,9 +153,11 @@ constexpr qsizetype kStatusBatch = 100;
 // Whether the walk below would end at its first message without staging anything: the folder is
 // empty, or its newest message is the one the last import stopped at, within the dates the walk
 // takes. The store tells from what it knows of the folder (a state noted at its last listing, a
-// server's status) without listing it; where it cannot tell, the folder is walked.
-bool nothingNewAtTheTop(const zym::mail::Folder &folder, bool fInbound, const QString &storedMark, const QDateTime &cutOff,
-                        const QDateTime &furthest)
+// server's status) without listing it; where it cannot tell, the folder is walked. The date of a
+// sent message is in its text; the one the last import stored with its mark is that message's,
+// so the message is not read for it.
+bool nothingNewAtTheTop(const zym::mail::Folder &folder, bool fInbound, const QString &storedMark, qint32 mailboxId,
+                        const QDateTime &cutOff, const QDateTime &furthest)
 {
     const zym::Result<std::optional<zym::mail::FolderContents>> contents = folder.contents();
     if (!contents || !contents.value())
@@ -154,7 +167,9 @@ bool nothingNewAtTheTop(const zym::mail::Folder &folder, bool fInbound, const QS
     const zym::mail::Message &newest = contents.value()->newest;
     if (newest.isNull() || storedMark.isEmpty() || newest.entryId() != storedMark)
         return false;
-    const QDateTime date = emGetf_MessageDate(fInbound, newest);
+    QDateTime date = fInbound ? QDateTime() : sentItemsMarkDate(mailboxId);
+    if (!date.isValid())
+        date = emGetf_MessageDate(fInbound, newest);
     return date >= cutOff && date <= furthest;
 }
 
@@ -224,7 +239,7 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                                               QStringLiteral("MailboxID")),
                           QString()));
     const QDateTime furthest(QDate::currentDate().addDays(7), QTime(0, 0));
-    if (nothingNewAtTheTop(folder.value(), fInbound, storedMark, cutOff, furthest)) {
+    if (nothingNewAtTheTop(folder.value(), fInbound, storedMark, mailboxId, cutOff, furthest)) {
         ShowMessage(false);
         return 0;
     }

@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <functional>
+
+#include <ctime>
 
 namespace zym::test {
 namespace {
@@ -42,9 +45,48 @@ TEST_F(CommonLog, LineFormat)
         {QDateTime(QDate(2024, 3, 7), QTime(14, 2, 9)), 2, "Error: Disk full.", "07/03 14:02:09 | UserIDNo: 2 | Error: Disk full."},
         {QDateTime(QDate(2023, 12, 31), QTime(0, 0, 0)), 0, "Start", "31/12 00:00:00 | UserIDNo: 0 | Start"},
         {QDateTime(QDate(2023, 1, 5), QTime(23, 59, 59)), 1234, "", "05/01 23:59:59 | UserIDNo: 1234 | "},
+        {QDateTime(QDate(2026, 10, 9), QTime(9, 5, 7, 999)), 5, "x", "09/10 09:05:07 | UserIDNo: 5 | x"},
+        {QDateTime(), 3, "No time", " | UserIDNo: 3 | No time"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(LogWriter::formatLine(c.time, c.user, QString::fromLatin1(c.text)), QString::fromLatin1(c.line));
+}
+
+// The clock keeps the zone's offset for a while; across a change of summer time, and with the
+// system clock set back, its times stay those of the C library's local time.
+TEST_F(CommonLog, LocalClockFollowsTheZoneAcrossItsChanges)
+{
+    const QByteArray tzBefore = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const auto restore = qScopeGuard([&] {
+        if (hadTz)
+            qputenv("TZ", tzBefore);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    const struct {
+        const char *zone;
+        QDateTime change; // UTC
+    } cases[] = {
+        {"Europe/London", QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC)},
+        {"Europe/London", QDateTime(QDate(2026, 10, 25), QTime(1, 0), Qt::UTC)},
+        {"Asia/Kathmandu", QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC)}, // +5:45 all year
+        {"Australia/Lord_Howe", QDateTime(QDate(2026, 4, 4), QTime(15, 0), Qt::UTC)}, // half an hour back
+    };
+    const QString format = QStringLiteral("dd/MM HH:mm:ss");
+    for (const auto &c : cases) {
+        qputenv("TZ", c.zone);
+        tzset();
+        SCOPED_TRACE(c.zone);
+        LocalClock clock;
+        const qint64 change = c.change.toMSecsSinceEpoch();
+        // Forward a second short of every minute from 40 minutes before the change, then back.
+        for (qint64 ms = change - 40 * 60000; ms <= change + 40 * 60000; ms += 59000)
+            ASSERT_EQ(clock.at(ms).toString(format), QDateTime::fromMSecsSinceEpoch(ms).toString(format)) << ms;
+        for (qint64 ms = change + 40 * 60000; ms >= change - 40 * 60000; ms -= 61000)
+            ASSERT_EQ(clock.at(ms).toString(format), QDateTime::fromMSecsSinceEpoch(ms).toString(format)) << ms;
+    }
 }
 
 TEST_F(CommonLog, LoggingOffTouchesNothing)

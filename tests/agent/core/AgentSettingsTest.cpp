@@ -180,5 +180,18 @@ TEST(AgentStrings, VersionTextTable)
             << version;
 }
 
+// Where the locale writes "," the separator follows it; whole numbers have none.
+TEST(AgentStrings, VersionTextTakesTheLocaleSeparator)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const std::pair<const char *, const char *> cases[] = {
+        {"2.0.0", "Version 2"}, {"3.1.3", "Version 3,13"}, {"3.0.5", "Version 3,05"},
+    };
+    for (const auto &[version, expected] : cases)
+        EXPECT_EQ(versionText(QString::fromLatin1(version)), QString::fromLatin1(expected)) << version;
+    QLocale::setDefault(before);
+}
+
 } // namespace
 } // namespace zym::test

@@ -33,6 +33,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -275,6 +276,56 @@ TEST_F(Import, ARunWithNoNewMailLeavesTheWorkFileAlone)
     EXPECT_EQ(import().staged, 0);
     EXPECT_EQ(changed(), before);
     EXPECT_EQ(emailCount(), 1);
+}
+
+// A run with no new mail takes the date of the newest sent message from its mark, not from the
+// message: its text, here changed in place to a date before the cut-off, is not read. New sent
+// mail after it is still stored once.
+TEST_F(Import, ARunWithNoNewMailDoesNotReadTheNewestSentMessage)
+{
+    setMailboxField(QStringLiteral("EmailActionLink_StartDate"), m_now.addDays(-2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    put(QStringLiteral("Sent Items"), message(QStringLiteral("Older"), 300, QStringLiteral("pat@example.com")));
+    const QString newest = put(QStringLiteral("Sent Items"), message(QStringLiteral("Newest"), 200, QStringLiteral("pat@example.com")));
+    ASSERT_EQ(import().added, 2);
+    const QString markSql = QStringLiteral("SELECT LastImportedMsgEntryID_SentItems FROM zmtMailbox WHERE MailboxID = ?");
+    ASSERT_EQ(emailValue(markSql, {m_mailbox}).toString(), newest);
+    // Folders changed a while ago: the next listing notes a state the store trusts without a listing.
+    for (const char *sub : {"/new", "/cur"}) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 10, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(storePath() + QStringLiteral("/Sent Items") + QLatin1String(sub)).constData(),
+                              times, 0),
+                  0);
+    }
+    ASSERT_EQ(import().staged, 0);
+
+    QString path;
+    for (const QString &sub : {QStringLiteral("/new"), QStringLiteral("/cur")}) {
+        for (const QFileInfo &file : QDir(storePath() + QStringLiteral("/Sent Items") + sub).entryInfoList(QDir::Files)) {
+            if (file.fileName().startsWith(newest))
+                path = file.filePath();
+        }
+    }
+    ASSERT_FALSE(path.isEmpty());
+    {
+        // The file keeps its time, by which the store knows the folder unchanged.
+        demo::MailMessage changed = message(QStringLiteral("Newest"), 60 * 24 * 30, QStringLiteral("pat@example.com"));
+        QFile file(path);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        file.write(changed.toBytes());
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(import().staged, 0);
+    EXPECT_EQ(emailValue(markSql, {m_mailbox}).toString(), newest);
+
+    const QString fresh = put(QStringLiteral("Sent Items"), message(QStringLiteral("Fresh"), 100, QStringLiteral("pat@example.com")));
+    EXPECT_EQ(import().added, 1);
+    EXPECT_EQ(import().added, 0);
+    EXPECT_EQ(emailCount(QStringLiteral("OutlookMsgUniqueID = '") + fresh + QLatin1Char('\'')), 1);
+    EXPECT_EQ(emailCount(), 3);
+    EXPECT_EQ(emailValue(markSql, {m_mailbox}).toString(), fresh);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(Import, MessageMetAgainIsNotStoredTwice)

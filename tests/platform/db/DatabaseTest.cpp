@@ -432,13 +432,17 @@ TEST_F(DatabaseTest, AttachRefusesAMissingFileAndUnsafeSchemaNames)
     const QString other = folder.filePath(QStringLiteral("Other.db"));
     (void)makeContactsFile(other);
     for (const QString &name : {QStringLiteral(""), QStringLiteral("1abc"), QStringLiteral("a b"),
-                                QStringLiteral("x; DROP TABLE Contact"), QStringLiteral("w\"x"), QStringLiteral("é")}) {
+                                QStringLiteral("x; DROP TABLE Contact"), QStringLiteral("w\"x"), QStringLiteral("é"),
+                                QStringLiteral("a-b"), QStringLiteral("name\n"), QStringLiteral("Z9é")}) {
         Status refused = db.attach(name, other);
         EXPECT_FALSE(refused.ok()) << text(name);
         EXPECT_FALSE(db.detach(name).ok()) << text(name);
     }
     EXPECT_TRUE(db.queryValue(QStringLiteral("SELECT count(*) FROM Contact")).ok());
-    EXPECT_TRUE(db.attach(QStringLiteral("_Other_2"), other).ok());
+    for (const QString &name : {QStringLiteral("_Other_2"), QStringLiteral("z"), QStringLiteral("A9_b")}) {
+        EXPECT_TRUE(db.attach(name, other).ok()) << text(name);
+        EXPECT_TRUE(db.detach(name).ok()) << text(name);
+    }
 }
 
 TEST_F(DatabaseTest, ScriptsRunTriggersAndViewsAndStopAtTheFirstError)
@@ -524,7 +528,10 @@ TEST_F(DatabaseTest, RegisteredFunctionsWorkInQueriesAndStatements)
     }).ok());
     EXPECT_EQ(db.queryValue(QStringLiteral("SELECT Boom('ann')")).value().toString(), QStringLiteral("ANN"));
 
-    EXPECT_FALSE(db.registerFunction(QStringLiteral("bad name"), 1, [](const QVariantList &) { return QVariant(); }).ok());
+    for (const QString &name : {QStringLiteral("bad name"), QStringLiteral("1abc"), QStringLiteral("name\n"),
+                                QStringLiteral("a-b"), QStringLiteral("é"), QString()})
+        EXPECT_FALSE(db.registerFunction(name, 1, [](const QVariantList &) { return QVariant(); }).ok()) << text(name);
+    EXPECT_TRUE(db.registerFunction(QStringLiteral("_Nz2"), 1, [](const QVariantList &) { return QVariant(); }).ok());
 }
 
 TEST_F(DatabaseTest, VacuumIntoWritesAValidCompactedCopy)
