@@ -123,6 +123,14 @@ Result<Database *> DataFileRegistry::handle(DatabaseKind kind)
         slot.needed.clear();
         slot.stale.clear();
         slot.lastOpenError = Error();
+        // A file whose rollback journal holds a transaction (a program killed while it wrote
+        // leaves one) is attached at once: reading it puts the file back as it was before that
+        // transaction, so no run leaves such a journal for others to find.
+        for (DatabaseKind other : kAllDatabaseKinds) {
+            const QString path = pathOf(other);
+            if (other != kind && !path.trimmed().isEmpty() && QFileInfo(path + QStringLiteral("-journal")).size() > 0)
+                slot.needed.insert(other);
+        }
     }
     attachMissing(slot);
     return slot.database.get();

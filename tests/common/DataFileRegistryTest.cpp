@@ -11,6 +11,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace zym::test {
 namespace {
 
@@ -189,6 +193,37 @@ TEST_F(DataFileRegistryTest, AFileAHandleNeededIsAttachedAgainAfterItWasReleased
     Result<QVariant> again = handle(DatabaseKind::Main).queryValue(count);
     ASSERT_TRUE(again) << again.errorText().toStdString();
     EXPECT_EQ(again.value().toInt(), 1);
+}
+
+TEST_F(DataFileRegistryTest, AFileLeftWithAnUnfinishedTransactionIsPutBackWhenAnyHandleOpens)
+{
+    // A writer killed inside its transaction: its rows were written, its journal was never emptied.
+    const QByteArray action = QFile::encodeName(filePath(DatabaseKind::Action));
+    const pid_t writer = fork();
+    ASSERT_NE(writer, -1);
+    if (writer == 0) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(action.constData(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA cache_size = 1; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < 2000) INSERT INTO Action (OutlookMsgUniqueID) SELECT printf('%0500d', i) FROM n;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_GT(QFileInfo(filePath(DatabaseKind::Action) + QStringLiteral("-journal")).size(), 0);
+
+    // A handle that needs nothing of the action file still puts it back.
+    ASSERT_TRUE(handle(DatabaseKind::Main).queryValue(QStringLiteral("SELECT COUNT(*) FROM Param")));
+    sqlite3 *reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(action.constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT COUNT(*) FROM Action", -1, &count, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(count), SQLITE_ROW) << sqlite3_errmsg(reader);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 0);
+    sqlite3_finalize(count);
+    sqlite3_close(reader);
 }
 
 TEST_F(DataFileRegistryTest, AFileMissingWhenTheHandleOpensIsAttachedOnceItIsThere)
