@@ -55,6 +55,24 @@ Result<std::unique_ptr<Database>> DataFileRegistry::openFile(DatabaseKind kind)
     return database;
 }
 
+bool DataFileRegistry::attachFile(Slot &slot, DatabaseKind other)
+{
+    if (!attachTo(*slot.database, other))
+        return false;
+    slot.attached.insert(other);
+    return true;
+}
+
+bool DataFileRegistry::attachTo(Database &database, DatabaseKind other) const
+{
+    const QString path = pathOf(other);
+    // A file that is not there yet is not an error of this handle: SQL that names its tables
+    // fails with "no such table", and the file is attached once it appears.
+    if (path.trimmed().isEmpty() || !QFileInfo(path).isFile() || absolute(path) == database.path())
+        return false;
+    return bool(database.attach(attachedSchemaName(other), path));
+}
+
 void DataFileRegistry::attachMissing(Slot &slot)
 {
     Database &database = *slot.database;
@@ -66,18 +84,27 @@ void DataFileRegistry::attachMissing(Slot &slot)
             ++it;
         }
     }
-    const QString own = database.path();
-    for (DatabaseKind other : kAllDatabaseKinds) {
-        if (slot.attached.count(other) != 0 || &slot == &m_slots[index(other)])
-            continue;
-        const QString path = pathOf(other);
-        // A file that is not there yet is not an error of this handle: SQL that names its tables
-        // fails with "no such table", and the file is attached once it appears.
-        if (path.trimmed().isEmpty() || !QFileInfo(path).isFile() || absolute(path) == own)
-            continue;
-        if (database.attach(attachedSchemaName(other), path))
-            slot.attached.insert(other);
+    for (DatabaseKind other : slot.needed) {
+        if (slot.attached.count(other) == 0)
+            (void)attachFile(slot, other);
     }
+}
+
+bool DataFileRegistry::attachOnDemand(DatabaseKind kind, const QString &schemaName)
+{
+    Slot &slot = m_slots[index(kind)];
+    if (!slot.database)
+        return false;
+    bool attached = false;
+    for (DatabaseKind other : kAllDatabaseKinds) {
+        if (other == kind || slot.attached.count(other) != 0)
+            continue;
+        if (!schemaName.isEmpty() && schemaName.compare(attachedSchemaName(other), Qt::CaseInsensitive) != 0)
+            continue;
+        slot.needed.insert(other);
+        attached = attachFile(slot, other) || attached;
+    }
+    return attached;
 }
 
 Result<Database *> DataFileRegistry::handle(DatabaseKind kind)
@@ -90,9 +117,20 @@ Result<Database *> DataFileRegistry::handle(DatabaseKind kind)
             return opened.error();
         }
         slot.database = std::move(opened).value();
+        slot.database->setAttachOnDemand(
+            [this, kind](const QString &schemaName) { return attachOnDemand(kind, schemaName); });
         slot.attached.clear();
+        slot.needed.clear();
         slot.stale.clear();
         slot.lastOpenError = Error();
+        // A file whose rollback journal holds a transaction (a program killed while it wrote
+        // leaves one) is attached at once: reading it puts the file back as it was before that
+        // transaction, so no run leaves such a journal for others to find.
+        for (DatabaseKind other : kAllDatabaseKinds) {
+            const QString path = pathOf(other);
+            if (other != kind && !path.trimmed().isEmpty() && QFileInfo(path + QStringLiteral("-journal")).size() > 0)
+                slot.needed.insert(other);
+        }
     }
     attachMissing(slot);
     return slot.database.get();
@@ -106,12 +144,9 @@ Result<std::unique_ptr<Database>> DataFileRegistry::openSeparate(DatabaseKind ki
     if (!opened)
         return opened;
     std::unique_ptr<Database> database = std::move(opened).value();
-    const QString own = database->path();
     for (DatabaseKind other : kAllDatabaseKinds) {
-        const QString path = pathOf(other);
-        if (other == kind || path.trimmed().isEmpty() || !QFileInfo(path).isFile() || absolute(path) == own)
-            continue;
-        (void)database->attach(attachedSchemaName(other), path);
+        if (other != kind)
+            (void)attachTo(*database, other);
     }
     return database;
 }
@@ -121,6 +156,7 @@ void DataFileRegistry::release(DatabaseKind kind)
     Slot &own = m_slots[index(kind)];
     own.database.reset();
     own.attached.clear();
+    own.needed.clear();
     own.stale.clear();
     for (DatabaseKind other : kAllDatabaseKinds) {
         Slot &slot = m_slots[index(other)];

@@ -29,12 +29,17 @@ struct DataFileRules {
 // is released. Callers never close a handle and never keep the pointer beyond their own work: a
 // release destroys it.
 //
-// Every handle has the other three files ATTACHed under their fixed schema names (DataSchemas.h),
-// the path bound. A file that cannot be attached when the handle opens (it is missing, or the
-// handle is inside a transaction) is tried again each time the handle is asked for, so a handle
-// never holds a file's name without its tables. Releasing a kind also detaches its file from the
-// other open handles, which attach it afresh, from the path the settings give then, on their next
-// use: that is what lets the work file be compacted and swapped while the other handles live on.
+// Every handle reaches the other three files ATTACHed under their fixed schema names
+// (DataSchemas.h), the path bound. A file is attached when the handle first needs it: a statement
+// names one of its tables (by its schema name, or plainly where no attached file has the table;
+// inside a transaction too), a BEGIN IMMEDIATE is to lock every file, or the handle's connection
+// is handed out, or its rollback journal holds a transaction when the handle opens (reading the
+// file rolls it back); a handle that only ever uses its own file opens no other. A file the
+// handle once needed and lost (it could not be attached, or was released) is tried again each time
+// the handle is asked for, so a handle never holds a file's name without its tables. Releasing a
+// kind also detaches its file from the other open handles, which attach it afresh, from the path
+// the settings give then, on their next use: that is what lets the work file be compacted and
+// swapped while the other handles live on.
 class DataFileRegistry {
 public:
     explicit DataFileRegistry(DataFileRules rules = {});
@@ -72,6 +77,8 @@ private:
     struct Slot {
         std::unique_ptr<Database> database;
         std::set<DatabaseKind> attached;
+        // The files its statements have needed, attached or not.
+        std::set<DatabaseKind> needed;
         // Files released while this handle could not let go of them (it was inside a
         // transaction); detached, and attached again, at the handle's next use.
         std::set<DatabaseKind> stale;
@@ -81,8 +88,15 @@ private:
     static std::size_t index(DatabaseKind kind) { return static_cast<std::size_t>(kind); }
     QString pathOf(DatabaseKind kind) const;
     Result<std::unique_ptr<Database>> openFile(DatabaseKind kind);
-    // Attaches the files that the handle lacks; failures stay for the next try.
+    // Attaches the needed files that the handle lacks; failures stay for the next try.
     void attachMissing(Slot &slot);
+    // The handle's attach hook: marks the files of that schema name (every file for an empty
+    // name) needed and attaches them; whether it attached any.
+    bool attachOnDemand(DatabaseKind kind, const QString &schemaName);
+    // Attaches one other file to the slot's handle (or to a handle of its own) when it is there;
+    // whether it did.
+    bool attachFile(Slot &slot, DatabaseKind other);
+    bool attachTo(Database &database, DatabaseKind other) const;
 
     DataFileRules m_rules;
     std::array<Slot, 4> m_slots;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 namespace zym {
 
@@ -311,6 +312,35 @@ QVariant sqliteColumnValue(sqlite3_stmt *statement, int column)
     }
 }
 
+// Whether a statement begins a transaction that takes the write lock of every file of the
+// connection at once: BEGIN IMMEDIATE or BEGIN EXCLUSIVE.
+bool locksEveryFileAtBegin(const QString &sql)
+{
+    QStringView rest = QStringView(sql).trimmed();
+    if (!rest.startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive))
+        return false;
+    rest = rest.mid(5).trimmed();
+    return rest.startsWith(QLatin1String("IMMEDIATE"), Qt::CaseInsensitive)
+        || rest.startsWith(QLatin1String("EXCLUSIVE"), Qt::CaseInsensitive);
+}
+
+// The schema name a failed statement's message says is missing: the file part of "no such table:
+// email.Email" or "unknown database email", an empty text for a table named plainly; nullopt
+// when the message is about something else.
+std::optional<QString> missingSchema(const QString &message)
+{
+    const QLatin1String noTable("no such table: ");
+    const QLatin1String noDatabase("unknown database ");
+    if (message.startsWith(noTable)) {
+        const QStringView name = QStringView(message).mid(noTable.size());
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        return dot < 0 ? QString() : name.left(dot).toString();
+    }
+    if (message.startsWith(noDatabase))
+        return message.mid(noDatabase.size()).trimmed();
+    return std::nullopt;
+}
+
 } // namespace
 
 struct Database::Impl {
@@ -333,6 +363,10 @@ struct Database::Impl {
     // run, so that none holds a lock in between; running counts the runs under way.
     QHash<QString, sqlite3_stmt *> readStatements;
     int running = 0;
+    // Attaches the files the statements need (setAttachOnDemand); attaching is set while it runs,
+    // as it runs statements of its own.
+    AttachHook attachOnDemand;
+    bool attaching = false;
 
     void dropReadStatements()
     {
@@ -449,14 +483,23 @@ Result<QSqlQuery> Database::run(const QString &sql, const QVariantList *position
 {
     if (!m_impl)
         return notOpen().error();
+    attachBeforeTransaction(sql);
     QSqlQuery query(m_impl->connection);
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
+    if (!prepareQuery(query, sql))
         return dbErrorFromQtSql(query.lastError());
     bindValues(query, positional, named);
     if (!query.exec())
         return dbErrorFromQtSql(query.lastError());
     return query;
+}
+
+bool Database::prepareQuery(QSqlQuery &query, const QString &sql) const
+{
+    bool prepared = query.prepare(sql);
+    while (!prepared && attachMissing(query.lastError().databaseText()))
+        prepared = query.prepare(sql);
+    return prepared;
 }
 
 Result<QSqlQuery *> Database::runKept(const QString &sql, const QVariantMap &named)
@@ -469,7 +512,7 @@ Result<QSqlQuery *> Database::runKept(const QString &sql, const QVariantMap &nam
             m_impl->keptStatements.clear();
         QSqlQuery query(m_impl->connection);
         query.setForwardOnly(true);
-        if (!query.prepare(sql))
+        if (!prepareQuery(query, sql))
             return dbErrorFromQtSql(query.lastError());
         kept = m_impl->keptStatements.insert(sql, query);
     }
@@ -563,14 +606,20 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
         return notOpen().error();
     sqlite3 *handle = m_impl->handle;
     const auto failed = [handle](int code) { return sqliteError(handle, code, QString::fromUtf8(sqlite3_errmsg(handle))); };
+    attachBeforeTransaction(sql);
     sqlite3_stmt *statement = m_impl->readStatements.value(sql);
     if (!statement) {
         // Not while a statement runs: an SQL function that runs a statement of its own is inside one.
         if (m_impl->readStatements.size() >= kKeptStatements && m_impl->running == 0)
             m_impl->dropReadStatements();
         const void *tail = nullptr;
-        const int prepared = sqlite3_prepare16_v3(handle, sql.utf16(), static_cast<int>(sql.size() * sizeof(QChar)),
-                                                  SQLITE_PREPARE_PERSISTENT, &statement, &tail);
+        const auto prepare = [&] {
+            return sqlite3_prepare16_v3(handle, sql.utf16(), static_cast<int>(sql.size() * sizeof(QChar)),
+                                        SQLITE_PREPARE_PERSISTENT, &statement, &tail);
+        };
+        int prepared = prepare();
+        while (prepared != SQLITE_OK && attachMissing(QString::fromUtf8(sqlite3_errmsg(handle))))
+            prepared = prepare();
         if (prepared != SQLITE_OK)
             return failed(prepared);
         const qsizetype used = (static_cast<const QChar *>(tail) - sql.constData());
@@ -686,6 +735,8 @@ Status Database::executeScript(const QString &sql)
 {
     if (!m_impl)
         return notOpen();
+    // A script cannot be run again from a failing statement: every file it may name comes first.
+    (void)attachNeeded(QString());
     const QByteArray utf8 = sql.toUtf8();
     char *message = nullptr;
     const int code = sqlite3_exec(m_impl->handle, utf8.constData(), nullptr, nullptr, &message);
@@ -839,7 +890,37 @@ Status Database::rollbackTransaction(quint64 id)
 
 QSqlDatabase Database::connection() const
 {
-    return m_impl ? m_impl->connection : QSqlDatabase();
+    if (!m_impl)
+        return QSqlDatabase();
+    (void)attachNeeded(QString());
+    return m_impl->connection;
+}
+
+void Database::setAttachOnDemand(AttachHook hook)
+{
+    if (m_impl)
+        m_impl->attachOnDemand = std::move(hook);
+}
+
+void Database::attachBeforeTransaction(const QString &sql)
+{
+    if (m_impl->attachOnDemand && sqlite3_get_autocommit(m_impl->handle) && locksEveryFileAtBegin(sql))
+        (void)attachNeeded(QString());
+}
+
+bool Database::attachMissing(const QString &message) const
+{
+    const std::optional<QString> schema = m_impl->attachOnDemand ? missingSchema(message) : std::nullopt;
+    return schema && attachNeeded(*schema);
+}
+
+bool Database::attachNeeded(const QString &schemaName) const
+{
+    if (!m_impl->attachOnDemand || m_impl->attaching)
+        return false;
+    m_impl->attaching = true;
+    const auto done = qScopeGuard([this] { m_impl->attaching = false; });
+    return m_impl->attachOnDemand(schemaName);
 }
 
 } // namespace zym

@@ -120,8 +120,19 @@ public:
     Status registerFunction(const QString &name, int argumentCount, SqlFunction function);
 
     // The QtSql connection, for Qt's model classes (QSqlQueryModel) that need one. It stays
-    // valid only as long as this object.
+    // valid only as long as this object. Every file the connection can reach on demand (see
+    // setAttachOnDemand) is attached first, as its statements then run past this object.
     QSqlDatabase connection() const;
+
+    // Lets the connection reach other files only once its statements need them. The hook is
+    // called with the schema name of a file that a statement names but the connection lacks
+    // ("email" for "no such table: email.Email" or "unknown database email"), and with an empty
+    // name where a statement names a table that no file of the connection holds, or a BEGIN
+    // IMMEDIATE or EXCLUSIVE is about to take the write lock of every file it has. It attaches
+    // what it can (also inside a transaction, which the file then joins as its tables are used)
+    // and says whether it attached anything; the statement is then prepared once more.
+    using AttachHook = std::function<bool(const QString &schemaName)>;
+    void setAttachOnDemand(AttachHook hook);
 
 private:
     friend class Transaction;
@@ -147,6 +158,14 @@ private:
     Result<QVariant> firstValue(Result<QSqlQuery *> ran);
     Status runPlain(const QString &sql);
     Status notOpen() const;
+    // The attach hook's part in running a statement: before one that locks every file as it
+    // begins a transaction, and after a prepare that failed with message (true: prepare again).
+    void attachBeforeTransaction(const QString &sql);
+    bool attachMissing(const QString &message) const;
+    // Prepares query for sql, attaching what the hook can for each file the statement lacks.
+    bool prepareQuery(QSqlQuery &query, const QString &sql) const;
+    // Calls the hook (an empty name: every file it can attach); false without one.
+    bool attachNeeded(const QString &schemaName) const;
 
     // The bookkeeping behind Transaction guards, each known by the id its begin handed out.
     Result<quint64> beginTransaction();

@@ -8,6 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zym::test {
 namespace {
@@ -85,6 +91,139 @@ TEST_F(DataFileRegistryTest, AStatementOnOneHandleWritesTheTableOfAnotherFile)
     EXPECT_EQ(copied.value(), 1);
     EXPECT_EQ(valueIn(DatabaseKind::Work, QStringLiteral("SELECT EmailSubject FROM yyEmail_List WHERE EmailID = 5")),
               QVariant(QStringLiteral("Quote for 'Harbour' works")));
+}
+
+// The schema names of the files a handle has attached, in the order it attached them.
+QStringList attachedNames(Database &db)
+{
+    QStringList names;
+    Result<QList<QVariantMap>> files = db.query(QStringLiteral("PRAGMA database_list"));
+    for (const QVariantMap &file : files.valueOr({})) {
+        if (file.value(QStringLiteral("name")).toString() != QStringLiteral("main"))
+            names << file.value(QStringLiteral("name")).toString();
+    }
+    return names;
+}
+
+TEST_F(DataFileRegistryTest, AHandleAttachesAnotherFileOnlyOnceAStatementNeedsIt)
+{
+    runIn(DatabaseKind::Work, QStringLiteral("INSERT INTO yyFile (FolderName) VALUES ('inbox')"));
+    struct Case {
+        const char *what;
+        DatabaseKind handle;
+        QString sql;
+        QVariantMap named; // values by name go through Qt's driver, by position through SQLite's own
+        QStringList attached;
+    };
+    const QVariantMap inbox{{QStringLiteral("folder"), QStringLiteral("inbox")}};
+    const Case cases[] = {
+        {"its own table", DatabaseKind::Main, QStringLiteral("SELECT COUNT(*) FROM Param"), {}, {}},
+        {"another file by its schema name", DatabaseKind::Main, QStringLiteral("SELECT COUNT(*) FROM work.yyFile"), {},
+         {QStringLiteral("work")}},
+        {"two files in one statement, values by name", DatabaseKind::Email,
+         QStringLiteral("SELECT (SELECT COUNT(*) FROM crm.Param) + (SELECT COUNT(*) FROM action.Action) "
+                        "+ COUNT(*) FROM work.yyFile WHERE FolderName = :folder"),
+         inbox, {QStringLiteral("crm"), QStringLiteral("action"), QStringLiteral("work")}},
+        {"two files in one statement, values by position", DatabaseKind::Action,
+         QStringLiteral("SELECT (SELECT COUNT(*) FROM crm.Param) + COUNT(*) FROM email.zmtMailbox"), {},
+         {QStringLiteral("crm"), QStringLiteral("email")}},
+    };
+    for (const Case &c : cases) {
+        Database &db = handle(c.handle);
+        Result<QVariant> count = c.named.isEmpty() ? db.queryValue(c.sql) : db.queryValue(c.sql, c.named);
+        EXPECT_TRUE(count) << c.what << ": " << count.errorText().toStdString();
+        QStringList attached = attachedNames(db);
+        attached.sort();
+        QStringList expected = c.attached;
+        expected.sort();
+        EXPECT_EQ(attached, expected) << c.what;
+    }
+    EXPECT_EQ(handle(DatabaseKind::Main).queryValue(QStringLiteral("SELECT COUNT(*) FROM work.yyFile")).valueOr({}).toInt(), 1);
+
+    // A table named plainly that the handle's own file lacks is looked for in every other file.
+    Database &action = handle(DatabaseKind::Action);
+    Result<QVariant> plain = action.queryValue(QStringLiteral("SELECT COUNT(*) FROM yyFile"));
+    ASSERT_TRUE(plain) << plain.errorText().toStdString();
+    EXPECT_EQ(plain.value().toInt(), 1);
+    EXPECT_EQ(attachedNames(action).size(), 3);
+    // A table that no file has stays an error.
+    EXPECT_FALSE(action.queryValue(QStringLiteral("SELECT COUNT(*) FROM NoSuchTable")));
+    EXPECT_FALSE(handle(DatabaseKind::Work).queryValue(QStringLiteral("SELECT COUNT(*) FROM email.NoSuchTable")));
+}
+
+TEST_F(DataFileRegistryTest, AFileAttachedInsideATransactionIsWrittenAndUndoneWithIt)
+{
+    Database &email = handle(DatabaseKind::Email);
+    for (const bool keep : {false, true}) {
+        ASSERT_TRUE(email.execute(QStringLiteral("BEGIN DEFERRED")));
+        ASSERT_TRUE(email.execute(QStringLiteral("INSERT INTO Email (EmailID) VALUES (?)"), {keep ? 2 : 1}));
+        Result<qint64> written =
+            email.execute(QStringLiteral("INSERT INTO action.Action (ActionID) VALUES (?)"), {keep ? 2 : 1});
+        ASSERT_TRUE(written) << written.errorText().toStdString();
+        ASSERT_TRUE(email.execute(keep ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")));
+    }
+    EXPECT_EQ(valueIn(DatabaseKind::Action, QStringLiteral("SELECT group_concat(ActionID) FROM Action")), QVariant(QStringLiteral("2")));
+    EXPECT_EQ(valueIn(DatabaseKind::Email, QStringLiteral("SELECT group_concat(EmailID) FROM Email")), QVariant(QStringLiteral("2")));
+}
+
+TEST_F(DataFileRegistryTest, ATransactionThatLocksEveryFileOrAConnectionHandedOutHasEveryFileAttached)
+{
+    {
+        Database &main = handle(DatabaseKind::Main);
+        Transaction txn(main);
+        ASSERT_TRUE(txn.started());
+        EXPECT_EQ(attachedNames(main).size(), 3);
+    }
+    Database &work = handle(DatabaseKind::Work);
+    QSqlQuery query(work.connection());
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM action.Action"))) << query.lastError().text().toStdString();
+    EXPECT_EQ(attachedNames(work).size(), 3);
+    // A script cannot be run again from its failing statement: it sees every file from the start.
+    Database &action = handle(DatabaseKind::Action);
+    Status script = action.executeScript(QStringLiteral("DELETE FROM work.yyFile; DELETE FROM email.Email"));
+    EXPECT_TRUE(script) << script.errorText().toStdString();
+}
+
+TEST_F(DataFileRegistryTest, AFileAHandleNeededIsAttachedAgainAfterItWasReleasedBeforeAKeptStatementRunsAgain)
+{
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM work.yyFile");
+    ASSERT_TRUE(handle(DatabaseKind::Main).queryValue(count));
+    m_paths[DatabaseKind::Work] = otherWorkFile();
+    m_registry.release(DatabaseKind::Work);
+    Result<QVariant> again = handle(DatabaseKind::Main).queryValue(count);
+    ASSERT_TRUE(again) << again.errorText().toStdString();
+    EXPECT_EQ(again.value().toInt(), 1);
+}
+
+TEST_F(DataFileRegistryTest, AFileLeftWithAnUnfinishedTransactionIsPutBackWhenAnyHandleOpens)
+{
+    // A writer killed inside its transaction: its rows were written, its journal was never emptied.
+    const QByteArray action = QFile::encodeName(filePath(DatabaseKind::Action));
+    const pid_t writer = fork();
+    ASSERT_NE(writer, -1);
+    if (writer == 0) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(action.constData(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA cache_size = 1; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < 2000) INSERT INTO Action (OutlookMsgUniqueID) SELECT printf('%0500d', i) FROM n;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_GT(QFileInfo(filePath(DatabaseKind::Action) + QStringLiteral("-journal")).size(), 0);
+
+    // A handle that needs nothing of the action file still puts it back.
+    ASSERT_TRUE(handle(DatabaseKind::Main).queryValue(QStringLiteral("SELECT COUNT(*) FROM Param")));
+    sqlite3 *reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(action.constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT COUNT(*) FROM Action", -1, &count, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(count), SQLITE_ROW) << sqlite3_errmsg(reader);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 0);
+    sqlite3_finalize(count);
+    sqlite3_close(reader);
 }
 
 TEST_F(DataFileRegistryTest, AFileMissingWhenTheHandleOpensIsAttachedOnceItIsThere)
