@@ -12,7 +12,7 @@ struct MimeParserEntry {
     mail::ParsedHeaders (*parseHeaders)(const QByteArray &headerBlock);
     mail::ParsedMessage (*parseMessage)(const QByteArray &message);
     mail::ParsedMessage (*parseMessageFile)(int fd);
-    QByteArray (*encodeHeaderText)(const QString &text);
+    QByteArray (*encodeWords)(const QString &line);
 };
 
 // The IMAP connection with Qt Network, which only a mailbox on a server needs. The program's

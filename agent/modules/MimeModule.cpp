@@ -5,6 +5,6 @@ extern "C" __attribute__((visibility("default"))) const zym::MimeParserEntry *zy
 {
     using zym::mail::MimeParser;
     static const zym::MimeParserEntry entry{MimeParser::parseHeaders, MimeParser::parseMessage,
-                                            MimeParser::parseMessageFile, MimeParser::encodeHeaderText};
+                                            MimeParser::parseMessageFile, MimeParser::encodeWords};
     return &entry;
 }

@@ -52,13 +52,12 @@ ParsedMessage MimeParser::parseMessageFile(int fd)
     return unparsed();
 }
 
-QByteArray MimeParser::encodeHeaderText(const QString &text)
+QByteArray MimeParser::encodeWords(const QString &line)
 {
     if (const auto &loaded = parser())
-        return loaded.value()->encodeHeaderText(text);
-    // What the parser itself writes for a text it cannot encode: the text on one line, in UTF-8.
-    QString oneLine = text;
-    return oneLine.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
+        return loaded.value()->encodeWords(line);
+    // What the parser gives for a line it cannot encode.
+    return line.toUtf8();
 }
 
 } // namespace zym::mail

@@ -559,22 +559,12 @@ ParsedMessage MimeParser::parseMessageFile(int fd)
     return readParsed(*parse, parse);
 }
 
-QByteArray MimeParser::encodeHeaderText(const QString &text)
+QByteArray MimeParser::encodeWords(const QString &line)
 {
-    QString oneLine = text;
-    oneLine.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    bool plain = true;
-    for (QChar c : std::as_const(oneLine)) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain)
-        return oneLine.toLatin1();
     initGMime();
-    GString8 encoded(g_mime_utils_header_encode_text(nullptr, oneLine.toUtf8().constData(), "utf-8"));
-    return encoded ? QByteArray(encoded.get()) : oneLine.toUtf8();
+    const QByteArray utf8 = line.toUtf8();
+    GString8 encoded(g_mime_utils_header_encode_text(nullptr, utf8.constData(), "utf-8"));
+    return encoded ? QByteArray(encoded.get()) : utf8;
 }
 
 } // namespace zym::mail

@@ -48,7 +48,11 @@ public:
     // attachments are read from the file when they are saved.
     static ParsedMessage parseMessageFile(int fd);
     // A header value as RFC 2047 encoded words when it is not plain ASCII; line breaks become blanks.
+    // Plain text needs no GMime (MimeHeaderText.cpp): only encodeWords does.
     static QByteArray encodeHeaderText(const QString &text);
+    // A line of text as RFC 2047 encoded words in UTF-8; the line itself, in UTF-8, where it cannot
+    // be encoded.
+    static QByteArray encodeWords(const QString &line);
 };
 
 } // namespace zym::mail

@@ -66,7 +66,7 @@ TEST(CarriedModule, TheMessageReaderModuleParsesAsTheLinkedParser)
             EXPECT_EQ(fromModule.attachments.at(i).content(), linked.attachments.at(i).content());
         }
     }
-    EXPECT_EQ(module->encodeHeaderText(QStringLiteral("Grüße")), mail::MimeParser::encodeHeaderText(QStringLiteral("Grüße")));
+    EXPECT_EQ(module->encodeWords(QStringLiteral("Grüße")), mail::MimeParser::encodeWords(QStringLiteral("Grüße")));
 }
 
 } // namespace
