@@ -3,6 +3,7 @@
 
 #include "filer/core/FilerStartUp.h"
 #include "filer/records/FolderMethods.h"
+#include "filer/records/RecordBinding.h"
 
 #include "common/ZymAgentIni.h"
 
@@ -22,8 +23,8 @@ QLineEdit *IniParamsDialog::boundEdit(const QString &name, QLatin1String section
 {
     auto *edit = new QLineEdit(this);
     edit->setObjectName(name);
-    edit->setProperty(zym::kIniSectionProperty, QString(section));
     edit->setMinimumWidth(220);
+    m_fields.bind(edit, zym::boundField(name)).section = section;
     return edit;
 }
 
@@ -31,7 +32,7 @@ QCheckBox *IniParamsDialog::boundCheck(const QString &name, const QString &capti
 {
     auto *box = new QCheckBox(caption, this);
     box->setObjectName(name);
-    box->setProperty(zym::kIniSectionProperty, QString(section));
+    m_fields.bind(box, zym::boundField(name)).section = section;
     return box;
 }
 
@@ -80,13 +81,13 @@ void IniParamsDialog::addButtons(QGridLayout *grid, int row)
     });
 }
 
-void IniParamsDialog::zLoad() { zym::frmStore_Load(this, m_store); }
+void IniParamsDialog::zLoad() { zym::frmStore_Load(m_fields, m_store); }
 
 bool IniParamsDialog::zSave()
 {
     if (!m_saveYN)
         return true;
-    return zym::frmStore_Save(this, m_store);
+    return zym::frmStore_Save(m_fields, m_store);
 }
 
 void IniParamsDialog::zSelectPath()
@@ -94,17 +95,18 @@ void IniParamsDialog::zSelectPath()
     const QString folder = Folder_Select();
     if (folder.isEmpty())
         return;
-    if (auto *path = findChild<QLineEdit *>(QStringLiteral("txtDataFilePath")))
+    if (auto *path = qobject_cast<QLineEdit *>(m_fields.named(QStringLiteral("txtDataFilePath"))))
         path->setText(folder);
 }
 
 void IniParamsDialog::done(int result)
 {
+    // The close box, Escape and the buttons all end here; the settings are written once, before the
+    // dialog closes (deleted on closing, it may be gone as soon as waiting events run).
+    if (!m_closed) {
+        m_closed = true;
+        zSave();
+        zSetGlobals_Data();
+    }
     QDialog::done(result);
-    // The close box, Escape and the buttons all end here; the settings are written once.
-    if (m_closed)
-        return;
-    m_closed = true;
-    zSave();
-    zSetGlobals_Data();
 }

@@ -25,7 +25,8 @@ public:
 protected:
     IniParamsDialog(const QString &iniPath, QWidget *parent);
 
-    // A text box or check box bound to a key of section.
+    // A text box or check box bound to a key of section, the key named by the control's name less its
+    // prefix ("txt", "chk").
     QLineEdit *boundEdit(const QString &name, QLatin1String section);
     QCheckBox *boundCheck(const QString &name, const QString &caption, QLatin1String section);
     // The dialog's grid with its heading and, in rows 1 to 3, the columns' captions and the CRM and
@@ -42,6 +43,7 @@ protected:
     void zSelectPath();
 
     zym::IniKeyStore m_store;
+    zym::BoundFields m_fields;
 
 private:
     bool m_saveYN = false;

@@ -1,6 +1,8 @@
 // OptionsDialog: the shared frame and closing of the options dialogs.
 #include "filer/options/OptionsDialog.h"
 
+#include "filer/options/OwnedWindows.h"
+
 #include "filer/mailstore/MailStoreChecks.h"
 
 #include <QAction>
@@ -58,10 +60,14 @@ QPushButton *OptionsDialog::addButtonRow(QBoxLayout *layout)
 
 void OptionsDialog::saveOnce()
 {
-    if (m_loaded && !m_saved) {
-        m_saved = true;
+    if (m_saved)
+        return;
+    m_saved = true;
+    // A record dialog or view opened from here is a window of its own: it closes by its own rules
+    // (a record dialog saves its own record) before this one saves its own controls.
+    closeOwnedWindows(this);
+    if (m_loaded)
         zSave_Unbound_All();
-    }
 }
 
 void OptionsDialog::done(int result)

@@ -15,7 +15,8 @@ class QPushButton;
 
 // A dialog that loads its settings when it opens and writes them back when it closes, however it
 // closes: Close, Escape, the window's close box (also of a window never shown) or code. It writes
-// only when it loaded (setLoaded), and once per closing.
+// only when it loaded (setLoaded), and once per closing; the windows it opened over itself are
+// closed first, each by its own rules.
 class OptionsDialog : public QDialog {
     Q_OBJECT
 public:

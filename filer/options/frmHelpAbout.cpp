@@ -8,7 +8,7 @@
 #include "common/SystemHelpers.h"
 
 #include <QFormLayout>
-#include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,11 +20,14 @@ const QString kOwner = QStringLiteral("Velto");
 const QString kContactEmail = QStringLiteral("support@velto.example");
 const QString kContactTelephone = QStringLiteral("+44 20 7946 0000");
 
-QLineEdit *displayBox(QWidget *parent, const QString &name, const QString &text = QString())
+// A field shown for reading: plain text that can be selected and copied, never typed into.
+QLabel *displayBox(QWidget *parent, const QString &name, const QString &text = QString())
 {
-    auto *box = new QLineEdit(text, parent);
+    auto *box = new QLabel(parent);
     box->setObjectName(name);
-    box->setReadOnly(true);
+    box->setTextFormat(Qt::PlainText);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setText(text);
     return box;
 }
 

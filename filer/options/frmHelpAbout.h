@@ -3,9 +3,10 @@
 
 #include <QDialog>
 
-class QLineEdit;
+class QLabel;
 
-// Shown without waiting; stores nothing.
+// Shown without waiting; stores nothing. Its fields are shown for reading only, never as boxes to
+// type into.
 class frmHelpAbout : public QDialog {
     Q_OBJECT
 public:
@@ -20,6 +21,6 @@ public:
     static frmHelpAbout *showOne();
 
 private:
-    QLineEdit *m_filerVersion = nullptr;
-    QLineEdit *m_agentVersion = nullptr;
+    QLabel *m_filerVersion = nullptr;
+    QLabel *m_agentVersion = nullptr;
 };

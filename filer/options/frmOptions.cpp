@@ -3,6 +3,7 @@
 
 #include "filer/options/AdminActions.h"
 #include "filer/options/OptionsRules.h"
+#include "filer/options/OwnedWindows.h"
 #include "filer/options/frmOptionsOther.h"
 #include "filer/options/frmParams.h"
 
@@ -15,6 +16,7 @@
 #include "filer/core/ParamTable.h"
 #include "filer/lists/FilingScreenLink.h"
 #include "filer/lists/ListMenu.h"
+#include "filer/records/RecordBinding.h"
 
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
@@ -99,12 +101,15 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
         box->setObjectName(QString::fromLatin1(b.name));
         box->setToolTip(b.tip);
         into->addWidget(box);
+        const QString param = zym::boundField(box->objectName());
+        m_fields.bind(box, param).nullTicks = zym::optionsNullTicks(param);
         connect(box, &QCheckBox::toggled, this, [this, box] { checkChanged(box); });
         return box;
     };
-    const auto edit = [](const char *name, QWidget *frame) {
+    const auto edit = [this](const char *name, QWidget *frame) {
         auto *e = new QLineEdit(frame);
         e->setObjectName(QString::fromLatin1(name));
+        m_fields.bind(e, zym::boundField(e->objectName()));
         return e;
     };
 
@@ -244,29 +249,31 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
 void frmOptions::zLoad_Unbound_ALL()
 {
     m_loadingYN = true;
-    zym::frmStore_Load(this, m_store);
+    zym::frmStore_Load(m_fields, m_store);
     m_loadingYN = false;
 }
 
-void frmOptions::zSave_Unbound_All() { zym::frmStore_Save(this, m_store); }
+void frmOptions::zSave_Unbound_All() { zym::frmStore_Save(m_fields, m_store); }
 
 void frmOptions::SetFormRights()
 {
     if (m_loadingYN)
         return;
     zym::TickedBoxes ticked;
-    for (const QCheckBox *box : findChildren<QCheckBox *>())
-        ticked.insert(box->objectName(), box->isChecked());
+    for (const zym::BoundControl &bound : m_fields.controls()) {
+        if (auto *box = qobject_cast<const QCheckBox *>(bound.control))
+            ticked.insert(box->objectName(), box->isChecked());
+    }
     const QHash<QString, bool> enabled = zym::optionsEnabled(ticked);
     for (auto it = enabled.cbegin(); it != enabled.cend(); ++it) {
-        if (QWidget *control = findChild<QWidget *>(it.key()))
+        if (QWidget *control = m_fields.named(it.key()))
             control->setEnabled(it.value());
     }
 }
 
 void frmOptions::zSetLabels()
 {
-    QString path = findChild<QLineEdit *>(QStringLiteral("txtDocPathCompany"))->text();
+    QString path = qobject_cast<QLineEdit *>(m_fields.named(QStringLiteral("txtDocPathCompany")))->text();
     if (path.isEmpty())
         path = QStringLiteral("/");
     if (!path.endsWith(QLatin1Char('/')))
@@ -292,7 +299,7 @@ void frmOptions::checkChanged(QCheckBox *box)
         gfOptionsChangedYN = true;
     if (box->isChecked()) {
         for (const QString &other : zym::optionsExcluded(name)) {
-            if (auto *otherBox = findChild<QCheckBox *>(other))
+            if (auto *otherBox = qobject_cast<QCheckBox *>(m_fields.named(other)))
                 otherBox->setChecked(false);
         }
         // Filing to disciplines needs their sub-folders at once, whatever the dialog saves later.
@@ -328,18 +335,23 @@ void frmOptions::showList(const char *menuName)
 
 void frmOptions::done(int result)
 {
-    QDialog::done(result);
-    if (m_closed)
-        return;
-    m_closed = true;
-    ShowMessage(true, QStringLiteral("Unloading..."));
-    if (m_loadedYN) {
-        zSave_Unbound_All();
-        // Read without adding a row, so closing writes nothing of its own.
-        const std::optional<QVariant> companyId = m_store.read(this, QStringLiteral("CompanyID"));
-        gnCompanyID = companyId ? zym::valueText(*companyId).toInt() : 0;
+    // Everything is saved before the dialog closes: a dialog that is deleted on closing may be gone
+    // as soon as the status line lets waiting events run.
+    if (!m_closed) {
+        m_closed = true;
+        closeOwnedWindows(this);
+        ShowMessage(true, QStringLiteral("Unloading..."));
+        if (m_loadedYN) {
+            zSave_Unbound_All();
+            // Read without adding a row, so closing writes nothing of its own.
+            zym::BoundControl companyId;
+            companyId.field = QStringLiteral("CompanyID");
+            const std::optional<QVariant> stored = m_store.read(companyId);
+            gnCompanyID = stored ? zym::valueText(*stored).toInt() : 0;
+        }
+        if (gfOptionsChangedYN)
+            zym::FilingScreenLink::current().rebuildDestinationTree();
+        ShowMessage(false);
     }
-    if (gfOptionsChangedYN)
-        zym::FilingScreenLink::current().rebuildDestinationTree();
-    ShowMessage(false);
+    QDialog::done(result);
 }

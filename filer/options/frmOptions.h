@@ -8,8 +8,10 @@
 class QCheckBox;
 
 // Each bound control is the Param row named after it (ParamRowStore): loaded when the dialog is
-// made, and at the close only the controls the user changed are written. Nothing is written by
-// opening the dialog: the reactions of the boxes wait until the load is over. Closing after a switch
+// made, and at the close only the controls the user changed are written. A switch whose Null the
+// programs act on as on shows ticked while Null (optionsNullTicks). Nothing is written by opening
+// the dialog: the reactions of the boxes wait until the load is over. The other options opened from
+// here close by their own rules before this dialog saves its own controls. Closing after a switch
 // that groups the destination tree was changed (gfOptionsChangedYN) rebuilds the tree.
 class frmOptions : public QDialog {
     Q_OBJECT
@@ -35,6 +37,7 @@ private:
     void showList(const char *menuName);
 
     zym::ParamRowStore m_store;
+    zym::BoundFields m_fields;
     bool m_loadingYN = false;
     bool m_loadedYN = false;
     bool m_closed = false;

@@ -2,9 +2,11 @@
 #include "filer/options/frmOptionsDeveloper.h"
 
 #include "filer/options/OptionsActions.h"
+#include "filer/options/frmParams_ZymAgent.h"
 
 #include "filer/core/FilerSettings.h"
 
+#include "common/FileHelpers.h"
 #include "common/ParamIni.h"
 #include "common/ProgramState.h"
 #include "common/ZymAgentIni.h"
@@ -17,16 +19,18 @@
 
 namespace {
 
-QCheckBox *switchBox(QWidget *parent, const QString &name, const QString &caption)
+// A switch box bound to a key of the "Params" section.
+QCheckBox *switchBox(QWidget *parent, zym::BoundFields &fields, const QString &name, const QString &caption,
+                     QLatin1String key)
 {
     auto *box = new QCheckBox(caption, parent);
     box->setObjectName(name);
+    fields.bind(box, key).section = zym::ini::kParams;
     return box;
 }
 
-// Exactly "YES" is yes, as the readers of these keys compare it.
+// Exactly "YES" is yes, as the filer's readers of its keys compare it.
 bool isYes(const QString &value) { return value == zym::ini::kYes; }
-QString yesNo(const QCheckBox *box) { return box->isChecked() ? QString(zym::ini::kYes) : QString(zym::ini::kNo); }
 
 } // namespace
 
@@ -36,8 +40,11 @@ bool filerDebugModeFromIni()
 }
 
 frmOptionsDeveloper::frmOptionsDeveloper(QWidget *parent)
-    : OptionsDialog(QStringLiteral("frmOptionsDeveloper"), new QVBoxLayout(), parent)
+    : OptionsDialog(QStringLiteral("frmOptionsDeveloper"), new QVBoxLayout(), parent),
+      m_filerIni(Get_AppPath() + Get_ParamINIFileName()), m_agentIni(zymAgentIniPath())
 {
+    // The agent reads its debug switch upper-cased.
+    m_agentIni.setYesIgnoringCase(zym::ini::kDebugModeYN);
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
     QMenu *utilities = menuBar()->addMenu(QStringLiteral("Utilities"));
     addMenuItem(utilities, QStringLiteral("mnuViewLogFile"), QStringLiteral("View-Log-File"), [] { zViewLogFileZymAgent(); });
@@ -52,12 +59,12 @@ frmOptionsDeveloper::frmOptionsDeveloper(QWidget *parent)
                 [] { zSetUp_OutlookFolders(); });
 
     addHeading(layout, QStringLiteral("Developer Options"));
-    m_debugMode = switchBox(this, QStringLiteral("iniDebugModeYN"), QStringLiteral("Debug Mode (Allocater)"));
-    m_useShellExecute = switchBox(this, QStringLiteral("iniUseShellExecuteYN"), QStringLiteral("Use Admin User"));
-    m_agentDebugMode = switchBox(this, QStringLiteral("iniDebugMode_ZymAgentYN"), QStringLiteral("Debug Mode (Filer)"));
-    layout->addWidget(m_debugMode);
-    layout->addWidget(m_useShellExecute);
-    layout->addWidget(m_agentDebugMode);
+    layout->addWidget(switchBox(this, m_filerSwitches, QStringLiteral("iniDebugModeYN"),
+                                QStringLiteral("Debug Mode (Allocater)"), zym::ini::kDebugModeYN));
+    layout->addWidget(switchBox(this, m_filerSwitches, QStringLiteral("iniUseShellExecuteYN"),
+                                QStringLiteral("Use Admin User"), zym::ini::kUseShellExecuteYN));
+    layout->addWidget(switchBox(this, m_agentSwitches, QStringLiteral("iniDebugMode_ZymAgentYN"),
+                                QStringLiteral("Debug Mode (Filer)"), zym::ini::kDebugModeYN));
 
     QPushButton *close = addButtonRow(layout);
     connect(close, &QPushButton::clicked, this, &frmOptionsDeveloper::cmdClose_Click);
@@ -68,17 +75,14 @@ frmOptionsDeveloper::frmOptionsDeveloper(QWidget *parent)
 
 void frmOptionsDeveloper::zLoad_Unbound_ALL()
 {
-    m_debugMode->setChecked(isYes(Get_ParamINI(QString(), QString(), zym::ini::kParams, zym::ini::kDebugModeYN)));
-    m_useShellExecute->setChecked(
-        isYes(Get_ParamINI(QString(), QString(), zym::ini::kParams, zym::ini::kUseShellExecuteYN)));
-    m_agentDebugMode->setChecked(isYes(Get_ParamINI_ZymAgent(zym::ini::kParams, zym::ini::kDebugModeYN)));
+    zym::frmStore_Load(m_filerSwitches, m_filerIni);
+    zym::frmStore_Load(m_agentSwitches, m_agentIni);
 }
 
 void frmOptionsDeveloper::zSave_Unbound_All()
 {
-    Set_ParamINI(QString(), zym::ini::kParams, zym::ini::kDebugModeYN, yesNo(m_debugMode));
-    Set_ParamINI(QString(), zym::ini::kParams, zym::ini::kUseShellExecuteYN, yesNo(m_useShellExecute));
-    Set_ParamINI_System(QString(), zym::ini::kParams, zym::ini::kDebugModeYN, yesNo(m_agentDebugMode));
+    zym::frmStore_Save(m_filerSwitches, m_filerIni);
+    zym::frmStore_Save(m_agentSwitches, m_agentIni);
 }
 
 void frmOptionsDeveloper::cmdClose_Click()

@@ -2,13 +2,15 @@
 #pragma once
 
 #include "filer/options/OptionsDialog.h"
-
-class QCheckBox;
+#include "filer/records/ui/StoreBinding.h"
 
 // Opened from My Options, without waiting; one at a time. Every opening reads the three switches
-// from the INI files and every closing writes them ("YES" or "NO"), changed or not. Closing with
-// "&Close" also takes the filer's debug switch into gfDebugModeYN at once; the window's close box
-// leaves that to the next "&Close" of My Options.
+// from the INI files, each ticked as the program that reads it takes it (the filer's keys exactly
+// "YES", the agent's debug switch "yes" in any case), and every closing writes them: a switch the
+// user changed as "YES" or "NO", an untouched one as the text it was loaded with (a missing key as
+// "NO"), so a value a program reads as yes is never turned into "NO". Closing with "&Close" also
+// takes the filer's debug switch into gfDebugModeYN at once; the window's close box leaves that to
+// the next "&Close" of My Options.
 class frmOptionsDeveloper : public OptionsDialog {
     Q_OBJECT
 public:
@@ -19,9 +21,10 @@ public:
     void cmdClose_Click();
 
 private:
-    QCheckBox *m_debugMode = nullptr;
-    QCheckBox *m_useShellExecute = nullptr;
-    QCheckBox *m_agentDebugMode = nullptr;
+    zym::IniKeyStore m_filerIni;
+    zym::IniKeyStore m_agentIni;
+    zym::BoundFields m_filerSwitches;
+    zym::BoundFields m_agentSwitches;
 };
 
 // Whether the filer's own "ZymAgent.Ini" holds exactly "YES" under "Params" DebugModeYN.

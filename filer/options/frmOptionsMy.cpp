@@ -108,6 +108,7 @@ frmOptionsMy::frmOptionsMy(QWidget *parent) : OptionsDialog(QStringLiteral("frmO
         label->setBuddy(control);
         fields->addWidget(label, row, 0);
         fields->addWidget(control, row, 1);
+        m_fields.bindByName(control, caption);
         if (beside)
             fields->addWidget(beside, row, 2);
         ++row;
@@ -160,9 +161,11 @@ frmOptionsMy::frmOptionsMy(QWidget *parent) : OptionsDialog(QStringLiteral("frmO
     m_timer->setToolTip(QStringLiteral("Based on a scheduled interval, this will automatically import emails, and file "
                                        "all emails which have a job or contact allocated"));
     timerFrame->addWidget(m_timer, 0, 1);
+    m_fields.bindByName(m_timer, m_timer->text());
     timerFrame->addWidget(new QLabel(QStringLiteral("Zym Timer Interval"), this), 1, 0);
     m_interval = lineEdit(QStringLiteral("txtZymTimerIntervalMinutes"));
     timerFrame->addWidget(m_interval, 1, 1);
+    m_fields.bindByName(m_interval, QStringLiteral("Zym Timer Interval"));
     timerFrame->addWidget(new QLabel(QStringLiteral("minutes"), this), 1, 2);
     auto *scheduler = new QPushButton(QStringLiteral("Load Scheduler"), this);
     scheduler->setObjectName(QStringLiteral("cmdLoadScheduler"));
@@ -211,7 +214,7 @@ frmOptionsMy::frmOptionsMy(QWidget *parent) : OptionsDialog(QStringLiteral("frmO
 
 void frmOptionsMy::zLoad_Unbound_ALL()
 {
-    frmRecord_Load_DB(EmailDB(), this, kMailboxTable, kMailboxKey, gnMailboxID);
+    frmRecord_Load_DB(EmailDB(), m_fields, kMailboxTable, kMailboxKey, gnMailboxID);
     // The date picker is bound here: the binding knows text, combo and check boxes.
     const QVariant stored = zym::SettingsSource::current().mailboxField(gnMailboxID, kStartDateField);
     const std::optional<QDateTime> date = zym::vars::parseDateTime(zym::valueText(stored));
@@ -222,9 +225,9 @@ void frmOptionsMy::zLoad_Unbound_ALL()
 
 void frmOptionsMy::zSave_Unbound_All()
 {
-    frmRecord_Save(EmailDB(), this, kMailboxTable, kMailboxKey, gnMailboxID);
+    frmRecord_Save(EmailDB(), this, m_fields, kMailboxTable, kMailboxKey, gnMailboxID);
     // A disabled box is passed over by the binding; the interval's default still goes in.
-    if (!m_interval->isEnabled() && m_interval->text().trimmed() != frmCtl_Tag(m_interval).trimmed()) {
+    if (!m_interval->isEnabled() && m_interval->text().trimmed() != m_fields.loadedText(m_interval).trimmed()) {
         if (const std::optional<double> minutes = zym::strictNumber(m_interval->text()))
             prmSet_Mailbox_FieldValue(gnMailboxID, kIntervalField, *minutes);
     }
@@ -256,7 +259,7 @@ void frmOptionsMy::SetFormRights()
 {
     m_interval->setEnabled(m_timer->isChecked());
     for (const char *name : {"txtMailboxName", "txtEmailStore"}) {
-        if (auto *box = findChild<QLineEdit *>(QLatin1String(name)))
+        if (QWidget *box = m_fields.named(QLatin1String(name)))
             box->setEnabled(true);
     }
     m_currentUser->setVisible(true);
@@ -331,7 +334,7 @@ void frmOptionsMy::cmdResetLastImportedFlags_Click()
     for (QLineEdit *box : {m_lastInbox, m_lastSentItems}) {
         const QVariant value = zym::SettingsSource::current().mailboxField(gnMailboxID, box->objectName().mid(3));
         box->setText(zym::valueText(Nz(value, QString())));
-        box->setProperty("Tag", box->text());
+        m_fields.setLoadedText(box, box->text());
     }
 }
 

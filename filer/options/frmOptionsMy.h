@@ -2,6 +2,7 @@
 #pragma once
 
 #include "filer/options/OptionsDialog.h"
+#include "filer/records/ui/FormBinding.h"
 
 #include <QDate>
 
@@ -12,9 +13,12 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 
-// The settings are the current mailbox's zmtMailbox row (gnMailboxID), bound by control name
-// (txt, cbo, chk + field): loaded when the dialog opens and written back, changed ones only, when
-// it closes, however it closes. Without a current mailbox it says so and neither loads nor writes.
+// The settings are the current mailbox's zmtMailbox row (gnMailboxID, never the user's number),
+// each of the dialog's own boxes bound to the field its name gives (txt, cbo, chk + field): loaded
+// when the dialog opens and written back, changed ones only, when it closes, however it closes.
+// The mailbox and user records and the scheduler view opened from here are windows of their own,
+// closed by their own rules first when this dialog closes. Without a current mailbox it says so and
+// neither loads nor writes.
 //
 // At once, not at the close: the scheduled task (ticking or unticking "Use Zym Timer"; a switch
 // that fails leaves the box as the crontab is), the interval with the task again (leaving the
@@ -50,6 +54,7 @@ private:
     // The interval box as a number of minutes; nullopt after a reported error (empty, 0, no number).
     std::optional<qint32> intervalMinutes();
 
+    zym::BoundFields m_fields;
     QLineEdit *m_interval = nullptr;
     QCheckBox *m_timer = nullptr;
     QDateEdit *m_startDate = nullptr;

@@ -1,6 +1,8 @@
 // frmOptionsOther: the other administration options' controls, the internal company and the close.
 #include "filer/options/frmOptionsOther.h"
 
+#include "filer/options/OptionsRules.h"
+#include "filer/records/RecordBinding.h"
 #include "filer/records/ui/FormBinding.h"
 
 #include "common/Messages.h"
@@ -36,6 +38,7 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
             grid->addWidget(new QLabel(QString::fromLatin1(row.label), frame), r, 0);
             auto *edit = new QLineEdit(frame);
             edit->setObjectName(QString::fromLatin1(row.name));
+            m_fields.bind(edit, zym::boundField(edit->objectName()));
             grid->addWidget(edit, r, 1);
             ++r;
         }
@@ -53,11 +56,16 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
 
     auto *switches = new QGroupBox(this);
     auto *switchList = new QVBoxLayout(switches);
-    const auto check = [switches, switchList](const char *name, const QString &caption, const QString &tip) {
+    const auto bindSwitch = [this](QCheckBox *box) {
+        const QString param = zym::boundField(box->objectName());
+        m_fields.bind(box, param).nullTicks = zym::optionsNullTicks(param);
+    };
+    const auto check = [switches, switchList, &bindSwitch](const char *name, const QString &caption, const QString &tip) {
         auto *box = new QCheckBox(caption, switches);
         box->setObjectName(QString::fromLatin1(name));
         box->setToolTip(tip);
         switchList->addWidget(box);
+        bindSwitch(box);
     };
     check("chkAutoJobNoYN", QStringLiteral("Automatic Job Numbering"),
           QStringLiteral("Job No is automatically allocated using next sequential number"));
@@ -73,14 +81,17 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
     auto *internalGrid = new QGridLayout(internal);
     auto *activate = new QCheckBox(QStringLiteral("Activate Internal sub-folder"), internal);
     activate->setObjectName(QStringLiteral("chkExplore_File_InternalYN"));
+    bindSwitch(activate);
     internalGrid->addWidget(activate, 0, 0, 1, 2);
     internalGrid->addWidget(new QLabel(QStringLiteral("Folder Name "), internal), 1, 0);
     auto *folder = new QLineEdit(internal);
     folder->setObjectName(QStringLiteral("txtExploreFolderName_Mail_Internal"));
+    m_fields.bind(folder, zym::boundField(folder->objectName()));
     internalGrid->addWidget(folder, 1, 1);
     auto *companyLabel = new QLabel(QStringLiteral("Internal (own) Company "), internal);
     auto *company = new QComboBox(internal);
     company->setObjectName(QStringLiteral("cboCompanyID_Internal"));
+    m_fields.bind(company, zym::boundField(company->objectName()));
     company->setToolTip(
         QStringLiteral("Internal Emails are autoamtically allocated to the Contacts (Staff) in this company"));
     companyLabel->setVisible(false);
@@ -104,18 +115,18 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
     m_loadedYN = true;
 }
 
-void frmOptionsOther::zLoad_Unbound_ALL() { zym::frmStore_Load(this, m_store); }
+void frmOptionsOther::zLoad_Unbound_ALL() { zym::frmStore_Load(m_fields, m_store); }
 
 void frmOptionsOther::zCBO_Load()
 {
-    auto *company = findChild<QComboBox *>(QStringLiteral("cboCompanyID_Internal"));
+    auto *company = qobject_cast<QComboBox *>(m_fields.named(QStringLiteral("cboCompanyID_Internal")));
     // A stored value that is empty counts as company 1 (as prmGetf_CompanyID_Internal reads it), and
     // a save writes it only once it changes.
-    const QString stored = frmCtl_Tag(company).trimmed();
+    const QString stored = m_fields.loadedText(company).trimmed();
     const qint32 id = stored.isEmpty() ? 1 : stored.toInt();
     frmCBO_Load_Co(company, id, false, false);
     if (stored.isEmpty())
-        company->setProperty("Tag", QString::number(id));
+        m_fields.setLoadedText(company, QString::number(id));
 }
 
 void frmOptionsOther::zSetLabels()
@@ -142,16 +153,18 @@ void frmOptionsOther::zSetLabels()
                            "defaults to 'Internal')"));
 }
 
-void frmOptionsOther::zSave_Unbound_All() { zym::frmStore_Save(this, m_store); }
+void frmOptionsOther::zSave_Unbound_All() { zym::frmStore_Save(m_fields, m_store); }
 
 void frmOptionsOther::done(int result)
 {
+    // Saved before the dialog closes: deleted on closing, it may be gone as soon as the status line
+    // lets waiting events run.
+    if (!m_closed) {
+        m_closed = true;
+        ShowMessage(true, QStringLiteral("Unloading..."));
+        if (m_loadedYN)
+            zSave_Unbound_All();
+        ShowMessage(false);
+    }
     QDialog::done(result);
-    if (m_closed)
-        return;
-    m_closed = true;
-    ShowMessage(true, QStringLiteral("Unloading..."));
-    if (m_loadedYN)
-        zSave_Unbound_All();
-    ShowMessage(false);
 }

@@ -5,8 +5,8 @@
 
 #include <QDialog>
 
-// The same Param binding as frmOptions: loaded when made, the changed controls written at the
-// close. The internal company (cboCompanyID_Internal, never shown) lists the one company of the
+// The same Param binding as frmOptions: loaded when made, the changed controls written at its own
+// close (also when frmOptions, which opened it, closes first and closes it). The internal company (cboCompanyID_Internal, never shown) lists the one company of the
 // stored CompanyID_Internal, or of company 1 when none is stored; it is written only when its entry
 // differs from what is stored.
 class frmOptionsOther : public QDialog {
@@ -25,6 +25,7 @@ private:
     void zCBO_Load();
 
     zym::ParamRowStore m_store;
+    zym::BoundFields m_fields;
     bool m_loadedYN = false;
     bool m_closed = false;
 };

@@ -11,9 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-
-QString agentIniPath()
+QString zymAgentIniPath()
 {
     QString folder = prmGetf_ZymAgentSystemPath(0);
     if (!folder.endsWith(QLatin1Char('/')))
@@ -21,9 +19,7 @@ QString agentIniPath()
     return folder + Get_ParamINIFileName();
 }
 
-} // namespace
-
-frmParams_ZymAgent::frmParams_ZymAgent(QWidget *parent) : IniParamsDialog(agentIniPath(), parent)
+frmParams_ZymAgent::frmParams_ZymAgent(QWidget *parent) : IniParamsDialog(zymAgentIniPath(), parent)
 {
     using namespace zym::ini;
     setObjectName(QStringLiteral("frmParams_ZymAgent"));

@@ -10,3 +10,6 @@ class frmParams_ZymAgent : public IniParamsDialog {
 public:
     explicit frmParams_ZymAgent(QWidget *parent = nullptr);
 };
+
+// The agent's "ZymAgent.Ini": in the agent's system folder.
+QString zymAgentIniPath();

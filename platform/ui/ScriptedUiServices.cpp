@@ -1,6 +1,8 @@
 // ScriptedUiServices: the record of calls and the queue of answers.
 #include "platform/ui/ScriptedUiServices.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <iterator>
 
@@ -120,6 +122,8 @@ void ScriptedUiServices::setStatusLine(const QString &text)
     m_calls.push_back(call);
     m_statusVisible = true;
     m_statusText = text;
+    if (m_statusRunsEvents)
+        QCoreApplication::processEvents();
 }
 
 void ScriptedUiServices::closeStatusLine()

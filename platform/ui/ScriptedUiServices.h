@@ -46,6 +46,10 @@ public:
     bool statusVisible() const { return m_statusVisible; }
     QString statusText() const { return m_statusText; }
 
+    // Lets the events that are waiting run at each status line, as the window program's status
+    // window does to paint its line at once (off until set; reset leaves it as it is).
+    void setStatusRunsEvents(bool run) { m_statusRunsEvents = run; }
+
     // Forgets the record, the queue and the status window.
     void reset();
 
@@ -73,6 +77,7 @@ private:
     std::deque<Answer> m_answers;
     bool m_statusVisible = false;
     QString m_statusText;
+    bool m_statusRunsEvents = false;
 };
 
 } // namespace zym

@@ -10,15 +10,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace {
-
-const char *const kTag = "Tag";
-
-void setTag(QWidget *control, const QString &text) { control->setProperty(kTag, text); }
 
 bool isTrue(const QVariant &value) { return frmCtl_IsTicked(value); }
 
@@ -32,30 +27,6 @@ bool hiddenWithin(const QWidget *control, const QWidget *dialog)
             return true;
     }
     return false;
-}
-
-// The controls in the dialog's order that a name admits.
-QList<QWidget *> boundControls(QWidget *dialog, bool saving)
-{
-    QList<QWidget *> controls;
-    for (QWidget *control : dialog->findChildren<QWidget *>()) {
-        if (!frmCtl_IsBindable(control))
-            continue;
-        const QString name = control->objectName();
-        if (saving ? frmCtl_IsSaveName(name) : frmCtl_IsLoadName(name))
-            controls << control;
-    }
-    return controls;
-}
-
-// The text of the label that names the control in the dialog, without its "&".
-QString labelOf(const QWidget *control, QWidget *dialog)
-{
-    for (const QLabel *label : dialog->findChildren<QLabel *>()) {
-        if (label->buddy() == control)
-            return label->text().remove(QLatin1Char('&'));
-    }
-    return QString();
 }
 
 QString controlText(const QWidget *control)
@@ -75,113 +46,200 @@ void setControlText(QWidget *control, const QString &text)
         plain->setPlainText(text);
 }
 
-void loadControl(QWidget *control, const QVariant &value)
+bool isTextBox(const QWidget *control)
 {
-    if (qobject_cast<QComboBox *>(control)) {
-        setTag(control, zym::valueText(Nz(value, QString())));
-    } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
-        const QVariant stored = Nz(value, 0);
-        check->setChecked(isTrue(stored));
-        setTag(control, zym::valueText(stored));
-    } else {
-        const QString text = zym::valueText(Nz(value, QString()));
-        setControlText(control, text);
-        setTag(control, text);
+    return qobject_cast<const QLineEdit *>(control) || qobject_cast<const QPlainTextEdit *>(control);
+}
+
+// A secret's box starts empty; its placeholder says whether typing replaces a stored value.
+void showSecret(zym::BoundControl &bound, bool stored)
+{
+    bound.secretStored = stored;
+    bound.loadedText.clear();
+    if (auto *box = qobject_cast<QLineEdit *>(bound.control)) {
+        box->clear();
+        box->setPlaceholderText(stored ? QStringLiteral("(stored - type to replace)") : QString());
     }
 }
 
-// The control's value when the user changed it from its Tag; nullopt when unchanged, or for a combo
-// box with nothing selected (its stored key stays).
-std::optional<QVariant> changedValue(const QWidget *control)
+// Puts a loaded value into the control and keeps it beside it. A check box shows what the store's
+// reading of the value says (ticked), or for Null what the programs act on.
+void showLoaded(zym::BoundControl &bound, const QVariant &value, const QString &text, bool ticked)
 {
-    const QString tag = frmCtl_Tag(control);
-    if (auto *combo = qobject_cast<const QComboBox *>(control)) {
+    const bool null = zym::isNullValue(value) || !value.isValid();
+    bound.loadedNull = null;
+    if (bound.seal) {
+        showSecret(bound, !null && !zym::valueText(value).isEmpty());
+        return;
+    }
+    if (auto *check = qobject_cast<QCheckBox *>(bound.control)) {
+        const bool shown = null && bound.nullTicks ? true : ticked;
+        check->setChecked(shown);
+        bound.loadedTicked = shown;
+    } else if (!qobject_cast<QComboBox *>(bound.control)) {
+        setControlText(bound.control, text);
+    }
+    bound.loadedText = text;
+}
+
+// The control's value when the user changed it from what was loaded; nullopt when unchanged, or for
+// a combo box with nothing selected (its stored key stays).
+std::optional<QVariant> changedValue(const zym::BoundControl &bound)
+{
+    if (auto *combo = qobject_cast<const QComboBox *>(bound.control)) {
         const std::optional<qint32> key = frmCBO_SelectedKey(combo);
-        if (!key || QString::number(*key) == tag)
+        if (!key || QString::number(*key) == bound.loadedText)
             return std::nullopt;
         return QVariant(*key);
     }
-    if (auto *check = qobject_cast<const QCheckBox *>(control)) {
-        if (check->isChecked() == isTrue(tag))
+    if (auto *check = qobject_cast<const QCheckBox *>(bound.control)) {
+        if (check->isChecked() == bound.loadedTicked)
             return std::nullopt;
         return QVariant(check->isChecked() ? 1 : 0);
     }
-    const QString text = controlText(control);
-    if (text == tag)
+    const QString text = controlText(bound.control);
+    if (bound.seal)
+        return text.isEmpty() ? std::nullopt : std::optional<QVariant>(text);
+    if (text == bound.loadedText)
         return std::nullopt;
     return QVariant(text);
 }
 
 // The value a store is given for a control: nullopt when there is nothing to write.
-std::optional<QVariant> storeValue(const QWidget *control, const zym::BoundStore &store)
+std::optional<QVariant> storeValue(const zym::BoundControl &bound, const zym::BoundStore &store)
 {
-    const QString tag = frmCtl_Tag(control);
-    if (auto *combo = qobject_cast<const QComboBox *>(control)) {
+    if (auto *combo = qobject_cast<const QComboBox *>(bound.control)) {
         const std::optional<qint32> key = frmCBO_SelectedKey(combo);
         if (!key)
             return std::nullopt;
-        if (QString::number(*key) == tag && !store.writesUnchanged())
+        if (QString::number(*key) == bound.loadedText && !store.writesUnchanged())
             return std::nullopt;
         return QVariant(*key);
     }
-    if (auto *check = qobject_cast<const QCheckBox *>(control)) {
-        const bool unchanged = check->isChecked() == store.ticked(control, tag);
-        if (!unchanged)
-            return store.tickValue(control, check->isChecked());
+    if (auto *check = qobject_cast<const QCheckBox *>(bound.control)) {
+        if (check->isChecked() != bound.loadedTicked)
+            return store.tickValue(bound, check->isChecked());
         if (!store.writesUnchanged())
             return std::nullopt;
         // What was stored goes back as it was, so a word the store's readers take for yes or no
         // is never turned into the other.
-        return tag.isEmpty() ? store.tickValue(control, check->isChecked()) : QVariant(tag);
+        return bound.loadedText.isEmpty() ? store.tickValue(bound, check->isChecked()) : QVariant(bound.loadedText);
     }
-    const QString text = controlText(control);
-    const bool unchanged = store.comparesTrimmed() ? text.trimmed() == tag.trimmed() : text == tag;
+    const QString text = controlText(bound.control);
+    const bool unchanged =
+        store.comparesTrimmed() ? text.trimmed() == bound.loadedText.trimmed() : text == bound.loadedText;
     if (unchanged && !store.writesUnchanged())
         return std::nullopt;
     return QVariant(text);
+}
+
+// What is stored now is what the next save compares with.
+void keepSaved(zym::BoundControl &bound, const QVariant &value)
+{
+    bound.loadedNull = zym::isNullValue(value) || !value.isValid();
+    if (bound.seal) {
+        showSecret(bound, true);
+        return;
+    }
+    if (auto *check = qobject_cast<const QCheckBox *>(bound.control))
+        bound.loadedTicked = check->isChecked();
+    // A store may show something else than it was given (a password box is emptied).
+    bound.loadedText = isTextBox(bound.control) ? controlText(bound.control) : zym::valueText(value);
 }
 
 } // namespace
 
 namespace zym {
 
-bool BoundStore::admits(const QWidget *control) const
+BoundControl &BoundFields::bind(QWidget *control, const QString &field)
 {
-    return frmCtl_IsBindable(control) && frmCtl_IsSaveName(control->objectName());
+    BoundControl bound;
+    bound.control = control;
+    bound.field = field;
+    m_controls.append(bound);
+    return m_controls.last();
 }
 
-bool frmStore_Load(QWidget *dialog, BoundStore &store)
+BoundControl *BoundFields::bindByName(QWidget *control, const QString &label)
 {
-    for (QWidget *control : dialog->findChildren<QWidget *>()) {
-        if (!store.admits(control))
-            continue;
-        const QString name = boundField(control->objectName());
-        const std::optional<QVariant> value = store.read(control, name);
+    const QString name = control->objectName();
+    if (!frmCtl_IsBindable(control) || !frmCtl_IsLoadName(name))
+        return nullptr;
+    BoundControl &bound = bind(control, boundField(name));
+    bound.saved = frmCtl_IsSaveName(name);
+    bound.label = label;
+    return &bound;
+}
+
+BoundControl &BoundFields::bindSecret(QLineEdit *box, const QString &field,
+                                      std::function<Result<QString>(const QString &)> seal)
+{
+    BoundControl &bound = bind(box, field);
+    bound.seal = std::move(seal);
+    return bound;
+}
+
+BoundControl *BoundFields::find(const QWidget *control)
+{
+    for (BoundControl &bound : m_controls) {
+        if (bound.control == control)
+            return &bound;
+    }
+    return nullptr;
+}
+
+const BoundControl *BoundFields::find(const QWidget *control) const
+{
+    for (const BoundControl &bound : m_controls) {
+        if (bound.control == control)
+            return &bound;
+    }
+    return nullptr;
+}
+
+QWidget *BoundFields::named(const QString &objectName) const
+{
+    for (const BoundControl &bound : m_controls) {
+        if (bound.control->objectName() == objectName)
+            return bound.control;
+    }
+    return nullptr;
+}
+
+QString BoundFields::loadedText(const QWidget *control) const
+{
+    const BoundControl *bound = find(control);
+    return bound ? bound->loadedText : QString();
+}
+
+void BoundFields::setLoadedText(const QWidget *control, const QString &text)
+{
+    if (BoundControl *bound = find(control))
+        bound->loadedText = text;
+}
+
+bool frmStore_Load(BoundFields &fields, BoundStore &store)
+{
+    for (BoundControl &bound : fields.controls()) {
+        const std::optional<QVariant> value = store.read(bound);
         if (!value)
             return false;
-        const QString text = valueText(Nz(*value, QString()));
-        if (auto *check = qobject_cast<QCheckBox *>(control))
-            check->setChecked(store.ticked(control, *value));
-        else if (!qobject_cast<QComboBox *>(control))
-            setControlText(control, text);
-        setTag(control, text);
+        showLoaded(bound, *value, valueText(Nz(*value, QString())), store.ticked(bound, *value));
     }
     return true;
 }
 
-bool frmStore_Save(QWidget *dialog, BoundStore &store)
+bool frmStore_Save(BoundFields &fields, BoundStore &store)
 {
-    for (QWidget *control : dialog->findChildren<QWidget *>()) {
-        if (!store.admits(control))
+    for (BoundControl &bound : fields.controls()) {
+        if (!bound.saved)
             continue;
-        const std::optional<QVariant> value = storeValue(control, store);
+        const std::optional<QVariant> value = storeValue(bound, store);
         if (!value)
             continue;
-        if (!store.write(control, boundField(control->objectName()), *value))
+        if (!store.write(bound, *value))
             return false;
-        // A store may show something else than it was given (a password box is emptied).
-        const bool textBox = qobject_cast<QLineEdit *>(control) || qobject_cast<QPlainTextEdit *>(control);
-        setTag(control, textBox ? controlText(control) : valueText(*value));
+        keepSaved(bound, *value);
     }
     return true;
 }
@@ -194,9 +252,6 @@ bool frmCtl_IsBindable(const QWidget *control)
            qobject_cast<const QComboBox *>(control) || qobject_cast<const QCheckBox *>(control);
 }
 
-QString frmCtl_Tag(const QWidget *control) { return control->property(kTag).toString(); }
-
-void frmCtl_SetTag(QWidget *control, const QString &text) { setTag(control, text); }
 bool frmCtl_IsTicked(const QVariant &stored)
 {
     const QString text = zym::valueText(stored);
@@ -206,13 +261,13 @@ bool frmCtl_IsTicked(const QVariant &stored)
     return number && *number != 0;
 }
 
-void frmRecord_Load(QWidget *dialog, const QString &source, const QString &keyField, qint32 keyValue)
+void frmRecord_Load(zym::BoundFields &fields, const QString &source, const QString &keyField, qint32 keyValue)
 {
-    frmRecord_Load_DB(CurrentDB(), dialog, source, keyField, keyValue);
+    frmRecord_Load_DB(CurrentDB(), fields, source, keyField, keyValue);
 }
 
-void frmRecord_Load_DB(zym::Database *database, QWidget *dialog, const QString &source, const QString &keyField,
-                       qint64 keyValue)
+void frmRecord_Load_DB(zym::Database *database, zym::BoundFields &fields, const QString &source,
+                       const QString &keyField, qint64 keyValue)
 {
     if (!database) {
         ShowErr(QStringLiteral("The data file is not open"));
@@ -223,33 +278,49 @@ void frmRecord_Load_DB(zym::Database *database, QWidget *dialog, const QString &
         ShowErr(row.errorText());
         return;
     }
-    for (QWidget *control : boundControls(dialog, false)) {
-        const QString field = zym::boundField(control->objectName());
-        const std::optional<QVariant> value = zym::boundValue(row.value(), field);
+    for (zym::BoundControl &bound : fields.controls()) {
+        const std::optional<QVariant> value = zym::boundValue(row.value(), bound.field);
         if (!value) {
-            ShowErr(QStringLiteral("Item not found in this collection: ") + field);
+            ShowErr(QStringLiteral("Item not found in this collection: ") + bound.field);
             return;
         }
-        loadControl(control, *value);
+        if (qobject_cast<QCheckBox *>(bound.control)) {
+            const QVariant stored = Nz(*value, 0);
+            showLoaded(bound, *value, zym::valueText(stored), isTrue(stored));
+        } else {
+            showLoaded(bound, *value, zym::valueText(Nz(*value, QString())), false);
+        }
     }
 }
 
-bool frmRecord_Save(zym::Database *database, QWidget *dialog, const QString &table, const QString &keyField,
-                    qint64 keyValue)
+bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFields &fields, const QString &table,
+                    const QString &keyField, qint64 keyValue)
 {
     QList<zym::FieldChange> changes;
-    QList<QWidget *> changed;
-    for (QWidget *control : boundControls(dialog, true)) {
-        if (!control->isEnabledTo(dialog) || hiddenWithin(control, dialog))
+    QList<zym::BoundControl *> changed;
+    bool allSaved = true;
+    for (zym::BoundControl &bound : fields.controls()) {
+        if (!bound.saved || !bound.control->isEnabledTo(dialog) || hiddenWithin(bound.control, dialog))
             continue;
-        const std::optional<QVariant> value = changedValue(control);
+        std::optional<QVariant> value = changedValue(bound);
         if (!value)
             continue;
-        changes << zym::FieldChange{zym::boundField(control->objectName()), *value, labelOf(control, dialog)};
-        changed << control;
+        if (bound.seal) {
+            // A typed secret is written only in its stored form, never as typed.
+            const zym::Result<QString> sealed = bound.seal(zym::valueText(*value));
+            if (!sealed) {
+                showSecret(bound, bound.secretStored);
+                ShowErr(QStringLiteral("The password was not saved: ") + sealed.errorText());
+                allSaved = false;
+                continue;
+            }
+            value = QVariant(sealed.value());
+        }
+        changes << zym::FieldChange{bound.field, *value, bound.label};
+        changed << &bound;
     }
     if (changes.isEmpty())
-        return true;
+        return allSaved;
     if (!database) {
         ShowErr(QStringLiteral("The data file is not open"));
         return false;
@@ -263,10 +334,9 @@ bool frmRecord_Save(zym::Database *database, QWidget *dialog, const QString &tab
         ShowErr(QStringLiteral("Not saved:\n") + saved.value().refused.join(QLatin1Char('\n')));
         return false;
     }
-    // What is stored now is what the next save compares with.
     for (int i = 0; saved.value().rowFound && i < changed.size(); ++i)
-        setTag(changed.at(i), zym::valueText(changes.at(i).value));
-    return true;
+        keepSaved(*changed.at(i), changes.at(i).value);
+    return allSaved;
 }
 
 void frmCBO_AddItem_All(QComboBox *combo)
@@ -343,14 +413,9 @@ bool frmCBO_Load_Jobs(QComboBox *combo, qint32 jobId, bool allJobs, bool addAll)
     return true;
 }
 
-void frmCBO_Load_Users(QWidget *dialog, qint32 userIdNo)
+void frmCBO_Load_Users(QComboBox *combo, qint32 userIdNo)
 {
     ShowMessage(true, QStringLiteral("Loading Users..."));
-    auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("cboUserIDNo"));
-    if (!combo)
-        ShowErr(QStringLiteral("Fn: frmCBO_Load_Users(): the dialog has no cboUserIDNo"));
-    else
-        frmCBO_Load(userIdNo, combo, QStringLiteral("zmtUser"), QStringLiteral("UserIDNo"), QStringLiteral("UserID"),
-                    false);
+    frmCBO_Load(userIdNo, combo, QStringLiteral("zmtUser"), QStringLiteral("UserIDNo"), QStringLiteral("UserID"), false);
     ShowMessage(false);
 }

@@ -1,53 +1,101 @@
-// FormBinding: loading a record into a dialog's controls by their names, saving the changed ones back, and filling combo boxes from tables.
+// FormBinding: the controls a dialog binds to fields, loading a record into them, saving the changed ones back, and filling combo boxes from tables.
 #pragma once
 
+#include "platform/base/Result.h"
 #include "platform/db/Database.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
+class QLineEdit;
 class QWidget;
 
-// The dialogs keep no field lists: a control's name says which field it shows (RecordBinding.h).
-// A text box (QLineEdit, QPlainTextEdit), combo box (QComboBox) or check box (QCheckBox) takes part
-// when its name passes frmCtl_IsLoadName; any other widget never does, whatever its name.
-//
-// The Tag contract: after a load every bound control's "Tag" property holds the value read, as
-// text (Null as an empty text; a check box's Null as "0"). A combo box is not changed by a load: its
-// Tag is the only place of the loaded key, and dialogs read it back to select the stored entry when
-// they fill the list.
-//
-// A save writes what the user changed: a control that is enabled and shown within the dialog (not
-// hidden by itself or by a frame around it; whether the dialog window itself is still on screen
-// plays no part, since it saves while closing), whose name passes frmCtl_IsSaveName, and whose value
-// differs from its Tag. A combo box with no entry selected keeps the stored key, so a key that its
-// list lacks is never overwritten. The changes go in one write, all or none; a failure, and a text
-// refused by a number field, are reported through ShowErr.
+namespace zym {
+
+// One control of a dialog bound to one field (a record's field, a Param row, a key of an INI file),
+// with what the last load or save left in it: what the next save compares with.
+struct BoundControl {
+    QWidget *control = nullptr;
+    QString field;
+    QString section;           // the INI section of a key; empty for other stores
+    QString label;             // how the user knows the field in the dialog; empty: the field's name
+    bool saved = true;         // false: shown for information, never written
+    bool nullTicks = false;    // a check box shown ticked for a Null value, as the programs act on it
+    // A secret (a password): never loaded into its box, which starts empty; an empty box leaves the
+    // stored value as it is; a typed one is stored in the form this gives (a hash, a sealed text).
+    std::function<Result<QString>(const QString &)> seal;
+
+    QString loadedText;        // the value as text (Null: empty; a record's Null check box: "0")
+    bool loadedNull = true;
+    bool loadedTicked = false; // what a check box showed after the load
+    bool secretStored = false; // a secret's field holds a value
+};
+
+// The controls a dialog binds, in the order it registered them when it built them. Loading and
+// saving visit this list and nothing else, so a window opened from the dialog (a child widget of
+// it) is never read or written as part of it.
+class BoundFields {
+public:
+    // Binds the control to field; the control must be a text box (QLineEdit, QPlainTextEdit), combo
+    // box or check box.
+    BoundControl &bind(QWidget *control, const QString &field);
+    // Binds by the control's name when its class and name admit it (frmCtl_IsBindable,
+    // frmCtl_IsLoadName): the field is the name from its fourth character, and a "ttt" control is
+    // never saved. nullptr when the control takes no part.
+    BoundControl *bindByName(QWidget *control, const QString &label = QString());
+    // Binds a password box: write-only (BoundControl::seal).
+    BoundControl &bindSecret(QLineEdit *box, const QString &field,
+                             std::function<Result<QString>(const QString &)> seal);
+
+    BoundControl *find(const QWidget *control);
+    const BoundControl *find(const QWidget *control) const;
+    // The bound control with that object name; nullptr when none.
+    QWidget *named(const QString &objectName) const;
+    // What the last load or save left for the control ("" when it is not bound).
+    QString loadedText(const QWidget *control) const;
+    void setLoadedText(const QWidget *control, const QString &text);
+
+    QList<BoundControl> &controls() { return m_controls; }
+    const QList<BoundControl> &controls() const { return m_controls; }
+
+private:
+    QList<BoundControl> m_controls;
+};
+
+} // namespace zym
 
 // The class test.
 bool frmCtl_IsBindable(const QWidget *control);
-// The Tag of a control ("" when it has none), and setting it: what the next save compares with.
-QString frmCtl_Tag(const QWidget *control);
-void frmCtl_SetTag(QWidget *control, const QString &text);
 // Whether a yes/no value as the data files hold it ticks a check box: "True" in any case, or a
 // number other than 0 (-1 and 1 alike).
 bool frmCtl_IsTicked(const QVariant &stored);
 
 // Loads the row (RecordBinding.h: a table's row by its key, or a query) into the bound controls in
-// the dialog's order. The first failure (no row, a field the row lacks) is reported through ShowErr
-// and ends the load: controls not yet reached keep what they held. frmRecord_Load works on CurrentDB.
-void frmRecord_Load(QWidget *dialog, const QString &source, const QString &keyField, qint32 keyValue);
-void frmRecord_Load_DB(zym::Database *database, QWidget *dialog, const QString &source, const QString &keyField,
-                       qint64 keyValue);
+// their order; the loaded value is kept beside each (its text, a combo box's key: a combo box itself
+// is not changed, dialogs select the stored key when they fill the list). A check box shows a Null
+// value unticked, or ticked when bound with nullTicks. The first failure (no row, a field the row
+// lacks) is reported through ShowErr and ends the load: controls not yet reached keep what they
+// held. frmRecord_Load works on CurrentDB.
+void frmRecord_Load(zym::BoundFields &fields, const QString &source, const QString &keyField, qint32 keyValue);
+void frmRecord_Load_DB(zym::Database *database, zym::BoundFields &fields, const QString &source,
+                       const QString &keyField, qint64 keyValue);
 
-// Saves the changed controls (above) into the row of table with keyField = keyValue. A row that is
-// gone takes nothing, silently. Returns whether everything changed was written.
-bool frmRecord_Save(zym::Database *database, QWidget *dialog, const QString &table, const QString &keyField,
-                    qint64 keyValue);
+// Saves what the user changed into the row of table with keyField = keyValue: a saved control that
+// is enabled and shown within the dialog (not hidden by itself or by a frame around it; whether the
+// dialog window itself is still on screen plays no part, since it saves while closing) and whose
+// value differs from what was loaded. A combo box with no entry selected keeps the stored key, so a
+// key that its list lacks is never overwritten; a secret's empty box keeps the stored secret, and a
+// secret that cannot be sealed is reported and left out, never written as typed. The changes go in
+// one write, all or none; a failure, and a text refused by a number field, are reported through
+// ShowErr. A row that is gone takes nothing, silently. Returns whether everything changed was
+// written.
+bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFields &fields, const QString &table,
+                    const QString &keyField, qint64 keyValue);
 
 // Fills a combo box: emptied, "0-ALL" first and selected when addAll, then the rows of the source
 // (RecordBinding.h: a table ordered by textField, or a query run with binds), each with its key as
@@ -64,34 +112,31 @@ void frmCBO_AddItem_All(QComboBox *combo);
 std::optional<qint32> frmCBO_SelectedKey(const QComboBox *combo);
 
 // Companies by CompanyName (only the one given unless allCompanies), jobs by JobNo (only the one
-// given unless allJobs, "Loading Jobs..." meanwhile), users by UserID into the dialog's cboUserIDNo
-// ("Loading Users..." meanwhile). The first two answer true once the fill has run, a failure having
+// given unless allJobs, "Loading Jobs..." meanwhile), users by UserID ("Loading Users..."
+// meanwhile). The first two answer true once the fill has run, a failure having
 // been reported by frmCBO_Load.
 bool frmCBO_Load_Co(QComboBox *combo, qint32 companyId, bool allCompanies, bool addAll);
 bool frmCBO_Load_Jobs(QComboBox *combo, qint32 jobId, bool allJobs, bool addAll);
-void frmCBO_Load_Users(QWidget *dialog, qint32 userIdNo);
+void frmCBO_Load_Users(QComboBox *combo, qint32 userIdNo);
 
 namespace zym {
 
-// Dialogs whose controls each name a setting of their own (a Param row, a key of an INI file, a
-// field of a row the dialog keeps) load and save through the same engine, with a store that says
-// where a value lives and how the store holds it. The Tag contract above holds for them too: after
-// a load the Tag is the stored value as text (Null as an empty text), so a Null check box is left
-// unticked and a Tag never takes a design-time placeholder for a value.
+// Dialogs whose controls each stand for a setting of their own (a Param row, a key of an INI file)
+// load and save through the same engine, with a store that says where a value lives and how the
+// store holds it. After a load the loaded text is the stored value as text (Null as an empty text);
+// a Null check box shows unticked unless bound with nullTicks.
 class BoundStore {
 public:
     virtual ~BoundStore() = default;
 
-    // Whether the control takes part (the load and the save visit the same controls).
-    virtual bool admits(const QWidget *control) const;
-    // The stored value of a bound name (an invalid QVariant: Null); nullopt when it cannot be read,
-    // which the store has reported and which ends the load.
-    virtual std::optional<QVariant> read(const QWidget *control, const QString &name) = 0;
+    // The stored value of a bound control (an invalid QVariant: Null); nullopt when it cannot be
+    // read, which the store has reported and which ends the load.
+    virtual std::optional<QVariant> read(const BoundControl &bound) = 0;
     // Writes one value; false when it failed (the store has reported it), which ends the save.
-    virtual bool write(QWidget *control, const QString &name, const QVariant &value) = 0;
+    virtual bool write(BoundControl &bound, const QVariant &value) = 0;
     // Whether a stored value ticks a check box, and what a check box is stored as.
-    virtual bool ticked(const QWidget *control, const QVariant &stored) const = 0;
-    virtual QVariant tickValue(const QWidget *control, bool ticked) const = 0;
+    virtual bool ticked(const BoundControl &bound, const QVariant &stored) const = 0;
+    virtual QVariant tickValue(const BoundControl &bound, bool ticked) const = 0;
     // Every control is written, a changed one with its value and an unchanged one with the value
     // it was loaded with (true), or only the changed ones (false).
     virtual bool writesUnchanged() const { return false; }
@@ -99,13 +144,13 @@ public:
     virtual bool comparesTrimmed() const { return false; }
 };
 
-// Loads every control the store admits, in the dialog's order, into its value and its Tag. The
-// first failure ends the load (controls not yet reached keep what they held); false then.
-bool frmStore_Load(QWidget *dialog, BoundStore &store);
-// Saves the controls the store admits, enabled or not (a disabled control keeps its value and is
-// saved like any other), each on its own; a combo box with no entry selected keeps the stored key.
-// The first failing write ends the save, leaving later controls unwritten; false then. A written
-// control's Tag becomes the value written.
-bool frmStore_Save(QWidget *dialog, BoundStore &store);
+// Loads every bound control, in order, into its value. The first failure ends the load (controls
+// not yet reached keep what they held); false then.
+bool frmStore_Load(BoundFields &fields, BoundStore &store);
+// Saves the bound controls, enabled or not (a disabled control keeps its value and is saved like any
+// other), each on its own; a combo box with no entry selected keeps the stored key. A check box
+// counts as changed when it differs from what it showed after the load. The first failing write
+// ends the save, leaving later controls unwritten; false then.
+bool frmStore_Save(BoundFields &fields, BoundStore &store);
 
 } // namespace zym

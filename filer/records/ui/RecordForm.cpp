@@ -47,11 +47,11 @@ void RecordForm::zFormLoad()
     SetFormRights();
 }
 
-void RecordForm::zLoad() { frmRecord_Load_DB(database(), this, m_definition.table, m_definition.keyField, m_id); }
+void RecordForm::zLoad() { frmRecord_Load_DB(database(), m_bound, m_definition.table, m_definition.keyField, m_id); }
 
 bool RecordForm::zSave()
 {
-    const bool saved = frmRecord_Save(database(), this, m_definition.table, m_definition.keyField, m_id);
+    const bool saved = frmRecord_Save(database(), this, m_bound, m_definition.table, m_definition.keyField, m_id);
     zym::zRefreshSourceList(m_definition.listType);
     return saved;
 }
@@ -131,7 +131,7 @@ zym::Database *RecordForm::database() const { return m_definition.emailData ? Em
 int RecordForm::nextRow() const { return m_fields->rowCount() == 1 && !m_fields->itemAtPosition(0, 0) ? 0 : m_fields->rowCount(); }
 
 template <typename Control>
-Control *RecordForm::addLabelled(const QString &name, const QString &label)
+Control *RecordForm::addLabelled(const QString &name, const QString &label, bool bindByName)
 {
     auto *control = new Control(this);
     control->setObjectName(name);
@@ -141,8 +141,12 @@ Control *RecordForm::addLabelled(const QString &name, const QString &label)
     const int row = nextRow();
     m_fields->addWidget(caption, row, 0);
     m_fields->addWidget(control, row, 1);
+    if (bindByName)
+        m_bound.bindByName(control, label);
     return control;
 }
+
+void RecordForm::bindControl(QWidget *control) { m_bound.bindByName(control); }
 
 QLineEdit *RecordForm::addLineEdit(const QString &name, const QString &label) { return addLabelled<QLineEdit>(name, label); }
 
@@ -153,27 +157,14 @@ QPlainTextEdit *RecordForm::addTextBox(const QString &name, const QString &label
     return box;
 }
 
-QLineEdit *RecordForm::addPasswordEdit(const QString &name, const QString &label)
+QLineEdit *RecordForm::addPasswordEdit(const QString &name, const QString &label,
+                                       std::function<zym::Result<QString>(const QString &)> storedForm)
 {
-    auto *box = addLabelled<QLineEdit>(name, label);
+    auto *box = addLabelled<QLineEdit>(name, label, false);
     box->setEchoMode(QLineEdit::Password);
     box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    m_bound.bindSecret(box, name.mid(3), std::move(storedForm)).label = label;
     return box;
-}
-
-bool RecordForm::storePasswordAs(QLineEdit *box, const std::function<zym::Result<QString>(const QString &)> &storedForm)
-{
-    const QString typed = box->text();
-    if (typed == frmCtl_Tag(box) || typed.isEmpty())
-        return true;
-    const zym::Result<QString> stored = storedForm(typed);
-    if (!stored) {
-        box->setText(frmCtl_Tag(box));
-        ShowErr(QStringLiteral("The password was not saved: ") + stored.errorText());
-        return false;
-    }
-    box->setText(stored.value());
-    return true;
 }
 
 QComboBox *RecordForm::addComboBox(const QString &name, const QString &label) { return addLabelled<QComboBox>(name, label); }
@@ -183,6 +174,7 @@ QCheckBox *RecordForm::addCheckBox(const QString &name, const QString &caption)
     auto *check = new QCheckBox(caption, this);
     check->setObjectName(name);
     m_fields->addWidget(check, nextRow(), 1);
+    m_bound.bindByName(check, caption);
     return check;
 }
 

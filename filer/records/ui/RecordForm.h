@@ -2,6 +2,7 @@
 #pragma once
 
 #include "filer/lists/RecordDialogs.h"
+#include "filer/records/ui/FormBinding.h"
 
 #include "platform/base/Result.h"
 #include "platform/db/Database.h"
@@ -88,12 +89,17 @@ protected:
     const Definition &definition() const { return m_definition; }
 
     // Form rows: a label and its control under the last row, named as given ("lbl" and the field for
-    // the label). A widget put beside a row's control sits to its right.
+    // the label). A control whose name admits it is bound to its field as it is made
+    // (BoundFields::bindByName). A widget put beside a row's control sits to its right.
     QLineEdit *addLineEdit(const QString &name, const QString &label);
     // A text box of several lines.
     QPlainTextEdit *addTextBox(const QString &name, const QString &label);
-    // A box whose text shows as one "*" a character and cannot be copied out.
-    QLineEdit *addPasswordEdit(const QString &name, const QString &label);
+    // A password box bound write-only to the field after the name's prefix: it never shows what is
+    // stored, an empty box leaves the stored value as it is, and typed text is stored in the form
+    // storedForm gives (a hash, a sealed text), never as typed. Its text shows as one "*" a
+    // character and cannot be copied out.
+    QLineEdit *addPasswordEdit(const QString &name, const QString &label,
+                               std::function<zym::Result<QString>(const QString &)> storedForm);
     QComboBox *addComboBox(const QString &name, const QString &label);
     QCheckBox *addCheckBox(const QString &name, const QString &caption);
     QLabel *addHeading(const QString &name, const QString &text);
@@ -102,12 +108,11 @@ protected:
     void inDialogColour(QWidget *box) const;
     QPushButton *addButton(const QString &name, const QString &text);
     QGridLayout *fieldsLayout() const { return m_fields; }
-
-    // Before a save: a password box whose text the user changed takes the form in which the field
-    // keeps it (a hash, a sealed text), so the save writes that form and never the typed text. An
-    // emptied box stays empty (no password). When the form cannot be made the reason is reported,
-    // the box goes back to what was loaded (nothing is written for it) and the answer is false.
-    bool storePasswordAs(QLineEdit *box, const std::function<zym::Result<QString>(const QString &)> &storedForm);
+    // Binds a control the dialog made itself, by its name (BoundFields::bindByName).
+    void bindControl(QWidget *control);
+    // The dialog's bound controls, with what was loaded into each.
+    zym::BoundFields &boundFields() { return m_bound; }
+    const zym::BoundFields &boundFields() const { return m_bound; }
 
     void done(int result) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -115,7 +120,7 @@ protected:
 private:
     int nextRow() const;
     template <typename Control>
-    Control *addLabelled(const QString &name, const QString &label);
+    Control *addLabelled(const QString &name, const QString &label, bool bindByName = true);
 
     Definition m_definition;
     qint32 m_id = 0;
@@ -124,4 +129,5 @@ private:
     bool m_unloaded = false;
     QGridLayout *m_fields = nullptr;
     QHBoxLayout *m_buttons = nullptr;
+    zym::BoundFields m_bound;
 };

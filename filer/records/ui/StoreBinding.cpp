@@ -13,19 +13,18 @@
 #include "common/ValueHelpers.h"
 #include "common/ZymAgentIni.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 
 namespace zym {
 
-std::optional<QVariant> ParamRowStore::read(const QWidget * /*control*/, const QString &name)
+std::optional<QVariant> ParamRowStore::read(const BoundControl &bound)
 {
     Database *main = CurrentDB();
     if (!main) {
         ShowErr(QStringLiteral("The data file is not open"));
         return std::nullopt;
     }
-    const Result<std::optional<QVariant>> value = ParamStore::read(*main, name);
+    const Result<std::optional<QVariant>> value = ParamStore::read(*main, bound.field);
     if (!value) {
         ShowErr(QStringLiteral("Fn: Get_Param(). ") + value.errorText());
         return std::nullopt;
@@ -33,43 +32,33 @@ std::optional<QVariant> ParamRowStore::read(const QWidget * /*control*/, const Q
     return value.value().value_or(QVariant());
 }
 
-bool ParamRowStore::write(QWidget * /*control*/, const QString &name, const QVariant &value)
+bool ParamRowStore::write(BoundControl &bound, const QVariant &value)
 {
-    Set_Param(name, value);
+    Set_Param(bound.field, value);
     return true;
 }
 
-bool ParamRowStore::ticked(const QWidget * /*control*/, const QVariant &stored) const
+bool ParamRowStore::ticked(const BoundControl & /*bound*/, const QVariant &stored) const
 {
     return frmCtl_IsTicked(stored);
 }
 
-QVariant ParamRowStore::tickValue(const QWidget * /*control*/, bool ticked) const { return ticked ? -1 : 0; }
+QVariant ParamRowStore::tickValue(const BoundControl & /*bound*/, bool ticked) const { return ticked ? -1 : 0; }
 
-bool IniKeyStore::admits(const QWidget *control) const
+std::optional<QVariant> IniKeyStore::read(const BoundControl &bound)
 {
-    const QString name = control->objectName();
-    if (qobject_cast<const QLineEdit *>(control))
-        return name.startsWith(QLatin1String("txt"));
-    if (qobject_cast<const QCheckBox *>(control))
-        return name.startsWith(QLatin1String("chk"));
-    return false;
-}
-
-std::optional<QVariant> IniKeyStore::read(const QWidget *control, const QString &name)
-{
-    const QString text = readParamIni(m_path, control->property(kIniSectionProperty).toString(), name);
-    if (name == m_sealedKey) {
+    const QString text = readParamIni(m_path, bound.section, bound.field);
+    if (bound.field == m_sealedKey) {
         m_sealedStored = text;
         return QVariant(QString());
     }
     return QVariant(text);
 }
 
-bool IniKeyStore::write(QWidget *control, const QString &name, const QVariant &value)
+bool IniKeyStore::write(BoundControl &bound, const QVariant &value)
 {
     QVariant stored = value;
-    if (name == m_sealedKey) {
+    if (bound.field == m_sealedKey) {
         const QString typed = valueText(value);
         if (typed.isEmpty()) {
             stored = m_sealedStored;
@@ -82,25 +71,24 @@ bool IniKeyStore::write(QWidget *control, const QString &name, const QVariant &v
             stored = sealed.value();
         }
     }
-    if (!writeParamIni(m_path, control->property(kIniSectionProperty).toString(), name, stored))
+    if (!writeParamIni(m_path, bound.section, bound.field, stored))
         return false;
-    if (name == m_sealedKey) {
+    if (bound.field == m_sealedKey) {
         m_sealedStored = valueText(stored);
         // The box goes on showing nothing of what is stored.
-        if (auto *edit = qobject_cast<QLineEdit *>(control))
+        if (auto *edit = qobject_cast<QLineEdit *>(bound.control))
             edit->clear();
     }
     return true;
 }
 
-bool IniKeyStore::ticked(const QWidget *control, const QVariant &stored) const
+bool IniKeyStore::ticked(const BoundControl &bound, const QVariant &stored) const
 {
-    const Qt::CaseSensitivity cs =
-        m_ignoringCase.value(boundField(control->objectName())) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs = m_ignoringCase.value(bound.field) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     return valueText(stored).compare(ini::kYes, cs) == 0;
 }
 
-QVariant IniKeyStore::tickValue(const QWidget * /*control*/, bool ticked) const
+QVariant IniKeyStore::tickValue(const BoundControl & /*bound*/, bool ticked) const
 {
     return QString(ticked ? ini::kYes : ini::kNo);
 }

@@ -8,25 +8,22 @@
 
 namespace zym {
 
-// Each bound control ("txt", "cbo", "chk") is one row of the Param table in the main data file,
-// named after the control. A missing row reads as Null and is not added by the load, so opening a
+// Each bound control is one row of the Param table in the main data file, named by its field. A
+// missing row reads as Null and is not added by the load, so opening a
 // dialog writes nothing; writing adds it (Set_Param). Only controls whose trimmed value differs
 // from their trimmed Tag are written, so two administrators who change different settings do not
 // undo each other's. A check box is ticked by "True" or a number other than 0 and stored as -1 or 0.
 class ParamRowStore : public BoundStore {
 public:
-    std::optional<QVariant> read(const QWidget *control, const QString &name) override;
-    bool write(QWidget *control, const QString &name, const QVariant &value) override;
-    bool ticked(const QWidget *control, const QVariant &stored) const override;
-    QVariant tickValue(const QWidget *control, bool ticked) const override;
+    std::optional<QVariant> read(const BoundControl &bound) override;
+    bool write(BoundControl &bound, const QVariant &value) override;
+    bool ticked(const BoundControl &bound, const QVariant &stored) const override;
+    QVariant tickValue(const BoundControl &bound, bool ticked) const override;
     bool comparesTrimmed() const override { return true; }
 };
 
-// The dynamic property that names a control's INI section.
-inline constexpr char kIniSectionProperty[] = "IniSection";
-
-// Each bound text box ("txt") and check box ("chk") is one key of an INI file, the section named by
-// the control's IniSection property. A save writes every control: the text as shown, a check box
+// Each bound text box and check box is one key of an INI file, in the section its binding names. A
+// save writes every control: the text as shown, a check box
 // "YES" or "NO" once the user changed it and otherwise the text it was loaded with, so a value that
 // a program reads as yes is never saved back as "NO". A check box is ticked by "YES", compared as
 // the program that reads the key compares it (case counting unless the key is named otherwise).
@@ -44,11 +41,10 @@ public:
 
     QString path() const { return m_path; }
 
-    bool admits(const QWidget *control) const override;
-    std::optional<QVariant> read(const QWidget *control, const QString &name) override;
-    bool write(QWidget *control, const QString &name, const QVariant &value) override;
-    bool ticked(const QWidget *control, const QVariant &stored) const override;
-    QVariant tickValue(const QWidget *control, bool ticked) const override;
+    std::optional<QVariant> read(const BoundControl &bound) override;
+    bool write(BoundControl &bound, const QVariant &value) override;
+    bool ticked(const BoundControl &bound, const QVariant &stored) const override;
+    QVariant tickValue(const BoundControl &bound, bool ticked) const override;
     bool writesUnchanged() const override { return true; }
 
 private:

@@ -60,13 +60,13 @@ void frmCoCo_Edit::zLoad()
         RecordForm::zLoad();
 }
 
-void frmCoCo_Edit::zCBO_Load() { frmCBO_Load_Co(m_company, frmCtl_Tag(m_company).toInt(), false, false); }
+void frmCoCo_Edit::zCBO_Load() { frmCBO_Load_Co(m_company, boundFields().loadedText(m_company).toInt(), false, false); }
 
 void frmCoCo_Edit::zLoadAllCompanies()
 {
     if (m_allCompanies)
         return;
-    frmCBO_Load_Co(m_company, frmCtl_Tag(m_company).toInt(), true, false);
+    frmCBO_Load_Co(m_company, boundFields().loadedText(m_company).toInt(), true, false);
     m_allCompanies = true;
 }
 
@@ -90,12 +90,12 @@ bool frmCoCo_Edit::zSave()
     if (!db)
         return RecordForm::zSave();
     const std::optional<qint32> company = frmCBO_SelectedKey(m_company);
-    const bool companyChanged = company && QString::number(*company) != frmCtl_Tag(m_company);
+    const bool companyChanged = company && QString::number(*company) != boundFields().loadedText(m_company);
     bool saved = false;
     {
         // The contact and its e-mails take the new company together, or neither does.
         zym::WriteScope scope(*db, QStringLiteral("CompanyContact"));
-        saved = scope.started() && frmRecord_Save(db, this, definition().table, definition().keyField, editedId());
+        saved = scope.started() && frmRecord_Save(db, this, boundFields(), definition().table, definition().keyField, editedId());
         if (saved && companyChanged) {
             const zym::Result<qint64> moved = db->execute(
                 QStringLiteral("UPDATE email.Email SET CompanyID_TEMP = ? WHERE CompanyContactID = ?"), {*company, editedId()});

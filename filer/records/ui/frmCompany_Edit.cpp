@@ -93,7 +93,7 @@ void frmCompany_Edit::zLoad()
 
 void frmCompany_Edit::zCBO_Load()
 {
-    frmCBO_Load(frmCtl_Tag(m_group).toInt(), m_group, QStringLiteral("SELECT * FROM zmtGroup WHERE SystemYN = 1"),
+    frmCBO_Load(boundFields().loadedText(m_group).toInt(), m_group, QStringLiteral("SELECT * FROM zmtGroup WHERE SystemYN = 1"),
                 QStringLiteral("GroupID"), QStringLiteral("GroupName"), false);
 }
 

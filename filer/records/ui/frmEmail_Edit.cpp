@@ -61,6 +61,7 @@ frmEmail_Edit::frmEmail_Edit(QWidget *parent) : RecordForm(kEmail, gnCurEmailID,
     companyName->setEnabled(false);
     m_company = new QComboBox(this);
     m_company->setObjectName(QStringLiteral("cboCompanyID_TEMP"));
+    bindControl(m_company);
     putBeside(companyName, m_company);
     m_address = addLineEdit(QStringLiteral("txtContactEmailAddress"), QStringLiteral("Email Address"));
     addLineEdit(QStringLiteral("txtEmailSentDateTime"), QStringLiteral("Email Date"));
@@ -78,6 +79,7 @@ frmEmail_Edit::frmEmail_Edit(QWidget *parent) : RecordForm(kEmail, gnCurEmailID,
     docPath->setMaximumHeight(60);
     auto *fileName = new QPlainTextEdit(this);
     fileName->setObjectName(QStringLiteral("txtEmailDocFileName"));
+    bindControl(fileName);
     fileName->setTabChangesFocus(true);
     fileName->setMaximumHeight(60);
     putBeside(docPath, fileName);
@@ -85,6 +87,7 @@ frmEmail_Edit::frmEmail_Edit(QWidget *parent) : RecordForm(kEmail, gnCurEmailID,
     addLineEdit(QStringLiteral("txtCreatedTS"), QStringLiteral("Created "));
     auto *entryId = new QLineEdit(this);
     entryId->setObjectName(QStringLiteral("txtOutlookMsgUniqueID"));
+    bindControl(entryId);
     putBeside(findChild<QLineEdit *>(QStringLiteral("txtCreatedTS")), entryId);
     addCheckBox(QStringLiteral("chkReadyToFileYN"), QStringLiteral("Ready To File"))
         ->setToolTip(QStringLiteral("Set automatically based on filing rules"));
@@ -142,7 +145,7 @@ void frmEmail_Edit::zLoad()
                                          "LEFT JOIN crm.Company AS Company ON Company.CompanyID = CompanyContact.CompanyID "
                                          "WHERE Email.EmailID = %1")
                               .arg(editedId());
-    frmRecord_Load_DB(database(), this, query, definition().keyField, editedId());
+    frmRecord_Load_DB(database(), boundFields(), query, definition().keyField, editedId());
 }
 
 void frmEmail_Edit::zCBO_Load()
@@ -167,25 +170,25 @@ bool frmEmail_Edit::zCBO_Load_Steps()
                      {company, m_address->text()}))
         return false;
 
-    frmCBO_Load_Jobs(m_job, frmCtl_Tag(m_job).toInt(), false, false);
+    frmCBO_Load_Jobs(m_job, boundFields().loadedText(m_job).toInt(), false, false);
 
-    qint32 storedCompany = frmCtl_Tag(m_company).toInt();
+    qint32 storedCompany = boundFields().loadedText(m_company).toInt();
     if (storedCompany == 0 && contact != 0 && id != 0) {
         emCompanyID_TEMP_Set(id);
         storedCompany = emailNumber(id, QStringLiteral("CompanyID_TEMP"));
         // Written already: the save has nothing to add for it.
-        frmCtl_SetTag(m_company, storedCompany == 0 ? QString() : QString::number(storedCompany));
+        boundFields().setLoadedText(m_company, storedCompany == 0 ? QString() : QString::number(storedCompany));
     }
     frmCBO_Load_Co(m_company, storedCompany, false, false);
 
     m_status->clear();
     for (const auto &status : kFiledStatuses)
         m_status->addItem(QString::fromLatin1(status.text), status.id);
-    const qint32 storedStatus = frmCtl_Tag(m_status).toInt();
+    const qint32 storedStatus = boundFields().loadedText(m_status).toInt();
     m_status->setCurrentIndex(storedStatus >= 1 && storedStatus <= m_status->count() ? storedStatus - 1 : -1);
 
     if (gfActivateStaffGroupYN)
-        return frmCBO_Load(frmCtl_Tag(m_staffGroup).toInt(), m_staffGroup, QStringLiteral("SELECT * FROM zmtStaffGroup"),
+        return frmCBO_Load(boundFields().loadedText(m_staffGroup).toInt(), m_staffGroup, QStringLiteral("SELECT * FROM zmtStaffGroup"),
                            QStringLiteral("StaffGroupID"), QStringLiteral("StaffGroupName"), false);
     return true;
 }
@@ -194,7 +197,7 @@ void frmEmail_Edit::zLoadAllCompanies()
 {
     if (m_allCompanies)
         return;
-    frmCBO_Load_Co(m_company, frmCtl_Tag(m_company).toInt(), true, false);
+    frmCBO_Load_Co(m_company, boundFields().loadedText(m_company).toInt(), true, false);
     m_allCompanies = true;
 }
 
@@ -202,7 +205,7 @@ void frmEmail_Edit::zLoadAllJobs()
 {
     if (m_allJobs)
         return;
-    frmCBO_Load_Jobs(m_job, frmCtl_Tag(m_job).toInt(), true, false);
+    frmCBO_Load_Jobs(m_job, boundFields().loadedText(m_job).toInt(), true, false);
     m_allJobs = true;
 }
 
@@ -242,7 +245,7 @@ bool frmEmail_Edit::zSave()
 {
     if (gfUseDescriptorInFileNameYN)
         gsEmailSubjectForFilename = m_topic->text();
-    const bool saved = frmRecord_Save(database(), this, definition().table, definition().keyField, editedId());
+    const bool saved = frmRecord_Save(database(), this, boundFields(), definition().table, definition().keyField, editedId());
     // The work list takes the row as it now stands (none after a delete), and the list shows it.
     zym::FilingScreenLink &screen = zym::FilingScreenLink::current();
     screen.reloadEmailListRow(editedId());

@@ -27,13 +27,13 @@ frmGroup_Edit::frmGroup_Edit(QWidget *parent) : RecordForm(kGroup, gnEditGroupID
                                     "The primary group is important for the Document Management sub-folders"));
 
     addHeading(QStringLiteral("lblInDatabase"), QStringLiteral("IN Zym DATABASE"));
-    addCheckBox(QStringLiteral("chkFileToCRMYN"), QStringLiteral("FileTo CRM Action Log"))
-        ->setToolTip(QStringLiteral("For Companies with this Group as it's Primary Group, Email records will be imported "
+    QCheckBox *crm = addCheckBox(QStringLiteral("chkFileToCRMYN"), QStringLiteral("FileTo CRM Action Log"));
+    crm->setToolTip(QStringLiteral("For Companies with this Group as it's Primary Group, Email records will be imported "
                                     "into the Action table of the Contact Database"));
 
     addHeading(QStringLiteral("lblInOutlook"), QStringLiteral("IN OUTLOOK"));
-    addCheckBox(QStringLiteral("chkFileToOutlookYN"), QStringLiteral("FileTo Outlook Company folder"))
-        ->setToolTip(QStringLiteral("At Email Filing, move the Outlook email message to a folder in your Outlook. This "
+    QCheckBox *outlook = addCheckBox(QStringLiteral("chkFileToOutlookYN"), QStringLiteral("FileTo Outlook Company folder"));
+    outlook->setToolTip(QStringLiteral("At Email Filing, move the Outlook email message to a folder in your Outlook. This "
                                     "would be either a Company Folder, or to or Group Folder if 'File To Group Level' is "
                                     "ticked. This only is applied if File To Outlook is also switched on in Options"));
     addCheckBox(QStringLiteral("chkOutlook_FileToGroupLevelYN"), QStringLiteral("File To Group Level (E.g. 'Suppliers')"))
@@ -42,8 +42,8 @@ frmGroup_Edit::frmGroup_Edit(QWidget *parent) : RecordForm(kGroup, gnEditGroupID
     addCheckBox(QStringLiteral("chkOutlook_CommonFolderYN"), QStringLiteral("Use Common Folder"))->setVisible(false);
 
     addHeading(QStringLiteral("lblInExplore"), QStringLiteral("IN EXPLORE"));
-    addCheckBox(QStringLiteral("chkFileToExploreYN"), QStringLiteral("FileTo Explore"))
-        ->setToolTip(QStringLiteral("At Email Filing, file a copy of the Outlook email message to either a Job Folder (if "
+    QCheckBox *explore = addCheckBox(QStringLiteral("chkFileToExploreYN"), QStringLiteral("FileTo Explore"));
+    explore->setToolTip(QStringLiteral("At Email Filing, file a copy of the Outlook email message to either a Job Folder (if "
                                     "File to Job is ticked in Options) or to a Contact folder.\n"
                                     "E.g. <Job Folder>/Mail/Inbox/<date> <contact> <subject>.eml\n"
                                     "or <Company Folder>/Mail/Inbox/<date> <contact> <subject>.eml"));
@@ -51,6 +51,10 @@ frmGroup_Edit::frmGroup_Edit(QWidget *parent) : RecordForm(kGroup, gnEditGroupID
         ->setToolTip(QStringLiteral("At Email Filing, require a Job No to be selected as well a Contact. This only is "
                                     "applied if File To Job is also switched on in Options"));
     addLineEdit(QStringLiteral("txtPathForCompanyDocs"), QStringLiteral("Explore Path "));
+    // A group whose filing switch is Null is filed to that target (GroupSwitches.h): the box shows
+    // it so, and stays Null unless the user changes it.
+    for (QCheckBox *box : {crm, outlook, explore})
+        boundFields().find(box)->nullTicks = true;
 
     auto *save = addButton(QStringLiteral("cmdSave"), QStringLiteral("&Save"));
     auto *cancel = addButton(QStringLiteral("cmdCancel"), QStringLiteral("Cance&l"));

@@ -77,8 +77,8 @@ frmJob_Edit::frmJob_Edit(QWidget *parent) : RecordForm(kJob, gnCurJobID, parent)
 
 void frmJob_Edit::zCBO_Load()
 {
-    frmCBO_Load_Co(m_client, frmCtl_Tag(m_client).toInt(), false, false);
-    frmCBO_Load(frmCtl_Tag(m_status).toInt(), m_status, QStringLiteral("zmtJobStatus"), QStringLiteral("JobStatusID"),
+    frmCBO_Load_Co(m_client, boundFields().loadedText(m_client).toInt(), false, false);
+    frmCBO_Load(boundFields().loadedText(m_status).toInt(), m_status, QStringLiteral("zmtJobStatus"), QStringLiteral("JobStatusID"),
                 QStringLiteral("JobStatusName"), false);
 }
 
@@ -86,11 +86,11 @@ void frmJob_Edit::zLoadAllCompanies()
 {
     if (m_allCompanies)
         return;
-    frmCBO_Load_Co(m_client, frmCtl_Tag(m_client).toInt(), true, false);
+    frmCBO_Load_Co(m_client, boundFields().loadedText(m_client).toInt(), true, false);
     m_allCompanies = true;
 }
 
-void frmJob_Edit::zSetLabels() { m_basePath->setText(Getf_JobDocBasePath(editedId(), frmCtl_Tag(m_client).toInt())); }
+void frmJob_Edit::zSetLabels() { m_basePath->setText(Getf_JobDocBasePath(editedId(), boundFields().loadedText(m_client).toInt())); }
 
 void frmJob_Edit::SetFormRights()
 {
@@ -137,7 +137,7 @@ void frmJob_Edit::zAddNewClient()
     m_client->addItem(zym::isEmptyValue(stored) ? QString() : zym::valueText(Nz(stored, QString())), gnCurCompanyID);
 }
 
-void frmJob_Edit::zBrowse() { Job_BrowseFolder(editedId(), frmCtl_Tag(m_client).toInt(), m_folder->text(), m_jobNo->text()); }
+void frmJob_Edit::zBrowse() { Job_BrowseFolder(editedId(), boundFields().loadedText(m_client).toInt(), m_folder->text(), m_jobNo->text()); }
 
 void frmJob_Edit::cmdDelete_Click()
 {

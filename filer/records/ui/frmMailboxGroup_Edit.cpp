@@ -47,6 +47,10 @@ frmMailboxGroup_Edit::frmMailboxGroup_Edit(QWidget *parent) : RecordForm(kMailbo
     };
     m_outlookCaption = switchRow(QStringLiteral("FileToOutlookYN"), QStringLiteral("File To Company Folder in Outlook "),
                                  QStringLiteral("File To Company Folder in Outlook "));
+    // The filing moves a group's mail into its folders while this switch is Null: shown so, and left
+    // Null unless the user changes it.
+    if (zym::BoundControl *outlook = boundFields().find(boundFields().named(QStringLiteral("chkFileToOutlookYN"))))
+        outlook->nullTicks = true;
     m_groupLevelCaption = switchRow(QStringLiteral("FileToGroupLevelYN"), QStringLiteral("File"),
                                     QStringLiteral("File To Group Level in Outlook"));
 

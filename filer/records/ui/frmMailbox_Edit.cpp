@@ -38,7 +38,8 @@ frmMailbox_Edit::frmMailbox_Edit(QWidget *parent) : RecordForm(kMailbox, gnEditM
     addLineEdit(QStringLiteral("txtOutlookPSTFile"), QStringLiteral("DataFile"));
     addLineEdit(QStringLiteral("txtMailboxEmail"), QStringLiteral("Mailbox Email"))
         ->setToolTip(QStringLiteral("Used to determine if an Internal Email"));
-    m_password = addPasswordEdit(QStringLiteral("txtMailboxPassword"), QStringLiteral("Mailbox Password"));
+    addPasswordEdit(QStringLiteral("txtMailboxPassword"), QStringLiteral("Mailbox Password"),
+                    [](const QString &typed) { return zym::SecretStore().encrypt(typed); });
     addCheckBox(QStringLiteral("chkSynchActiveYN"), QStringLiteral("Active"));
     m_owner = addComboBox(QStringLiteral("cboUserIDNo"), QStringLiteral("User ID"));
     auto *editOwner = new QPushButton(QStringLiteral("Edit"), this);
@@ -68,7 +69,7 @@ void frmMailbox_Edit::zLoad()
         RecordForm::zLoad();
 }
 
-void frmMailbox_Edit::zCBO_Load() { frmCBO_Load_Users(this, frmCtl_Tag(m_owner).toInt()); }
+void frmMailbox_Edit::zCBO_Load() { frmCBO_Load_Users(m_owner, boundFields().loadedText(m_owner).toInt()); }
 
 void frmMailbox_Edit::SetFormRights()
 {
@@ -103,7 +104,6 @@ bool frmMailbox_Edit::zSave()
 {
     if (gnMailboxID == 0)
         return true;
-    storePasswordAs(m_password, [](const QString &typed) { return zym::SecretStore().encrypt(typed); });
     return RecordForm::zSave();
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/secrets/PasswordHash.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,8 +39,9 @@ frmUser_Edit::frmUser_Edit(QWidget *parent) : RecordForm(kUser, gnEditUserIDNo, 
     m_loggedOn->setObjectName(QStringLiteral("lblUserIDLoggedOn"));
     m_loggedOn->setTextFormat(Qt::PlainText);
     putBeside(login, m_loggedOn);
-    m_password = addPasswordEdit(QStringLiteral("txtUserPassword"), QStringLiteral("User Password"));
-    addCheckBox(QStringLiteral("chkDeactivatedYN"), QStringLiteral("Deactivated"));
+    addPasswordEdit(QStringLiteral("txtUserPassword"), QStringLiteral("User Password"),
+                    [](const QString &typed) { return zym::PasswordHash::hashPassword(typed); });
+    m_deactivated = addCheckBox(QStringLiteral("chkDeactivatedYN"), QStringLiteral("Deactivated"));
 
     auto *save = addButton(QStringLiteral("cmdSave"), QStringLiteral("&Save"));
     auto *cancel = addButton(QStringLiteral("cmdCancel"), QStringLiteral("Cance&l"));
@@ -61,17 +63,28 @@ void frmUser_Edit::zLoad()
 
 void frmUser_Edit::zCBO_Load()
 {
-    frmCBO_Load(frmCtl_Tag(m_level).toInt(), m_level, QStringLiteral("SELECT * FROM zmtUserLevel ORDER BY UserLevelID"),
+    frmCBO_Load(boundFields().loadedText(m_level).toInt(), m_level, QStringLiteral("SELECT * FROM zmtUserLevel ORDER BY UserLevelID"),
                 QStringLiteral("UserLevelID"), QStringLiteral("UserLevelID"), false);
 }
 
-void frmUser_Edit::SetFormRights() { findChild<QPushButton *>(QStringLiteral("cmdDelete"))->setEnabled(gnUserLevelID == 1); }
+bool frmUser_Edit::mayEdit() const { return userRights() || editedId() == gnUserIDNo; }
+
+bool frmUser_Edit::userRights() { return gnUserLevelID == 1 || gfSettingsPasswordGivenYN; }
+
+void frmUser_Edit::SetFormRights()
+{
+    findChild<QPushButton *>(QStringLiteral("cmdDelete"))->setEnabled(gnUserLevelID == 1);
+    // Another user's record is only shown; in his own a user keeps his names, login and password.
+    for (const zym::BoundControl &bound : boundFields().controls())
+        bound.control->setEnabled(mayEdit());
+    m_level->setEnabled(userRights());
+    m_deactivated->setEnabled(userRights());
+}
 
 bool frmUser_Edit::zSave()
 {
-    if (editedId() == 0)
+    if (editedId() == 0 || !mayEdit())
         return true;
-    storePasswordAs(m_password, [](const QString &typed) { return zym::PasswordHash::hashPassword(typed); });
     return RecordForm::zSave();
 }
 

@@ -3,21 +3,28 @@
 
 #include "filer/records/ui/RecordForm.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 
 // Shows the login name of the person at the workstation beside the user's own login link. The
-// password is kept only as its hash, which the log-on checks: the box shows what is stored masked,
-// and a changed entry is saved as the hash of the text typed. Only an administrator may delete, and
-// never a user who still owns a mailbox. With no user id it loads and saves nothing. Cancel never
-// deletes; closing sets gnEditMode back to 2.
+// password is kept only as its hash, which the log-on checks: the box starts empty and never shows
+// what is stored; left empty it keeps the stored hash, and a typed password is saved as its hash.
+// An administrator, or whoever gave the settings password in this run (userRights), may change any
+// user's record and level; anybody else sees another user's record without being able to change it,
+// and in his own may change everything but his level and his deactivation. Only an administrator
+// may delete, and never a user who still owns a mailbox. With no user id it loads and saves nothing.
+// Cancel never deletes; closing sets gnEditMode back to 2.
 class frmUser_Edit : public RecordForm {
     Q_OBJECT
 public:
     explicit frmUser_Edit(QWidget *parent = nullptr);
 
     void cmdDelete_Click();
+
+    // Whether the logged-on user may change users' levels and other users' records.
+    static bool userRights();
 
 protected:
     void zLoad() override;
@@ -28,7 +35,10 @@ protected:
     void zUnload() override;
 
 private:
+    // Whether the logged-on user may change this record at all.
+    bool mayEdit() const;
+
     QComboBox *m_level = nullptr;
-    QLineEdit *m_password = nullptr;
+    QCheckBox *m_deactivated = nullptr;
     QLabel *m_loggedOn = nullptr;
 };

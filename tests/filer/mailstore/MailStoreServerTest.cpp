@@ -4,7 +4,7 @@
 #include "filer/mailstore/MailStoreSettings.h"
 
 #include "tests/filer/core/FilerDataFixture.h"
-#include "tests/support/imap/DovecotTestServer.h"
+#include "tests/filer/core/FilerMailServer.h"
 
 #include "filer/core/Globals.h"
 
@@ -31,37 +31,21 @@ protected:
             return;
         if (!DovecotTestServer::available())
             GTEST_SKIP() << "Dovecot is not installed";
-        m_previousCache = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_tmp.path() + QStringLiteral("/cache")));
-        clearFilerMailObjects();
-        clearMailStoreSettingsCache();
         const qint64 user = addLoggedOnUser();
         Result<qint64> id = m_office.addMailbox(user, QStringLiteral("pat"), QStringLiteral("pat@example.com"), QStringLiteral("pat"));
         ASSERT_TRUE(id) << id.errorText().toStdString();
         m_mailbox = static_cast<qint32>(id.value());
         gnMailboxID = m_mailbox;
         setPassword(kPassword);
-
-        DovecotTestServer::Options options;
-        options.user = QStringLiteral("pat");
-        options.password = kPassword;
-        options.mailRoot = store();
-        m_server = std::make_unique<DovecotTestServer>(options);
+        m_server = std::make_unique<FilerMailServer>();
         QString error;
-        ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
-        setParam(QStringLiteral("ExchangeServerYN"), QStringLiteral("-1"));
-        setParam(QStringLiteral("HostedExchangeYN"), QStringLiteral("0"));
-        setParam(QStringLiteral("ExchangeServerName"), m_server->server());
+        ASSERT_TRUE(m_server->start(m_tmp.path() + QStringLiteral("/cache"), QStringLiteral("pat"), kPassword, store(),
+                                    [this](const QString &name, const QVariant &value) { setParam(name, value); }, &error))
+            << error.toStdString();
     }
     void TearDown() override
     {
-        clearFilerMailObjects();
-        clearMailStoreSettingsCache();
         m_server.reset();
-        if (m_previousCache.isNull())
-            qunsetenv("XDG_CACHE_HOME");
-        else
-            qputenv("XDG_CACHE_HOME", m_previousCache);
         FilerDataFixture::TearDown();
     }
     QString store() const { return m_office.mailboxStore(QStringLiteral("pat")); }
@@ -87,8 +71,7 @@ protected:
     }
 
     qint32 m_mailbox = 0;
-    QByteArray m_previousCache;
-    std::unique_ptr<DovecotTestServer> m_server;
+    std::unique_ptr<FilerMailServer> m_server;
 };
 
 TEST_F(FilerMailStoreOnServer, TheLinkTestsPassThroughBothServerModes)

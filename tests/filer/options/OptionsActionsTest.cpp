@@ -54,6 +54,7 @@ TEST_F(FilerCheckAndSet, WithoutAskingItFillsTheContactsAndReportsTheCount)
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QThread>
@@ -279,9 +280,19 @@ TEST_F(UtilityActions, TheAboutBoxShowsBothVersionsAndAnEmptyOneForAMissingAgent
     const QString agent = layout().agentFolder + QStringLiteral("ZymAgent");
     QFile::remove(agent);
     frmHelpAbout box;
-    EXPECT_EQ(box.findChild<QLineEdit *>(QStringLiteral("txtFilerVersion"))->text(), Get_AppVersion());
+    // Every field is there to be read (and copied), none is a box to type into.
+    EXPECT_TRUE(box.findChildren<QLineEdit *>().isEmpty());
+    EXPECT_TRUE(box.findChildren<QPlainTextEdit *>().isEmpty());
+    for (const char *name : {"txtFilerVersion", "txtAgentVersion", "txtSoftwareName", "txtContactEmail",
+                             "txtContactTelephone", "txtOwner"}) {
+        const auto *field = box.findChild<QLabel *>(QLatin1String(name));
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_FALSE(field->textInteractionFlags() & Qt::TextEditable) << name;
+        EXPECT_EQ(field->textFormat(), Qt::PlainText) << name;
+    }
+    EXPECT_EQ(box.findChild<QLabel *>(QStringLiteral("txtFilerVersion"))->text(), Get_AppVersion());
     EXPECT_FALSE(Get_AppVersion().isEmpty());
-    EXPECT_EQ(box.findChild<QLineEdit *>(QStringLiteral("txtAgentVersion"))->text(), QString());
+    EXPECT_EQ(box.findChild<QLabel *>(QStringLiteral("txtAgentVersion"))->text(), QString());
 
     // A program file carries its version in a marker among its bytes.
     QFile program(agent);
@@ -289,7 +300,7 @@ TEST_F(UtilityActions, TheAboutBoxShowsBothVersionsAndAnEmptyOneForAMissingAgent
     program.write(QByteArray(5000, '\x7f') + "ZYM-VERSION:3.1.4.1;" + QByteArray(300, '\0'));
     program.close();
     box.zLoad();
-    EXPECT_EQ(box.findChild<QLineEdit *>(QStringLiteral("txtAgentVersion"))->text(), QStringLiteral("3.1.4.1"));
+    EXPECT_EQ(box.findChild<QLabel *>(QStringLiteral("txtAgentVersion"))->text(), QStringLiteral("3.1.4.1"));
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
 }
 

@@ -1,17 +1,47 @@
 // Tests of the administration options and their other options on an office's real main file: the Param binding, the rules and reactions, the close, the list entries and the settings password.
+#include "filer/options/OneWindow.h"
 #include "filer/options/OptionsRules.h"
 #include "filer/options/frmOptions.h"
 #include "filer/options/frmOptionsOther.h"
 
+#include "filer/core/FilerSettings.h"
 #include "filer/core/Globals.h"
 #include "filer/core/SettingsLock.h"
+#include "filer/lists/DestTree.h"
+#include "filer/lists/MemoryTree.h"
 #include "tests/filer/options/OptionsFixture.h"
 
+#include "common/ParamSwitches.h"
+#include "common/ProgramRules.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
 
 namespace zym::test {
 namespace {
+
+// Runs the reading with the agent's rules in force, as the agent reads its settings.
+bool asTheAgent(const std::function<bool()> &reading)
+{
+    installProgramRules(agentProgramRules());
+    const bool value = reading();
+    installProgramRules(filerProgramRules());
+    return value;
+}
+
+// Whether the destination tree the filing screen builds holds the root.
+bool treeShowsRoot(const QString &root)
+{
+    MemoryTree tree;
+    Filer_BuildTreeDEST2_NEW_Roots(tree);
+    return tree.indexOfKey(root) > 0;
+}
 
 class Options : public OptionsFixture {
 protected:
@@ -33,7 +63,76 @@ protected:
         EXPECT_EQ(now.toString(), stored.toString()) << name.toStdString();
     }
     static void trigger(const QWidget &dialog, const QString &name) { control<QAction>(dialog, name)->trigger(); }
+
+    // The dialog as the menu opens it: one window, deleted when it closes, over a status line that
+    // lets waiting events run, as the program's does.
+    template <typename Dialog>
+    Dialog *openAsTheMenuDoes()
+    {
+        m_ui.setStatusRunsEvents(true);
+        return showOneWindow<Dialog>();
+    }
+    // A person's click: delivered from the event loop, which runs on after it.
+    static void clickInEventLoop(QWidget *dialog, const QString &name)
+    {
+        QPushButton *button = control<QPushButton>(*dialog, name);
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            button->click();
+            loop.quit();
+        });
+        loop.exec();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
+
+// A switch of the two dialogs with how the programs act on it: the filing screen's destination
+// tree, the agent's filing (read with the agent's rules) or, for a switch only the filer reads, the
+// filer's own reading.
+struct SwitchReader {
+    const char *box;
+    std::function<bool()> read;
+};
+
+std::vector<SwitchReader> switchReaders()
+{
+    const auto flag = [](const char *name, SwitchReading reading, bool nullMeans) {
+        return [=] { return paramFlag(QString::fromLatin1(name), reading, nullMeans); };
+    };
+    const auto agentFlag = [](const char *name) {
+        return [=] { return asTheAgent([=] { return agentParamFlag(QString::fromLatin1(name), false); }); };
+    };
+    const auto agentSwitch = [](bool (*reading)()) { return [=] { return asTheAgent(reading); }; };
+    const auto root = [](const char *caption) { return [=] { return treeShowsRoot(QString::fromLatin1(caption)); }; };
+    return {
+        // The six groupings of the destination tree.
+        {"chkFileToClientJobYN", root("By Client/Job")},
+        {"chkFileToJobYN", root("By Job")},
+        {"chkFileToJobStaffGroupYN", root("By Job/Discipline")},
+        {"chkFileToSupplierYN", root("By Supplier")},
+        {"chkFileToProspectYN", root("By Prospect/Contact")},
+        {"chkFileToAllCo", root("By Company/Contact")},
+        // The agent's filing.
+        {"chkFileToExploreYN", agentSwitch(&prmGetf_FileToExploreYN)},
+        {"chkFileToCRMYN", agentSwitch(&prmGetf_FileToCRMYN)},
+        {"chkFileToOutlookYN", agentSwitch(&prmGetf_FileToOutlookYN)},
+        {"chkFileToOutlookPrivateFolderYN", agentSwitch(&prmGetf_FileToOutlookPrivateFolderYN)},
+        {"chkExplore_File_InternalYN", agentSwitch(&prmGetf_Explore_File_InternalYN)},
+        {"chkHostedExchangeYN", agentSwitch(&prmGetf_HostedExchangeYN)},
+        {"chkExchangeServerYN", agentSwitch(&prmGetf_ExchangeServerYN)},
+        {"chkAutoFileYN", agentFlag("AutoFileYN")},
+        {"chkFileUnreadYN", agentFlag("FileUnReadYN")},
+        // The filer's own: new job numbers, the start-up's switches, the log-on.
+        {"chkAutoJobNoYN", flag("AutoJobNoYN", SwitchReading::Integer, false)},
+        {"chkActivateStaffGroupYN", flag("ActivateStaffGroupYN", SwitchReading::Integer, false)},
+        {"chkUseDescriptorInFileNameYN", flag("UseDescriptorInFileNameYN", SwitchReading::Integer, false)},
+        {"chkZymTimerActivatedYN", flag("ZymTimerActivatedYN", SwitchReading::Integer, false)},
+        {"chkStandAloneYN", flag("StandAloneYN", SwitchReading::Integer, true)},
+        // Read by no program today: as a filer switch, Null off.
+        {"chkSingleOutlookProfile", flag("SingleOutlookProfile", SwitchReading::Integer, false)},
+        {"chkOutlookPSTYN", flag("OutlookPSTYN", SwitchReading::Integer, false)},
+    };
+}
 
 TEST_F(Options, ACheckBoxShowsTheStoredValueAsTheSwitchReadersDo)
 {
@@ -108,6 +207,112 @@ TEST_F(Options, OnlyWhatTheUserChangedIsWritten)
     EXPECT_EQ(param(QStringLiteral("FileToCRMYN")), crm ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
+// Each switch clicked on, and then off, in the dialog the menu opens and closed with its Close
+// button: the next opening shows it so, and the program that acts on it reads it so.
+TEST_F(Options, EverySwitchClickedOnOrOffIsSavedAtTheCloseAndReadSoByThePrograms)
+{
+    for (const SwitchReader &sw : switchReaders()) {
+        SCOPED_TRACE(sw.box);
+        const QString box = QString::fromLatin1(sw.box);
+        const QString name = box.mid(3);
+        const bool inOther = box == QLatin1String("chkExplore_File_InternalYN");
+        // The boxes that govern whether others can be clicked at all.
+        setParam(QStringLiteral("FileToExploreYN"), QStringLiteral("-1"));
+        setParam(QStringLiteral("SingleOutlookProfile"), QStringLiteral("0"));
+        setParam(name, QStringLiteral("0"));
+        for (const bool on : {true, false}) {
+            QPointer<QDialog> dialog = inOther ? static_cast<QDialog *>(openAsTheMenuDoes<frmOptionsOther>())
+                                               : static_cast<QDialog *>(openAsTheMenuDoes<frmOptions>());
+            ASSERT_NE(check(*dialog, box)->isChecked(), on);
+            check(*dialog, box)->click();
+            clickInEventLoop(dialog, QStringLiteral("cmdClose"));
+            EXPECT_TRUE(dialog.isNull());
+            EXPECT_EQ(param(name), on ? QStringLiteral("-1") : QStringLiteral("0"));
+
+            QPointer<QDialog> again = inOther ? static_cast<QDialog *>(openAsTheMenuDoes<frmOptionsOther>())
+                                              : static_cast<QDialog *>(openAsTheMenuDoes<frmOptions>());
+            EXPECT_EQ(check(*again, box)->isChecked(), on);
+            clickInEventLoop(again, QStringLiteral("cmdClose"));
+            EXPECT_EQ(sw.read(), on);
+        }
+    }
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+}
+
+// A switch that holds nothing (no row, or a row without a value) shows as the filing screen's tree
+// and the agent's filing act on it, and closing the dialogs untouched leaves it so.
+TEST_F(Options, ANullSwitchShowsAsTheProgramsActOnItAndStaysNull)
+{
+    for (const bool noRow : {true, false}) {
+        SCOPED_TRACE(noRow ? "no row" : "a row without a value");
+        for (const SwitchReader &sw : switchReaders()) {
+            const QString name = QString::fromLatin1(sw.box).mid(3);
+            runIn(layout().mainFile(), QStringLiteral("DELETE FROM Param WHERE ParamName = ?"), {name});
+            if (!noRow)
+                setParam(name, QVariant());
+        }
+        const auto before = officeFiles();
+        QHash<QString, bool> shownTicked;
+        {
+            frmOptions admin;
+            frmOptionsOther other;
+            for (const SwitchReader &sw : switchReaders()) {
+                const QString box = QString::fromLatin1(sw.box);
+                for (const QDialog *dialog : {static_cast<const QDialog *>(&admin), static_cast<const QDialog *>(&other)}) {
+                    if (const auto *shownBox = dialog->findChild<QCheckBox *>(box)) {
+                        if (shownTicked.contains(box)) {
+                            EXPECT_EQ(shownBox->isChecked(), shownTicked.value(box)) << sw.box;
+                        }
+                        shownTicked.insert(box, shownBox->isChecked());
+                    }
+                }
+            }
+            other.close();
+            admin.close();
+        }
+        EXPECT_EQ(changedFiles(before, officeFiles()), QStringList());
+        for (const SwitchReader &sw : switchReaders()) {
+            ASSERT_TRUE(shownTicked.contains(QString::fromLatin1(sw.box))) << sw.box;
+            EXPECT_EQ(shownTicked.value(QString::fromLatin1(sw.box)), sw.read()) << sw.box;
+        }
+    }
+}
+
+// The other options opened from the administration options are a window of their own: each saves
+// its own changes by its own close, whichever of the two closes first.
+TEST_F(Options, TheOtherOptionsSaveByTheirOwnCloseWhicheverClosesFirst)
+{
+    for (const bool adminFirst : {true, false}) {
+        SCOPED_TRACE(adminFirst ? "administration options closed first" : "other options closed first");
+        setParam(QStringLiteral("AutoJobNoYN"), QStringLiteral("0"));
+        setParam(QStringLiteral("FileUnreadYN"), QStringLiteral("0"));
+        setParam(QStringLiteral("ExploreFolderName_Mail"), QStringLiteral("Mail"));
+        QPointer<frmOptions> admin = openAsTheMenuDoes<frmOptions>();
+        clickInEventLoop(admin, QStringLiteral("cmdOptionsOther"));
+        QPointer<frmOptionsOther> other = admin->findChild<frmOptionsOther *>();
+        ASSERT_FALSE(other.isNull());
+        bool otherClosed = false;
+        QObject::connect(other, &QDialog::finished, [&otherClosed] { otherClosed = true; });
+        check(*other, QStringLiteral("chkAutoJobNoYN"))->click();
+        edit(*other, QStringLiteral("txtExploreFolderName_Mail"))->setText(QStringLiteral("Post"));
+        check(*admin, QStringLiteral("chkFileUnreadYN"))->click();
+        if (adminFirst) {
+            clickInEventLoop(admin, QStringLiteral("cmdClose"));
+        } else {
+            clickInEventLoop(other, QStringLiteral("cmdClose"));
+            clickInEventLoop(admin, QStringLiteral("cmdClose"));
+        }
+        EXPECT_TRUE(otherClosed);
+        EXPECT_TRUE(admin.isNull());
+        EXPECT_TRUE(other.isNull());
+        // The administration options' own box of the same switch was left alone: it undoes nothing.
+        EXPECT_EQ(param(QStringLiteral("AutoJobNoYN")), QStringLiteral("-1"));
+        EXPECT_EQ(param(QStringLiteral("ExploreFolderName_Mail")), QStringLiteral("Post"));
+        EXPECT_EQ(param(QStringLiteral("FileUnreadYN")), QStringLiteral("-1"));
+    }
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(Options, EnablingRules)
 {
     struct Case {
@@ -166,6 +371,9 @@ TEST_F(Options, BoxesThatExcludeOneAnotherAndTheRulesFollowingThem)
         {"chkFileToExploreYN", {}, {}, {"txtDocPathCompany", "chkActivateStaffGroupYN"}, {}},
         {"chkZymTimerActivatedYN", {}, {}, {"txtZymTimerIntervalMinutes"}, {}},
     };
+    // Both switched off: without a value they show on, as the destination tree takes them.
+    setParam(QStringLiteral("FileToClientJobYN"), QStringLiteral("0"));
+    setParam(QStringLiteral("FileToJobStaffGroupYN"), QStringLiteral("0"));
     frmOptions dialog;
     for (const Step &step : steps) {
         QString name = QString::fromLatin1(step.tick);
@@ -188,6 +396,7 @@ TEST_F(Options, BoxesThatExcludeOneAnotherAndTheRulesFollowingThem)
 TEST_F(Options, FilingToDisciplinesActivatesTheirSubFoldersAtOnce)
 {
     setParam(QStringLiteral("ActivateStaffGroupYN"), QStringLiteral("0"));
+    setParam(QStringLiteral("FileToJobStaffGroupYN"), QStringLiteral("0"));
     frmOptions dialog;
     check(dialog, QStringLiteral("chkFileToJobStaffGroupYN"))->setChecked(true);
     EXPECT_EQ(param(QStringLiteral("ActivateStaffGroupYN")), QStringLiteral("-1"));

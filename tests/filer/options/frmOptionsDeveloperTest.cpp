@@ -24,13 +24,19 @@ protected:
     static QCheckBox *box(const QWidget *dialog, const char *name) { return dialog->findChild<QCheckBox *>(QLatin1String(name)); }
 };
 
-TEST_F(OptionsDeveloper, OnlyExactlyYesTicksAndEveryClosingWritesAllThree)
+// Each box shows its key as the program that reads it takes it: the filer's two keys only exactly
+// "YES", the agent's debug switch "yes" in any case. Every closing writes all three, an untouched
+// box the text it was loaded with (a missing key "NO"), so nothing a program reads as yes turns "NO".
+TEST_F(OptionsDeveloper, EachBoxShowsItsKeyAsItsProgramReadsItAndAnUntouchedOneWritesBackWhatItLoaded)
 {
     struct Case {
-        const char *stored; // nullptr: no key
-        bool ticked;
+        const char *stored; // nullptr: no value
+        bool filerTicked;
+        bool agentTicked;
+        const char *written;
     };
-    const Case cases[] = {{"YES", true}, {"yes", false}, {"Y", false}, {"NO", false}, {nullptr, false}};
+    const Case cases[] = {{"YES", true, true, "YES"}, {"yes", false, true, "yes"}, {"Yes", false, true, "Yes"},
+                          {"Y", false, false, "Y"},   {"NO", false, false, "NO"},  {nullptr, false, false, "NO"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(missing)");
         for (const QString &path : {iniPath(), agentIni()}) {
@@ -41,17 +47,32 @@ TEST_F(OptionsDeveloper, OnlyExactlyYesTicksAndEveryClosingWritesAllThree)
         setIni(QStringLiteral("Params"), QStringLiteral("UseShellExecuteYN"), c.stored ? QString::fromLatin1(c.stored) : QString());
         {
             frmOptionsDeveloper dialog;
-            EXPECT_EQ(box(&dialog, "iniDebugModeYN")->isChecked(), c.ticked);
-            EXPECT_EQ(box(&dialog, "iniUseShellExecuteYN")->isChecked(), c.ticked);
-            EXPECT_EQ(box(&dialog, "iniDebugMode_ZymAgentYN")->isChecked(), c.ticked);
+            EXPECT_EQ(box(&dialog, "iniDebugModeYN")->isChecked(), c.filerTicked);
+            EXPECT_EQ(box(&dialog, "iniUseShellExecuteYN")->isChecked(), c.filerTicked);
+            EXPECT_EQ(box(&dialog, "iniDebugMode_ZymAgentYN")->isChecked(), c.agentTicked);
             dialog.close();
         }
-        const QString written = c.ticked ? QStringLiteral("YES") : QStringLiteral("NO");
+        const QString written = QString::fromLatin1(c.written);
         EXPECT_EQ(filerKey(QStringLiteral("DebugModeYN")), written);
         EXPECT_EQ(filerKey(QStringLiteral("UseShellExecuteYN")), written);
         EXPECT_EQ(agentKey(QStringLiteral("DebugModeYN")), written);
     }
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
+}
+
+// A box the user changes writes "YES" or "NO".
+TEST_F(OptionsDeveloper, AChangedBoxWritesYesOrNo)
+{
+    writeParamIni(agentIni(), QStringLiteral("Params"), QStringLiteral("DebugModeYN"), QStringLiteral("yes"));
+    setIni(QStringLiteral("Params"), QStringLiteral("UseShellExecuteYN"), QStringLiteral("no"));
+    {
+        frmOptionsDeveloper dialog;
+        box(&dialog, "iniDebugMode_ZymAgentYN")->click();
+        box(&dialog, "iniUseShellExecuteYN")->click();
+        dialog.close();
+    }
+    EXPECT_EQ(agentKey(QStringLiteral("DebugModeYN")), QStringLiteral("NO"));
+    EXPECT_EQ(filerKey(QStringLiteral("UseShellExecuteYN")), QStringLiteral("YES"));
 }
 
 TEST_F(OptionsDeveloper, EachSwitchGoesToItsOwnFile)

@@ -7,11 +7,18 @@
 
 #include "filer/core/Globals.h"
 
+#include "common/MailboxSettings.h"
+
+#include "platform/secrets/PasswordHash.h"
+#include "platform/secrets/SecretStore.h"
+
 #include "tests/filer/options/MyOptionsFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -292,6 +299,119 @@ TEST_F(OptionsMy, TheLinksOpenTheUsersOwnRecords)
     EXPECT_EQ(gnEditUserIDNo, m_user);
     EXPECT_TRUE(dialog.findChild<frmMailbox_Edit *>() && dialog.findChild<frmMailbox_Edit *>()->isVisible());
     EXPECT_TRUE(dialog.findChild<frmUser_Edit *>() && dialog.findChild<frmUser_Edit *>()->isVisible());
+}
+
+// The mailbox and user records and the scheduler view open from My Options as windows of their own:
+// whichever of the two closes first, each keeps its own changes, and the mailbox password goes into
+// the e-mail file only sealed.
+TEST_F(OptionsMy, TheWindowsOpenedFromItKeepTheirOwnChangesWhicheverClosesFirst)
+{
+    const QString password = QStringLiteral("Harbour#9");
+    enum class Opened { Mailbox, User, Scheduler };
+    for (const Opened opened : {Opened::Mailbox, Opened::User, Opened::Scheduler}) {
+        for (const bool optionsFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "window " << static_cast<int>(opened)
+                                            << (optionsFirst ? ", My Options closed first" : ", itself closed first"));
+            m_ui.reset();
+            setMailboxField(QStringLiteral("EmailListAgeDays"), 30);
+            setMailboxField(QStringLiteral("MailboxNo"), 1);
+            setMailboxField(QStringLiteral("MailboxPassword"), QVariant());
+            // As the menu opens it: deleted when it closes.
+            QPointer<frmOptionsMy> options = new frmOptionsMy;
+            options->setAttribute(Qt::WA_DeleteOnClose);
+            options->show();
+            QPointer<QDialog> window;
+            switch (opened) {
+            case Opened::Mailbox:
+                Q_EMIT child<QLabel>(options, "lblMyMailboxRecord")->linkActivated(QStringLiteral("#"));
+                window = options->findChild<frmMailbox_Edit *>();
+                ASSERT_FALSE(window.isNull());
+                child<QLineEdit>(window, "txtMailboxPassword")->setText(password);
+                child<QLineEdit>(window, "txtMailboxNo")->setText(QStringLiteral("12"));
+                break;
+            case Opened::User:
+                Q_EMIT child<QLabel>(options, "lblMyUserRecord")->linkActivated(QStringLiteral("#"));
+                window = options->findChild<frmUser_Edit *>();
+                ASSERT_FALSE(window.isNull());
+                child<QLineEdit>(window, "txtFirstName")->setText(QStringLiteral("Patricia"));
+                child<QLineEdit>(window, "txtUserPassword")->setText(QStringLiteral("Tide-42"));
+                break;
+            case Opened::Scheduler:
+                child<QPushButton>(options, "cmdLoadScheduler")->click();
+                window = options->findChild<QDialog *>(QStringLiteral("frmScheduledTasks"));
+                ASSERT_FALSE(window.isNull());
+                break;
+            }
+            ASSERT_TRUE(window->isVisible());
+            child<QLineEdit>(options, "txtEmailListAgeDays")->setText(QStringLiteral("45"));
+            if (!optionsFirst)
+                window->close();
+            options->close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(window.isNull());
+            EXPECT_TRUE(options.isNull());
+
+            EXPECT_EQ(mailboxField(QStringLiteral("EmailListAgeDays")).toInt(), 45);
+            if (opened == Opened::Mailbox) {
+                EXPECT_EQ(mailboxField(QStringLiteral("MailboxNo")).toInt(), 12);
+                EXPECT_TRUE(SecretStore::isEncrypted(mailboxField(QStringLiteral("MailboxPassword")).toString()));
+                EXPECT_EQ(prmGetf_MailboxPassword(static_cast<qint32>(m_mailbox)), password);
+            }
+            if (opened == Opened::User) {
+                const QVariant first = valueIn(layout().mainFile(), QStringLiteral("SELECT FirstName FROM zmtUser WHERE UserIDNo = ?"), {m_user});
+                EXPECT_EQ(first.toString(), QStringLiteral("Patricia"));
+                const QVariant hash = valueIn(layout().mainFile(), QStringLiteral("SELECT UserPassword FROM zmtUser WHERE UserIDNo = ?"), {m_user});
+                EXPECT_TRUE(PasswordHash::verifyPassword(QStringLiteral("Tide-42"), hash.toString()));
+            }
+            EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+        }
+    }
+    // Nowhere in the e-mail file, its journal included, is the password readable.
+    for (const QString &path : {layout().emailFile(), layout().emailFile() + QStringLiteral("-journal")}) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(file.readAll().contains(password.toUtf8())) << path.toStdString();
+        }
+    }
+}
+
+// The options are the logged-on mailbox's row, found by the mailbox's id and never by the user's
+// number: here the user's own mailbox has another id, and another mailbox has the user's number.
+TEST_F(OptionsMy, TheMailboxRowIsFoundByItsOwnIdNeverByTheUsersNumber)
+{
+    const qint64 own = m_user + 10;
+    runIn(layout().emailFile(), QStringLiteral("UPDATE zmtMailbox SET MailboxID = ? WHERE MailboxID = ?"), {own, m_mailbox});
+    m_mailbox = own;
+    gnMailboxID = static_cast<qint32>(own);
+    runIn(layout().emailFile(),
+          QStringLiteral("INSERT INTO zmtMailbox (MailboxID, MailboxName, EmailStore, EmailListAgeDays, ZymTimerIntervalMinutes, "
+                         "LastUpdatedTS) VALUES (?, 'Sam''s box', 'sam', 30, 25, 'untouched')"),
+          {m_user});
+    const auto otherField = [this](const char *field) {
+        return valueIn(layout().emailFile(), QStringLiteral("SELECT %1 FROM zmtMailbox WHERE MailboxID = ?").arg(QLatin1String(field)),
+                       {m_user});
+    };
+    {
+        frmOptionsMy dialog;
+        EXPECT_EQ(child<QLineEdit>(&dialog, "txtMailboxName")->text(), QStringLiteral("Pat's box"));
+        EXPECT_EQ(child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes")->text(), QStringLiteral("20"));
+        child<QLineEdit>(&dialog, "txtMailboxName")->setText(QStringLiteral("Pat's own box"));
+        child<QLineEdit>(&dialog, "txtEmailListAgeDays")->setText(QStringLiteral("45"));
+        child<QDateEdit>(&dialog, "txtEmailActionLink_StartDate")->setDate(QDate(2024, 4, 15));
+        clickTimer(dialog);
+        child<QPushButton>(&dialog, "cmdClose")->click();
+    }
+    EXPECT_EQ(mailboxField(QStringLiteral("MailboxName")).toString(), QStringLiteral("Pat's own box"));
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailListAgeDays")).toInt(), 45);
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailActionLink_StartDate")).toString(), QStringLiteral("2024-04-15 00:00:00"));
+    EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerOnYN")).toInt(), 1);
+    EXPECT_TRUE(taskLine().contains(QStringLiteral("MAILBOXID=%1").arg(own))) << taskLine().toStdString();
+    EXPECT_EQ(otherField("MailboxName").toString(), QStringLiteral("Sam's box"));
+    EXPECT_EQ(otherField("EmailListAgeDays").toInt(), 30);
+    EXPECT_EQ(otherField("ZymTimerIntervalMinutes").toInt(), 25);
+    EXPECT_TRUE(otherField("ZymTimerOnYN").isNull() || otherField("ZymTimerOnYN").toInt() == 0);
+    EXPECT_EQ(otherField("LastUpdatedTS").toString(), QStringLiteral("untouched"));
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(OptionsMy, TheSchedulerViewShowsTheCrontab)

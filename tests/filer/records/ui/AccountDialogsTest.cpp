@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QTest>
 
 namespace zym::test {
 namespace {
@@ -89,11 +90,13 @@ TEST_F(UserDialog, APasswordSetHereIsStoredAsTheHashTheLogOnAccepts)
     EXPECT_FALSE(stored.contains(QStringLiteral("Tide-42")));
     EXPECT_TRUE(PasswordHash::verifyPassword(QStringLiteral("Tide-42"), stored));
 
-    // Opened and saved again without touching the password: the hash stays as it is.
+    // Opened and saved again without touching the password: the box shows nothing of the hash, and
+    // the hash stays as it is.
     {
         frmUser_Edit dialog;
         dialog.show();
         EXPECT_EQ(edit(dialog, QStringLiteral("txtUserPassword"))->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(edit(dialog, QStringLiteral("txtUserPassword"))->text(), QString());
         edit(dialog, QStringLiteral("txtFirstName"))->setText(QStringLiteral("Samuel"));
         dialog.cmdSave_Click();
     }
@@ -108,14 +111,85 @@ TEST_F(UserDialog, APasswordSetHereIsStoredAsTheHashTheLogOnAccepts)
     EXPECT_FALSE(everythingShown().contains(QStringLiteral("Tide-42")));
     EXPECT_FALSE(logText().contains(QStringLiteral("Tide-42")));
 
-    // An emptied box leaves no password, so nobody can claim the user with an empty answer.
+}
+
+// A box that holds a stored password starts empty; a person clicks into it and types, the typing
+// becomes the whole new password, and the log-on takes it (and the old one no more).
+TEST_F(UserDialog, APasswordTypedIntoTheBoxReplacesTheStoredOneAtTheLogOn)
+{
+    ASSERT_TRUE(m_office.setParam(QStringLiteral("StandAloneYN"), QStringLiteral("0")));
+    runInMain(QStringLiteral("UPDATE zmtUser SET UserPassword = ? WHERE UserIDNo = ?"),
+              {PasswordHash::hashPassword(QStringLiteral("Old-pass-1")).value(), m_sam});
     {
         frmUser_Edit dialog;
         dialog.show();
-        edit(dialog, QStringLiteral("txtUserPassword"))->clear();
+        QLineEdit *box = edit(dialog, QStringLiteral("txtUserPassword"));
+        EXPECT_EQ(box->text(), QString());
+        EXPECT_FALSE(box->placeholderText().isEmpty());
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QTest::keyClicks(box, QStringLiteral("Tide-42"));
         dialog.cmdSave_Click();
     }
-    EXPECT_EQ(userField(QStringLiteral("UserPassword")).toString(), QString());
+    const auto claim = [this](const QString &password) {
+        runInMain(QStringLiteral("UPDATE zmtUser SET WindowsUserID = NULL WHERE UserIDNo = ?"), {m_sam});
+        m_ui.queueConfirm(true);
+        m_ui.queueInput(QStringLiteral("sam"));
+        m_ui.queueInput(password);
+        m_ui.queueConfirm(false);
+        return zLogon_NewUser(QStringLiteral("samh"), false);
+    };
+    EXPECT_NE(claim(QStringLiteral("Old-pass-1")), m_sam);
+    EXPECT_EQ(claim(QStringLiteral("Tide-42")), m_sam);
+    EXPECT_FALSE(everythingShown().contains(QStringLiteral("Tide-42")));
+}
+
+// Only an administrator, or whoever gave the settings password in this run, changes a user's level
+// or another user's record; a user keeps his own names, login and password.
+TEST_F(UserDialog, OnlyAnAdministratorOrTheSettingsPasswordChangesLevelsAndOtherUsers)
+{
+    const struct {
+        const char *name;
+        qint32 level;
+        bool passwordGiven;
+        bool ownRecord;
+        bool levelChanged;
+        bool recordChanged;
+    } cases[] = {
+        {"level 3, own record", 3, false, true, false, true},
+        {"level 3, another user's record", 3, false, false, false, false},
+        {"administrator, own record", 1, false, true, true, true},
+        {"administrator, another user's record", 1, false, false, true, true},
+        {"level 3 after the settings password, another user's record", 3, true, false, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        runInMain(QStringLiteral("UPDATE zmtUser SET UserLevelID = 3, FirstName = 'Sam', DeactivatedYN = 0, UserPassword = NULL "
+                                 "WHERE UserIDNo = ?"),
+                  {m_sam});
+        gnUserLevelID = c.level;
+        gfSettingsPasswordGivenYN = c.passwordGiven;
+        gnUserIDNo = c.ownRecord ? static_cast<qint32>(m_sam) : static_cast<qint32>(m_user);
+        gnEditUserIDNo = static_cast<qint32>(m_sam);
+        {
+            frmUser_Edit dialog;
+            dialog.show();
+            QComboBox *level = combo(dialog, QStringLiteral("cboUserLevelID"));
+            EXPECT_EQ(level->isEnabled(), c.levelChanged);
+            EXPECT_EQ(edit(dialog, QStringLiteral("txtFirstName"))->isEnabled(), c.recordChanged);
+            // What the user tries, whether the dialog lets him or not.
+            level->setCurrentIndex(level->findText(QStringLiteral("1")));
+            check(dialog, QStringLiteral("chkDeactivatedYN"))->setChecked(true);
+            edit(dialog, QStringLiteral("txtFirstName"))->setText(QStringLiteral("Samuel"));
+            edit(dialog, QStringLiteral("txtUserPassword"))->setText(QStringLiteral("Tide-42"));
+            dialog.cmdSave_Click();
+        }
+        EXPECT_EQ(userField(QStringLiteral("UserLevelID")).toInt(), c.levelChanged ? 1 : 3);
+        EXPECT_EQ(userField(QStringLiteral("DeactivatedYN")).toInt(), c.levelChanged ? 1 : 0);
+        EXPECT_EQ(userField(QStringLiteral("FirstName")).toString(), c.recordChanged ? QStringLiteral("Samuel") : QStringLiteral("Sam"));
+        EXPECT_EQ(PasswordHash::verifyPassword(QStringLiteral("Tide-42"), userField(QStringLiteral("UserPassword")).toString()),
+                  c.recordChanged);
+    }
+    gfSettingsPasswordGivenYN = false;
 }
 
 TEST_F(UserDialog, OnlyAnAdministratorDeletesAndNeverTheOwnerOfAMailbox)
@@ -349,7 +423,7 @@ TEST_F(MailboxDialog, ThePasswordIsSavedSealedAndNeverShownInClear)
         frmMailbox_Edit dialog;
         dialog.show();
         QLineEdit *password = edit(dialog, QStringLiteral("txtMailboxPassword"));
-        EXPECT_NE(password->text(), QStringLiteral("Harbour#9"));
+        EXPECT_EQ(password->text(), QString());
         EXPECT_EQ(password->echoMode(), QLineEdit::Password);
         dialog.cmdSave_Click();
     }

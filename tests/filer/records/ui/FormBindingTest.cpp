@@ -1,4 +1,4 @@
-// Tests of binding by control name on a fixture table: which controls load and save, the Tag, Null, enabled and hidden controls, combo keys, and the combo loaders.
+// Tests of binding controls to a fixture table's fields: which controls a name admits, what a load keeps beside each, Null, enabled and hidden controls, combo keys, a window opened over the dialog, and the combo loaders.
 #include "filer/records/ui/FormBinding.h"
 
 #include "filer/core/DataFiles.h"
@@ -39,6 +39,7 @@ protected:
         layout->addWidget(frame);
         m_shy = new QLineEdit(frame);
         m_shy->setObjectName(QStringLiteral("txtShy"));
+        m_fields.bindByName(m_shy);
         m_locked = add<QLineEdit>(QStringLiteral("txtLocked"));
         // Names that do not admit: another class, another case, no prefix.
         m_label = add<QLabel>(QStringLiteral("txtName"));
@@ -55,19 +56,24 @@ protected:
         auto *control = new Control(&m_dialog);
         control->setObjectName(name);
         m_dialog.layout()->addWidget(control);
+        m_fields.bindByName(control);
         return control;
     }
     void load(const QString &source = QStringLiteral("Fixture"), qint64 key = 1)
     {
-        frmRecord_Load_DB(CurrentDB(), &m_dialog, source, QStringLiteral("FixtureID"), key);
+        frmRecord_Load_DB(CurrentDB(), m_fields, source, QStringLiteral("FixtureID"), key);
     }
-    bool save() { return frmRecord_Save(CurrentDB(), &m_dialog, QStringLiteral("Fixture"), QStringLiteral("FixtureID"), 1); }
+    bool save()
+    {
+        return frmRecord_Save(CurrentDB(), &m_dialog, m_fields, QStringLiteral("Fixture"), QStringLiteral("FixtureID"), 1);
+    }
     QVariant stored(const QString &field) const
     {
         return mainValue(QStringLiteral("SELECT %1 FROM Fixture WHERE FixtureID = 1").arg(field));
     }
 
     QDialog m_dialog;
+    BoundFields m_fields;
     QLineEdit *m_name = nullptr;
     QCheckBox *m_flag = nullptr;
     QLineEdit *m_note = nullptr;
@@ -110,14 +116,14 @@ TEST_F(Binding, LoadingFillsTheBoundControlsAndTheirTags)
         else if (auto *label = qobject_cast<QLabel *>(c.control))
             text = label->text();
         EXPECT_EQ(text, c.text);
-        EXPECT_EQ(frmCtl_Tag(c.control), c.tag);
+        EXPECT_EQ(m_fields.loadedText(c.control), c.tag);
     }
     EXPECT_TRUE(m_ui.calls().empty());
 
     runInMain(QStringLiteral("UPDATE Fixture SET Flag = 1"));
     load();
     EXPECT_TRUE(m_flag->isChecked());
-    EXPECT_EQ(frmCtl_Tag(m_flag), QStringLiteral("1"));
+    EXPECT_EQ(m_fields.loadedText(m_flag), QStringLiteral("1"));
 }
 
 TEST_F(Binding, SavingWritesWhatTheUserChangedInShownEnabledControls)
@@ -149,7 +155,7 @@ TEST_F(Binding, SavingWritesWhatTheUserChangedInShownEnabledControls)
         runInMain(QStringLiteral("UPDATE Fixture SET Name = 'Acme', Flag = NULL, GroupKey = 5, Amount = 12, LastUpdatedTS = NULL"));
         m_ui.reset();
         load();
-        ASSERT_TRUE(frmCBO_Load_DB(CurrentDB(), frmCtl_Tag(m_group).toInt(), m_group, QStringLiteral("Choice"),
+        ASSERT_TRUE(frmCBO_Load_DB(CurrentDB(), m_fields.loadedText(m_group).toInt(), m_group, QStringLiteral("Choice"),
                                    QStringLiteral("ChoiceID"), QStringLiteral("Caption"), false));
         m_shy->parentWidget()->hide();
         m_locked->setEnabled(false);
@@ -196,6 +202,30 @@ TEST_F(Binding, ASaveIsOneWrite)
     EXPECT_TRUE(save());
     EXPECT_EQ(mainCount(QStringLiteral("SELECT COUNT(*) FROM Fixture")), 0);
     EXPECT_TRUE(m_ui.calls().empty());
+}
+
+// A dialog opened over the bound one is a child widget of it, with controls named like fields the
+// table lacks or shares: the bound dialog neither loads nor saves them.
+TEST_F(Binding, AWindowOpenedOverTheDialogIsNotPartOfIt)
+{
+    auto *over = new QDialog(&m_dialog);
+    auto *overName = new QLineEdit(over);
+    overName->setObjectName(QStringLiteral("txtName"));
+    auto *foreign = new QLineEdit(over);
+    foreign->setObjectName(QStringLiteral("txtFirstName"));
+    over->show();
+    load();
+    EXPECT_EQ(m_name->text(), QStringLiteral("Acme"));
+    EXPECT_EQ(overName->text(), QString());
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
+
+    overName->setText(QStringLiteral("Typed over"));
+    foreign->setText(QStringLiteral("Sam"));
+    m_amount->setText(QStringLiteral("13"));
+    EXPECT_TRUE(save());
+    EXPECT_EQ(stored(QStringLiteral("Name")).toString(), QStringLiteral("Acme"));
+    EXPECT_EQ(stored(QStringLiteral("Amount")).toInt(), 13);
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
 }
 
 TEST_F(Binding, LoadFailuresAndQueries)

@@ -5,6 +5,8 @@
 #include "filer/core/Globals.h"
 #include "tests/filer/records/ui/DialogFixture.h"
 
+#include "common/GroupSwitches.h"
+
 #include <QLabel>
 
 namespace zym::test {
@@ -78,6 +80,46 @@ TEST_F(GroupDialog, CancelChangesAndDeletesNothing)
     EXPECT_FALSE(gfNewRecordDiscardedYN);
     EXPECT_TRUE(field(QStringLiteral("FileToCRMYN")).isNull());
     EXPECT_EQ(mainCount(QStringLiteral("SELECT COUNT(*) FROM zmtGroup")), 1);
+}
+
+// A filing switch without a value shows as the filing acts on it (into the CRM action log, the
+// mail-store folder and the document folders; not at the group level), and stays without a value
+// until the user changes it.
+TEST_F(GroupDialog, ANullSwitchShowsAsTheFilingActsOnItAndStaysNullUntilChanged)
+{
+    runInMain(QStringLiteral("UPDATE zmtGroup SET FileToCRMYN = NULL, FileToOutlookYN = NULL, FileToExploreYN = NULL, "
+                             "Outlook_FileToGroupLevelYN = NULL WHERE GroupID = ?"),
+              {m_group});
+    const qint32 group = static_cast<qint32>(m_group);
+    const struct {
+        const char *box;
+        bool filed; // how the filing reads the Null
+    } switches[] = {
+        {"chkFileToCRMYN", Getf_Group_FileToCRMYN(group)},
+        {"chkFileToOutlookYN", Getf_Group_FileToOutlookYN(group)},
+        {"chkFileToExploreYN", Getf_Group_FileToExploreYN(group)},
+        {"chkOutlook_FileToGroupLevelYN", Getf_Group_FileToGroupLevelYN(group)},
+    };
+    {
+        frmGroup_Edit dialog;
+        dialog.show();
+        for (const auto &sw : switches)
+            EXPECT_EQ(check(dialog, QLatin1String(sw.box))->isChecked(), sw.filed) << sw.box;
+        dialog.cmdSave_Click();
+    }
+    for (const auto &sw : switches)
+        EXPECT_TRUE(field(QLatin1String(sw.box).mid(3)).isNull()) << sw.box;
+
+    {
+        frmGroup_Edit dialog;
+        dialog.show();
+        check(dialog, QStringLiteral("chkFileToCRMYN"))->click();
+        dialog.cmdSave_Click();
+    }
+    EXPECT_EQ(field(QStringLiteral("FileToCRMYN")).toInt(), 0);
+    EXPECT_FALSE(Getf_Group_FileToCRMYN(group));
+    EXPECT_TRUE(field(QStringLiteral("FileToExploreYN")).isNull());
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
 }
 
 using TopicDialog = DialogFixture;

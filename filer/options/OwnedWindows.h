@@ -1,0 +1,15 @@
+// OwnedWindows: the windows a dialog opened over itself, closed by their own rules when it closes.
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+// Closes each dialog window that owner opened over itself and that is still open, each through its
+// own close, so that it saves (or not) by its own rules before owner goes and takes it along.
+inline void closeOwnedWindows(QWidget *owner)
+{
+    for (QDialog *window : owner->findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) {
+        if (window->isVisible())
+            window->close();
+    }
+}
