@@ -147,6 +147,44 @@ std::optional<QHash<QString, std::pair<qint64, qint64>>> importedStatuses(const 
     return found;
 }
 
+// An e-mail of the mailbox and direction stored under an id with the given key (Message::contentKey).
+struct KeyedRow {
+    qint64 emailId = 0;
+    QString entryId;
+    qint64 status = 0;
+};
+
+// The e-mails of the mailbox and direction whose stored id has one of the keys: ids of the earlier
+// form are the key itself, later ones begin with it and "-". Nothing after a reported failure.
+std::optional<QMultiHash<QString, KeyedRow>> keyedRows(const QStringList &keys, bool fInbound, qint32 mailboxId)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return std::nullopt;
+    QMultiHash<QString, KeyedRow> found;
+    if (keys.isEmpty())
+        return found;
+    QVariantList binds{mailboxId, fInbound ? 1 : 0};
+    for (const QString &key : keys)
+        binds << key;
+    const zym::Result<QList<QVariantMap>> rows = email->query(
+        QStringLiteral("SELECT EmailID, OutlookMsgUniqueID, FiledStatusID, k FROM (SELECT EmailID, OutlookMsgUniqueID, "
+                       "FiledStatusID, CASE WHEN instr(OutlookMsgUniqueID, '-') > 0 THEN substr(OutlookMsgUniqueID, 1, "
+                       "instr(OutlookMsgUniqueID, '-') - 1) ELSE OutlookMsgUniqueID END AS k FROM Email "
+                       "WHERE MailboxID = ? AND (InboundYN <> 0) = ?) WHERE k IN (%1)")
+            .arg(QStringList(keys.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+        binds);
+    if (!rows) {
+        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + rows.errorText());
+        return std::nullopt;
+    }
+    for (const QVariantMap &row : rows.value())
+        found.insert(row.value(QStringLiteral("k")).toString(),
+                     {row.value(QStringLiteral("EmailID")).toLongLong(), row.value(QStringLiteral("OutlookMsgUniqueID")).toString(),
+                      row.value(QStringLiteral("FiledStatusID")).toLongLong()});
+    return found;
+}
+
 // Messages checked against the stored e-mails in one query.
 constexpr qsizetype kStatusBatch = 100;
 
@@ -318,9 +356,22 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         QString entryId;
     };
     std::vector<Found> found;
+    // How many messages of the folder share each key: a stored id of the earlier form names one
+    // message only where its key is the folder's alone. Counted once, when first asked.
+    std::optional<QHash<QString, int>> keyCounts;
+    const auto sharedKey = [&](const QString &key) {
+        if (!keyCounts) {
+            keyCounts.emplace();
+            for (qsizetype position = 1; position <= count; ++position) {
+                if (const zym::Result<zym::mail::Message> item = items.value().item(position); item)
+                    ++(*keyCounts)[item.value().contentKey()];
+            }
+        }
+        return keyCounts->value(key) > 1;
+    };
     const auto takeFound = [&]() {
         std::optional<QHash<QString, std::pair<qint64, qint64>>> stored;
-        if (toOutlook && !found.empty()) {
+        if (!found.empty()) {
             QStringList ids;
             for (const Found &f : found)
                 ids << f.entryId;
@@ -331,7 +382,51 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                 return;
             }
         }
+        // A mail server gives a message a new id when the filing moves it or saves it anew, and ids
+        // of the earlier form were made from the header alone: a message whose id is not stored may
+        // still be an e-mail's message, found by its key.
+        QStringList keys;
         for (const Found &f : found) {
+            if (!stored->contains(f.entryId) && !f.message.contentKey().isEmpty())
+                keys << f.message.contentKey();
+        }
+        keys.removeDuplicates();
+        const std::optional<QMultiHash<QString, KeyedRow>> byKey = keyedRows(keys, fInbound, mailboxId);
+        if (!byKey) {
+            complete = false;
+            found.clear();
+            return;
+        }
+        for (const Found &f : found) {
+            if (!stored->contains(f.entryId)) {
+                const QString key = f.message.contentKey();
+                const QList<KeyedRow> rows = key.isEmpty() ? QList<KeyedRow>() : byKey->values(key);
+                const auto earlier = std::find_if(rows.cbegin(), rows.cend(), [&](const KeyedRow &row) { return row.entryId == key; });
+                if (earlier != rows.cend()) {
+                    // Stored by an earlier version under its key alone: the e-mail's id becomes the
+                    // message's own, where the key is this message's alone.
+                    if (sharedKey(key)) {
+                        ShowErr(QStringLiteral("The e-mail %1 was imported from one of several messages of %2 with the "
+                                               "same header, and which one cannot be told: they are left where they are.")
+                                    .arg(earlier->emailId)
+                                    .arg(folderName));
+                        continue;
+                    }
+                    const zym::Result<qint64> kept = EmailDB()->execute(
+                        QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = ?, EntryID_OOM = ? WHERE EmailID = ?"),
+                        {f.entryId, f.entryId, earlier->emailId});
+                    if (!kept) {
+                        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + kept.errorText());
+                        complete = false;
+                        continue;
+                    }
+                    stored->insert(f.entryId, {earlier->emailId, earlier->status});
+                } else if (!rows.isEmpty() && !f.message.flagRequest().isEmpty()) {
+                    // The flagged copy the filing of an e-mail with this header made, whose new id
+                    // the e-mail's row did not get (the run stopped): the filing finds it by its key.
+                    continue;
+                }
+            }
             if (toOutlook) {
                 // A message stored before is not staged again; filed, it is offered for filing again.
                 const auto before = stored->constFind(f.entryId);
