@@ -256,6 +256,66 @@ protected:
         EXPECT_EQ(paths.size(), rows.value().size());
     }
 
+    // The folders below the store (with cur or new) whose messages hold the text, one entry per message.
+    QStringList foldersHolding(const QByteArray &text) const
+    {
+        QStringList out;
+        QDirIterator it(m_store, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo file(it.next());
+            const QString sub = file.dir().dirName();
+            if (sub != QLatin1String("cur") && sub != QLatin1String("new"))
+                continue;
+            QFile f(file.filePath());
+            if (!f.open(QIODevice::ReadOnly) || !f.readAll().contains(text))
+                continue;
+            QDir folder = file.dir();
+            folder.cdUp();
+            out << QDir(m_store).relativeFilePath(folder.path());
+        }
+        out.sort();
+        return out;
+    }
+    // What the store and the e-mail rows hold, to compare one run with the next.
+    QString snapshot()
+    {
+        QStringList lines;
+        const QHash<QString, int> folders = messagesByFolder();
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+            lines << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+        Result<Database> db = Database::open(m_layout.emailFile());
+        EXPECT_TRUE(db);
+        Result<QList<QVariantMap>> rows = db.value().query(QStringLiteral(
+            "SELECT EmailID, OutlookMsgUniqueID, FiledStatusID, EmailDocPath, EmailDocFileName FROM Email ORDER BY EmailID"));
+        EXPECT_TRUE(rows);
+        for (const QVariantMap &row : rows.value()) {
+            QStringList values;
+            for (const QVariant &value : row)
+                values << value.toString();
+            lines << values.join(QLatin1Char('|'));
+        }
+        lines.sort();
+        return lines.join(QLatin1Char('\n'));
+    }
+    // Allocates the e-mail whose body holds the text (the first not yet allocated) to the company.
+    void allocate(const QString &text, const QString &company)
+    {
+        Result<Database> db = Database::open(m_layout.emailFile());
+        ASSERT_TRUE(db);
+        Result<QVariant> id = db.value().queryValue(
+            QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE BodyText LIKE ? AND CompanyID_TEMP IS NULL"),
+            {QLatin1Char('%') + text + QLatin1Char('%')});
+        ASSERT_TRUE(id && !id.value().isNull()) << text.toStdString();
+        Result<Database> main = Database::open(m_layout.mainFile());
+        ASSERT_TRUE(main);
+        Result<QVariant> companyId =
+            main.value().queryValue(QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyFolderName = ?"), {company});
+        ASSERT_TRUE(companyId && !companyId.value().isNull());
+        ASSERT_TRUE(db.value().execute(QStringLiteral("UPDATE Email SET CompanyID_TEMP = ?, ReadyToFileYN = 1, FiledStatusID = 1 "
+                                                      "WHERE EmailID = ?"),
+                                       {companyId.value(), id.value()}));
+    }
+
     TempFolder m_tmp;
     QString m_root;
     demo::OfficeLayout m_layout;
@@ -319,6 +379,114 @@ TEST_F(ImapProcess, AServerStoppedDuringTheFilingLeavesEveryEmailFiledOnceAfterT
     expectEverythingOnce(true);
     if (HasFailure())
         ADD_FAILURE() << agentLog().toStdString();
+}
+
+// Messages with one header block and different texts (a build robot's reports, a message sent from
+// home to a client whose copies lie in the Inbox and in Sent Items), and two deliveries of the very
+// same text: each is imported, each files into the folder of the company it was allocated to, and no
+// message goes that was not filed. A further run changes nothing.
+TEST_F(ImapProcess, MessagesWithOneHeaderAreEachImportedAndFiledToTheirOwnCompany)
+{
+    buildOffice(QStringLiteral("exchange"));
+    if (HasFatalFailure())
+        return;
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
+    const auto same = [&](const QString &fromName, const QString &from, const QString &toName, const QString &to,
+                          const QString &subject, const QString &id) {
+        demo::MailMessage m;
+        m.from(fromName, from).to(toName, to).subject(subject).messageId(id).date(when);
+        return m;
+    };
+    struct Delivery {
+        const char *folder;
+        const char *body;
+    };
+    demo::MailMessage robot = same(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"), QStringLiteral("Alex Morgan"),
+                                   kAddress, QStringLiteral("Nightly build"), QStringLiteral("nightly@builds.example"));
+    demo::MailMessage home = same(QStringLiteral("Alex Morgan"), QStringLiteral("alex@home.example"), QStringLiteral("Pat Lee"),
+                                  QStringLiteral("pat@lee.example"), QStringLiteral("Survey notes"), QStringLiteral("notes@home.example"));
+    const std::pair<demo::MailMessage *, Delivery> deliveries[] = {
+        {&robot, {"Inbox", "build 1 passed"}},
+        {&robot, {"Inbox", "build 2 FAILED"}},
+        {&home, {"Inbox", "notes as received"}},
+        {&home, {"Sent Items", "notes as sent"}},
+        {&robot, {"Inbox", "build 3 twice"}},
+        {&robot, {"Inbox", "build 3 twice"}},
+    };
+    for (const auto &[message, d] : deliveries) {
+        demo::MailMessage m = *message;
+        m.body(QString::fromLatin1(d.body));
+        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QLatin1Char('/') + QLatin1String(d.folder), m.toBytes(), true, when));
+    }
+    // The two halves of each pair share their header block.
+    {
+        demo::MailMessage a = robot;
+        demo::MailMessage b = robot;
+        const QByteArray first = a.body(QStringLiteral("build 1 passed")).toBytes();
+        const QByteArray second = b.body(QStringLiteral("build 2 FAILED")).toBytes();
+        ASSERT_EQ(first.left(first.indexOf("\r\n\r\n")), second.left(second.indexOf("\r\n\r\n")));
+    }
+    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
+    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    m_messages = countMessages();
+    DovecotTestServer::Options options;
+    options.user = kStore;
+    options.password = kPassword;
+    options.mailRoot = m_store;
+    m_server = std::make_unique<DovecotTestServer>(options);
+    QString error;
+    ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
+    const Result<QString> sealed = SecretStore(keyFile()).encrypt(kPassword);
+    ASSERT_TRUE(sealed);
+    exec(m_layout.emailFile(), QStringLiteral("UPDATE zmtMailbox SET MailboxName = ?, OutlookPSTFile = NULL, MailboxPassword = ?"),
+         {kStore, sealed.value()});
+    for (const auto &[name, value] : {std::pair<QString, QString>{QStringLiteral("ExchangeServerYN"), QStringLiteral("-1")},
+                                      {QStringLiteral("ExchangeServerName"), m_server->server()}}) {
+        exec(m_layout.mainFile(), QStringLiteral("DELETE FROM Param WHERE ParamName = ?"), {name});
+        exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES (?, ?)"), {name, value});
+    }
+
+    runAgent();
+    const QString email = m_layout.emailFile();
+    for (const char *body : {"build 1 passed", "build 2 FAILED", "notes as received", "notes as sent"}) {
+        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%%1%'").arg(QLatin1String(body))), 1)
+            << body << agentLog().toStdString();
+    }
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%build 3 twice%'")), 2);
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")),
+              count(email, QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")));
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(DISTINCT EmailDocFileName) FROM Email WHERE EmailSubject IN "
+                                          "('Nightly build', 'Survey notes')")),
+              6);
+    EXPECT_EQ(countMessages(), m_messages);
+
+    const QString north = QStringLiteral("Northgate Developments");
+    const QString bright = QStringLiteral("Brightwater Housing");
+    for (const auto &[text, company] : {std::pair<QString, QString>{QStringLiteral("build 1 passed"), north},
+                                        {QStringLiteral("build 2 FAILED"), bright},
+                                        {QStringLiteral("notes as received"), north},
+                                        {QStringLiteral("notes as sent"), bright},
+                                        {QStringLiteral("build 3 twice"), north},
+                                        {QStringLiteral("build 3 twice"), bright}}) {
+        allocate(text, company);
+        if (HasFatalFailure())
+            return;
+    }
+    runAgent();
+    EXPECT_EQ(foldersHolding("build 1 passed"), QStringList{QStringLiteral("Inbox/Client/") + north}) << agentLog().toStdString();
+    EXPECT_EQ(foldersHolding("build 2 FAILED"), QStringList{QStringLiteral("Inbox/Client/") + bright});
+    EXPECT_EQ(foldersHolding("notes as received"), QStringList{QStringLiteral("Inbox/Client/") + north});
+    EXPECT_EQ(foldersHolding("notes as sent"), QStringList{QStringLiteral("Sent Items/Client/") + bright});
+    EXPECT_EQ(foldersHolding("build 3 twice"),
+              (QStringList{QStringLiteral("Inbox/Client/") + bright, QStringLiteral("Inbox/Client/") + north}));
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2 AND EmailSubject IN "
+                                          "('Nightly build', 'Survey notes')")),
+              6);
+    EXPECT_EQ(countMessages(), m_messages) << "no message went that was not filed";
+
+    const QString before = snapshot();
+    runAgent();
+    EXPECT_EQ(snapshot(), before);
 }
 
 // A store the Maildir layer wrote, filed by the personal-folder log-on, served as it stands with the
