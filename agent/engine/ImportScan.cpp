@@ -356,18 +356,36 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         QString entryId;
     };
     std::vector<Found> found;
-    // How many messages of the folder share each key: a stored id of the earlier form names one
-    // message only where its key is the folder's alone. Counted once, when first asked.
-    std::optional<QHash<QString, int>> keyCounts;
-    const auto sharedKey = [&](const QString &key) {
-        if (!keyCounts) {
-            keyCounts.emplace();
+    // The folder's messages by key, gathered once when first asked: a stored id of the earlier form
+    // (the key alone) names the one message of the folder with that key, or, where several share
+    // it, the one whose text is the e-mail's; nothing where that cannot be told.
+    std::optional<QHash<QString, QList<zym::mail::Message>>> byKeyInFolder;
+    const auto earlierFormOwner = [&](const QString &key, qint64 emailId) -> QString {
+        if (!byKeyInFolder) {
+            byKeyInFolder.emplace();
             for (qsizetype position = 1; position <= count; ++position) {
                 if (const zym::Result<zym::mail::Message> item = items.value().item(position); item)
-                    ++(*keyCounts)[item.value().contentKey()];
+                    (*byKeyInFolder)[item.value().contentKey()].append(item.value());
             }
         }
-        return keyCounts->value(key) > 1;
+        const QList<zym::mail::Message> sharing = byKeyInFolder->value(key);
+        if (sharing.size() == 1)
+            return sharing.first().entryId();
+        const zym::Result<QVariant> stored =
+            EmailDB()->queryValue(QStringLiteral("SELECT BodyText FROM Email WHERE EmailID = ?"), {emailId});
+        if (!stored)
+            return QString();
+        const auto sameText = [](QString text) { return text.remove(QLatin1Char('\r')).trimmed(); };
+        const QString text = sameText(zym::valueText(stored.value()));
+        QString owner;
+        for (const zym::mail::Message &m : sharing) {
+            if (sameText(emGetf_BodyBeforeReply(m.body())) != text)
+                continue;
+            if (!owner.isEmpty())
+                return QString();
+            owner = m.entryId();
+        }
+        return owner;
     };
     const auto takeFound = [&]() {
         std::optional<QHash<QString, std::pair<qint64, qint64>>> stored;
@@ -402,16 +420,17 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                 const QString key = f.message.contentKey();
                 const QList<KeyedRow> rows = key.isEmpty() ? QList<KeyedRow>() : byKey->values(key);
                 const auto earlier = std::find_if(rows.cbegin(), rows.cend(), [&](const KeyedRow &row) { return row.entryId == key; });
-                if (earlier != rows.cend()) {
+                const QString owner = earlier != rows.cend() ? earlierFormOwner(key, earlier->emailId) : QString();
+                if (earlier != rows.cend() && owner.isEmpty()) {
+                    ShowErr(QStringLiteral("The e-mail %1 was imported from one of several messages of %2 with the same "
+                                           "header, and which one cannot be told: they are left where they are.")
+                                .arg(earlier->emailId)
+                                .arg(folderName));
+                    continue;
+                }
+                if (earlier != rows.cend() && owner == f.entryId) {
                     // Stored by an earlier version under its key alone: the e-mail's id becomes the
-                    // message's own, where the key is this message's alone.
-                    if (sharedKey(key)) {
-                        ShowErr(QStringLiteral("The e-mail %1 was imported from one of several messages of %2 with the "
-                                               "same header, and which one cannot be told: they are left where they are.")
-                                    .arg(earlier->emailId)
-                                    .arg(folderName));
-                        continue;
-                    }
+                    // message's own.
                     const zym::Result<qint64> kept = EmailDB()->execute(
                         QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = ?, EntryID_OOM = ? WHERE EmailID = ?"),
                         {f.entryId, f.entryId, earlier->emailId});
@@ -421,7 +440,7 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                         continue;
                     }
                     stored->insert(f.entryId, {earlier->emailId, earlier->status});
-                } else if (!rows.isEmpty() && !f.message.flagRequest().isEmpty()) {
+                } else if (earlier == rows.cend() && !rows.isEmpty() && !f.message.flagRequest().isEmpty()) {
                     // The flagged copy the filing of an e-mail with this header made, whose new id
                     // the e-mail's row did not get (the run stopped): the filing finds it by its key.
                     continue;

@@ -64,8 +64,13 @@ protected:
                 .body(QStringLiteral("Note %1 from the site.").arg(i + 1));
             ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, start.addSecs(60 * i)));
         }
-        m_messages = countMessages();
+        serve(mode);
+    }
 
+    // Dovecot serving the office's Maildir, and the office's settings for reaching it in that mode.
+    void serve(LogOn mode)
+    {
+        m_messages = countMessages();
         DovecotTestServer::Options options;
         options.user = mode == LogOn::Exchange ? kStore : kAddress;
         options.password = kPassword;
@@ -129,7 +134,7 @@ protected:
         return value ? value.value().toLongLong() : -1;
     }
 
-    void startAgent(QProcess &process)
+    void startAgent(QProcess &process, const QString &command = QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -140,13 +145,13 @@ protected:
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(m_layout.agentFolder);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(m_agent, {QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")});
+        process.start(m_agent, {command});
         ASSERT_TRUE(process.waitForStarted(30000));
     }
-    QString runAgent()
+    QString runAgent(const QString &command = QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"))
     {
         QProcess process;
-        startAgent(process);
+        startAgent(process, command);
         EXPECT_TRUE(process.waitForFinished(300000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         return QString::fromUtf8(process.readAll());
@@ -428,23 +433,9 @@ TEST_F(ImapProcess, MessagesWithOneHeaderAreEachImportedAndFiledToTheirOwnCompan
     }
     exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
     exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
-    m_messages = countMessages();
-    DovecotTestServer::Options options;
-    options.user = kStore;
-    options.password = kPassword;
-    options.mailRoot = m_store;
-    m_server = std::make_unique<DovecotTestServer>(options);
-    QString error;
-    ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
-    const Result<QString> sealed = SecretStore(keyFile()).encrypt(kPassword);
-    ASSERT_TRUE(sealed);
-    exec(m_layout.emailFile(), QStringLiteral("UPDATE zmtMailbox SET MailboxName = ?, OutlookPSTFile = NULL, MailboxPassword = ?"),
-         {kStore, sealed.value()});
-    for (const auto &[name, value] : {std::pair<QString, QString>{QStringLiteral("ExchangeServerYN"), QStringLiteral("-1")},
-                                      {QStringLiteral("ExchangeServerName"), m_server->server()}}) {
-        exec(m_layout.mainFile(), QStringLiteral("DELETE FROM Param WHERE ParamName = ?"), {name});
-        exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES (?, ?)"), {name, value});
-    }
+    serve(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
 
     runAgent();
     const QString email = m_layout.emailFile();
@@ -487,6 +478,74 @@ TEST_F(ImapProcess, MessagesWithOneHeaderAreEachImportedAndFiledToTheirOwnCompan
     const QString before = snapshot();
     runAgent();
     EXPECT_EQ(snapshot(), before);
+}
+
+// An office that upgrades keeps its e-mails: the ids an earlier version stored (the key of the
+// header alone) are taken over by the next import, which imports nothing twice; of two messages
+// with one header of which that version imported one, the one whose text the e-mail holds keeps
+// the e-mail and the other is imported now. The filing then finds and files them.
+TEST_F(ImapProcess, IdsStoredByAnEarlierVersionAreTakenOverWithoutImportingAnythingTwice)
+{
+    buildOffice(QStringLiteral("exchange"));
+    if (HasFatalFailure())
+        return;
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
+    for (const char *body : {"build 1 passed", "build 2 FAILED"}) {
+        demo::MailMessage m;
+        m.from(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"))
+            .to(QStringLiteral("Alex Morgan"), kAddress)
+            .subject(QStringLiteral("Nightly build"))
+            .messageId(QStringLiteral("nightly@builds.example"))
+            .date(when)
+            .body(QString::fromLatin1(body));
+        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
+    }
+    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
+    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    serve(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+    const QString email = m_layout.emailFile();
+    ASSERT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages) << agentLog().toStdString();
+    ASSERT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2")), 0);
+
+    // What the earlier version left: every id the key alone, and one e-mail for the two robot messages.
+    const qint64 kept = count(email, QStringLiteral("SELECT EmailID FROM Email WHERE BodyText LIKE '%build 2 FAILED%'"));
+    exec(email, QStringLiteral("DELETE FROM Email WHERE BodyText LIKE '%build 1 passed%'"));
+    const QString keyOnly = QStringLiteral("CASE WHEN instr(%1, '-') > 0 THEN substr(%1, 1, instr(%1, '-') - 1) ELSE %1 END");
+    exec(email, QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = %1, EntryID_OOM = %1")
+                    .arg(keyOnly.arg(QStringLiteral("OutlookMsgUniqueID"))));
+    exec(email, QStringLiteral("UPDATE zmtMailbox SET LastImportedMsgEntryID_Inbox = %1, LastImportedMsgEntryID_SentItems = %2")
+                    .arg(keyOnly.arg(QStringLiteral("LastImportedMsgEntryID_Inbox")),
+                         keyOnly.arg(QStringLiteral("LastImportedMsgEntryID_SentItems"))));
+    ASSERT_EQ(count(email, QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email WHERE OutlookMsgUniqueID LIKE '%-%'")), 0);
+
+    runAgent();
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages) << agentLog().toStdString();
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")), m_messages);
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE OutlookMsgUniqueID NOT LIKE '%-%'")), 0);
+    EXPECT_EQ(count(email, QStringLiteral("SELECT EmailID FROM Email WHERE BodyText LIKE '%build 2 FAILED%'")), kept);
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%build 1 passed%'")), 1);
+    // Each robot e-mail's id names the message whose text it holds.
+    mail::Session served;
+    ASSERT_TRUE(served.logonExchangeMailbox(kStore, m_server->server(), kPassword));
+    Result<Database> db = Database::open(email);
+    ASSERT_TRUE(db);
+    Result<QList<QVariantMap>> robots = db.value().query(
+        QStringLiteral("SELECT OutlookMsgUniqueID, BodyText FROM Email WHERE EmailSubject = 'Nightly build'"));
+    ASSERT_TRUE(robots);
+    ASSERT_EQ(robots.value().size(), 2);
+    for (const QVariantMap &row : robots.value()) {
+        const Result<mail::Message> message = served.messageFromId(row.value(QStringLiteral("OutlookMsgUniqueID")).toString());
+        ASSERT_TRUE(message) << message.errorText().toStdString();
+        EXPECT_EQ(message.value().body().trimmed(), row.value(QStringLiteral("BodyText")).toString().trimmed());
+    }
+    const qint64 filed = count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2"));
+    EXPECT_GT(filed, 0);
+    EXPECT_EQ(count(m_layout.actionFile(), QStringLiteral("SELECT COUNT(*) FROM Action")), filed);
+    EXPECT_EQ(filedInStore(), count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2 AND InOutID = 1")));
+    EXPECT_EQ(countMessages(), m_messages);
 }
 
 // A store the Maildir layer wrote, filed by the personal-folder log-on, served as it stands with the
