@@ -408,7 +408,6 @@ void zTree_RemoveEmailNode(zym::KeyedTree *tree, qint32 nEmailID)
 
 void zListView1_Reload(zym::FilingForm &form, qint32 nFiledStatusID)
 {
-    emChanges_Save();
     form.listView1().model().clearRows();
     Filer_EmailList_Refresh(form, gnSelInOutID, nFiledStatusID);
     Filer_ListView1_Load_Emails(form, gnSelInOutID, nFiledStatusID);

@@ -51,7 +51,7 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID);
 // Removes the e-mail's node ("Ema" and the id) from the tree; nothing without a tree or a node.
 void zTree_RemoveEmailNode(zym::KeyedTree *tree, qint32 nEmailID);
 
-// Saves the pending allocations (the reload replaces the work list), reloads the work list and
-// fills the list for the screen's direction and that status.
+// Reloads the work list (which saves the pending allocations first) and fills the list for the
+// screen's direction and that status.
 void zListView1_Reload(zym::FilingForm &form, qint32 nFiledStatusID);
 

@@ -13,6 +13,7 @@
 #include "filer/lists/TreeKeys.h"
 #include "filer/records/ui/frmCompany_Edit.h"
 #include "filer/records/ui/frmEmail_Edit.h"
+#include "filer/records/ui/frmJob_Edit.h"
 
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerRecordRoutines.h"
@@ -57,6 +58,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -1370,6 +1372,154 @@ TEST_F(FilingScreenWithTheAgent, FileHandsTheAllocatedEmailsToTheAgentAndRefresh
     control<QAbstractButton>("cmdRefresh")->click();
     EXPECT_TRUE(subjects().isEmpty());
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+} // namespace zym::test
+
+namespace zym::test {
+namespace {
+
+// An allocation made on the screen waits in the work list until it is saved to Email. Every way
+// the list is loaded again from Email first saves it: otherwise the e-mail would be back to Not
+// Allocated in Email and in the list, while the trees still show it in its folder.
+class PendingAllocations : public FilingScreenActions {
+protected:
+    // Every e-mail of the demo's Not Allocated list back there, with nothing waiting.
+    void startOver()
+    {
+        runOnEmails(QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, DiscardYN = 0, PersonalYN = 0 "
+                                   "WHERE FiledStatusID = 1 AND EmailSubject IN (?, ?, ?, ?)"),
+                    {kNotAllocated.at(0), kNotAllocated.at(1), kNotAllocated.at(2), kNotAllocated.at(3)});
+        gnPendingAllocations = 0;
+        emList_Filters_Clear();
+        clickEntry(m_screen->ListView2(), 0);
+        control<QAbstractButton>("cmdRefresh")->click();
+        ASSERT_EQ(sorted(subjects()), sorted(kNotAllocated));
+    }
+    qint32 idOf(const QString &subject) const
+    {
+        return emailValue(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = ?"), {subject}).toInt();
+    }
+    // The e-mail's line selected alone, then sent to Junk from the Quick-File menu: written to the
+    // work list only.
+    void junk(const QString &subject)
+    {
+        clickLine(lineOf(subject));
+        quickFile("mnuoptQuickFile_Junk");
+        ASSERT_FALSE(subjects().contains(subject));
+        ASSERT_GT(gnPendingAllocations, 0);
+        ASSERT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), 3);
+    }
+    void quickFile(const char *entry)
+    {
+        for (QAction *item : MDIForm1::existing()->mnuQuickFile()->actions())
+            if (item->objectName() == QLatin1String(entry))
+                return item->trigger();
+        ADD_FAILURE() << "no entry " << entry;
+    }
+    // The e-mail is Junk and Ready To File in Email, and so in the work list once the Not Allocated
+    // list is shown again, whose lines it is not among.
+    void expectStillJunk(const QString &subject)
+    {
+        EXPECT_EQ(allocation(QStringLiteral("email.Email"), subject), QStringLiteral("status 1, junk")) << "Email";
+        // The shortcuts of the record dialogs leave their filters on.
+        emList_Filters_Clear();
+        clickEntry(m_screen->ListView2(), 0);
+        EXPECT_FALSE(subjects().contains(subject));
+        EXPECT_EQ(allocation(QStringLiteral("yyEmail_List"), subject), QStringLiteral("status 1, junk")) << "work list";
+    }
+    QString allocation(const QString &table, const QString &subject) const
+    {
+        const QVariantMap row = TempDB()
+                                    ->query(QStringLiteral("SELECT FiledStatusID, DiscardYN FROM ") + table +
+                                                QStringLiteral(" WHERE EmailSubject = ?"),
+                                            {subject})
+                                    .valueOr({})
+                                    .value(0);
+        if (row.isEmpty())
+            return QStringLiteral("no row");
+        return QStringLiteral("status %1, %2")
+            .arg(row.value(QStringLiteral("FiledStatusID")).toInt())
+            .arg(row.value(QStringLiteral("DiscardYN")).toInt() != 0 ? QStringLiteral("junk") : QStringLiteral("not junk"));
+    }
+};
+
+TEST_F(PendingAllocations, EveryReloadOfTheListKeepsAnAllocationMadeJustBefore)
+{
+    const QString subject = kNotAllocated.at(2);
+    const auto companyOf = [this](const char *name) {
+        return valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = ?"),
+                       {QString::fromLatin1(name)})
+            .toInt();
+    };
+    struct Case {
+        const char *path;
+        std::function<void()> take;
+    };
+    const Case cases[] = {
+        {"the list search's X", [this] { control<QAbstractButton>("cmdSearch_Cancel")->click(); }},
+        {"View, Email List", [this] { choose("mnuOptEmailList"); }},
+        {"the company dialog's Email List",
+         [&] {
+             gnCurCompanyID = companyOf("Northgate Developments Ltd");
+             frmCompany_Edit dialog;
+             dialog.show();
+             dialog.findChild<QPushButton *>(QStringLiteral("cmdEmailList"))->click();
+         }},
+        {"the job dialog's Email List",
+         [this] {
+             gnCurCompanyID = 0;
+             gnCurJobID = valueIn(m_demo.mainFile(), QStringLiteral("SELECT JobID FROM Job WHERE JobNo = 'J1002'")).toInt();
+             frmJob_Edit dialog;
+             dialog.show();
+             dialog.findChild<QPushButton *>(QStringLiteral("cmdEmailList"))->click();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        startOver();
+        junk(subject);
+        c.take();
+        expectStillJunk(subject);
+    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// The e-mail dialog saves its own e-mail's row and reloads it: an allocation made on the screen
+// while the dialog was open stays on it.
+TEST_F(PendingAllocations, TheEmailDialogsSaveKeepsTheAllocationOfItsOwnRow)
+{
+    const QString subject = kNotAllocated.at(1);
+    startOver();
+    gnCurEmailID = idOf(subject);
+    frmEmail_Edit dialog;
+    dialog.show();
+    junk(subject);
+    dialog.cmdSave_Click();
+    expectStillJunk(subject);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// Unallocating an e-mail from its node in a folder tree reloads the list; the allocation of another
+// e-mail, made before it, stays.
+TEST_F(PendingAllocations, UnallocatingFromATreeNodeKeepsTheOtherAllocations)
+{
+    const QString first = kNotAllocated.at(0);
+    const QString second = kNotAllocated.at(3);
+    startOver();
+    junk(first);
+    junk(second);
+    TreeWidgetTree &favourites = m_screen->favouritesTree();
+    QTreeWidgetItem *node = favourites.item(favourites.indexOfKey(QStringLiteral("Ema%1").arg(idOf(second))));
+    ASSERT_NE(node, nullptr);
+    m_screen->TreeView3()->scrollToItem(node);
+    m_ui.queueConfirm(true);
+    QTest::mouseClick(m_screen->TreeView3()->viewport(), Qt::LeftButton, {},
+                      m_screen->TreeView3()->visualItemRect(node).center());
+    EXPECT_EQ(confirmed(), QStringLiteral("Unallocate this email"));
+    EXPECT_TRUE(subjects().contains(second));
+    expectStillJunk(first);
 }
 
 } // namespace
