@@ -15,7 +15,7 @@ QString selectedEmailsQuestion(SelectedEmailsAction action);
 
 } // namespace zym
 
-// The screen-level actions. With no focused line they do nothing. Otherwise each selected line is
+// The screen-level actions. With no selected line they do nothing. Otherwise each selected line is
 // taken from the last to the first and its e-mail handled; a line leaves the list only when its
 // e-mail was handled, so a line whose step failed (reported) stays. Unallocate, unfile and delete
 // then rebuild the destination tree for gnTreeMode; File-It saves the pending allocations.

@@ -1522,5 +1522,95 @@ TEST_F(PendingAllocations, UnallocatingFromATreeNodeKeepsTheOtherAllocations)
     expectStillJunk(first);
 }
 
+
+// After an allocation the list's focus moves to the next line, which is not selected. A click on a
+// folder acts on the selected e-mails only: with none selected it creates no contact and stamps no
+// e-mail; with one selected it is that one's sender that becomes the folder's contact.
+class ClickOnAFolder : public PendingAllocations {
+protected:
+    void SetUp() override
+    {
+        PendingAllocations::SetUp();
+        if (HasFatalFailure())
+            return;
+        clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Company/Contact")));
+    }
+    void clickNode(const QString &key)
+    {
+        TreeWidgetTree &tree = m_screen->destinationTree();
+        QTreeWidgetItem *node = tree.item(tree.indexOfKey(key));
+        ASSERT_NE(node, nullptr) << key.toStdString();
+        tree.widget()->scrollToItem(node);
+        QTest::mouseClick(tree.widget()->viewport(), Qt::LeftButton, {}, tree.widget()->visualItemRect(node).center());
+    }
+    // The contacts of the CRM and of every e-mail in the work list.
+    QString contacts() const
+    {
+        QStringList lines;
+        lines << valueIn(m_demo.mainFile(), QStringLiteral("SELECT group_concat(Email, ',') FROM "
+                                                           "(SELECT Email FROM CompanyContact ORDER BY CompanyContactID)"))
+                     .toString();
+        const QList<QVariantMap> rows =
+            TempDB()->query(QStringLiteral("SELECT EmailSubject, CompanyContactID FROM yyEmail_List ORDER BY EmailID")).valueOr({});
+        for (const QVariantMap &row : rows)
+            lines << row.value(QStringLiteral("EmailSubject")).toString() + QStringLiteral(": ") +
+                         row.value(QStringLiteral("CompanyContactID")).toString();
+        return lines.join(QLatin1Char('\n'));
+    }
+    QString senderOf(const QString &subject) const
+    {
+        return emailValue(QStringLiteral("SELECT ContactEmailAddress FROM Email WHERE EmailSubject = ?"), {subject}).toString();
+    }
+};
+
+TEST_F(ClickOnAFolder, WithTheFocusOnALineThatIsNotSelectedNothingIsCreatedOrStamped)
+{
+    startOver();
+    junk(kNotAllocated.at(0));
+    ASSERT_TRUE(m_list->selectionModel()->currentIndex().isValid());
+    ASSERT_TRUE(m_list->selectionModel()->selectedRows().isEmpty());
+    const QString before = contacts();
+    const qint32 pending = gnPendingAllocations;
+
+    for (const char *key : {"CoCoCo3@7", "CoCoCo4:3@7"}) {
+        SCOPED_TRACE(key);
+        clickNode(QLatin1String(key));
+        EXPECT_EQ(contacts(), before);
+        EXPECT_EQ(gnPendingAllocations, pending);
+        EXPECT_EQ(gnCurEmailID, 0);
+    }
+    EXPECT_EQ(sorted(subjects()), sorted(kNotAllocated.mid(1)));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ClickOnAFolder, TheSelectedEmailNotTheFocusedLineGetsTheFoldersContact)
+{
+    startOver();
+    const QString selected = kNotAllocated.at(1);
+    const QString focused = kNotAllocated.at(2);
+    ASSERT_NE(senderOf(selected), senderOf(focused));
+    clickLine(lineOf(selected));
+    // Ctrl with an arrow key moves the focus alone.
+    m_list->setFocus();
+    QTest::keyClick(m_list, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(m_list->selectionModel()->currentIndex().row(), lineOf(focused));
+    ASSERT_EQ(m_screen->listView1().selectedKeysFromLast().size(), 1);
+
+    clickNode(QStringLiteral("CoCoCo3@7")); // Kestrel Structural Engineers
+    const qint32 contact = valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyContactID FROM CompanyContact WHERE Email = ?"),
+                                   {senderOf(selected)})
+                               .toInt();
+    EXPECT_NE(contact, 0);
+    EXPECT_EQ(valueIn(m_demo.mainFile(), QStringLiteral("SELECT COUNT(*) FROM CompanyContact WHERE Email = ?"), {senderOf(focused)})
+                  .toInt(),
+              0);
+    const QString listed = QStringLiteral("SELECT CompanyContactID FROM yyEmail_List WHERE EmailSubject = ?");
+    EXPECT_EQ(TempDB()->queryValue(listed, {selected}).value().toInt(), contact);
+    EXPECT_TRUE(TempDB()->queryValue(listed, {focused}).value().isNull());
+    EXPECT_FALSE(subjects().contains(selected));
+    EXPECT_TRUE(subjects().contains(focused));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
 } // namespace
 } // namespace zym::test
