@@ -1612,5 +1612,67 @@ TEST_F(ClickOnAFolder, TheSelectedEmailNotTheFocusedLineGetsTheFoldersContact)
     EXPECT_TRUE(subjects().contains(focused));
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
+
+// The company dialog opened by a "New" node of the destination tree, really shown: its group box
+// set to the group asked for, then saved.
+class CompanyDialogChoosingAGroup : public RecordDialogs {
+public:
+    explicit CompanyDialogChoosingAGroup(qint32 group) : m_group(group) {}
+    void show(RecordDialog dialog, bool /*modal*/) override
+    {
+        if (dialog != RecordDialog::Company)
+            return;
+        frmCompany_Edit company;
+        company.show();
+        auto *groups = company.findChild<QComboBox *>(QStringLiteral("cboGroupID_Primary"));
+        groups->setCurrentIndex(groups->findData(m_group));
+        chosen = groups->currentIndex() >= 0;
+        company.findChild<QLineEdit *>(QStringLiteral("txtCompanyName"))->setText(QStringLiteral("Harbour View Estates"));
+        company.cmdSave_Click();
+    }
+    bool chosen = false;
+
+private:
+    qint32 m_group;
+};
+
+TEST_F(ClickOnAFolder, ANewCompanyFromASuppliersNewNodeKeepsTheGroupChosenInItsDialog)
+{
+    const QString main = m_demo.mainFile();
+    const auto groupNamed = [this, &main](const char *name) {
+        return valueIn(main, QStringLiteral("SELECT GroupID FROM zmtGroup WHERE GroupName = ?"), {QString::fromLatin1(name)}).toInt();
+    };
+    const qint32 client = groupNamed("Client");
+    ASSERT_NE(client, 0);
+    ASSERT_NE(client, groupNamed("Supplier"));
+    clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Supplier")));
+    clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Client/Job")));
+
+    CompanyDialogChoosingAGroup dialogs(client);
+    RecordDialogs *before = RecordDialogs::setCurrent(&dialogs);
+    const QString subject = kNotAllocated.at(3);
+    clickLine(lineOf(subject));
+    clickNode(QStringLiteral("NewSupplier"));
+    RecordDialogs::setCurrent(before);
+    ASSERT_TRUE(dialogs.chosen);
+
+    const qint32 company =
+        valueIn(main, QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = 'Harbour View Estates'")).toInt();
+    ASSERT_NE(company, 0);
+    EXPECT_EQ(valueIn(main, QStringLiteral("SELECT GroupID_Primary FROM Company WHERE CompanyID = ?"), {company}).toInt(), client);
+    EXPECT_EQ(valueIn(main, QStringLiteral("SELECT group_concat(GroupID) FROM CompanyGroup WHERE CompanyID = ?"), {company})
+                  .toString(),
+              QString::number(client));
+    // Its node stands where its group's companies stand, and the e-mail went to it.
+    TreeWidgetTree &tree = m_screen->destinationTree();
+    const int node = tree.indexOfKey(QStringLiteral("Com%1@1").arg(company));
+    ASSERT_NE(node, 0) << dumpTree(tree).toStdString();
+    EXPECT_EQ(tree.nodeKey(tree.parentIndex(node)), QStringLiteral("By Client/Job"));
+    EXPECT_EQ(tree.indexOfKey(QStringLiteral("Com%1@3").arg(company)), 0);
+    EXPECT_FALSE(subjects().contains(subject));
+    EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT CompanyID FROM yyEmail_List WHERE EmailSubject = ?"), {subject}).value().toInt(),
+              company);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
 } // namespace
 } // namespace zym::test
