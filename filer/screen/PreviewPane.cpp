@@ -36,10 +36,12 @@ void frmFiler::zSetPreviewPane(qint32 vKey)
 void frmFiler::zLoadMessage()
 {
     ShowMessage(true, QStringLiteral("Loading Message - Please Wait..."));
-    const QString key = m_list.selectedKey();
-    if (key.isEmpty()) {
-        ShowErr(QStringLiteral("No Item selected in Source List!"));
-    } else {
+    zym::runTrapped(QStringLiteral("Fn: zLoadMessage() "), [this] {
+        const QString key = m_list.selectedKey();
+        if (key.isEmpty()) {
+            ShowErr(QStringLiteral("No Item selected in Source List!"));
+            return;
+        }
         const QString path = zym::emailMessageFile(Getx_KeyID(key, QStringLiteral("Ema")));
         if (!File_Exists(path))
             ShowErr(path + QStringLiteral(" does not Exist or is already open!"));
@@ -47,6 +49,6 @@ void frmFiler::zLoadMessage()
             ShowErr(path + QStringLiteral(" lies outside the holding area and the document folders; it is not opened."));
         else
             File_OpenDocument(path);
-    }
+    });
     ShowMessage(false);
 }

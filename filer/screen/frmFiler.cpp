@@ -382,8 +382,7 @@ void frmFiler::buildControls()
     // Allocating and filing: clicks and drops on the folder trees, the actions on the selected
     // e-mails, and the Quick-File pop-up over the list. A double click on a tree acts through its
     // first click alone.
-    connect(m_treeView2, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *node) { zTreeview2_Click(*this, m_destinationTree->indexOfItem(node)); });
+    connect(m_treeView2, &QTreeWidget::itemClicked, this, &frmFiler::TreeView2_NodeClick);
     connect(m_treeView3, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *node) { zTreeview3_Click(*this, m_favouritesTree->indexOfItem(node)); });
     m_listView1->setDragEnabled(true);
@@ -397,12 +396,20 @@ void frmFiler::buildControls()
     m_listView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_listView1, &QWidget::customContextMenuRequested, this, [this] { zPopUp_QuickFile(); });
     const std::pair<QPushButton *, zym::SelectedEmailsAction> actionButtons[] = {
-        {unAllocate, zym::SelectedEmailsAction::UnAllocate},
         {unFile, zym::SelectedEmailsAction::UnFile},
         {deleteButton, zym::SelectedEmailsAction::Delete}};
     for (const auto &[actionButton, action] : actionButtons)
         connect(actionButton, &QPushButton::clicked, this, [this, action] { Filer_SelectedEmails_Ask(*this, action); });
+    connect(unAllocate, &QPushButton::clicked, this, [this] { cmdUnAllocate_Click(*this); });
 }
+
+void frmFiler::TreeView2_NodeClick(QTreeWidgetItem *node)
+{
+    zym::runTrapped(QStringLiteral("TreeView2_NodeClick(): "),
+                    [this, node] { zTreeview2_Click(*this, m_destinationTree->indexOfItem(node)); });
+}
+
+void frmFiler::zJobListGrouping_AfterUpdate() {}
 
 void frmFiler::emailsDropped(bool favourites, QTreeWidgetItem *node, const QList<qint32> &emailIds)
 {

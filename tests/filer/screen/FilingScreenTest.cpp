@@ -61,6 +61,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 namespace zym::test {
 namespace {
@@ -1040,6 +1041,22 @@ TEST_F(FilingScreenActions, LoadOpensTheSavedMessageOnlyFromItsOwnFolders)
     m_list->selectionModel()->clear();
     control<QAbstractButton>("cmdLoadMessage")->click();
     EXPECT_EQ(errors(), QStringList{QStringLiteral("No Item selected in Source List!")});
+}
+
+// An error raised while the message is opened is reported as Load's own, and the status line
+// still closes.
+TEST_F(FilingScreenActions, AnErrorWhileTheMessageOpensIsReportedAsLoadsOwn)
+{
+    struct BrokenOpener : DesktopOpener {
+        Status open(const QString &) override { throw std::runtime_error("no program opens it"); }
+    } broken;
+    DesktopOpener::setCurrent(&broken);
+    clickEntry(m_screen->ListView2(), 2);
+    clickLine(0);
+    control<QAbstractButton>("cmdLoadMessage")->click();
+    DesktopOpener::setCurrent(&m_opener);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("Fn: zLoadMessage() no program opens it")});
+    EXPECT_FALSE(m_ui.statusVisible());
 }
 
 TEST_F(FilingScreenActions, TheListSearchAppliesOnEnterAndItsCancelClearsTheTextAndTheFilters)
