@@ -43,7 +43,7 @@ const QString kEmailFileId = QStringLiteral("EmailFileID");
 constexpr int kPlanUnreadable = 1; // the file is not a plan at all
 constexpr int kPlanRefused = 2;    // a plan that names moves filing never makes
 
-QString planFolder() { return withSlash(emGetf_DocPathHoldingArea()) + QStringLiteral("Filing/"); }
+QString planFolder() { return filingPlanFolder(); }
 
 const QString kNextPlanSuffix = QStringLiteral(".new");
 
