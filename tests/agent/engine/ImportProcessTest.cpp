@@ -511,5 +511,37 @@ TEST_F(ImportProcess, AnInterruptedFilingThenUnallocatedLeavesNoMessageFileBehin
     EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// What a killed filing run leaves in the plans' folder (the plan of an e-mail whose filing was
+// saved, a half-written replacement, a spare plan file) is cleared by the next run of the mailbox,
+// even one that only looks for new mail.
+TEST_F(ImportProcess, EveryRunClearsThePlansAKilledRunLeft)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    const qint64 filed = count(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 2 AND EmailDocFileName <> ''"));
+    ASSERT_GT(filed, 0);
+    const QVariantMap row = emailRow(filed);
+    const QString name = row.value(QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QDir().mkpath(planFolder()));
+    const QString folder = QDir(m_tmp.path()).relativeFilePath(planFolder());
+    m_tmp.write(folder + QStringLiteral("/%1.plan").arg(filed),
+                QStringLiteral("{\"EmailID\": %1, \"Moves\": [{\"Source\": \"%2\", \"Destination\": \"%3\", \"EmailFileID\": 0}]}")
+                    .arg(filed)
+                    .arg(m_layout.serverFolder + QStringLiteral("/Doc_HoldingArea/") + name,
+                         row.value(QStringLiteral("EmailDocPath")).toString() + name)
+                    .toUtf8());
+    m_tmp.write(folder + QStringLiteral("/%1.plan.new").arg(filed), "{\"EmailID\": ");
+    m_tmp.write(folder + QStringLiteral("/7.spare"), "{}");
+
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+    EXPECT_EQ(exit, 0) << output.toStdString();
+    EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    expectRowsNameFiles();
+}
+
 } // namespace
 } // namespace zym::test
