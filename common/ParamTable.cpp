@@ -137,6 +137,8 @@ void Param_WriteHeld()
     writeTogether(writes);
 }
 
+void Param_DropHeld() { heldWrites().clear(); }
+
 QVariant Get_Param(const QString &name, int /*flag1*/, int /*flag2*/)
 {
     if (held(name))

@@ -41,3 +41,6 @@ bool Set_Param_2(const QString &name, const QVariant &value);
 // committed, each value is stored on its own as Set_Param does.
 void Set_Param_Held(const QString &name, const QVariant &value);
 void Param_WriteHeld();
+// Forgets what is still held, unwritten: for a value whose loss costs nothing, which a step holds
+// so that it goes with a write the run makes anyway and never costs a commit of its own.
+void Param_DropHeld();
