@@ -25,7 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zym::test {
 namespace {
@@ -35,6 +43,138 @@ const QString kStore = QStringLiteral("alex.morgan");
 const QString kAddress = QStringLiteral("alex.morgan@harbourvale.example");
 
 enum class LogOn { Exchange, Hosted };
+
+// A proxy between the agent and Dovecot that relays everything, but ends the connection once, in
+// place of the server's answer to the first command line holding the given text: the server has
+// done the command, the agent never hears so. Later connections are relayed whole.
+class DroppingProxy {
+public:
+    DroppingProxy(int serverPort, QByteArray command) : m_serverPort(serverPort), m_command(std::move(command))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int yes = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::bind(m_listener, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~DroppingProxy()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    bool dropped() const { return m_dropped; }
+
+private:
+    // Whole lines, and the literals they announce, taken off the front of a buffer.
+    struct Stream {
+        QByteArray pending;
+        qint64 literal = 0;
+        // The next piece to relay: a line (with its CR LF) or literal bytes; empty while incomplete.
+        QByteArray next(bool &isLine)
+        {
+            if (literal > 0) {
+                const QByteArray piece = pending.left(literal);
+                pending.remove(0, piece.size());
+                literal -= piece.size();
+                isLine = false;
+                return piece;
+            }
+            const qsizetype end = pending.indexOf("\r\n");
+            if (end < 0)
+                return {};
+            const QByteArray line = pending.left(end + 2);
+            pending.remove(0, line.size());
+            static const QRegularExpression announced(QStringLiteral("\\{([0-9]+)\\+?\\}\\r\\n$"));
+            const QRegularExpressionMatch match = announced.match(QString::fromLatin1(line));
+            literal = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+            isLine = true;
+            return line;
+        }
+    };
+
+    void run()
+    {
+        while (!m_stop) {
+            pollfd listening{m_listener, POLLIN, 0};
+            if (::poll(&listening, 1, 50) <= 0)
+                continue;
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(m_serverPort));
+            if (::connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+                relay(client, server);
+            ::close(server);
+            ::close(client);
+        }
+    }
+
+    static bool sendAll(int fd, const QByteArray &bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+    void relay(int client, int server)
+    {
+        Stream fromClient;
+        Stream fromServer;
+        QByteArray armedTag;
+        char buffer[65536];
+        while (!m_stop) {
+            pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(fds, 2, 50) <= 0)
+                continue;
+            for (int side = 0; side < 2; ++side) {
+                if (!(fds[side].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::recv(fds[side].fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    return;
+                Stream &stream = side == 0 ? fromClient : fromServer;
+                stream.pending.append(buffer, n);
+                bool isLine = false;
+                for (QByteArray piece = stream.next(isLine); !piece.isEmpty(); piece = stream.next(isLine)) {
+                    if (side == 0 && isLine && !m_dropped && armedTag.isEmpty() && piece.contains(m_command))
+                        armedTag = piece.left(piece.indexOf(' ') + 1);
+                    // The server's answer to the armed command: it is done, and the line goes nowhere.
+                    if (side == 1 && isLine && !armedTag.isEmpty() && piece.startsWith(armedTag)) {
+                        m_dropped = true;
+                        return;
+                    }
+                    if (!sendAll(side == 0 ? server : client, piece))
+                        return;
+                }
+            }
+        }
+    }
+
+    int m_serverPort;
+    QByteArray m_command;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_dropped{false};
+    std::thread m_thread;
+};
 
 class ImapProcess : public ::testing::Test {
 protected:
@@ -46,9 +186,9 @@ protected:
 
     // The demo office, filing mail in the mail store into a folder per group and company below the
     // Inbox, with its mailbox reached through the given log-on mode and a Dovecot serving its Maildir.
-    void makeOffice(LogOn mode, int extraMessages = 0)
+    void makeOffice(LogOn mode, int extraMessages = 0, const QString &suffix = QString())
     {
-        buildOffice(mode == LogOn::Exchange ? QStringLiteral("exchange") : QStringLiteral("hosted"));
+        buildOffice((mode == LogOn::Exchange ? QStringLiteral("exchange") : QStringLiteral("hosted")) + suffix);
         if (HasFatalFailure())
             return;
         exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
@@ -649,6 +789,50 @@ TEST_F(ImapProcess, TheSameMailGivesTheSameRowsThroughEitherStore)
     ASSERT_EQ(rows[1].size(), rows[0].size());
     for (qsizetype k = 0; k < rows[0].size(); ++k)
         EXPECT_EQ(rows[1].at(k).toStdString(), rows[0].at(k).toStdString());
+}
+
+// Flagging a filed message on the server puts its new text beside the old one (APPEND), marks the
+// old one deleted (STORE) and expunges it. A connection lost at either step leaves the message
+// where it is, said in the run's errors; the next run finishes the step and keeps one copy, filed,
+// in the company's folder, and no message goes.
+TEST_F(ImapProcess, AConnectionLostWhileFlaggingLeavesOneFiledCopyAfterTheNextRun)
+{
+    for (const char *command : {" APPEND ", "+FLAGS.SILENT (\\Deleted)"}) {
+        SCOPED_TRACE(command);
+        m_server.reset();
+        makeOffice(LogOn::Exchange, 0, QString::fromLatin1(command).contains(QLatin1String("APPEND")) ? QStringLiteral("-append")
+                                                                                                      : QStringLiteral("-store"));
+        if (HasFatalFailure())
+            return;
+        {
+            DroppingProxy proxy(m_server->port(), command);
+            exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
+                 {proxy.server()});
+            const QString first = runAgent();
+            ASSERT_TRUE(proxy.dropped()) << first.toStdString();
+            EXPECT_TRUE(agentLog().contains(QStringLiteral("could not be flagged FILED"))) << agentLog().toStdString();
+            EXPECT_EQ(countMessages(), m_messages + 1) << "the old text and the new one, until the next run";
+        }
+        exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
+             {m_server->server()});
+        runAgent();
+        expectEverythingOnce(true);
+        // Every filed message is the flagged text, and none is left marked deleted.
+        QDirIterator it(m_store, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.contains(QStringLiteral("/cur/")) && !path.contains(QStringLiteral("/new/")))
+                continue;
+            EXPECT_FALSE(path.section(QLatin1Char(','), -1).contains(QLatin1Char('T'))) << path.toStdString();
+            if (path.contains(QStringLiteral("/Inbox/Client/"))) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(file.readAll().contains("X-Message-Flag: FILED")) << path.toStdString();
+            }
+        }
+        if (HasFailure())
+            ADD_FAILURE() << agentLog().toStdString();
+    }
 }
 
 // A store the Maildir layer wrote, filed by the personal-folder log-on, served as it stands with the
