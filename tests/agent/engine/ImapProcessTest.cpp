@@ -533,92 +533,99 @@ TEST_F(ImapProcess, AServerStoppedDuringTheFilingLeavesEveryEmailFiledOnceAfterT
 // message goes that was not filed. A further run changes nothing.
 TEST_F(ImapProcess, MessagesWithOneHeaderAreEachImportedAndFiledToTheirOwnCompany)
 {
-    buildOffice(QStringLiteral("exchange"));
-    if (HasFatalFailure())
-        return;
-    const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
-    const auto same = [&](const QString &fromName, const QString &from, const QString &toName, const QString &to,
-                          const QString &subject, const QString &id) {
-        demo::MailMessage m;
-        m.from(fromName, from).to(toName, to).subject(subject).messageId(id).date(when);
-        return m;
-    };
-    struct Delivery {
-        const char *folder;
-        const char *body;
-    };
-    demo::MailMessage robot = same(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"), QStringLiteral("Alex Morgan"),
-                                   kAddress, QStringLiteral("Nightly build"), QStringLiteral("nightly@builds.example"));
-    demo::MailMessage home = same(QStringLiteral("Alex Morgan"), QStringLiteral("alex@home.example"), QStringLiteral("Pat Lee"),
-                                  QStringLiteral("pat@lee.example"), QStringLiteral("Survey notes"), QStringLiteral("notes@home.example"));
-    const std::pair<demo::MailMessage *, Delivery> deliveries[] = {
-        {&robot, {"Inbox", "build 1 passed"}},
-        {&robot, {"Inbox", "build 2 FAILED"}},
-        {&home, {"Inbox", "notes as received"}},
-        {&home, {"Sent Items", "notes as sent"}},
-        {&robot, {"Inbox", "build 3 twice"}},
-        {&robot, {"Inbox", "build 3 twice"}},
-    };
-    for (const auto &[message, d] : deliveries) {
-        demo::MailMessage m = *message;
-        m.body(QString::fromLatin1(d.body));
-        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QLatin1Char('/') + QLatin1String(d.folder), m.toBytes(), true, when));
-    }
-    // The two halves of each pair share their header block.
-    {
-        demo::MailMessage a = robot;
-        demo::MailMessage b = robot;
-        const QByteArray first = a.body(QStringLiteral("build 1 passed")).toBytes();
-        const QByteArray second = b.body(QStringLiteral("build 2 FAILED")).toBytes();
-        ASSERT_EQ(first.left(first.indexOf("\r\n\r\n")), second.left(second.indexOf("\r\n\r\n")));
-    }
-    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
-    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
-    serve(LogOn::Exchange);
-    if (HasFatalFailure())
-        return;
-
-    runAgent();
-    const QString email = m_layout.emailFile();
-    for (const char *body : {"build 1 passed", "build 2 FAILED", "notes as received", "notes as sent"}) {
-        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%%1%'").arg(QLatin1String(body))), 1)
-            << body << agentLog().toStdString();
-    }
-    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%build 3 twice%'")), 2);
-    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")),
-              count(email, QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")));
-    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(DISTINCT EmailDocFileName) FROM Email WHERE EmailSubject IN "
-                                          "('Nightly build', 'Survey notes')")),
-              6);
-    EXPECT_EQ(countMessages(), m_messages);
-
-    const QString north = QStringLiteral("Northgate Developments");
-    const QString bright = QStringLiteral("Brightwater Housing");
-    for (const auto &[text, company] : {std::pair<QString, QString>{QStringLiteral("build 1 passed"), north},
-                                        {QStringLiteral("build 2 FAILED"), bright},
-                                        {QStringLiteral("notes as received"), north},
-                                        {QStringLiteral("notes as sent"), bright},
-                                        {QStringLiteral("build 3 twice"), north},
-                                        {QStringLiteral("build 3 twice"), bright}}) {
-        allocate(text, company);
+    // Through the mail server, and from the Maildir store (whose ids are its file names) alike.
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "through the mail server" : "from the Maildir store");
+        m_server.reset();
+        buildOffice(served ? QStringLiteral("exchange") : QStringLiteral("maildir"));
         if (HasFatalFailure())
             return;
-    }
-    runAgent();
-    EXPECT_EQ(foldersHolding("build 1 passed"), QStringList{QStringLiteral("Inbox/Client/") + north}) << agentLog().toStdString();
-    EXPECT_EQ(foldersHolding("build 2 FAILED"), QStringList{QStringLiteral("Inbox/Client/") + bright});
-    EXPECT_EQ(foldersHolding("notes as received"), QStringList{QStringLiteral("Inbox/Client/") + north});
-    EXPECT_EQ(foldersHolding("notes as sent"), QStringList{QStringLiteral("Sent Items/Client/") + bright});
-    EXPECT_EQ(foldersHolding("build 3 twice"),
-              (QStringList{QStringLiteral("Inbox/Client/") + bright, QStringLiteral("Inbox/Client/") + north}));
-    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2 AND EmailSubject IN "
-                                          "('Nightly build', 'Survey notes')")),
-              6);
-    EXPECT_EQ(countMessages(), m_messages) << "no message went that was not filed";
+        const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
+        const auto same = [&](const QString &fromName, const QString &from, const QString &toName, const QString &to,
+                              const QString &subject, const QString &id) {
+            demo::MailMessage m;
+            m.from(fromName, from).to(toName, to).subject(subject).messageId(id).date(when);
+            return m;
+        };
+        struct Delivery {
+            const char *folder;
+            const char *body;
+        };
+        demo::MailMessage robot = same(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"), QStringLiteral("Alex Morgan"),
+                                       kAddress, QStringLiteral("Nightly build"), QStringLiteral("nightly@builds.example"));
+        demo::MailMessage home = same(QStringLiteral("Alex Morgan"), QStringLiteral("alex@home.example"), QStringLiteral("Pat Lee"),
+                                      QStringLiteral("pat@lee.example"), QStringLiteral("Survey notes"), QStringLiteral("notes@home.example"));
+        const std::pair<demo::MailMessage *, Delivery> deliveries[] = {
+            {&robot, {"Inbox", "build 1 passed"}},
+            {&robot, {"Inbox", "build 2 FAILED"}},
+            {&home, {"Inbox", "notes as received"}},
+            {&home, {"Sent Items", "notes as sent"}},
+            {&robot, {"Inbox", "build 3 twice"}},
+            {&robot, {"Inbox", "build 3 twice"}},
+        };
+        for (const auto &[message, d] : deliveries) {
+            demo::MailMessage m = *message;
+            m.body(QString::fromLatin1(d.body));
+            ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QLatin1Char('/') + QLatin1String(d.folder), m.toBytes(), true, when));
+        }
+        // The two halves of each pair share their header block.
+        {
+            demo::MailMessage a = robot;
+            demo::MailMessage b = robot;
+            const QByteArray first = a.body(QStringLiteral("build 1 passed")).toBytes();
+            const QByteArray second = b.body(QStringLiteral("build 2 FAILED")).toBytes();
+            ASSERT_EQ(first.left(first.indexOf("\r\n\r\n")), second.left(second.indexOf("\r\n\r\n")));
+        }
+        exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
+        exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+        m_messages = countMessages();
+        if (served)
+            serve(LogOn::Exchange);
+        if (HasFatalFailure())
+            return;
 
-    const QString before = snapshot();
-    runAgent();
-    EXPECT_EQ(snapshot(), before);
+        runAgent();
+        const QString email = m_layout.emailFile();
+        for (const char *body : {"build 1 passed", "build 2 FAILED", "notes as received", "notes as sent"}) {
+            EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%%1%'").arg(QLatin1String(body))), 1)
+                << body << agentLog().toStdString();
+        }
+        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%build 3 twice%'")), 2);
+        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")),
+                  count(email, QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")));
+        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(DISTINCT EmailDocFileName) FROM Email WHERE EmailSubject IN "
+                                              "('Nightly build', 'Survey notes')")),
+                  6);
+        EXPECT_EQ(countMessages(), m_messages);
+
+        const QString north = QStringLiteral("Northgate Developments");
+        const QString bright = QStringLiteral("Brightwater Housing");
+        for (const auto &[text, company] : {std::pair<QString, QString>{QStringLiteral("build 1 passed"), north},
+                                            {QStringLiteral("build 2 FAILED"), bright},
+                                            {QStringLiteral("notes as received"), north},
+                                            {QStringLiteral("notes as sent"), bright},
+                                            {QStringLiteral("build 3 twice"), north},
+                                            {QStringLiteral("build 3 twice"), bright}}) {
+            allocate(text, company);
+            if (HasFatalFailure())
+                return;
+        }
+        runAgent();
+        EXPECT_EQ(foldersHolding("build 1 passed"), QStringList{QStringLiteral("Inbox/Client/") + north}) << agentLog().toStdString();
+        EXPECT_EQ(foldersHolding("build 2 FAILED"), QStringList{QStringLiteral("Inbox/Client/") + bright});
+        EXPECT_EQ(foldersHolding("notes as received"), QStringList{QStringLiteral("Inbox/Client/") + north});
+        EXPECT_EQ(foldersHolding("notes as sent"), QStringList{QStringLiteral("Sent Items/Client/") + bright});
+        EXPECT_EQ(foldersHolding("build 3 twice"),
+                  (QStringList{QStringLiteral("Inbox/Client/") + bright, QStringLiteral("Inbox/Client/") + north}));
+        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2 AND EmailSubject IN "
+                                              "('Nightly build', 'Survey notes')")),
+                  6);
+        EXPECT_EQ(countMessages(), m_messages) << "no message went that was not filed";
+
+        const QString before = snapshot();
+        runAgent();
+        EXPECT_EQ(snapshot(), before);
+    }
 }
 
 // An office that upgrades keeps its e-mails: the ids an earlier version stored (the key of the
