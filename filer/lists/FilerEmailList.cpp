@@ -196,6 +196,8 @@ qint64 Filer_EmailList_Load(zym::ListForm &form, qint32 nFiledStatusID, qint32 n
 qint64 Filer_ListView1_Load_Emails(zym::ListForm &form, qint32 nInOutID, qint32 nFiledStatusID)
 {
     using namespace zym;
+    // Whatever the list showed before, it shows e-mails from here on, and its clicks act on them.
+    gnListMode = 1;
     qint64 added = 0;
     if (gsSortField.isEmpty())
         gsSortField = Filer_ListView1_SortField(1, 1);

@@ -76,7 +76,8 @@ qint64 Filer_EmailList_Load(zym::ListForm &form, qint32 nFiledStatusID, qint32 n
 
 // Adds the work list's e-mails of the status and direction (0 both) to the screen's list, after
 // the user's consent when there are more than 3,000 (declining puts the age box back to the
-// FilterAgeDays setting and adds none). The columns are replaced only when there are lines; the
+// FilterAgeDays setting and adds none). The list then shows e-mails: gnListMode is 1, also when it
+// showed a record list before. The columns are replaced only when there are lines; the
 // first line is selected, and lblRecordCount shows the lines added, which are returned. An error
 // is reported and keeps the lines added until then.
 qint64 Filer_ListView1_Load_Emails(zym::ListForm &form, qint32 nInOutID, qint32 nFiledStatusID);

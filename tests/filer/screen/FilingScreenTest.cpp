@@ -1674,5 +1674,31 @@ TEST_F(ClickOnAFolder, ANewCompanyFromASuppliersNewNodeKeepsTheGroupChosenInItsD
               company);
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
+
+// An e-mail unallocated from its folder node while the list shows a record list comes back in the
+// list of e-mails, which the list then is: a click on a line previews the e-mail and opens no record.
+TEST_F(PendingAllocations, UnallocatingFromATreeNodeOverARecordListShowsAndActsOnEmails)
+{
+    const QString subject = kNotAllocated.at(0);
+    startOver();
+    junk(subject);
+    choose("mnuOptCompanyList");
+    ASSERT_EQ(gnListMode, 4);
+
+    TreeWidgetTree &favourites = m_screen->favouritesTree();
+    QTreeWidgetItem *node = favourites.item(favourites.indexOfKey(QStringLiteral("Ema%1").arg(idOf(subject))));
+    ASSERT_NE(node, nullptr);
+    m_ui.queueConfirm(true);
+    QTest::mouseClick(m_screen->TreeView3()->viewport(), Qt::LeftButton, {},
+                      m_screen->TreeView3()->visualItemRect(node).center());
+    EXPECT_EQ(gnListMode, 1);
+    ASSERT_TRUE(subjects().contains(subject));
+
+    m_dialogs.shown.clear();
+    clickLine(lineOf(subject));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_EQ(text("lblContactEmail"), column(2).at(lineOf(subject)));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
 } // namespace
 } // namespace zym::test
