@@ -29,6 +29,10 @@ void zFileSelected(zym::FilingForm &form);
 // Quick-File menu.
 void Filer_SelectedEmails_Ask(zym::FilingForm &form, zym::SelectedEmailsAction action);
 
+// The screen's "Unallocate" button: Filer_SelectedEmails_Ask for UnAllocate; an error raised on
+// the way is reported as "Fn: cmdUnAllocate_Click () " and its text.
+void cmdUnAllocate_Click(zym::FilingForm &form);
+
 // One e-mail back to Not Allocated (FiledStatusID 3, ReadyToFileYN off) in Email and in the work
 // list together, its allocation kept; with a tree, its node there goes. An e-mail that is filed
 // is refused (unfile it first); one that is in neither table is passed over. True when done.
@@ -50,6 +54,8 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID);
 
 // Removes the e-mail's node ("Ema" and the id) from the tree; nothing without a tree or a node.
 void zTree_RemoveEmailNode(zym::KeyedTree *tree, qint32 nEmailID);
+// Removes the node of that key unless it is a root (or there is none); a key names one node.
+void zTree_RemoveNodeByKey(zym::KeyedTree &tree, const QString &key);
 
 // Reloads the work list (which saves the pending allocations first) and fills the list for the
 // screen's direction and that status.

@@ -45,6 +45,8 @@
 #include <QMimeData>
 #include <QThread>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -54,13 +56,16 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 namespace zym::test {
 namespace {
@@ -107,11 +112,11 @@ protected:
     void runAgent()
     {
         const QString program = m_demo.agentFolder + QStringLiteral("ZymAgent");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_AGENT), program));
+        ASSERT_TRUE(QFile::exists(program) || QFile::copy(QStringLiteral(ZYM_TEST_AGENT), program));
         // A workstation that has run the agent before has its work database, so the run does not
         // wait for a fresh copy of the template to settle.
         const QString work = defaultFileName(DatabaseKind::Work);
-        ASSERT_TRUE(QFile::copy(m_demo.serverFolder + work, m_demo.agentFolder + work));
+        ASSERT_TRUE(QFile::exists(m_demo.agentFolder + work) || QFile::copy(m_demo.serverFolder + work, m_demo.agentFolder + work));
         QProcess agent;
         agent.setProcessEnvironment(unattendedEnvironment(m_tmp.path() + QStringLiteral("/config")));
         agent.setWorkingDirectory(m_demo.agentFolder);
@@ -1042,6 +1047,22 @@ TEST_F(FilingScreenActions, LoadOpensTheSavedMessageOnlyFromItsOwnFolders)
     EXPECT_EQ(errors(), QStringList{QStringLiteral("No Item selected in Source List!")});
 }
 
+// An error raised while the message is opened is reported as Load's own, and the status line
+// still closes.
+TEST_F(FilingScreenActions, AnErrorWhileTheMessageOpensIsReportedAsLoadsOwn)
+{
+    struct BrokenOpener : DesktopOpener {
+        Status open(const QString &) override { throw std::runtime_error("no program opens it"); }
+    } broken;
+    DesktopOpener::setCurrent(&broken);
+    clickEntry(m_screen->ListView2(), 2);
+    clickLine(0);
+    control<QAbstractButton>("cmdLoadMessage")->click();
+    DesktopOpener::setCurrent(&m_opener);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("Fn: zLoadMessage() no program opens it")});
+    EXPECT_FALSE(m_ui.statusVisible());
+}
+
 TEST_F(FilingScreenActions, TheListSearchAppliesOnEnterAndItsCancelClearsTheTextAndTheFilters)
 {
     QLineEdit *search = control<QLineEdit>("txtSearchText");
@@ -1371,6 +1392,62 @@ TEST_F(FilingScreenWithTheAgent, FileHandsTheAllocatedEmailsToTheAgentAndRefresh
     ASSERT_TRUE(awaitEmails(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1"), 0));
     control<QAbstractButton>("cmdRefresh")->click();
     EXPECT_TRUE(subjects().isEmpty());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// A message whose sender's name and subject are markup, imported by the agent and shown by the
+// screen: every place that shows them shows the text as it stands and loads nothing it names.
+TEST_F(FilingScreenActions, AHostileSendersNameAndSubjectAreShownAsTheyStandAndLoadNothing)
+{
+    // A picture far taller than a few lines of text: a label or tool tip that read the markup
+    // would grow to its height.
+    constexpr int kPictureHeight = 900;
+    const QString picture = m_tmp.path() + QStringLiteral("/tall.png");
+    QImage tall(20, kPictureHeight, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    ASSERT_TRUE(tall.save(picture));
+    const QString name = QStringLiteral("<img src=/dev/zero>");
+    const QString subject = QStringLiteral("Invoice <img src=\"%1\"> <b>due</b>").arg(picture);
+    demo::MailMessage message;
+    message.from(name, QStringLiteral("mallory@example.net"))
+        .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
+        .subject(subject)
+        .date(QDateTime::currentDateTime().addSecs(-60))
+        .body(QStringLiteral("<img src=/dev/zero>"));
+    ASSERT_TRUE(demo::OfficeBuilder(m_tmp.path() + QStringLiteral("/demo"))
+                    .deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
+    runAgent();
+    control<QAbstractButton>("cmdRefresh")->click();
+    const int row = lineOf(subject);
+    ASSERT_GE(row, 0);
+    clickLine(row);
+
+    for (const char *heading : {"lblContactEmail", "lblEmailDate"}) {
+        auto *label = control<QLabel>(heading);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << heading;
+        EXPECT_LT(label->sizeHint().height(), kPictureHeight / 3) << heading;
+    }
+    EXPECT_EQ(text("lblContactEmail"), column(2).at(row));
+    EXPECT_TRUE(text("lblContactEmail").contains(name)) << text("lblContactEmail").toStdString();
+
+    // The tool tip of the subject: its text as it stands, the picture not loaded.
+    const QRect cell = m_list->visualRect(m_list->model()->index(row, 3));
+    QHelpEvent hover(QEvent::ToolTip, cell.center(), m_list->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(m_list->viewport(), &hover);
+    QLabel *tip = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = qobject_cast<QLabel *>(widget);
+    }
+    ASSERT_NE(tip, nullptr);
+    QTextDocument shown;
+    if (tip->textFormat() == Qt::PlainText || !Qt::mightBeRichText(tip->text()))
+        shown.setPlainText(tip->text());
+    else
+        shown.setHtml(tip->text());
+    EXPECT_EQ(shown.toPlainText(), subject);
+    EXPECT_LT(tip->sizeHint().height(), kPictureHeight / 3);
+    QToolTip::hideText();
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
