@@ -19,8 +19,9 @@ class ListForm;
 inline constexpr qint64 kEmailListConfirmAbove = 3000;
 
 // The columns of the e-mail list for a filing status: "EmailID", "I/O", "Contact", "Subject",
-// "Date", for status 1 (Allocated Not Filed) also "Jk/P" and "JobNo", then "ConYN", "FTJ", "RTF"
-// and a last column without caption: 11 for status 1, 9 for the others, "Subject" narrower for 1.
+// "Date", for status 1 (Allocated Not Filed) also "Jk/P" and "JobNo", then "ConYN", "FTJ", "RTF",
+// for status 1 "Not Filed Because" (the reason the agent's last filing gave, Email.FilingNote), and
+// a last column without caption: 12 for status 1, 9 for the others, "Subject" narrower for 1.
 QList<ListColumn> emailListColumns(qint32 filedStatusId);
 
 // The fields the e-mail list can be sorted by; another sort text gives "EmailSentDateTime".
