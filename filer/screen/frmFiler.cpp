@@ -231,7 +231,7 @@ void frmFiler::buildControls()
     selectors->addLayout(titles, 1);
 
     auto *import = button(frame1, "cmdRefreshSource", QStringLiteral("Import"),
-                          QStringLiteral("Import new emails from Outlook, into the list below"));
+                          QStringLiteral("Import new emails from your mailbox, into the list below"));
     auto *fileAll = button(frame1, "cmdFileAll", QStringLiteral("File"),
                            QStringLiteral("File Allocated Emails below, moving emails to allocated folders"));
     auto *refresh = button(frame1, "cmdRefresh", QStringLiteral("Refres&h"));
