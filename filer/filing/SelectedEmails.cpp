@@ -44,7 +44,7 @@ using zym::FilingForm;
 using zym::KeyedTree;
 
 // Runs the step for the e-mail of every selected line, from the last line to the first; a line
-// leaves the list when its step succeeded. False when no line is focused (nothing is done).
+// leaves the list when its step succeeded. False when no line is selected (nothing is done).
 bool forEachSelectedEmail(FilingForm &form, const std::function<bool(qint32)> &step)
 {
     zym::FilerList &list = form.listView1();
@@ -448,7 +448,6 @@ void zTree_RemoveNodeByKey(zym::KeyedTree &tree, const QString &key)
 
 void zListView1_Reload(zym::FilingForm &form, qint32 nFiledStatusID)
 {
-    emChanges_Save();
     form.listView1().model().clearRows();
     Filer_EmailList_Refresh(form, gnSelInOutID, nFiledStatusID);
     Filer_ListView1_Load_Emails(form, gnSelInOutID, nFiledStatusID);

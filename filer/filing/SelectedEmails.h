@@ -15,7 +15,7 @@ QString selectedEmailsQuestion(SelectedEmailsAction action);
 
 } // namespace zym
 
-// The screen-level actions. With no focused line they do nothing. Otherwise each selected line is
+// The screen-level actions. With no selected line they do nothing. Otherwise each selected line is
 // taken from the last to the first and its e-mail handled; a line leaves the list only when its
 // e-mail was handled, so a line whose step failed (reported) stays. Unallocate, unfile and delete
 // then rebuild the destination tree for gnTreeMode; File-It saves the pending allocations.
@@ -57,7 +57,7 @@ void zTree_RemoveEmailNode(zym::KeyedTree *tree, qint32 nEmailID);
 // Removes the node of that key unless it is a root (or there is none); a key names one node.
 void zTree_RemoveNodeByKey(zym::KeyedTree &tree, const QString &key);
 
-// Saves the pending allocations (the reload replaces the work list), reloads the work list and
-// fills the list for the screen's direction and that status.
+// Reloads the work list (which saves the pending allocations first) and fills the list for the
+// screen's direction and that status.
 void zListView1_Reload(zym::FilingForm &form, qint32 nFiledStatusID);
 

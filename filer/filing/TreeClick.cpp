@@ -204,18 +204,20 @@ qint32 zTreeview2_NewCompany(zym::FilingForm &form, qint32 groupId, int &newNode
     const QString lineKey = gnListMode == 1 ? list.selectedKey() : QString();
     const QString contactText =
         lineKey.startsWith(kKeyEmail) ? list.model().text(list.selectedRow(), kContactColumn) : QString();
-    const QString rootKey = Getx_RootKey_Group(groupId);
-    const auto nameShown = [&tree](const QString &name) {
+    // A company goes under the root of the group its dialog saved, which may not be the node's.
+    const auto nameShown = [&tree](const QString &name, qint32 savedGroup) {
+        if (Getx_RootKey_Group(savedGroup).isEmpty())
+            return false;
         for (int i = 1; i <= tree.nodeCount(); ++i) {
             if (tree.parentIndex(i) != 0 && tree.nodeText(i).compare(name, Qt::CaseInsensitive) == 0)
                 return true;
         }
         return false;
     };
-    const NewCompany made =
-        Company_AddFromNode(groupId, contactText, rootKey.isEmpty() ? std::function<bool(const QString &)>() : nameShown);
+    const NewCompany made = Company_AddFromNode(groupId, contactText, nameShown);
     if (!made.kept)
         return made.companyId;
+    const QString rootKey = Getx_RootKey_Group(made.groupId);
     const QString body = Getx_NodeKey(made.companyId, QString(kKeyCompany));
     const QString nodeKey = rootKey.isEmpty() ? body : branchKey(body, modeOfRootKey(rootKey));
     const TreeAddError added =

@@ -8,6 +8,7 @@
 #include "common/FileHelpers.h"
 #include "common/KeyHelpers.h"
 #include "common/Messages.h"
+#include "common/SafePath.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -28,8 +29,9 @@ void frmFiler::zSetPreviewPane(qint32 vKey)
         ShowErr(QStringLiteral("No Item selected in Source List!"));
         return;
     }
-    m_emailDate->setText(m_list.model().index(row, kDateColumn).data().toString());
-    m_contactEmail->setText(m_list.model().index(row, kContactColumn).data().toString());
+    // The line's texts as the list draws them (InertTextDelegate).
+    m_emailDate->setText(zym::withoutControlCharacters(m_list.model().index(row, kDateColumn).data().toString()));
+    m_contactEmail->setText(zym::withoutControlCharacters(m_list.model().index(row, kContactColumn).data().toString()));
     m_previewPane->setPlainText(body);
 }
 

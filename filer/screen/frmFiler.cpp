@@ -4,6 +4,7 @@
 #include "filer/screen/ClickLabel.h"
 #include "filer/screen/EmailDropTarget.h"
 #include "filer/screen/ImageList.h"
+#include "filer/screen/InertTextDelegate.h"
 #include "filer/screen/MDIForm1.h"
 #include "filer/screen/QuickFileMenu.h"
 #include "filer/screen/SourceSelectors.h"
@@ -70,14 +71,14 @@ QPointer<frmFiler> &theFilingScreen()
 }
 
 // Shows the list model's bold mark as a bold font.
-class BoldMarkDelegate : public QStyledItemDelegate {
+class BoldMarkDelegate : public InertTextDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using InertTextDelegate::InertTextDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        InertTextDelegate::initStyleOption(option, index);
         if (index.data(zym::FilerListModel::kBoldRole).toBool())
             option->font.setBold(true);
     }
@@ -90,9 +91,14 @@ Widget *named(Widget *widget, const char *name)
     return widget;
 }
 
+// Every label of the screen shows plain text: some show the texts of a message (the preview's
+// date and contact), and a label would read a text that looks like markup as markup.
 QLabel *label(QWidget *parent, const char *name, const QString &caption)
 {
-    return named(new QLabel(caption, parent), name);
+    auto *made = named(new QLabel(parent), name);
+    made->setTextFormat(Qt::PlainText);
+    made->setText(caption);
+    return made;
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QString &toolTip = QString())
@@ -331,6 +337,7 @@ void frmFiler::buildControls()
     auto *all = label(frame2, "lblFoldersAll", QStringLiteral("Folders - All"));
     m_treeView2 = named(new QTreeWidget(frame2), "TreeView2");
     for (QTreeWidget *tree : {m_treeView3, m_treeView2}) {
+        tree->setItemDelegate(new InertTextDelegate(tree));
         tree->setHeaderHidden(true);
         tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
         // A folder's whole name is read by scrolling sideways, as in a tree of folders, instead of
