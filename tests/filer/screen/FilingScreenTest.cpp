@@ -55,6 +55,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -473,6 +476,67 @@ TEST_F(FilingScreen, TheBoldMarkFollowsTheClickedEmail)
     clickLine(1);
     EXPECT_TRUE(bold(1));
     EXPECT_FALSE(bold(2));
+}
+
+// From 800 by 600 up the whole screen lies in the window: both folder trees with their search
+// box and buttons, and every column caption whole; a smaller window scrolls to each control; a
+// large one gives the list's room to its last column of free text, the subject.
+TEST_F(FilingScreen, TheScreenIsUsableFrom800By600Up)
+{
+    MDIForm1 *window = MDIForm1::existing();
+    auto *scroll = control<QScrollArea>("FilerScroll");
+    const char *const allocationPanel[] = {"Frame2", "TreeView3", "TreeView2", "txtSearchFoldersText",
+                                           "cmdSearchFolders_Apply", "cmdSearchFolders_Cancel", "cmdQuit", "txtSearchText"};
+    const auto showAt = [&](int width, int height) {
+        window->resize(width, height);
+        QTest::qWait(20);
+        QApplication::processEvents();
+    };
+    const auto inWindow = [&](const char *name) {
+        auto *widget = control<QWidget>(name);
+        const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        return widget->isVisible() && window->rect().contains(area);
+    };
+    const auto captionsWhole = [&] {
+        QHeaderView *header = m_list->header();
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int i = 0; i < header->count(); ++i) {
+            const QString caption = m_list->model()->headerData(i, Qt::Horizontal).toString();
+            SCOPED_TRACE(caption.toStdString());
+            EXPECT_EQ(m_list->model()->headerData(i, Qt::Horizontal, Qt::ToolTipRole).toString(), caption);
+            if (caption == QLatin1String("EmailID"))
+                continue; // the design hides the id column
+            EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(caption) + margins);
+        }
+    };
+
+    showAt(800, 600);
+    for (const char *name : allocationPanel)
+        EXPECT_TRUE(inWindow(name)) << name << " at 800x600";
+    showAt(640, 480);
+    for (const char *name : allocationPanel) {
+        scroll->ensureWidgetVisible(control<QWidget>(name), 0, 0);
+        QApplication::processEvents();
+        EXPECT_TRUE(inWindow(name)) << name << " at 640x480";
+    }
+
+    // Not Allocated, and Allocated Not Filed with its two more columns.
+    for (const int status : {0, 1}) {
+        clickEntry(m_screen->ListView2(), status);
+        showAt(800, 600);
+        captionsWhole();
+        const int subjectAt800 = m_list->header()->sectionSize(3);
+
+        showAt(1600, 1000);
+        QHeaderView *header = m_list->header();
+        int used = 0;
+        for (int i = 0; i < header->count(); ++i)
+            used += header->sectionSize(i);
+        EXPECT_GE(used, m_list->viewport()->width());
+        EXPECT_GT(header->sectionSize(3), subjectAt800);
+        EXPECT_EQ(m_list->horizontalScrollBar()->maximum(), 0);
+        captionsWhole();
+    }
 }
 
 TEST_F(FilingScreen, TheAgeBoxTakesDigitsOnly)
