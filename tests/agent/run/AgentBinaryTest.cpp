@@ -68,6 +68,7 @@ protected:
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
             return -1;
         m_stderr = QString::fromLocal8Bit(process.readAllStandardError());
+        m_stdout = QString::fromLocal8Bit(process.readAllStandardOutput());
         return process.exitCode();
     }
     QStringList logTexts() const
@@ -155,6 +156,7 @@ protected:
     demo::OfficeLayout m_layout;
     QString m_program;
     QString m_stderr;
+    QString m_stdout;
 };
 
 TEST_F(AgentBinary, UnattendedImportOfTheDemoMailbox)
@@ -621,6 +623,37 @@ TEST_F(AgentBinary, AReallocatedEmailEndsInItsNewCompanysFolder)
     EXPECT_TRUE(QFile::exists(newFolder + after.value(QStringLiteral("EmailDocFileName")).toString()));
     EXPECT_FALSE(QFile::exists(oldFile));
     EXPECT_EQ(QDir(newFolder).entryList(QDir::Files).size(), filesBefore + 1);
+}
+
+// The work database cut to nothing (a full disk, a copy that died) is replaced from its template
+// and the import goes on; the run says so. Overwritten, with its template gone too, the run fails
+// and says why, rather than import nothing and end as if all were well.
+TEST_F(AgentBinary, ADamagedWorkDatabaseIsReplacedFromItsTemplateOrTheRunFails)
+{
+    const QString work = m_layout.agentFolder + defaultFileName(DatabaseKind::Work);
+    const QString templ = m_layout.serverFolder + defaultFileName(DatabaseKind::Work);
+    const QString said = QStringLiteral("The work database ") + work + QStringLiteral(" cannot be used (");
+    ASSERT_TRUE(QFile::resize(work, 0));
+    EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stdout.contains(QStringLiteral("12 messages imported"))) << m_stdout.toStdString();
+    EXPECT_TRUE(m_stdout.contains(said + QStringLiteral("it has no table "))) << m_stdout.toStdString();
+    EXPECT_TRUE(logHasStart(said)) << logTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(emailIds(QStringLiteral("1 = 1")).size(), 12);
+
+    {
+        QFile file(work);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(16384, '\x7f'));
+    }
+    ASSERT_TRUE(QFile::remove(templ));
+    const QString subject = QStringLiteral("Arrived after the damage");
+    putMessage(demoStore(m_layout) + QStringLiteral("/Inbox/cur"), QStringLiteral("1800000009.M1P1.late:2,S"),
+               fromPriya(subject.toUtf8(), "New mail."));
+    EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 1) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(said)) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("file is not a database"))) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("cannot be replaced from its template ") + templ)) << m_stderr.toStdString();
+    EXPECT_FALSE(m_stdout.contains(QStringLiteral("messages imported"))) << m_stdout.toStdString();
 }
 
 } // namespace
