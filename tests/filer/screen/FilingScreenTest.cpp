@@ -23,6 +23,7 @@
 #include "tests/filer/core/RecordingEntryPoints.h"
 #include "tests/filer/lists/RecordingDialogs.h"
 
+#include "common/DocumentFolders.h"
 #include "common/FileHelpers.h"
 #include "common/ParamTable.h"
 #include "common/SystemHelpers.h"
@@ -1023,8 +1024,12 @@ TEST_F(FilingScreenActions, LoadOpensTheSavedMessageOnlyFromItsOwnFolders)
     // without a location says so.
     const QString elsewhere = m_tmp.path() + QStringLiteral("/elsewhere.eml");
     ASSERT_TRUE(QFile::copy(saved, elsewhere));
+    // A link planted in the holding area leads to the file elsewhere.
+    const QString planted = emGetf_DocPathHoldingArea() + QStringLiteral("planted.eml");
+    ASSERT_TRUE(QFile::link(elsewhere, planted));
     const std::pair<QString, QString> rows[] = {
         {elsewhere, elsewhere + QStringLiteral(" lies outside the holding area and the document folders; it is not opened.")},
+        {planted, planted + QStringLiteral(" lies outside the holding area and the document folders; it is not opened.")},
         {QString(), QStringLiteral(" does not Exist or is already open!")}};
     for (const auto &[path, error] : rows) {
         m_opener.clear();
