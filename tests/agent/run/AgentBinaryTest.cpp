@@ -336,13 +336,21 @@ TEST_F(AgentBinary, ControlCharactersInASubjectOrACompanyNameStillGiveAFiledName
                fromPriya("=?utf-8?Q?Invoice=1B[31m_red=C2=85_now?=", "Pay now."));
     putMessage(inbox + QStringLiteral("/cur"), QStringLiteral("1800000001.M1P1.hostile:2,S"),
                fromPriya("Raw \x1b[1mbold\x7f", "Also pay."));
+    // A right-to-left override (U+202E) would show "Invoice_exe.pdf" as "Invoice_fdp.exe", and
+    // isolates (U+2066 to U+2069) turn their text around too.
+    putMessage(inbox + QStringLiteral("/cur"), QStringLiteral("1800000004.M1P1.hostile:2,S"),
+               fromPriya("=?utf-8?Q?Invoice_=E2=80=AAx=E2=80=AEexe=2Epdf=E2=81=A6y=E2=81=A9?=", "Open me."));
     ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
-    for (const char *id : {"1800000000.M1P1.hostile", "1800000001.M1P1.hostile"}) {
+    for (const char *id : {"1800000000.M1P1.hostile", "1800000001.M1P1.hostile", "1800000004.M1P1.hostile"}) {
         SCOPED_TRACE(id);
         const QVariantMap row = emailRowWhere(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {QLatin1String(id)});
         EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
         const QString name = row.value(QStringLiteral("EmailDocFileName")).toString();
         EXPECT_TRUE(isPlainFileName(name)) << name.toStdString();
+        for (const QChar c : name) {
+            const char16_t code = c.unicode();
+            EXPECT_FALSE((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069)) << name.toStdString();
+        }
         EXPECT_TRUE(name.contains(QStringLiteral("bright__water"))) << name.toStdString();
         EXPECT_TRUE(QFileInfo(row.value(QStringLiteral("EmailDocPath")).toString() + name).isFile()) << name.toStdString();
     }
