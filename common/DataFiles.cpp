@@ -299,20 +299,17 @@ zym::Database *MailboxDB()
 {
     if (!zym::programRules().mailboxHandleOfItsOwn)
         return EmailDB();
-    std::unique_ptr<zym::Database> &handle = mailboxHandle();
-    if (handle)
+    if (std::unique_ptr<zym::Database> &handle = mailboxHandle())
         return handle.get();
     const QString path = prmGetf_MailboxDataFileRef();
     if (!File_ExistsYN1(path))
         zym::UiServices::current().message(QStringLiteral("Mailbox Data File: ") + path + QStringLiteral(" does not exist!!"));
-    // The mailbox lookups read the mailbox rows of the e-mail file alone.
-    zym::Result<std::unique_ptr<zym::Database>> opened = zym::dataFiles().openAlone(DatabaseKind::Email);
+    const zym::Result<zym::Database *> opened = zym::mailboxDatabase();
     if (!opened) {
         ShowErr(QStringLiteral("MailboxDB() error on file ") + path + QStringLiteral(": Error: ") + opened.errorText());
         return nullptr;
     }
-    handle = std::move(opened).value();
-    return handle.get();
+    return opened.value();
 }
 
 std::unique_ptr<zym::Database> CurrentDB_NewHandle()
@@ -348,6 +345,24 @@ void closeDataFiles()
 }
 
 void setWorkTemplatePause(double seconds) { templatePause() = seconds; }
+
+Result<Database *> mailboxDatabase()
+{
+    if (!programRules().mailboxHandleOfItsOwn) {
+        if (Database *email = EmailDB())
+            return email;
+        return makeError(openFailureText(DatabaseKind::Email, QStringLiteral("The data file is not open")));
+    }
+    std::unique_ptr<Database> &handle = mailboxHandle();
+    if (!handle) {
+        // The mailbox lookups read the mailbox rows of the e-mail file alone.
+        Result<std::unique_ptr<Database>> opened = dataFiles().openAlone(DatabaseKind::Email);
+        if (!opened)
+            return opened.error();
+        handle = std::move(opened).value();
+    }
+    return handle.get();
+}
 
 QString openFailureText(DatabaseKind kind, const QString &fallback)
 {

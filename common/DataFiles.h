@@ -86,6 +86,10 @@ void closeDataFiles();
 // another.
 void setWorkTemplatePause(double seconds);
 
+// The handle MailboxDB gives, with why it cannot be had as its error instead of a report (the
+// missing file's message is not shown either).
+Result<Database *> mailboxDatabase();
+
 // Why the file of that kind is not open, for a report: why its last opening failed, else the
 // fallback text.
 QString openFailureText(DatabaseKind kind, const QString &fallback);

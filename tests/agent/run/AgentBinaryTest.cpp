@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -662,6 +663,39 @@ TEST_F(AgentBinary, ADamagedWorkDatabaseIsReplacedFromItsTemplateOrTheRunFails)
     EXPECT_TRUE(m_stderr.contains(QStringLiteral("file is not a database"))) << m_stderr.toStdString();
     EXPECT_TRUE(m_stderr.contains(QStringLiteral("cannot be replaced from its template ") + templ)) << m_stderr.toStdString();
     EXPECT_FALSE(m_stdout.contains(QStringLiteral("messages imported"))) << m_stdout.toStdString();
+}
+
+// An e-mail data file that cannot be read is reported as that, with its path, and not as a mailbox
+// that is not there, whichever way the run finds its mailbox.
+TEST_F(AgentBinary, AnEmailDataFileThatCannotBeReadIsReportedWithItsPath)
+{
+    const QString email = m_layout.emailFile();
+    const QString kept = m_tmp.path() + QStringLiteral("/kept.db");
+    ASSERT_TRUE(QFile::copy(email, kept));
+    const auto overwrite = [&email](qint64 at, qint64 length) {
+        QFile file(email);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        file.write(QByteArray(length, '\x6b'));
+    };
+    const std::pair<const char *, std::function<void()>> damages[] = {
+        {"overwritten", [&] { overwrite(0, 65536); }},
+        {"emptied", [&] { ASSERT_TRUE(QFile::resize(email, 0)); }},
+        {"its pages scrambled", [&] { overwrite(4096, QFileInfo(email).size() - 4096); }},
+    };
+    for (const auto &[damage, apply] : damages) {
+        for (const char *line : {"AUTO_IMPORT_MAILBOXID=1", "AUTO_IMPORT"}) {
+            SCOPED_TRACE(std::string(damage) + " " + line);
+            QFile::remove(email);
+            ASSERT_TRUE(QFile::copy(kept, email));
+            apply();
+            EXPECT_EQ(run({QLatin1String(line)}), 1) << m_stderr.toStdString();
+            EXPECT_TRUE(m_stderr.contains(QStringLiteral("The e-mail data file ") + email + QStringLiteral(" cannot be read: ")))
+                << m_stderr.toStdString();
+            EXPECT_FALSE(m_stderr.contains(QStringLiteral("No mailbox found"))) << m_stderr.toStdString();
+            EXPECT_FALSE(m_stderr.contains(QStringLiteral("No MailboxID found"))) << m_stderr.toStdString();
+        }
+    }
 }
 
 } // namespace
