@@ -59,6 +59,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -1093,8 +1094,12 @@ TEST_F(FilingScreenActions, LoadOpensTheSavedMessageOnlyFromItsOwnFolders)
     // without a location says so.
     const QString elsewhere = m_tmp.path() + QStringLiteral("/elsewhere.eml");
     ASSERT_TRUE(QFile::copy(saved, elsewhere));
+    // A link planted in the holding area leads to the file elsewhere.
+    const QString planted = emGetf_DocPathHoldingArea() + QStringLiteral("planted.eml");
+    ASSERT_TRUE(QFile::link(elsewhere, planted));
     const std::pair<QString, QString> rows[] = {
         {elsewhere, elsewhere + QStringLiteral(" lies outside the holding area and the document folders; it is not opened.")},
+        {planted, planted + QStringLiteral(" lies outside the holding area and the document folders; it is not opened.")},
         {QString(), QStringLiteral(" does not Exist or is already open!")}};
     for (const auto &[path, error] : rows) {
         m_opener.clear();
@@ -1515,6 +1520,37 @@ TEST_F(FilingScreenActions, AHostileSendersNameAndSubjectAreShownAsTheyStandAndL
     EXPECT_EQ(shown.toPlainText(), subject);
     EXPECT_LT(tip->sizeHint().height(), kPictureHeight / 3);
     QToolTip::hideText();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// Bidirectional controls in a sender's name or a subject would turn the rest of the line around
+// ("exe.pdf" read as "fdp.exe"): the list and the preview heading show them as "_".
+TEST_F(FilingScreenActions, BidirectionalControlsInANameOrSubjectAreShownInert)
+{
+    const QString name = QString::fromUtf8("Mallory \u202Egnp.exe");
+    const QString subject = QString::fromUtf8("Report \u2067x\u2069 \u202Afdp.exe\u202C");
+    demo::MailMessage message;
+    message.from(name, QStringLiteral("mallory@example.net"))
+        .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
+        .subject(subject)
+        .date(QDateTime::currentDateTime().addSecs(-60))
+        .body(QStringLiteral("See the file."));
+    ASSERT_TRUE(demo::OfficeBuilder(m_tmp.path() + QStringLiteral("/demo"))
+                    .deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
+    runAgent();
+    control<QAbstractButton>("cmdRefresh")->click();
+    const int row = lineOf(subject);
+    ASSERT_GE(row, 0);
+    clickLine(row);
+
+    const auto drawn = [this, row](int column) {
+        const QModelIndex index = m_list->model()->index(row, column);
+        auto *delegate = qobject_cast<QStyledItemDelegate *>(m_list->itemDelegateForIndex(index));
+        return delegate ? delegate->displayText(index.data(), QLocale()) : QString();
+    };
+    EXPECT_EQ(drawn(3), QStringLiteral("Report _x_ _fdp.exe_"));
+    EXPECT_TRUE(drawn(2).contains(QStringLiteral("Mallory _gnp.exe"))) << drawn(2).toStdString();
+    EXPECT_EQ(text("lblContactEmail"), drawn(2));
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
