@@ -26,7 +26,10 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
+#include <thread>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -879,6 +882,96 @@ TEST_F(Filing, APlanWhoseTargetNameWasTakenMovesToAFreeName)
     ASSERT_TRUE(other.open(QIODevice::ReadOnly));
     EXPECT_EQ(other.readAll(), QByteArray("someone else's"));
     EXPECT_TRUE(QFile::exists(companyMail() + stored));
+}
+
+// A request is read from one read of its file: while another writer replaces the file over and
+// over with one of two requests, each read gives one of them whole, never keys of both.
+TEST(FilingRequestFile, ARequestReplacedWhileItIsReadIsTakenWholeOrNotAtAll)
+{
+    TempFolder folder;
+    const auto request = [](int emailId, const QString &subject) {
+        QByteArray text = "[vars]\n";
+        const std::pair<const char *, QString> keys[] = {
+            {"nEmailID", QString::number(emailId)}, {"nActionID", QStringLiteral("0")}, {"nCompanyID", QString::number(emailId)},
+            {"nCompanyContactID", QStringLiteral("0")}, {"nJobID", QStringLiteral("0")}, {"sUniqueID", subject + QStringLiteral("-id")},
+            {"nMailboxID", QStringLiteral("1")}, {"fFileToExploreYN", QStringLiteral("-1")}, {"fFileToCRMYN", QStringLiteral("-1")},
+            {"fDiscardYN", QStringLiteral("0")}, {"fPersonalYN", QStringLiteral("0")}, {"fInternalYN", QStringLiteral("False")},
+            {"fInboundYN", QStringLiteral("-1")}, {"sEmailDocPath", QStringLiteral("/holding/")},
+            {"sEmailDocFileName", subject + QStringLiteral(".eml")}, {"nAddressTypeID", QStringLiteral("1")},
+            {"nRecCount", QStringLiteral("1")}, {"fShowErrYN", QStringLiteral("-1")},
+            {"dEmailDateTime", QStringLiteral("2026-03-0%1 10:00:00").arg(emailId)}, {"sSubjectForFilename", subject},
+            {"fDuplicateYN", QStringLiteral("0")}, {"sJobNo", QString()}, {"sStaffGroupCode", QString()},
+        };
+        for (const auto &[key, value] : keys)
+            text += QByteArray(key) + '=' + value.toUtf8() + '\n';
+        return text;
+    };
+    const QString path = folder.write(QStringLiteral("Vars.Ini"), request(1, QStringLiteral("first")));
+    const QByteArray texts[] = {request(1, QStringLiteral("first")), request(2, QStringLiteral("second"))};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; !done; ++i) {
+            const QString next = folder.write(QStringLiteral("next"), texts[i % 2]);
+            ::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData());
+        }
+    });
+    int mixed = 0;
+    int whole = 0;
+    for (int i = 0; i < 300; ++i) {
+        const Result<FilingRequest> read = readFilingRequest(path);
+        if (!read)
+            continue;
+        ++whole;
+        const FilingRequest &r = read.value();
+        const QString subject = r.emailId == 1 ? QStringLiteral("first") : QStringLiteral("second");
+        if (r.companyId != r.emailId || r.subjectForFilename != subject || r.uniqueId != subject + QStringLiteral("-id") ||
+            r.emailDocFileName != subject + QStringLiteral(".eml") || r.emailDateTime.date().day() != r.emailId)
+            ++mixed;
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(whole - mixed, 0);
+}
+
+// A request is filed only when it describes the e-mail's row in every field the filing takes from
+// it; a request of which any field is another's files nothing and says which fields differ.
+TEST_F(Filing, AHandedOverRequestMustMatchTheRowInEveryField)
+{
+    const Filed f = add(Mail(QStringLiteral("Handed over"), true, m_company, m_contact));
+    struct Case {
+        const char *name;
+        std::function<void(FilingRequest &)> change;
+        const char *key; // nullptr: the row's own request, filed
+    };
+    const Case cases[] = {
+        {"another subject", [](FilingRequest &r) { r.subjectForFilename = QStringLiteral("Other subject"); }, "sSubjectForFilename"},
+        {"another time", [](FilingRequest &r) { r.emailDateTime = r.emailDateTime.addSecs(3600); }, "dEmailDateTime"},
+        {"another contact", [](FilingRequest &r) { r.companyContactId += 1; }, "nCompanyContactID"},
+        {"another job", [&](FilingRequest &r) { r.jobId = static_cast<qint32>(m_job); }, "nJobID"},
+        {"a job number", [](FilingRequest &r) { r.jobNo = QStringLiteral("J100"); }, "sJobNo"},
+        {"a staff group", [](FilingRequest &r) { r.staffGroupCode = QStringLiteral("ENG"); }, "sStaffGroupCode"},
+        {"as junk", [](FilingRequest &r) { r.discard = true; }, "fDiscardYN"},
+        {"as personal", [](FilingRequest &r) { r.personal = true; }, "fPersonalYN"},
+        {"as sent", [](FilingRequest &r) { r.inbound = false; }, "fInboundYN"},
+        {"as a duplicate", [](FilingRequest &r) { r.duplicate = true; }, "fDuplicateYN"},
+        {"the row's own", [](FilingRequest &) {}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        FilingRequest r = requestFor(f);
+        r.session = {};
+        c.change(r);
+        emFileIt_One_A(r);
+        EXPECT_EQ(status(f.emailId), c.key ? 1 : 2) << everything().toStdString();
+        if (c.key) {
+            ASSERT_EQ(errors().size(), 1) << everything().toStdString();
+            EXPECT_TRUE(errors().front().contains(QStringLiteral("does not match"))) << errors().front().toStdString();
+            EXPECT_TRUE(errors().front().contains(QLatin1String(c.key))) << errors().front().toStdString();
+            EXPECT_TRUE(filesIn(companyMail()).isEmpty());
+        }
+    }
 }
 
 TEST_F(Filing, ARequestIsCheckedAgainstTheRowItNames)
