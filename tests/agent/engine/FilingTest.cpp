@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <QtEndian>
 
 #include <atomic>
 #include <cstdio>
@@ -431,6 +432,32 @@ TEST_F(Filing, FileAllSkipsABadRowAndFilesTheOthers)
     EXPECT_EQ(status(nothing.emailId), 1);
     EXPECT_TRUE(everything().contains(QStringLiteral("was skipped: it has no OutlookMsgUniqueID")));
     EXPECT_TRUE(everything().contains(QStringLiteral("No Company or Job allocated!")));
+}
+
+// The settings a filing reads for the first time get their rows in one commit of the main file,
+// made when the filing is done.
+TEST_F(Filing, FileAllAddsTheSettingsItReadsFirstInOneCommit)
+{
+    const QStringList filingSettings{QStringLiteral("FileToOutlookPrivateFolderYN"),
+                                     QStringLiteral("FileToOutlookPublicFolderYN"), QStringLiteral("FileToClientJobYN"),
+                                     QStringLiteral("Explore_FileAttachments_Inbox"),
+                                     QStringLiteral("ExploreFolderName_Mail_Inbox_Attach")};
+    for (const QString &name : filingSettings)
+        run(mainDb(), QStringLiteral("DELETE FROM Param WHERE ParamName = ?"), {name});
+    const Filed a = add(Mail(QStringLiteral("First"), true, m_company, m_contact).with({QStringLiteral("plan.pdf")}));
+    const auto commits = [this] {
+        QFile file(layout().mainFile());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(28);
+        return header.size() == 28 ? qFromBigEndian<quint32>(header.constData() + 24) : 0u;
+    };
+    const quint32 before = commits();
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(status(a.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(commits(), before + 1);
+    for (const QString &name : filingSettings)
+        EXPECT_EQ(count(mainDb(), QStringLiteral("SELECT COUNT(*) FROM Param WHERE ParamName = ?"), {name}), 1)
+            << name.toStdString();
 }
 
 TEST_F(Filing, JunkPersonalAndInternalMail)
