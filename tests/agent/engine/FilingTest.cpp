@@ -1185,6 +1185,33 @@ TEST_F(Filing, AnInterruptedFilingOfAnEmailUnallocatedSinceIsPutBack)
     EXPECT_FALSE(everything().contains(QStringLiteral("without it"))) << everything().toStdString();
 }
 
+// An e-mail whose message file is missing is filed without it; a file in its folder under the
+// name it would have had is another e-mail's when that e-mail's row names it, and its row is
+// never pointed at that file.
+TEST_F(Filing, AMissingMessageFileIsNeverReplacedByAnotherEmailsFileOfTheSameName)
+{
+    const Filed first = add(Mail(QStringLiteral("Same name"), true, m_company, m_contact));
+    Filed second = add(Mail(QStringLiteral("Same name"), true, m_company, m_contact).withoutHoldingFile());
+    second.sent = first.sent;
+    run(emailDb(), QStringLiteral("UPDATE Email SET EmailSentDateTime = (SELECT EmailSentDateTime FROM Email WHERE EmailID = ?) "
+                                  "WHERE EmailID = ?"),
+        {first.emailId, second.emailId});
+    ASSERT_TRUE(file(first));
+    ASSERT_EQ(status(first.emailId), 2);
+    const QString firstFile = email(first.emailId, QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QFile::exists(companyMail() + firstFile));
+
+    m_ui.reset();
+    EXPECT_TRUE(file(second));
+    EXPECT_EQ(status(second.emailId), 2) << everything().toStdString();
+    EXPECT_FALSE(email(second.emailId, QStringLiteral("EmailDocPath")).toString() == companyMail() &&
+                 email(second.emailId, QStringLiteral("EmailDocFileName")).toString() == firstFile)
+        << "the e-mail was pointed at another e-mail's file";
+    EXPECT_TRUE(email(second.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("missing")))
+        << email(second.emailId, QStringLiteral("FilingNote")).toString().toStdString();
+    EXPECT_EQ(filesIn(companyMail()), QStringList{firstFile});
+}
+
 TEST_F(Filing, AMessageAlreadyInItsCompanyFolderCountsAsMoved)
 {
     const Filed f = add(Mail(QStringLiteral("Moved before"), true, m_company, m_contact));
