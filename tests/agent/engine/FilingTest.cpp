@@ -1148,6 +1148,36 @@ TEST_F(Filing, APlanIntoAnotherFolderThanTheAllocationsIsPutBack)
     EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
 }
 
+// A plan of an e-mail whose message file is missing that names another e-mail's filed file as its
+// destination takes nothing: neither as done (the row pointed at that file) nor back into the
+// holding area once the e-mail is un-allocated. The plan is reported and left alone.
+TEST_F(Filing, APlanNeverTakesAnotherEmailsFiledFile)
+{
+    const Filed filed = add(Mail(QStringLiteral("Filed first"), true, m_company, m_contact));
+    ASSERT_TRUE(file(filed));
+    const QString filedFile = companyMail() + email(filed.emailId, QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QFile::exists(filedFile));
+    const Filed f = add(Mail(QStringLiteral("Planted"), true, m_company, m_contact).withoutHoldingFile());
+    const QString heldFile = holding(true) + f.uniqueId + QStringLiteral(".eml");
+    plantPlan(f.emailId, heldFile, filedFile);
+
+    m_ui.reset();
+    EXPECT_FALSE(file(f));
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocFileName")).toString(), f.uniqueId + QStringLiteral(".eml"));
+    EXPECT_TRUE(QFile::exists(filedFile));
+    EXPECT_TRUE(everything().contains(QStringLiteral("a file of another e-mail"))) << everything().toStdString();
+
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                  "CompanyContactID = NULL WHERE EmailID = ?"),
+        {f.emailId});
+    m_ui.reset();
+    clearFinishedFilingPlans(m_mailbox);
+    EXPECT_TRUE(QFile::exists(filedFile));
+    EXPECT_FALSE(QFile::exists(heldFile));
+    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_TRUE(everything().contains(QStringLiteral("not a file of the e-mail"))) << everything().toStdString();
+}
+
 // A filing that stopped after its moves and before its rows were saved, whose e-mail was then
 // un-allocated: the next run puts the files back into the holding area, and the e-mail allocated
 // again is filed with its message file.
