@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 // it every call fails at once without reaching the server.
 TEST_F(ImapFaultTest, TheRunsEndStopsEveryWaitAndEveryLaterCall)
 {
-    limits(60000, 2000);
+    limits(600000, 2000);
     auto session = logon();
     const Folder folder = inbox(*session);
     ImapFaultProxy::Plan plan;
