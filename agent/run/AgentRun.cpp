@@ -127,6 +127,8 @@ AgentExit RunRoutine::run()
     const auto dropHeld = qScopeGuard([] { Param_DropHeld(); });
     const zym::AgentRunState &flags = m_run.state();
     zym::Agent_SetRunFlags(m_command.autoYN(), prmGetf_DebugModeYN(), prmGetf_LoggingOnYN());
+    // A mail server that stalls or floods must not hold the mailbox for ever: the run stops at its limit.
+    zym::startRunClock(std::chrono::seconds(prmGetf_RunTimeLimitSecs()), std::chrono::seconds(prmGetf_MailServerTimeoutSecs()));
     debugStatus(QStringLiteral(" Zym Import and Filer (Debug Mode)"), 2);
     debugStatus(QStringLiteral(" Loading.. (Debug Mode)"), 1);
 
