@@ -30,6 +30,7 @@
 #include "common/SystemHelpers.h"
 #include "demo/MailMessage.h"
 #include "platform/process/RecordingDesktopOpener.h"
+#include "platform/process/XdgDesktopOpener.h"
 #include "schema/Schema.h"
 
 #include <QAction>
@@ -1117,6 +1118,29 @@ TEST_F(FilingScreenActions, LoadOpensTheSavedMessageOnlyFromItsOwnFolders)
     m_list->selectionModel()->clear();
     control<QAbstractButton>("cmdLoadMessage")->click();
     EXPECT_EQ(errors(), QStringList{QStringLiteral("No Item selected in Source List!")});
+}
+
+// The desktop's opener finds no program for ".eml" files after Load has started it: the user is
+// told in a box.
+TEST_F(FilingScreenActions, LoadSaysInABoxWhenTheDesktopHasNoProgramForTheMessageFile)
+{
+    clickEntry(m_screen->ListView2(), 2);
+    clickLine(0);
+    const QString saved = emailMessageFile(emailIdOf(0));
+    const QString program = m_tmp.write(QStringLiteral("bin/xdg-open"),
+                                        "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    XdgDesktopOpener desktop(program);
+    DesktopOpener::setCurrent(&desktop);
+
+    control<QAbstractButton>("cmdLoadMessage")->click();
+    QDeadlineTimer deadline(60000);
+    while (errors().isEmpty() && !deadline.hasExpired())
+        QTest::qWait(50);
+    DesktopOpener::setCurrent(&m_opener);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("\"%1\" could not be opened: xdg-open: no method available for opening '%1'")
+                                        .arg(saved)});
+    EXPECT_FALSE(m_ui.statusVisible());
 }
 
 // An error raised while the message is opened is reported as Load's own, and the status line
