@@ -105,7 +105,7 @@ void emFileIt_All(qint32 mailboxId)
             const qint32 count = static_cast<qint32>(keys.value().size());
             LogIt(QStringLiteral("Opened Email"));
             qint32 recordNo = 0;
-            zym::clearFinishedFilingPlans();
+            zym::clearFinishedFilingPlans(mailboxId);
             // The e-mails' writes are committed a batch at a time (FilingBatch).
             zym::FilingBatch batch(*email);
             for (const QVariantMap &key : keys.value()) {

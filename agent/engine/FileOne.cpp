@@ -159,7 +159,7 @@ bool loadFilingRow(zym::FilingRequest &r)
     }
     // Files that an earlier filing of this e-mail was moving when it stopped go where it meant them
     // to go first, and the row then names where they are.
-    if (!emFileIt_One_FinishPlan(r.emailId))
+    if (!emFileIt_One_FinishPlan(r))
         return false;
     const zym::Result<QList<QVariantMap>> location = email->query(
         QStringLiteral("SELECT EmailDocPath, EmailDocFileName FROM Email WHERE EmailID = ?"), {r.emailId});

@@ -20,6 +20,7 @@
 #include "agent/core/RunStop.h"
 #include "common/SafePath.h"
 #include "agent/engine/EngineEntryPoints.h"
+#include "agent/engine/FilingPlan.h"
 
 #include "common/FileHelpers.h"
 #include "common/Log.h"
@@ -151,6 +152,9 @@ AgentExit RunRoutine::run()
 
     if (const AgentExit locked = lockMailbox(); locked != AgentExit::Success)
         return quit(locked);
+    // Whatever a run of this mailbox that was stopped part way left of its filings is cleared
+    // before this run touches any e-mail.
+    zym::clearFinishedFilingPlans(m_mailboxId);
 
     if (!emTest_RedemptionInstalled()) {
         ShowErr(QStringLiteral("The mail-store library is not installed!!"));

@@ -193,6 +193,16 @@ qint64 Filer_EmailList_Load(zym::ListForm &form, qint32 nFiledStatusID, qint32 n
                        today.addDays(-*ageDays), today.addDays(1));
 }
 
+namespace {
+
+// One e-mail's line, from the values of its row, added after the lines gathered for the fill.
+void Filer_ListView1_AddEmailRow(QList<zym::ListRow> &lines, const QVariantList &values, qint32 nFiledStatusID)
+{
+    lines << zym::emailListRow(values, nFiledStatusID);
+}
+
+} // namespace
+
 qint64 Filer_ListView1_Load_Emails(zym::ListForm &form, qint32 nInOutID, qint32 nFiledStatusID)
 {
     using namespace zym;
@@ -230,7 +240,7 @@ qint64 Filer_ListView1_Load_Emails(zym::ListForm &form, qint32 nInOutID, qint32 
                     values.clear();
                     for (int column = cEmailID; column <= cReadyToFileYN; ++column)
                         values << cursor.value().value(column);
-                    lines << emailListRow(values, nFiledStatusID);
+                    Filer_ListView1_AddEmailRow(lines, values, nFiledStatusID);
                 }
                 if (!cursor.value().status())
                     ShowErr(cursor.value().status().errorText());

@@ -8,6 +8,7 @@
 #include "common/FileHelpers.h"
 #include "common/KeyHelpers.h"
 #include "common/Messages.h"
+#include "common/SafePath.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -28,18 +29,21 @@ void frmFiler::zSetPreviewPane(qint32 vKey)
         ShowErr(QStringLiteral("No Item selected in Source List!"));
         return;
     }
-    m_emailDate->setText(m_list.model().index(row, kDateColumn).data().toString());
-    m_contactEmail->setText(m_list.model().index(row, kContactColumn).data().toString());
+    // The line's texts as the list draws them (InertTextDelegate).
+    m_emailDate->setText(zym::withoutControlCharacters(m_list.model().index(row, kDateColumn).data().toString()));
+    m_contactEmail->setText(zym::withoutControlCharacters(m_list.model().index(row, kContactColumn).data().toString()));
     m_previewPane->setPlainText(body);
 }
 
 void frmFiler::zLoadMessage()
 {
     ShowMessage(true, QStringLiteral("Loading Message - Please Wait..."));
-    const QString key = m_list.selectedKey();
-    if (key.isEmpty()) {
-        ShowErr(QStringLiteral("No Item selected in Source List!"));
-    } else {
+    zym::runTrapped(QStringLiteral("Fn: zLoadMessage() "), [this] {
+        const QString key = m_list.selectedKey();
+        if (key.isEmpty()) {
+            ShowErr(QStringLiteral("No Item selected in Source List!"));
+            return;
+        }
         const QString path = zym::emailMessageFile(Getx_KeyID(key, QStringLiteral("Ema")));
         if (!File_Exists(path))
             ShowErr(path + QStringLiteral(" does not Exist or is already open!"));
@@ -47,6 +51,6 @@ void frmFiler::zLoadMessage()
             ShowErr(path + QStringLiteral(" lies outside the holding area and the document folders; it is not opened."));
         else
             File_OpenDocument(path);
-    }
+    });
     ShowMessage(false);
 }

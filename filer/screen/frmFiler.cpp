@@ -4,6 +4,7 @@
 #include "filer/screen/ClickLabel.h"
 #include "filer/screen/EmailDropTarget.h"
 #include "filer/screen/ImageList.h"
+#include "filer/screen/InertTextDelegate.h"
 #include "filer/screen/MDIForm1.h"
 #include "filer/screen/QuickFileMenu.h"
 #include "filer/screen/SourceSelectors.h"
@@ -68,14 +69,14 @@ QPointer<frmFiler> &theFilingScreen()
 }
 
 // Shows the list model's bold mark as a bold font.
-class BoldMarkDelegate : public QStyledItemDelegate {
+class BoldMarkDelegate : public InertTextDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using InertTextDelegate::InertTextDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        InertTextDelegate::initStyleOption(option, index);
         if (index.data(zym::FilerListModel::kBoldRole).toBool())
             option->font.setBold(true);
     }
@@ -88,9 +89,14 @@ Widget *named(Widget *widget, const char *name)
     return widget;
 }
 
+// Every label of the screen shows plain text: some show the texts of a message (the preview's
+// date and contact), and a label would read a text that looks like markup as markup.
 QLabel *label(QWidget *parent, const char *name, const QString &caption)
 {
-    return named(new QLabel(caption, parent), name);
+    auto *made = named(new QLabel(parent), name);
+    made->setTextFormat(Qt::PlainText);
+    made->setText(caption);
+    return made;
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QString &toolTip = QString())
@@ -305,6 +311,7 @@ void frmFiler::buildControls()
     auto *all = label(frame2, "lblFoldersAll", QStringLiteral("Folders - All"));
     m_treeView2 = named(new QTreeWidget(frame2), "TreeView2");
     for (QTreeWidget *tree : {m_treeView3, m_treeView2}) {
+        tree->setItemDelegate(new InertTextDelegate(tree));
         tree->setHeaderHidden(true);
         tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
         // A folder's whole name is read by scrolling sideways, as in a tree of folders, instead of
@@ -382,8 +389,7 @@ void frmFiler::buildControls()
     // Allocating and filing: clicks and drops on the folder trees, the actions on the selected
     // e-mails, and the Quick-File pop-up over the list. A double click on a tree acts through its
     // first click alone.
-    connect(m_treeView2, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *node) { zTreeview2_Click(*this, m_destinationTree->indexOfItem(node)); });
+    connect(m_treeView2, &QTreeWidget::itemClicked, this, &frmFiler::TreeView2_NodeClick);
     connect(m_treeView3, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *node) { zTreeview3_Click(*this, m_favouritesTree->indexOfItem(node)); });
     m_listView1->setDragEnabled(true);
@@ -397,12 +403,20 @@ void frmFiler::buildControls()
     m_listView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_listView1, &QWidget::customContextMenuRequested, this, [this] { zPopUp_QuickFile(); });
     const std::pair<QPushButton *, zym::SelectedEmailsAction> actionButtons[] = {
-        {unAllocate, zym::SelectedEmailsAction::UnAllocate},
         {unFile, zym::SelectedEmailsAction::UnFile},
         {deleteButton, zym::SelectedEmailsAction::Delete}};
     for (const auto &[actionButton, action] : actionButtons)
         connect(actionButton, &QPushButton::clicked, this, [this, action] { Filer_SelectedEmails_Ask(*this, action); });
+    connect(unAllocate, &QPushButton::clicked, this, [this] { cmdUnAllocate_Click(*this); });
 }
+
+void frmFiler::TreeView2_NodeClick(QTreeWidgetItem *node)
+{
+    zym::runTrapped(QStringLiteral("TreeView2_NodeClick(): "),
+                    [this, node] { zTreeview2_Click(*this, m_destinationTree->indexOfItem(node)); });
+}
+
+void frmFiler::zJobListGrouping_AfterUpdate() {}
 
 void frmFiler::emailsDropped(bool favourites, QTreeWidgetItem *node, const QList<qint32> &emailIds)
 {

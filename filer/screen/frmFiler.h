@@ -101,6 +101,8 @@ public:
     // While the list shows e-mails: the main window's Quick-File menu, its entries switched for the
     // selected status, popped up at the pointer.
     void zPopUp_QuickFile();
+    // The job list's grouping choice: the screen has nothing that follows it, so it changes nothing.
+    void zJobListGrouping_AfterUpdate();
 
     // The preview pane: the e-mail's tidied text from the work list, with the date and contact of
     // the list's focused line (reported, and nothing changed, when there is none).
@@ -148,7 +150,9 @@ public:
     void zShow_Options();
     void zShow_OptionsMy();
 
-    // Handlers of the buttons and labels that do more than call one method.
+    // Handlers of the buttons and labels that do more than call one method. An error raised in the
+    // two below is reported with the handler's name in front ("TreeView2_NodeClick(): ").
+    void TreeView2_NodeClick(QTreeWidgetItem *node);
     void cmdFileAll_Click();
     void cmdRefresh_Click();
     void cmdSearch_Cancel_Click();

@@ -21,10 +21,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
 #include <QtEndian>
 
 #include <functional>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -976,6 +980,118 @@ TEST_F(Filing, AMessageFileOutsideTheHoldingAreaIsNeverMoved)
     EXPECT_TRUE(everything().contains(QStringLiteral("lies outside the holding area"))) << everything().toStdString();
 }
 
+// The plan a stopped run left, as the file a run writes: a move of the message file, then those of
+// the attachments (EmailFileID, source, destination).
+void plantPlan(qint32 emailId, const QString &source, const QString &destination,
+               const QList<std::tuple<qint64, QString, QString>> &attachments = {})
+{
+    QJsonArray moves{QJsonObject{{QStringLiteral("Source"), source}, {QStringLiteral("Destination"), destination},
+                                 {QStringLiteral("EmailFileID"), 0}}};
+    for (const auto &[id, from, to] : attachments)
+        moves.append(QJsonObject{{QStringLiteral("Source"), from}, {QStringLiteral("Destination"), to},
+                                 {QStringLiteral("EmailFileID"), id}});
+    const QJsonObject plan{{QStringLiteral("EmailID"), emailId}, {QStringLiteral("Moves"), moves}};
+    QDir().mkpath(QFileInfo(filingPlanPath(emailId)).path());
+    QFile file(filingPlanPath(emailId));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(plan).toJson());
+}
+
+// A row and a plan that both name a file outside the holding area and the document folders (a
+// doctored row, a planted plan): the plan is refused and the file stays where it is.
+TEST_F(Filing, APlanNeverTakesAFileFromOutsideTheHoldingAreaAndTheDocumentFolders)
+{
+    const Filed f = add(Mail(QStringLiteral("Planted source"), true, m_company, m_contact));
+    const QString elsewhere = m_tmp.path() + QStringLiteral("/private/");
+    writeFile(elsewhere + QStringLiteral("secret.eml"), "private");
+    run(emailDb(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = 'secret.eml' WHERE EmailID = ?"),
+        {elsewhere, f.emailId});
+    plantPlan(f.emailId, elsewhere + QStringLiteral("secret.eml"), companyMail() + QStringLiteral("secret.eml"));
+    EXPECT_FALSE(file(f));
+    EXPECT_TRUE(QFile::exists(elsewhere + QStringLiteral("secret.eml")));
+    EXPECT_TRUE(filesIn(companyMail()).isEmpty());
+    EXPECT_EQ(status(f.emailId), 1);
+    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_TRUE(everything().contains(QStringLiteral("names a move that filing never plans"))) << everything().toStdString();
+}
+
+// A plan whose destination lies outside the document folders is refused whole, also where
+// putting its files back would take the file it names there into the holding area.
+TEST_F(Filing, APlanNeverMovesAFileToOrFromOutsideTheDocumentFolders)
+{
+    const Filed f = add(Mail(QStringLiteral("Planted target"), true, m_company, m_contact).withoutHoldingFile());
+    const QString elsewhere = m_tmp.path() + QStringLiteral("/private/");
+    writeFile(elsewhere + QStringLiteral("secret.eml"), "private");
+    const QString heldFile = holding(true) + f.uniqueId + QStringLiteral(".eml");
+    plantPlan(f.emailId, heldFile, elsewhere + QStringLiteral("secret.eml"));
+    EXPECT_FALSE(file(f));
+    EXPECT_EQ(filesIn(elsewhere), QStringList{QStringLiteral("secret.eml")});
+    EXPECT_FALSE(QFile::exists(heldFile));
+    EXPECT_TRUE(filesIn(companyMail()).isEmpty());
+    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_TRUE(everything().contains(QStringLiteral("names a move that filing never plans"))) << everything().toStdString();
+}
+
+// A plan is carried out only into the folder the e-mail's allocation files to today: one into
+// another company's folder (planted, or made before the e-mail was allocated anew) has its file
+// put back, and the e-mail is filed where it belongs.
+TEST_F(Filing, APlanIntoAnotherFolderThanTheAllocationsIsPutBack)
+{
+    setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
+    const Filed f = add(Mail(QStringLiteral("Other folder"), true, m_company, m_contact).with({QStringLiteral("plan.pdf")}));
+    const QString other = m_docs + QStringLiteral("Companies/Beta/Mail/Inbox/");
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("Attachments")));
+    const QString heldFile = holding(true) + f.uniqueId + QStringLiteral(".eml");
+    const qint64 attachment = count(emailDb(), QStringLiteral("SELECT EmailFileID FROM EmailFile WHERE EmailID = ?"), {f.emailId});
+    plantPlan(f.emailId, heldFile, other + QStringLiteral("taken.eml"),
+              {{attachment, holding(true) + QStringLiteral("plan.pdf"), other + QStringLiteral("Attachments/plan.pdf")}});
+    EXPECT_TRUE(file(f)) << everything().toStdString();
+    EXPECT_TRUE(filesIn(other).isEmpty());
+    EXPECT_TRUE(filesIn(other + QStringLiteral("Attachments")).isEmpty());
+    EXPECT_EQ(filesIn(companyMail() + QStringLiteral("Attachments")), QStringList{QStringLiteral("plan.pdf")});
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString(), companyMail());
+    EXPECT_TRUE(QFile::exists(companyMail() + email(f.emailId, QStringLiteral("EmailDocFileName")).toString()));
+    EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+}
+
+// A filing that stopped after its moves and before its rows were saved, whose e-mail was then
+// un-allocated: the next run puts the files back into the holding area, and the e-mail allocated
+// again is filed with its message file.
+TEST_F(Filing, AnInterruptedFilingOfAnEmailUnallocatedSinceIsPutBack)
+{
+    setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
+    const Filed f = add(Mail(QStringLiteral("Stopped then cleared"), true, m_company, m_contact).with({QStringLiteral("plan.pdf")}));
+    run(emailDb(), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF EmailDocPath ON Email "
+                                  "BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+    EXPECT_TRUE(file(f));
+    run(emailDb(), QStringLiteral("DROP TRIGGER stop"));
+    ASSERT_FALSE(filesIn(companyMail()).isEmpty());
+    ASSERT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                  "CompanyContactID = NULL WHERE EmailID = ?"),
+        {f.emailId});
+
+    clearFinishedFilingPlans(m_mailbox);
+    EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_TRUE(filesIn(companyMail()).isEmpty());
+    EXPECT_TRUE(filesIn(companyMail() + QStringLiteral("Attachments")).isEmpty());
+    EXPECT_TRUE(QFile::exists(holding(true) + f.uniqueId + QStringLiteral(".eml")));
+    EXPECT_TRUE(QFile::exists(holding(true) + QStringLiteral("plan.pdf")));
+
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                  "CompanyContactID = ? WHERE EmailID = ?"),
+        {m_company, m_contact, f.emailId});
+    m_ui.reset();
+    EXPECT_TRUE(file(f));
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    const QString filed = email(f.emailId, QStringLiteral("EmailDocPath")).toString() +
+                          email(f.emailId, QStringLiteral("EmailDocFileName")).toString();
+    EXPECT_TRUE(QFile::exists(filed)) << filed.toStdString();
+    EXPECT_EQ(filesIn(companyMail()).size(), 1);
+    EXPECT_FALSE(everything().contains(QStringLiteral("without it"))) << everything().toStdString();
+}
+
 TEST_F(Filing, AMessageAlreadyInItsCompanyFolderCountsAsMoved)
 {
     const Filed f = add(Mail(QStringLiteral("Moved before"), true, m_company, m_contact));
@@ -1109,7 +1225,8 @@ TEST_F(Filing, ABatchThatIsNotSavedIsFiledOnceByTheNextRun)
 
 // A run stopped after the commit that filed its e-mails and before their plans were deleted leaves
 // plans of filed e-mails, and one stopped while it replaced a plan leaves the replacement's file
-// beside it: the next filing run deletes those of filed e-mails and leaves those of ready ones.
+// beside it: the next filing run deletes those of filed e-mails and every replacement's file, and
+// leaves the plans of ready ones to their filing.
 TEST_F(Filing, PlansOfFiledEmailsAreClearedByTheNextRun)
 {
     const Filed filed = add(Mail(QStringLiteral("Filed"), true, m_company, m_contact));
@@ -1125,7 +1242,7 @@ TEST_F(Filing, PlansOfFiledEmailsAreClearedByTheNextRun)
     EXPECT_FALSE(QFile::exists(filingPlanPath(filed.emailId)));
     EXPECT_FALSE(QFile::exists(filingPlanPath(filed.emailId) + replacement));
     EXPECT_TRUE(QFile::exists(filingPlanPath(ready.emailId)));
-    EXPECT_TRUE(QFile::exists(filingPlanPath(ready.emailId) + replacement));
+    EXPECT_FALSE(QFile::exists(filingPlanPath(ready.emailId) + replacement));
 }
 
 // Within a run, a plan is written over the file of a plan whose e-mail a commit has filed; the

@@ -42,6 +42,37 @@ protected:
         ASSERT_TRUE(process.waitForStarted(30000));
     }
 
+    // One run of the agent for the command line; its exit code and what it wrote.
+    std::pair<int, QString> runLine(const QString &line)
+    {
+        QProcess process;
+        process.setWorkingDirectory(m_layout.agentFolder);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(m_agent, {line});
+        EXPECT_TRUE(process.waitForStarted(30000));
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return {process.exitCode(), QString::fromUtf8(process.readAll())};
+    }
+
+    void execute(const QString &file, const QString &sql, const QVariantList &binds = {})
+    {
+        Result<Database> db = Database::open(file);
+        ASSERT_TRUE(db);
+        const Result<qint64> done = db.value().execute(sql, binds);
+        ASSERT_TRUE(done) << done.errorText().toStdString();
+    }
+
+    QVariantMap emailRow(qint64 emailId)
+    {
+        Result<Database> db = Database::open(m_layout.emailFile());
+        EXPECT_TRUE(db);
+        Result<QList<QVariantMap>> rows = db.value().query(QStringLiteral("SELECT * FROM Email WHERE EmailID = ?"), {emailId});
+        EXPECT_TRUE(rows && !rows.value().isEmpty());
+        return rows && !rows.value().isEmpty() ? rows.value().first() : QVariantMap();
+    }
+
+    QString planFolder() const { return m_layout.serverFolder + QStringLiteral("/Doc_HoldingArea/Filing/"); }
+
     QString runAgent()
     {
         QProcess process;
@@ -446,6 +477,128 @@ TEST_F(ImportProcess, AFilingRunKilledBeforeItsBatchIsSavedFilesEachEmailOnceOnT
         EXPECT_EQ(actions.value().toLongLong(), count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE ActionID IS NOT NULL")));
         EXPECT_GT(actions.value().toLongLong(), 0);
     }
+}
+
+// A plan planted in the shared holding area that would move an e-mail's message file to a folder
+// outside the document folders is reported and left alone: nothing is moved, and the run ends
+// with a status that says errors were reported. The other e-mails are filed.
+TEST_F(ImportProcess, APlantedPlanWithAnOutsideDestinationIsReportedAndLeftAlone)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    const qint64 emailId = count(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 1"));
+    ASSERT_GT(emailId, 0);
+    const QVariantMap row = emailRow(emailId);
+    const QString held = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QFileInfo(held).isFile()) << held.toStdString();
+    const QString outside = m_tmp.path() + QStringLiteral("/outside/");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    m_tmp.write(QStringLiteral("outside/notes.txt"), "the account's own file");
+    const QString plan = planFolder() + QString::number(emailId) + QStringLiteral(".plan");
+    ASSERT_TRUE(QDir().mkpath(planFolder()));
+    const QByteArray planted = QStringLiteral("{\"EmailID\": %1, \"Moves\": [{\"Source\": \"%2\", \"Destination\": \"%3\", "
+                                              "\"EmailFileID\": 0}]}")
+                                   .arg(emailId)
+                                   .arg(held, outside + QStringLiteral("notes.txt"))
+                                   .toUtf8();
+    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(plan), planted);
+
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(exit, 5) << output.toStdString();
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+    EXPECT_EQ(m_tmp.read(QStringLiteral("outside/notes.txt")), QByteArray("the account's own file"));
+    EXPECT_TRUE(QFileInfo(held).isFile());
+    EXPECT_TRUE(QFile::exists(plan));
+    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(plan)), planted);
+    EXPECT_EQ(emailRow(emailId).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2")), 0);
+}
+
+// A filing stopped after its plan moved the files and before the rows were saved (here: the rows
+// cannot be written), whose e-mail the user un-allocates meanwhile: the next run puts the files
+// back, and the e-mail, allocated again to another company, is filed with its message file. The
+// row and the action name a file that is there, no .eml stays behind unnamed, no plan is left.
+TEST_F(ImportProcess, AnInterruptedFilingThenUnallocatedLeavesNoMessageFileBehind)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    const qint64 emailId = count(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 1"));
+    ASSERT_GT(emailId, 0);
+    const qint64 company = count(QStringLiteral("SELECT CompanyID_TEMP FROM Email WHERE EmailID = %1").arg(emailId));
+    execute(m_layout.emailFile(), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF EmailDocPath ON Email "
+                                                 "BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+    runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    execute(m_layout.emailFile(), QStringLiteral("DROP TRIGGER stop"));
+    ASSERT_TRUE(QFile::exists(planFolder() + QString::number(emailId) + QStringLiteral(".plan")));
+    ASSERT_FALSE(unnamedFiles(m_layout.documentsFolder).isEmpty());
+    // The filer saves the user's un-allocation.
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                                 "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+            {emailId});
+
+    runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    Result<Database> main = Database::open(m_layout.mainFile());
+    ASSERT_TRUE(main);
+    const Result<QVariant> other =
+        main.value().queryValue(QStringLiteral("SELECT MIN(CompanyID) FROM Company WHERE CompanyID <> ?"), {company});
+    ASSERT_TRUE(other && !other.value().isNull());
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ? "
+                                                 "WHERE EmailID = ?"),
+            {other.value(), emailId});
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(exit, 0) << output.toStdString();
+
+    const QVariantMap row = emailRow(emailId);
+    EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    const QString filed = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+    EXPECT_TRUE(filed.startsWith(m_layout.documentsFolder)) << filed.toStdString();
+    EXPECT_TRUE(QFileInfo(filed).isFile()) << filed.toStdString();
+    Result<Database> action = Database::open(m_layout.actionFile());
+    ASSERT_TRUE(action);
+    const Result<QList<QVariantMap>> actions = action.value().query(
+        QStringLiteral("SELECT EmailDocPath || EmailDocFileName AS Path FROM Action WHERE ActionID = ?"),
+        {row.value(QStringLiteral("ActionID"))});
+    ASSERT_TRUE(actions && actions.value().size() == 1);
+    EXPECT_EQ(actions.value().first().value(QStringLiteral("Path")).toString(), filed);
+    EXPECT_TRUE(unnamedFiles(m_layout.documentsFolder).isEmpty()) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
+    expectRowsNameFiles();
+    EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// What a killed filing run leaves in the plans' folder (the plan of an e-mail whose filing was
+// saved, a half-written replacement, a spare plan file) is cleared by the next run of the mailbox,
+// even one that only looks for new mail.
+TEST_F(ImportProcess, EveryRunClearsThePlansAKilledRunLeft)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    const qint64 filed = count(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 2 AND EmailDocFileName <> ''"));
+    ASSERT_GT(filed, 0);
+    const QVariantMap row = emailRow(filed);
+    const QString name = row.value(QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QDir().mkpath(planFolder()));
+    const QString folder = QDir(m_tmp.path()).relativeFilePath(planFolder());
+    m_tmp.write(folder + QStringLiteral("/%1.plan").arg(filed),
+                QStringLiteral("{\"EmailID\": %1, \"Moves\": [{\"Source\": \"%2\", \"Destination\": \"%3\", \"EmailFileID\": 0}]}")
+                    .arg(filed)
+                    .arg(m_layout.serverFolder + QStringLiteral("/Doc_HoldingArea/") + name,
+                         row.value(QStringLiteral("EmailDocPath")).toString() + name)
+                    .toUtf8());
+    m_tmp.write(folder + QStringLiteral("/%1.plan.new").arg(filed), "{\"EmailID\": ");
+    m_tmp.write(folder + QStringLiteral("/7.spare"), "{}");
+
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+    EXPECT_EQ(exit, 0) << output.toStdString();
+    EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    expectRowsNameFiles();
 }
 
 } // namespace

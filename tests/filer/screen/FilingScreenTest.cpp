@@ -13,6 +13,7 @@
 #include "filer/lists/TreeKeys.h"
 #include "filer/records/ui/frmCompany_Edit.h"
 #include "filer/records/ui/frmEmail_Edit.h"
+#include "filer/records/ui/frmJob_Edit.h"
 
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerRecordRoutines.h"
@@ -44,6 +45,8 @@
 #include <QMimeData>
 #include <QThread>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -53,12 +56,16 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 namespace zym::test {
 namespace {
@@ -105,11 +112,11 @@ protected:
     void runAgent()
     {
         const QString program = m_demo.agentFolder + QStringLiteral("ZymAgent");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_AGENT), program));
+        ASSERT_TRUE(QFile::exists(program) || QFile::copy(QStringLiteral(ZYM_TEST_AGENT), program));
         // A workstation that has run the agent before has its work database, so the run does not
         // wait for a fresh copy of the template to settle.
         const QString work = defaultFileName(DatabaseKind::Work);
-        ASSERT_TRUE(QFile::copy(m_demo.serverFolder + work, m_demo.agentFolder + work));
+        ASSERT_TRUE(QFile::exists(m_demo.agentFolder + work) || QFile::copy(m_demo.serverFolder + work, m_demo.agentFolder + work));
         QProcess agent;
         agent.setProcessEnvironment(unattendedEnvironment(m_tmp.path() + QStringLiteral("/config")));
         agent.setWorkingDirectory(m_demo.agentFolder);
@@ -1040,6 +1047,22 @@ TEST_F(FilingScreenActions, LoadOpensTheSavedMessageOnlyFromItsOwnFolders)
     EXPECT_EQ(errors(), QStringList{QStringLiteral("No Item selected in Source List!")});
 }
 
+// An error raised while the message is opened is reported as Load's own, and the status line
+// still closes.
+TEST_F(FilingScreenActions, AnErrorWhileTheMessageOpensIsReportedAsLoadsOwn)
+{
+    struct BrokenOpener : DesktopOpener {
+        Status open(const QString &) override { throw std::runtime_error("no program opens it"); }
+    } broken;
+    DesktopOpener::setCurrent(&broken);
+    clickEntry(m_screen->ListView2(), 2);
+    clickLine(0);
+    control<QAbstractButton>("cmdLoadMessage")->click();
+    DesktopOpener::setCurrent(&m_opener);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("Fn: zLoadMessage() no program opens it")});
+    EXPECT_FALSE(m_ui.statusVisible());
+}
+
 TEST_F(FilingScreenActions, TheListSearchAppliesOnEnterAndItsCancelClearsTheTextAndTheFilters)
 {
     QLineEdit *search = control<QLineEdit>("txtSearchText");
@@ -1372,5 +1395,361 @@ TEST_F(FilingScreenWithTheAgent, FileHandsTheAllocatedEmailsToTheAgentAndRefresh
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
+// A message whose sender's name and subject are markup, imported by the agent and shown by the
+// screen: every place that shows them shows the text as it stands and loads nothing it names.
+TEST_F(FilingScreenActions, AHostileSendersNameAndSubjectAreShownAsTheyStandAndLoadNothing)
+{
+    // A picture far taller than a few lines of text: a label or tool tip that read the markup
+    // would grow to its height.
+    constexpr int kPictureHeight = 900;
+    const QString picture = m_tmp.path() + QStringLiteral("/tall.png");
+    QImage tall(20, kPictureHeight, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    ASSERT_TRUE(tall.save(picture));
+    const QString name = QStringLiteral("<img src=/dev/zero>");
+    const QString subject = QStringLiteral("Invoice <img src=\"%1\"> <b>due</b>").arg(picture);
+    demo::MailMessage message;
+    message.from(name, QStringLiteral("mallory@example.net"))
+        .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
+        .subject(subject)
+        .date(QDateTime::currentDateTime().addSecs(-60))
+        .body(QStringLiteral("<img src=/dev/zero>"));
+    ASSERT_TRUE(demo::OfficeBuilder(m_tmp.path() + QStringLiteral("/demo"))
+                    .deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
+    runAgent();
+    control<QAbstractButton>("cmdRefresh")->click();
+    const int row = lineOf(subject);
+    ASSERT_GE(row, 0);
+    clickLine(row);
+
+    for (const char *heading : {"lblContactEmail", "lblEmailDate"}) {
+        auto *label = control<QLabel>(heading);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << heading;
+        EXPECT_LT(label->sizeHint().height(), kPictureHeight / 3) << heading;
+    }
+    EXPECT_EQ(text("lblContactEmail"), column(2).at(row));
+    EXPECT_TRUE(text("lblContactEmail").contains(name)) << text("lblContactEmail").toStdString();
+
+    // The tool tip of the subject: its text as it stands, the picture not loaded.
+    const QRect cell = m_list->visualRect(m_list->model()->index(row, 3));
+    QHelpEvent hover(QEvent::ToolTip, cell.center(), m_list->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(m_list->viewport(), &hover);
+    QLabel *tip = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = qobject_cast<QLabel *>(widget);
+    }
+    ASSERT_NE(tip, nullptr);
+    QTextDocument shown;
+    if (tip->textFormat() == Qt::PlainText || !Qt::mightBeRichText(tip->text()))
+        shown.setPlainText(tip->text());
+    else
+        shown.setHtml(tip->text());
+    EXPECT_EQ(shown.toPlainText(), subject);
+    EXPECT_LT(tip->sizeHint().height(), kPictureHeight / 3);
+    QToolTip::hideText();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+} // namespace zym::test
+
+namespace zym::test {
+namespace {
+
+// An allocation made on the screen waits in the work list until it is saved to Email. Every way
+// the list is loaded again from Email first saves it: otherwise the e-mail would be back to Not
+// Allocated in Email and in the list, while the trees still show it in its folder.
+class PendingAllocations : public FilingScreenActions {
+protected:
+    // Every e-mail of the demo's Not Allocated list back there, with nothing waiting.
+    void startOver()
+    {
+        runOnEmails(QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, DiscardYN = 0, PersonalYN = 0 "
+                                   "WHERE FiledStatusID = 1 AND EmailSubject IN (?, ?, ?, ?)"),
+                    {kNotAllocated.at(0), kNotAllocated.at(1), kNotAllocated.at(2), kNotAllocated.at(3)});
+        gnPendingAllocations = 0;
+        emList_Filters_Clear();
+        clickEntry(m_screen->ListView2(), 0);
+        control<QAbstractButton>("cmdRefresh")->click();
+        ASSERT_EQ(sorted(subjects()), sorted(kNotAllocated));
+    }
+    qint32 idOf(const QString &subject) const
+    {
+        return emailValue(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = ?"), {subject}).toInt();
+    }
+    // The e-mail's line selected alone, then sent to Junk from the Quick-File menu: written to the
+    // work list only.
+    void junk(const QString &subject)
+    {
+        clickLine(lineOf(subject));
+        quickFile("mnuoptQuickFile_Junk");
+        ASSERT_FALSE(subjects().contains(subject));
+        ASSERT_GT(gnPendingAllocations, 0);
+        ASSERT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), 3);
+    }
+    void quickFile(const char *entry)
+    {
+        for (QAction *item : MDIForm1::existing()->mnuQuickFile()->actions())
+            if (item->objectName() == QLatin1String(entry))
+                return item->trigger();
+        ADD_FAILURE() << "no entry " << entry;
+    }
+    // The e-mail is Junk and Ready To File in Email, and so in the work list once the Not Allocated
+    // list is shown again, whose lines it is not among.
+    void expectStillJunk(const QString &subject)
+    {
+        EXPECT_EQ(allocation(QStringLiteral("email.Email"), subject), QStringLiteral("status 1, junk")) << "Email";
+        // The shortcuts of the record dialogs leave their filters on.
+        emList_Filters_Clear();
+        clickEntry(m_screen->ListView2(), 0);
+        EXPECT_FALSE(subjects().contains(subject));
+        EXPECT_EQ(allocation(QStringLiteral("yyEmail_List"), subject), QStringLiteral("status 1, junk")) << "work list";
+    }
+    QString allocation(const QString &table, const QString &subject) const
+    {
+        const QVariantMap row = TempDB()
+                                    ->query(QStringLiteral("SELECT FiledStatusID, DiscardYN FROM ") + table +
+                                                QStringLiteral(" WHERE EmailSubject = ?"),
+                                            {subject})
+                                    .valueOr({})
+                                    .value(0);
+        if (row.isEmpty())
+            return QStringLiteral("no row");
+        return QStringLiteral("status %1, %2")
+            .arg(row.value(QStringLiteral("FiledStatusID")).toInt())
+            .arg(row.value(QStringLiteral("DiscardYN")).toInt() != 0 ? QStringLiteral("junk") : QStringLiteral("not junk"));
+    }
+};
+
+TEST_F(PendingAllocations, EveryReloadOfTheListKeepsAnAllocationMadeJustBefore)
+{
+    const QString subject = kNotAllocated.at(2);
+    const auto companyOf = [this](const char *name) {
+        return valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = ?"),
+                       {QString::fromLatin1(name)})
+            .toInt();
+    };
+    struct Case {
+        const char *path;
+        std::function<void()> take;
+    };
+    const Case cases[] = {
+        {"the list search's X", [this] { control<QAbstractButton>("cmdSearch_Cancel")->click(); }},
+        {"View, Email List", [this] { choose("mnuOptEmailList"); }},
+        {"the company dialog's Email List",
+         [&] {
+             gnCurCompanyID = companyOf("Northgate Developments Ltd");
+             frmCompany_Edit dialog;
+             dialog.show();
+             dialog.findChild<QPushButton *>(QStringLiteral("cmdEmailList"))->click();
+         }},
+        {"the job dialog's Email List",
+         [this] {
+             gnCurCompanyID = 0;
+             gnCurJobID = valueIn(m_demo.mainFile(), QStringLiteral("SELECT JobID FROM Job WHERE JobNo = 'J1002'")).toInt();
+             frmJob_Edit dialog;
+             dialog.show();
+             dialog.findChild<QPushButton *>(QStringLiteral("cmdEmailList"))->click();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        startOver();
+        junk(subject);
+        c.take();
+        expectStillJunk(subject);
+    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// The e-mail dialog saves its own e-mail's row and reloads it: an allocation made on the screen
+// while the dialog was open stays on it.
+TEST_F(PendingAllocations, TheEmailDialogsSaveKeepsTheAllocationOfItsOwnRow)
+{
+    const QString subject = kNotAllocated.at(1);
+    startOver();
+    gnCurEmailID = idOf(subject);
+    frmEmail_Edit dialog;
+    dialog.show();
+    junk(subject);
+    dialog.cmdSave_Click();
+    expectStillJunk(subject);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// Unallocating an e-mail from its node in a folder tree reloads the list; the allocation of another
+// e-mail, made before it, stays.
+TEST_F(PendingAllocations, UnallocatingFromATreeNodeKeepsTheOtherAllocations)
+{
+    const QString first = kNotAllocated.at(0);
+    const QString second = kNotAllocated.at(3);
+    startOver();
+    junk(first);
+    junk(second);
+    TreeWidgetTree &favourites = m_screen->favouritesTree();
+    QTreeWidgetItem *node = favourites.item(favourites.indexOfKey(QStringLiteral("Ema%1").arg(idOf(second))));
+    ASSERT_NE(node, nullptr);
+    m_screen->TreeView3()->scrollToItem(node);
+    m_ui.queueConfirm(true);
+    QTest::mouseClick(m_screen->TreeView3()->viewport(), Qt::LeftButton, {},
+                      m_screen->TreeView3()->visualItemRect(node).center());
+    EXPECT_EQ(confirmed(), QStringLiteral("Unallocate this email"));
+    EXPECT_TRUE(subjects().contains(second));
+    expectStillJunk(first);
+}
+
+
+// After an allocation the list's focus moves to the next line, which is not selected. A click on a
+// folder acts on the selected e-mails only: with none selected it creates no contact and stamps no
+// e-mail; with one selected it is that one's sender that becomes the folder's contact.
+class ClickOnAFolder : public PendingAllocations {
+protected:
+    void SetUp() override
+    {
+        PendingAllocations::SetUp();
+        if (HasFatalFailure())
+            return;
+        clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Company/Contact")));
+    }
+    void clickNode(const QString &key)
+    {
+        TreeWidgetTree &tree = m_screen->destinationTree();
+        QTreeWidgetItem *node = tree.item(tree.indexOfKey(key));
+        ASSERT_NE(node, nullptr) << key.toStdString();
+        tree.widget()->scrollToItem(node);
+        QTest::mouseClick(tree.widget()->viewport(), Qt::LeftButton, {}, tree.widget()->visualItemRect(node).center());
+    }
+    // The contacts of the CRM and of every e-mail in the work list.
+    QString contacts() const
+    {
+        QStringList lines;
+        lines << valueIn(m_demo.mainFile(), QStringLiteral("SELECT group_concat(Email, ',') FROM "
+                                                           "(SELECT Email FROM CompanyContact ORDER BY CompanyContactID)"))
+                     .toString();
+        const QList<QVariantMap> rows =
+            TempDB()->query(QStringLiteral("SELECT EmailSubject, CompanyContactID FROM yyEmail_List ORDER BY EmailID")).valueOr({});
+        for (const QVariantMap &row : rows)
+            lines << row.value(QStringLiteral("EmailSubject")).toString() + QStringLiteral(": ") +
+                         row.value(QStringLiteral("CompanyContactID")).toString();
+        return lines.join(QLatin1Char('\n'));
+    }
+    QString senderOf(const QString &subject) const
+    {
+        return emailValue(QStringLiteral("SELECT ContactEmailAddress FROM Email WHERE EmailSubject = ?"), {subject}).toString();
+    }
+};
+
+TEST_F(ClickOnAFolder, WithTheFocusOnALineThatIsNotSelectedNothingIsCreatedOrStamped)
+{
+    startOver();
+    junk(kNotAllocated.at(0));
+    ASSERT_TRUE(m_list->selectionModel()->currentIndex().isValid());
+    ASSERT_TRUE(m_list->selectionModel()->selectedRows().isEmpty());
+    const QString before = contacts();
+    const qint32 pending = gnPendingAllocations;
+
+    for (const char *key : {"CoCoCo3@7", "CoCoCo4:3@7"}) {
+        SCOPED_TRACE(key);
+        clickNode(QLatin1String(key));
+        EXPECT_EQ(contacts(), before);
+        EXPECT_EQ(gnPendingAllocations, pending);
+        EXPECT_EQ(gnCurEmailID, 0);
+    }
+    EXPECT_EQ(sorted(subjects()), sorted(kNotAllocated.mid(1)));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ClickOnAFolder, TheSelectedEmailNotTheFocusedLineGetsTheFoldersContact)
+{
+    startOver();
+    const QString selected = kNotAllocated.at(1);
+    const QString focused = kNotAllocated.at(2);
+    ASSERT_NE(senderOf(selected), senderOf(focused));
+    clickLine(lineOf(selected));
+    // Ctrl with an arrow key moves the focus alone.
+    m_list->setFocus();
+    QTest::keyClick(m_list, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(m_list->selectionModel()->currentIndex().row(), lineOf(focused));
+    ASSERT_EQ(m_screen->listView1().selectedKeysFromLast().size(), 1);
+
+    clickNode(QStringLiteral("CoCoCo3@7")); // Kestrel Structural Engineers
+    const qint32 contact = valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyContactID FROM CompanyContact WHERE Email = ?"),
+                                   {senderOf(selected)})
+                               .toInt();
+    EXPECT_NE(contact, 0);
+    EXPECT_EQ(valueIn(m_demo.mainFile(), QStringLiteral("SELECT COUNT(*) FROM CompanyContact WHERE Email = ?"), {senderOf(focused)})
+                  .toInt(),
+              0);
+    const QString listed = QStringLiteral("SELECT CompanyContactID FROM yyEmail_List WHERE EmailSubject = ?");
+    EXPECT_EQ(TempDB()->queryValue(listed, {selected}).value().toInt(), contact);
+    EXPECT_TRUE(TempDB()->queryValue(listed, {focused}).value().isNull());
+    EXPECT_FALSE(subjects().contains(selected));
+    EXPECT_TRUE(subjects().contains(focused));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// The company dialog opened by a "New" node of the destination tree, really shown: its group box
+// set to the group asked for, then saved.
+class CompanyDialogChoosingAGroup : public RecordDialogs {
+public:
+    explicit CompanyDialogChoosingAGroup(qint32 group) : m_group(group) {}
+    void show(RecordDialog dialog, bool /*modal*/) override
+    {
+        if (dialog != RecordDialog::Company)
+            return;
+        frmCompany_Edit company;
+        company.show();
+        auto *groups = company.findChild<QComboBox *>(QStringLiteral("cboGroupID_Primary"));
+        groups->setCurrentIndex(groups->findData(m_group));
+        chosen = groups->currentIndex() >= 0;
+        company.findChild<QLineEdit *>(QStringLiteral("txtCompanyName"))->setText(QStringLiteral("Harbour View Estates"));
+        company.cmdSave_Click();
+    }
+    bool chosen = false;
+
+private:
+    qint32 m_group;
+};
+
+TEST_F(ClickOnAFolder, ANewCompanyFromASuppliersNewNodeKeepsTheGroupChosenInItsDialog)
+{
+    const QString main = m_demo.mainFile();
+    const auto groupNamed = [this, &main](const char *name) {
+        return valueIn(main, QStringLiteral("SELECT GroupID FROM zmtGroup WHERE GroupName = ?"), {QString::fromLatin1(name)}).toInt();
+    };
+    const qint32 client = groupNamed("Client");
+    ASSERT_NE(client, 0);
+    ASSERT_NE(client, groupNamed("Supplier"));
+    clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Supplier")));
+    clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Client/Job")));
+
+    CompanyDialogChoosingAGroup dialogs(client);
+    RecordDialogs *before = RecordDialogs::setCurrent(&dialogs);
+    const QString subject = kNotAllocated.at(3);
+    clickLine(lineOf(subject));
+    clickNode(QStringLiteral("NewSupplier"));
+    RecordDialogs::setCurrent(before);
+    ASSERT_TRUE(dialogs.chosen);
+
+    const qint32 company =
+        valueIn(main, QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = 'Harbour View Estates'")).toInt();
+    ASSERT_NE(company, 0);
+    EXPECT_EQ(valueIn(main, QStringLiteral("SELECT GroupID_Primary FROM Company WHERE CompanyID = ?"), {company}).toInt(), client);
+    EXPECT_EQ(valueIn(main, QStringLiteral("SELECT group_concat(GroupID) FROM CompanyGroup WHERE CompanyID = ?"), {company})
+                  .toString(),
+              QString::number(client));
+    // Its node stands where its group's companies stand, and the e-mail went to it.
+    TreeWidgetTree &tree = m_screen->destinationTree();
+    const int node = tree.indexOfKey(QStringLiteral("Com%1@1").arg(company));
+    ASSERT_NE(node, 0) << dumpTree(tree).toStdString();
+    EXPECT_EQ(tree.nodeKey(tree.parentIndex(node)), QStringLiteral("By Client/Job"));
+    EXPECT_EQ(tree.indexOfKey(QStringLiteral("Com%1@3").arg(company)), 0);
+    EXPECT_FALSE(subjects().contains(subject));
+    EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT CompanyID FROM yyEmail_List WHERE EmailSubject = ?"), {subject}).value().toInt(),
+              company);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
 } // namespace
 } // namespace zym::test

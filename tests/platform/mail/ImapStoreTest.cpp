@@ -548,6 +548,106 @@ TEST_F(ImapStoreTest, TheEarlierTextOfAReplacementCutShortGoesAtTheNextListingOr
     }
 }
 
+// The capabilities Dovecot announces, without MOVE.
+const QString kWithoutMove = QStringLiteral("IMAP4rev1 LITERAL+ SASL-IR LOGIN-REFERRALS ID ENABLE IDLE NAMESPACE UIDPLUS "
+                                            "CHILDREN UNSELECT LIST-EXTENDED LIST-STATUS");
+
+// Whether one file of the Maildir folder holds the message with that subject, and whether it is
+// marked deleted.
+struct FileState {
+    int files = 0;
+    bool markedDeleted = false;
+};
+FileState fileState(const QString &folderPath, const QString &subject)
+{
+    FileState state;
+    const QDir cur(folderPath + QStringLiteral("/cur"));
+    for (const QString &name : cur.entryList(QDir::Files)) {
+        QFile file(cur.filePath(name));
+        if (!file.open(QIODevice::ReadOnly) || !file.readAll().contains("Subject: " + subject.toUtf8()))
+            continue;
+        ++state.files;
+        state.markedDeleted = state.markedDeleted || name.section(QLatin1Char(','), -1).contains(QLatin1Char('T'));
+    }
+    return state;
+}
+
+// A server without MOVE gets a COPY and then the removal of the original; the original goes only
+// once the server has said that the copy is made.
+TEST_F(ImapStoreTest, WithoutMoveTheOriginalGoesOnlyOnceTheServerHasTheCopy)
+{
+    struct Case {
+        const char *name;
+        qint64 quotaBytes;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"copy taken", 0, true},
+        {"copy refused (quota full)", 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.reset();
+        DovecotTestServer::Options options;
+        options.capabilities = kWithoutMove;
+        options.quotaBytes = c.quotaBytes;
+        startServer(options);
+        if (HasFatalFailure())
+            return;
+        QDir().mkpath(folderPath(QStringLiteral("Archive/cur")));
+        QDir().mkpath(folderPath(QStringLiteral("Archive/new")));
+        QDir().mkpath(folderPath(QStringLiteral("Archive/tmp")));
+        put(QStringLiteral("Inbox"), message(QStringLiteral("Keep me"), QStringLiteral("k1@x")), true, at(2, 9));
+        auto session = logon();
+        const Folder inbox = folder(*session, {QStringLiteral("Inbox")});
+        const Folder archive = folder(*session, {QStringLiteral("Archive")});
+        Message moving = inbox.items().value().item(1).value();
+        const Status status = moving.move(archive);
+        EXPECT_EQ(status.ok(), c.moved) << status.errorText().toStdString() << m_server->log().toStdString();
+        const FileState original = fileState(folderPath(QStringLiteral("Inbox")), QStringLiteral("Keep me"));
+        const FileState copy = fileState(folderPath(QStringLiteral("Archive")), QStringLiteral("Keep me"));
+        if (c.moved) {
+            EXPECT_EQ(original.files, 0);
+            EXPECT_EQ(copy.files, 1);
+            EXPECT_TRUE(moving.liesIn(archive));
+        } else {
+            EXPECT_EQ(mailError(status.error()), MailError::MoveFailed);
+            EXPECT_EQ(original.files, 1);
+            EXPECT_FALSE(original.markedDeleted);
+            EXPECT_EQ(copy.files, 0);
+            EXPECT_EQ(inbox.items().value().count(), 1);
+        }
+    }
+}
+
+// A new text the server refuses (its quota is full) leaves the message as it was: the old text
+// stays, whole and not marked deleted.
+TEST_F(ImapStoreTest, ARefusedSaveLeavesTheMessageAsItWas)
+{
+    DovecotTestServer::Options options;
+    options.quotaBytes = 1;
+    startServer(options);
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Flag me"), QStringLiteral("q1@x")), true, at(2, 9));
+    auto session = logon();
+    const Folder inbox = folder(*session, {QStringLiteral("Inbox")});
+    Message m = inbox.items().value().item(1).value();
+    m.setFlagRequest(QStringLiteral("FILED"));
+    const Status saved = m.save();
+    EXPECT_FALSE(saved) << m_server->log().toStdString();
+    if (!saved) {
+        EXPECT_EQ(mailError(saved.error()), MailError::SaveFailed);
+    }
+    const FileState state = fileState(folderPath(QStringLiteral("Inbox")), QStringLiteral("Flag me"));
+    EXPECT_EQ(state.files, 1);
+    EXPECT_FALSE(state.markedDeleted);
+
+    auto later = logon();
+    Result<Items> items = folder(*later, {QStringLiteral("Inbox")}).items();
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items.value().count(), 1);
+    EXPECT_EQ(items.value().item(1).value().flagRequest(), QString());
+}
+
 TEST_F(ImapStoreTest, AServerThatWentAwayIsReachedAgainOnTheNextCall)
 {
     startServer();

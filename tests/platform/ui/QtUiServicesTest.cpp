@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -130,6 +132,50 @@ TEST_F(QtUiServicesTest, BoxesShowTextTitleIconAndOkOnly)
         EXPECT_EQ(seen.text, QStringLiteral("Disk <b>full</b>."));
         EXPECT_EQ(seen.icon, c.icon);
         EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+}
+
+// A text from outside (a sender's name, a subject, a file name) may look like markup: the boxes and
+// the input prompt show it as it stands, and load no picture it names.
+TEST_F(QtUiServicesTest, TextsThatLookLikeMarkupAreShownAsTheyStandAndLoadNothing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    constexpr int kPictureHeight = 900;
+    const QString picture = folder.filePath(QStringLiteral("tall.png"));
+    QImage tall(20, kPictureHeight, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    ASSERT_TRUE(tall.save(picture));
+    const QString text = QStringLiteral("<img src=\"%1\"> <b>bold</b>").arg(picture);
+
+    struct Case {
+        const char *name;
+        std::function<void(UiServices &, const QString &)> show;
+        const char *labelName; // empty: the dialog's one label
+    };
+    const Case cases[] = {
+        {"error", [](UiServices &s, const QString &t) { s.error(t); }, "qt_msgbox_label"},
+        {"confirm", [](UiServices &s, const QString &t) { (void)s.confirm(t); }, "qt_msgbox_label"},
+        {"input", [](UiServices &s, const QString &t) { (void)s.input(t); }, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        int height = -1;
+        ModalAnswerer answerer([&](QWidget *modal) {
+            auto *label = *c.labelName ? modal->findChild<QLabel *>(QLatin1String(c.labelName)) : modal->findChild<QLabel *>();
+            ASSERT_NE(label, nullptr);
+            shown = label->text();
+            format = label->textFormat();
+            height = label->sizeHint().height();
+        });
+        c.show(*ui, text);
+        ASSERT_TRUE(answerer.answered());
+        EXPECT_EQ(shown, text);
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_GT(height, 0);
+        EXPECT_LT(height, kPictureHeight / 3);
     }
 }
 
