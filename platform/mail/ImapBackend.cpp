@@ -6,6 +6,7 @@
 #include "platform/mail/ImapFolderCache.h"
 #include "platform/mail/ImapMailboxName.h"
 #include "platform/mail/MailError.h"
+#include "platform/mail/MailServerLimits.h"
 #include "platform/mail/RawHeaders.h"
 
 #include <QDir>
@@ -140,7 +141,8 @@ bool lessRecent(const MessageLocation &a, const MessageLocation &b, quint32 uidA
 
 } // namespace
 
-ImapBackend::ImapBackend(ImapAccount account) : m_account(std::move(account)), m_messages(kMessageCacheKilobytes)
+ImapBackend::ImapBackend(ImapAccount account)
+    : m_account(std::move(account)), m_timeout(MailServerLimits::current().answerMsecs), m_messages(kMessageCacheKilobytes)
 {
     if (Result<ImapEndpoint> endpoint = ImapEndpoint::parse(m_account.server); endpoint)
         m_endpoint = endpoint.value();

@@ -77,7 +77,8 @@ public:
     Status rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
                          const QString &addFlags, const QString &removeFlags, QString *keptOldText) override;
 
-    // Milliseconds to wait for the server before a call fails (60 s unless set).
+    // Milliseconds to wait for each line of the server's answers before a call fails
+    // (MailServerLimits unless set).
     void setTimeout(int msecs);
 
     // IMAP flags and the Maildir letters the layer speaks: S \Seen, F \Flagged, R \Answered,
@@ -159,7 +160,7 @@ private:
     mutable QChar m_delimiter;
     mutable QElapsedTimer m_lastUse;
     mutable bool m_loggedOn = false;
-    int m_timeout = 60000;
+    int m_timeout;
 
     mutable QHash<QString, QStringList> m_folderKeys;
     QHash<QString, MessageLocation> m_lastSeen;

@@ -8,7 +8,9 @@
 #include "platform/process/LoginName.h"
 #include "platform/secrets/SecretStore.h"
 #include "tests/support/TestSupport.h"
+#include "platform/ini/IniFile.h"
 #include "tests/support/imap/DovecotTestServer.h"
+#include "tests/support/imap/ImapFaultProxy.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -289,14 +291,31 @@ protected:
         process.start(m_agent, {command});
         ASSERT_TRUE(process.waitForStarted(30000));
     }
-    QString runAgent(const QString &command = QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"))
+    QString runAgent(const QString &command = QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"), int *exitCode = nullptr)
     {
         QProcess process;
         startAgent(process, command);
         EXPECT_TRUE(process.waitForFinished(300000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        if (exitCode)
+            *exitCode = process.exitCode();
         return QString::fromUtf8(process.readAll());
     }
+    // The agent reaches its mail server through a proxy in front of the Dovecot.
+    void putProxyBetween()
+    {
+        m_proxy = std::make_unique<ImapFaultProxy>(m_server->host(), m_server->port());
+        QString error;
+        ASSERT_TRUE(m_proxy->start(&error)) << error.toStdString();
+        exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
+             {m_proxy->server()});
+    }
+    void setAgentSetting(const QString &key, const QString &value)
+    {
+        const Status written = IniFile(m_layout.agentFolder + QStringLiteral("ZymAgent.Ini")).write(QStringLiteral("Params"), key, value);
+        ASSERT_TRUE(written) << written.errorText().toStdString();
+    }
+    QString lockFile() const { return m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock"); }
     // Starts the agent, stops the server as soon as reached() says so, and waits for the agent.
     // True when the server was stopped before the run ended.
     bool runAgentAndStopTheServerWhen(const std::function<bool()> &reached)
@@ -469,6 +488,7 @@ protected:
     QString m_store;
     int m_messages = 0;
     std::unique_ptr<DovecotTestServer> m_server;
+    std::unique_ptr<ImapFaultProxy> m_proxy;
 };
 
 TEST_F(ImapProcess, BothServerModesImportAndFileTheMailboxOnTheServerAndASecondRunFindsNothing)
@@ -525,6 +545,81 @@ TEST_F(ImapProcess, AServerStoppedDuringTheFilingLeavesEveryEmailFiledOnceAfterT
     expectEverythingOnce(true);
     if (HasFailure())
         ADD_FAILURE() << agentLog().toStdString();
+}
+
+// A server that goes wrong in each way during the import's listing: each run ends by itself within
+// its limits, with a failure status, says why in its log and leaves the mailbox free; once the
+// server is sane again, one run imports and files everything once.
+TEST_F(ImapProcess, AMisbehavingServerEndsEachRunWithAFailureAndTheMailboxFree)
+{
+    makeOffice(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    putProxyBetween();
+    if (HasFatalFailure())
+        return;
+    setAgentSetting(QStringLiteral("MailServerTimeoutSecs"), QStringLiteral("1"));
+    setAgentSetting(QStringLiteral("RunTimeLimitSecs"), QStringLiteral("60"));
+    struct Case {
+        ImapFaultProxy::Fault fault;
+        const char *name;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {ImapFaultProxy::Fault::Stall, "stall", "no answer within 1 seconds"},
+        {ImapFaultProxy::Fault::WrongTags, "wrong tags", "of no command sent"},
+        {ImapFaultProxy::Fault::EndlessLine, "endless line", "longer than 1048576 bytes"},
+        {ImapFaultProxy::Fault::ContinuationFlood, "continuation flood", "asked for more of a command that was sent whole"},
+        {ImapFaultProxy::Fault::Trickle, "trickle", "no answer within 1 seconds"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImapFaultProxy::Plan plan;
+        plan.fault = c.fault;
+        plan.trigger = "FETCH";
+        plan.tricklePauseMsecs = 1500;
+        m_proxy->setPlan(plan);
+        int exitCode = 0;
+        const QString output = runAgent(QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"), &exitCode);
+        EXPECT_NE(exitCode, 0) << output.toStdString();
+        EXPECT_TRUE(agentLog().contains(QLatin1String(c.logged))) << agentLog().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(lockFile()));
+        EXPECT_LT(m_proxy->madeUpBytes(), 256LL * 1024 * 1024);
+    }
+
+    m_proxy->setPlan({});
+    const QString clean = runAgent();
+    EXPECT_TRUE(clean.contains(QStringLiteral("12 messages imported"))) << clean.toStdString() << agentLog().toStdString();
+    expectEverythingOnce(true);
+}
+
+// A server that stalls where the answer time-out is long: the run stops at its time limit with a
+// failure status and the mailbox free for the next run.
+TEST_F(ImapProcess, AStalledServerEndsTheRunAtItsTimeLimit)
+{
+    makeOffice(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    putProxyBetween();
+    if (HasFatalFailure())
+        return;
+    setAgentSetting(QStringLiteral("MailServerTimeoutSecs"), QStringLiteral("600"));
+    setAgentSetting(QStringLiteral("RunTimeLimitSecs"), QStringLiteral("3"));
+    ImapFaultProxy::Plan plan;
+    plan.fault = ImapFaultProxy::Fault::Stall;
+    plan.trigger = "FETCH";
+    m_proxy->setPlan(plan);
+    int exitCode = 0;
+    const QString output = runAgent(QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"), &exitCode);
+    EXPECT_EQ(exitCode, 1) << output.toStdString();
+    EXPECT_TRUE(agentLog().contains(QLatin1String("time limit of 3 seconds"))) << agentLog().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lockFile()));
+
+    m_proxy->setPlan({});
+    setAgentSetting(QStringLiteral("RunTimeLimitSecs"), QStringLiteral("600"));
+    const QString clean = runAgent(QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"), &exitCode);
+    EXPECT_EQ(exitCode, 0) << clean.toStdString();
+    EXPECT_TRUE(clean.contains(QStringLiteral("12 messages imported"))) << clean.toStdString();
 }
 
 // Messages with one header block and different texts (a build robot's reports, a message sent from
