@@ -723,6 +723,55 @@ TEST_F(ImapProcess, MessagesWithOneHeaderAreEachImportedAndFiledToTheirOwnCompan
     }
 }
 
+// An e-mail whose id no longer names a place that holds its message is looked for by the key of its
+// header; where two messages have that key, neither is its for certain: the filing moves, flags and
+// removes neither, leaves the e-mail unfiled and says so.
+TEST_F(ImapProcess, AnIdThatCouldNameTwoMessagesIsNeverUsedToMoveOrFlagOne)
+{
+    buildOffice(QStringLiteral("exchange"));
+    if (HasFatalFailure())
+        return;
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
+    for (const char *body : {"build 1 passed", "build 2 FAILED"}) {
+        demo::MailMessage m;
+        m.from(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"))
+            .to(QStringLiteral("Alex Morgan"), kAddress)
+            .subject(QStringLiteral("Nightly build"))
+            .messageId(QStringLiteral("nightly@builds.example"))
+            .date(when)
+            .body(QString::fromLatin1(body));
+        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
+    }
+    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
+    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    serve(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    const QString email = m_layout.emailFile();
+    ASSERT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject = 'Nightly build'")), 2);
+    // The first e-mail's id names a UID its folder never gave (a place the message has left).
+    Result<Database> db = Database::open(email);
+    ASSERT_TRUE(db);
+    Result<QVariant> id = db.value().queryValue(
+        QStringLiteral("SELECT OutlookMsgUniqueID FROM Email WHERE BodyText LIKE '%build 1 passed%'"));
+    ASSERT_TRUE(id);
+    const QString gone = id.value().toString().section(QLatin1Char('-'), 0, 2) + QStringLiteral("-999999");
+    ASSERT_TRUE(db.value().execute(QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = ?, EntryID_OOM = ? WHERE BodyText LIKE "
+                                                  "'%build 1 passed%'"),
+                                   {gone, gone}));
+    allocate(QStringLiteral("build 1 passed"), QStringLiteral("Northgate Developments"));
+    if (HasFatalFailure())
+        return;
+    const QHash<QString, int> before = messagesByFolder();
+    runAgent();
+    EXPECT_EQ(messagesByFolder(), before) << agentLog().toStdString();
+    EXPECT_EQ(foldersHolding("build 1 passed"), QStringList{QStringLiteral("Inbox")});
+    EXPECT_EQ(foldersHolding("build 2 FAILED"), QStringList{QStringLiteral("Inbox")});
+    EXPECT_EQ(count(email, QStringLiteral("SELECT FiledStatusID FROM Email WHERE BodyText LIKE '%build 1 passed%'")), 1);
+    EXPECT_TRUE(agentLog().contains(QStringLiteral("is left where it is"))) << agentLog().toStdString();
+}
+
 // An office that upgrades keeps its e-mails: the ids an earlier version stored (the key of the
 // header alone) are taken over by the next import, which imports nothing twice; of two messages
 // with one header of which that version imported one, the one whose text the e-mail holds keeps
