@@ -772,6 +772,62 @@ TEST_F(ImapProcess, AnIdThatCouldNameTwoMessagesIsNeverUsedToMoveOrFlagOne)
     EXPECT_TRUE(agentLog().contains(QStringLiteral("is left where it is"))) << agentLog().toStdString();
 }
 
+// A run stopped between the server's taking a flagged message's new text and the e-mail's row
+// taking its new id leaves the row naming the old place: the next import takes the flagged text for
+// that e-mail's message (it is not imported again), and the filing finds it by its key.
+TEST_F(ImapProcess, AFlaggedTextWhoseIdTheRowDidNotTakeIsNotImportedAgain)
+{
+    buildOffice(QStringLiteral("exchange"));
+    if (HasFatalFailure())
+        return;
+    // The newest message of the Inbox, so that the next import's walk reaches it.
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-60);
+    demo::MailMessage m;
+    m.from(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"))
+        .to(QStringLiteral("Alex Morgan"), kAddress)
+        .subject(QStringLiteral("Nightly build"))
+        .messageId(QStringLiteral("nightly@builds.example"))
+        .date(when)
+        .body(QStringLiteral("build 1 passed"));
+    ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
+    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
+    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    serve(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+    const QString email = m_layout.emailFile();
+    ASSERT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages) << agentLog().toStdString();
+    Result<Database> db = Database::open(email);
+    ASSERT_TRUE(db);
+    const Result<QVariant> id =
+        db.value().queryValue(QStringLiteral("SELECT OutlookMsgUniqueID FROM Email WHERE EmailSubject = 'Nightly build'"));
+    ASSERT_TRUE(id);
+    {
+        // The flag saved on the server, and the run stopped before the row took the new id.
+        mail::Session served;
+        ASSERT_TRUE(served.logonExchangeMailbox(kStore, m_server->server(), kPassword));
+        Result<mail::Message> message = served.messageFromId(id.value().toString());
+        ASSERT_TRUE(message) << message.errorText().toStdString();
+        mail::Message flagged = message.value();
+        flagged.setFlagRequest(QStringLiteral("FILED"));
+        ASSERT_TRUE(flagged.save());
+        ASSERT_NE(flagged.entryId(), id.value().toString());
+    }
+    runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages) << agentLog().toStdString();
+
+    allocate(QStringLiteral("build 1 passed"), QStringLiteral("Northgate Developments"));
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    EXPECT_EQ(foldersHolding("build 1 passed"), QStringList{QStringLiteral("Inbox/Client/Northgate Developments")})
+        << agentLog().toStdString();
+    EXPECT_EQ(count(email, QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = 'Nightly build'")), 2);
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages);
+    EXPECT_EQ(countMessages(), m_messages);
+}
+
 // An office that upgrades keeps its e-mails: the ids an earlier version stored (the key of the
 // header alone) are taken over by the next import, which imports nothing twice; of two messages
 // with one header of which that version imported one, the one whose text the e-mail holds keeps
