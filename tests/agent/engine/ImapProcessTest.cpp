@@ -828,6 +828,52 @@ TEST_F(ImapProcess, AFlaggedTextWhoseIdTheRowDidNotTakeIsNotImportedAgain)
     EXPECT_EQ(countMessages(), m_messages);
 }
 
+// A message that another e-mail's row names is never this e-mail's: found through an id whose
+// place is gone, it is left to that e-mail, and this one stays unfiled.
+TEST_F(ImapProcess, AMessageAnotherEmailNamesIsNotFiledForThisOne)
+{
+    buildOffice(QStringLiteral("exchange"));
+    if (HasFatalFailure())
+        return;
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
+    for (const char *subject : {"Report one", "Report two"}) {
+        demo::MailMessage m;
+        m.from(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"))
+            .to(QStringLiteral("Alex Morgan"), kAddress)
+            .subject(QString::fromLatin1(subject))
+            .messageId(QString::fromLatin1(subject).replace(QLatin1Char(' '), QLatin1Char('.')) + QStringLiteral("@builds.example"))
+            .date(when)
+            .body(QString::fromLatin1(subject));
+        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
+    }
+    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
+    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    serve(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    const QString email = m_layout.emailFile();
+    Result<Database> db = Database::open(email);
+    ASSERT_TRUE(db);
+    const Result<QVariant> second =
+        db.value().queryValue(QStringLiteral("SELECT OutlookMsgUniqueID FROM Email WHERE EmailSubject = 'Report two'"));
+    ASSERT_TRUE(second && !second.value().isNull());
+    // The first e-mail's id: the second message's key, at a place that holds nothing.
+    const QString stale = second.value().toString().section(QLatin1Char('-'), 0, 2) + QStringLiteral("-999999");
+    ASSERT_TRUE(db.value().execute(QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = ?, EntryID_OOM = ? "
+                                                  "WHERE EmailSubject = 'Report one'"),
+                                   {stale, stale}));
+    allocate(QStringLiteral("Report one"), QStringLiteral("Northgate Developments"));
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    EXPECT_EQ(foldersHolding("Subject: Report two"), QStringList{QStringLiteral("Inbox")}) << agentLog().toStdString();
+    EXPECT_EQ(foldersHolding("Subject: Report one"), QStringList{QStringLiteral("Inbox")});
+    EXPECT_EQ(count(email, QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = 'Report one'")), 1);
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE OutlookMsgUniqueID = '%1'").arg(second.value().toString())), 1);
+    EXPECT_TRUE(agentLog().contains(QStringLiteral("which is the message of the e-mail"))) << agentLog().toStdString();
+}
+
 // An office that upgrades keeps its e-mails: the ids an earlier version stored (the key of the
 // header alone) are taken over by the next import, which imports nothing twice; of two messages
 // with one header of which that version imported one, the one whose text the e-mail holds keeps
