@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
 #include <unistd.h>
@@ -41,8 +42,20 @@ QString readFile(const QString &path, const QString &section, const QString &key
             return QString();
         }
     }
+    const IniFile ini(path);
+    // A refusal is reported once for as long as the file stays refused, not at every setting
+    // read from it.
+    static QHash<QString, QString> reportedRefusals;
+    if (const Status usable = ini.check(); !usable) {
+        if (report && reportedRefusals.value(path) != usable.errorText()) {
+            reportedRefusals.insert(path, usable.errorText());
+            ShowErr(usable.errorText());
+        }
+        return QString();
+    }
+    reportedRefusals.remove(path);
     readable = true;
-    return IniFile(path).read(section, key);
+    return ini.read(section, key);
 }
 
 } // namespace

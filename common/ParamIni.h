@@ -8,7 +8,9 @@ namespace zym {
 
 // The value of a key in the file at path, blanks around it removed, at most 254 characters; an
 // empty text for a missing file, section or key. A file that exists but cannot be read, or a path
-// that cannot name a file, is reported through ShowErr when report is set, and reads as empty.
+// that cannot name a file, is reported through ShowErr when report is set, and reads as empty. A
+// file beyond the bounds of a settings file (IniFile::check) reads as empty too; its refusal is
+// reported once, not at every read, for as long as the file stays as it is.
 QString readParamIni(const QString &path, const QString &section, const QString &key, bool report = true);
 
 // Writes one value (Null as an empty text) into the file at path, creating the file, the section

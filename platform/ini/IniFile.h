@@ -24,6 +24,13 @@ public:
     // value come back.
     static constexpr int kBufferLength = 255;
 
+    // Bounds far above any real settings file (a few kilobytes, a dozen sections). A file
+    // beyond one of them is refused whole: reading it would take a run minutes and
+    // hundreds of megabytes, and no program wrote it so.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxLineLength = 64 * 1024;
+    static constexpr int kMaxSections = 10000;
+
     explicit IniFile(QString path);
 
     QString path() const;
@@ -35,6 +42,12 @@ public:
     // defaultValue, cut and trimmed the same way.
     QString read(const QString &section, const QString &key, const QString &defaultValue = {},
                  int bufferLength = kBufferLength) const;
+
+    // Whether the file may be read: a missing one may (it reads as empty). One larger than
+    // kMaxFileBytes, with a line longer than kMaxLineLength characters or with more than
+    // kMaxSections sections is refused, the error naming the file and the bound; every read
+    // of it then gives what a missing file gives, and a write is refused with that error.
+    Status check() const;
 
     bool contains(const QString &section, const QString &key) const;
     // Section names in file order, each name once, spelt as in the file.
