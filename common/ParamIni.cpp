@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <cerrno>
 #include <unistd.h>
@@ -42,23 +41,29 @@ QString readFile(const QString &path, const QString &section, const QString &key
             return QString();
         }
     }
-    const IniFile ini(path);
-    // A refusal is reported once for as long as the file stays refused, not at every setting
-    // read from it.
-    static QHash<QString, QString> reportedRefusals;
-    if (const Status usable = ini.check(); !usable) {
-        if (report && reportedRefusals.value(path) != usable.errorText()) {
-            reportedRefusals.insert(path, usable.errorText());
-            ShowErr(usable.errorText());
-        }
-        return QString();
-    }
-    reportedRefusals.remove(path);
-    readable = true;
-    return ini.read(section, key);
+    static QSet<QString> refusalsReported;
+    const std::function<void(const QString &)> show = [](const QString &text) { ShowErr(text); };
+    const std::optional<QString> value =
+        readSettingOrShowRefusal(IniFile(path), section, key, refusalsReported, report ? show : nullptr);
+    readable = value.has_value();
+    return value.value_or(QString());
 }
 
 } // namespace
+
+std::optional<QString> readSettingOrShowRefusal(const IniFile &ini, const QString &section, const QString &key,
+                                                QSet<QString> &shown, const std::function<void(const QString &)> &show)
+{
+    if (const Status usable = ini.check(); !usable) {
+        if (show && !shown.contains(ini.path())) {
+            shown.insert(ini.path());
+            show(usable.errorText());
+        }
+        return std::nullopt;
+    }
+    shown.remove(ini.path());
+    return ini.read(section, key);
+}
 
 QString readParamIni(const QString &path, const QString &section, const QString &key, bool report)
 {
