@@ -12,6 +12,8 @@
 #include "common/SettingsGetters.h"
 #include "common/SettingsSource.h"
 #include "common/StringHelpers.h"
+
+#include <QDir>
 #include "common/ValueHelpers.h"
 
 #include "platform/db/Database.h"
@@ -169,6 +171,20 @@ QString emGetf_DocPathHoldingArea()
 {
     return serverFolder(QStringLiteral("DocPathHoldingArea"), QStringLiteral("Doc_HoldingArea/"),
                         zym::programRules().holdingRootCreatesEveryLevel);
+}
+
+QString filingPlanFolder() { return zym::withSlash(emGetf_DocPathHoldingArea()) + QStringLiteral("Filing/"); }
+
+QList<qint64> emailsWithFilingPlans()
+{
+    QList<qint64> ids;
+    for (const QString &name : QDir(filingPlanFolder()).entryList({QStringLiteral("*.plan")}, QDir::Files)) {
+        bool number = false;
+        const qint64 id = name.chopped(5).toLongLong(&number);
+        if (number)
+            ids << id;
+    }
+    return ids;
 }
 
 QString emGetf_HoldingFolder(bool inbound, qint32 mailboxId)

@@ -29,6 +29,11 @@ QString prmGetf_ExploreFolderName_Mail_SentItems_Attach();  // ExploreFolderName
 // system folder + "Doc_HoldingArea/", created on each call (in the agent with every missing level,
 // in the filer with its parent at most) and not stored.
 QString emGetf_DocPathHoldingArea();
+// Where the agent keeps the plan of each filing it has begun and not yet saved: H + "Filing/".
+QString filingPlanFolder();
+// The e-mails that have such a plan ("<EmailID>.plan"): the agent is filing them now, or a run
+// that stopped part way left their filing to the next run.
+QList<qint64> emailsWithFilingPlans();
 // The holding folder of a mailbox and direction: H, the mail folder name, "/", the Inbox or Sent
 // Items folder name, "/", "MB" and the mailbox id (a "0" before ids below 10), "/". Not created.
 // The agent imports into it and the filer clears old files out of it, so both build it the same

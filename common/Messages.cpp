@@ -3,6 +3,8 @@
 
 #include "common/MessageService.h"
 
+#include <exception>
+
 void ShowErr(const QString &text) { zym::MessageService::current().showErr(text); }
 
 void ShowWarning(const QString &text) { zym::MessageService::current().showWarning(text); }
@@ -12,3 +14,25 @@ bool ShowConfirm(const QVariant &question) { return zym::MessageService::current
 void ShowMessage(bool show, const QString &text) { zym::MessageService::current().showMessage(show, text); }
 
 void zOptionNotAvailable() { zym::MessageService::current().optionNotAvailable(); }
+
+namespace zym {
+
+bool runTrapped(const std::function<QString()> &prefix, const std::function<void()> &body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception &error) {
+        ShowErr(prefix() + QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ShowErr(prefix() + QStringLiteral("unknown error"));
+    }
+    return false;
+}
+
+bool runTrapped(const QString &prefix, const std::function<void()> &body)
+{
+    return runTrapped([&prefix] { return prefix; }, body);
+}
+
+} // namespace zym

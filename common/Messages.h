@@ -4,9 +4,21 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // All of them go through zym::MessageService::current().
 void ShowErr(const QString &text);
 void ShowWarning(const QString &text);
 bool ShowConfirm(const QVariant &question);
 void ShowMessage(bool show, const QString &text = QString());
 void zOptionNotAvailable();
+
+namespace zym {
+
+// Runs a routine's body the way a routine traps its own errors: an error the body raises ends it
+// and is shown through ShowErr as the routine's prefix (read when the error is met, so it can name
+// the step reached) followed by the error's text. False after an error.
+bool runTrapped(const std::function<QString()> &prefix, const std::function<void()> &body);
+bool runTrapped(const QString &prefix, const std::function<void()> &body);
+
+} // namespace zym

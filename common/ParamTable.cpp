@@ -47,9 +47,28 @@ std::optional<QVariant> lookup(const QString &name, bool *failed)
     return value.value();
 }
 
+// The names whose rows the open ParamAddsTogether adds at its end; nullopt while none is open.
+std::optional<QStringList> &namesToAdd()
+{
+    static std::optional<QStringList> names;
+    return names;
+}
+
+bool addedLater(const QString &name)
+{
+    std::optional<QStringList> &names = namesToAdd();
+    if (!names)
+        return false;
+    if (!names->contains(name, Qt::CaseInsensitive))
+        names->append(name);
+    return true;
+}
+
 // The value as the table gives it: the program's lookups, with the row added when missing.
 QVariant readParam(const QString &name)
 {
+    if (namesToAdd() && namesToAdd()->contains(name, Qt::CaseInsensitive))
+        return zym::nullValue();
     // A name just added is looked up again in the agent, at most three lookups in all.
     const int lookups = zym::programRules().paramLooksAgainAfterAdding ? 3 : 1;
     for (int pass = 1; pass <= lookups; ++pass) {
@@ -59,6 +78,8 @@ QVariant readParam(const QString &name)
             return QVariant();
         if (value)
             return *value;
+        if (!name.isEmpty() && addedLater(name))
+            return zym::nullValue();
         Param_Add(name);
     }
     return zym::programRules().paramLooksAgainAfterAdding ? QVariant() : zym::nullValue();
@@ -137,6 +158,8 @@ void Param_WriteHeld()
     writeTogether(writes);
 }
 
+void Param_DropHeld() { heldWrites().clear(); }
+
 QVariant Get_Param(const QString &name, int /*flag1*/, int /*flag2*/)
 {
     if (held(name))
@@ -196,3 +219,38 @@ int Set_Param(const QString &name, const QVariant &value)
     Param_WriteHeld();
     return 0;
 }
+
+namespace zym {
+
+ParamAddsTogether::ParamAddsTogether() : m_outermost(!namesToAdd())
+{
+    if (m_outermost)
+        namesToAdd().emplace();
+}
+
+ParamAddsTogether::~ParamAddsTogether()
+{
+    if (!m_outermost)
+        return;
+    const QStringList names = std::move(*namesToAdd());
+    namesToAdd().reset();
+    if (names.isEmpty())
+        return;
+    Database *mainData = CurrentDB();
+    if (!mainData) {
+        ShowErr(QStringLiteral("Table: Param.  ") + notOpenText());
+        return;
+    }
+    // Each addition is a savepoint of this one transaction; one that fails reports itself and
+    // leaves the others.
+    WriteScope together(*mainData, QStringLiteral("Param"));
+    for (const QString &name : names) {
+        const Result<bool> added = ParamStore::appendIfMissing(*mainData, name, programAuditRules());
+        if (!added)
+            ShowErr(QStringLiteral("Table: Param.  ") + added.errorText());
+    }
+    if (Status saved = together.commit(); !saved)
+        ShowErr(QStringLiteral("Table: Param.  ") + saved.errorText());
+}
+
+} // namespace zym

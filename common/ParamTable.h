@@ -23,6 +23,26 @@ QVariant Get_Param(const QString &name, int flag1 = 0, int flag2 = 0);
 void Param_Add(const QString &name);
 void Param_Append(const QString &name);
 
+namespace zym {
+
+// While one is open, a setting read that finds no row reads as Null at once and its row is added
+// when the scope closes, together with the other names read so, in one transaction of the main
+// file (a name that has its row by then is left as it is): a run that reads a dozen settings for
+// the first time costs one commit instead of a dozen. Writing a setting adds its row at once, as
+// always. Scopes nest; the outermost adds the rows.
+class ParamAddsTogether {
+public:
+    ParamAddsTogether();
+    ~ParamAddsTogether();
+    ParamAddsTogether(const ParamAddsTogether &) = delete;
+    ParamAddsTogether &operator=(const ParamAddsTogether &) = delete;
+
+private:
+    bool m_outermost = false;
+};
+
+} // namespace zym
+
 // Stores the value's text in ParamValue (an Integer as its digits, a Boolean as "True" or
 // "False", Null as an empty text), adding the row when the name has none, so the value is never
 // lost. Always 0. Name and value are bound, so quotes and any other characters are stored as they
@@ -41,3 +61,6 @@ bool Set_Param_2(const QString &name, const QVariant &value);
 // committed, each value is stored on its own as Set_Param does.
 void Set_Param_Held(const QString &name, const QVariant &value);
 void Param_WriteHeld();
+// Forgets what is still held, unwritten: for a value whose loss costs nothing, which a step holds
+// so that it goes with a write the run makes anyway and never costs a commit of its own.
+void Param_DropHeld();

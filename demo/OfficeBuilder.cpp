@@ -213,8 +213,8 @@ Status OfficeBuilder::setParam(const QString &name, const QVariant &value)
 Result<qint64> OfficeBuilder::addGroup(const QString &name, int ranking)
 {
     return insert(mainDb(),
-        QStringLiteral("INSERT INTO zmtGroup (GroupName, SystemYN, RankingNoForPrimaryGroup, CreatedByUserID, "
-                       "LastUpdatedBYUserID, CreatedTS, LastUpdatedTS) VALUES (?, 1, ?, 0, 0, ?, ?)"),
+        QStringLiteral("INSERT INTO zmtGroup (GroupName, SystemYN, RankingNoForPrimaryGroup, FileToOutlookYN, "
+                       "CreatedByUserID, LastUpdatedBYUserID, CreatedTS, LastUpdatedTS) VALUES (?, 1, ?, -1, 0, 0, ?, ?)"),
         {name, ranking});
 }
 
@@ -326,8 +326,11 @@ Status buildDemoOffice(const QString &root, const QString &loginName, const QDat
             return s;
     }
     // The demo firm files mail from known contacts without waiting for a person: into the company's
-    // document folder, its folder in the mail store and its CRM actions.
-    for (const char *name : {"AutoFileYN", "FileToExploreYN", "FileToCRMYN", "FileToOutlookYN"}) {
+    // document folder, its CRM actions and its folder in the mail store, which lies below the Inbox
+    // (Sent Items for sent mail) in a folder of the company's group: "Inbox/Client/Northgate
+    // Developments". Each group files into the mail store too (addGroup).
+    for (const char *name : {"AutoFileYN", "FileToExploreYN", "FileToCRMYN", "FileToOutlookYN",
+                             "FileToOutlookPrivateFolderYN"}) {
         if (Status s = office.setParam(QLatin1String(name), -1); !s)
             return s;
     }

@@ -55,6 +55,7 @@ public:
     Status writeProgramSettings();
 
     Status setParam(const QString &name, const QVariant &value);
+    // A group whose companies' mail is filed into the group's folder of the mail store.
     Result<qint64> addGroup(const QString &name, int ranking);
     Result<qint64> addStaffGroup(const QString &name, const QString &code);
     Result<qint64> addCompany(const QString &name, const QString &folderName, qint64 groupId, const QString &email);

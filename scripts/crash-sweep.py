@@ -12,7 +12,8 @@ completion. The office must then hold what a run that was never killed leaves:
   - every row names a file that is there, and every file in the document folders and the holding
     area is named by a row (message files by their Email row, attachments by their EmailFile row
     in the folder of the e-mail's message file or a folder below it);
-  - no temporary copy and no unfinished filing plan left anywhere in the office.
+  - no temporary copy and no filing plan left anywhere in the office: no plan ("*.plan"), no plan's
+    half-written replacement ("*.plan.new") and no spare plan file ("*.spare").
 
 Without --office the script makes a demo office of its own (zym-demo-office from the build); with
 --office it works on that office, which it puts back as it found it when it ends. The office's
@@ -165,9 +166,10 @@ def check(office, reference):
             if name in attachments.get(folder, ()) or name in attachments.get(os.path.dirname(folder), ()):
                 continue
             faults.append(f"a file that no row names: {path}")
-    leftovers = [p for p in files_under(office.root) if ".zymtmp" in p or p.endswith(".plan")]
+    leftovers = [p for p in files_under(office.root)
+                 if ".zymtmp" in p or p.endswith((".plan", ".plan.new", ".spare"))]
     if leftovers:
-        faults.append(f"temporary files or plans left: {sorted(leftovers)}")
+        faults.append(f"temporary files, plans, plan replacements or spare plans left: {sorted(leftovers)}")
     return faults
 
 

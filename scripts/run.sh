@@ -40,6 +40,21 @@ sqlite3 "$email_db" "SELECT '  ' || CASE FiledStatusID WHEN 1 THEN 'Ready To Fil
 echo "Attachments saved: $(sqlite3 "$email_db" "SELECT COUNT(*) FROM EmailFile")"
 echo "Filed to:"
 sqlite3 "$email_db" "SELECT '  ' || EmailDocPath || EmailDocFileName FROM Email WHERE MailboxID = $mailbox_id AND FiledStatusID = 2 ORDER BY EmailID"
+# Where each filed message lies in the mail store: the Maildir folder holding the file whose unique
+# name is the e-mail's entry id.
+store=$(sqlite3 "$email_db" "SELECT OutlookPSTFile FROM zmtMailbox WHERE MailboxID = $mailbox_id")
+store=${store%/}
+declare -A folder_of=()
+while IFS= read -r -d '' message; do
+    name=${message##*/}
+    folder=${message%/*/*}
+    folder_of[${name%%:*}]=${folder#"$store"/}
+done < <(find "$store" -mindepth 2 -type f \( -path '*/cur/*' -o -path '*/new/*' \) -print0)
+echo "In the mail store ($store):"
+while IFS='|' read -r entry_id subject; do
+    echo "  ${folder_of[$entry_id]:-(not found)}: $subject"
+done < <(sqlite3 -separator '|' "$email_db" "SELECT OutlookMsgUniqueID, EmailSubject FROM Email
+                                             WHERE MailboxID = $mailbox_id AND FiledStatusID = 2 ORDER BY EmailID")
 echo "Action rows written: $(sqlite3 "$action_db" "SELECT COUNT(*) FROM Action"), with" \
      "$(sqlite3 "$action_db" "SELECT COUNT(*) FROM ActionCompanyContact") contact and" \
      "$(sqlite3 "$action_db" "SELECT COUNT(*) FROM ActionFile") file rows"

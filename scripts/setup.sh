@@ -11,6 +11,8 @@ packages=(
   xdg-utils
   python3-pyftpdlib libsqliteodbc xvfb dovecot-imapd openssl strace
   maildir-utils
+  # clicks and screenshots of the programs' windows under Xvfb (xdotool, xwd, xwdtopnm | pnmtopng)
+  xdotool x11-apps netpbm
 )
 packages+=("$@")
 

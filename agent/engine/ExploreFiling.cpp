@@ -13,6 +13,7 @@
 #include "common/SafePath.h"
 #include "agent/engine/FileSpecial.h"
 #include "agent/engine/FilingPlan.h"
+#include "common/RecordHelpers.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "common/Messages.h"
@@ -21,8 +22,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTime>
+
+#include <optional>
 
 namespace {
 
@@ -269,8 +273,7 @@ bool Getf_UserIDNo_FromEmail(const QString &address)
 {
     if (address.isEmpty())
         return false;
-    return Getf_FindValue(QStringLiteral("zmtUser"), QStringLiteral("UserIDNo"), address, QStringLiteral("Email"))
-               .toLongLong() != 0;
+    return zym::isUserAddress(address);
 }
 
 bool emFileIt_One_2_ToExplore(zym::FilingRequest &r, QString &filedPath)
@@ -287,25 +290,23 @@ bool emFileIt_One_2_ToExplore(zym::FilingRequest &r, QString &filedPath)
     }
     ShowMessageList(true, QStringLiteral(" Filing to Explore..."), 1);
 
-    const QString dump = Getf_DocPathDump();
     QString companyName;
     QString initials;
     Getf_EmailMessageFileName3(r.companyId, r.companyContactId, companyName, initials);
     QString storedName = Getx_EmailMessageFileName3(r.emailDateTime, companyName, initials, r.subjectForFilename, r.jobNo,
                                                     r.staffGroupCode);
     const QString plannedName = storedName;
-    const QString address = zym::valueText(Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("ContactEmailAddress"),
-                                                             r.emailId, QStringLiteral("EmailID")));
-    bool internal = Getf_UserIDNo_FromEmail(address);
-    const zym::Result<QString> folder =
-        Getf_ExploreFolder_Email_Checked(r.companyId, r.jobId, dump, r.inbound, internal, r.staffGroupCode);
+    const zym::Result<QString> folder = emFileIt_TargetFolder(r);
     if (!folder) {
         r.filingNote = folder.errorText();
         return false;
     }
     const QString target = folder.value();
     if (gfDebugModeYN) {
-        ShowErr(QStringLiteral("Email from/to ") + address + QStringLiteral(" will be filed to: ") + target +
+        ShowErr(QStringLiteral("Email from/to ") +
+                zym::valueText(Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("ContactEmailAddress"), r.emailId,
+                                                 QStringLiteral("EmailID"))) +
+                QStringLiteral(" will be filed to: ") + target +
                 QStringLiteral("  (Email Subject: ") + r.subjectForFilename + QStringLiteral("  JobID: ") +
                 QString::number(r.jobId) + QStringLiteral(")"));
         if (ShowConfirm(QStringLiteral("Do you wish to cancel Debug Mode")))
@@ -340,18 +341,25 @@ bool emFileIt_One_2_ToExplore(zym::FilingRequest &r, QString &filedPath)
     return true;
 }
 
-bool emFileIt_One_FinishPlan(qint32 emailId)
+zym::Result<QString> emFileIt_TargetFolder(const zym::FilingRequest &r)
 {
-    const zym::Result<std::optional<zym::FilingPlan>> left = zym::readFilingPlan(emailId);
-    if (!left) {
-        ShowErr(QStringLiteral("Fn:- emFileIt_One_FinishPlan() ") + left.errorText());
-        return false;
+    const QString address = zym::valueText(Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("ContactEmailAddress"),
+                                                             r.emailId, QStringLiteral("EmailID")));
+    bool internal = Getf_UserIDNo_FromEmail(address);
+    return Getf_ExploreFolder_Email_Checked(r.companyId, r.jobId, Getf_DocPathDump(), r.inbound, internal,
+                                            r.staffGroupCode);
+}
+
+bool emFileIt_One_FinishPlan(const zym::FilingRequest &r)
+{
+    // The folder is worked out from the e-mail's allocation as it stands, never taken from the plan.
+    std::optional<QString> target;
+    if (r.fileToExplore && !r.discard && !r.personal && QFileInfo::exists(zym::filingPlanPath(r.emailId))) {
+        const zym::Result<QString> folder = emFileIt_TargetFolder(r);
+        if (folder)
+            target = folder.value();
     }
-    if (!left.value())
-        return true;
-    zym::FilingPlan plan = *left.value();
-    LogIt(QStringLiteral("Finishing the filing that an earlier run began: ") + zym::filingPlanPath(emailId));
-    const zym::Status done = zym::carryOutFilingPlan(plan, freeFiledPath);
+    const zym::Status done = zym::finishLeftFilingPlan(r.emailId, target, freeFiledPath);
     if (!done)
         ShowErr(QStringLiteral("Fn:- emFileIt_One_FinishPlan() ") + done.errorText());
     return done.ok();

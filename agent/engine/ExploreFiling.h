@@ -34,6 +34,11 @@ bool Getf_UserIDNo_FromEmail(const QString &address);
 bool emFileIt_One_2_ToExplore(zym::FilingRequest &request, QString &filedPath);
 
 // Finishes the file moves that an earlier filing of the e-mail wrote down and did not finish (a
-// run stopped part way), so that its row names where its files are; true when there were none or
-// they are done, false after a reported failure.
-bool emFileIt_One_FinishPlan(qint32 emailId);
+// run stopped part way), so that its row names where its files are: carried out when they go into
+// the folder the request's allocation files to today, put back otherwise (finishLeftFilingPlan);
+// true when there were none or they are done, false after a reported failure.
+bool emFileIt_One_FinishPlan(const zym::FilingRequest &request);
+
+// The document folder that filing the e-mail puts its message file in, from its allocation as it
+// stands; the reason when it has none.
+zym::Result<QString> emFileIt_TargetFolder(const zym::FilingRequest &request);

@@ -14,6 +14,7 @@
 #include "agent/engine/FilingPlan.h"
 #include "common/Log.h"
 #include "common/Messages.h"
+#include "common/ParamTable.h"
 #include "common/ValueHelpers.h"
 
 #include <QDate>
@@ -82,6 +83,8 @@ zym::Result<zym::FilingRequest> requestFromRow(const QVariantMap &row, qint32 co
 
 void emFileIt_All(qint32 mailboxId)
 {
+    // The settings the filing reads for the first time get their rows in one transaction.
+    zym::ParamAddsTogether settingsAdded;
     ShowMessageList(true, QStringLiteral("Filing ..."), 2);
     zym::SessionRef session = emGetf_Session2(mailboxId);
     zym::Database *email = session && session->loggedOn() ? EmailDB() : nullptr;
@@ -102,7 +105,7 @@ void emFileIt_All(qint32 mailboxId)
             const qint32 count = static_cast<qint32>(keys.value().size());
             LogIt(QStringLiteral("Opened Email"));
             qint32 recordNo = 0;
-            zym::clearFinishedFilingPlans();
+            zym::clearFinishedFilingPlans(mailboxId);
             // The e-mails' writes are committed a batch at a time (FilingBatch).
             zym::FilingBatch batch(*email);
             for (const QVariantMap &key : keys.value()) {
@@ -143,6 +146,7 @@ void emFileIt_All(qint32 mailboxId)
                 }
                 if (companyId == 0 && number(row, "JobID") == 0 && !discard && !personal) {
                     LogIt(QStringLiteral("No Company or Job allocated!"));
+                    Email_FilingNote_Update(number(row, "EmailID"), QStringLiteral("it is allocated to no company or job"));
                     continue;
                 }
                 zym::Result<zym::FilingRequest> request = requestFromRow(row, companyId, mailboxId);

@@ -6,6 +6,8 @@
 #include "agent/engine/FilingBatch.h"
 
 #include "common/CurrentUser.h"
+#include "common/Log.h"
+#include "common/Messages.h"
 #include "common/DocumentFolders.h"
 #include "common/SafePath.h"
 #include "common/StringHelpers.h"
@@ -37,7 +39,11 @@ const QString kSource = QStringLiteral("Source");
 const QString kDestination = QStringLiteral("Destination");
 const QString kEmailFileId = QStringLiteral("EmailFileID");
 
-QString planFolder() { return withSlash(emGetf_DocPathHoldingArea()) + QStringLiteral("Filing/"); }
+// The error codes of readFilingPlan.
+constexpr int kPlanUnreadable = 1; // the file is not a plan at all
+constexpr int kPlanRefused = 2;    // a plan that names moves filing never makes
+
+QString planFolder() { return filingPlanFolder(); }
 
 const QString kNextPlanSuffix = QStringLiteral(".new");
 
@@ -95,7 +101,7 @@ Status writePlanText(qint64 emailId, const QByteArray &text)
     }
     // Written beside the plan under the one name the e-mail has for it, synced, and renamed over
     // it: a run stopped on the way leaves at most that file, which the e-mail's next plan writes
-    // over and clearFinishedFilingPlans deletes once the e-mail is filed.
+    // over and the mailbox's next run deletes (clearFinishedFilingPlans).
     QFile file(nextPlanPath(emailId));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush() ||
         ::fsync(file.handle()) != 0)
@@ -144,14 +150,34 @@ bool sameContent(const QString &a, const QString &b)
     return true;
 }
 
+// Whether another e-mail's row names the file: as its message file, or as an attachment.
+bool fileOfAnotherEmail(qint64 emailId, const QString &path)
+{
+    Database *email = EmailDB();
+    if (!email)
+        return true;
+    const QFileInfo file(path);
+    const Result<QVariant> named = email->queryValue(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM Email WHERE EmailDocPath = ? AND EmailDocFileName = ? AND EmailID <> ?) + "
+                       "(SELECT COUNT(*) FROM EmailFile WHERE FileName = ? AND EmailID <> ?)"),
+        {withSlash(file.path()), file.fileName(), emailId, file.fileName(), emailId});
+    return !named || named.value().toLongLong() > 0;
+}
+
 // Does one move, or finds it done; false for an attachment found at neither place.
 Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freePath)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const bool atSource = files::fileExists(move.source);
         const bool atDestination = files::fileExists(move.destination);
-        if (!atSource && atDestination)
+        // Done before: unless the file there is another e-mail's, which no move of this one made.
+        if (!atSource && atDestination) {
+            if (fileOfAnotherEmail(plan.emailId, move.destination))
+                return makeError(QStringLiteral("The filing plan %1 names %2, a file of another e-mail: it was left alone")
+                                     .arg(filingPlanPath(plan.emailId), move.destination),
+                                 kPlanRefused);
             return true;
+        }
         if (!atSource) {
             if (move.emailFileId != 0)
                 return false;
@@ -215,47 +241,226 @@ Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
         return std::optional<FilingPlan>();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return makeError(QStringLiteral("Cannot read the filing plan %1: %2").arg(path, file.errorString()));
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        return makeError(QStringLiteral("Cannot read the filing plan %1: %2").arg(path, file.errorString()), kPlanUnreadable);
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return makeError(QStringLiteral("The filing plan %1 cannot be read").arg(path), kPlanUnreadable);
+    const QJsonObject root = document.object();
     FilingPlan plan;
     plan.emailId = root.value(kEmailId).toInteger();
     for (const QJsonValue &value : root.value(kMoves).toArray()) {
         const QJsonObject m = value.toObject();
         PlannedMove move{m.value(kSource).toString(), m.value(kDestination).toString(), m.value(kEmailFileId).toInteger()};
-        // A plan only ever takes files out of the holding area into a folder given by full path, or
-        // moves a filed message file from one document folder to another (an e-mail allocated anew).
+        // A plan only ever takes files out of the holding area, or moves a filed message file from
+        // one document folder to another (an e-mail allocated anew), and always into a document
+        // folder.
         const bool fromDocuments = move.emailFileId == 0 && pathInsideDocumentRoots(move.source);
         if ((!pathInsideHoldingArea(move.source) && !fromDocuments) || !isFullPath(move.destination) ||
-            QFileInfo(move.destination).fileName().isEmpty())
+            QFileInfo(move.destination).fileName().isEmpty() || !pathInsideDocumentRoots(move.destination))
             return makeError(QStringLiteral("The filing plan %1 names a move that filing never plans: %2 to %3")
-                                 .arg(path, move.source, move.destination));
+                                 .arg(path, move.source, move.destination),
+                             kPlanRefused);
         plan.moves.append(move);
     }
     if (plan.emailId != emailId || plan.moves.isEmpty())
-        return makeError(QStringLiteral("The filing plan %1 is not a plan of the e-mail %2").arg(path).arg(emailId));
+        return makeError(QStringLiteral("The filing plan %1 is not a plan of the e-mail %2").arg(path).arg(emailId),
+                         kPlanRefused);
     return std::optional<FilingPlan>(std::move(plan));
 }
 
-void clearFinishedFilingPlans()
+LeftPlan leftPlanState(const FilingPlan &plan)
+{
+    Database *email = EmailDB();
+    if (!email)
+        return LeftPlan::Foreign;
+    const Result<QList<QVariantMap>> rows = email->query(
+        QStringLiteral("SELECT EmailDocPath, EmailDocFileName FROM Email WHERE EmailID = ?"), {plan.emailId});
+    if (!rows || rows.value().isEmpty())
+        return LeftPlan::Foreign;
+    const QVariantMap &row = rows.value().first();
+    const QString folder = withSlash(row.value(QStringLiteral("EmailDocPath")).toString());
+    const QString named = folder + row.value(QStringLiteral("EmailDocFileName")).toString();
+    bool saved = true;
+    bool notSaved = true;
+    bool message = false;
+    for (const PlannedMove &m : plan.moves) {
+        if (m.emailFileId == 0) {
+            message = true;
+            saved = saved && named == m.destination;
+            notSaved = notSaved && named == m.source;
+            continue;
+        }
+        // An attachment move takes this e-mail's own file, under the name its row gives it.
+        const Result<QVariant> name = email->queryValue(
+            QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailFileID = ? AND EmailID = ?"), {m.emailFileId, plan.emailId});
+        if (!name || name.value().isNull())
+            return LeftPlan::Foreign;
+        const QString fileName = name.value().toString();
+        saved = saved && fileName == QFileInfo(m.destination).fileName();
+        notSaved = notSaved && fileName == QFileInfo(m.source).fileName();
+    }
+    if (!message) {
+        // The message file stands in its folder already: the attachments go beside it or below.
+        for (const PlannedMove &m : plan.moves) {
+            if (!pathInsideFolder(m.destination, folder) || (!saved && !notSaved))
+                return LeftPlan::Foreign;
+        }
+        return LeftPlan::AttachmentsOnly;
+    }
+    if (saved)
+        return LeftPlan::Saved;
+    return notSaved ? LeftPlan::NotSaved : LeftPlan::Foreign;
+}
+
+namespace {
+
+Status deletePlan(qint64 emailId)
+{
+    if (!QFile::remove(filingPlanPath(emailId)) && QFileInfo::exists(filingPlanPath(emailId)))
+        return makeError(QStringLiteral("Cannot delete the finished filing plan %1").arg(filingPlanPath(emailId)));
+    return Ok();
+}
+
+// Whether a file at a plan's destination may be taken back as this e-mail's: a message file
+// filing made (".eml"), and no file another e-mail's row names.
+bool mayTakeBack(const FilingPlan &plan, const PlannedMove &m)
+{
+    if (m.emailFileId == 0 && !m.destination.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive))
+        return false;
+    return !fileOfAnotherEmail(plan.emailId, m.destination);
+}
+
+// The files of a plan whose moves were not saved go back to the sources the rows still name; a
+// file found at both places (a copy stopped before the original went) keeps its source. A file
+// that another one took the source's name from meanwhile stays where it is. A plan that would
+// take back a file that is not the e-mail's is refused whole.
+Status putBack(const FilingPlan &plan)
+{
+    for (const PlannedMove &m : plan.moves) {
+        if (files::fileExists(m.destination) && !files::fileExists(m.source) && !mayTakeBack(plan, m))
+            return makeError(QStringLiteral("The filing plan %1 would take %2, which is not a file of the e-mail %3: it was "
+                                            "left alone")
+                                 .arg(filingPlanPath(plan.emailId), m.destination)
+                                 .arg(plan.emailId),
+                             kPlanRefused);
+    }
+    for (const PlannedMove &m : plan.moves) {
+        if (!files::fileExists(m.destination))
+            continue;
+        if (files::fileExists(m.source)) {
+            if (sameContent(m.source, m.destination))
+                ZYM_TRY(files::deleteFile(m.destination, files::Force::Yes));
+            continue;
+        }
+        ZYM_TRY(files::moveFile(m.destination, m.source));
+    }
+    for (const PlannedMove &m : plan.moves)
+        ZYM_TRY(files::flushFileSystem(QFileInfo(m.source).path()));
+    return deletePlan(plan.emailId);
+}
+
+// Whether every destination of the plan lies inside the folder.
+bool destinationsInside(const FilingPlan &plan, const QString &folder)
+{
+    for (const PlannedMove &m : plan.moves) {
+        if (!pathInsideFolder(m.destination, folder))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &targetFolder, const FreePath &freePath)
+{
+    ZYM_TRY_ASSIGN(const std::optional<FilingPlan> left, readFilingPlan(emailId));
+    if (!left)
+        return Ok();
+    FilingPlan plan = *left;
+    const QString path = filingPlanPath(emailId);
+    switch (leftPlanState(plan)) {
+    case LeftPlan::Saved:
+        return deletePlan(emailId);
+    case LeftPlan::AttachmentsOnly:
+        LogIt(QStringLiteral("Finishing the filing that an earlier run began: ") + path);
+        return carryOutFilingPlan(plan, freePath);
+    case LeftPlan::NotSaved:
+        if (targetFolder && destinationsInside(plan, withSlash(*targetFolder))) {
+            LogIt(QStringLiteral("Finishing the filing that an earlier run began: ") + path);
+            return carryOutFilingPlan(plan, freePath);
+        }
+        // The e-mail has been allocated anew, or not at all, since: its files go back to where its
+        // rows name them, and the e-mail is filed (or not) from there.
+        LogIt(QStringLiteral("The filing that an earlier run began no longer fits the e-mail's allocation; its files "
+                             "go back: ") +
+              path);
+        return putBack(plan);
+    case LeftPlan::Foreign:
+        break;
+    }
+    return makeError(QStringLiteral("The filing plan %1 does not describe the files of the e-mail %2: it was left alone")
+                         .arg(path)
+                         .arg(emailId),
+                     kPlanRefused);
+}
+
+void clearFinishedFilingPlans(qint32 mailboxId)
 {
     Database *email = EmailDB();
     if (!email)
         return;
-    const QStringList plans = QDir(planFolder()).entryList(
+    const QString folder = planFolder();
+    const QStringList plans = QDir(folder).entryList(
         {QStringLiteral("*.plan"), QStringLiteral("*.plan") + kNextPlanSuffix, QStringLiteral("*") + kSpareSuffix}, QDir::Files);
     for (const QString &name : plans) {
         if (name.endsWith(kSpareSuffix)) {
-            QFile::remove(planFolder() + name);
+            QFile::remove(folder + name);
             continue;
         }
         bool number = false;
         const qint64 emailId = name.section(QLatin1Char('.'), 0, 0).toLongLong(&number);
         if (!number)
             continue;
-        const Result<QVariant> ready = email->queryValue(
-            QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ? AND FiledStatusID = 1"), {emailId});
-        if (ready && ready.value().toLongLong() == 0)
-            QFile::remove(planFolder() + name);
+        const Result<QList<QVariantMap>> rows = email->query(
+            QStringLiteral("SELECT MailboxID, FiledStatusID FROM Email WHERE EmailID = ?"), {emailId});
+        if (!rows)
+            continue;
+        const bool gone = rows.value().isEmpty();
+        const QVariantMap row = gone ? QVariantMap() : rows.value().first();
+        const bool ready = !gone && row.value(QStringLiteral("FiledStatusID")).toInt() == 1;
+        const bool own = gone || row.value(QStringLiteral("MailboxID")).toInt() == mailboxId;
+        // Another mailbox's run may be filing the e-mail now.
+        if (!own && ready)
+            continue;
+        if (name.endsWith(kNextPlanSuffix)) {
+            // Written only while its plan is written; a run that stopped on the way left it.
+            QFile::remove(folder + name);
+            continue;
+        }
+        if (gone) {
+            QFile::remove(folder + name);
+            continue;
+        }
+        if (!own)
+            continue;
+        const Result<std::optional<FilingPlan>> plan = readFilingPlan(emailId);
+        if (!plan) {
+            // One that cannot even be read moves nothing; it is left only to the e-mail's filing.
+            if (plan.error().code == kPlanUnreadable && !ready)
+                QFile::remove(folder + name);
+            else if (plan.error().code != kPlanUnreadable)
+                ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") + plan.errorText() +
+                        QStringLiteral(": it was left alone."));
+            continue;
+        }
+        if (!plan.value())
+            continue;
+        const LeftPlan state = leftPlanState(*plan.value());
+        if (ready && state != LeftPlan::Saved)
+            continue;
+        const Status finished = finishLeftFilingPlan(emailId, std::nullopt, [](const QString &taken) { return taken; });
+        if (!finished)
+            ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") + finished.errorText());
     }
 }
 

@@ -33,8 +33,26 @@ using FreePath = std::function<QString(const QString &takenPath)>;
 QString filingPlanPath(qint64 emailId);
 
 // The plan left by a run that stopped before finishing it; nothing when there is none. A plan that
-// cannot be read, or that would move a file from outside the holding area, is an error.
+// cannot be read, that would move a file from outside the holding area (or, for the message file,
+// the document folders), or move one to a place outside the document folders, is an error.
 Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId);
+
+// What the e-mail's rows name now of a plan a stopped run left.
+enum class LeftPlan {
+    Saved,           // its destinations: the moves are done and saved; only the file is left
+    NotSaved,        // its sources: the run stopped after (some of) the moves, before saving them
+    AttachmentsOnly, // attachments going beside the message file the row names
+    Foreign,         // neither: the plan does not describe this e-mail's files
+};
+LeftPlan leftPlanState(const FilingPlan &plan);
+
+// Finishes the e-mail's plan that a stopped run left, before anything else is done to the e-mail.
+// A saved plan is deleted. One whose moves were not saved is carried out when every destination
+// lies inside targetFolder, the folder filing the e-mail would use today (none: it would use
+// none); otherwise its files go back to where the rows name them and the plan is deleted. A plan
+// of attachments only is carried out. A plan that cannot be read, fails the checks or does not
+// describe the e-mail's files is left alone and is the error.
+Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &targetFolder, const FreePath &freePath);
 
 // Writes the plan whole and synced, then does each move that is not done yet and points the rows
 // at the moved files in one transaction; the plan is deleted only after that. Inside a filing
@@ -47,11 +65,13 @@ Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId);
 // plan comes back with the moves as they were done.
 Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
 
-// Deletes the plans of e-mails that are no longer ready to file: a run stopped after the commit
-// that filed them and before their plans went leaves those behind, and a run stopped while it
-// replaced a plan leaves the replacement's file beside it. Spare plan files a stopped run left
-// (finishFilingPlan) go too.
-void clearFinishedFilingPlans();
+// Clears what stopped runs left in the plans' folder, for the e-mails of the mailbox (whose runs
+// the caller keeps out): spare plan files (finishFilingPlan) and half-written replacements go;
+// a plan whose moves were saved goes; one of an e-mail that is no longer ready to file whose
+// moves were not saved has its files put back where the rows name them (finishLeftFilingPlan
+// without a folder); a plan of a ready e-mail is left to that e-mail's filing. A plan of another
+// mailbox's e-mail is left to its own runs; a plan that cannot be trusted is reported and left.
+void clearFinishedFilingPlans(qint32 mailboxId);
 
 // Takes a plan away once the commit that filed its e-mail is done. Within a filing batch the file
 // stays as a spare under another name ("<id>.spare") that the next plan of this program is

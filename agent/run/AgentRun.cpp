@@ -20,6 +20,7 @@
 #include "agent/core/RunStop.h"
 #include "common/SafePath.h"
 #include "agent/engine/EngineEntryPoints.h"
+#include "agent/engine/FilingPlan.h"
 
 #include "common/FileHelpers.h"
 #include "common/Log.h"
@@ -121,8 +122,13 @@ private:
 
 AgentExit RunRoutine::run()
 {
+    // What the run held for a write it would make anyway goes with the run: the next run starts
+    // with nothing held.
+    const auto dropHeld = qScopeGuard([] { Param_DropHeld(); });
     const zym::AgentRunState &flags = m_run.state();
     zym::Agent_SetRunFlags(m_command.autoYN(), prmGetf_DebugModeYN(), prmGetf_LoggingOnYN());
+    // A mail server that stalls or floods must not hold the mailbox for ever: the run stops at its limit.
+    zym::startRunClock(std::chrono::seconds(prmGetf_RunTimeLimitSecs()), std::chrono::seconds(prmGetf_MailServerTimeoutSecs()));
     debugStatus(QStringLiteral(" Zym Import and Filer (Debug Mode)"), 2);
     debugStatus(QStringLiteral(" Loading.. (Debug Mode)"), 1);
 
@@ -148,6 +154,9 @@ AgentExit RunRoutine::run()
 
     if (const AgentExit locked = lockMailbox(); locked != AgentExit::Success)
         return quit(locked);
+    // Whatever a run of this mailbox that was stopped part way left of its filings is cleared
+    // before this run touches any e-mail.
+    zym::clearFinishedFilingPlans(m_mailboxId);
 
     if (!emTest_RedemptionInstalled()) {
         ShowErr(QStringLiteral("The mail-store library is not installed!!"));
@@ -308,7 +317,10 @@ void RunRoutine::import()
         m_steps.importOne(m_mailboxId);
         LogIt(QStringLiteral("Finished Import.."));
     } else {
-        Set_Param(QStringLiteral("ImportDateTime_LastCheck"), QDateTime::currentDateTime());
+        // Nothing has changed, so the run writes nothing for the check: its time goes with the
+        // settings the run writes anyway, if any; a run that writes none drops it at its end, and
+        // the next run simply checks again.
+        Set_Param_Held(QStringLiteral("ImportDateTime_LastCheck"), QDateTime::currentDateTime());
         debugBox(QStringLiteral("No filing required! Turn off Debug Mode in MyOptions if you no longer require this"));
         LogIt(QStringLiteral("** Import Not Required - No New Emails **"));
     }

@@ -7,11 +7,14 @@
 #include "filer/core/RecordHelpers.h"
 #include "filer/core/SqlExecute.h"
 
+#include "common/DocumentFolders.h"
 #include "common/Messages.h"
 #include "common/WriteScope.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -74,10 +77,34 @@ void emChanges_Save()
 bool emAllocations_Save()
 {
     ShowMessage(true, QStringLiteral("Saving Allocations..."));
-    return runTogetherOnEmailFile({
-        {kSaveAllocations, {}},
-        {QStringLiteral("UPDATE work.yyEmail_List SET fUpdatedYN = 0 WHERE fUpdatedYN <> 0"), {}},
+    // An e-mail the agent is filing has its files on the way to the folder of the allocation it
+    // was filed with: a new allocation waits, pending, until that filing is saved.
+    QJsonArray busy;
+    for (const qint64 id : emailsWithFilingPlans())
+        busy.append(id);
+    const QString ids = QString::fromUtf8(QJsonDocument(busy).toJson(QJsonDocument::Compact));
+    const QString notBusy = QStringLiteral(" AND %1EmailID NOT IN (SELECT value FROM json_each(?))");
+    QStringList held;
+    if (!busy.isEmpty()) {
+        if (zym::Database *email = EmailDB()) {
+            const zym::Result<QList<QVariantMap>> rows = email->query(
+                QStringLiteral("SELECT EmailSubject FROM work.yyEmail_List WHERE fUpdatedYN <> 0 AND EmailID IN "
+                               "(SELECT value FROM json_each(?)) ORDER BY EmailID"),
+                {ids});
+            for (const QVariantMap &row : rows.valueOr({}))
+                held << QLatin1Char('"') + row.value(QStringLiteral("EmailSubject")).toString() + QLatin1Char('"');
+        }
+    }
+    const bool saved = runTogetherOnEmailFile({
+        {kSaveAllocations + notBusy.arg(QStringLiteral("l.")), {ids}},
+        {QStringLiteral("UPDATE work.yyEmail_List SET fUpdatedYN = 0 WHERE fUpdatedYN <> 0") + notBusy.arg(QString()), {ids}},
     });
+    if (!saved || held.isEmpty())
+        return saved;
+    ShowErr(QStringLiteral("The agent is filing %1 just now, with the allocation it had, so your change to it was not "
+                           "saved. Once the filing is done the list shows where it went; change it then if need be.")
+                .arg(held.join(QStringLiteral(", "))));
+    return false;
 }
 
 bool emFolderList_Save()

@@ -1,6 +1,7 @@
 // EmailList: loading, trimming and allocating the workstation's e-mail list.
 #include "filer/core/EmailList.h"
 
+#include "filer/core/AllocationSave.h"
 #include "filer/core/Globals.h"
 #include "filer/core/SqlExecute.h"
 
@@ -57,6 +58,8 @@ QDateTime midnight(const QDate &date) { return QDateTime(date, QTime(0, 0)); }
 qint64 emList_LOAD(const QString &searchText, qint32 companyId, qint32 statusSelection, qint32 emailId,
                    qint32 mailboxId, const QDate &from, const QDate &to)
 {
+    // The rows are about to be replaced from Email: an allocation still waiting in them would go.
+    emChanges_Save();
     ShowMessage(true, QStringLiteral("Loading List.."));
     emList_DeleteOne(emailId);
 

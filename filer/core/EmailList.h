@@ -5,7 +5,9 @@
 #include <QString>
 #include <QtGlobal>
 
-// Fills yyEmail_List from Email in one statement across the files, with each e-mail's contact's
+// Saves the pending allocations first (emChanges_Save): every reload of the list, whole or of one
+// row, replaces rows from Email, and an allocation not yet copied there would be lost. Then fills
+// yyEmail_List from Email in one statement across the files, with each e-mail's contact's
 // company, job number and direction name. With an e-mail id only that e-mail is reloaded, whatever
 // its status; otherwise the list is emptied and loaded for the status selection (2: filed or
 // without status, sent between from and to, both midnight and inclusive; any other: not allocated

@@ -55,9 +55,17 @@ QString parentKeyOf(const KeyedTree &tree, int index)
     return parent != 0 ? tree.nodeKey(parent) : QString();
 }
 
+} // namespace
+
+} // namespace zym
+
+namespace {
+
 // The e-mail's node under the target, moved from wherever it stood in either tree.
-void placeEmailNode(FilingForm &form, KeyedTree &tree, const QString &targetKey, qint32 emailId, const QString &caption)
+void Filer_Allocate_AddEmailNode(zym::FilingForm &form, zym::KeyedTree &tree, const QString &targetKey, qint32 emailId,
+                                 const QString &caption)
 {
+    using namespace zym;
     zTree_RemoveEmailNode(&form.destinationTree(), emailId);
     zTree_RemoveEmailNode(&form.favouritesTree(), emailId);
     const int target = tree.indexOfKey(targetKey);
@@ -71,7 +79,15 @@ void placeEmailNode(FilingForm &form, KeyedTree &tree, const QString &targetKey,
     tree.setExpanded(target, true);
 }
 
+// Allocates the e-mail of a list line to the node of that key under that parent.
+bool Filer_AllocateEmail_ToNode(const QString &lineKey, const QString &targetKey, const QString &parentKey)
+{
+    return Filer_AllocateEmail(Getx_KeyID(lineKey, zym::kKeyEmail), zym::allocationTargetOf(targetKey, parentKey));
+}
+
 } // namespace
+
+namespace zym {
 
 AllocationTarget allocationTargetOf(const QString &key, const QString &parentKey)
 {
@@ -136,7 +152,6 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
             return;
     }
 
-    const AllocationTarget target = allocationTargetOf(targetKey, parentKey);
     QString reference;
     qint32 lastEmailId = 0;
     for (const QString &key : selected) {
@@ -154,10 +169,10 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
             continue;
         const QString caption = Getx_EmailNodeText(nodeDateText(list.model().text(row, kDateColumn)), contact,
                                                    list.model().text(row, kSubjectColumn));
-        if (!Filer_AllocateEmail(emailId, target))
+        if (!Filer_AllocateEmail_ToNode(key, targetKey, parentKey))
             continue;
         list.model().removeRow(key);
-        placeEmailNode(form, tree, targetKey, emailId, caption);
+        Filer_Allocate_AddEmailNode(form, tree, targetKey, emailId, caption);
     }
     form.setRecordCount(list.rowCount());
 

@@ -44,7 +44,7 @@ using zym::FilingForm;
 using zym::KeyedTree;
 
 // Runs the step for the e-mail of every selected line, from the last line to the first; a line
-// leaves the list when its step succeeded. False when no line is focused (nothing is done).
+// leaves the list when its step succeeded. False when no line is selected (nothing is done).
 bool forEachSelectedEmail(FilingForm &form, const std::function<bool(qint32)> &step)
 {
     zym::FilerList &list = form.listView1();
@@ -58,6 +58,38 @@ bool forEachSelectedEmail(FilingForm &form, const std::function<bool(qint32)> &s
     }
     form.setRecordCount(list.rowCount());
     return true;
+}
+
+// The selection loops of the four actions, each over its per-e-mail step.
+bool zUnAllocate_2_AllSelected(FilingForm &form)
+{
+    return forEachSelectedEmail(form, [](qint32 id) { return zUnAllocate_2_One(nullptr, id); });
+}
+
+bool zUnFile_2_AllSelected(FilingForm &form)
+{
+    return forEachSelectedEmail(form, [](qint32 id) { return zUnFile_2_One(nullptr, id); });
+}
+
+bool zDeleteEmails_2_AllSelected(FilingForm &form)
+{
+    return forEachSelectedEmail(form, [](qint32 id) { return zDeleteEmails_2_One(nullptr, id); });
+}
+
+// Filing one e-mail is the screen's zFileOne: it saves the pending allocations and hands the e-mail
+// to the agent.
+bool zFile_2_One(qint32 nEmailID) { return zFileOne(nEmailID); }
+
+// Each e-mail's agent run has ended when zFile_2_One returns; whether it was filed is the agent's
+// word, in Email, so no line is taken off here: the caller loads the list again.
+bool zFile_2_AllSelected(FilingForm &form)
+{
+    const QStringList keys = form.listView1().selectedKeysFromLast();
+    for (const QString &key : keys) {
+        if (key.startsWith(zym::kKeyEmail))
+            zFile_2_One(Getx_KeyID(key, zym::kKeyEmail));
+    }
+    return !keys.isEmpty();
 }
 
 void rebuildDestinationTree(FilingForm &form)
@@ -136,9 +168,10 @@ void moveBack(const QList<MovedFile> &moved)
     }
 }
 
-// Moves the filed document and the attachment files filed beside it into the holding folder.
-// False, after a report and with every file put back, when one of them cannot be moved.
-bool moveFiledFilesToHolding(qint32 emailId, const QVariantMap &row, QList<MovedFile> &moved)
+// The document step of unfile: moves the filed document and the attachment files filed beside it
+// into the holding folder. False, after a report and with every file put back, when one of them
+// cannot be moved.
+bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &moved)
 {
     const QString docFolder = zym::withSlash(zym::valueText(row.value(QStringLiteral("EmailDocPath"))));
     const QString docName = zym::valueText(row.value(QStringLiteral("EmailDocFileName")));
@@ -182,6 +215,16 @@ bool moveFiledFilesToHolding(qint32 emailId, const QVariantMap &row, QList<Moved
     return true;
 }
 
+// Deletes the e-mail's message and attachment files that were found in the holding area before its
+// rows went; a file already gone is passed over.
+void zDeleteEmails_Document(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (zym::files::fileExists(file))
+            File_Delete(file);
+    }
+}
+
 } // namespace
 
 namespace zym {
@@ -206,26 +249,27 @@ QString selectedEmailsQuestion(SelectedEmailsAction action)
 
 void zUnAllocate(zym::FilingForm &form)
 {
-    if (forEachSelectedEmail(form, [](qint32 id) { return zUnAllocate_2_One(nullptr, id); }))
+    if (zUnAllocate_2_AllSelected(form))
         rebuildDestinationTree(form);
 }
 
 void zUnFile(zym::FilingForm &form)
 {
-    if (forEachSelectedEmail(form, [](qint32 id) { return zUnFile_2_One(nullptr, id); }))
+    if (zUnFile_2_AllSelected(form))
         rebuildDestinationTree(form);
 }
 
 void zDeleteEmails(zym::FilingForm &form)
 {
-    if (forEachSelectedEmail(form, [](qint32 id) { return zDeleteEmails_2_One(nullptr, id); }))
+    if (zDeleteEmails_2_AllSelected(form))
         rebuildDestinationTree(form);
 }
 
 void zFileSelected(zym::FilingForm &form)
 {
-    if (forEachSelectedEmail(form, [](qint32 id) { return zFileOne(id); }))
-        emChanges_Save();
+    // An e-mail the agent left unfiled stays in the list, with the reason the agent gave.
+    if (zFile_2_AllSelected(form))
+        zListView1_Reload(form, gnSelFiledStatusID);
 }
 
 void Filer_SelectedEmails_Ask(zym::FilingForm &form, zym::SelectedEmailsAction action)
@@ -248,6 +292,12 @@ void Filer_SelectedEmails_Ask(zym::FilingForm &form, zym::SelectedEmailsAction a
         zFileSelected(form);
         return;
     }
+}
+
+void cmdUnAllocate_Click(zym::FilingForm &form)
+{
+    zym::runTrapped(QStringLiteral("Fn: cmdUnAllocate_Click () "),
+                    [&form] { Filer_SelectedEmails_Ask(form, zym::SelectedEmailsAction::UnAllocate); });
 }
 
 bool zUnAllocate_2_One(zym::KeyedTree *tree, qint32 nEmailID)
@@ -298,7 +348,7 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         return false;
     }
     QList<MovedFile> moved;
-    if (!moveFiledFilesToHolding(nEmailID, *row, moved))
+    if (!zUnFile_Document(nEmailID, *row, moved))
         return false;
 
     QVariant docPath = row->value(QStringLiteral("EmailDocPath"));
@@ -389,26 +439,26 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         ShowErr(saved.errorText());
         return false;
     }
-    for (const QString &file : files) {
-        if (zym::files::fileExists(file))
-            File_Delete(file);
-    }
+    zDeleteEmails_Document(files);
     zTree_RemoveEmailNode(tree, nEmailID);
     return true;
 }
 
 void zTree_RemoveEmailNode(zym::KeyedTree *tree, qint32 nEmailID)
 {
-    if (!tree)
-        return;
-    const int index = tree->indexOfKey(Getx_NodeKey(nEmailID, QString(zym::kKeyEmail)));
-    if (index != 0 && tree->parentIndex(index) != 0)
-        tree->removeNode(index);
+    if (tree)
+        zTree_RemoveNodeByKey(*tree, Getx_NodeKey(nEmailID, QString(zym::kKeyEmail)));
+}
+
+void zTree_RemoveNodeByKey(zym::KeyedTree &tree, const QString &key)
+{
+    const int index = tree.indexOfKey(key);
+    if (index != 0 && tree.parentIndex(index) != 0)
+        tree.removeNode(index);
 }
 
 void zListView1_Reload(zym::FilingForm &form, qint32 nFiledStatusID)
 {
-    emChanges_Save();
     form.listView1().model().clearRows();
     Filer_EmailList_Refresh(form, gnSelInOutID, nFiledStatusID);
     Filer_ListView1_Load_Emails(form, gnSelInOutID, nFiledStatusID);

@@ -15,10 +15,12 @@ QString selectedEmailsQuestion(SelectedEmailsAction action);
 
 } // namespace zym
 
-// The screen-level actions. With no focused line they do nothing. Otherwise each selected line is
+// The screen-level actions. With no selected line they do nothing. Otherwise each selected line is
 // taken from the last to the first and its e-mail handled; a line leaves the list only when its
 // e-mail was handled, so a line whose step failed (reported) stays. Unallocate, unfile and delete
-// then rebuild the destination tree for gnTreeMode; File-It saves the pending allocations.
+// then rebuild the destination tree for gnTreeMode. File-It hands each selected e-mail to the agent
+// in turn (each run ends before the next starts) and then reloads the list: an e-mail leaves it
+// only when the agent filed it.
 void zUnAllocate(zym::FilingForm &form);
 void zUnFile(zym::FilingForm &form);
 void zDeleteEmails(zym::FilingForm &form);
@@ -28,6 +30,10 @@ void zFileSelected(zym::FilingForm &form);
 // (Mailbox_ResetLastImported without its message). The handlers of the screen's buttons and of the
 // Quick-File menu.
 void Filer_SelectedEmails_Ask(zym::FilingForm &form, zym::SelectedEmailsAction action);
+
+// The screen's "Unallocate" button: Filer_SelectedEmails_Ask for UnAllocate; an error raised on
+// the way is reported as "Fn: cmdUnAllocate_Click () " and its text.
+void cmdUnAllocate_Click(zym::FilingForm &form);
 
 // One e-mail back to Not Allocated (FiledStatusID 3, ReadyToFileYN off) in Email and in the work
 // list together, its allocation kept; with a tree, its node there goes. An e-mail that is filed
@@ -50,8 +56,10 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID);
 
 // Removes the e-mail's node ("Ema" and the id) from the tree; nothing without a tree or a node.
 void zTree_RemoveEmailNode(zym::KeyedTree *tree, qint32 nEmailID);
+// Removes the node of that key unless it is a root (or there is none); a key names one node.
+void zTree_RemoveNodeByKey(zym::KeyedTree &tree, const QString &key);
 
-// Saves the pending allocations (the reload replaces the work list), reloads the work list and
-// fills the list for the screen's direction and that status.
+// Reloads the work list (which saves the pending allocations first) and fills the list for the
+// screen's direction and that status.
 void zListView1_Reload(zym::FilingForm &form, qint32 nFiledStatusID);
 

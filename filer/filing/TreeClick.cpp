@@ -107,11 +107,11 @@ TreeClickDecision treeClickDecision(const QString &key, const QString &parentKey
 
 } // namespace zym
 
-void zTreeview2_Click(zym::FilingForm &form, int nodeIndex)
+namespace {
+
+void zTreeview2_Click_Steps(zym::FilingForm &form, int nodeIndex, int &step)
 {
     using namespace zym;
-    if (nodeIndex == 0)
-        return;
     KeyedTree &tree = form.destinationTree();
     const QString key = tree.nodeKey(nodeIndex);
     const QString parentKey = parentKeyOf(tree, nodeIndex);
@@ -121,6 +121,7 @@ void zTreeview2_Click(zym::FilingForm &form, int nodeIndex)
     const qint32 emailId = lineKey.startsWith(kKeyEmail) ? Getx_KeyID(lineKey, kKeyEmail) : 0;
     gnCurEmailID = emailId;
 
+    step = 2;
     const TreeClickDecision d = treeClickDecision(key, parentKey);
     QString targetKey = key;
     bool kept = true;
@@ -144,6 +145,7 @@ void zTreeview2_Click(zym::FilingForm &form, int nodeIndex)
                               QStringLiteral("CompanyContactID"))) == 0)
             Contact_SetField(contact, QStringLiteral("CompanyID"), company, false);
     }
+    step = 5;
     gnCurCompanyID = company;
     if (d.contactStep && kept && emailId != 0) {
         if (contact == 0 && d.kind == TreeClickKind::NewCompany)
@@ -152,10 +154,12 @@ void zTreeview2_Click(zym::FilingForm &form, int nodeIndex)
             contact = Contact_AddFromEmail(emailId, company);
     }
     gnCurCompanyContactID = contact;
+    step = 6;
     if ((d.kind == TreeClickKind::ProspectContact || d.kind == TreeClickKind::CompanyContact) && contact != 0)
         emList_SetContact(emailId, company, contact);
     gnCurEmailID = d.emailId;
 
+    step = 7;
     if (gfFolderEditModeYN) {
         if (!parentKey.isEmpty())
             zTreeview2_EditNodeRecord(form, key);
@@ -178,6 +182,19 @@ void zTreeview2_Click(zym::FilingForm &form, int nodeIndex)
         Filer_Allocate_ToNode(form, false, tree.indexOfKey(targetKey));
 }
 
+} // namespace
+
+void zTreeview2_Click(zym::FilingForm &form, int nodeIndex)
+{
+    if (nodeIndex == 0)
+        return;
+    // The report names the step reached: 1 reading, 2 deciding and making records, 5 the sender's
+    // contact, 6 stamping it, 7 the click's own action.
+    int step = 1;
+    zym::runTrapped([&step] { return QStringLiteral("zTreeview2_Click(): Error Step-%1 ").arg(step); },
+                    [&] { zTreeview2_Click_Steps(form, nodeIndex, step); });
+}
+
 qint32 zTreeview2_NewCompany(zym::FilingForm &form, qint32 groupId, int &newNodeIndex)
 {
     using namespace zym;
@@ -187,18 +204,20 @@ qint32 zTreeview2_NewCompany(zym::FilingForm &form, qint32 groupId, int &newNode
     const QString lineKey = gnListMode == 1 ? list.selectedKey() : QString();
     const QString contactText =
         lineKey.startsWith(kKeyEmail) ? list.model().text(list.selectedRow(), kContactColumn) : QString();
-    const QString rootKey = Getx_RootKey_Group(groupId);
-    const auto nameShown = [&tree](const QString &name) {
+    // A company goes under the root of the group its dialog saved, which may not be the node's.
+    const auto nameShown = [&tree](const QString &name, qint32 savedGroup) {
+        if (Getx_RootKey_Group(savedGroup).isEmpty())
+            return false;
         for (int i = 1; i <= tree.nodeCount(); ++i) {
             if (tree.parentIndex(i) != 0 && tree.nodeText(i).compare(name, Qt::CaseInsensitive) == 0)
                 return true;
         }
         return false;
     };
-    const NewCompany made =
-        Company_AddFromNode(groupId, contactText, rootKey.isEmpty() ? std::function<bool(const QString &)>() : nameShown);
+    const NewCompany made = Company_AddFromNode(groupId, contactText, nameShown);
     if (!made.kept)
         return made.companyId;
+    const QString rootKey = Getx_RootKey_Group(made.groupId);
     const QString body = Getx_NodeKey(made.companyId, QString(kKeyCompany));
     const QString nodeKey = rootKey.isEmpty() ? body : branchKey(body, modeOfRootKey(rootKey));
     const TreeAddError added =

@@ -200,22 +200,11 @@ void Filer_BuildTreeDEST2_NEW_Job(KeyedTree &tree, const QString &searchText)
     walk(tree, root, rows, false);
 }
 
-void Filer_BuildTreeDEST2_NEW_Supplier(KeyedTree &tree, const QString &searchText)
+void Filer_BuildTreeDEST2_NEW_Supplier_Nodes(KeyedTree &tree, const QList<QVariantMap> &supplierRows)
 {
     constexpr qint32 mode = zym::kTreeModeSupplier;
-    QVariantList binds{gnGroupID_Supplier};
-    const QString sql =
-        QStringLiteral("SELECT Company.CompanyID, Company.CompanyName FROM crm.Company AS Company "
-                       "JOIN crm.CompanyGroup AS CompanyGroup ON Company.CompanyID = CompanyGroup.CompanyID "
-                       "JOIN crm.zmtGroup AS zmtGroup ON zmtGroup.GroupID = CompanyGroup.GroupID "
-                       "WHERE Company.DeactivatedYN = 0 AND CompanyGroup.GroupID = ?") +
-        searchCondition({QStringLiteral("Company.CompanyName")}, searchText, binds) +
-        QStringLiteral(" ORDER BY Company.CompanyName, Company.CompanyID");
-    const std::optional<QList<QVariantMap>> found = queryRows(sql, binds);
-    if (!found)
-        return;
     QList<WalkRow> rows;
-    for (const QVariantMap &row : *found) {
+    for (const QVariantMap &row : supplierRows) {
         WalkRow w;
         w.groupId = id(row, "CompanyID");
         w.groupKey = branchKey(zym::kKeyCompany, w.groupId, mode);
@@ -225,21 +214,38 @@ void Filer_BuildTreeDEST2_NEW_Supplier(KeyedTree &tree, const QString &searchTex
     walk(tree, zym::rootKeyOfMode(mode), rows, false);
 }
 
-void Filer_BuildTreeDEST2_NEW_Prospect(KeyedTree &tree, const QString &searchText)
+void Filer_BuildTreeDEST2_NEW_Supplier(KeyedTree &tree, const QString &searchText)
+{
+    QVariantList binds{gnGroupID_Supplier};
+    const QString sql =
+        QStringLiteral("SELECT Company.CompanyID, Company.CompanyName FROM crm.Company AS Company "
+                       "JOIN crm.CompanyGroup AS CompanyGroup ON Company.CompanyID = CompanyGroup.CompanyID "
+                       "JOIN crm.zmtGroup AS zmtGroup ON zmtGroup.GroupID = CompanyGroup.GroupID "
+                       "WHERE Company.DeactivatedYN = 0 AND CompanyGroup.GroupID = ?") +
+        searchCondition({QStringLiteral("Company.CompanyName")}, searchText, binds) +
+        QStringLiteral(" ORDER BY Company.CompanyName, Company.CompanyID");
+    if (const std::optional<QList<QVariantMap>> found = queryRows(sql, binds))
+        Filer_BuildTreeDEST2_NEW_Supplier_Nodes(tree, *found);
+}
+
+void Filer_BuildTreeDEST2_NEW_Prospect_Nodes(KeyedTree &tree, const QList<QVariantMap> &rows)
 {
     constexpr qint32 mode = zym::kTreeModeProspect;
+    walk(tree, zym::rootKeyOfMode(mode), companyContactRows(rows, mode), true);
+}
+
+void Filer_BuildTreeDEST2_NEW_Prospect(KeyedTree &tree, const QString &searchText)
+{
     QVariantList binds{gnGroupID_Prospect};
     const QString sql = kCompanyContactSelect + QStringLiteral(" AND Company.GroupID_Primary = ?") +
                         searchCondition({QStringLiteral("Company.CompanyName")}, searchText, binds) +
                         kCompanyContactOrder;
-    const std::optional<QList<QVariantMap>> found = queryRows(sql, binds);
-    if (found)
-        walk(tree, zym::rootKeyOfMode(mode), companyContactRows(*found, mode), true);
+    if (const std::optional<QList<QVariantMap>> found = queryRows(sql, binds))
+        Filer_BuildTreeDEST2_NEW_Prospect_Nodes(tree, *found);
 }
 
 void Filer_BuildTreeDEST2_NEW_JobDiscipline(KeyedTree &tree, const QString &searchText)
 {
-    constexpr qint32 mode = zym::kTreeModeJobDiscipline;
     QVariantList binds;
     // Every open job with every staff group.
     const QString sql = QStringLiteral("SELECT Job.JobID, Job.JobNo, Job.JobName, zmtStaffGroup.StaffGroupID, "
@@ -249,15 +255,19 @@ void Filer_BuildTreeDEST2_NEW_JobDiscipline(KeyedTree &tree, const QString &sear
                         searchCondition({QStringLiteral("Job.JobNo"), QStringLiteral("Job.JobName")}, searchText, binds) +
                         QStringLiteral(" ORDER BY Job.JobNo, Job.JobID, zmtStaffGroup.StaffGroupName, "
                                        "zmtStaffGroup.StaffGroupID");
-    const std::optional<QList<QVariantMap>> found = queryRows(sql, binds);
-    if (!found)
-        return;
+    if (const std::optional<QList<QVariantMap>> found = queryRows(sql, binds))
+        Filer_BuildTreeDEST2_NEW_JobDiscipline_Nodes(tree, *found);
+}
+
+void Filer_BuildTreeDEST2_NEW_JobDiscipline_Nodes(KeyedTree &tree, const QList<QVariantMap> &jobStaffGroupRows)
+{
+    constexpr qint32 mode = zym::kTreeModeJobDiscipline;
     const QString root = zym::rootKeyOfMode(mode);
     Filer_TreeNode_RemoveChildren(tree, root);
     Filer_TreeNode_AddNewJob1(tree, root, gsImgNode);
 
     QList<WalkRow> rows;
-    for (const QVariantMap &row : *found) {
+    for (const QVariantMap &row : jobStaffGroupRows) {
         WalkRow w;
         w.groupId = id(row, "JobID");
         w.groupKey = branchKey(zym::kKeyDisciplineJob, w.groupId, mode);
@@ -273,15 +283,19 @@ void Filer_BuildTreeDEST2_NEW_JobDiscipline(KeyedTree &tree, const QString &sear
     walk(tree, root, rows, false);
 }
 
-void Filer_BuildTreeDEST2_NEW_CompanyContact(KeyedTree &tree, const QString &searchText)
+void Filer_BuildTreeDEST2_NEW_CompanyContact_Nodes(KeyedTree &tree, const QList<QVariantMap> &rows)
 {
     constexpr qint32 mode = zym::kTreeModeCompanyContact;
+    walk(tree, zym::rootKeyOfMode(mode), companyContactRows(rows, mode), true);
+}
+
+void Filer_BuildTreeDEST2_NEW_CompanyContact(KeyedTree &tree, const QString &searchText)
+{
     QVariantList binds;
     const QString sql =
         kCompanyContactSelect +
         searchCondition({QStringLiteral("Company.CompanyName"), QStringLiteral("CompanyContact.Email")}, searchText, binds) +
         kCompanyContactOrder;
-    const std::optional<QList<QVariantMap>> found = queryRows(sql, binds);
-    if (found)
-        walk(tree, zym::rootKeyOfMode(mode), companyContactRows(*found, mode), true);
+    if (const std::optional<QList<QVariantMap>> found = queryRows(sql, binds))
+        Filer_BuildTreeDEST2_NEW_CompanyContact_Nodes(tree, *found);
 }

@@ -34,3 +34,10 @@ void Filer_BuildTreeDEST2_NEW_JobDiscipline(zym::KeyedTree &tree, const QString 
 // Active companies with their active contacts that have an address, added to what the root holds;
 // the text is searched in company names and contact addresses.
 void Filer_BuildTreeDEST2_NEW_CompanyContact(zym::KeyedTree &tree, const QString &searchText);
+
+// The node-adding halves of the four groupings that run their own query: each takes the rows its
+// query gave (the columns that query selects) and adds their nodes as described above.
+void Filer_BuildTreeDEST2_NEW_Supplier_Nodes(zym::KeyedTree &tree, const QList<QVariantMap> &supplierRows);
+void Filer_BuildTreeDEST2_NEW_Prospect_Nodes(zym::KeyedTree &tree, const QList<QVariantMap> &rows);
+void Filer_BuildTreeDEST2_NEW_JobDiscipline_Nodes(zym::KeyedTree &tree, const QList<QVariantMap> &jobStaffGroupRows);
+void Filer_BuildTreeDEST2_NEW_CompanyContact_Nodes(zym::KeyedTree &tree, const QList<QVariantMap> &rows);

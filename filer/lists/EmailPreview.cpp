@@ -30,6 +30,8 @@ QString previewBodyText(qint32 emailId)
     return strTidyLineBreaks(body.isNull() ? QString() : body.toString());
 }
 
+QString previewFilingNote(qint32 emailId) { return emailField(QStringLiteral("FilingNote"), emailId); }
+
 QString emailMessageFile(qint32 emailId)
 {
     return emailField(QStringLiteral("EmailDocPath"), emailId) + emailField(QStringLiteral("EmailDocFileName"), emailId);

@@ -10,6 +10,9 @@ namespace zym {
 // empty when the row is missing or holds no text.
 QString previewBodyText(qint32 emailId);
 
+// Why the agent's last filing left the e-mail unfiled (Email.FilingNote); empty when it gave none.
+QString previewFilingNote(qint32 emailId);
+
 // The e-mail's saved message file as its Email row holds it now: EmailDocPath and EmailDocFileName
 // joined as they stand (a missing value as an empty text).
 QString emailMessageFile(qint32 emailId);

@@ -16,7 +16,14 @@ FilerList::~FilerList() { m_selection.reset(); }
 int FilerList::selectedRow() const
 {
     const QModelIndex current = m_selection->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    if (current.isValid() && m_selection->isRowSelected(current.row(), QModelIndex()))
+        return current.row();
+    // The view moves the focus off a line that leaves the list, onto one that is not selected.
+    for (int row = m_model->rowCount() - 1; row >= 0; --row) {
+        if (m_selection->isRowSelected(row, QModelIndex()))
+            return row;
+    }
+    return -1;
 }
 
 QString FilerList::selectedKey() const { return m_model->key(selectedRow()); }

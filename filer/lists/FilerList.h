@@ -11,10 +11,11 @@
 namespace zym {
 
 // The view shows model() and uses selection() as its own selection model, so the list logic and
-// the widget see one selection. The focused line (the list's "selected item", which single-e-mail
-// operations read) is the selection model's current line; the selected lines, which actions on
-// the selection walk, are its selected rows. Lines are numbered from 0 here and from 1 through
-// the ItemList interface.
+// the widget see one selection. The selected lines, which actions on the selection walk, are its
+// selected rows. The list's "selected item", which single-e-mail operations read, is always one of
+// them: the focused line (the selection model's current line) when it is selected, else the last
+// selected line; none when no line is selected, wherever the focus stands. Lines are numbered from
+// 0 here and from 1 through the ItemList interface.
 class FilerList : public ItemList {
 public:
     FilerList();
@@ -28,7 +29,7 @@ public:
 
     int rowCount() const { return m_model->rowCount(); }
 
-    // The focused line, -1 when there is none; its key, empty then.
+    // The selected item (see above), -1 when no line is selected; its key, empty then.
     int selectedRow() const;
     QString selectedKey() const;
     // Makes the line the focused and only selected one.

@@ -48,28 +48,35 @@ bool daysAllowed(qint32 days)
     return false;
 }
 
+// Clears one holding folder of the mailbox (inbound or outbound) of its files last modified before
+// the moment given, keeping those still needed. The number deleted.
+qint64 zHoldingFiles_DeleteOld_Folder(qint32 mailboxId, bool fInbound, const QDateTime &before,
+                                      const QSet<QString> &needed)
+{
+    const QString folder = emGetf_HoldingFolder(fInbound, mailboxId);
+    if (folder.isEmpty())
+        return 0;
+    qint64 deleted = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &file : files) {
+        if (file.lastModified() >= before || needed.contains(file.fileName()))
+            continue;
+        if (QFile::remove(file.filePath()))
+            ++deleted;
+        else
+            ShowErr(QStringLiteral("Cannot delete ") + file.filePath());
+    }
+    return deleted;
+}
+
 qint64 deleteOld(qint32 mailboxId, qint32 days)
 {
     const std::optional<QSet<QString>> needed = namesStillNeeded(mailboxId);
     if (!needed)
         return 0;
     const QDateTime before = QDateTime::currentDateTime().addDays(-days);
-    qint64 deleted = 0;
-    for (const bool inbound : {true, false}) {
-        const QString folder = emGetf_HoldingFolder(inbound, mailboxId);
-        if (folder.isEmpty())
-            continue;
-        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-        for (const QFileInfo &file : files) {
-            if (file.lastModified() >= before || needed->contains(file.fileName()))
-                continue;
-            if (QFile::remove(file.filePath()))
-                ++deleted;
-            else
-                ShowErr(QStringLiteral("Cannot delete ") + file.filePath());
-        }
-    }
-    return deleted;
+    return zHoldingFiles_DeleteOld_Folder(mailboxId, true, before, *needed) +
+           zHoldingFiles_DeleteOld_Folder(mailboxId, false, before, *needed);
 }
 
 } // namespace

@@ -150,6 +150,19 @@ QString cellText(const QVariant &value, ColumnKind kind)
     return text;
 }
 
+// The search of a record list: the text in any of its first three visible columns (entries 1 to 3
+// of its column table), each named with its table.
+SqlStatement searchClauseOf(const QList<RecordListColumn> &columns, const QString &searchText)
+{
+    QStringList searched;
+    for (qsizetype entry = 1; entry <= 3 && entry < columns.size(); ++entry) {
+        const RecordListColumn &column = columns.at(entry);
+        if (!column.field.isEmpty())
+            searched << (column.table.isEmpty() ? column.field : column.table + QLatin1Char('.') + column.field);
+    }
+    return containsAnyClause(searched, searchText);
+}
+
 } // namespace
 
 RecordListColumnTable &recordListColumnTable()
@@ -179,13 +192,7 @@ SqlStatement recordListStatement(qint32 listType, const RecordListRequest &reque
         statement.binds << request.companyId;
     }
 
-    // The search looks in the first three visible columns, each named with its table.
-    QStringList searched;
-    for (qsizetype entry = 1; entry <= 3 && entry < list->columns.size(); ++entry) {
-        const RecordListColumn &column = list->columns.at(entry);
-        searched << column.table + QLatin1Char('.') + column.field;
-    }
-    statement += containsAnyClause(searched, request.searchText);
+    statement += searchClauseOf(list->columns, request.searchText);
 
     QList<SortableField> sortable;
     for (const RecordListColumn &column : list->columns)
@@ -215,19 +222,52 @@ void Filer_ListView1_Columns_Clear()
     }
 }
 
-void Filer_ListView1_Load_List(qint32 listType, zym::ListForm &form)
+namespace {
+
+// What each builder does for its list: fills the column table and loads the list's query.
+void loadRecordList(qint32 listType, zym::ListForm &form)
 {
     using namespace zym;
-    Filer_ListView1_Columns_Clear();
-    gsSortOrder = gfSortAscYN ? QStringLiteral("ASC") : QStringLiteral("DESC");
     const QList<RecordListColumn> columns = recordListColumns(listType);
-    if (columns.isEmpty())
-        return;
     RecordListColumnTable &table = recordListColumnTable();
     for (qsizetype entry = 0; entry < columns.size() && entry < kRecordListColumnCount; ++entry)
         table[entry] = columns.at(entry);
     Filer_ListView1_Load_Records(
         recordListStatement(listType, {gnMailboxID, gnCurCompanyID, gsSortField, gfSortAscYN, form.searchText()}), form);
+}
+
+} // namespace
+
+void Filer_ListView1_Load_MailboxGroups(zym::ListForm &form) { loadRecordList(2, form); }
+void Filer_ListView1_Load_FavouriteFolders(zym::ListForm &form) { loadRecordList(3, form); }
+void Filer_ListView1_Load_Companies(zym::ListForm &form) { loadRecordList(4, form); }
+void Filer_ListView1_Load_Contacts(zym::ListForm &form) { loadRecordList(5, form); }
+void Filer_ListView1_Load_Mailboxes(zym::ListForm &form) { loadRecordList(6, form); }
+void Filer_ListView1_Load_Groups(zym::ListForm &form) { loadRecordList(7, form); }
+void Filer_ListView1_Load_Jobs(zym::ListForm &form) { loadRecordList(8, form); }
+void Filer_ListView1_Load_Users(zym::ListForm &form) { loadRecordList(9, form); }
+void Filer_ListView1_Load_StaffGroups(zym::ListForm &form) { loadRecordList(11, form); }
+
+void Filer_ListView1_Load_List(qint32 listType, zym::ListForm &form)
+{
+    Filer_ListView1_Columns_Clear();
+    gsSortOrder = gfSortAscYN ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    static const std::pair<qint32, void (*)(zym::ListForm &)> builders[] = {
+        {2, Filer_ListView1_Load_MailboxGroups}, {3, Filer_ListView1_Load_FavouriteFolders},
+        {4, Filer_ListView1_Load_Companies},     {5, Filer_ListView1_Load_Contacts},
+        {6, Filer_ListView1_Load_Mailboxes},     {7, Filer_ListView1_Load_Groups},
+        {8, Filer_ListView1_Load_Jobs},          {9, Filer_ListView1_Load_Users},
+        {11, Filer_ListView1_Load_StaffGroups}};
+    for (const auto &[type, builder] : builders) {
+        if (type == listType)
+            return builder(form);
+    }
+}
+
+zym::SqlStatement Filer_ListView1_SearchClause(const QString &searchText)
+{
+    const zym::RecordListColumnTable &table = zym::recordListColumnTable();
+    return zym::searchClauseOf(QList<zym::RecordListColumn>(table.cbegin(), table.cend()), searchText);
 }
 
 qint64 Filer_ListView1_Load_Records(const zym::SqlStatement &statement, zym::ListForm &form)
@@ -248,10 +288,16 @@ qint64 Filer_ListView1_Load_Records(const zym::SqlStatement &statement, zym::Lis
     FilerList &list = form.listView1();
     list.model().clearRows();
     QList<ListColumn> headers;
+    qsizetype lastText = -1;
     for (const RecordListColumn &entry : table) {
-        if (!entry.caption.isEmpty())
-            headers << ListColumn{entry.caption, entry.widthTwips};
+        if (entry.caption.isEmpty())
+            continue;
+        if (entry.kind == ColumnKind::Text)
+            lastText = headers.size();
+        headers << ListColumn{entry.caption, entry.widthTwips};
     }
+    if (lastText >= 0)
+        headers[lastText].stretches = true;
     list.model().setColumns(headers);
 
     // Each shown field's place in the rows, found once.

@@ -62,6 +62,22 @@ SqlStatement recordListStatement(qint32 listType, const RecordListRequest &reque
 // emptied first; list types without record list then change nothing else.
 void Filer_ListView1_Load_List(qint32 listType, zym::ListForm &form);
 
+// The builders of the nine record lists (list types 2, 3, 4, 5, 6, 7, 8, 9 and 11), each as
+// Filer_ListView1_Load_List loads it once the column table is emptied and the sort order set.
+void Filer_ListView1_Load_MailboxGroups(zym::ListForm &form);
+void Filer_ListView1_Load_FavouriteFolders(zym::ListForm &form);
+void Filer_ListView1_Load_Companies(zym::ListForm &form);
+void Filer_ListView1_Load_Contacts(zym::ListForm &form);
+void Filer_ListView1_Load_Mailboxes(zym::ListForm &form);
+void Filer_ListView1_Load_Groups(zym::ListForm &form);
+void Filer_ListView1_Load_Jobs(zym::ListForm &form);
+void Filer_ListView1_Load_Users(zym::ListForm &form);
+void Filer_ListView1_Load_StaffGroups(zym::ListForm &form);
+
+// The search of the record list the column table describes: the text (bound) in any of its first
+// three visible columns; nothing for an empty text.
+zym::SqlStatement Filer_ListView1_SearchClause(const QString &searchText);
+
 // Empties the field names, captions and table names of the column table.
 void Filer_ListView1_Columns_Clear();
 

@@ -187,7 +187,7 @@ qint32 Getf_NewCompanyGroupID(const QString &nodeKey)
 namespace zym {
 
 NewCompany Company_AddFromNode(qint32 groupId, const QString &contactText,
-                               const std::function<bool(const QString &name)> &nameShown)
+                               const std::function<bool(const QString &name, qint32 groupId)> &nameShown)
 {
     NewCompany made;
     gnEditMode = 1;
@@ -197,7 +197,12 @@ NewCompany Company_AddFromNode(qint32 groupId, const QString &contactText,
         RecordDialogs::current().show(RecordDialog::Company, true);
         if (!gfNewRecordDiscardedYN) {
             made.name = gsEditCompanyName;
-            if (nameShown && nameShown(made.name)) {
+            made.groupId = static_cast<qint32>(
+                Nz(Getf_Find(QStringLiteral("Company"), QStringLiteral("GroupID_Primary"), made.companyId,
+                             QStringLiteral("CompanyID")),
+                   groupId)
+                    .toLongLong());
+            if (nameShown && nameShown(made.name, made.groupId)) {
                 gfNewRecordDiscardedYN = true;
                 ShowErr(QStringLiteral("Company already exists! New Record cancelled!"));
             } else {

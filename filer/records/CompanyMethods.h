@@ -53,15 +53,16 @@ struct NewCompany {
     qint32 companyId = 0;
     bool kept = false; // saved by its dialog, and not the name of a company the tree shows already
     QString name;      // the name the dialog handed back
+    qint32 groupId = 0; // the company's primary group as the dialog saved it
 };
 
 // The company of a new-company node, without the tree: the name proposed from the line's contact
 // text, the company found or added in the group (gnEditMode 1 for a new one), the company dialog
-// shown modally on it. When the dialog was not discarded and nameShown says the tree already shows
-// a company of the saved name, "Company already exists! New Record cancelled!" is reported and the
-// company is not kept (its row stays as saved). gnEditMode ends at 2 and gnCurCompanyID at the
-// company.
+// shown modally on it, where the user may choose another group. When the dialog was not discarded
+// and nameShown says the tree already shows a company of the saved name where a company of the
+// saved group goes, "Company already exists! New Record cancelled!" is reported and the company is
+// not kept (its row stays as saved). gnEditMode ends at 2 and gnCurCompanyID at the company.
 NewCompany Company_AddFromNode(qint32 groupId, const QString &contactText,
-                               const std::function<bool(const QString &name)> &nameShown);
+                               const std::function<bool(const QString &name, qint32 groupId)> &nameShown);
 
 } // namespace zym

@@ -4,6 +4,7 @@
 #include "filer/lists/EmailPreview.h"
 
 #include "filer/core/FilerDocuments.h"
+#include "filer/core/Globals.h"
 
 #include "common/FileHelpers.h"
 #include "common/KeyHelpers.h"
@@ -32,16 +33,21 @@ void frmFiler::zSetPreviewPane(qint32 vKey)
     // The line's texts as the list draws them (InertTextDelegate).
     m_emailDate->setText(zym::withoutControlCharacters(m_list.model().index(row, kDateColumn).data().toString()));
     m_contactEmail->setText(zym::withoutControlCharacters(m_list.model().index(row, kContactColumn).data().toString()));
+    const QString note = gnSelFiledStatusID == 1 ? zym::previewFilingNote(vKey) : QString();
+    m_filingNote->setText(note.isEmpty() ? QString() : QStringLiteral("Not filed: ") + note);
+    m_filingNote->setVisible(!note.isEmpty());
     m_previewPane->setPlainText(body);
 }
 
 void frmFiler::zLoadMessage()
 {
     ShowMessage(true, QStringLiteral("Loading Message - Please Wait..."));
-    const QString key = m_list.selectedKey();
-    if (key.isEmpty()) {
-        ShowErr(QStringLiteral("No Item selected in Source List!"));
-    } else {
+    zym::runTrapped(QStringLiteral("Fn: zLoadMessage() "), [this] {
+        const QString key = m_list.selectedKey();
+        if (key.isEmpty()) {
+            ShowErr(QStringLiteral("No Item selected in Source List!"));
+            return;
+        }
         const QString path = zym::emailMessageFile(Getx_KeyID(key, QStringLiteral("Ema")));
         if (!File_Exists(path))
             ShowErr(path + QStringLiteral(" does not Exist or is already open!"));
@@ -49,6 +55,6 @@ void frmFiler::zLoadMessage()
             ShowErr(path + QStringLiteral(" lies outside the holding area and the document folders; it is not opened."));
         else
             File_OpenDocument(path);
-    }
+    });
     ShowMessage(false);
 }

@@ -101,9 +101,12 @@ public:
     // While the list shows e-mails: the main window's Quick-File menu, its entries switched for the
     // selected status, popped up at the pointer.
     void zPopUp_QuickFile();
+    // The job list's grouping choice: the screen has nothing that follows it, so it changes nothing.
+    void zJobListGrouping_AfterUpdate();
 
     // The preview pane: the e-mail's tidied text from the work list, with the date and contact of
-    // the list's focused line (reported, and nothing changed, when there is none).
+    // the list's selected line (reported, and nothing changed, when there is none); in the Allocated
+    // Not Filed list also why the agent's last filing left it unfiled, when it did.
     void zSetPreviewPane(qint32 vKey);
     // Opens the focused e-mail's saved message file, as its Email row names it, in the mail
     // program; a file that is missing, or lies outside the holding area and the document folders,
@@ -148,7 +151,9 @@ public:
     void zShow_Options();
     void zShow_OptionsMy();
 
-    // Handlers of the buttons and labels that do more than call one method.
+    // Handlers of the buttons and labels that do more than call one method. An error raised in the
+    // two below is reported with the handler's name in front ("TreeView2_NodeClick(): ").
+    void TreeView2_NodeClick(QTreeWidgetItem *node);
     void cmdFileAll_Click();
     void cmdRefresh_Click();
     void cmdSearch_Cancel_Click();
@@ -181,10 +186,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
+    // Each column at least its design width, its widest text and its caption; the stretching column
+    // also takes the room the list has beyond the others (stretchColumn, again at each resize).
     void applyColumnWidths();
+    void stretchColumn();
     QString selectedStatusKey() const;
     // E-mail lines dropped on a node of TreeView2 (favourites false) or TreeView3.
     void emailsDropped(bool favourites, QTreeWidgetItem *node, const QList<qint32> &emailIds);
@@ -192,6 +201,8 @@ private:
     void zTimer_RunDue();
 
     zym::FilerList m_list;
+    QList<int> m_columnWidths;
+    int m_stretchColumn = -1;
     ImageList *m_images = nullptr;
     QTimer *m_timer = nullptr;
     QTreeWidget *m_treeView0 = nullptr;
@@ -208,6 +219,7 @@ private:
     QPlainTextEdit *m_previewPane = nullptr;
     QLabel *m_emailDate = nullptr;
     QLabel *m_contactEmail = nullptr;
+    QLabel *m_filingNote = nullptr;
     zym::RefreshCount m_refreshCount;
     bool m_refreshDue = false;
     QTimer *m_refreshRetry = nullptr;

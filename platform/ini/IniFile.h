@@ -3,8 +3,11 @@
 
 #include "platform/base/Result.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace zym {
 
@@ -48,6 +51,13 @@ public:
     // kMaxSections sections is refused, the error naming the file and the bound; every read
     // of it then gives what a missing file gives, and a write is refused with that error.
     Status check() const;
+
+    // Every key of a section with its value as read() gives it, all from one read of the file, so
+    // that they belong together; keys in lower case. Empty for a missing section, nullopt for a
+    // file that is missing, cannot be read or is refused (check).
+    std::optional<QHash<QString, QString>> readSection(const QString &section, int bufferLength = kBufferLength) const;
+    // What read() gives for a value stored as that text.
+    static QString shapedValue(const QString &stored, int bufferLength = kBufferLength);
 
     bool contains(const QString &section, const QString &key) const;
     // Section names in file order, each name once, spelt as in the file.

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -188,6 +189,22 @@ protected:
         }
         return false;
     }
+    // The folders of the store (relative to it) that hold a message file of this unique name.
+    static QStringList messageFolders(const QString &store, const QString &uniqueName)
+    {
+        QStringList folders;
+        QDirIterator it(store, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo file(it.next());
+            if (file.fileName().section(QLatin1Char(':'), 0, 0) != uniqueName)
+                continue;
+            const QDir folder = file.dir();
+            const QString sub = folder.dirName();
+            if (sub == QLatin1String("cur") || sub == QLatin1String("new"))
+                folders << QDir(store).relativeFilePath(QFileInfo(folder.path()).path());
+        }
+        return folders;
+    }
     QString agentLog() const
     {
         QFile log(m_layout.logFolder + QStringLiteral("agent/Log2.txt"));
@@ -227,6 +244,43 @@ private:
     QString m_previousName;
     bool m_filerReady = false;
 };
+
+// The main job files each e-mail from a known contact into its company's folder of the mail store:
+// below the Inbox (Sent Items for sent mail), in the folder of the company's group.
+TEST_F(DemoRoadTest, TheMainJobMovesEachFiledMessageIntoItsCompanyFolderOfTheMailStore)
+{
+    const QString store = m_layout.mailFolder + QStringLiteral("alex.morgan/");
+    const Result<QList<QVariantMap>> filed = emailDb().query(QStringLiteral(
+        "SELECT OutlookMsgUniqueID, InboundYN, CompanyContactID, EmailSubject FROM Email WHERE FiledStatusID = 2 ORDER BY EmailID"));
+    ASSERT_TRUE(filed.ok()) << filed.errorText().toStdString();
+    ASSERT_GE(filed.value().size(), 4) << agentLog().toStdString();
+
+    Result<Database> main = Database::open(m_layout.mainFile());
+    ASSERT_TRUE(main.ok());
+    QStringList folders;
+    for (const QVariantMap &row : filed.value()) {
+        const QVariantMap company =
+            main.value()
+                .query(QStringLiteral("SELECT Company.CompanyFolderName, zmtGroup.GroupName FROM CompanyContact "
+                                      "JOIN Company ON Company.CompanyID = CompanyContact.CompanyID "
+                                      "JOIN zmtGroup ON zmtGroup.GroupID = Company.GroupID_Primary "
+                                      "WHERE CompanyContact.CompanyContactID = ?"),
+                       {row.value(QStringLiteral("CompanyContactID"))})
+                .value()
+                .value(0);
+        const QString folder = (row.value(QStringLiteral("InboundYN")).toInt() != 0 ? QStringLiteral("Inbox/")
+                                                                                     : QStringLiteral("Sent Items/")) +
+                               company.value(QStringLiteral("GroupName")).toString() + QLatin1Char('/') +
+                               company.value(QStringLiteral("CompanyFolderName")).toString();
+        const QString uniqueName = row.value(QStringLiteral("OutlookMsgUniqueID")).toString();
+        EXPECT_EQ(messageFolders(store, uniqueName).join(QLatin1Char('|')).toStdString(), folder.toStdString())
+            << row.value(QStringLiteral("EmailSubject")).toString().toStdString();
+        folders << folder;
+    }
+    // Mail of both directions and of more than one company and group was filed.
+    EXPECT_TRUE(folders.contains(QStringLiteral("Sent Items/Client/Northgate Developments")));
+    EXPECT_TRUE(folders.contains(QStringLiteral("Inbox/Consultant/Kestrel Structural")));
+}
 
 TEST_F(DemoRoadTest, FileItFilesTheEmailThroughTheLauncherAndTheAgent)
 {

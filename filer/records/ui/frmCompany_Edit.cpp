@@ -16,7 +16,9 @@
 
 #include "common/GroupSwitches.h"
 #include "common/Messages.h"
+#include "common/SqlExecute.h"
 #include "common/ValueHelpers.h"
+#include "common/WriteScope.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -106,6 +108,34 @@ void frmCompany_Edit::SetFormRights()
     findChild<QLabel *>(QStringLiteral("lblEmail"))->setVisible(emailCurrent);
     // It takes the name from that box, so it goes with it.
     findChild<QPushButton *>(QStringLiteral("cmdSetCoNameFromEmail"))->setVisible(emailCurrent);
+}
+
+bool frmCompany_Edit::zSave()
+{
+    zym::Database *db = database();
+    const std::optional<qint32> group = frmCBO_SelectedKey(m_group);
+    if (editMode() != 1 || !db || !group)
+        return RecordForm::zSave();
+    // The caller has just added the company with its group row for the group it came from; the
+    // group chosen here replaces it in both places, or neither changes.
+    zym::WriteScope scope(*db, QStringLiteral("Company"));
+    if (!scope.started()) {
+        ShowErr(scope.started().errorText());
+        return false;
+    }
+    bool saved = frmRecord_Save(db, this, boundFields(), definition().table, definition().keyField, editedId());
+    if (saved) {
+        saved = DB_Execute(QStringLiteral("UPDATE Company SET GroupID_Primary = ? WHERE CompanyID = ?"), {*group, editedId()}) >= 0 &&
+                DB_Execute(QStringLiteral("UPDATE CompanyGroup SET GroupID = ? WHERE CompanyID = ?"), {*group, editedId()}) >= 0;
+    }
+    if (saved) {
+        if (const zym::Status committed = scope.commit(); !committed) {
+            ShowErr(committed.errorText());
+            saved = false;
+        }
+    }
+    zym::zRefreshSourceList(definition().listType);
+    return saved;
 }
 
 bool frmCompany_Edit::zDelete()

@@ -10,7 +10,9 @@ class QLineEdit;
 // mode sets gfNewRecordDiscardedYN, so a caller adds no node for it. A saving close hands the name
 // back in gsEditCompanyName. The company named "Internal" keeps its name. The e-mail box offers the
 // address of the e-mail current on the filing screen (gnCurEmailID) and is hidden without one, so
-// that Company.Email changes only when an e-mail was current.
+// that Company.Email changes only when an e-mail was current. Saving a company the caller has just
+// added (mode 1) stores the group chosen here as its primary group and as its one group row, in
+// one transaction with the rest of the record.
 class frmCompany_Edit : public RecordForm {
     Q_OBJECT
 public:
@@ -30,6 +32,7 @@ protected:
     void zLoad() override;
     void zCBO_Load() override;
     void SetFormRights() override;
+    bool zSave() override;
     bool zDelete() override;
     void zOnCancel() override;
     void zHandBack() override;

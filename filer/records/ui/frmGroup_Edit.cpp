@@ -74,3 +74,5 @@ void frmGroup_Edit::zSetLabels()
 }
 
 void frmGroup_Edit::SetFormRights() { findChild<QLineEdit *>(QStringLiteral("txtGroupName"))->setEnabled(false); }
+
+void frmGroup_Edit::zCBO_Load_Group() {}

@@ -10,6 +10,9 @@ class frmGroup_Edit : public RecordForm {
 public:
     explicit frmGroup_Edit(QWidget *parent = nullptr);
 
+    // The dialog has no list boxes to fill: this changes nothing.
+    void zCBO_Load_Group();
+
 protected:
     void zSetLabels() override;
     void SetFormRights() override;

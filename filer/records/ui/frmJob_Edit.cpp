@@ -113,10 +113,12 @@ void frmJob_Edit::zJobNo_AfterUpdate()
         }
         m_folder->setText(Getf_JobFolder_ListedName(jobNo));
     } else {
-        m_folder->setText(Getx_NoDashName(m_jobNo->text(), m_jobName->text()));
+        zJobDocFolder_Set();
     }
     m_namingFolder = false;
 }
+
+void frmJob_Edit::zJobDocFolder_Set() { m_folder->setText(Getx_NoDashName(m_jobNo->text(), m_jobName->text())); }
 
 void frmJob_Edit::zAddNewClient()
 {

@@ -18,6 +18,8 @@ public:
 
     void zLoadAllCompanies();
     void zJobNo_AfterUpdate();
+    // The folder name box := the job number and name as typed, joined by " - ".
+    void zJobDocFolder_Set();
     void zAddNewClient();
     void zBrowse();
     void cmdDelete_Click();

@@ -26,3 +26,5 @@ frmzmtStaffGroup_Edit::frmzmtStaffGroup_Edit(QWidget *parent) : RecordForm(kStaf
 
     zFormLoad();
 }
+
+void frmzmtStaffGroup_Edit::zCBO_Load_StaffGroup() {}

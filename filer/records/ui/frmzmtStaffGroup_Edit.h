@@ -9,4 +9,7 @@ class frmzmtStaffGroup_Edit : public RecordForm {
     Q_OBJECT
 public:
     explicit frmzmtStaffGroup_Edit(QWidget *parent = nullptr);
+
+    // The dialog has no list boxes to fill: this changes nothing.
+    void zCBO_Load_StaffGroup();
 };

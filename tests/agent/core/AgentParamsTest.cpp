@@ -57,6 +57,51 @@ TEST_F(AgentParams, AMissingNameIsAddedTypedAndReadsAsNull)
     EXPECT_EQ(uiCallCount(), 0);
 }
 
+// Names read for the first time while a ParamAddsTogether is open read as Null at once and get
+// their rows, typed, in one commit when the outermost scope closes; a value written meanwhile is
+// kept.
+TEST_F(AgentParams, NamesReadInsideAScopeAreAddedInOneCommitAtItsEnd)
+{
+    Set_Param(QStringLiteral("KnownYN"), QStringLiteral("True"));
+    const quint32 before = commits();
+    quint32 beforeEnd = 0;
+    {
+        ParamAddsTogether together;
+        for (const char *name : {"FirstMissingYN", "SecondMissingID", "ThirdMissingDate", "FirstMissingYN"})
+            EXPECT_TRUE(isNullValue(Get_Param(QString::fromLatin1(name)))) << name;
+        EXPECT_EQ(valueText(Get_Param(QStringLiteral("KnownYN"))), QStringLiteral("True"));
+        {
+            ParamAddsTogether inner;
+            EXPECT_TRUE(isNullValue(Get_Param(QStringLiteral("FourthMissing"))));
+        }
+        EXPECT_EQ(commits(), before);
+        EXPECT_EQ(rows(QStringLiteral("FirstMissingYN")), 0);
+        EXPECT_EQ(rows(QStringLiteral("FourthMissing")), 0);
+        // Written inside the scope, a name read before gets its row and value at once.
+        Set_Param(QStringLiteral("ThirdMissingDate"), QStringLiteral("2026-12-14 09:00:00"));
+        EXPECT_EQ(stored(QStringLiteral("ThirdMissingDate")), QStringLiteral("2026-12-14 09:00:00"));
+        beforeEnd = commits();
+    }
+    EXPECT_EQ(commits(), beforeEnd + 1);
+    const struct {
+        const char *name;
+        int type;
+    } added[] = {{"FirstMissingYN", 1}, {"SecondMissingID", 4}, {"ThirdMissingDate", 8}, {"FourthMissing", 10}};
+    for (const auto &a : added) {
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(rows(QString::fromLatin1(a.name)), 1);
+        EXPECT_EQ(row(QString::fromLatin1(a.name)).value(QStringLiteral("ParamDataTypeID")).toInt(), a.type);
+    }
+    EXPECT_EQ(stored(QStringLiteral("ThirdMissingDate")), QStringLiteral("2026-12-14 09:00:00"));
+    // A scope whose names all have rows writes nothing.
+    {
+        ParamAddsTogether together;
+        EXPECT_TRUE(isNullValue(Get_Param(QStringLiteral("SecondMissingID"))));
+    }
+    EXPECT_EQ(commits(), beforeEnd + 1);
+    EXPECT_EQ(uiCallCount(), 0);
+}
+
 TEST_F(AgentParams, ANameThatCannotBeAddedCostsThreeLookups)
 {
     mainExec(QStringLiteral("CREATE TRIGGER no_params BEFORE INSERT ON Param BEGIN SELECT RAISE(ABORT, 'locked by policy'); END"));

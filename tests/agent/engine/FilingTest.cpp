@@ -21,9 +21,17 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
+#include <QtEndian>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
+#include <thread>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -424,6 +432,32 @@ TEST_F(Filing, FileAllSkipsABadRowAndFilesTheOthers)
     EXPECT_EQ(status(nothing.emailId), 1);
     EXPECT_TRUE(everything().contains(QStringLiteral("was skipped: it has no OutlookMsgUniqueID")));
     EXPECT_TRUE(everything().contains(QStringLiteral("No Company or Job allocated!")));
+}
+
+// The settings a filing reads for the first time get their rows in one commit of the main file,
+// made when the filing is done.
+TEST_F(Filing, FileAllAddsTheSettingsItReadsFirstInOneCommit)
+{
+    const QStringList filingSettings{QStringLiteral("FileToOutlookPrivateFolderYN"),
+                                     QStringLiteral("FileToOutlookPublicFolderYN"), QStringLiteral("FileToClientJobYN"),
+                                     QStringLiteral("Explore_FileAttachments_Inbox"),
+                                     QStringLiteral("ExploreFolderName_Mail_Inbox_Attach")};
+    for (const QString &name : filingSettings)
+        run(mainDb(), QStringLiteral("DELETE FROM Param WHERE ParamName = ?"), {name});
+    const Filed a = add(Mail(QStringLiteral("First"), true, m_company, m_contact).with({QStringLiteral("plan.pdf")}));
+    const auto commits = [this] {
+        QFile file(layout().mainFile());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(28);
+        return header.size() == 28 ? qFromBigEndian<quint32>(header.constData() + 24) : 0u;
+    };
+    const quint32 before = commits();
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(status(a.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(commits(), before + 1);
+    for (const QString &name : filingSettings)
+        EXPECT_EQ(count(mainDb(), QStringLiteral("SELECT COUNT(*) FROM Param WHERE ParamName = ?"), {name}), 1)
+            << name.toStdString();
 }
 
 TEST_F(Filing, JunkPersonalAndInternalMail)
@@ -877,6 +911,96 @@ TEST_F(Filing, APlanWhoseTargetNameWasTakenMovesToAFreeName)
     EXPECT_TRUE(QFile::exists(companyMail() + stored));
 }
 
+// A request is read from one read of its file: while another writer replaces the file over and
+// over with one of two requests, each read gives one of them whole, never keys of both.
+TEST(FilingRequestFile, ARequestReplacedWhileItIsReadIsTakenWholeOrNotAtAll)
+{
+    TempFolder folder;
+    const auto request = [](int emailId, const QString &subject) {
+        QByteArray text = "[vars]\n";
+        const std::pair<const char *, QString> keys[] = {
+            {"nEmailID", QString::number(emailId)}, {"nActionID", QStringLiteral("0")}, {"nCompanyID", QString::number(emailId)},
+            {"nCompanyContactID", QStringLiteral("0")}, {"nJobID", QStringLiteral("0")}, {"sUniqueID", subject + QStringLiteral("-id")},
+            {"nMailboxID", QStringLiteral("1")}, {"fFileToExploreYN", QStringLiteral("-1")}, {"fFileToCRMYN", QStringLiteral("-1")},
+            {"fDiscardYN", QStringLiteral("0")}, {"fPersonalYN", QStringLiteral("0")}, {"fInternalYN", QStringLiteral("False")},
+            {"fInboundYN", QStringLiteral("-1")}, {"sEmailDocPath", QStringLiteral("/holding/")},
+            {"sEmailDocFileName", subject + QStringLiteral(".eml")}, {"nAddressTypeID", QStringLiteral("1")},
+            {"nRecCount", QStringLiteral("1")}, {"fShowErrYN", QStringLiteral("-1")},
+            {"dEmailDateTime", QStringLiteral("2026-03-0%1 10:00:00").arg(emailId)}, {"sSubjectForFilename", subject},
+            {"fDuplicateYN", QStringLiteral("0")}, {"sJobNo", QString()}, {"sStaffGroupCode", QString()},
+        };
+        for (const auto &[key, value] : keys)
+            text += QByteArray(key) + '=' + value.toUtf8() + '\n';
+        return text;
+    };
+    const QString path = folder.write(QStringLiteral("Vars.Ini"), request(1, QStringLiteral("first")));
+    const QByteArray texts[] = {request(1, QStringLiteral("first")), request(2, QStringLiteral("second"))};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; !done; ++i) {
+            const QString next = folder.write(QStringLiteral("next"), texts[i % 2]);
+            ::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData());
+        }
+    });
+    int mixed = 0;
+    int whole = 0;
+    for (int i = 0; i < 300; ++i) {
+        const Result<FilingRequest> read = readFilingRequest(path);
+        if (!read)
+            continue;
+        ++whole;
+        const FilingRequest &r = read.value();
+        const QString subject = r.emailId == 1 ? QStringLiteral("first") : QStringLiteral("second");
+        if (r.companyId != r.emailId || r.subjectForFilename != subject || r.uniqueId != subject + QStringLiteral("-id") ||
+            r.emailDocFileName != subject + QStringLiteral(".eml") || r.emailDateTime.date().day() != r.emailId)
+            ++mixed;
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(whole - mixed, 0);
+}
+
+// A request is filed only when it describes the e-mail's row in every field the filing takes from
+// it; a request of which any field is another's files nothing and says which fields differ.
+TEST_F(Filing, AHandedOverRequestMustMatchTheRowInEveryField)
+{
+    const Filed f = add(Mail(QStringLiteral("Handed over"), true, m_company, m_contact));
+    struct Case {
+        const char *name;
+        std::function<void(FilingRequest &)> change;
+        const char *key; // nullptr: the row's own request, filed
+    };
+    const Case cases[] = {
+        {"another subject", [](FilingRequest &r) { r.subjectForFilename = QStringLiteral("Other subject"); }, "sSubjectForFilename"},
+        {"another time", [](FilingRequest &r) { r.emailDateTime = r.emailDateTime.addSecs(3600); }, "dEmailDateTime"},
+        {"another contact", [](FilingRequest &r) { r.companyContactId += 1; }, "nCompanyContactID"},
+        {"another job", [&](FilingRequest &r) { r.jobId = static_cast<qint32>(m_job); }, "nJobID"},
+        {"a job number", [](FilingRequest &r) { r.jobNo = QStringLiteral("J100"); }, "sJobNo"},
+        {"a staff group", [](FilingRequest &r) { r.staffGroupCode = QStringLiteral("ENG"); }, "sStaffGroupCode"},
+        {"as junk", [](FilingRequest &r) { r.discard = true; }, "fDiscardYN"},
+        {"as personal", [](FilingRequest &r) { r.personal = true; }, "fPersonalYN"},
+        {"as sent", [](FilingRequest &r) { r.inbound = false; }, "fInboundYN"},
+        {"as a duplicate", [](FilingRequest &r) { r.duplicate = true; }, "fDuplicateYN"},
+        {"the row's own", [](FilingRequest &) {}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        FilingRequest r = requestFor(f);
+        r.session = {};
+        c.change(r);
+        emFileIt_One_A(r);
+        EXPECT_EQ(status(f.emailId), c.key ? 1 : 2) << everything().toStdString();
+        if (c.key) {
+            ASSERT_EQ(errors().size(), 1) << everything().toStdString();
+            EXPECT_TRUE(errors().front().contains(QStringLiteral("does not match"))) << errors().front().toStdString();
+            EXPECT_TRUE(errors().front().contains(QLatin1String(c.key))) << errors().front().toStdString();
+            EXPECT_TRUE(filesIn(companyMail()).isEmpty());
+        }
+    }
+}
+
 TEST_F(Filing, ARequestIsCheckedAgainstTheRowItNames)
 {
     const Filed a = add(Mail(QStringLiteral("First"), true, m_company, m_contact));
@@ -947,6 +1071,175 @@ TEST_F(Filing, AMessageFileOutsideTheHoldingAreaIsNeverMoved)
     EXPECT_TRUE(QFile::exists(elsewhere + QStringLiteral("secret.eml")));
     EXPECT_TRUE(filesIn(companyMail()).isEmpty());
     EXPECT_TRUE(everything().contains(QStringLiteral("lies outside the holding area"))) << everything().toStdString();
+}
+
+// The plan a stopped run left, as the file a run writes: a move of the message file, then those of
+// the attachments (EmailFileID, source, destination).
+void plantPlan(qint32 emailId, const QString &source, const QString &destination,
+               const QList<std::tuple<qint64, QString, QString>> &attachments = {})
+{
+    QJsonArray moves{QJsonObject{{QStringLiteral("Source"), source}, {QStringLiteral("Destination"), destination},
+                                 {QStringLiteral("EmailFileID"), 0}}};
+    for (const auto &[id, from, to] : attachments)
+        moves.append(QJsonObject{{QStringLiteral("Source"), from}, {QStringLiteral("Destination"), to},
+                                 {QStringLiteral("EmailFileID"), id}});
+    const QJsonObject plan{{QStringLiteral("EmailID"), emailId}, {QStringLiteral("Moves"), moves}};
+    QDir().mkpath(QFileInfo(filingPlanPath(emailId)).path());
+    QFile file(filingPlanPath(emailId));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(plan).toJson());
+}
+
+// A row and a plan that both name a file outside the holding area and the document folders (a
+// doctored row, a planted plan): the plan is refused and the file stays where it is.
+TEST_F(Filing, APlanNeverTakesAFileFromOutsideTheHoldingAreaAndTheDocumentFolders)
+{
+    const Filed f = add(Mail(QStringLiteral("Planted source"), true, m_company, m_contact));
+    const QString elsewhere = m_tmp.path() + QStringLiteral("/private/");
+    writeFile(elsewhere + QStringLiteral("secret.eml"), "private");
+    run(emailDb(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = 'secret.eml' WHERE EmailID = ?"),
+        {elsewhere, f.emailId});
+    plantPlan(f.emailId, elsewhere + QStringLiteral("secret.eml"), companyMail() + QStringLiteral("secret.eml"));
+    EXPECT_FALSE(file(f));
+    EXPECT_TRUE(QFile::exists(elsewhere + QStringLiteral("secret.eml")));
+    EXPECT_TRUE(filesIn(companyMail()).isEmpty());
+    EXPECT_EQ(status(f.emailId), 1);
+    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_TRUE(everything().contains(QStringLiteral("names a move that filing never plans"))) << everything().toStdString();
+}
+
+// A plan whose destination lies outside the document folders is refused whole, also where
+// putting its files back would take the file it names there into the holding area.
+TEST_F(Filing, APlanNeverMovesAFileToOrFromOutsideTheDocumentFolders)
+{
+    const Filed f = add(Mail(QStringLiteral("Planted target"), true, m_company, m_contact).withoutHoldingFile());
+    const QString elsewhere = m_tmp.path() + QStringLiteral("/private/");
+    writeFile(elsewhere + QStringLiteral("secret.eml"), "private");
+    const QString heldFile = holding(true) + f.uniqueId + QStringLiteral(".eml");
+    plantPlan(f.emailId, heldFile, elsewhere + QStringLiteral("secret.eml"));
+    EXPECT_FALSE(file(f));
+    EXPECT_EQ(filesIn(elsewhere), QStringList{QStringLiteral("secret.eml")});
+    EXPECT_FALSE(QFile::exists(heldFile));
+    EXPECT_TRUE(filesIn(companyMail()).isEmpty());
+    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_TRUE(everything().contains(QStringLiteral("names a move that filing never plans"))) << everything().toStdString();
+}
+
+// A plan is carried out only into the folder the e-mail's allocation files to today: one into
+// another company's folder (planted, or made before the e-mail was allocated anew) has its file
+// put back, and the e-mail is filed where it belongs.
+TEST_F(Filing, APlanIntoAnotherFolderThanTheAllocationsIsPutBack)
+{
+    setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
+    const Filed f = add(Mail(QStringLiteral("Other folder"), true, m_company, m_contact).with({QStringLiteral("plan.pdf")}));
+    const QString other = m_docs + QStringLiteral("Companies/Beta/Mail/Inbox/");
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("Attachments")));
+    const QString heldFile = holding(true) + f.uniqueId + QStringLiteral(".eml");
+    const qint64 attachment = count(emailDb(), QStringLiteral("SELECT EmailFileID FROM EmailFile WHERE EmailID = ?"), {f.emailId});
+    plantPlan(f.emailId, heldFile, other + QStringLiteral("taken.eml"),
+              {{attachment, holding(true) + QStringLiteral("plan.pdf"), other + QStringLiteral("Attachments/plan.pdf")}});
+    EXPECT_TRUE(file(f)) << everything().toStdString();
+    EXPECT_TRUE(filesIn(other).isEmpty());
+    EXPECT_TRUE(filesIn(other + QStringLiteral("Attachments")).isEmpty());
+    EXPECT_EQ(filesIn(companyMail() + QStringLiteral("Attachments")), QStringList{QStringLiteral("plan.pdf")});
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString(), companyMail());
+    EXPECT_TRUE(QFile::exists(companyMail() + email(f.emailId, QStringLiteral("EmailDocFileName")).toString()));
+    EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+}
+
+// A plan of an e-mail whose message file is missing that names another e-mail's filed file as its
+// destination takes nothing: neither as done (the row pointed at that file) nor back into the
+// holding area once the e-mail is un-allocated. The plan is reported and left alone.
+TEST_F(Filing, APlanNeverTakesAnotherEmailsFiledFile)
+{
+    const Filed filed = add(Mail(QStringLiteral("Filed first"), true, m_company, m_contact));
+    ASSERT_TRUE(file(filed));
+    const QString filedFile = companyMail() + email(filed.emailId, QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QFile::exists(filedFile));
+    const Filed f = add(Mail(QStringLiteral("Planted"), true, m_company, m_contact).withoutHoldingFile());
+    const QString heldFile = holding(true) + f.uniqueId + QStringLiteral(".eml");
+    plantPlan(f.emailId, heldFile, filedFile);
+
+    m_ui.reset();
+    EXPECT_FALSE(file(f));
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocFileName")).toString(), f.uniqueId + QStringLiteral(".eml"));
+    EXPECT_TRUE(QFile::exists(filedFile));
+    EXPECT_TRUE(everything().contains(QStringLiteral("a file of another e-mail"))) << everything().toStdString();
+
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                  "CompanyContactID = NULL WHERE EmailID = ?"),
+        {f.emailId});
+    m_ui.reset();
+    clearFinishedFilingPlans(m_mailbox);
+    EXPECT_TRUE(QFile::exists(filedFile));
+    EXPECT_FALSE(QFile::exists(heldFile));
+    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_TRUE(everything().contains(QStringLiteral("not a file of the e-mail"))) << everything().toStdString();
+}
+
+// A filing that stopped after its moves and before its rows were saved, whose e-mail was then
+// un-allocated: the next run puts the files back into the holding area, and the e-mail allocated
+// again is filed with its message file.
+TEST_F(Filing, AnInterruptedFilingOfAnEmailUnallocatedSinceIsPutBack)
+{
+    setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
+    const Filed f = add(Mail(QStringLiteral("Stopped then cleared"), true, m_company, m_contact).with({QStringLiteral("plan.pdf")}));
+    run(emailDb(), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF EmailDocPath ON Email "
+                                  "BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+    EXPECT_TRUE(file(f));
+    run(emailDb(), QStringLiteral("DROP TRIGGER stop"));
+    ASSERT_FALSE(filesIn(companyMail()).isEmpty());
+    ASSERT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                  "CompanyContactID = NULL WHERE EmailID = ?"),
+        {f.emailId});
+
+    clearFinishedFilingPlans(m_mailbox);
+    EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_TRUE(filesIn(companyMail()).isEmpty());
+    EXPECT_TRUE(filesIn(companyMail() + QStringLiteral("Attachments")).isEmpty());
+    EXPECT_TRUE(QFile::exists(holding(true) + f.uniqueId + QStringLiteral(".eml")));
+    EXPECT_TRUE(QFile::exists(holding(true) + QStringLiteral("plan.pdf")));
+
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                  "CompanyContactID = ? WHERE EmailID = ?"),
+        {m_company, m_contact, f.emailId});
+    m_ui.reset();
+    EXPECT_TRUE(file(f));
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    const QString filed = email(f.emailId, QStringLiteral("EmailDocPath")).toString() +
+                          email(f.emailId, QStringLiteral("EmailDocFileName")).toString();
+    EXPECT_TRUE(QFile::exists(filed)) << filed.toStdString();
+    EXPECT_EQ(filesIn(companyMail()).size(), 1);
+    EXPECT_FALSE(everything().contains(QStringLiteral("without it"))) << everything().toStdString();
+}
+
+// An e-mail whose message file is missing is filed without it; a file in its folder under the
+// name it would have had is another e-mail's when that e-mail's row names it, and its row is
+// never pointed at that file.
+TEST_F(Filing, AMissingMessageFileIsNeverReplacedByAnotherEmailsFileOfTheSameName)
+{
+    const Filed first = add(Mail(QStringLiteral("Same name"), true, m_company, m_contact));
+    Filed second = add(Mail(QStringLiteral("Same name"), true, m_company, m_contact).withoutHoldingFile());
+    second.sent = first.sent;
+    run(emailDb(), QStringLiteral("UPDATE Email SET EmailSentDateTime = (SELECT EmailSentDateTime FROM Email WHERE EmailID = ?) "
+                                  "WHERE EmailID = ?"),
+        {first.emailId, second.emailId});
+    ASSERT_TRUE(file(first));
+    ASSERT_EQ(status(first.emailId), 2);
+    const QString firstFile = email(first.emailId, QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QFile::exists(companyMail() + firstFile));
+
+    m_ui.reset();
+    EXPECT_TRUE(file(second));
+    EXPECT_EQ(status(second.emailId), 2) << everything().toStdString();
+    EXPECT_FALSE(email(second.emailId, QStringLiteral("EmailDocPath")).toString() == companyMail() &&
+                 email(second.emailId, QStringLiteral("EmailDocFileName")).toString() == firstFile)
+        << "the e-mail was pointed at another e-mail's file";
+    EXPECT_TRUE(email(second.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("missing")))
+        << email(second.emailId, QStringLiteral("FilingNote")).toString().toStdString();
+    EXPECT_EQ(filesIn(companyMail()), QStringList{firstFile});
 }
 
 TEST_F(Filing, AMessageAlreadyInItsCompanyFolderCountsAsMoved)
@@ -1082,7 +1375,8 @@ TEST_F(Filing, ABatchThatIsNotSavedIsFiledOnceByTheNextRun)
 
 // A run stopped after the commit that filed its e-mails and before their plans were deleted leaves
 // plans of filed e-mails, and one stopped while it replaced a plan leaves the replacement's file
-// beside it: the next filing run deletes those of filed e-mails and leaves those of ready ones.
+// beside it: the next filing run deletes those of filed e-mails and every replacement's file, and
+// leaves the plans of ready ones to their filing.
 TEST_F(Filing, PlansOfFiledEmailsAreClearedByTheNextRun)
 {
     const Filed filed = add(Mail(QStringLiteral("Filed"), true, m_company, m_contact));
@@ -1098,7 +1392,7 @@ TEST_F(Filing, PlansOfFiledEmailsAreClearedByTheNextRun)
     EXPECT_FALSE(QFile::exists(filingPlanPath(filed.emailId)));
     EXPECT_FALSE(QFile::exists(filingPlanPath(filed.emailId) + replacement));
     EXPECT_TRUE(QFile::exists(filingPlanPath(ready.emailId)));
-    EXPECT_TRUE(QFile::exists(filingPlanPath(ready.emailId) + replacement));
+    EXPECT_FALSE(QFile::exists(filingPlanPath(ready.emailId) + replacement));
 }
 
 // Within a run, a plan is written over the file of a plan whose e-mail a commit has filed; the
@@ -1257,6 +1551,26 @@ TEST_F(Filing, APersonalEmailAddsNoJobContactLink)
     const Filed business = add(Mail(QStringLiteral("Site visit"), true, m_company, m_contact, m_job));
     ASSERT_TRUE(file(business));
     EXPECT_EQ(status(business.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(count(mainDb(), links, {m_job, m_contact}), 1);
+}
+
+// A batch links its e-mails' job contacts in one statement: two e-mails of one job and contact add
+// one link, and a link that is there already is not added again.
+TEST_F(Filing, ABatchLinksEachJobContactOnce)
+{
+    const QString links = QStringLiteral("SELECT COUNT(*) FROM JobCompanyContact WHERE JobID = ? AND CompanyContactID = ?");
+    const Filed first = add(Mail(QStringLiteral("Site visit"), true, m_company, m_contact, m_job));
+    const Filed second = add(Mail(QStringLiteral("Site visit again"), true, m_company, m_contact, m_job));
+    const Filed noJob = add(Mail(QStringLiteral("No job"), true, m_company, m_contact));
+    emFileIt_All(m_mailbox);
+    for (const Filed *f : {&first, &second, &noJob})
+        EXPECT_EQ(status(f->emailId), 2) << everything().toStdString();
+    EXPECT_EQ(count(mainDb(), links, {m_job, m_contact}), 1);
+    EXPECT_EQ(count(mainDb(), QStringLiteral("SELECT COUNT(*) FROM JobCompanyContact")), 1);
+
+    const Filed third = add(Mail(QStringLiteral("Third visit"), true, m_company, m_contact, m_job));
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(status(third.emailId), 2);
     EXPECT_EQ(count(mainDb(), links, {m_job, m_contact}), 1);
 }
 

@@ -13,10 +13,12 @@
 #include "agent/run/AgentRun.h"
 
 #include "common/Messages.h"
+#include "common/ParamTable.h"
 #include "tests/agent/core/AgentFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include "demo/MailMessage.h"
 
@@ -276,6 +278,42 @@ TEST_F(AgentRun, AnImportThatBreaksOffStillLeavesTheTimeOfTheCheck)
     m_steps.onImport = [] { throw std::runtime_error("the import broke off"); };
     EXPECT_EQ(start(withIds(QStringLiteral("AUTO_IMPORT_MAILBOXID={bobBox}"))), kFailed);
     EXPECT_FALSE(mainValue(QStringLiteral("SELECT ParamValue FROM Param WHERE ParamName = 'ImportDateTime_LastCheck'")).toString().isEmpty());
+}
+
+// A run that finds no new mail changes nothing, so it writes none of the data files: the time
+// of its check goes with a write the run makes anyway, and no later run finds it held.
+TEST_F(AgentRun, ARunWithNoNewMailWritesNoDataFile)
+{
+    const qint32 carol = add(office().addUser(QStringLiteral("carol-at-the-desk"), QStringLiteral("Carol"),
+                                              QStringLiteral("Hill"), QStringLiteral("carol@example.com"), false));
+    const qint32 carolBox = add(office().addMailbox(carol, QStringLiteral("Carol"), QStringLiteral("carol@example.com"),
+                                                    QStringLiteral("carol")));
+    const QString line = QStringLiteral("AUTO_IMPORT_MAILBOXID=%1").arg(carolBox);
+    // The first run adds the settings it reads; the ones after it find them.
+    ASSERT_EQ(start(line), kSuccess);
+    const auto changeCounters = [this] {
+        QList<quint32> counters;
+        for (const QString &path : {layout().mainFile(), layout().emailFile(), layout().actionFile()}) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QByteArray header = file.read(28);
+            counters << (header.size() == 28 ? qFromBigEndian<quint32>(header.constData() + 24) : 0);
+        }
+        return counters;
+    };
+    // A stored time of an earlier check, so that storing the time of this one would change it.
+    setParam(QStringLiteral("ImportDateTime_LastCheck"), QStringLiteral("2026-12-01 08:00:00"));
+    const QList<quint32> before = changeCounters();
+    ASSERT_EQ(start(line), kSuccess);
+    EXPECT_TRUE(logHas(QStringLiteral("** Import Not Required - No New Emails **")));
+    EXPECT_TRUE(m_steps.calls.isEmpty());
+    EXPECT_EQ(changeCounters(), before);
+
+    // Nothing of it is left held for the next write of a setting.
+    Set_Param(QStringLiteral("SomeOtherSetting"), QStringLiteral("x"));
+    EXPECT_EQ(mainValue(QStringLiteral("SELECT ParamValue FROM Param WHERE ParamName = 'ImportDateTime_LastCheck'")).toString(),
+              QStringLiteral("2026-12-01 08:00:00"));
+    EXPECT_EQ(uiCallCount(), 0);
 }
 
 TEST_F(AgentRun, AutoWithAMissingDataFileShowsNothingAndEnds)

@@ -5,7 +5,11 @@
 #include "filer/core/Globals.h"
 #include "tests/filer/core/FilerWorkFixture.h"
 
+#include "common/DocumentFolders.h"
+
 #include <QDate>
+#include <QDir>
+#include <QFile>
 
 namespace zym::test {
 namespace {
@@ -89,6 +93,41 @@ TEST_F(FilerAllocationSave, AnEmailTheAgentFiledMeanwhileIsNotPutBack)
     EXPECT_EQ(emailField(email, QStringLiteral("FiledStatusID")), QVariant(2));
     EXPECT_TRUE(emailField(email, QStringLiteral("JobID")).isNull());
     EXPECT_EQ(listField(email, QStringLiteral("fUpdatedYN")), QVariant(0));
+    EXPECT_EQ(gnPendingAllocations, 0);
+}
+
+// While the agent files an e-mail (its filing plan lies in the holding area), a change of that
+// e-mail's allocation is refused with a message and stays pending; the others are saved. Once the
+// filing is saved (the plan gone) the next save takes the change along.
+TEST_F(FilerAllocationSave, AnEmailTheAgentIsFilingKeepsItsAllocationUntilTheFilingIsSaved)
+{
+    const qint64 filing = addEmail({.mailboxId = 1, .subject = QStringLiteral("Being filed")});
+    const qint64 other = addEmail({.mailboxId = 1, .subject = QStringLiteral("Other")});
+    loadList();
+    allocate(filing);
+    allocate(other);
+    gnPendingAllocations = 2;
+    ASSERT_TRUE(filingPlanFolder().startsWith(m_tmp.path())) << filingPlanFolder().toStdString();
+    QDir().mkpath(filingPlanFolder());
+    QFile plan(filingPlanFolder() + QString::number(filing) + QStringLiteral(".plan"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.close();
+
+    emChanges_Save();
+    EXPECT_EQ(emailField(filing, QStringLiteral("FiledStatusID")), QVariant(3));
+    EXPECT_TRUE(emailField(filing, QStringLiteral("CompanyID_TEMP")).isNull());
+    EXPECT_EQ(listField(filing, QStringLiteral("fUpdatedYN")), QVariant(1));
+    EXPECT_EQ(emailField(other, QStringLiteral("FiledStatusID")), QVariant(1));
+    EXPECT_EQ(listField(other, QStringLiteral("fUpdatedYN")), QVariant(0));
+    EXPECT_GT(gnPendingAllocations, 0);
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("\"Being filed\""))) << errors.front().toStdString();
+
+    ASSERT_TRUE(plan.remove());
+    emChanges_Save();
+    EXPECT_EQ(emailField(filing, QStringLiteral("FiledStatusID")), QVariant(1));
+    EXPECT_EQ(emailField(filing, QStringLiteral("CompanyID_TEMP")).toLongLong(), m_acme);
     EXPECT_EQ(gnPendingAllocations, 0);
 }
 

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <stdexcept>
+
 namespace zym::test {
 
 // The screen as the filing logic sees it: the list, the boxes and the two trees in memory.
@@ -23,7 +25,12 @@ public:
     void setRecordCount(qint64 count) override { recordCount = count; }
     QString folderSearchText() const override { return QString(); }
     void showFolderSearchText(const QString &) override {}
-    KeyedTree &destinationTree() const override { return destination; }
+    KeyedTree &destinationTree() const override
+    {
+        if (destinationBroken)
+            throw std::runtime_error("the folder tree is gone");
+        return destination;
+    }
     KeyedTree &favouritesTree() const override { return favourites; }
 
     FilerList list;
@@ -31,6 +38,8 @@ public:
     qint64 recordCount = -1;
     mutable MemoryTree destination;
     mutable MemoryTree favourites;
+    // An error of the screen itself: reaching the destination tree raises it.
+    bool destinationBroken = false;
 };
 
 // TreeFixture's CRM (companies 1 to 6, contacts 1 to 5, jobs 1 to 7, staff groups 1 to 3), the

@@ -251,6 +251,21 @@ TEST_F(SelectedEmails, EachActionAsksFirst)
                     .isNull());
 }
 
+// An error raised while the Unallocate button's action runs is reported with the button's handler
+// in front, and goes no further: what was done stays done.
+TEST_F(SelectedEmails, AnErrorOfTheUnallocateButtonIsReportedWithItsHandlersName)
+{
+    const qint64 email = readyMail(QStringLiteral("Broken tree"));
+    showList(1);
+    select({email});
+    m_form.destinationBroken = true;
+    m_ui.queueConfirm(true);
+    cmdUnAllocate_Click(m_form);
+    EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("Fn: cmdUnAllocate_Click () the folder tree is gone")});
+    EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 3);
+    EXPECT_TRUE(listKeys().isEmpty());
+}
+
 // Holding files last changed more than the days ago go, in both directions; younger ones stay.
 TEST_F(SelectedEmails, OldHoldingFilesAreDeletedByAge)
 {

@@ -6,6 +6,8 @@
 #include "filer/core/Globals.h"
 #include "tests/filer/filing/FilingFixture.h"
 
+#include <stdexcept>
+
 namespace zym::test {
 namespace {
 
@@ -258,6 +260,23 @@ TEST_F(TreeClick, FolderEditModeOpensTheNodesRecord)
         click(QString::fromLatin1(c.node));
         EXPECT_EQ(m_dialogs.calls, c.dialogs);
     }
+    EXPECT_EQ(listRow(m_stranger).value(QStringLiteral("FiledStatusID")).toInt(), 3);
+    EXPECT_TRUE(listKeys().contains(key(m_stranger)));
+}
+
+// An error raised inside a click ends it and is reported with the step it had reached: 2 while the
+// node's record is made, 7 in the click's own action. Nothing is allocated after it.
+TEST_F(TreeClick, AnErrorInAClickIsReportedWithTheStepItReached)
+{
+    const auto fail = [] { throw std::runtime_error("the dialog failed"); };
+    m_dialogs.company = fail;
+    click(QStringLiteral("NewClient"));
+    EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("zTreeview2_Click(): Error Step-2 the dialog failed")});
+
+    gfFolderEditModeYN = true;
+    m_dialogs.job = fail;
+    click(QStringLiteral("Job01@1"));
+    EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("zTreeview2_Click(): Error Step-7 the dialog failed")});
     EXPECT_EQ(listRow(m_stranger).value(QStringLiteral("FiledStatusID")).toInt(), 3);
     EXPECT_TRUE(listKeys().contains(key(m_stranger)));
 }

@@ -191,6 +191,23 @@ TEST_F(DestTree, EveryGroupingFromTheCrm)
     }
 }
 
+// Two open jobs of one client that share a job number are two folders: each has its node under the
+// client, so either can be chosen.
+TEST_F(DestTree, TwoJobsOfOneClientWithOneNumberAreBothShown)
+{
+    const Result<qint64> annexe = m_office.addJob(QStringLiteral("100"), QStringLiteral("Annexe"), 1);
+    ASSERT_TRUE(annexe) << annexe.errorText().toStdString();
+    Filer_BuildTreeDEST2_NEW(m_box, m_tree, true, kTreeModeClientJob);
+    const int client = m_tree.indexOfKey(QStringLiteral("Com1@1"));
+    ASSERT_NE(client, 0);
+    QStringList jobs;
+    for (const int child : m_tree.childIndexes(client))
+        jobs << m_tree.nodeKey(child) + QStringLiteral(" | ") + m_tree.nodeText(child);
+    EXPECT_EQ(jobs, (QStringList{QStringLiteral("Com1NewJob@1 | <New Job>"), QStringLiteral("Job01@1 |  100"),
+                                 QStringLiteral("Job0%1@1 |  100").arg(annexe.value())}));
+    EXPECT_TRUE(takeErrors().isEmpty());
+}
+
 // Keys carry their grouping and their record, so every grouping shows all of its records whatever
 // was built before: a supplier that is also a client, a contact and a company of one id, two
 // companies of one name.

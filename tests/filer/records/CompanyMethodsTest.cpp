@@ -221,7 +221,7 @@ TEST_F(CompanyRoutines, ACompanyMadeFromANewCompanyNode)
     // The user saves the dialog under another name.
     m_dialogs.company = [] { gsEditCompanyName = QStringLiteral("Jo Bloggs Ltd"); };
     NewCompany made = Company_AddFromNode(static_cast<qint32>(m_suppliers), QStringLiteral("'Jo Bloggs'"),
-                                          [](const QString &name) { return name == QLatin1String("Taken"); });
+                                          [](const QString &name, qint32) { return name == QLatin1String("Taken"); });
     EXPECT_TRUE(made.kept);
     EXPECT_EQ(made.name, QStringLiteral("Jo Bloggs Ltd"));
     EXPECT_EQ(m_dialogs.calls, QStringList{QStringLiteral("company(%1, mode 1, modal)").arg(made.companyId)});
@@ -233,7 +233,7 @@ TEST_F(CompanyRoutines, ACompanyMadeFromANewCompanyNode)
     // A name the tree shows already: reported, not kept, the row stays.
     m_dialogs.company = [] { gsEditCompanyName = QStringLiteral("Taken"); };
     made = Company_AddFromNode(static_cast<qint32>(m_suppliers), QStringLiteral("Someone"),
-                               [](const QString &name) { return name == QLatin1String("Taken"); });
+                               [](const QString &name, qint32) { return name == QLatin1String("Taken"); });
     EXPECT_FALSE(made.kept);
     EXPECT_TRUE(gfNewRecordDiscardedYN);
     EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("Company already exists! New Record cancelled!")});

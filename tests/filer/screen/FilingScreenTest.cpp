@@ -13,6 +13,7 @@
 #include "filer/lists/TreeKeys.h"
 #include "filer/records/ui/frmCompany_Edit.h"
 #include "filer/records/ui/frmEmail_Edit.h"
+#include "filer/records/ui/frmJob_Edit.h"
 
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerRecordRoutines.h"
@@ -29,6 +30,7 @@
 #include "common/SystemHelpers.h"
 #include "demo/MailMessage.h"
 #include "platform/process/RecordingDesktopOpener.h"
+#include "platform/process/XdgDesktopOpener.h"
 #include "schema/Schema.h"
 
 #include <QAction>
@@ -54,6 +56,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -63,8 +68,12 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <functional>
 #include <map>
 #include <optional>
+
+#include <sys/file.h>
+#include <stdexcept>
 
 namespace zym::test {
 namespace {
@@ -318,7 +327,7 @@ TEST_F(FilingScreen, TheStatusAndDirectionSelectorsChangeTheList)
 
     clickEntry(m_screen->ListView2(), 1); // Allocated Not Filed
     EXPECT_EQ(sorted(subjects()), sorted(allocated));
-    EXPECT_EQ(m_list->model()->columnCount(), 11);
+    EXPECT_EQ(m_list->model()->columnCount(), 12);
     EXPECT_EQ(m_list->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Jk/P"));
     EXPECT_EQ(text("lblForAction"), QStringLiteral("For Filing"));
     EXPECT_TRUE(control<QPushButton>("cmdFileAll")->isEnabled());
@@ -469,6 +478,67 @@ TEST_F(FilingScreen, TheBoldMarkFollowsTheClickedEmail)
     clickLine(1);
     EXPECT_TRUE(bold(1));
     EXPECT_FALSE(bold(2));
+}
+
+// From 800 by 600 up the whole screen lies in the window: both folder trees with their search
+// box and buttons, and every column caption whole; a smaller window scrolls to each control; a
+// large one gives the list's room to its last column of free text, the subject.
+TEST_F(FilingScreen, TheScreenIsUsableFrom800By600Up)
+{
+    MDIForm1 *window = MDIForm1::existing();
+    auto *scroll = control<QScrollArea>("FilerScroll");
+    const char *const allocationPanel[] = {"Frame2", "TreeView3", "TreeView2", "txtSearchFoldersText",
+                                           "cmdSearchFolders_Apply", "cmdSearchFolders_Cancel", "cmdQuit", "txtSearchText"};
+    const auto showAt = [&](int width, int height) {
+        window->resize(width, height);
+        QTest::qWait(20);
+        QApplication::processEvents();
+    };
+    const auto inWindow = [&](const char *name) {
+        auto *widget = control<QWidget>(name);
+        const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        return widget->isVisible() && window->rect().contains(area);
+    };
+    const auto captionsWhole = [&] {
+        QHeaderView *header = m_list->header();
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int i = 0; i < header->count(); ++i) {
+            const QString caption = m_list->model()->headerData(i, Qt::Horizontal).toString();
+            SCOPED_TRACE(caption.toStdString());
+            EXPECT_EQ(m_list->model()->headerData(i, Qt::Horizontal, Qt::ToolTipRole).toString(), caption);
+            if (caption == QLatin1String("EmailID"))
+                continue; // the design hides the id column
+            EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(caption) + margins);
+        }
+    };
+
+    showAt(800, 600);
+    for (const char *name : allocationPanel)
+        EXPECT_TRUE(inWindow(name)) << name << " at 800x600";
+    showAt(640, 480);
+    for (const char *name : allocationPanel) {
+        scroll->ensureWidgetVisible(control<QWidget>(name), 0, 0);
+        QApplication::processEvents();
+        EXPECT_TRUE(inWindow(name)) << name << " at 640x480";
+    }
+
+    // Not Allocated, and Allocated Not Filed with its two more columns.
+    for (const int status : {0, 1}) {
+        clickEntry(m_screen->ListView2(), status);
+        showAt(800, 600);
+        captionsWhole();
+        const int subjectAt800 = m_list->header()->sectionSize(3);
+
+        showAt(1600, 1000);
+        QHeaderView *header = m_list->header();
+        int used = 0;
+        for (int i = 0; i < header->count(); ++i)
+            used += header->sectionSize(i);
+        EXPECT_GE(used, m_list->viewport()->width());
+        EXPECT_GT(header->sectionSize(3), subjectAt800);
+        EXPECT_EQ(m_list->horizontalScrollBar()->maximum(), 0);
+        captionsWhole();
+    }
 }
 
 TEST_F(FilingScreen, TheAgeBoxTakesDigitsOnly)
@@ -1050,6 +1120,45 @@ TEST_F(FilingScreenActions, LoadOpensTheSavedMessageOnlyFromItsOwnFolders)
     EXPECT_EQ(errors(), QStringList{QStringLiteral("No Item selected in Source List!")});
 }
 
+// The desktop's opener finds no program for ".eml" files after Load has started it: the user is
+// told in a box.
+TEST_F(FilingScreenActions, LoadSaysInABoxWhenTheDesktopHasNoProgramForTheMessageFile)
+{
+    clickEntry(m_screen->ListView2(), 2);
+    clickLine(0);
+    const QString saved = emailMessageFile(emailIdOf(0));
+    const QString program = m_tmp.write(QStringLiteral("bin/xdg-open"),
+                                        "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    XdgDesktopOpener desktop(program);
+    DesktopOpener::setCurrent(&desktop);
+
+    control<QAbstractButton>("cmdLoadMessage")->click();
+    QDeadlineTimer deadline(60000);
+    while (errors().isEmpty() && !deadline.hasExpired())
+        QTest::qWait(50);
+    DesktopOpener::setCurrent(&m_opener);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("\"%1\" could not be opened: xdg-open: no method available for opening '%1'")
+                                        .arg(saved)});
+    EXPECT_FALSE(m_ui.statusVisible());
+}
+
+// An error raised while the message is opened is reported as Load's own, and the status line
+// still closes.
+TEST_F(FilingScreenActions, AnErrorWhileTheMessageOpensIsReportedAsLoadsOwn)
+{
+    struct BrokenOpener : DesktopOpener {
+        Status open(const QString &) override { throw std::runtime_error("no program opens it"); }
+    } broken;
+    DesktopOpener::setCurrent(&broken);
+    clickEntry(m_screen->ListView2(), 2);
+    clickLine(0);
+    control<QAbstractButton>("cmdLoadMessage")->click();
+    DesktopOpener::setCurrent(&m_opener);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("Fn: zLoadMessage() no program opens it")});
+    EXPECT_FALSE(m_ui.statusVisible());
+}
+
 TEST_F(FilingScreenActions, TheListSearchAppliesOnEnterAndItsCancelClearsTheTextAndTheFilters)
 {
     QLineEdit *search = control<QLineEdit>("txtSearchText");
@@ -1469,5 +1578,415 @@ TEST_F(FilingScreenActions, BidirectionalControlsInANameOrSubjectAreShownInert)
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
+} // namespace
+} // namespace zym::test
+
+namespace zym::test {
+namespace {
+
+// An allocation made on the screen waits in the work list until it is saved to Email. Every way
+// the list is loaded again from Email first saves it: otherwise the e-mail would be back to Not
+// Allocated in Email and in the list, while the trees still show it in its folder.
+class PendingAllocations : public FilingScreenActions {
+protected:
+    // Every e-mail of the demo's Not Allocated list back there, with nothing waiting.
+    void startOver()
+    {
+        runOnEmails(QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, DiscardYN = 0, PersonalYN = 0 "
+                                   "WHERE FiledStatusID = 1 AND EmailSubject IN (?, ?, ?, ?)"),
+                    {kNotAllocated.at(0), kNotAllocated.at(1), kNotAllocated.at(2), kNotAllocated.at(3)});
+        gnPendingAllocations = 0;
+        emList_Filters_Clear();
+        clickEntry(m_screen->ListView2(), 0);
+        control<QAbstractButton>("cmdRefresh")->click();
+        ASSERT_EQ(sorted(subjects()), sorted(kNotAllocated));
+    }
+    qint32 idOf(const QString &subject) const
+    {
+        return emailValue(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = ?"), {subject}).toInt();
+    }
+    // The e-mail's line selected alone, then sent to Junk from the Quick-File menu: written to the
+    // work list only.
+    void junk(const QString &subject)
+    {
+        clickLine(lineOf(subject));
+        quickFile("mnuoptQuickFile_Junk");
+        ASSERT_FALSE(subjects().contains(subject));
+        ASSERT_GT(gnPendingAllocations, 0);
+        ASSERT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), 3);
+    }
+    void quickFile(const char *entry)
+    {
+        for (QAction *item : MDIForm1::existing()->mnuQuickFile()->actions())
+            if (item->objectName() == QLatin1String(entry))
+                return item->trigger();
+        ADD_FAILURE() << "no entry " << entry;
+    }
+    // The e-mail is Junk and Ready To File in Email, and so in the work list once the Not Allocated
+    // list is shown again, whose lines it is not among.
+    void expectStillJunk(const QString &subject)
+    {
+        EXPECT_EQ(allocation(QStringLiteral("email.Email"), subject), QStringLiteral("status 1, junk")) << "Email";
+        // The shortcuts of the record dialogs leave their filters on.
+        emList_Filters_Clear();
+        clickEntry(m_screen->ListView2(), 0);
+        EXPECT_FALSE(subjects().contains(subject));
+        EXPECT_EQ(allocation(QStringLiteral("yyEmail_List"), subject), QStringLiteral("status 1, junk")) << "work list";
+    }
+    QString allocation(const QString &table, const QString &subject) const
+    {
+        const QVariantMap row = TempDB()
+                                    ->query(QStringLiteral("SELECT FiledStatusID, DiscardYN FROM ") + table +
+                                                QStringLiteral(" WHERE EmailSubject = ?"),
+                                            {subject})
+                                    .valueOr({})
+                                    .value(0);
+        if (row.isEmpty())
+            return QStringLiteral("no row");
+        return QStringLiteral("status %1, %2")
+            .arg(row.value(QStringLiteral("FiledStatusID")).toInt())
+            .arg(row.value(QStringLiteral("DiscardYN")).toInt() != 0 ? QStringLiteral("junk") : QStringLiteral("not junk"));
+    }
+};
+
+TEST_F(PendingAllocations, EveryReloadOfTheListKeepsAnAllocationMadeJustBefore)
+{
+    const QString subject = kNotAllocated.at(2);
+    const auto companyOf = [this](const char *name) {
+        return valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = ?"),
+                       {QString::fromLatin1(name)})
+            .toInt();
+    };
+    struct Case {
+        const char *path;
+        std::function<void()> take;
+    };
+    const Case cases[] = {
+        {"the list search's X", [this] { control<QAbstractButton>("cmdSearch_Cancel")->click(); }},
+        {"View, Email List", [this] { choose("mnuOptEmailList"); }},
+        {"the company dialog's Email List",
+         [&] {
+             gnCurCompanyID = companyOf("Northgate Developments Ltd");
+             frmCompany_Edit dialog;
+             dialog.show();
+             dialog.findChild<QPushButton *>(QStringLiteral("cmdEmailList"))->click();
+         }},
+        {"the job dialog's Email List",
+         [this] {
+             gnCurCompanyID = 0;
+             gnCurJobID = valueIn(m_demo.mainFile(), QStringLiteral("SELECT JobID FROM Job WHERE JobNo = 'J1002'")).toInt();
+             frmJob_Edit dialog;
+             dialog.show();
+             dialog.findChild<QPushButton *>(QStringLiteral("cmdEmailList"))->click();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        startOver();
+        junk(subject);
+        c.take();
+        expectStillJunk(subject);
+    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// The e-mail dialog saves its own e-mail's row and reloads it: an allocation made on the screen
+// while the dialog was open stays on it.
+TEST_F(PendingAllocations, TheEmailDialogsSaveKeepsTheAllocationOfItsOwnRow)
+{
+    const QString subject = kNotAllocated.at(1);
+    startOver();
+    gnCurEmailID = idOf(subject);
+    frmEmail_Edit dialog;
+    dialog.show();
+    junk(subject);
+    dialog.cmdSave_Click();
+    expectStillJunk(subject);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// Unallocating an e-mail from its node in a folder tree reloads the list; the allocation of another
+// e-mail, made before it, stays.
+TEST_F(PendingAllocations, UnallocatingFromATreeNodeKeepsTheOtherAllocations)
+{
+    const QString first = kNotAllocated.at(0);
+    const QString second = kNotAllocated.at(3);
+    startOver();
+    junk(first);
+    junk(second);
+    TreeWidgetTree &favourites = m_screen->favouritesTree();
+    QTreeWidgetItem *node = favourites.item(favourites.indexOfKey(QStringLiteral("Ema%1").arg(idOf(second))));
+    ASSERT_NE(node, nullptr);
+    m_screen->TreeView3()->scrollToItem(node);
+    m_ui.queueConfirm(true);
+    QTest::mouseClick(m_screen->TreeView3()->viewport(), Qt::LeftButton, {},
+                      m_screen->TreeView3()->visualItemRect(node).center());
+    EXPECT_EQ(confirmed(), QStringLiteral("Unallocate this email"));
+    EXPECT_TRUE(subjects().contains(second));
+    expectStillJunk(first);
+}
+
+
+// After an allocation the list's focus moves to the next line, which is not selected. A click on a
+// folder acts on the selected e-mails only: with none selected it creates no contact and stamps no
+// e-mail; with one selected it is that one's sender that becomes the folder's contact.
+class ClickOnAFolder : public PendingAllocations {
+protected:
+    void SetUp() override
+    {
+        PendingAllocations::SetUp();
+        if (HasFatalFailure())
+            return;
+        clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Company/Contact")));
+    }
+    void clickNode(const QString &key)
+    {
+        TreeWidgetTree &tree = m_screen->destinationTree();
+        QTreeWidgetItem *node = tree.item(tree.indexOfKey(key));
+        ASSERT_NE(node, nullptr) << key.toStdString();
+        tree.widget()->scrollToItem(node);
+        QTest::mouseClick(tree.widget()->viewport(), Qt::LeftButton, {}, tree.widget()->visualItemRect(node).center());
+    }
+    // The contacts of the CRM and of every e-mail in the work list.
+    QString contacts() const
+    {
+        QStringList lines;
+        lines << valueIn(m_demo.mainFile(), QStringLiteral("SELECT group_concat(Email, ',') FROM "
+                                                           "(SELECT Email FROM CompanyContact ORDER BY CompanyContactID)"))
+                     .toString();
+        const QList<QVariantMap> rows =
+            TempDB()->query(QStringLiteral("SELECT EmailSubject, CompanyContactID FROM yyEmail_List ORDER BY EmailID")).valueOr({});
+        for (const QVariantMap &row : rows)
+            lines << row.value(QStringLiteral("EmailSubject")).toString() + QStringLiteral(": ") +
+                         row.value(QStringLiteral("CompanyContactID")).toString();
+        return lines.join(QLatin1Char('\n'));
+    }
+    QString senderOf(const QString &subject) const
+    {
+        return emailValue(QStringLiteral("SELECT ContactEmailAddress FROM Email WHERE EmailSubject = ?"), {subject}).toString();
+    }
+};
+
+TEST_F(ClickOnAFolder, WithTheFocusOnALineThatIsNotSelectedNothingIsCreatedOrStamped)
+{
+    startOver();
+    junk(kNotAllocated.at(0));
+    ASSERT_TRUE(m_list->selectionModel()->currentIndex().isValid());
+    ASSERT_TRUE(m_list->selectionModel()->selectedRows().isEmpty());
+    const QString before = contacts();
+    const qint32 pending = gnPendingAllocations;
+
+    for (const char *key : {"CoCoCo3@7", "CoCoCo4:3@7"}) {
+        SCOPED_TRACE(key);
+        clickNode(QLatin1String(key));
+        EXPECT_EQ(contacts(), before);
+        EXPECT_EQ(gnPendingAllocations, pending);
+        EXPECT_EQ(gnCurEmailID, 0);
+    }
+    EXPECT_EQ(sorted(subjects()), sorted(kNotAllocated.mid(1)));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ClickOnAFolder, TheSelectedEmailNotTheFocusedLineGetsTheFoldersContact)
+{
+    startOver();
+    const QString selected = kNotAllocated.at(1);
+    const QString focused = kNotAllocated.at(2);
+    ASSERT_NE(senderOf(selected), senderOf(focused));
+    clickLine(lineOf(selected));
+    // Ctrl with an arrow key moves the focus alone.
+    m_list->setFocus();
+    QTest::keyClick(m_list, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(m_list->selectionModel()->currentIndex().row(), lineOf(focused));
+    ASSERT_EQ(m_screen->listView1().selectedKeysFromLast().size(), 1);
+
+    clickNode(QStringLiteral("CoCoCo3@7")); // Kestrel Structural Engineers
+    const qint32 contact = valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyContactID FROM CompanyContact WHERE Email = ?"),
+                                   {senderOf(selected)})
+                               .toInt();
+    EXPECT_NE(contact, 0);
+    EXPECT_EQ(valueIn(m_demo.mainFile(), QStringLiteral("SELECT COUNT(*) FROM CompanyContact WHERE Email = ?"), {senderOf(focused)})
+                  .toInt(),
+              0);
+    const QString listed = QStringLiteral("SELECT CompanyContactID FROM yyEmail_List WHERE EmailSubject = ?");
+    EXPECT_EQ(TempDB()->queryValue(listed, {selected}).value().toInt(), contact);
+    EXPECT_TRUE(TempDB()->queryValue(listed, {focused}).value().isNull());
+    EXPECT_FALSE(subjects().contains(selected));
+    EXPECT_TRUE(subjects().contains(focused));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// The company dialog opened by a "New" node of the destination tree, really shown: its group box
+// set to the group asked for, then saved.
+class CompanyDialogChoosingAGroup : public RecordDialogs {
+public:
+    explicit CompanyDialogChoosingAGroup(qint32 group) : m_group(group) {}
+    void show(RecordDialog dialog, bool /*modal*/) override
+    {
+        if (dialog != RecordDialog::Company)
+            return;
+        frmCompany_Edit company;
+        company.show();
+        auto *groups = company.findChild<QComboBox *>(QStringLiteral("cboGroupID_Primary"));
+        groups->setCurrentIndex(groups->findData(m_group));
+        chosen = groups->currentIndex() >= 0;
+        company.findChild<QLineEdit *>(QStringLiteral("txtCompanyName"))->setText(QStringLiteral("Harbour View Estates"));
+        company.cmdSave_Click();
+    }
+    bool chosen = false;
+
+private:
+    qint32 m_group;
+};
+
+TEST_F(ClickOnAFolder, ANewCompanyFromASuppliersNewNodeKeepsTheGroupChosenInItsDialog)
+{
+    const QString main = m_demo.mainFile();
+    const auto groupNamed = [this, &main](const char *name) {
+        return valueIn(main, QStringLiteral("SELECT GroupID FROM zmtGroup WHERE GroupName = ?"), {QString::fromLatin1(name)}).toInt();
+    };
+    const qint32 client = groupNamed("Client");
+    ASSERT_NE(client, 0);
+    ASSERT_NE(client, groupNamed("Supplier"));
+    clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Supplier")));
+    clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Client/Job")));
+
+    CompanyDialogChoosingAGroup dialogs(client);
+    RecordDialogs *before = RecordDialogs::setCurrent(&dialogs);
+    const QString subject = kNotAllocated.at(3);
+    clickLine(lineOf(subject));
+    clickNode(QStringLiteral("NewSupplier"));
+    RecordDialogs::setCurrent(before);
+    ASSERT_TRUE(dialogs.chosen);
+
+    const qint32 company =
+        valueIn(main, QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = 'Harbour View Estates'")).toInt();
+    ASSERT_NE(company, 0);
+    EXPECT_EQ(valueIn(main, QStringLiteral("SELECT GroupID_Primary FROM Company WHERE CompanyID = ?"), {company}).toInt(), client);
+    EXPECT_EQ(valueIn(main, QStringLiteral("SELECT group_concat(GroupID) FROM CompanyGroup WHERE CompanyID = ?"), {company})
+                  .toString(),
+              QString::number(client));
+    // Its node stands where its group's companies stand, and the e-mail went to it.
+    TreeWidgetTree &tree = m_screen->destinationTree();
+    const int node = tree.indexOfKey(QStringLiteral("Com%1@1").arg(company));
+    ASSERT_NE(node, 0) << dumpTree(tree).toStdString();
+    EXPECT_EQ(tree.nodeKey(tree.parentIndex(node)), QStringLiteral("By Client/Job"));
+    EXPECT_EQ(tree.indexOfKey(QStringLiteral("Com%1@3").arg(company)), 0);
+    EXPECT_FALSE(subjects().contains(subject));
+    EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT CompanyID FROM yyEmail_List WHERE EmailSubject = ?"), {subject}).value().toInt(),
+              company);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// An e-mail unallocated from its folder node while the list shows a record list comes back in the
+// list of e-mails, which the list then is: a click on a line previews the e-mail and opens no record.
+TEST_F(PendingAllocations, UnallocatingFromATreeNodeOverARecordListShowsAndActsOnEmails)
+{
+    const QString subject = kNotAllocated.at(0);
+    startOver();
+    junk(subject);
+    choose("mnuOptCompanyList");
+    ASSERT_EQ(gnListMode, 4);
+
+    TreeWidgetTree &favourites = m_screen->favouritesTree();
+    QTreeWidgetItem *node = favourites.item(favourites.indexOfKey(QStringLiteral("Ema%1").arg(idOf(subject))));
+    ASSERT_NE(node, nullptr);
+    m_ui.queueConfirm(true);
+    QTest::mouseClick(m_screen->TreeView3()->viewport(), Qt::LeftButton, {},
+                      m_screen->TreeView3()->visualItemRect(node).center());
+    EXPECT_EQ(gnListMode, 1);
+    ASSERT_TRUE(subjects().contains(subject));
+
+    m_dialogs.shown.clear();
+    clickLine(lineOf(subject));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_EQ(text("lblContactEmail"), column(2).at(lineOf(subject)));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// File-It waits for the agent's run: an e-mail the agent leaves unfiled, here because it is still
+// unread, stays in the Allocated Not Filed list with the agent's reason in its own column and in the
+// preview's heading; read, it is filed and leaves the list.
+TEST_F(FilingRoad, AnUnreadEmailStaysListedWithItsReasonAfterFileIt)
+{
+    clickEntry(m_screen->ListView2(), 1); // Allocated Not Filed
+    ASSERT_FALSE(subjects().isEmpty());
+    const QString subject = subjects().first();
+    const qint32 email = valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = ?"), {subject}).toInt();
+    ASSERT_NE(email, 0);
+    const int noteColumn = 10;
+    ASSERT_EQ(m_list->model()->headerData(noteColumn, Qt::Horizontal).toString(), QStringLiteral("Not Filed Because"));
+
+    const auto fileIt = [&] {
+        clickLine(lineOf(subject));
+        m_ui.queueConfirm(true);
+        quickFile("mnuoptQuickFile_File");
+    };
+    fileIt();
+    const QVariantMap unfiled = emailOf(email);
+    EXPECT_EQ(unfiled.value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    const QString note = unfiled.value(QStringLiteral("FilingNote")).toString();
+    EXPECT_TRUE(note.contains(QStringLiteral("unread"))) << note.toStdString() << agentLog().toStdString();
+    ASSERT_TRUE(subjects().contains(subject));
+    EXPECT_EQ(column(noteColumn).at(lineOf(subject)), note);
+    clickLine(lineOf(subject));
+    EXPECT_TRUE(shownOnScreen("lblFilingNote"));
+    EXPECT_EQ(text("lblFilingNote"), QStringLiteral("Not filed: ") + note);
+
+    readInMailProgram(emailOf(email).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+    fileIt();
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("FiledStatusID")).toInt(), 2) << agentLog().toStdString();
+    EXPECT_TRUE(emailOf(email).value(QStringLiteral("FilingNote")).isNull());
+    EXPECT_FALSE(subjects().contains(subject));
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
+// Import waits for the agent's run, showing meanwhile that the agent is at work: the list then
+// holds every e-mail imported, without a Refresh. A run that cannot do its work is reported.
+TEST_F(FilingScreenWithTheAgent, AfterImportTheListHoldsEveryImportedEmail)
+{
+    demo::OfficeBuilder office(m_tmp.path() + QStringLiteral("/demo"));
+    QStringList delivered;
+    for (int i = 1; i <= 40; ++i) {
+        demo::MailMessage message;
+        const QString subject = QStringLiteral("Site visit request %1").arg(i);
+        message.from(QStringLiteral("Sam Reid"), QStringLiteral("sam.reid@example.org"))
+            .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
+            .subject(subject)
+            .date(QDateTime::currentDateTime().addSecs(-60 * i))
+            .body(QStringLiteral("Could you visit the site?"));
+        ASSERT_TRUE(office.deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
+        delivered << subject;
+    }
+
+    QStringList busy;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (m_ui.statusVisible())
+            busy << m_ui.statusText();
+    });
+    watch.start(20);
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    watch.stop();
+    EXPECT_TRUE(busy.contains(QStringLiteral("Importing..."))) << busy.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(m_ui.statusVisible());
+    for (const QString &subject : delivered)
+        EXPECT_TRUE(subjects().contains(subject)) << subject.toStdString();
+    EXPECT_EQ(text("lblRecordCount"), QString::number(subjects().size()));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+
+    // Another run holds the mailbox: the agent leaves it, and the screen says so.
+    QFile lock(QDir(emGetf_DocPathHoldingArea()).filePath(QStringLiteral("ZymAgent_MB01.lock")));
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("The agent's run for IMPORT_MAILBOXID=1 ended with exit status 4: another "
+                                                   "run of the agent is working on the mailbox; try again when it has "
+                                                   "ended. Its log tells more.")});
+    ::flock(lock.handle(), LOCK_UN);
+}
 } // namespace
 } // namespace zym::test

@@ -230,6 +230,13 @@ bool DovecotTestServer::writeConfiguration(QString *error)
     conf += QStringLiteral("namespace inboxfolders {\n  prefix = INBOX/\n  separator = /\n"
                            "  location = maildir:%1/Inbox:LAYOUT=fs:UTF-8\n  list = yes\n  subscriptions = no\n}\n")
                 .arg(root_);
+    if (!m_options.capabilities.isEmpty())
+        conf += QStringLiteral("protocol imap {\n  imap_capability = %1\n}\n").arg(m_options.capabilities);
+    if (m_options.quotaBytes > 0) {
+        conf += QStringLiteral("mail_plugins = $mail_plugins quota\n");
+        conf += QStringLiteral("plugin {\n  quota = maildir:User quota:ns=\n  quota_rule = *:storage=%1B\n}\n")
+                    .arg(m_options.quotaBytes);
+    }
     QFile file(dir + QStringLiteral("/dovecot.conf"));
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());

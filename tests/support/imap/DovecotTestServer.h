@@ -22,6 +22,12 @@ public:
         QString mailRoot;
         // TLS required: STARTTLS on the plain port and a TLS port, with a certificate for 127.0.0.1.
         bool tls = false;
+        // The capabilities the server announces after log-on, in place of its own list (empty:
+        // its own); a command left out stays usable, but a client that reads the list will not use it.
+        QString capabilities;
+        // A storage quota in bytes for the mailbox's top namespace; 0: none. Messages put into the
+        // tree by a test count too, so a quota below what is there refuses every APPEND and COPY.
+        qint64 quotaBytes = 0;
     };
 
     DovecotTestServer();
