@@ -30,10 +30,12 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace zym::test {
 namespace {
@@ -364,9 +366,10 @@ TEST_F(DemoRoadTest, FileItFilesTheEmailThroughTheLauncherAndTheAgent)
     EXPECT_FALSE(launcherLog().contains(QStringLiteral("does not exist"))) << launcherLog().toStdString();
 }
 
-// A File-It while a scheduled run holds the mailbox, and another right after it: each agent takes
-// its request at once and waits for the mailbox, and both e-mails are filed once it is free.
-TEST_F(DemoRoadTest, TwoFileItsWhileARunHoldsTheMailboxAreBothFiledOnceItIsReleased)
+// A File-It while a scheduled run holds the mailbox: its agent takes the request at once and waits
+// for the mailbox, and the File-It waits for that agent's end, so the e-mail is filed when it
+// returns; a File-It right after it is filed too.
+TEST_F(DemoRoadTest, AFileItWhileARunHoldsTheMailboxIsFiledOnceItIsReleasedAndTheNextOneToo)
 {
     const QList<qint32> ready = readyToFile();
     ASSERT_GE(ready.size(), 2) << agentLog().toStdString();
@@ -377,17 +380,21 @@ TEST_F(DemoRoadTest, TwoFileItsWhileARunHoldsTheMailboxAreBothFiledOnceItIsRelea
     m_mailboxLock = std::make_unique<QLockFile>(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock"));
     ASSERT_TRUE(m_mailboxLock->tryLock(0));
 
+    // The scheduled run ends a while after the File-It was handed over (the File-It's wait lets
+    // the events run).
+    std::optional<int> whileHeld;
+    QTimer::singleShot(2000, [&] {
+        whileHeld = filedStatus(emails.at(0));
+        m_mailboxLock.reset();
+    });
     ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(0)))) << diagnosis().toStdString();
-    // The second hand-over waits until the first agent has taken its request; it does not wait
-    // for the mailbox.
-    ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(1)))) << diagnosis().toStdString();
-    QThread::msleep(2000);
-    EXPECT_EQ(filedStatus(emails.at(0)), 1);
-    EXPECT_EQ(filedStatus(emails.at(1)), 1);
-    EXPECT_FALSE(QFile::exists(m_layout.agentFolder + QStringLiteral("Vars.Ini.pending")));
+    ASSERT_TRUE(whileHeld.has_value()) << diagnosis().toStdString();
+    EXPECT_EQ(*whileHeld, 1);
+    EXPECT_EQ(filedStatus(emails.at(0)), 2) << diagnosis().toStdString();
 
-    m_mailboxLock.reset();
-    EXPECT_TRUE(awaitFiled(emails, 120)) << diagnosis().toStdString();
+    ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(1)))) << diagnosis().toStdString();
+    EXPECT_EQ(filedStatus(emails.at(1)), 2) << diagnosis().toStdString();
+    EXPECT_FALSE(QFile::exists(m_layout.agentFolder + QStringLiteral("Vars.Ini.pending")));
     EXPECT_TRUE(everythingShown().isEmpty() || !everythingShown().contains(QStringLiteral("not yet read")))
         << everythingShown().toStdString();
 }
