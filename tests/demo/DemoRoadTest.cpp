@@ -14,6 +14,7 @@
 #include "common/MessageService.h"
 
 #include "platform/db/Database.h"
+#include "platform/ini/IniFile.h"
 #include "platform/process/LoginName.h"
 #include "platform/ui/ScriptedUiServices.h"
 #include "schema/DatabaseFile.h"
@@ -364,6 +365,21 @@ TEST_F(DemoRoadTest, FileItFilesTheEmailThroughTheLauncherAndTheAgent)
     EXPECT_FALSE(QFile::exists(held));
     EXPECT_FALSE(QFile::exists(m_layout.agentFolder + QStringLiteral("Vars.Ini.pending")));
     EXPECT_FALSE(launcherLog().contains(QStringLiteral("does not exist"))) << launcherLog().toStdString();
+}
+
+// With UseShellExecuteYN the filer starts the launcher without waiting for it, and a File-It still
+// returns only when the agent's run has ended: the e-mail is filed by then.
+TEST_F(DemoRoadTest, WithUseShellExecuteTheFileItStillWaitsForTheAgentsRun)
+{
+    ASSERT_TRUE(IniFile(m_layout.filerFolder + QStringLiteral("ZymAgent.Ini"))
+                    .write(QStringLiteral("Params"), QStringLiteral("UseShellExecuteYN"), QStringLiteral("YES")));
+    clearFilerSettingsCaches();
+    const QList<qint32> ready = readyToFile();
+    ASSERT_FALSE(ready.isEmpty()) << agentLog().toStdString();
+    readInMailProgram(ready.first());
+
+    ASSERT_TRUE(ZymAgent_FileOne(requestFor(ready.first()))) << diagnosis().toStdString();
+    EXPECT_EQ(filedStatus(ready.first()), 2) << diagnosis().toStdString();
 }
 
 // A File-It while a scheduled run holds the mailbox: its agent takes the request at once and waits
