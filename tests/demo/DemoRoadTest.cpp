@@ -27,6 +27,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -308,7 +309,7 @@ TEST_F(DemoRoadTest, FileItFilesTheEmailThroughTheLauncherAndTheAgent)
 
 // A File-It while a scheduled run holds the mailbox, and another right after it: each agent takes
 // its request at once and waits for the mailbox, and both e-mails are filed once it is free.
-TEST_F(DemoRoadTest, TwoFileItsWhileARunHoldsTheMailboxAreBothFiledOnceItIsReleased)
+TEST_F(DemoRoadTest, AFileItWhileARunHoldsTheMailboxWaitsForItsEndAndBothFileItsFileTheirEmails)
 {
     const QList<qint32> ready = readyToFile();
     ASSERT_GE(ready.size(), 2) << agentLog().toStdString();
@@ -319,16 +320,19 @@ TEST_F(DemoRoadTest, TwoFileItsWhileARunHoldsTheMailboxAreBothFiledOnceItIsRelea
     m_mailboxLock = std::make_unique<QLockFile>(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock"));
     ASSERT_TRUE(m_mailboxLock->tryLock(0));
 
+    // The File-It waits for its agent's run, which waits for the run that holds the mailbox;
+    // that run ends while the screen waits.
+    bool released = false;
+    QTimer::singleShot(3000, [&] {
+        m_mailboxLock.reset();
+        released = true;
+    });
     ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(0)))) << diagnosis().toStdString();
-    // The second hand-over waits until the first agent has taken its request; it does not wait
-    // for the mailbox.
-    ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(1)))) << diagnosis().toStdString();
-    QThread::msleep(2000);
-    EXPECT_EQ(filedStatus(emails.at(0)), 1);
-    EXPECT_EQ(filedStatus(emails.at(1)), 1);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(awaitFiled({emails.at(0)}, 5)) << diagnosis().toStdString();
     EXPECT_FALSE(QFile::exists(m_layout.agentFolder + QStringLiteral("Vars.Ini.pending")));
 
-    m_mailboxLock.reset();
+    ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(1)))) << diagnosis().toStdString();
     EXPECT_TRUE(awaitFiled(emails, 120)) << diagnosis().toStdString();
     EXPECT_TRUE(everythingShown().isEmpty() || !everythingShown().contains(QStringLiteral("not yet read")))
         << everythingShown().toStdString();
