@@ -19,7 +19,8 @@ QString emailMessageFile(qint32 emailId);
 
 // Whether a message file taken from an e-mail row may be handed to the mail program: it must lie
 // inside the holding area or one of the document folders, so a row that names any other file
-// opens nothing.
+// opens nothing. A file that is there is judged by where it really lies, its links (and the
+// folders') resolved, so a link inside the folders to a file elsewhere opens nothing either.
 bool messageFileInsideItsFolders(const QString &path);
 
 } // namespace zym

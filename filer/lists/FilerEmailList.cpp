@@ -68,7 +68,7 @@ QList<ListColumn> emailListColumns(qint32 filedStatusId)
         {QStringLiteral("EmailID"), 10},
         {QStringLiteral("I/O"), 480},
         {QStringLiteral("Contact"), 2000},
-        {QStringLiteral("Subject"), allocated ? 3800 : 4950},
+        {QStringLiteral("Subject"), allocated ? 3800 : 4950, QString(), true},
         {QStringLiteral("Date"), 1500, QStringLiteral("00/00/00 00:00")},
     };
     if (allocated)

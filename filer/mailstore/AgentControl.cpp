@@ -49,16 +49,6 @@ bool reportUnfitMailbox(qint32 mailboxId)
     return true;
 }
 
-// The subject only names files; the agent reads at most the INI layer's value length of it, so a
-// longer one is cut here rather than refused, and a line break (which cannot stand in the file)
-// becomes a blank.
-QString subjectValue(const QString &subject)
-{
-    QString text = subject;
-    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.left(ini::kMaxValueLength).trimmed();
-}
-
 // Writes the 23 keys in their order; false as soon as one could not be written (already reported).
 bool writeRequest(const QString &path, const FilingRequest &r)
 {
@@ -82,7 +72,7 @@ bool writeRequest(const QString &path, const FilingRequest &r)
         {vars::kRecCount, QString::number(r.recCount)},
         {vars::kShowErrYN, vars::flagText(r.showErr)},
         {vars::kEmailDateTime, r.emailDateTime.isValid() ? vars::dateTimeText(r.emailDateTime) : n},
-        {vars::kSubjectForFilename, subjectValue(r.subjectForFilename)},
+        {vars::kSubjectForFilename, vars::subjectText(r.subjectForFilename)},
         {vars::kDuplicateYN, vars::flagText(r.duplicate)},
         {vars::kInternalYN, QString(vars::kInternalText)},
         {vars::kJobNo, r.jobNo},

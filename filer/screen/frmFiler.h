@@ -194,10 +194,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
+    // Each column at least its design width, its widest text and its caption; the stretching column
+    // also takes the room the list has beyond the others (stretchColumn, again at each resize).
     void applyColumnWidths();
+    void stretchColumn();
     QString selectedStatusKey() const;
     // E-mail lines dropped on a node of TreeView2 (favourites false) or TreeView3.
     void emailsDropped(bool favourites, QTreeWidgetItem *node, const QList<qint32> &emailIds);
@@ -205,6 +209,8 @@ private:
     void zTimer_RunDue();
 
     zym::FilerList m_list;
+    QList<int> m_columnWidths;
+    int m_stretchColumn = -1;
     ImageList *m_images = nullptr;
     QTimer *m_timer = nullptr;
     QTreeWidget *m_treeView0 = nullptr;
