@@ -2038,5 +2038,27 @@ TEST_F(PendingAllocations, ThePreviewFollowsTheSelectionAndIsClearedWhenTheListC
     }
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
+
+// While the screen waits for the agent the windows run, so a second Import can be asked for: it is
+// refused, and the first run's end is taken as it came.
+TEST_F(FilingScreenWithTheAgent, ASecondRunAskedForWhileTheAgentWorksIsRefused)
+{
+    bool askedDuringTheRun = false;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, &during, [&] {
+        if (!m_ui.statusVisible() || m_ui.statusText() != QStringLiteral("Importing...")) {
+            during.start(10);
+            return;
+        }
+        askedDuringTheRun = true;
+        m_screen->zImport(false);
+    });
+    during.start(0);
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    ASSERT_TRUE(askedDuringTheRun);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("The agent is still at work on the last request; ask again when it has ended.")});
+}
 } // namespace
 } // namespace zym::test
