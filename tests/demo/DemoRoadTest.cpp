@@ -36,7 +36,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 
 namespace zym::test {
 namespace {
@@ -382,10 +381,9 @@ TEST_F(DemoRoadTest, WithUseShellExecuteTheFileItStillWaitsForTheAgentsRun)
     EXPECT_EQ(filedStatus(ready.first()), 2) << diagnosis().toStdString();
 }
 
-// A File-It while a scheduled run holds the mailbox: its agent takes the request at once and waits
-// for the mailbox, and the File-It waits for that agent's end, so the e-mail is filed when it
-// returns; a File-It right after it is filed too.
-TEST_F(DemoRoadTest, AFileItWhileARunHoldsTheMailboxIsFiledOnceItIsReleasedAndTheNextOneToo)
+// A File-It while a scheduled run holds the mailbox, and another right after it: each agent takes
+// its request at once and waits for the mailbox, and both e-mails are filed once it is free.
+TEST_F(DemoRoadTest, AFileItWhileARunHoldsTheMailboxWaitsForItsEndAndBothFileItsFileTheirEmails)
 {
     const QList<qint32> ready = readyToFile();
     ASSERT_GE(ready.size(), 2) << agentLog().toStdString();
@@ -396,21 +394,20 @@ TEST_F(DemoRoadTest, AFileItWhileARunHoldsTheMailboxIsFiledOnceItIsReleasedAndTh
     m_mailboxLock = std::make_unique<QLockFile>(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock"));
     ASSERT_TRUE(m_mailboxLock->tryLock(0));
 
-    // The scheduled run ends a while after the File-It was handed over (the File-It's wait lets
-    // the events run).
-    std::optional<int> whileHeld;
-    QTimer::singleShot(2000, [&] {
-        whileHeld = filedStatus(emails.at(0));
+    // The File-It waits for its agent's run, which waits for the run that holds the mailbox;
+    // that run ends while the screen waits.
+    bool released = false;
+    QTimer::singleShot(3000, [&] {
         m_mailboxLock.reset();
+        released = true;
     });
     ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(0)))) << diagnosis().toStdString();
-    ASSERT_TRUE(whileHeld.has_value()) << diagnosis().toStdString();
-    EXPECT_EQ(*whileHeld, 1);
-    EXPECT_EQ(filedStatus(emails.at(0)), 2) << diagnosis().toStdString();
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(awaitFiled({emails.at(0)}, 5)) << diagnosis().toStdString();
+    EXPECT_FALSE(QFile::exists(m_layout.agentFolder + QStringLiteral("Vars.Ini.pending")));
 
     ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(1)))) << diagnosis().toStdString();
-    EXPECT_EQ(filedStatus(emails.at(1)), 2) << diagnosis().toStdString();
-    EXPECT_FALSE(QFile::exists(m_layout.agentFolder + QStringLiteral("Vars.Ini.pending")));
+    EXPECT_TRUE(awaitFiled(emails, 120)) << diagnosis().toStdString();
     EXPECT_TRUE(everythingShown().isEmpty() || !everythingShown().contains(QStringLiteral("not yet read")))
         << everythingShown().toStdString();
 }

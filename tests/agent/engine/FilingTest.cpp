@@ -1001,6 +1001,21 @@ TEST_F(Filing, AHandedOverRequestMustMatchTheRowInEveryField)
     }
 }
 
+// The message file filed is the one the e-mail's row names: a request naming another e-mail's
+// holding file for an e-mail whose row names none takes nothing.
+TEST_F(Filing, ARequestNeverNamesTheMessageFileItFiles)
+{
+    const Filed f = add(Mail(QStringLiteral("No file named"), true, m_company, m_contact));
+    const Filed other = add(Mail(QStringLiteral("Someone else's"), true, m_company, m_contact));
+    run(emailDb(), QStringLiteral("UPDATE Email SET EmailDocFileName = NULL WHERE EmailID = ?"), {f.emailId});
+    FilingRequest r = requestFor(f);
+    r.emailDocFileName = other.uniqueId + QStringLiteral(".eml");
+    emFileIt_One_A(r);
+    EXPECT_TRUE(QFile::exists(holding(true) + other.uniqueId + QStringLiteral(".eml")));
+    EXPECT_TRUE(filesIn(companyMail()).isEmpty()) << filesIn(companyMail()).join(',').toStdString();
+    EXPECT_EQ(status(other.emailId), 1);
+}
+
 TEST_F(Filing, ARequestIsCheckedAgainstTheRowItNames)
 {
     const Filed a = add(Mail(QStringLiteral("First"), true, m_company, m_contact));
@@ -1551,6 +1566,26 @@ TEST_F(Filing, APersonalEmailAddsNoJobContactLink)
     const Filed business = add(Mail(QStringLiteral("Site visit"), true, m_company, m_contact, m_job));
     ASSERT_TRUE(file(business));
     EXPECT_EQ(status(business.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(count(mainDb(), links, {m_job, m_contact}), 1);
+}
+
+// A batch links its e-mails' job contacts in one statement: two e-mails of one job and contact add
+// one link, and a link that is there already is not added again.
+TEST_F(Filing, ABatchLinksEachJobContactOnce)
+{
+    const QString links = QStringLiteral("SELECT COUNT(*) FROM JobCompanyContact WHERE JobID = ? AND CompanyContactID = ?");
+    const Filed first = add(Mail(QStringLiteral("Site visit"), true, m_company, m_contact, m_job));
+    const Filed second = add(Mail(QStringLiteral("Site visit again"), true, m_company, m_contact, m_job));
+    const Filed noJob = add(Mail(QStringLiteral("No job"), true, m_company, m_contact));
+    emFileIt_All(m_mailbox);
+    for (const Filed *f : {&first, &second, &noJob})
+        EXPECT_EQ(status(f->emailId), 2) << everything().toStdString();
+    EXPECT_EQ(count(mainDb(), links, {m_job, m_contact}), 1);
+    EXPECT_EQ(count(mainDb(), QStringLiteral("SELECT COUNT(*) FROM JobCompanyContact")), 1);
+
+    const Filed third = add(Mail(QStringLiteral("Third visit"), true, m_company, m_contact, m_job));
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(status(third.emailId), 2);
     EXPECT_EQ(count(mainDb(), links, {m_job, m_contact}), 1);
 }
 

@@ -1988,5 +1988,77 @@ TEST_F(FilingScreenWithTheAgent, AfterImportTheListHoldsEveryImportedEmail)
                                                    "ended. Its log tells more.")});
     ::flock(lock.handle(), LOCK_UN);
 }
+
+// The preview shows the selected e-mail whether the mouse or the arrow keys selected it, and is
+// empty once the list shows another status, records, or nothing.
+TEST_F(PendingAllocations, ThePreviewFollowsTheSelectionAndIsClearedWhenTheListChanges)
+{
+    const auto previewed = [this] {
+        return QStringList{text("lblEmailDate"), text("lblContactEmail"), m_screen->txtPreviewPane()->toPlainText()};
+    };
+    const auto lineShown = [this](int row) {
+        return QStringList{column(4).at(row), column(2).at(row),
+                           QString(previewBodyText(emailIdOf(row))).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))};
+    };
+    const QStringList empty{QString(), QString(), QString()};
+    ASSERT_GE(m_list->model()->rowCount(), 3);
+
+    clickLine(0);
+    EXPECT_EQ(previewed(), lineShown(0));
+    m_list->setFocus();
+    QTest::keyClick(m_list, Qt::Key_Down);
+    EXPECT_EQ(previewed(), lineShown(1));
+    QTest::keyClick(m_list, Qt::Key_Down);
+    EXPECT_EQ(previewed(), lineShown(2));
+    QTest::keyClick(m_list, Qt::Key_Up);
+    EXPECT_EQ(previewed(), lineShown(1));
+
+    struct Case {
+        const char *change;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"another status", [this] { clickEntry(m_screen->ListView2(), 2); }},
+        {"a record list", [this] { choose("mnuOptCompanyList"); }},
+        {"an empty list",
+         [this] {
+             control<QLineEdit>("txtSearchText")->setText(QStringLiteral("no e-mail says this"));
+             control<QAbstractButton>("cmdSearch_Apply")->click();
+             ASSERT_EQ(m_list->model()->rowCount(), 0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        choose("mnuOptEmailList");
+        clickLine(1);
+        ASSERT_EQ(previewed(), lineShown(1));
+        c.make();
+        EXPECT_EQ(previewed(), empty);
+        EXPECT_FALSE(shownOnScreen("lblFilingNote"));
+    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// While the screen waits for the agent the windows run, so a second Import can be asked for: it is
+// refused, and the first run's end is taken as it came.
+TEST_F(FilingScreenWithTheAgent, ASecondRunAskedForWhileTheAgentWorksIsRefused)
+{
+    bool askedDuringTheRun = false;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, &during, [&] {
+        if (!m_ui.statusVisible() || m_ui.statusText() != QStringLiteral("Importing...")) {
+            during.start(10);
+            return;
+        }
+        askedDuringTheRun = true;
+        m_screen->zImport(false);
+    });
+    during.start(0);
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    ASSERT_TRUE(askedDuringTheRun);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("The agent is still at work on the last request; ask again when it has ended.")});
+}
 } // namespace
 } // namespace zym::test
