@@ -56,6 +56,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QStyle>
 #include <QSignalSpy>
 #include <QTest>
@@ -481,6 +482,10 @@ TEST_F(FilingScreen, TheBoldMarkFollowsTheClickedEmail)
 TEST_F(FilingScreen, TheScreenIsUsableFrom800By600Up)
 {
     MDIForm1 *window = MDIForm1::existing();
+    // The main window opens no larger than the screen it is on.
+    const QSize screenSize = window->screen()->availableGeometry().size();
+    EXPECT_LE(window->width(), screenSize.width());
+    EXPECT_LE(window->height(), screenSize.height());
     auto *scroll = control<QScrollArea>("FilerScroll");
     const char *const allocationPanel[] = {"Frame2", "TreeView3", "TreeView2", "txtSearchFoldersText",
                                            "cmdSearchFolders_Apply", "cmdSearchFolders_Cancel", "cmdQuit", "txtSearchText"};
