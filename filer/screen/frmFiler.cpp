@@ -304,6 +304,11 @@ void frmFiler::buildControls()
     previewLabel->setFont(boldFont(this));
     m_emailDate = label(previewBox, "lblEmailDate", QStringLiteral("."));
     m_contactEmail = label(previewBox, "lblContactEmail", QString());
+    // Why the agent's last filing left the e-mail of the Allocated Not Filed list unfiled.
+    m_filingNote = label(previewBox, "lblFilingNote", QString());
+    m_filingNote->setWordWrap(true);
+    m_filingNote->setTextFormat(Qt::PlainText);
+    m_filingNote->hide();
     m_previewPane = named(new QPlainTextEdit(previewBox), "txtPreviewPane");
     m_previewPane->setReadOnly(true);
     auto *previewHeading = new QHBoxLayout;
@@ -313,6 +318,7 @@ void frmFiler::buildControls()
     auto *previewLayout = new QVBoxLayout(previewBox);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addLayout(previewHeading);
+    previewLayout->addWidget(m_filingNote);
     previewLayout->addWidget(m_previewPane);
 
     auto *listAndPreview = new QSplitter(Qt::Vertical, frame1);

@@ -105,7 +105,8 @@ public:
     void zJobListGrouping_AfterUpdate();
 
     // The preview pane: the e-mail's tidied text from the work list, with the date and contact of
-    // the list's focused line (reported, and nothing changed, when there is none).
+    // the list's selected line (reported, and nothing changed, when there is none); in the Allocated
+    // Not Filed list also why the agent's last filing left it unfiled, when it did.
     void zSetPreviewPane(qint32 vKey);
     // Opens the focused e-mail's saved message file, as its Email row names it, in the mail
     // program; a file that is missing, or lies outside the holding area and the document folders,
@@ -218,6 +219,7 @@ private:
     QPlainTextEdit *m_previewPane = nullptr;
     QLabel *m_emailDate = nullptr;
     QLabel *m_contactEmail = nullptr;
+    QLabel *m_filingNote = nullptr;
     zym::RefreshCount m_refreshCount;
     bool m_refreshDue = false;
     QTimer *m_refreshRetry = nullptr;

@@ -10,10 +10,14 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zym::mail {
 
@@ -143,6 +147,43 @@ void joinSplitWords(GMimeObject *object, int depth = 0)
     }
 }
 
+// The stream a message file is parsed from, from its place now on. A file of up to
+// MimeParser::kWholeReadLimit bytes is read in one go and parsed from memory, which costs one read
+// where the parser would read the file a block at a time with a seek before each block; a longer
+// file is read as the parse needs it. Takes the descriptor over.
+GObjectPtr<GMimeStream> fileStream(int fd)
+{
+    struct stat st {};
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    if (start < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size - start > MimeParser::kWholeReadLimit)
+        return GObjectPtr<GMimeStream>(g_mime_stream_fs_new(fd));
+    const auto size = static_cast<guint>(st.st_size - start);
+    GByteArray *bytes = g_byte_array_sized_new(size);
+    g_byte_array_set_size(bytes, size);
+    guint got = 0;
+    bool failed = false;
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes->data + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        failed = n < 0;
+        if (n <= 0)
+            break;
+        got += static_cast<guint>(n);
+    }
+    if (failed) {
+        // A read that fails is left to the parse, which reads the file as it goes and fares with
+        // the failure as with any other.
+        g_byte_array_free(bytes, TRUE);
+        (void)::lseek(fd, start, SEEK_SET);
+        return GObjectPtr<GMimeStream>(g_mime_stream_fs_new(fd));
+    }
+    // A file that shrank meanwhile is parsed as far as it was read.
+    g_byte_array_set_size(bytes, got);
+    ::close(fd);
+    return GObjectPtr<GMimeStream>(g_mime_stream_mem_new_with_byte_array(bytes));
+}
+
 // One parse: the warnings list and the options must outlive the message, since GMime decodes
 // some values only when they are first asked for. Members are destroyed in reverse order. The
 // parts' contents stay in the stream parsed (a file is not read into memory) and are read from it
@@ -155,7 +196,7 @@ public:
     {
     }
     // Takes the open file descriptor over.
-    explicit Parse(int fd) : Parse((initGMime(), GObjectPtr<GMimeStream>(g_mime_stream_fs_new(fd)))) {}
+    explicit Parse(int fd) : Parse((initGMime(), fileStream(fd))) {}
 
     explicit Parse(GObjectPtr<GMimeStream> stream)
     {
@@ -258,8 +299,19 @@ QByteArray memoryBytes(GMimeStream *memory)
     return bytes ? QByteArray(reinterpret_cast<const char *>(bytes->data), static_cast<qsizetype>(bytes->len)) : QByteArray();
 }
 
+// Whether the line ends of the part's content are the transport's rather than the sender's: text
+// sent as lines (not base64), which a Maildir file holds with LF and a mail server sends with CR LF.
+bool linesOfTheTransport(GMimePart *part)
+{
+    GMimeContentType *type = g_mime_object_get_content_type(GMIME_OBJECT(part));
+    GMimeDataWrapper *wrapper = g_mime_part_get_content(part);
+    return type && wrapper && g_ascii_strcasecmp(g_mime_content_type_get_media_type(type), "text") == 0
+           && g_mime_data_wrapper_get_encoding(wrapper) != GMIME_CONTENT_ENCODING_BASE64;
+}
+
 // The part's content decoded from its transfer encoding (and, with a charset, turned into UTF-8),
-// as a stream to read from; nullptr when the part has none.
+// as a stream to read from; nullptr when the part has none. Text sent as lines comes with LF line
+// ends, whichever store the message came from.
 GObjectPtr<GMimeStream> decodingStream(GMimePart *part, const char *charset = nullptr)
 {
     GMimeDataWrapper *wrapper = g_mime_part_get_content(part);
@@ -278,6 +330,10 @@ GObjectPtr<GMimeStream> decodingStream(GMimePart *part, const char *charset = nu
         if (!converter)
             return {};
         g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), converter.get());
+    }
+    if (linesOfTheTransport(part)) {
+        GObjectPtr<GMimeFilter> lineEnds(g_mime_filter_dos2unix_new(FALSE));
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), lineEnds.get());
     }
     return filtered;
 }
@@ -327,6 +383,24 @@ public:
 
     bool writeToFile(int fd) const override
     {
+        if (smallPart()) {
+            // Decoded in memory and written in one go: the file stream seeks before every piece it
+            // writes.
+            GObjectPtr<GMimeStream> memory(g_mime_stream_mem_new());
+            if (!write(memory.get()))
+                return false;
+            const QByteArray content = memoryBytes(memory.get());
+            qsizetype written = 0;
+            while (written < content.size()) {
+                const ssize_t n = ::write(fd, content.constData() + written, static_cast<size_t>(content.size() - written));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                written += n;
+            }
+            return true;
+        }
         // The file stream writes straight to fd; its flush would sync the file to the disk, which
         // is the caller's to do (one flush may cover many files).
         GObjectPtr<GMimeStream> file(g_mime_stream_fs_new(fd));
@@ -335,6 +409,17 @@ public:
     }
 
 private:
+    // A file part whose encoded content is no longer than a message read whole.
+    bool smallPart() const
+    {
+        if (!GMIME_IS_PART(m_object))
+            return false;
+        GMimeDataWrapper *wrapper = g_mime_part_get_content(GMIME_PART(m_object));
+        GMimeStream *source = wrapper ? g_mime_data_wrapper_get_stream(wrapper) : nullptr;
+        const gint64 length = source ? g_mime_stream_length(source) : -1;
+        return length >= 0 && length <= MimeParser::kWholeReadLimit;
+    }
+
     // The decoded content of a file part; the text of an embedded message.
     bool write(GMimeStream *out) const
     {
@@ -441,8 +526,15 @@ public:
 
 private:
     // The part's text, read no further than the body keeps (a character takes at most four bytes
-    // of UTF-8), so a huge text part costs no more memory than that.
+    // of UTF-8), so a huge text part costs no more memory than that. Line ends are LF, whichever
+    // store the message came from (a base64 text keeps none of CR LF either).
     QString text(GMimePart *part) const
+    {
+        QString out = rawText(part);
+        out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return out;
+    }
+    QString rawText(GMimePart *part) const
     {
         constexpr qsizetype limit = 4 * MimeParser::kBodyTextLimit;
         if (GMIME_IS_TEXT_PART(part)) {
