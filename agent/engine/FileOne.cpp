@@ -170,12 +170,9 @@ bool loadFilingRow(zym::FilingRequest &r)
                                                                : location.errorText()));
         return false;
     }
-    const QString path = zym::valueText(location.value().first().value(QStringLiteral("EmailDocPath")));
-    const QString name = zym::valueText(location.value().first().value(QStringLiteral("EmailDocFileName")));
-    if (!name.isEmpty()) {
-        r.emailDocPath = path;
-        r.emailDocFileName = name;
-    }
+    // The message file is the one the row names, never one a request names for it.
+    r.emailDocPath = zym::valueText(location.value().first().value(QStringLiteral("EmailDocPath")));
+    r.emailDocFileName = zym::valueText(location.value().first().value(QStringLiteral("EmailDocFileName")));
     return true;
 }
 

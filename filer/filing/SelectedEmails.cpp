@@ -60,6 +60,18 @@ bool forEachSelectedEmail(FilingForm &form, const std::function<bool(qint32)> &s
     return true;
 }
 
+// Whether the agent is filing the e-mail now (its filing plan lies in the holding area): its files
+// are on their way to the folder of the allocation it is filed with, so it is left as it is until
+// that filing is saved, and the user is told what was not done.
+bool beingFiled(qint32 emailId, const QVariantMap &row, const QString &notDone)
+{
+    if (!emailsWithFilingPlans().contains(emailId))
+        return false;
+    ShowErr(QStringLiteral("The agent is filing \"%1\" just now, so it was not %2. Please try again once the filing is done.")
+                .arg(zym::valueText(row.value(QStringLiteral("EmailSubject"))), notDone));
+    return true;
+}
+
 // The selection loops of the four actions, each over its per-e-mail step.
 bool zUnAllocate_2_AllSelected(FilingForm &form)
 {
@@ -235,10 +247,12 @@ QString selectedEmailsQuestion(SelectedEmailsAction action)
     case SelectedEmailsAction::UnAllocate:
         return QStringLiteral("Unallocate selected emails back to 'Not Allocated'. ");
     case SelectedEmailsAction::UnFile:
-        return QStringLiteral("Unfile selected emails back to 'Allocated Not Filed'. You will need to move the Outlook "
-                              "Message back to Inbox or Sent Items from the FILED folder. ");
+        // Filing again finds the message in its FILED folder and moves it on: the user moves nothing.
+        return QStringLiteral("Unfile selected emails back to 'Allocated Not Filed'. Their messages stay in the FILED "
+                              "folders of your mailbox until they are filed again. ");
     case SelectedEmailsAction::Delete:
-        return QStringLiteral("Delete selected email records (this does NOT delete them from Outlook Inbox or Sent Items)");
+        return QStringLiteral("Delete selected email records (this does NOT delete them from the Inbox or Sent Items of "
+                              "your mailbox)");
     case SelectedEmailsAction::FileIt:
         return QStringLiteral("File selected emails");
     }
@@ -309,6 +323,8 @@ bool zUnAllocate_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         row && intValue(row->value(QStringLiteral("FiledStatusID"))) == 2) {
         ShowErr(QStringLiteral("\"%1\" is filed: unfile it before it is unallocated.")
                     .arg(zym::valueText(row->value(QStringLiteral("EmailSubject")))));
+        return false;
+    } else if (row && beingFiled(nEmailID, *row, QStringLiteral("unallocated"))) {
         return false;
     }
     zym::WriteScope scope(*email);
@@ -413,6 +429,8 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
     // holding area are deleted; a document filed into a company or job folder stays there.
     QStringList files;
     if (const std::optional<QVariantMap> row = emailRow(nEmailID)) {
+        if (beingFiled(nEmailID, *row, QStringLiteral("deleted")))
+            return false;
         const QString document = zym::withSlash(zym::valueText(row->value(QStringLiteral("EmailDocPath")))) +
                                  zym::valueText(row->value(QStringLiteral("EmailDocFileName")));
         if (insideHoldingArea(document))

@@ -77,7 +77,7 @@ QList<ListColumn> emailListColumns(qint32 filedStatusId)
             << ListColumn{QStringLiteral("FTJ (File-To-Job)"), 550}
             << ListColumn{QStringLiteral("RTF (Ready-To-File)"), 550};
     if (allocated)
-        columns << ListColumn{QStringLiteral("Not Filed Because"), 3000};
+        columns << ListColumn{QStringLiteral("Not Filed Because"), 1500};
     columns << ListColumn{QString(), 550};
     return columns;
 }

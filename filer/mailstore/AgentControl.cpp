@@ -15,6 +15,7 @@
 #include "platform/process/DesktopOpener.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include "platform/process/ProcessRunner.h"
 
 namespace zym {
@@ -176,6 +177,17 @@ void ZymAgent_Import(qint32 mailboxId, bool fAuto)
 
 bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *started)
 {
+    if (started)
+        *started = false;
+    // The windows run while the agent works; a second run asked for meanwhile would wait for the
+    // first one's agent as well, and take its end from it.
+    static bool running = false;
+    if (running) {
+        ShowErr(QStringLiteral("The agent is still at work on the last request; ask again when it has ended."));
+        return false;
+    }
+    running = true;
+    const auto done = qScopeGuard([] { running = false; });
     const zym::ScreenWork working;
     // The launcher starts the agent and leaves it; adopted, the agent's end can be waited for.
     const zym::AdoptedPrograms adopted;

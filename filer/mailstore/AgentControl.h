@@ -65,6 +65,7 @@ QString agentExitMeaning(int exitStatus);
 // launcher started has ended, the windows running meanwhile and the status line showing busyText
 // (what the agent is doing). A run that ended with another exit status than 0 is reported, with
 // what the status means. True when the agent was started and every run of it ended with 0.
+// Asked for while a run is still awaited (the windows run meanwhile), it is refused with a message.
 // started, when given, tells whether the launcher was started at all.
 bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *started = nullptr);
 

@@ -16,6 +16,7 @@
 #include "filer/filing/TreeClick.h"
 
 #include "filer/lists/FavTree.h"
+#include "filer/lists/FilerGets.h"
 #include "filer/lists/FilerEmailList.h"
 #include "filer/lists/RecordDialogs.h"
 #include "filer/lists/RecordLists.h"
@@ -35,6 +36,8 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -58,6 +61,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -82,6 +86,28 @@ protected:
         if (index.data(zym::FilerListModel::kBoldRole).toBool())
             option->font.setBold(true);
     }
+};
+
+// The e-mail list's view, telling after each key press and mouse press on it that the user may
+// have moved the selection (arrow keys, clicks), so that what follows the selection follows it.
+class ListView1View : public QTreeView {
+public:
+    ListView1View(QWidget *parent, std::function<void()> userMoved) : QTreeView(parent), m_userMoved(std::move(userMoved)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QTreeView::keyPressEvent(event);
+        m_userMoved();
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        QTreeView::mousePressEvent(event);
+        m_userMoved();
+    }
+
+private:
+    std::function<void()> m_userMoved;
 };
 
 template <typename Widget>
@@ -282,7 +308,7 @@ void frmFiler::buildControls()
     search->addSpacing(12);
     search->addWidget(m_recordCount);
 
-    m_listView1 = named(new QTreeView(frame1), "ListView1");
+    m_listView1 = named(new ListView1View(frame1, [this] { zPreview_Follow(); }), "ListView1");
     m_listView1->setModel(&m_list.model());
     QItemSelectionModel *own = m_listView1->selectionModel();
     m_listView1->setSelectionModel(&m_list.selection());
@@ -406,6 +432,9 @@ void frmFiler::buildControls()
     connect(m_treeView0, &QTreeWidget::itemClicked, this, [this] { TreeView0_NodeClick(); });
     connect(m_listView1->header(), &QHeaderView::sectionClicked, this,
             [this](int section) { ListView1_ColumnClick(section + 1); });
+    // The preview follows what the user selects (ListView1View), and goes with its e-mail's line.
+    connect(&m_list.model(), &QAbstractItemModel::modelReset, this, [this] { zPreview_ClearWhenGone(); });
+    connect(&m_list.model(), &QAbstractItemModel::rowsRemoved, this, [this] { zPreview_ClearWhenGone(); });
     connect(m_listView1, &QTreeView::clicked, this, [this] { ListView1_ItemClick(); });
     connect(m_listView1, &QTreeView::doubleClicked, this, [this] { ListView1_DblClick(); });
     connect(m_treeView2, &QTreeWidget::itemExpanded, this,
@@ -802,19 +831,51 @@ void frmFiler::ListView1_ItemClick()
         return;
     }
     const qint32 emailId = Getx_KeyID(key, QStringLiteral("Ema"));
-    // The favourites follow one clicked e-mail that awaits its folder or has been filed; the
-    // Allocated Not Filed list leaves them as they are (and previews any line clicked), and
-    // several lines have no one contact.
-    if (gnSelFiledStatusID == 1) {
-        zSetPreviewPane(emailId);
+    // The preview has followed the selection already (zPreview_Follow). The favourites follow one
+    // clicked e-mail that awaits its folder or has been filed; the Allocated Not Filed list leaves
+    // them as they are, and several lines have no one contact.
+    if (gnSelFiledStatusID == 1 || Getx_MultiSelectedYN(m_list))
         return;
-    }
-    if (Getx_MultiSelectedYN(m_list))
-        return;
-    zSetPreviewPane(emailId);
     zSetCoCoID(emailId);
     Filer_BuildTreeDEST3_NEW(*m_favouritesTree);
     m_treeView3->viewport()->update();
+}
+
+void frmFiler::zPreview_Follow()
+{
+    // A record list, an empty list or no selected line: nothing to show. Several selected lines of
+    // the Not Allocated or Filed list are no one e-mail: the preview stays as it is.
+    const int row = gnListMode == 1 ? m_list.selectedRow() : -1;
+    if (row < 0) {
+        zPreview_Clear();
+        return;
+    }
+    if (gnSelFiledStatusID != 1 && Getx_MultiSelectedYN(m_list))
+        return;
+    const qint32 emailId = Getx_KeyID(m_list.model().key(row), QStringLiteral("Ema"));
+    if (emailId != m_previewedEmailId || m_previewedStatus != gnSelFiledStatusID) {
+        zSetPreviewPane(emailId);
+        m_previewedEmailId = emailId;
+        m_previewedStatus = gnSelFiledStatusID;
+    }
+}
+
+void frmFiler::zPreview_ClearWhenGone()
+{
+    // A list filled anew (another status, a record list, a refresh) starts with the preview empty.
+    if (m_previewedEmailId != 0 && m_list.model().rowOfKey(Getx_NodeKey(m_previewedEmailId, QStringLiteral("Ema"))) < 0)
+        zPreview_Clear();
+}
+
+void frmFiler::zPreview_Clear()
+{
+    m_previewPane->clear();
+    m_emailDate->clear();
+    m_contactEmail->clear();
+    m_filingNote->clear();
+    m_filingNote->hide();
+    m_previewedEmailId = 0;
+    m_previewedStatus = 0;
 }
 
 void frmFiler::rebuildDestinationTree()

@@ -108,6 +108,14 @@ public:
     // the list's selected line (reported, and nothing changed, when there is none); in the Allocated
     // Not Filed list also why the agent's last filing left it unfiled, when it did.
     void zSetPreviewPane(qint32 vKey);
+    // After the user's every key press and mouse press on the list: shows the list's selected e-mail
+    // in the preview (see zSetPreviewPane), or clears it when the list shows records, is empty or
+    // has no selected line; several selected lines of the Not Allocated or Filed list leave it as
+    // it is. The preview is also cleared as soon as its e-mail's line has left the list (a fill for
+    // another status, a record list, a refresh, an allocation).
+    void zPreview_Follow();
+    void zPreview_ClearWhenGone();
+    void zPreview_Clear();
     // Opens the focused e-mail's saved message file, as its Email row names it, in the mail
     // program; a file that is missing, or lies outside the holding area and the document folders,
     // is reported and not opened.
@@ -220,6 +228,8 @@ private:
     QLabel *m_emailDate = nullptr;
     QLabel *m_contactEmail = nullptr;
     QLabel *m_filingNote = nullptr;
+    qint32 m_previewedEmailId = 0; // the e-mail the preview shows, 0 none
+    qint32 m_previewedStatus = 0;  // the status shown when it was previewed
     zym::RefreshCount m_refreshCount;
     bool m_refreshDue = false;
     QTimer *m_refreshRetry = nullptr;

@@ -14,10 +14,12 @@
 #include "common/MessageService.h"
 
 #include "platform/db/Database.h"
+#include "platform/ini/IniFile.h"
 #include "platform/process/LoginName.h"
 #include "platform/ui/ScriptedUiServices.h"
 #include "schema/DatabaseFile.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/imap/DovecotTestServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,7 +28,10 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +39,8 @@
 
 namespace zym::test {
 namespace {
+
+using zym::test::DovecotTestServer;
 
 // The demo office as scripts/run.sh installs it (the programs where the others look for them),
 // after the main job has imported the mailbox. The filer's services run in this process over the
@@ -282,6 +289,59 @@ TEST_F(DemoRoadTest, TheMainJobMovesEachFiledMessageIntoItsCompanyFolderOfTheMai
     EXPECT_TRUE(folders.contains(QStringLiteral("Inbox/Consultant/Kestrel Structural")));
 }
 
+// An IMAP server set up as the README shows serves the store after the main job: any mail program
+// sees the filed mail in the company folders below INBOX and Sent Items.
+TEST_F(DemoRoadTest, AServerOnTheStoreShowsTheFiledMailInItsCompanyFolders)
+{
+    if (!DovecotTestServer::available())
+        GTEST_SKIP() << "Dovecot is not installed";
+    DovecotTestServer::Options options;
+    options.mailRoot = m_layout.mailFolder + QStringLiteral("alex.morgan");
+    DovecotTestServer server(options);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+
+    // A plain IMAP conversation, as a mail program has it.
+    QTcpSocket socket;
+    socket.connectToHost(server.host(), static_cast<quint16>(server.port()));
+    ASSERT_TRUE(socket.waitForConnected(30000)) << socket.errorString().toStdString();
+    int tag = 0;
+    const auto command = [&](const QByteArray &line) {
+        const QByteArray done = "a" + QByteArray::number(++tag) + " ";
+        socket.write(done + line + "\r\n");
+        QByteArray reply;
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && !reply.contains("\r\n" + done) && !reply.startsWith(done)) {
+            if (!socket.waitForReadyRead(1000) && socket.state() != QAbstractSocket::ConnectedState)
+                break;
+            reply += socket.readAll();
+        }
+        return QString::fromUtf8(reply);
+    };
+    ASSERT_TRUE(command("LOGIN " + options.user.toUtf8() + " \"" + options.password.toUtf8() + "\"").contains(QStringLiteral(" OK")))
+        << server.log().toStdString();
+    const QString listed = command("LIST \"\" \"*\"");
+    const auto messages = [&](const QString &folder) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("MESSAGES (\\d+)"))
+                                              .match(command("STATUS \"" + folder.toUtf8() + "\" (MESSAGES)"));
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    const std::pair<const char *, int> folders[] = {
+        {"INBOX/Client/Northgate Developments", 2}, {"INBOX/Consultant/Kestrel Structural", 1},
+        {"INBOX/Supplier/Millbrook Timber", 1},     {"Sent Items/Client/Northgate Developments", 1},
+        {"Sent Items/Client/Brightwater Housing", 1}, {"INBOX", 6},
+    };
+    for (const auto &[folder, count] : folders) {
+        // A name is quoted when it holds a blank.
+        const QString name = QLatin1String(folder);
+        EXPECT_TRUE(listed.contains(QStringLiteral("\"/\" ") + (name.contains(QLatin1Char(' ')) ? QLatin1Char('"') + name + QLatin1Char('"') : name) +
+                                    QStringLiteral("\r\n")))
+            << folder << "\n" << listed.toStdString();
+        EXPECT_EQ(messages(QLatin1String(folder)), count) << folder;
+    }
+    command("LOGOUT");
+}
+
 TEST_F(DemoRoadTest, FileItFilesTheEmailThroughTheLauncherAndTheAgent)
 {
     const QList<qint32> ready = readyToFile();
@@ -306,9 +366,24 @@ TEST_F(DemoRoadTest, FileItFilesTheEmailThroughTheLauncherAndTheAgent)
     EXPECT_FALSE(launcherLog().contains(QStringLiteral("does not exist"))) << launcherLog().toStdString();
 }
 
+// With UseShellExecuteYN the filer starts the launcher without waiting for it, and a File-It still
+// returns only when the agent's run has ended: the e-mail is filed by then.
+TEST_F(DemoRoadTest, WithUseShellExecuteTheFileItStillWaitsForTheAgentsRun)
+{
+    ASSERT_TRUE(IniFile(m_layout.filerFolder + QStringLiteral("ZymAgent.Ini"))
+                    .write(QStringLiteral("Params"), QStringLiteral("UseShellExecuteYN"), QStringLiteral("YES")));
+    clearFilerSettingsCaches();
+    const QList<qint32> ready = readyToFile();
+    ASSERT_FALSE(ready.isEmpty()) << agentLog().toStdString();
+    readInMailProgram(ready.first());
+
+    ASSERT_TRUE(ZymAgent_FileOne(requestFor(ready.first()))) << diagnosis().toStdString();
+    EXPECT_EQ(filedStatus(ready.first()), 2) << diagnosis().toStdString();
+}
+
 // A File-It while a scheduled run holds the mailbox, and another right after it: each agent takes
 // its request at once and waits for the mailbox, and both e-mails are filed once it is free.
-TEST_F(DemoRoadTest, TwoFileItsWhileARunHoldsTheMailboxAreBothFiledOnceItIsReleased)
+TEST_F(DemoRoadTest, AFileItWhileARunHoldsTheMailboxWaitsForItsEndAndBothFileItsFileTheirEmails)
 {
     const QList<qint32> ready = readyToFile();
     ASSERT_GE(ready.size(), 2) << agentLog().toStdString();
@@ -319,16 +394,19 @@ TEST_F(DemoRoadTest, TwoFileItsWhileARunHoldsTheMailboxAreBothFiledOnceItIsRelea
     m_mailboxLock = std::make_unique<QLockFile>(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock"));
     ASSERT_TRUE(m_mailboxLock->tryLock(0));
 
+    // The File-It waits for its agent's run, which waits for the run that holds the mailbox;
+    // that run ends while the screen waits.
+    bool released = false;
+    QTimer::singleShot(3000, [&] {
+        m_mailboxLock.reset();
+        released = true;
+    });
     ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(0)))) << diagnosis().toStdString();
-    // The second hand-over waits until the first agent has taken its request; it does not wait
-    // for the mailbox.
-    ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(1)))) << diagnosis().toStdString();
-    QThread::msleep(2000);
-    EXPECT_EQ(filedStatus(emails.at(0)), 1);
-    EXPECT_EQ(filedStatus(emails.at(1)), 1);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(awaitFiled({emails.at(0)}, 5)) << diagnosis().toStdString();
     EXPECT_FALSE(QFile::exists(m_layout.agentFolder + QStringLiteral("Vars.Ini.pending")));
 
-    m_mailboxLock.reset();
+    ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(1)))) << diagnosis().toStdString();
     EXPECT_TRUE(awaitFiled(emails, 120)) << diagnosis().toStdString();
     EXPECT_TRUE(everythingShown().isEmpty() || !everythingShown().contains(QStringLiteral("not yet read")))
         << everythingShown().toStdString();

@@ -1001,6 +1001,21 @@ TEST_F(Filing, AHandedOverRequestMustMatchTheRowInEveryField)
     }
 }
 
+// The message file filed is the one the e-mail's row names: a request naming another e-mail's
+// holding file for an e-mail whose row names none takes nothing.
+TEST_F(Filing, ARequestNeverNamesTheMessageFileItFiles)
+{
+    const Filed f = add(Mail(QStringLiteral("No file named"), true, m_company, m_contact));
+    const Filed other = add(Mail(QStringLiteral("Someone else's"), true, m_company, m_contact));
+    run(emailDb(), QStringLiteral("UPDATE Email SET EmailDocFileName = NULL WHERE EmailID = ?"), {f.emailId});
+    FilingRequest r = requestFor(f);
+    r.emailDocFileName = other.uniqueId + QStringLiteral(".eml");
+    emFileIt_One_A(r);
+    EXPECT_TRUE(QFile::exists(holding(true) + other.uniqueId + QStringLiteral(".eml")));
+    EXPECT_TRUE(filesIn(companyMail()).isEmpty()) << filesIn(companyMail()).join(',').toStdString();
+    EXPECT_EQ(status(other.emailId), 1);
+}
+
 TEST_F(Filing, ARequestIsCheckedAgainstTheRowItNames)
 {
     const Filed a = add(Mail(QStringLiteral("First"), true, m_company, m_contact));

@@ -103,6 +103,35 @@ TEST_F(SelectedEmails, UnallocateSendsTheSelectionBackKeepingTheAllocation)
     EXPECT_NE(m_form.destination.indexOfKey(QStringLiteral("Com1@1")), 0);
 }
 
+// An e-mail the agent is filing (its filing plan lies in the holding area) is neither unallocated
+// nor deleted: the user is told, and the line stays. Once the filing is saved it can be.
+TEST_F(SelectedEmails, AnEmailTheAgentIsFilingIsNeitherUnallocatedNorDeleted)
+{
+    const qint64 email = readyMail(QStringLiteral("Being filed"));
+    ASSERT_TRUE(filingPlanFolder().startsWith(m_tmp.path())) << filingPlanFolder().toStdString();
+    writeFile(filingPlanFolder() + QString::number(email) + QStringLiteral(".plan"));
+    showList(1);
+    select({email});
+    m_ui.reset();
+    zUnAllocate(m_form);
+    EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(listKeys(), QStringList{key(email)});
+    select({email});
+    zDeleteEmails(m_form);
+    EXPECT_FALSE(emailRow(email).isEmpty());
+    EXPECT_EQ(listKeys(), QStringList{key(email)});
+    EXPECT_EQ(takeErrors(),
+              (QStringList{QStringLiteral("The agent is filing \"Being filed\" just now, so it was not unallocated. Please "
+                                          "try again once the filing is done."),
+                           QStringLiteral("The agent is filing \"Being filed\" just now, so it was not deleted. Please try "
+                                          "again once the filing is done.")}));
+
+    ASSERT_TRUE(QFile::remove(filingPlanFolder() + QString::number(email) + QStringLiteral(".plan")));
+    select({email});
+    zUnAllocate(m_form);
+    EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 3);
+}
+
 // Unfile takes the filing back: the document and its attachment go back to the holding area under
 // their names, Email and the work list name them and lose the action, and the action filing made
 // goes with its rows; the next filing starts afresh.
@@ -235,10 +264,10 @@ TEST_F(SelectedEmails, EachActionAsksFirst)
         Filer_SelectedEmails_Ask(m_form, action);
     EXPECT_EQ(shown(UiCallKind::Confirm),
               (QStringList{QStringLiteral("Unallocate selected emails back to 'Not Allocated'. "),
-                           QStringLiteral("Unfile selected emails back to 'Allocated Not Filed'. You will need to move the "
-                                          "Outlook Message back to Inbox or Sent Items from the FILED folder. "),
-                           QStringLiteral("Delete selected email records (this does NOT delete them from Outlook Inbox or "
-                                          "Sent Items)"),
+                           QStringLiteral("Unfile selected emails back to 'Allocated Not Filed'. Their messages stay in "
+                                          "the FILED folders of your mailbox until they are filed again. "),
+                           QStringLiteral("Delete selected email records (this does NOT delete them from the Inbox or "
+                                          "Sent Items of your mailbox)"),
                            QStringLiteral("File selected emails")}));
     EXPECT_EQ(listKeys(), QStringList{key(email)});
 

@@ -137,7 +137,7 @@ TEST_F(EmailListView, AllocatedNotFiledHasTwelveColumnsTheOthersNine)
         {1,
          common + QStringList{QStringLiteral("Jk/P"), QStringLiteral("JobNo")} + flags.mid(0, 3) +
              QStringList{QStringLiteral("Not Filed Because"), QString()},
-         {10, 480, 2000, 3800, 1500, 550, 750, 750, 550, 550, 3000, 550}},
+         {10, 480, 2000, 3800, 1500, 550, 750, 750, 550, 550, 1500, 550}},
         {3, common + flags, {10, 480, 2000, 4950, 1500, 750, 550, 550, 550}},
         {2, common + flags, {10, 480, 2000, 4950, 1500, 750, 550, 550, 550}},
     };

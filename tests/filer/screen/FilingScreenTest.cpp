@@ -58,6 +58,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QStyle>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
@@ -103,6 +104,11 @@ protected:
         m_screen = frmFiler::existing();
         ASSERT_NE(m_screen, nullptr);
         m_list = m_screen->ListView1();
+        // The main window opens no larger than the offscreen platform's 800 by 600 screen; the
+        // tests drive it at its design size, as a larger screen shows it.
+        m_openedSize = MDIForm1::existing()->size();
+        MDIForm1::existing()->resize(1054, 709);
+        QApplication::processEvents();
     }
 
     void TearDown() override
@@ -215,6 +221,7 @@ protected:
     }
 
     std::optional<QtFilerSeams> m_seams;
+    QSize m_openedSize;
     RecordingDialogs m_dialogs;
     QtFilingScreenLink m_link;
     demo::OfficeLayout m_demo;
@@ -486,6 +493,10 @@ TEST_F(FilingScreen, TheBoldMarkFollowsTheClickedEmail)
 TEST_F(FilingScreen, TheScreenIsUsableFrom800By600Up)
 {
     MDIForm1 *window = MDIForm1::existing();
+    // The main window opened no larger than the screen it is on.
+    const QSize screenSize = window->screen()->availableGeometry().size();
+    EXPECT_LE(m_openedSize.width(), screenSize.width());
+    EXPECT_LE(m_openedSize.height(), screenSize.height());
     auto *scroll = control<QScrollArea>("FilerScroll");
     const char *const allocationPanel[] = {"Frame2", "TreeView3", "TreeView2", "txtSearchFoldersText",
                                            "cmdSearchFolders_Apply", "cmdSearchFolders_Cancel", "cmdQuit", "txtSearchText"};
@@ -522,7 +533,8 @@ TEST_F(FilingScreen, TheScreenIsUsableFrom800By600Up)
         EXPECT_TRUE(inWindow(name)) << name << " at 640x480";
     }
 
-    // Not Allocated, and Allocated Not Filed with its two more columns.
+    // Not Allocated, and Allocated Not Filed with its more columns: those fill the wide list by
+    // themselves, the subject keeping its own width.
     for (const int status : {0, 1}) {
         clickEntry(m_screen->ListView2(), status);
         showAt(800, 600);
@@ -535,8 +547,10 @@ TEST_F(FilingScreen, TheScreenIsUsableFrom800By600Up)
         for (int i = 0; i < header->count(); ++i)
             used += header->sectionSize(i);
         EXPECT_GE(used, m_list->viewport()->width());
-        EXPECT_GT(header->sectionSize(3), subjectAt800);
-        EXPECT_EQ(m_list->horizontalScrollBar()->maximum(), 0);
+        if (status == 0) {
+            EXPECT_GT(header->sectionSize(3), subjectAt800);
+            EXPECT_EQ(m_list->horizontalScrollBar()->maximum(), 0);
+        }
         captionsWhole();
     }
 }
@@ -1987,6 +2001,78 @@ TEST_F(FilingScreenWithTheAgent, AfterImportTheListHoldsEveryImportedEmail)
                                                    "run of the agent is working on the mailbox; try again when it has "
                                                    "ended. Its log tells more.")});
     ::flock(lock.handle(), LOCK_UN);
+}
+
+// The preview shows the selected e-mail whether the mouse or the arrow keys selected it, and is
+// empty once the list shows another status, records, or nothing.
+TEST_F(PendingAllocations, ThePreviewFollowsTheSelectionAndIsClearedWhenTheListChanges)
+{
+    const auto previewed = [this] {
+        return QStringList{text("lblEmailDate"), text("lblContactEmail"), m_screen->txtPreviewPane()->toPlainText()};
+    };
+    const auto lineShown = [this](int row) {
+        return QStringList{column(4).at(row), column(2).at(row),
+                           QString(previewBodyText(emailIdOf(row))).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))};
+    };
+    const QStringList empty{QString(), QString(), QString()};
+    ASSERT_GE(m_list->model()->rowCount(), 3);
+
+    clickLine(0);
+    EXPECT_EQ(previewed(), lineShown(0));
+    m_list->setFocus();
+    QTest::keyClick(m_list, Qt::Key_Down);
+    EXPECT_EQ(previewed(), lineShown(1));
+    QTest::keyClick(m_list, Qt::Key_Down);
+    EXPECT_EQ(previewed(), lineShown(2));
+    QTest::keyClick(m_list, Qt::Key_Up);
+    EXPECT_EQ(previewed(), lineShown(1));
+
+    struct Case {
+        const char *change;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"another status", [this] { clickEntry(m_screen->ListView2(), 2); }},
+        {"a record list", [this] { choose("mnuOptCompanyList"); }},
+        {"an empty list",
+         [this] {
+             control<QLineEdit>("txtSearchText")->setText(QStringLiteral("no e-mail says this"));
+             control<QAbstractButton>("cmdSearch_Apply")->click();
+             ASSERT_EQ(m_list->model()->rowCount(), 0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        choose("mnuOptEmailList");
+        clickLine(1);
+        ASSERT_EQ(previewed(), lineShown(1));
+        c.make();
+        EXPECT_EQ(previewed(), empty);
+        EXPECT_FALSE(shownOnScreen("lblFilingNote"));
+    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// While the screen waits for the agent the windows run, so a second Import can be asked for: it is
+// refused, and the first run's end is taken as it came.
+TEST_F(FilingScreenWithTheAgent, ASecondRunAskedForWhileTheAgentWorksIsRefused)
+{
+    bool askedDuringTheRun = false;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, &during, [&] {
+        if (!m_ui.statusVisible() || m_ui.statusText() != QStringLiteral("Importing...")) {
+            during.start(10);
+            return;
+        }
+        askedDuringTheRun = true;
+        m_screen->zImport(false);
+    });
+    during.start(0);
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    ASSERT_TRUE(askedDuringTheRun);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("The agent is still at work on the last request; ask again when it has ended.")});
 }
 } // namespace
 } // namespace zym::test

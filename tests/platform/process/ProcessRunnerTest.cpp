@@ -244,5 +244,26 @@ TEST_F(ElevatedStartTest, MissingProgramIsAnErrorBeforeAnythingStarts)
     EXPECT_FALSE(QFile::exists(echoFile()));
 }
 
+// A program that a started program leaves behind when it ends is this process's to wait for while
+// the adoption lasts: its end and its exit code come back; outside it, it is not this process's.
+TEST_F(ProcessRunnerTest, AProgramLeftBehindIsAdoptedAndItsExitCodeWaitedFor)
+{
+    const QString program = folder.filePath(QStringLiteral("leftbehind"));
+    ASSERT_TRUE(QFile::copy(kShell, program));
+    const QString command = QStringLiteral("'%1' -c 'sleep 0.3; exit 7' & exit 0").arg(program);
+    {
+        const AdoptedPrograms adopted;
+        ASSERT_EQ(ProcessRunner::runAndWait(kShell, {QStringLiteral("-c"), command}).valueOr(-1), 0);
+        const QList<qint64> found = AdoptedPrograms::find(QStringLiteral("leftbehind"));
+        ASSERT_EQ(found.size(), 1);
+        const Result<int> ended = AdoptedPrograms::wait(found.first());
+        ASSERT_TRUE(ended.ok()) << ended.errorText().toStdString();
+        EXPECT_EQ(ended.value(), 7);
+        EXPECT_TRUE(AdoptedPrograms::find(QStringLiteral("leftbehind")).isEmpty());
+    }
+    ASSERT_EQ(ProcessRunner::runAndWait(kShell, {QStringLiteral("-c"), command}).valueOr(-1), 0);
+    EXPECT_TRUE(AdoptedPrograms::find(QStringLiteral("leftbehind")).isEmpty());
+}
+
 } // namespace
 } // namespace zym
