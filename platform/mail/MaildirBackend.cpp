@@ -568,8 +568,6 @@ void writeFolderState(const QString &folderDir, const FolderState &state)
 // end line. Only a hint: a file that cannot be read whole is not used.
 const QString kLookupHintsName = QStringLiteral(".zym-lookup-hints");
 const QByteArray kLookupHintsHeader = "zym-lookup-hints 1";
-// More than a run looks up one by one: the rest are found by reading the folders again.
-constexpr qsizetype kMaxLookupHints = 1000;
 
 // A folder's name as the store keeps it, never a way out of its parent.
 bool isStoredFolderName(const QString &name)
@@ -809,6 +807,7 @@ Result<QList<MessageLocation>> MaildirBackend::listMessages(const QStringList &f
     }
     for (const MessageLocation &where : std::as_const(messages))
         m_named.insert(where.entryId, where);
+    keepListedHints(folder, messages);
     // The import walks from the last position back and takes it as the newest message.
     std::sort(messages.begin(), messages.end(), [](const MessageLocation &a, const MessageLocation &b) {
         if (a.deliveryMsecs != b.deliveryMsecs)
@@ -950,6 +949,26 @@ void MaildirBackend::noteHint(const MessageLocation &where)
     m_hintsChanged = true;
 }
 
+void MaildirBackend::keepListedHints(const QStringList &folder, const QList<MessageLocation> &listed)
+{
+    QHash<QString, MessageLocation> &kept = hints();
+    QSet<QString> here;
+    here.reserve(listed.size());
+    for (const MessageLocation &where : listed) {
+        here.insert(where.entryId);
+        noteHint(where);
+    }
+    // A message of the folder that the listing no longer shows has gone from it.
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (it->folder == folder && !here.contains(it.key())) {
+            it = kept.erase(it);
+            m_hintsChanged = true;
+        } else {
+            ++it;
+        }
+    }
+}
+
 void MaildirBackend::forgetHint(const QString &entryId)
 {
     if (m_hints && m_hints->remove(entryId))
@@ -962,10 +981,7 @@ void MaildirBackend::saveHints()
         return;
     m_hintsChanged = false;
     QByteArray text = kLookupHintsHeader + '\n';
-    qsizetype written = 0;
     for (const MessageLocation &where : std::as_const(*m_hints)) {
-        if (written++ >= kMaxLookupHints)
-            break;
         QByteArrayList parts;
         for (const QString &stored : where.folder)
             parts << stored.toUtf8().toPercentEncoding();
