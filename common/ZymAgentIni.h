@@ -47,6 +47,9 @@ inline constexpr QLatin1String kPersonalYN("PersonalYN");
 inline constexpr QLatin1String kArchiveYN("ArchiveYN");
 // The program that opens a saved message; empty: the desktop's choice.
 inline constexpr QLatin1String kMailProgramPath("MailProgramPath");
+// The agent: seconds to wait for each answer of a mail server, and seconds a run may go on.
+inline constexpr QLatin1String kMailServerTimeoutSecs("MailServerTimeoutSecs");
+inline constexpr QLatin1String kRunTimeLimitSecs("RunTimeLimitSecs");
 
 // "Login".
 inline constexpr QLatin1String kExchangeServerName("ExchangeServerName");
@@ -84,6 +87,8 @@ inline constexpr int kDefaultFilerRowNoMax = 550;                   // RowNoMax,
 inline constexpr int kDefaultAgentRowNoMax = 150;
 inline constexpr QLatin1String kDefaultPersonalYN("Yes");           // PersonalYN, agent, written back
 inline constexpr QLatin1String kDefaultInternalFolder("Internal");  // FolderLorn_Internal, agent
+inline constexpr int kDefaultMailServerTimeoutSecs = 60;            // MailServerTimeoutSecs, agent
+inline constexpr int kDefaultRunTimeLimitSecs = 3600;               // RunTimeLimitSecs, agent
 
 // The longest value a reader gives back whole; a longer one is refused on writing.
 inline constexpr int kMaxValueLength = 254;

@@ -28,6 +28,25 @@ bool prmGetf_DebugModeYN()
     return value.toUpper() == zym::ini::kYes;
 }
 
+namespace {
+
+// A whole number of seconds of at least 1, else the default.
+int secondsSetting(QLatin1String key, int defaultSeconds)
+{
+    bool ok = false;
+    const int seconds = ownIni(zym::ini::kParams, key).trimmed().toInt(&ok);
+    return ok && seconds >= 1 ? seconds : defaultSeconds;
+}
+
+} // namespace
+
+int prmGetf_MailServerTimeoutSecs()
+{
+    return secondsSetting(zym::ini::kMailServerTimeoutSecs, zym::ini::kDefaultMailServerTimeoutSecs);
+}
+
+int prmGetf_RunTimeLimitSecs() { return secondsSetting(zym::ini::kRunTimeLimitSecs, zym::ini::kDefaultRunTimeLimitSecs); }
+
 QString Get_ParamINIFolder(const QString &fileName)
 {
     return fileName.compare(Get_ParamINIFileName(), Qt::CaseInsensitive) == 0 ? Get_AppPath() : QString();

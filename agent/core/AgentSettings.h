@@ -17,6 +17,12 @@
 // program folder's copy, so an administrator finds the key there.
 bool prmGetf_DebugModeYN();
 
+// "Params" MailServerTimeoutSecs: how long a run waits for each answer of its mail server, and
+// "Params" RunTimeLimitSecs: how long a run may go on before it stops, each a whole number of
+// seconds of at least 1; missing or anything else gives 60 and 3600.
+int prmGetf_MailServerTimeoutSecs();
+int prmGetf_RunTimeLimitSecs();
+
 // The folder that holds a settings file: the program folder for "ZymAgent.Ini" (any letter case),
 // an empty text for any other name.
 QString Get_ParamINIFolder(const QString &fileName);

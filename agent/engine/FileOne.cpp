@@ -25,6 +25,8 @@
 #include "common/ProgramRules.h"
 #include "common/ValueHelpers.h"
 
+#include "platform/mail/MailError.h"
+
 #include <QDateTime>
 
 #include <optional>
@@ -231,10 +233,21 @@ bool emFileIt_One(zym::FilingRequest &r)
     if (!r.discard) {
         const QString folderName =
             r.inbound ? Getx_FolderName_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
-        message = emGetf_Message_Find(session, folderName, r.uniqueId, r.inbound, r.mailboxId);
+        bool ambiguous = false;
+        message = emGetf_Message_Find(session, folderName, r.uniqueId, r.inbound, r.mailboxId, &ambiguous);
+        // A message that cannot be told apart from another, or that another e-mail's row names, is
+        // not moved, flagged or removed for this one: the e-mail stays unfiled (both reported).
+        if (ambiguous || !emEmail_EntryId_Follow(r.emailId, r.uniqueId, message)) {
+            LogIt(QStringLiteral("NOT FILED: its message cannot be told apart in the mail store."));
+            ShowMessage(false, QString());
+            return false;
+        }
         if (!message.isNull() && message.unread() && !zym::agentParamFlag(QStringLiteral("FileUnReadYN"), false)) {
             ShowMessageList(true, QStringLiteral(".. Not Filed as Unread"), 1);
             LogIt(QStringLiteral("NOT FILED as UNREAD!!"));
+            // Kept on the row, so that the filing screen says why the e-mail waits.
+            Email_FilingNote_Update(r.emailId, QStringLiteral("it is still unread; unread e-mails are filed once they "
+                                                              "have been read (FileUnReadYN)"));
             if (gfDebugModeYN)
                 ShowErr(QStringLiteral("Email unread so not filed - ") + r.subjectForFilename);
             ShowMessage(false, QString());
@@ -243,6 +256,9 @@ bool emFileIt_One(zym::FilingRequest &r)
     }
 
     QString filedPath;
+    // A flag save cut short on the mail server leaves the message's new text beside the old one:
+    // the message stays where it is until the next filing has finished the save.
+    bool flagUnfinished = false;
     zym::FilingSteps steps;
     steps.discard = [&] { return emFileIt_One_Discard(r); };
     steps.explore = [&] {
@@ -258,12 +274,22 @@ bool emFileIt_One(zym::FilingRequest &r)
         // In a batch the new text is flushed with the batch's files, the old one kept till then.
         zym::FilingBatch *batch = zym::FilingBatch::current();
         QString oldText;
-        if (zym::Status saved = message.save(batch ? &oldText : nullptr); !saved)
+        if (zym::Status saved = message.save(batch ? &oldText : nullptr); !saved) {
             LogIt(QStringLiteral("The message could not be flagged FILED: ") + saved.errorText());
-        else if (batch && !oldText.isEmpty())
+            flagUnfinished = zym::mail::mailError(saved.error()) == zym::mail::MailError::Unfinished;
+            if (flagUnfinished)
+                ShowErr(QStringLiteral("The message of \"%1\" could not be flagged FILED: %2. It is left where it is "
+                                       "for the next filing.")
+                            .arg(r.subjectForFilename, saved.errorText()));
+        } else if (batch && !oldText.isEmpty()) {
             batch->keepUntilFlushed(oldText);
+        }
+        // A mail server gives the saved message a new id.
+        emEmail_EntryId_Follow(r.emailId, r.uniqueId, message);
     };
     steps.store = [&] {
+        if (flagUnfinished)
+            return false;
         LogIt(QStringLiteral("Moving In Outlook.."));
         const bool ok = emFileIt_One_2_ToOutlook(r);
         LogIt(QStringLiteral("Finished Move In Outlook.. - ") + (ok ? QStringLiteral("**SUCCESS**") : QStringLiteral("FAIL!!")));

@@ -147,6 +147,44 @@ std::optional<QHash<QString, std::pair<qint64, qint64>>> importedStatuses(const 
     return found;
 }
 
+// An e-mail of the mailbox and direction stored under an id with the given key (Message::contentKey).
+struct KeyedRow {
+    qint64 emailId = 0;
+    QString entryId;
+    qint64 status = 0;
+};
+
+// The e-mails of the mailbox and direction whose stored id has one of the keys: ids of the earlier
+// form are the key itself, later ones begin with it and "-". Nothing after a reported failure.
+std::optional<QMultiHash<QString, KeyedRow>> keyedRows(const QStringList &keys, bool fInbound, qint32 mailboxId)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return std::nullopt;
+    QMultiHash<QString, KeyedRow> found;
+    if (keys.isEmpty())
+        return found;
+    QVariantList binds{mailboxId, fInbound ? 1 : 0};
+    for (const QString &key : keys)
+        binds << key;
+    const zym::Result<QList<QVariantMap>> rows = email->query(
+        QStringLiteral("SELECT EmailID, OutlookMsgUniqueID, FiledStatusID, k FROM (SELECT EmailID, OutlookMsgUniqueID, "
+                       "FiledStatusID, CASE WHEN instr(OutlookMsgUniqueID, '-') > 0 THEN substr(OutlookMsgUniqueID, 1, "
+                       "instr(OutlookMsgUniqueID, '-') - 1) ELSE OutlookMsgUniqueID END AS k FROM Email "
+                       "WHERE MailboxID = ? AND (InboundYN <> 0) = ?) WHERE k IN (%1)")
+            .arg(QStringList(keys.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+        binds);
+    if (!rows) {
+        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + rows.errorText());
+        return std::nullopt;
+    }
+    for (const QVariantMap &row : rows.value())
+        found.insert(row.value(QStringLiteral("k")).toString(),
+                     {row.value(QStringLiteral("EmailID")).toLongLong(), row.value(QStringLiteral("OutlookMsgUniqueID")).toString(),
+                      row.value(QStringLiteral("FiledStatusID")).toLongLong()});
+    return found;
+}
+
 // Messages checked against the stored e-mails in one query.
 constexpr qsizetype kStatusBatch = 100;
 
@@ -318,9 +356,40 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         QString entryId;
     };
     std::vector<Found> found;
+    // The folder's messages by key, gathered once when first asked: a stored id of the earlier form
+    // (the key alone) names the one message of the folder with that key, or, where several share
+    // it, the one whose text is the e-mail's; nothing where that cannot be told.
+    std::optional<QHash<QString, QList<zym::mail::Message>>> byKeyInFolder;
+    const auto earlierFormOwner = [&](const QString &key, qint64 emailId) -> QString {
+        if (!byKeyInFolder) {
+            byKeyInFolder.emplace();
+            for (qsizetype position = 1; position <= count; ++position) {
+                if (const zym::Result<zym::mail::Message> item = items.value().item(position); item)
+                    (*byKeyInFolder)[item.value().contentKey()].append(item.value());
+            }
+        }
+        const QList<zym::mail::Message> sharing = byKeyInFolder->value(key);
+        if (sharing.size() == 1)
+            return sharing.first().entryId();
+        const zym::Result<QVariant> stored =
+            EmailDB()->queryValue(QStringLiteral("SELECT BodyText FROM Email WHERE EmailID = ?"), {emailId});
+        if (!stored)
+            return QString();
+        const auto sameText = [](QString text) { return text.remove(QLatin1Char('\r')).trimmed(); };
+        const QString text = sameText(zym::valueText(stored.value()));
+        QString owner;
+        for (const zym::mail::Message &m : sharing) {
+            if (sameText(emGetf_BodyBeforeReply(m.body())) != text)
+                continue;
+            if (!owner.isEmpty())
+                return QString();
+            owner = m.entryId();
+        }
+        return owner;
+    };
     const auto takeFound = [&]() {
         std::optional<QHash<QString, std::pair<qint64, qint64>>> stored;
-        if (toOutlook && !found.empty()) {
+        if (!found.empty()) {
             QStringList ids;
             for (const Found &f : found)
                 ids << f.entryId;
@@ -331,7 +400,52 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                 return;
             }
         }
+        // A mail server gives a message a new id when the filing moves it or saves it anew, and ids
+        // of the earlier form were made from the header alone: a message whose id is not stored may
+        // still be an e-mail's message, found by its key.
+        QStringList keys;
         for (const Found &f : found) {
+            if (!stored->contains(f.entryId) && !f.message.contentKey().isEmpty())
+                keys << f.message.contentKey();
+        }
+        keys.removeDuplicates();
+        const std::optional<QMultiHash<QString, KeyedRow>> byKey = keyedRows(keys, fInbound, mailboxId);
+        if (!byKey) {
+            complete = false;
+            found.clear();
+            return;
+        }
+        for (const Found &f : found) {
+            if (!stored->contains(f.entryId)) {
+                const QString key = f.message.contentKey();
+                const QList<KeyedRow> rows = key.isEmpty() ? QList<KeyedRow>() : byKey->values(key);
+                const auto earlier = std::find_if(rows.cbegin(), rows.cend(), [&](const KeyedRow &row) { return row.entryId == key; });
+                const QString owner = earlier != rows.cend() ? earlierFormOwner(key, earlier->emailId) : QString();
+                if (earlier != rows.cend() && owner.isEmpty()) {
+                    ShowErr(QStringLiteral("The e-mail %1 was imported from one of several messages of %2 with the same "
+                                           "header, and which one cannot be told: they are left where they are.")
+                                .arg(earlier->emailId)
+                                .arg(folderName));
+                    continue;
+                }
+                if (earlier != rows.cend() && owner == f.entryId) {
+                    // Stored by an earlier version under its key alone: the e-mail's id becomes the
+                    // message's own.
+                    const zym::Result<qint64> kept = EmailDB()->execute(
+                        QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = ?, EntryID_OOM = ? WHERE EmailID = ?"),
+                        {f.entryId, f.entryId, earlier->emailId});
+                    if (!kept) {
+                        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + kept.errorText());
+                        complete = false;
+                        continue;
+                    }
+                    stored->insert(f.entryId, {earlier->emailId, earlier->status});
+                } else if (earlier == rows.cend() && !rows.isEmpty() && !f.message.flagRequest().isEmpty()) {
+                    // The flagged copy the filing of an e-mail with this header made, whose new id
+                    // the e-mail's row did not get (the run stopped): the filing finds it by its key.
+                    continue;
+                }
+            }
             if (toOutlook) {
                 // A message stored before is not staged again; filed, it is offered for filing again.
                 const auto before = stored->constFind(f.entryId);

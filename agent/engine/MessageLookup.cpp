@@ -8,8 +8,12 @@
 #include "common/Log.h"
 #include "common/Messages.h"
 
+#include "agent/core/AgentDataFiles.h"
+#include "common/ValueHelpers.h"
 #include "platform/base/Result.h"
+#include "platform/db/Database.h"
 #include "platform/mail/Items.h"
+#include "platform/mail/MailError.h"
 
 namespace {
 
@@ -58,11 +62,16 @@ zym::Result<Message> itemScan(const Folder &folder, const QString &folderName, c
 
 } // namespace
 
-Message emGetf_MessageFromID(const zym::SessionRef &session, const QString &uniqueId)
+Message emGetf_MessageFromID(const zym::SessionRef &session, const QString &uniqueId, bool *ambiguous)
 {
     if (!session)
         return Message();
     zym::Result<Message> message = session->messageFromId(uniqueId);
+    if (!message && zym::mail::mailError(message.error()) == zym::mail::MailError::AmbiguousMessage) {
+        ShowErr(QStringLiteral("The message \"%1\" is left where it is: %2").arg(uniqueId, message.errorText()));
+        if (ambiguous)
+            *ambiguous = true;
+    }
     return message ? message.value() : Message();
 }
 
@@ -82,9 +91,14 @@ Message emGetf_Message(zym::SessionRef &session, const QString &folderName, cons
 }
 
 Message emGetf_Message_Find(zym::SessionRef &session, const QString &folderName, const QString &uniqueId, bool inbound,
-                            qint32 mailboxId)
+                            qint32 mailboxId, bool *ambiguous)
 {
-    Message message = emGetf_MessageFromID(session, uniqueId);
+    bool twoOrMore = false;
+    Message message = emGetf_MessageFromID(session, uniqueId, &twoOrMore);
+    if (ambiguous)
+        *ambiguous = twoOrMore;
+    if (twoOrMore)
+        return Message();
     if (message.isNull())
         message = emGetf_Message_4(session, folderName, uniqueId, inbound, mailboxId);
     if (message.isNull())
@@ -101,6 +115,39 @@ Message emGetf_Message_Scan1(zym::SessionRef &session, const QString &folderName
         ShowErr(found.errorText());
     ShowMessage(false);
     return found ? found.value() : Message();
+}
+
+bool emEmail_EntryId_Follow(qint32 emailId, QString &uniqueId, const Message &message)
+{
+    const QString now = message.entryId();
+    if (message.isNull() || now.isEmpty() || now == uniqueId || emailId == 0)
+        return true;
+    zym::Database *email = EmailDB();
+    if (!email)
+        return false;
+    const zym::Result<QVariant> other = email->queryValue(
+        QStringLiteral("SELECT EmailID FROM Email WHERE OutlookMsgUniqueID = ? AND EmailID <> ?"), {now, emailId});
+    if (!other) {
+        ShowErr(QStringLiteral("emEmail_EntryId_Follow(): ") + other.errorText());
+        return false;
+    }
+    if (!zym::isEmptyValue(other.value())) {
+        ShowErr(QStringLiteral("The message \"%1\" of the e-mail %2 was found as \"%3\", which is the message of the e-mail "
+                               "%4: it is left where it is.")
+                    .arg(uniqueId)
+                    .arg(emailId)
+                    .arg(now, zym::valueText(other.value())));
+        return false;
+    }
+    const zym::Result<qint64> kept = email->execute(
+        QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = ?, EntryID_OOM = ? WHERE EmailID = ?"), {now, now, emailId});
+    if (!kept) {
+        ShowErr(QStringLiteral("emEmail_EntryId_Follow(): ") + kept.errorText());
+        return false;
+    }
+    LogIt(QStringLiteral("The message of the e-mail %1 is now \"%2\" (was \"%3\").").arg(emailId).arg(now, uniqueId));
+    uniqueId = now;
+    return true;
 }
 
 bool mailStoreReachable(zym::SessionRef &session, qint32 mailboxId)

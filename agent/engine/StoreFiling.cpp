@@ -207,9 +207,14 @@ bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
         const QString footer = QStringLiteral(" Email: %1 of %2. Filing To Disk...").arg(r.recordNo).arg(r.recCount);
         ShowMessageList(true, footer, 3);
         LogIt(QStringLiteral("Getting Message.. "));
-        zym::mail::Message message = emGetf_Message_Find(session, names.source, r.uniqueId, r.inbound, r.mailboxId);
+        bool ambiguous = false;
+        zym::mail::Message message =
+            emGetf_Message_Find(session, names.source, r.uniqueId, r.inbound, r.mailboxId, &ambiguous);
         ShowMessageList(true, footer + QStringLiteral("  Getting Message..."), 3);
-        if (message.isNull() && !mailStoreReachable(session, r.mailboxId)) {
+        if (ambiguous || !emEmail_EntryId_Follow(r.emailId, r.uniqueId, message)) {
+            LogIt(QStringLiteral("The message cannot be told apart in the mail store: it is left where it is."));
+            result = false;
+        } else if (message.isNull() && !mailStoreReachable(session, r.mailboxId)) {
             LogIt(QStringLiteral("The mail store cannot be reached: the message is left for the next filing."));
             result = false;
         } else if (message.isNull()) {
@@ -251,6 +256,9 @@ bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
                 // is left unfiled with that reason.
                 result = emFileIt_One_FileIt_MoveMessage(store, message, names.parent, folder, subFolder, QString(),
                                                          &r.filingNote);
+                // A mail server gives the moved message a new id.
+                if (result)
+                    emEmail_EntryId_Follow(r.emailId, r.uniqueId, message);
             }
         }
     }
@@ -272,7 +280,10 @@ bool emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(zym::SessionRef sess
         return false;
     }
     // The direct open by id finds the message wherever it lies, the hold folder included.
-    zym::mail::Message message = emGetf_Message_Find(session, sourceFolder, uniqueId, inbound, mailboxId);
+    bool ambiguous = false;
+    zym::mail::Message message = emGetf_Message_Find(session, sourceFolder, uniqueId, inbound, mailboxId, &ambiguous);
+    if (ambiguous)
+        return false;
     if (message.isNull() && !mailStoreReachable(session, mailboxId)) {
         LogIt(QStringLiteral("The mail store cannot be reached: the message %1 is left for the next filing.").arg(uniqueId));
         return false;

@@ -4,6 +4,7 @@
 #include "agent/modules/MailPartsEntry.h"
 
 #include "platform/mail/MailError.h"
+#include "platform/mail/MailServerLimits.h"
 
 namespace zym::mail {
 
@@ -22,7 +23,7 @@ Error connectionCodeMissing(MailError kind)
 
 } // namespace
 
-ImapConnection::ImapConnection() = default;
+ImapConnection::ImapConnection() : m_timeout(MailServerLimits::current().answerMsecs) {}
 
 ImapConnection::~ImapConnection()
 {
@@ -52,8 +53,13 @@ Status ImapConnection::login(const QString &user, const QString &password)
 
 Result<ImapConnection::Reply> ImapConnection::run(const ImapCommand &command)
 {
+    return run(command, Expect());
+}
+
+Result<ImapConnection::Reply> ImapConnection::run(const ImapCommand &command, const Expect &expect)
+{
     if (const auto &loaded = connectionCode())
-        return loaded.value()->run(*this, command);
+        return loaded.value()->run(*this, command, expect);
     return connectionCodeMissing(MailError::StoreFailed);
 }
 

@@ -13,7 +13,9 @@ extern "C" __attribute__((visibility("default"))) const zym::ImapConnectionEntry
         [](ImapConnection &connection, const QString &user, const QString &password) {
             return connection.login(user, password);
         },
-        [](ImapConnection &connection, const ImapCommand &command) { return connection.run(command); },
+        [](ImapConnection &connection, const ImapCommand &command, const ImapConnection::Expect &expect) {
+            return connection.run(command, expect);
+        },
         [](const ImapConnection &connection) { return connection.isOpen(); },
         [](const ImapConnection &connection) { return connection.isEncrypted(); },
         [](const ImapConnection &connection, const QByteArray &name) { return connection.hasCapability(name); },

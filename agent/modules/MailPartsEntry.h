@@ -20,7 +20,8 @@ struct MimeParserEntry {
 struct ImapConnectionEntry {
     Status (*open)(mail::ImapConnection &connection, const mail::ImapEndpoint &endpoint);
     Status (*login)(mail::ImapConnection &connection, const QString &user, const QString &password);
-    Result<mail::ImapConnection::Reply> (*run)(mail::ImapConnection &connection, const mail::ImapCommand &command);
+    Result<mail::ImapConnection::Reply> (*run)(mail::ImapConnection &connection, const mail::ImapCommand &command,
+                                               const mail::ImapConnection::Expect &expect);
     bool (*isOpen)(const mail::ImapConnection &connection);
     bool (*isEncrypted)(const mail::ImapConnection &connection);
     bool (*hasCapability)(const mail::ImapConnection &connection, const QByteArray &name);

@@ -6,6 +6,7 @@
 #include "platform/mail/ImapFolderCache.h"
 #include "platform/mail/ImapMailboxName.h"
 #include "platform/mail/MailError.h"
+#include "platform/mail/MailServerLimits.h"
 #include "platform/mail/RawHeaders.h"
 
 #include <QDir>
@@ -123,6 +124,14 @@ Error serverRefused(MailError kind, const QString &what, const ImapResponse &rep
     return makeMailError(kind, QStringLiteral("%1: the mail server said %2").arg(what, reply.describe()));
 }
 
+// The text with CR LF line ends read as LF: a server may give back what it was given either way.
+QByteArray sameLineEnds(const QByteArray &text)
+{
+    QByteArray out = text;
+    out.replace("\r\n", "\n");
+    return out;
+}
+
 bool lessRecent(const MessageLocation &a, const MessageLocation &b, quint32 uidA, quint32 uidB)
 {
     if (a.deliveryMsecs != b.deliveryMsecs)
@@ -132,7 +141,8 @@ bool lessRecent(const MessageLocation &a, const MessageLocation &b, quint32 uidA
 
 } // namespace
 
-ImapBackend::ImapBackend(ImapAccount account) : m_account(std::move(account)), m_messages(kMessageCacheKilobytes)
+ImapBackend::ImapBackend(ImapAccount account)
+    : m_account(std::move(account)), m_timeout(MailServerLimits::current().answerMsecs), m_messages(kMessageCacheKilobytes)
 {
     if (Result<ImapEndpoint> endpoint = ImapEndpoint::parse(m_account.server); endpoint)
         m_endpoint = endpoint.value();
@@ -411,6 +421,7 @@ Result<ImapBackend::Selected> ImapBackend::select(const QStringList &folder, boo
 Result<std::vector<ImapBackend::Fetched>> ImapBackend::fetch(const QStringList &folder, const Selected &selected,
                                                              const QByteArray &uids, bool wholeMessage, bool withDeleted) const
 {
+    m_folderKeys.insert(ImapEntryId::folderKey(folder), folder);
     ImapCommand command("UID", ImapCommand::Kind::Reading);
     command.atom("FETCH").atom(uids).atom(wholeMessage ? QByteArray("(UID FLAGS INTERNALDATE BODY.PEEK[])")
                                                        : QByteArray("(UID FLAGS INTERNALDATE BODY.PEEK[HEADER])"));
@@ -443,7 +454,8 @@ Result<std::vector<ImapBackend::Fetched>> ImapBackend::fetch(const QStringList &
             f.headerBlock = body->text;
         }
         f.where.folder = folder;
-        f.where.entryId = ImapEntryId::fromHeaderBlock(f.headerBlock);
+        f.key = ImapEntryId::keyOf(f.headerBlock);
+        f.where.entryId = ImapEntryId::make(f.key, folder, selected.uidValidity, f.uid);
         f.where.fileName = placeName(selected.uidValidity, f.uid);
         if (flags) {
             std::vector<QByteArray> names;
@@ -474,15 +486,11 @@ Result<QList<MessageLocation>> ImapBackend::listMessages(const QStringList &fold
         listing.selected = selected.value();
         if (listing.selected.exists == 0)
             return listing;
-        Result<std::vector<Fetched>> fetched = fetch(folder, listing.selected, "1:*", false, true);
+        Result<std::vector<Fetched>> fetched = fetch(folder, listing.selected, "1:*", false);
         if (!fetched)
             return fetched.error();
-        bool removed = false;
-        Result<std::vector<Fetched>> kept = dropReplacedCopies(listing.selected, std::move(fetched).value(), &removed);
-        if (!kept)
-            return kept.error();
-        listing.messages = std::move(kept).value();
-        listing.changed = removed || m_selected.exists != listing.selected.exists;
+        listing.messages = std::move(fetched).value();
+        listing.changed = m_selected.exists != listing.selected.exists;
         return listing;
     });
     if (!listed)
@@ -581,92 +589,202 @@ Result<QList<QStringList>> ImapBackend::allFolders() const
     });
 }
 
+Result<std::optional<QStringList>> ImapBackend::folderByKey(const QString &folderKey) const
+{
+    if (const auto it = m_folderKeys.constFind(folderKey); it != m_folderKeys.constEnd())
+        return std::optional<QStringList>(*it);
+    Result<QList<QStringList>> folders = allFolders();
+    if (!folders)
+        return folders.error();
+    for (const QStringList &folder : folders.value())
+        m_folderKeys.insert(ImapEntryId::folderKey(folder), folder);
+    if (const auto it = m_folderKeys.constFind(folderKey); it != m_folderKeys.constEnd())
+        return std::optional<QStringList>(*it);
+    return std::optional<QStringList>();
+}
+
+Result<std::vector<ImapBackend::Fetched>> ImapBackend::withKey(const QStringList &folder, const Selected &selected,
+                                                               const QString &key, quint32 afterUid, bool wholeMessage) const
+{
+    ImapCommand search("UID", ImapCommand::Kind::Reading);
+    search.atom("SEARCH");
+    if (afterUid > 0)
+        search.atom("UID").atom(QByteArray::number(afterUid + 1) + ":*");
+    // The Message-ID narrows the search down on the server; a key without one is compared on
+    // every message of the folder.
+    const QByteArray messageId = ImapEntryId::searchText(key);
+    if (!messageId.isEmpty())
+        search.atom("HEADER").atom("Message-ID").string(messageId);
+    else
+        search.atom("UNDELETED");
+    Result<ImapConnection::Reply> reply = run(search);
+    if (!reply)
+        return reply.error();
+    if (!reply.value().done.isOk())
+        return serverRefused(MailError::StoreFailed, QStringLiteral("Cannot search the messages of %1").arg(displayFolder(folder)),
+                             reply.value().done);
+    QList<quint32> uids;
+    for (const ImapResponse &data : reply.value().data) {
+        if (data.name != "SEARCH")
+            continue;
+        for (const ImapValue &value : data.values) {
+            // "n:*" names the last message also when its UID is below n.
+            if (value.number() > 0 && static_cast<quint32>(value.number()) > afterUid)
+                uids.append(static_cast<quint32>(value.number()));
+        }
+    }
+    if (uids.isEmpty())
+        return std::vector<Fetched>();
+    Result<std::vector<Fetched>> fetched = fetch(folder, selected, uidSet(uids), wholeMessage);
+    if (!fetched)
+        return fetched.error();
+    std::vector<Fetched> out;
+    for (Fetched &f : fetched.value()) {
+        if (f.key == key)
+            out.push_back(std::move(f));
+    }
+    return out;
+}
+
+Result<ImapBackend::Fetched> ImapBackend::findByKey(const QString &key)
+{
+    Result<QList<QStringList>> folders = allFolders();
+    if (!folders)
+        return folders.error();
+    std::vector<Fetched> found;
+    for (const QStringList &folder : folders.value()) {
+        m_folderKeys.insert(ImapEntryId::folderKey(folder), folder);
+        Result<std::vector<Fetched>> here = attempt<std::vector<Fetched>>(
+            ImapCommand::Kind::Reading, [&]() -> Result<std::vector<Fetched>> {
+                Result<Selected> selected = select(folder, false);
+                // A folder that cannot be opened holds nothing to find.
+                if (!selected || selected.value().exists == 0)
+                    return std::vector<Fetched>();
+                return withKey(folder, selected.value(), key, 0, false);
+            });
+        if (!here)
+            return here.error();
+        for (Fetched &f : here.value())
+            found.push_back(std::move(f));
+    }
+    if (found.empty())
+        return makeMailError(MailError::UnknownMessage, QStringLiteral("No message of the store %1 has the key \"%2\"").arg(rootPath(), key));
+    if (found.size() > 1) {
+        QStringList places;
+        for (const Fetched &f : found)
+            places << displayFolder(f.where.folder);
+        return makeMailError(MailError::AmbiguousMessage,
+                             QStringLiteral("%1 messages of the store %2 (in %3) have the same header as the one sought, and "
+                                            "which of them it is cannot be told: none of them is used")
+                                 .arg(found.size())
+                                 .arg(rootPath(), places.join(QStringLiteral(", "))));
+    }
+    remember(found.front().where, found.front().headerBlock);
+    return std::move(found.front());
+}
+
+Result<std::optional<ImapBackend::Fetched>> ImapBackend::finishReplacement(const QStringList &folder, const Fetched &original)
+{
+    Result<Selected> selected = select(folder, false);
+    if (!selected)
+        return selected.error();
+    Result<std::optional<Fetched>> old = fetchOne(folder, selected.value().uidValidity, original.uid, original.key, true);
+    if (!old)
+        return old.error();
+    if (!old.value())
+        return std::optional<Fetched>();
+    Result<std::vector<Fetched>> later = withKey(folder, selected.value(), original.key, original.uid, true);
+    if (!later)
+        return later.error();
+    const QByteArray oldBody = sameLineEnds(old.value()->message.mid(old.value()->headerBlock.size()));
+    std::vector<Fetched> newTexts;
+    for (Fetched &f : later.value()) {
+        if (f.headerBlock != original.headerBlock && sameLineEnds(f.message.mid(f.headerBlock.size())) == oldBody)
+            newTexts.push_back(std::move(f));
+    }
+    if (newTexts.empty())
+        return std::optional<Fetched>();
+    for (const Fetched &f : newTexts) {
+        if (sameLineEnds(f.message) != sameLineEnds(newTexts.front().message))
+            return makeMailError(MailError::AmbiguousMessage,
+                                 QStringLiteral("The message in %1 was being given a new text, and %2 different new texts are "
+                                                "there: none of them is used")
+                                     .arg(displayFolder(folder))
+                                     .arg(newTexts.size()));
+    }
+    // The old text was kept only until the new one was there.
+    (void)removeMessage(selected.value(), original.uid);
+    return std::optional<Fetched>(std::move(newTexts.front()));
+}
+
 Result<MessageLocation> ImapBackend::findMessage(const QString &entryId)
 {
     const Error notFound = makeMailError(MailError::UnknownMessage,
                                          QStringLiteral("No message with the entry id \"%1\" in the store %2").arg(entryId, rootPath()));
-    if (entryId.isEmpty())
+    const ImapEntryId::Parts parts = ImapEntryId::parse(entryId);
+    if (parts.key.isEmpty())
         return notFound;
 
-    if (const auto it = m_lastSeen.constFind(entryId); it != m_lastSeen.constEnd()) {
-        quint32 uidValidity = 0;
-        quint32 uid = 0;
-        const MessageLocation seen = *it;
-        if (parsePlace(seen.fileName, uidValidity, uid)) {
-            Result<std::optional<Fetched>> there = fetchOne(seen.folder, uidValidity, uid, entryId, false);
+    if (parts.placed()) {
+        std::optional<QStringList> folder;
+        if (const auto it = m_lastSeen.constFind(entryId); it != m_lastSeen.constEnd()) {
+            folder = it->folder;
+        } else {
+            Result<std::optional<QStringList>> known = folderByKey(parts.folderKey);
+            if (!known)
+                return known.error();
+            folder = known.value();
+        }
+        if (folder) {
+            Result<std::optional<Fetched>> there = fetchOne(*folder, parts.uidValidity, parts.uid, parts.key, false);
             if (!there)
                 return there.error();
-            if (there.value())
+            if (there.value() && !there.value()->deleted()) {
+                remember(there.value()->where, there.value()->headerBlock);
                 return there.value()->where;
+            }
+            if (there.value()) {
+                // Marked deleted: a new text may have been put in for it by a save cut short;
+                // otherwise it is on its way out.
+                Result<std::optional<Fetched>> replaced = attempt<std::optional<Fetched>>(
+                    ImapCommand::Kind::Reading, [&]() { return finishReplacement(*folder, *there.value()); });
+                if (!replaced)
+                    return replaced.error();
+                if (!replaced.value())
+                    return notFound;
+                remember(replaced.value()->where, replaced.value()->headerBlock);
+                return replaced.value()->where;
+            }
         }
+        m_lastSeen.remove(entryId);
     }
+    // Moved or given a new text since the id was kept, or an id of the earlier form.
+    Result<Fetched> found = findByKey(parts.key);
+    if (!found) {
+        if (mailError(found.error()) == MailError::UnknownMessage)
+            return notFound;
+        return found.error();
+    }
+    return found.value().where;
+}
 
-    Result<QList<QStringList>> folders = allFolders();
-    if (!folders)
-        return folders.error();
-    const QByteArray messageId = ImapEntryId::searchText(entryId);
-    for (const QStringList &folder : folders.value()) {
-        Result<std::optional<Fetched>> found = attempt<std::optional<Fetched>>(
-            ImapCommand::Kind::Reading, [&]() -> Result<std::optional<Fetched>> {
-                Result<Selected> selected = select(folder, false);
-                if (!selected)
-                    return std::optional<Fetched>(); // a folder that cannot be opened holds nothing to find
-                if (selected.value().exists == 0)
-                    return std::optional<Fetched>();
-                ImapCommand search("UID", ImapCommand::Kind::Reading);
-                search.atom("SEARCH");
-                if (messageId.isEmpty())
-                    search.atom("NOT").atom("HEADER").atom("Message-ID").string(QByteArray());
-                else
-                    search.atom("HEADER").atom("Message-ID").string(messageId);
-                Result<ImapConnection::Reply> reply = run(search);
-                if (!reply)
-                    return reply.error();
-                QList<quint32> uids;
-                for (const ImapResponse &data : reply.value().data) {
-                    if (data.name != "SEARCH")
-                        continue;
-                    for (const ImapValue &value : data.values) {
-                        if (value.number() > 0)
-                            uids.append(static_cast<quint32>(value.number()));
-                    }
-                }
-                if (uids.isEmpty())
-                    return std::optional<Fetched>();
-                Result<std::vector<Fetched>> fetched = fetch(folder, selected.value(), uidSet(uids), false, true);
-                if (!fetched)
-                    return fetched.error();
-                Result<std::vector<Fetched>> kept = dropReplacedCopies(selected.value(), std::move(fetched).value());
-                if (!kept)
-                    return kept.error();
-                for (Fetched &f : kept.value()) {
-                    if (f.where.entryId == entryId)
-                        return std::optional<Fetched>(std::move(f));
-                }
-                return std::optional<Fetched>();
-            });
-        if (!found)
-            return found.error();
-        if (found.value()) {
-            remember(found.value()->where, found.value()->headerBlock);
-            return found.value()->where;
-        }
-    }
-    return notFound;
+QString ImapBackend::entryKey(const QString &entryId) const
+{
+    return ImapEntryId::parse(entryId).key;
 }
 
 Result<std::optional<ImapBackend::Fetched>> ImapBackend::fetchOne(const QStringList &folder, quint32 uidValidity,
-                                                                  quint32 uid, const QString &entryId, bool wholeMessage)
+                                                                  quint32 uid, const QString &key, bool wholeMessage)
 {
     return attempt<std::optional<Fetched>>(ImapCommand::Kind::Reading, [&]() -> Result<std::optional<Fetched>> {
         Result<Selected> selected = select(folder, false);
         if (!selected || selected.value().uidValidity != uidValidity)
             return std::optional<Fetched>();
-        Result<std::vector<Fetched>> fetched = fetch(folder, selected.value(), QByteArray::number(uid), wholeMessage);
+        Result<std::vector<Fetched>> fetched = fetch(folder, selected.value(), QByteArray::number(uid), wholeMessage, true);
         if (!fetched)
             return fetched.error();
         for (Fetched &f : fetched.value()) {
-            if (f.uid == uid && f.where.entryId == entryId)
+            if (f.uid == uid && f.key == key)
                 return std::optional<Fetched>(std::move(f));
         }
         return std::optional<Fetched>();
@@ -675,34 +793,34 @@ Result<std::optional<ImapBackend::Fetched>> ImapBackend::fetchOne(const QStringL
 
 Result<ImapBackend::Fetched> ImapBackend::locate(MessageLocation &where, bool wholeMessage)
 {
+    const ImapEntryId::Parts parts = ImapEntryId::parse(where.entryId);
     quint32 uidValidity = 0;
     quint32 uid = 0;
-    if (parsePlace(where.fileName, uidValidity, uid)) {
-        Result<std::optional<Fetched>> there = fetchOne(where.folder, uidValidity, uid, where.entryId, wholeMessage);
+    if (parts.placed() && parsePlace(where.fileName, uidValidity, uid)) {
+        Result<std::optional<Fetched>> there = fetchOne(where.folder, uidValidity, uid, parts.key, wholeMessage);
         if (!there)
             return there.error();
-        if (there.value()) {
+        if (there.value() && !there.value()->deleted()) {
             where = there.value()->where;
             remember(where, there.value()->headerBlock);
             return *there.value();
         }
     }
-    // Moved, or changed by another mail program, since it was seen.
+    // Moved, given a new text, or changed by another mail program since it was seen.
     m_lastSeen.remove(where.entryId);
+    const QString gone = QStringLiteral("The message \"%1\" is no longer in the store").arg(where.entryId);
     Result<MessageLocation> found = findMessage(where.entryId);
     if (!found) {
         if (mailError(found.error()) == MailError::UnknownMessage)
-            return makeMailError(MailError::UnknownMessage,
-                                 QStringLiteral("The message \"%1\" is no longer in the store").arg(where.entryId));
+            return makeMailError(MailError::UnknownMessage, gone);
         return found.error();
     }
-    if (!parsePlace(found.value().fileName, uidValidity, uid))
-        return makeMailError(MailError::UnknownMessage, QStringLiteral("The message \"%1\" is no longer in the store").arg(where.entryId));
-    Result<std::optional<Fetched>> again = fetchOne(found.value().folder, uidValidity, uid, where.entryId, wholeMessage);
+    const ImapEntryId::Parts now = ImapEntryId::parse(found.value().entryId);
+    Result<std::optional<Fetched>> again = fetchOne(found.value().folder, now.uidValidity, now.uid, now.key, wholeMessage);
     if (!again)
         return again.error();
-    if (!again.value())
-        return makeMailError(MailError::UnknownMessage, QStringLiteral("The message \"%1\" is no longer in the store").arg(where.entryId));
+    if (!again.value() || again.value()->deleted())
+        return makeMailError(MailError::UnknownMessage, gone);
     where = again.value()->where;
     remember(where, again.value()->headerBlock);
     return *again.value();
@@ -784,8 +902,48 @@ Status ImapBackend::rewriteHeader(MessageLocation &where, const std::function<QB
     if (!message)
         return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(message.errorText()));
     const qsizetype headerLength = RawHeaders::headerBlockLength(message.value());
-    return replaceMessage(where, change(message.value().left(headerLength)) + message.value().mid(headerLength), addFlags,
-                          removeFlags);
+    const QByteArray header = message.value().left(headerLength);
+    const QByteArray changed = change(header);
+    if (changed != header)
+        return replaceMessage(where, changed + message.value().mid(headerLength), addFlags, removeFlags);
+    // The text stays: only the flags change, in place.
+    Result<Fetched> source = locate(where, false);
+    if (!source)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(source.errorText()));
+    if (Status flagged = changeFlags(source.value().uid, addFlags, removeFlags); !flagged)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("The message's flags were not saved: %1").arg(flagged.errorText()));
+    QString letters;
+    for (QChar flag : std::as_const(where.flags)) {
+        if (!removeFlags.contains(flag))
+            letters += flag;
+    }
+    letters += addFlags;
+    std::sort(letters.begin(), letters.end());
+    letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+    where.flags = letters;
+    remember(where, QByteArray());
+    return {};
+}
+
+Status ImapBackend::changeFlags(quint32 uid, const QString &add, const QString &remove) const
+{
+    const struct {
+        const QString &letters;
+        const char *how;
+    } changes[] = {{add, "+FLAGS.SILENT"}, {remove, "-FLAGS.SILENT"}};
+    for (const auto &c : changes) {
+        const QByteArray flags = imapFlags(c.letters);
+        if (flags.isEmpty())
+            continue;
+        ImapCommand store("UID", ImapCommand::Kind::Changing);
+        store.atom("STORE").number(uid).atom(c.how).atom('(' + flags + ')');
+        Result<ImapConnection::Reply> stored = run(store);
+        if (!stored)
+            return stored.error();
+        if (!stored.value().done.isOk())
+            return serverRefused(MailError::StoreFailed, QStringLiteral("Cannot set the message's flags"), stored.value().done);
+    }
+    return {};
 }
 
 Status ImapBackend::removeMessage(const Selected &selected, quint32 uid) const
@@ -810,49 +968,6 @@ Status ImapBackend::removeMessage(const Selected &selected, quint32 uid) const
                                                          .arg(QString::fromLatin1(selected.mailbox)),
                              expunged.value().done);
     return {};
-}
-
-Result<std::vector<ImapBackend::Fetched>> ImapBackend::dropReplacedCopies(const Selected &selected,
-                                                                        std::vector<Fetched> fetched, bool *removed) const
-{
-    const auto deleted = [](const Fetched &f) { return f.where.flags.contains(QLatin1Char('T')); };
-    // The newest live copy of each entry id stands for it.
-    QHash<QString, quint32> newest;
-    for (const Fetched &f : fetched) {
-        if (deleted(f))
-            continue;
-        auto it = newest.find(f.where.entryId);
-        if (it == newest.end() || f.uid > *it)
-            newest.insert(f.where.entryId, f.uid);
-    }
-    QHash<quint32, const Fetched *> byUid;
-    for (const Fetched &f : fetched)
-        byUid.insert(f.uid, &f);
-    std::vector<Fetched> out;
-    std::vector<quint32> going;
-    for (Fetched &f : fetched) {
-        const auto kept = newest.constFind(f.where.entryId);
-        // Deleted with no live copy beside it: it was deleted on purpose and stays for whoever did.
-        if (kept == newest.constEnd())
-            continue;
-        if (*kept == f.uid) {
-            out.push_back(std::move(f));
-            continue;
-        }
-        // Two whole copies with the very same header were made on purpose: both stay.
-        if (!deleted(f) && byUid.value(*kept)->headerBlock == f.headerBlock) {
-            out.push_back(std::move(f));
-            continue;
-        }
-        going.push_back(f.uid);
-    }
-    for (quint32 uid : going) {
-        if (Status gone = removeMessage(selected, uid); !gone)
-            return gone.error();
-    }
-    if (removed)
-        *removed = !going.empty();
-    return out;
 }
 
 Result<MessageLocation> ImapBackend::transfer(MessageLocation &where, MailBackend &target, const QStringList &targetFolder,
@@ -892,14 +1007,32 @@ Result<MessageLocation> ImapBackend::transfer(MessageLocation &where, MailBacken
             return makeMailError(kind, QStringLiteral("The message was copied to %1, but the original stays: %2")
                                            .arg(displayFolder(targetFolder), removed.errorText()));
     }
+    if (!placed) {
+        // A server without UIDPLUS does not say where the copy went: the newest message of the
+        // folder with the same header is it.
+        Result<Selected> there = select(targetFolder, true);
+        if (there) {
+            if (Result<std::vector<Fetched>> same = withKey(targetFolder, there.value(), source.value().key, 0, false); same) {
+                for (const Fetched &f : same.value()) {
+                    if (f.headerBlock == source.value().headerBlock && f.uid > newUid) {
+                        newUid = f.uid;
+                        newValidity = there.value().uidValidity;
+                        placed = true;
+                    }
+                }
+            }
+        }
+    }
 
     MessageLocation there = where;
     there.folder = targetFolder;
     there.fileName = placed ? placeName(newValidity, newUid) : QString();
-    if (move) {
-        m_lastSeen.remove(where.entryId);
-        destination->remember(there, source.value().headerBlock);
-    }
+    // Where the new place is not known the id stays, and the message is found by its key.
+    if (placed)
+        there.entryId = ImapEntryId::make(source.value().key, targetFolder, newValidity, newUid);
+    if (move)
+        forget(where.entryId);
+    destination->remember(there, source.value().headerBlock);
     return there;
 }
 
@@ -932,36 +1065,70 @@ Status ImapBackend::replaceMessage(MessageLocation &where, const QByteArray &con
     letters += addFlags;
     std::sort(letters.begin(), letters.end());
     letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+    const QString unfinished = QStringLiteral("The message was saved beside its earlier text, which is still there: %1");
 
-    // The new text goes in beside the old one first; the old one goes only once the server has it.
-    ImapCommand append("APPEND", ImapCommand::Kind::Changing);
-    append.string(selected.mailbox)
-        .atom('(' + imapFlags(letters) + ')')
-        .string(formatInternalDate(QDateTime::fromMSecsSinceEpoch(where.deliveryMsecs)))
-        .literal(content);
-    Result<ImapConnection::Reply> reply = run(append);
-    if (!reply)
-        return makeMailError(MailError::SaveFailed, QStringLiteral("The message may not have been saved: %1").arg(reply.errorText()));
-    if (!reply.value().done.isOk())
-        return serverRefused(MailError::SaveFailed, QStringLiteral("The message was not saved"), reply.value().done);
-    quint32 newValidity = 0;
-    quint32 newUid = 0;
-    const bool placed = destinationUid(reply.value().done, "APPENDUID", newValidity, newUid);
+    // A save of this very text that was cut short has left its copy: that copy is taken, not a second one.
+    const QByteArray wanted = sameLineEnds(content);
+    const auto sameText = [&]() -> Result<quint32> {
+        Result<std::vector<Fetched>> later = withKey(where.folder, selected, source.value().key, source.value().uid, true);
+        if (!later)
+            return later.error();
+        for (const Fetched &f : later.value()) {
+            if (sameLineEnds(f.message) == wanted)
+                return f.uid;
+        }
+        return quint32(0);
+    };
+    Result<quint32> earlier = sameText();
+    if (!earlier)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(earlier.errorText()));
+    quint32 newValidity = selected.uidValidity;
+    quint32 newUid = earlier.value();
+    if (newUid != 0) {
+        QString missing;
+        for (QChar flag : std::as_const(letters)) {
+            if (!source.value().where.flags.contains(flag))
+                missing += flag;
+        }
+        if (Status flagged = changeFlags(newUid, missing, QString()); !flagged)
+            return makeMailError(MailError::Unfinished, unfinished.arg(flagged.errorText()));
+    } else {
+        // The new text goes in beside the old one first; the old one goes only once the server has it.
+        ImapCommand append("APPEND", ImapCommand::Kind::Changing);
+        append.string(selected.mailbox)
+            .atom('(' + imapFlags(letters) + ')')
+            .string(formatInternalDate(QDateTime::fromMSecsSinceEpoch(where.deliveryMsecs)))
+            .literal(content);
+        Result<ImapConnection::Reply> reply = run(append);
+        if (!reply)
+            return makeMailError(MailError::Unfinished,
+                                 QStringLiteral("The message may have been saved beside its earlier text: %1").arg(reply.errorText()));
+        if (!reply.value().done.isOk())
+            return serverRefused(MailError::SaveFailed, QStringLiteral("The message was not saved"), reply.value().done);
+        if (!destinationUid(reply.value().done, "APPENDUID", newValidity, newUid)) {
+            // A server without UIDPLUS does not say which UID the new text got.
+            if (Result<Selected> reopened = select(where.folder, true); reopened) {
+                Result<quint32> made = sameText();
+                newUid = made ? made.value() : 0;
+                newValidity = reopened.value().uidValidity;
+            }
+        }
+    }
+    if (newUid == 0 || newValidity != selected.uidValidity)
+        return makeMailError(MailError::Unfinished, unfinished.arg(QStringLiteral("the server does not say where the new text is")));
+    if (Result<Selected> reopened = select(where.folder, false); !reopened || reopened.value().uidValidity != selected.uidValidity)
+        return makeMailError(MailError::Unfinished, unfinished.arg(reopened ? QStringLiteral("the folder has changed")
+                                                                            : reopened.errorText()));
+    // Until the old text is gone the message stays where it was: the next save or lookup finishes.
+    if (Status removed = removeMessage(selected, source.value().uid); !removed)
+        return makeMailError(MailError::Unfinished, unfinished.arg(removed.errorText()));
 
-    const QString oldId = where.entryId;
-    forget(oldId);
+    forget(where.entryId);
     const QByteArray headerBlock = content.left(RawHeaders::headerBlockLength(content));
-    where.entryId = ImapEntryId::fromHeaderBlock(headerBlock);
-    where.fileName = placed ? placeName(newValidity, newUid) : QString();
+    where.entryId = ImapEntryId::make(headerBlock, where.folder, newValidity, newUid);
+    where.fileName = placeName(newValidity, newUid);
     where.flags = letters;
     remember(where, headerBlock);
-
-    if (Result<Selected> reopened = select(where.folder, false);
-        !reopened || reopened.value().uidValidity != selected.uidValidity)
-        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was saved, but its earlier copy could not be removed"));
-    if (Status removed = removeMessage(selected, source.value().uid); !removed)
-        return makeMailError(MailError::SaveFailed,
-                             QStringLiteral("The message was saved, but its earlier copy could not be removed: %1").arg(removed.errorText()));
     return {};
 }
 

@@ -25,12 +25,21 @@ struct ImapAccount {
 // part as the server sends it (modified UTF-7), a display name is its text with the escapes of
 // FolderNameCodec read back, and INBOX shows as "Inbox".
 //
-// A message's entry id is made from its header block (ImapEntryId), its place is the folder and
-// "<UIDVALIDITY>/<UID>" in MessageLocation::fileName, its delivery and creation time the
-// server's INTERNALDATE, its flags the Maildir letters of its IMAP flags. A listing fetches the
-// header blocks of the whole folder in one command and keeps them, so a table of the folder
-// needs nothing more from the server. Messages marked \Deleted are on their way out and are not
-// listed or found.
+// A message's entry id names its place and carries a key made from its header block
+// (ImapEntryId); the place is also in MessageLocation::fileName ("<UIDVALIDITY>/<UID>"), its
+// delivery and creation time the server's INTERNALDATE, its flags the Maildir letters of its IMAP
+// flags. A move or a new text gives the message a new place and id, which the location it was
+// given now holds. An id whose place no longer holds the message is looked for by its key in the
+// whole store, and is used only where exactly one message has it (AmbiguousMessage otherwise).
+// A listing fetches the header blocks of the whole folder in one command and keeps them, so a
+// table of the folder needs nothing more from the server. Messages marked \Deleted are on their
+// way out and are not listed or found.
+//
+// A new text is put in beside the old one, and the old one goes once the server has the new
+// (APPEND, STORE \Deleted, EXPUNGE). A save cut short on the way is finished by the next save or
+// lookup of the message under its earlier id: a copy with the very text the save would write is
+// taken instead of a second one, and an old text marked deleted gives way to the one new text
+// that differs from it only in its header. Nothing else is ever removed.
 //
 // Every call works on the server as it is at that moment. A connection that has been lost is
 // opened again (with a new log-on) at the next call; a call that only reads is tried once more on
@@ -56,6 +65,7 @@ public:
     Result<QList<MessageLocation>> listMessages(const QStringList &folder) override;
     Result<std::optional<FolderSummary>> summarizeFolder(const QStringList &folder) override;
     Result<MessageLocation> findMessage(const QString &entryId) override;
+    QString entryKey(const QString &entryId) const override;
 
     Result<QByteArray> readHeaderBlock(MessageLocation &where) override;
     Result<int> openMessage(MessageLocation &where) override;
@@ -67,7 +77,8 @@ public:
     Status rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
                          const QString &addFlags, const QString &removeFlags, QString *keptOldText) override;
 
-    // Milliseconds to wait for the server before a call fails (60 s unless set).
+    // Milliseconds to wait for each line of the server's answers before a call fails
+    // (MailServerLimits unless set).
     void setTimeout(int msecs);
 
     // IMAP flags and the Maildir letters the layer speaks: S \Seen, F \Flagged, R \Answered,
@@ -96,9 +107,11 @@ private:
     };
     struct Fetched {
         quint32 uid = 0;
+        QString key; // ImapEntryId's key of the header block
         MessageLocation where;
         QByteArray headerBlock;
         QByteArray message;
+        bool deleted() const { return where.flags.contains(QLatin1Char('T')); }
     };
 
     QByteArray mailboxName(const QStringList &folder) const;
@@ -117,16 +130,23 @@ private:
                                        bool wholeMessage, bool withDeleted = false) const;
     // Finds the message again where it was last seen, else anywhere in the store.
     Result<Fetched> locate(MessageLocation &where, bool wholeMessage);
+    // The message at that place when it has that key, marked deleted or not.
     Result<std::optional<Fetched>> fetchOne(const QStringList &folder, quint32 uidValidity, quint32 uid,
-                                            const QString &entryId, bool wholeMessage);
+                                            const QString &key, bool wholeMessage);
     Result<QList<QStringList>> allFolders() const;
+    // The folder whose ImapEntryId::folderKey that is; nothing when the store has none.
+    Result<std::optional<QStringList>> folderByKey(const QString &folderKey) const;
+    // The messages of the selected folder, not marked deleted, with that key and a UID above afterUid.
+    Result<std::vector<Fetched>> withKey(const QStringList &folder, const Selected &selected, const QString &key,
+                                         quint32 afterUid, bool wholeMessage) const;
+    // The one message of the store with that key: UnknownMessage for none, AmbiguousMessage for more.
+    Result<Fetched> findByKey(const QString &key);
+    // An old text marked deleted whose new text (same key, another header, the same body, a higher
+    // UID in the same folder) is there: the new one, once the old one has been expunged. Nothing
+    // when there is none; AmbiguousMessage when several new texts differ.
+    Result<std::optional<Fetched>> finishReplacement(const QStringList &folder, const Fetched &original);
     Status removeMessage(const Selected &selected, quint32 uid) const;
-    // The messages of the selected folder that are not marked deleted, one per entry id where a
-    // replacement cut short by a lost connection left the earlier text beside the new one: the
-    // earlier text, marked deleted or still whole with another flag field, goes from the server.
-    // removed says whether anything went.
-    Result<std::vector<Fetched>> dropReplacedCopies(const Selected &selected, std::vector<Fetched> fetched,
-                                                    bool *removed = nullptr) const;
+    Status changeFlags(quint32 uid, const QString &add, const QString &remove) const;
     // Moves (MOVE, or COPY and removal where the server has no MOVE) or copies a message into a
     // folder of the same mailbox; its new place.
     Result<MessageLocation> transfer(MessageLocation &where, MailBackend &target, const QStringList &targetFolder, bool move);
@@ -140,8 +160,9 @@ private:
     mutable QChar m_delimiter;
     mutable QElapsedTimer m_lastUse;
     mutable bool m_loggedOn = false;
-    int m_timeout = 60000;
+    int m_timeout;
 
+    mutable QHash<QString, QStringList> m_folderKeys;
     QHash<QString, MessageLocation> m_lastSeen;
     QHash<QString, QByteArray> m_headerBlocks;
     QCache<QString, QByteArray> m_messages;

@@ -2,13 +2,16 @@
 #include "platform/mail/ImapConnection.h"
 
 #include "platform/mail/MailError.h"
+#include "platform/mail/MailServerLimits.h"
 
 #include <QHostAddress>
+#include <QIODevice>
 #include <QSslError>
 #include <QSslSocket>
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace zym::mail {
@@ -34,9 +37,20 @@ qint64 announcedLiteral(const QByteArray &line)
     return line.mid(start, digitsEnd - start).toLongLong();
 }
 
+// A literal arrives in pieces of this size, each within the time-out.
+constexpr qint64 kLiteralPiece = 64 * 1024;
+
+// Milliseconds until the deadline, for the socket's waits (which take an int).
+int msecsUntil(const QDeadlineTimer &deadline)
+{
+    if (deadline.isForever())
+        return -1;
+    return static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
+}
+
 } // namespace
 
-ImapConnection::ImapConnection() = default;
+ImapConnection::ImapConnection() : m_timeout(MailServerLimits::current().answerMsecs) {}
 
 void ImapConnection::SocketDelete::operator()(QSslSocket *socket) const
 {
@@ -66,12 +80,56 @@ bool ImapConnection::hasCapability(const QByteArray &name) const
 Error ImapConnection::lostConnection(const QString &during) const
 {
     QString why = m_socket ? m_socket->errorString() : QString();
-    if (m_bye)
+    if (MailServerLimits::current().runEnd.hasExpired())
+        why = QStringLiteral("the run's time limit has passed");
+    else if (m_bye)
         why = QStringLiteral("the server ended the session");
     else if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
-        why = QStringLiteral("no answer within %1 seconds").arg(m_timeout / 1000);
+        why = QStringLiteral("no answer within %1 seconds").arg(m_timeout / 1000.0);
     return makeMailError(MailError::StoreFailed, QStringLiteral("The connection to the mail server %1 failed %2: %3")
                                                      .arg(m_endpoint.text(), during, why));
+}
+
+void ImapConnection::drop()
+{
+    if (m_socket)
+        m_socket->abort();
+    m_bye = true;
+}
+
+Error ImapConnection::waitFailed(const QString &during)
+{
+    const Error error = lostConnection(during);
+    drop();
+    return error;
+}
+
+Error ImapConnection::outOfProtocol(const QString &during, const QString &what)
+{
+    drop();
+    return makeMailError(MailError::StoreFailed,
+                         QStringLiteral("The connection to the mail server %1 was given up %2: %3")
+                             .arg(m_endpoint.text(), during, what));
+}
+
+QDeadlineTimer ImapConnection::pieceDeadline() const
+{
+    const QDeadlineTimer piece(m_timeout);
+    const QDeadlineTimer runEnd = MailServerLimits::current().runEnd;
+    return runEnd < piece ? runEnd : piece;
+}
+
+bool ImapConnection::waitForData(const QDeadlineTimer &deadline)
+{
+    const QDeadlineTimer runEnd = MailServerLimits::current().runEnd;
+    const QDeadlineTimer until = runEnd < deadline ? runEnd : deadline;
+    while (m_socket->bytesAvailable() == 0) {
+        if (until.hasExpired() || m_socket->state() != QAbstractSocket::ConnectedState)
+            return false;
+        // An encrypted socket can wake up with nothing readable yet (a record not complete).
+        m_socket->waitForReadyRead(std::max(1, msecsUntil(until)));
+    }
+    return true;
 }
 
 Status ImapConnection::open(const ImapEndpoint &endpoint)
@@ -81,6 +139,9 @@ Status ImapConnection::open(const ImapEndpoint &endpoint)
     m_capabilities.clear();
     m_bye = false;
     m_socket.reset(new QSslSocket);
+    if (MailServerLimits::current().runEnd.hasExpired())
+        return makeMailError(MailError::LogonFailed, QStringLiteral("Cannot connect to the mail server %1: the run's time "
+                                                                    "limit has passed").arg(endpoint.text()));
     auto refused = [&](const QString &why) {
         const Error error = makeMailError(MailError::LogonFailed,
                                           QStringLiteral("Cannot connect to the mail server %1: %2").arg(endpoint.text(), why));
@@ -90,15 +151,17 @@ Status ImapConnection::open(const ImapEndpoint &endpoint)
 
     if (endpoint.implicitTls) {
         m_socket->connectToHostEncrypted(endpoint.host, endpoint.port);
-        if (!m_socket->waitForEncrypted(m_timeout))
+        if (!m_socket->waitForEncrypted(msecsUntil(pieceDeadline())))
             return refused(tlsProblem());
     } else {
         m_socket->connectToHost(endpoint.host, endpoint.port);
-        if (!m_socket->waitForConnected(m_timeout))
+        if (!m_socket->waitForConnected(msecsUntil(pieceDeadline())))
             return refused(m_socket->errorString());
     }
 
-    Result<ImapResponse> greeting = readResponse();
+    const Expect greetingExpect;
+    Budget budget{greetingExpect};
+    Result<ImapResponse> greeting = readResponse(budget);
     if (!greeting)
         return refused(greeting.errorText());
     if (greeting.value().status == "BYE" || !greeting.value().isStatus())
@@ -142,7 +205,7 @@ Status ImapConnection::startTls()
     if (!reply.value().done.isOk())
         return makeError(QStringLiteral("the server refused STARTTLS (%1)").arg(reply.value().done.describe()));
     m_socket->startClientEncryption();
-    if (!m_socket->waitForEncrypted(m_timeout))
+    if (!m_socket->waitForEncrypted(msecsUntil(pieceDeadline())))
         return makeError(tlsProblem());
     // What the server said before TLS may have been changed on the way: ask again.
     m_capabilities.clear();
@@ -207,26 +270,45 @@ Status ImapConnection::login(const QString &user, const QString &password)
 
 Result<ImapConnection::Reply> ImapConnection::run(const ImapCommand &command)
 {
+    return run(command, Expect());
+}
+
+Result<ImapConnection::Reply> ImapConnection::run(const ImapCommand &command, const Expect &expect)
+{
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_bye)
         return lostConnection(QStringLiteral("before %1").arg(QString::fromLatin1(command.name())));
     const QByteArray tag = 'Z' + QByteArray::number(m_nextTag++);
     const bool literalPlus = hasCapability("LITERAL+");
     const QString during = QStringLiteral("during %1").arg(QString::fromLatin1(command.name()));
     Reply reply;
+    Budget budget{expect};
+
+    // The tagged reply ends the command; another tag means the server answers something else.
+    auto isEnd = [&](const ImapResponse &response) -> Result<bool> {
+        if (response.type != ImapResponse::Type::Tagged)
+            return false;
+        if (response.tag != tag)
+            return outOfProtocol(during, QStringLiteral("it answered with the tag \"%1\" of no command sent")
+                                             .arg(QString::fromLatin1(response.tag.left(40))));
+        return true;
+    };
 
     for (const ImapCommand::Piece &piece : command.wire(tag, literalPlus)) {
         if (Status written = write(piece.text); !written)
-            return lostConnection(during);
+            return waitFailed(during);
         if (piece.literal || literalPlus || !piece.text.endsWith("}\r\n"))
             continue;
         // A literal waits for the server's go-ahead; a refusal ends the command at once.
         for (;;) {
-            Result<ImapResponse> next = readResponse();
+            Result<ImapResponse> next = readResponse(budget, &reply.streamed);
             if (!next)
                 return next.error();
             if (next.value().type == ImapResponse::Type::Continuation)
                 break;
-            if (next.value().type == ImapResponse::Type::Tagged && next.value().tag == tag) {
+            Result<bool> end = isEnd(next.value());
+            if (!end)
+                return end.error();
+            if (end.value()) {
                 reply.done = std::move(next).value();
                 return reply;
             }
@@ -236,16 +318,19 @@ Result<ImapConnection::Reply> ImapConnection::run(const ImapCommand &command)
     }
 
     for (;;) {
-        Result<ImapResponse> next = readResponse();
+        Result<ImapResponse> next = readResponse(budget, &reply.streamed);
         if (!next)
             return next.error();
         ImapResponse &response = next.value();
-        if (response.type == ImapResponse::Type::Tagged && response.tag == tag) {
+        Result<bool> end = isEnd(response);
+        if (!end)
+            return end.error();
+        if (end.value()) {
             reply.done = std::move(response);
             return reply;
         }
         if (response.type == ImapResponse::Type::Continuation)
-            continue;
+            return outOfProtocol(during, QStringLiteral("it asked for more of a command that was sent whole"));
         if (response.status == "BYE")
             m_bye = true;
         takeCapabilities(response);
@@ -253,54 +338,111 @@ Result<ImapConnection::Reply> ImapConnection::run(const ImapCommand &command)
     }
 }
 
-Result<ImapResponse> ImapConnection::readResponse()
+Result<ImapResponse> ImapConnection::readResponse(Budget &budget, qint64 *streamed)
 {
+    const QString during = QStringLiteral("while reading its answer");
     QByteArray raw;
     for (;;) {
         Result<QByteArray> line = readLine();
         if (!line)
             return line.error();
         raw += line.value();
+        budget.kept += line.value().size();
+        if (budget.kept + kResponseOverhead > budget.expect.replyBytes)
+            return outOfProtocol(during, QStringLiteral("its answer is larger than the %1 bytes the command can need")
+                                             .arg(budget.expect.replyBytes));
         const qint64 literal = announcedLiteral(line.value());
         if (literal < 0)
             break;
-        Result<QByteArray> bytes = readBytes(literal);
-        if (!bytes)
-            return bytes.error();
-        raw += bytes.value();
+        if (literal > budget.expect.literalBytes)
+            return outOfProtocol(during, QStringLiteral("it announced %1 bytes where the command can need at most %2")
+                                             .arg(literal)
+                                             .arg(budget.expect.literalBytes));
+        QIODevice *sink = budget.expect.literalSink;
+        if (sink) {
+            // The literal goes to the sink; the response reads it as an empty string.
+            raw.chop(raw.size() - raw.lastIndexOf('{'));
+            raw += "{0}\r\n";
+        } else {
+            budget.kept += literal;
+            if (budget.kept + kResponseOverhead > budget.expect.replyBytes)
+                return outOfProtocol(during, QStringLiteral("its answer is larger than the %1 bytes the command can need")
+                                                 .arg(budget.expect.replyBytes));
+        }
+        if (Status read = readLiteral(literal, raw, sink); !read)
+            return read.error();
+        if (sink && streamed)
+            *streamed += literal;
     }
-    return ImapResponse::parse(raw);
+    budget.kept += kResponseOverhead;
+    Result<ImapResponse> parsed = ImapResponse::parse(raw);
+    if (!parsed)
+        return outOfProtocol(during, parsed.errorText());
+    return parsed;
 }
 
 Result<QByteArray> ImapConnection::readLine()
 {
-    while (!m_socket->canReadLine()) {
-        if (!m_socket->waitForReadyRead(m_timeout) && !m_socket->canReadLine()) {
+    // The whole line within the time-out: a server that trickles is given up as one that is silent.
+    const QDeadlineTimer deadline = pieceDeadline();
+    QByteArray line;
+    for (;;) {
+        if (m_socket->bytesAvailable() > 0) {
+            // Never more than the longest line allows, however much the server has sent (readLine
+            // takes one byte less than it is given).
+            line += m_socket->readLine(kMaxLineBytes + 2 - line.size());
+            if (line.endsWith('\n'))
+                return line;
+            if (line.size() > kMaxLineBytes)
+                return outOfProtocol(QStringLiteral("while reading its answer"),
+                                     QStringLiteral("a line of its answer is longer than %1 bytes").arg(kMaxLineBytes));
+            continue;
+        }
+        if (!waitForData(deadline)) {
             m_bye = m_bye || m_socket->state() != QAbstractSocket::ConnectedState;
-            return lostConnection(QStringLiteral("while reading its answer"));
+            return waitFailed(QStringLiteral("while reading its answer"));
         }
     }
-    return m_socket->readLine();
 }
 
-Result<QByteArray> ImapConnection::readBytes(qint64 length)
+Status ImapConnection::readLiteral(qint64 length, QByteArray &raw, QIODevice *sink)
 {
-    QByteArray out;
-    out.reserve(length);
-    while (out.size() < length) {
-        if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(m_timeout) && m_socket->bytesAvailable() == 0)
-            return lostConnection(QStringLiteral("while reading a message"));
-        out += m_socket->read(length - out.size());
+    const QString during = QStringLiteral("while reading a message");
+    if (!sink)
+        raw.reserve(raw.size() + length);
+    qint64 left = length;
+    while (left > 0) {
+        const QDeadlineTimer deadline = pieceDeadline();
+        qint64 piece = std::min(left, kLiteralPiece);
+        while (piece > 0) {
+            if (!waitForData(deadline))
+                return waitFailed(during);
+            const QByteArray bytes = m_socket->read(piece);
+            if (sink) {
+                if (sink->write(bytes) != bytes.size())
+                    return makeMailError(MailError::SaveFailed,
+                                         QStringLiteral("Cannot keep the message from the mail server %1: %2")
+                                             .arg(m_endpoint.text(), sink->errorString()));
+            } else {
+                raw += bytes;
+            }
+            piece -= bytes.size();
+            left -= bytes.size();
+        }
     }
-    return out;
+    return {};
 }
 
 Status ImapConnection::write(const QByteArray &bytes)
 {
+    if (MailServerLimits::current().runEnd.hasExpired())
+        return makeError(QStringLiteral("the run's time limit has passed"));
     if (m_socket->write(bytes) != bytes.size())
         return makeError(m_socket->errorString());
     while (m_socket->bytesToWrite() > 0) {
-        if (!m_socket->waitForBytesWritten(m_timeout))
+        const QDeadlineTimer deadline = pieceDeadline();
+        const qint64 before = m_socket->bytesToWrite();
+        if (!m_socket->waitForBytesWritten(std::max(1, msecsUntil(deadline))) && m_socket->bytesToWrite() >= before)
             return makeError(m_socket->errorString());
     }
     return {};

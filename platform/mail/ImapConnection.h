@@ -7,6 +7,7 @@
 #include "platform/mail/ImapResponse.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QString>
 
@@ -15,6 +16,7 @@
 
 QT_BEGIN_NAMESPACE
 class QHostAddress;
+class QIODevice;
 class QSslSocket;
 QT_END_NAMESPACE
 
@@ -22,13 +24,39 @@ namespace zym::mail {
 
 // Commands run one at a time and wait for their reply; the calls block until the server answers
 // or the time-out passes. Nothing here writes a password anywhere but to the server.
+//
+// What a server sends is bounded before it is kept: a line of an answer, each literal (by what
+// the command can need, whatever length the server announces) and the whole answer. Each line
+// must arrive whole within the time-out, and each piece of a literal too, so a server that
+// trickles a byte now and then is given up like one that says nothing. A connection that timed
+// out or left the protocol (a line or literal too long, an answer too large, a tag that is not the
+// command's, a continuation nobody asked for, a response that cannot be read) is dropped at once:
+// what arrives on it later could be taken for the answer to the next command.
 class ImapConnection {
 public:
     struct Reply {
         std::vector<ImapResponse> data; // the untagged responses that came with the command
         ImapResponse done;              // the tagged status that ended it
+        qint64 streamed = 0;            // bytes of literals that went to Expect::literalSink
     };
 
+    // The longest line of an answer.
+    static constexpr qint64 kMaxLineBytes = 1024 * 1024;
+    // What an answer may carry unless the command says otherwise: literals of names and short
+    // texts, and all its responses together.
+    static constexpr qint64 kSmallLiteralBytes = 64 * 1024;
+    static constexpr qint64 kReplyBytes = 8 * 1024 * 1024;
+    // Each response costs this much beside its bytes when an answer's size is counted.
+    static constexpr qint64 kResponseOverhead = 256;
+
+    // What the answer to a command can need.
+    struct Expect {
+        qint64 literalBytes = kSmallLiteralBytes; // the longest literal
+        qint64 replyBytes = kReplyBytes;          // all that is kept of the answer in memory
+        // Where the literals of the answer go instead of memory (a message's text into its file),
+        // a piece at a time; in the response each stands as an empty string.
+        QIODevice *literalSink = nullptr;
+    };
     ImapConnection();
     ~ImapConnection();
     ImapConnection(const ImapConnection &) = delete;
@@ -49,6 +77,7 @@ public:
     // Sends the command and reads until its tagged reply. An error only when the connection
     // failed (lost, timed out, unreadable); a NO or BAD reply is returned for the caller to judge.
     Result<Reply> run(const ImapCommand &command);
+    Result<Reply> run(const ImapCommand &command, const Expect &expect);
 
     bool isOpen() const;
     bool isEncrypted() const;
@@ -57,14 +86,29 @@ public:
     // Says LOGOUT when the connection is still up, then closes it.
     void close();
 
-    // Milliseconds to wait for the server before a call fails (60 s unless set).
+    // Milliseconds to wait for each line of an answer, or each piece of a literal, before a call
+    // fails (MailServerLimits unless set). Nothing waits past MailServerLimits::runEnd.
     void setTimeout(int msecs) { m_timeout = msecs; }
 
 private:
-    Result<ImapResponse> readResponse();
+    // An answer's bytes so far, against what the command allows.
+    struct Budget {
+        const Expect &expect;
+        qint64 kept = 0;
+    };
+
+    Result<ImapResponse> readResponse(Budget &budget, qint64 *streamed = nullptr);
     Result<QByteArray> readLine();
-    Result<QByteArray> readBytes(qint64 length);
+    Status readLiteral(qint64 length, QByteArray &raw, QIODevice *sink);
     Status write(const QByteArray &bytes);
+    // Waits for more to read, at most until the deadline and never past the run's end.
+    bool waitForData(const QDeadlineTimer &deadline);
+    QDeadlineTimer pieceDeadline() const;
+    // The error of a wait that ended without what was waited for, the connection dropped.
+    Error waitFailed(const QString &during);
+    // The error of a server that has left the protocol, the connection dropped.
+    Error outOfProtocol(const QString &during, const QString &what);
+    void drop();
     Status startTls();
     // Why the TLS handshake failed: the certificate's problems, else the socket's error.
     QString tlsProblem() const;

@@ -57,7 +57,7 @@ QByteArray ImapEntryId::messageIdText(const QByteArray &headerBlock)
     return {};
 }
 
-QString ImapEntryId::fromHeaderBlock(const QByteArray &headerBlock)
+QString ImapEntryId::keyOf(const QByteArray &headerBlock)
 {
     QCryptographicHash digest(QCryptographicHash::Sha256);
     bool skipping = false;
@@ -74,16 +74,73 @@ QString ImapEntryId::fromHeaderBlock(const QByteArray &headerBlock)
     return QString::fromLatin1(messageIdText(headerBlock).toHex().toUpper() + hash);
 }
 
-QByteArray ImapEntryId::searchText(const QString &entryId)
+QString ImapEntryId::folderKey(const QStringList &folder)
 {
-    if (entryId.size() <= kDigestDigits || (entryId.size() - kDigestDigits) % 2 != 0)
-        return {};
-    const QByteArray hex = entryId.left(entryId.size() - kDigestDigits).toLatin1();
-    for (char c : hex) {
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            return {};
+    QStringList names = folder;
+    // The server knows its Inbox by that name in any letter case.
+    if (!names.isEmpty() && names.first().compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0)
+        names.first() = QStringLiteral("INBOX");
+    const QByteArray path = names.join(QLatin1Char('/')).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().toUpper().left(kFolderDigits));
+}
+
+QString ImapEntryId::make(const QString &key, const QStringList &folder, quint32 uidValidity, quint32 uid)
+{
+    return QStringLiteral("%1-%2-%3-%4").arg(key, folderKey(folder)).arg(uidValidity).arg(uid);
+}
+
+QString ImapEntryId::make(const QByteArray &headerBlock, const QStringList &folder, quint32 uidValidity, quint32 uid)
+{
+    return make(keyOf(headerBlock), folder, uidValidity, uid);
+}
+
+namespace {
+
+bool upperHex(const QString &text)
+{
+    for (QChar c : text) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return false;
     }
-    return QByteArray::fromHex(hex);
+    return true;
+}
+
+bool validKey(const QString &key)
+{
+    return key.size() >= ImapEntryId::kDigestDigits && (key.size() - ImapEntryId::kDigestDigits) % 2 == 0 && upperHex(key);
+}
+
+} // namespace
+
+ImapEntryId::Parts ImapEntryId::parse(const QString &entryId)
+{
+    Parts parts;
+    const QStringList words = entryId.split(QLatin1Char('-'));
+    if (words.size() == 1) {
+        if (validKey(entryId))
+            parts.key = entryId;
+        return parts;
+    }
+    if (words.size() != 4 || !validKey(words.at(0)) || words.at(1).size() != kFolderDigits || !upperHex(words.at(1)))
+        return parts;
+    bool okValidity = false;
+    bool okUid = false;
+    const quint32 uidValidity = words.at(2).toUInt(&okValidity);
+    const quint32 uid = words.at(3).toUInt(&okUid);
+    if (!okValidity || !okUid || uid == 0 || QString::number(uidValidity) != words.at(2) || QString::number(uid) != words.at(3))
+        return parts;
+    parts.key = words.at(0);
+    parts.folderKey = words.at(1);
+    parts.uidValidity = uidValidity;
+    parts.uid = uid;
+    return parts;
+}
+
+QByteArray ImapEntryId::searchText(const QString &key)
+{
+    if (!validKey(key))
+        return {};
+    return QByteArray::fromHex(key.left(key.size() - kDigestDigits).toLatin1());
 }
 
 } // namespace zym::mail

@@ -24,6 +24,11 @@ const FolderEntry *clashingFolder(const QList<FolderEntry> &children, const QStr
 
 MailBackend::~MailBackend() = default;
 
+QString MailBackend::entryKey(const QString & /*entryId*/) const
+{
+    return {};
+}
+
 Result<std::optional<FolderSummary>> MailBackend::summarizeFolder(const QStringList & /*folder*/)
 {
     return std::optional<FolderSummary>();

@@ -31,7 +31,9 @@ const FolderEntry *clashingFolder(const QList<FolderEntry> &children, const QStr
 // store's root down; times are milliseconds since the epoch.
 struct MessageLocation {
     QStringList folder;
-    QString entryId;       // stays the same for the message's whole life in the store, moves included
+    QString entryId;       // Maildir: stays the same for the message's whole life in the store, moves
+                           // included; IMAP: names the message's place, and changes with a move or a
+                           // new text (ImapEntryId)
     QString fileName;      // the backend's current name of the message (Maildir: "cur/<name>:2,<flags>";
                            // IMAP: "<UIDVALIDITY>/<UID>" in its folder)
     QString flags;         // Maildir info flags ("S" seen, "F" flagged, ...), sorted
@@ -68,18 +70,22 @@ public:
     // The folder's count and newest message without a listing of the folder; nothing (what this
     // base gives) when the backend can only tell by listing it.
     virtual Result<std::optional<FolderSummary>> summarizeFolder(const QStringList &folder);
-    // A message anywhere in the store, by its entry id (exact, case-sensitive).
+    // A message anywhere in the store, by its entry id (exact, case-sensitive). The location
+    // found may carry another id where the store has given the message a new one since;
+    // AmbiguousMessage where the id could name more than one message.
     virtual Result<MessageLocation> findMessage(const QString &entryId) = 0;
+    // The part of an entry id that the store's own moves and new texts keep (several messages may
+    // share it); empty where the ids never change (this base).
+    virtual QString entryKey(const QString &entryId) const;
 
     // The message's header block (up to and with the blank line that ends it); where is
     // brought up to date when the message has been renamed or moved since it was seen.
     virtual Result<QByteArray> readHeaderBlock(MessageLocation &where) = 0;
 
-    // Moves a message into a folder of this or another store of the same kind, keeping its
-    // entry id; where then names the new place.
+    // Moves a message into a folder of this or another store of the same kind; where then names
+    // the new place (and the new entry id, where the store's ids name places).
     virtual Status moveMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder) = 0;
-    // Copies a message into a folder; the copy gets an entry id of its own where the backend's ids
-    // are names it gives (Maildir), and the same id where they come from the content (IMAP).
+    // Copies a message into a folder; the copy gets an entry id of its own.
     virtual Result<MessageLocation> copyMessage(MessageLocation &where, MailBackend &target,
                                                 const QStringList &targetFolder) = 0;
     // The message's file, opened for reading; the caller closes the descriptor.
@@ -89,7 +95,9 @@ public:
     // Replaces a message's header block with what change makes of it (the block is given up to
     // and with its blank line; the body is copied as it is) and then sets and clears flags, never
     // leaving a half-written message or a second copy behind, also while another program renames
-    // the message; the entry id and delivery time stay. With keptOldText given, a store of files
+    // the message; the delivery time stays, and so does the entry id where the store's ids do not
+    // name places (where names the new one otherwise). Unfinished where a new text is there beside
+    // the old one (a connection lost on the way): the next save of the message finishes it. With keptOldText given, a store of files
     // leaves the new text to the system's write-back instead of flushing it, and keeps the old text
     // at the path it writes there, for the caller to delete once it has flushed the file system
     // (until then a power cut cannot take both); empty where nothing is kept.

@@ -26,6 +26,9 @@ enum class MailError : int {
     SaveFailed,      // a file (message, attachment, changed message) could not be written
     Damaged,         // the message could be read only in part; what was read is kept
     StoreFailed,     // the store's folders could not be read (permissions, I/O)
+    AmbiguousMessage, // more than one message of the store may be the one the id names: none is used
+    Unfinished,      // a change was begun and not finished (a new text beside the old one); the next
+                     // change of the same message finishes it
 };
 
 inline Error makeMailError(MailError kind, QString text)

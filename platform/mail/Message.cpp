@@ -165,6 +165,11 @@ QString Message::entryId() const
     return m_d ? m_d->location.entryId : QString();
 }
 
+QString Message::contentKey() const
+{
+    return m_d ? m_d->store->backend->entryKey(m_d->location.entryId) : QString();
+}
+
 QString Message::subject() const
 {
     return headers().subject;

@@ -36,9 +36,13 @@ public:
 
     bool isNull() const { return !m_d; }
 
-    // The store's id of the message: the Maildir unique name, or on a mail server an id made from
-    // its header block (ImapEntryId); it stays the same when the message is moved.
+    // The store's id of the message: the Maildir unique name, which stays the same when the message
+    // is moved; or on a mail server its place and a key from its header block (ImapEntryId), which
+    // a move or a saved change replaces (this handle then gives the new one).
     QString entryId() const;
+    // The part of the id that the store's own moves and saves keep, shared by every message with
+    // the same header; empty in a store whose ids never change (Maildir).
+    QString contentKey() const;
     QString subject() const;
     // The plain text; for a message with only HTML, its text.
     QString body() const;
@@ -89,8 +93,8 @@ public:
     // Whether the message was last seen in that folder of that store (a folder it has been
     // moved into, or the one it was found in).
     bool liesIn(const Folder &folder) const;
-    // Moves the message into a folder of this or another open store, keeping its entry id;
-    // MoveFailed (with the reason) when it was not moved.
+    // Moves the message into a folder of this or another open store (the entry id changes where
+    // the store's ids name places); MoveFailed (with the reason) when it was not moved.
     Status move(const Folder &target);
     // Copies the message into a folder; the copy is a new message with an id of its own.
     Result<Message> copyTo(const Folder &target) const;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
 #include <utility>
 
 namespace zym::mail {
@@ -135,10 +136,13 @@ Result<Message> Session::messageFromId(const QString &entryId) const
         if (order.isEmpty() || store.data() != order.first().data())
             order.append(store);
     }
+    std::optional<Error> ambiguous;
     for (const Store &store : std::as_const(order)) {
         if (!store.data()->backend->folderExists({}))
             continue;
         Result<MessageLocation> found = store.data()->backend->findMessage(entryId);
+        if (!found && mailError(found.error()) == MailError::AmbiguousMessage && !ambiguous)
+            ambiguous = found.error();
         if (!found)
             continue;
         auto data = std::make_shared<MessageData>();
@@ -146,6 +150,8 @@ Result<Message> Session::messageFromId(const QString &entryId) const
         data->location = std::move(found).value();
         return Message(std::move(data));
     }
+    if (ambiguous)
+        return *ambiguous;
     return makeMailError(MailError::UnknownMessage, QStringLiteral("No message with the entry id \"%1\" in the open mail stores").arg(entryId));
 }
 

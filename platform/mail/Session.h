@@ -43,8 +43,9 @@ public:
     bool loggedOn() const { return m_loggedOn; }
     const Stores &stores() const { return m_stores; }
 
-    // The message of that entry id in any open store (exact, case-sensitive id);
-    // UnknownMessage when none holds it, NotLoggedOn before a log-on.
+    // The message of that entry id in any open store (exact, case-sensitive id; the message found
+    // may carry a newer id, see MailBackend::findMessage); UnknownMessage when none holds it,
+    // AmbiguousMessage when the id could name several, NotLoggedOn before a log-on.
     Result<Message> messageFromId(const QString &entryId) const;
 
     // The profile's user name, or the user a server log-on used (empty for a personal-folder log-on).

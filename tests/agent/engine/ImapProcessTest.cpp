@@ -8,8 +8,11 @@
 #include "platform/process/LoginName.h"
 #include "platform/secrets/SecretStore.h"
 #include "tests/support/TestSupport.h"
+#include "platform/ini/IniFile.h"
 #include "tests/support/imap/DovecotTestServer.h"
+#include "tests/support/imap/ImapFaultProxy.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -64,8 +67,13 @@ protected:
                 .body(QStringLiteral("Note %1 from the site.").arg(i + 1));
             ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, start.addSecs(60 * i)));
         }
-        m_messages = countMessages();
+        serve(mode);
+    }
 
+    // Dovecot serving the office's Maildir, and the office's settings for reaching it in that mode.
+    void serve(LogOn mode)
+    {
+        m_messages = countMessages();
         DovecotTestServer::Options options;
         options.user = mode == LogOn::Exchange ? kStore : kAddress;
         options.password = kPassword;
@@ -93,12 +101,12 @@ protected:
 
     // The demo office in a folder of its own below the test's, with the agent program in its
     // program folder; every store folder the filing makes is one per group and company below the Inbox.
-    void buildOffice(const QString &name)
+    void buildOffice(const QString &name, const QDateTime &now = QDateTime::currentDateTime())
     {
         m_root = m_tmp.path() + QLatin1Char('/') + name;
         const Result<QString> login = processLoginName();
         ASSERT_TRUE(login);
-        ASSERT_TRUE(demo::buildDemoOffice(m_root, login.value(), QDateTime::currentDateTime()).ok());
+        ASSERT_TRUE(demo::buildDemoOffice(m_root, login.value(), now).ok());
         m_layout = demo::OfficeLayout::under(m_root);
         m_agent = m_layout.agentFolder + QStringLiteral("ZymAgent");
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_AGENT), m_agent));
@@ -129,7 +137,7 @@ protected:
         return value ? value.value().toLongLong() : -1;
     }
 
-    void startAgent(QProcess &process)
+    void startAgent(QProcess &process, const QString &command = QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -140,17 +148,34 @@ protected:
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(m_layout.agentFolder);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(m_agent, {QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")});
+        process.start(m_agent, {command});
         ASSERT_TRUE(process.waitForStarted(30000));
     }
-    QString runAgent()
+    QString runAgent(const QString &command = QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"), int *exitCode = nullptr)
     {
         QProcess process;
-        startAgent(process);
+        startAgent(process, command);
         EXPECT_TRUE(process.waitForFinished(300000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        if (exitCode)
+            *exitCode = process.exitCode();
         return QString::fromUtf8(process.readAll());
     }
+    // The agent reaches its mail server through a proxy in front of the Dovecot.
+    void putProxyBetween()
+    {
+        m_proxy = std::make_unique<ImapFaultProxy>(m_server->host(), m_server->port());
+        QString error;
+        ASSERT_TRUE(m_proxy->start(&error)) << error.toStdString();
+        exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
+             {m_proxy->server()});
+    }
+    void setAgentSetting(const QString &key, const QString &value)
+    {
+        const Status written = IniFile(m_layout.agentFolder + QStringLiteral("ZymAgent.Ini")).write(QStringLiteral("Params"), key, value);
+        ASSERT_TRUE(written) << written.errorText().toStdString();
+    }
+    QString lockFile() const { return m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock"); }
     // Starts the agent, stops the server as soon as reached() says so, and waits for the agent.
     // True when the server was stopped before the run ended.
     bool runAgentAndStopTheServerWhen(const std::function<bool()> &reached)
@@ -256,6 +281,66 @@ protected:
         EXPECT_EQ(paths.size(), rows.value().size());
     }
 
+    // The folders below the store (with cur or new) whose messages hold the text, one entry per message.
+    QStringList foldersHolding(const QByteArray &text) const
+    {
+        QStringList out;
+        QDirIterator it(m_store, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo file(it.next());
+            const QString sub = file.dir().dirName();
+            if (sub != QLatin1String("cur") && sub != QLatin1String("new"))
+                continue;
+            QFile f(file.filePath());
+            if (!f.open(QIODevice::ReadOnly) || !f.readAll().contains(text))
+                continue;
+            QDir folder = file.dir();
+            folder.cdUp();
+            out << QDir(m_store).relativeFilePath(folder.path());
+        }
+        out.sort();
+        return out;
+    }
+    // What the store and the e-mail rows hold, to compare one run with the next.
+    QString snapshot()
+    {
+        QStringList lines;
+        const QHash<QString, int> folders = messagesByFolder();
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+            lines << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+        Result<Database> db = Database::open(m_layout.emailFile());
+        EXPECT_TRUE(db);
+        Result<QList<QVariantMap>> rows = db.value().query(QStringLiteral(
+            "SELECT EmailID, OutlookMsgUniqueID, FiledStatusID, EmailDocPath, EmailDocFileName FROM Email ORDER BY EmailID"));
+        EXPECT_TRUE(rows);
+        for (const QVariantMap &row : rows.value()) {
+            QStringList values;
+            for (const QVariant &value : row)
+                values << value.toString();
+            lines << values.join(QLatin1Char('|'));
+        }
+        lines.sort();
+        return lines.join(QLatin1Char('\n'));
+    }
+    // Allocates the e-mail whose body holds the text (the first not yet allocated) to the company.
+    void allocate(const QString &text, const QString &company)
+    {
+        Result<Database> db = Database::open(m_layout.emailFile());
+        ASSERT_TRUE(db);
+        Result<QVariant> id = db.value().queryValue(
+            QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE BodyText LIKE ? AND CompanyID_TEMP IS NULL"),
+            {QLatin1Char('%') + text + QLatin1Char('%')});
+        ASSERT_TRUE(id && !id.value().isNull()) << text.toStdString();
+        Result<Database> main = Database::open(m_layout.mainFile());
+        ASSERT_TRUE(main);
+        Result<QVariant> companyId =
+            main.value().queryValue(QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyFolderName = ?"), {company});
+        ASSERT_TRUE(companyId && !companyId.value().isNull());
+        ASSERT_TRUE(db.value().execute(QStringLiteral("UPDATE Email SET CompanyID_TEMP = ?, ReadyToFileYN = 1, FiledStatusID = 1 "
+                                                      "WHERE EmailID = ?"),
+                                       {companyId.value(), id.value()}));
+    }
+
     TempFolder m_tmp;
     QString m_root;
     demo::OfficeLayout m_layout;
@@ -263,6 +348,7 @@ protected:
     QString m_store;
     int m_messages = 0;
     std::unique_ptr<DovecotTestServer> m_server;
+    std::unique_ptr<ImapFaultProxy> m_proxy;
 };
 
 TEST_F(ImapProcess, BothServerModesImportAndFileTheMailboxOnTheServerAndASecondRunFindsNothing)
@@ -319,6 +405,345 @@ TEST_F(ImapProcess, AServerStoppedDuringTheFilingLeavesEveryEmailFiledOnceAfterT
     expectEverythingOnce(true);
     if (HasFailure())
         ADD_FAILURE() << agentLog().toStdString();
+}
+
+// A server that goes wrong in each way during the import's listing: each run ends by itself within
+// its limits, with a failure status, says why in its log and leaves the mailbox free; once the
+// server is sane again, one run imports and files everything once.
+TEST_F(ImapProcess, AMisbehavingServerEndsEachRunWithAFailureAndTheMailboxFree)
+{
+    makeOffice(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    putProxyBetween();
+    if (HasFatalFailure())
+        return;
+    setAgentSetting(QStringLiteral("MailServerTimeoutSecs"), QStringLiteral("1"));
+    setAgentSetting(QStringLiteral("RunTimeLimitSecs"), QStringLiteral("60"));
+    struct Case {
+        ImapFaultProxy::Fault fault;
+        const char *name;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {ImapFaultProxy::Fault::Stall, "stall", "no answer within 1 seconds"},
+        {ImapFaultProxy::Fault::WrongTags, "wrong tags", "of no command sent"},
+        {ImapFaultProxy::Fault::EndlessLine, "endless line", "longer than 1048576 bytes"},
+        {ImapFaultProxy::Fault::ContinuationFlood, "continuation flood", "asked for more of a command that was sent whole"},
+        {ImapFaultProxy::Fault::Trickle, "trickle", "no answer within 1 seconds"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImapFaultProxy::Plan plan;
+        plan.fault = c.fault;
+        plan.trigger = "FETCH";
+        plan.tricklePauseMsecs = 1500;
+        m_proxy->setPlan(plan);
+        int exitCode = 0;
+        const QString output = runAgent(QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"), &exitCode);
+        EXPECT_NE(exitCode, 0) << output.toStdString();
+        EXPECT_TRUE(agentLog().contains(QLatin1String(c.logged))) << agentLog().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(lockFile()));
+        EXPECT_LT(m_proxy->madeUpBytes(), 256LL * 1024 * 1024);
+    }
+
+    m_proxy->setPlan({});
+    const QString clean = runAgent();
+    EXPECT_TRUE(clean.contains(QStringLiteral("12 messages imported"))) << clean.toStdString() << agentLog().toStdString();
+    expectEverythingOnce(true);
+}
+
+// A server that stalls where the answer time-out is long: the run stops at its time limit with a
+// failure status and the mailbox free for the next run.
+TEST_F(ImapProcess, AStalledServerEndsTheRunAtItsTimeLimit)
+{
+    makeOffice(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    putProxyBetween();
+    if (HasFatalFailure())
+        return;
+    setAgentSetting(QStringLiteral("MailServerTimeoutSecs"), QStringLiteral("600"));
+    setAgentSetting(QStringLiteral("RunTimeLimitSecs"), QStringLiteral("3"));
+    ImapFaultProxy::Plan plan;
+    plan.fault = ImapFaultProxy::Fault::Stall;
+    plan.trigger = "FETCH";
+    m_proxy->setPlan(plan);
+    int exitCode = 0;
+    const QString output = runAgent(QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"), &exitCode);
+    EXPECT_EQ(exitCode, 1) << output.toStdString();
+    EXPECT_TRUE(agentLog().contains(QLatin1String("time limit of 3 seconds"))) << agentLog().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lockFile()));
+
+    m_proxy->setPlan({});
+    setAgentSetting(QStringLiteral("RunTimeLimitSecs"), QStringLiteral("600"));
+    const QString clean = runAgent(QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"), &exitCode);
+    EXPECT_EQ(exitCode, 0) << clean.toStdString();
+    EXPECT_TRUE(clean.contains(QStringLiteral("12 messages imported"))) << clean.toStdString();
+}
+
+// Messages with one header block and different texts (a build robot's reports, a message sent from
+// home to a client whose copies lie in the Inbox and in Sent Items), and two deliveries of the very
+// same text: each is imported, each files into the folder of the company it was allocated to, and no
+// message goes that was not filed. A further run changes nothing.
+TEST_F(ImapProcess, MessagesWithOneHeaderAreEachImportedAndFiledToTheirOwnCompany)
+{
+    buildOffice(QStringLiteral("exchange"));
+    if (HasFatalFailure())
+        return;
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
+    const auto same = [&](const QString &fromName, const QString &from, const QString &toName, const QString &to,
+                          const QString &subject, const QString &id) {
+        demo::MailMessage m;
+        m.from(fromName, from).to(toName, to).subject(subject).messageId(id).date(when);
+        return m;
+    };
+    struct Delivery {
+        const char *folder;
+        const char *body;
+    };
+    demo::MailMessage robot = same(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"), QStringLiteral("Alex Morgan"),
+                                   kAddress, QStringLiteral("Nightly build"), QStringLiteral("nightly@builds.example"));
+    demo::MailMessage home = same(QStringLiteral("Alex Morgan"), QStringLiteral("alex@home.example"), QStringLiteral("Pat Lee"),
+                                  QStringLiteral("pat@lee.example"), QStringLiteral("Survey notes"), QStringLiteral("notes@home.example"));
+    const std::pair<demo::MailMessage *, Delivery> deliveries[] = {
+        {&robot, {"Inbox", "build 1 passed"}},
+        {&robot, {"Inbox", "build 2 FAILED"}},
+        {&home, {"Inbox", "notes as received"}},
+        {&home, {"Sent Items", "notes as sent"}},
+        {&robot, {"Inbox", "build 3 twice"}},
+        {&robot, {"Inbox", "build 3 twice"}},
+    };
+    for (const auto &[message, d] : deliveries) {
+        demo::MailMessage m = *message;
+        m.body(QString::fromLatin1(d.body));
+        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QLatin1Char('/') + QLatin1String(d.folder), m.toBytes(), true, when));
+    }
+    // The two halves of each pair share their header block.
+    {
+        demo::MailMessage a = robot;
+        demo::MailMessage b = robot;
+        const QByteArray first = a.body(QStringLiteral("build 1 passed")).toBytes();
+        const QByteArray second = b.body(QStringLiteral("build 2 FAILED")).toBytes();
+        ASSERT_EQ(first.left(first.indexOf("\r\n\r\n")), second.left(second.indexOf("\r\n\r\n")));
+    }
+    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
+    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    serve(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+
+    runAgent();
+    const QString email = m_layout.emailFile();
+    for (const char *body : {"build 1 passed", "build 2 FAILED", "notes as received", "notes as sent"}) {
+        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%%1%'").arg(QLatin1String(body))), 1)
+            << body << agentLog().toStdString();
+    }
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%build 3 twice%'")), 2);
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")),
+              count(email, QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")));
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(DISTINCT EmailDocFileName) FROM Email WHERE EmailSubject IN "
+                                          "('Nightly build', 'Survey notes')")),
+              6);
+    EXPECT_EQ(countMessages(), m_messages);
+
+    const QString north = QStringLiteral("Northgate Developments");
+    const QString bright = QStringLiteral("Brightwater Housing");
+    for (const auto &[text, company] : {std::pair<QString, QString>{QStringLiteral("build 1 passed"), north},
+                                        {QStringLiteral("build 2 FAILED"), bright},
+                                        {QStringLiteral("notes as received"), north},
+                                        {QStringLiteral("notes as sent"), bright},
+                                        {QStringLiteral("build 3 twice"), north},
+                                        {QStringLiteral("build 3 twice"), bright}}) {
+        allocate(text, company);
+        if (HasFatalFailure())
+            return;
+    }
+    runAgent();
+    EXPECT_EQ(foldersHolding("build 1 passed"), QStringList{QStringLiteral("Inbox/Client/") + north}) << agentLog().toStdString();
+    EXPECT_EQ(foldersHolding("build 2 FAILED"), QStringList{QStringLiteral("Inbox/Client/") + bright});
+    EXPECT_EQ(foldersHolding("notes as received"), QStringList{QStringLiteral("Inbox/Client/") + north});
+    EXPECT_EQ(foldersHolding("notes as sent"), QStringList{QStringLiteral("Sent Items/Client/") + bright});
+    EXPECT_EQ(foldersHolding("build 3 twice"),
+              (QStringList{QStringLiteral("Inbox/Client/") + bright, QStringLiteral("Inbox/Client/") + north}));
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2 AND EmailSubject IN "
+                                          "('Nightly build', 'Survey notes')")),
+              6);
+    EXPECT_EQ(countMessages(), m_messages) << "no message went that was not filed";
+
+    const QString before = snapshot();
+    runAgent();
+    EXPECT_EQ(snapshot(), before);
+}
+
+// An office that upgrades keeps its e-mails: the ids an earlier version stored (the key of the
+// header alone) are taken over by the next import, which imports nothing twice; of two messages
+// with one header of which that version imported one, the one whose text the e-mail holds keeps
+// the e-mail and the other is imported now. The filing then finds and files them.
+TEST_F(ImapProcess, IdsStoredByAnEarlierVersionAreTakenOverWithoutImportingAnythingTwice)
+{
+    buildOffice(QStringLiteral("exchange"));
+    if (HasFatalFailure())
+        return;
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
+    for (const char *body : {"build 1 passed", "build 2 FAILED"}) {
+        demo::MailMessage m;
+        m.from(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"))
+            .to(QStringLiteral("Alex Morgan"), kAddress)
+            .subject(QStringLiteral("Nightly build"))
+            .messageId(QStringLiteral("nightly@builds.example"))
+            .date(when)
+            .body(QString::fromLatin1(body));
+        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
+    }
+    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
+    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    serve(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+    const QString email = m_layout.emailFile();
+    ASSERT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages) << agentLog().toStdString();
+    ASSERT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2")), 0);
+
+    // What the earlier version left: every id the key alone, and one e-mail for the two robot messages.
+    const qint64 kept = count(email, QStringLiteral("SELECT EmailID FROM Email WHERE BodyText LIKE '%build 2 FAILED%'"));
+    exec(email, QStringLiteral("DELETE FROM Email WHERE BodyText LIKE '%build 1 passed%'"));
+    const QString keyOnly = QStringLiteral("CASE WHEN instr(%1, '-') > 0 THEN substr(%1, 1, instr(%1, '-') - 1) ELSE %1 END");
+    exec(email, QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = %1, EntryID_OOM = %1")
+                    .arg(keyOnly.arg(QStringLiteral("OutlookMsgUniqueID"))));
+    exec(email, QStringLiteral("UPDATE zmtMailbox SET LastImportedMsgEntryID_Inbox = %1, LastImportedMsgEntryID_SentItems = %2")
+                    .arg(keyOnly.arg(QStringLiteral("LastImportedMsgEntryID_Inbox")),
+                         keyOnly.arg(QStringLiteral("LastImportedMsgEntryID_SentItems"))));
+    ASSERT_EQ(count(email, QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email WHERE OutlookMsgUniqueID LIKE '%-%'")), 0);
+
+    runAgent();
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages) << agentLog().toStdString();
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")), m_messages);
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE OutlookMsgUniqueID NOT LIKE '%-%'")), 0);
+    EXPECT_EQ(count(email, QStringLiteral("SELECT EmailID FROM Email WHERE BodyText LIKE '%build 2 FAILED%'")), kept);
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%build 1 passed%'")), 1);
+    // Each robot e-mail's id names the message whose text it holds.
+    mail::Session served;
+    ASSERT_TRUE(served.logonExchangeMailbox(kStore, m_server->server(), kPassword));
+    Result<Database> db = Database::open(email);
+    ASSERT_TRUE(db);
+    Result<QList<QVariantMap>> robots = db.value().query(
+        QStringLiteral("SELECT OutlookMsgUniqueID, BodyText FROM Email WHERE EmailSubject = 'Nightly build'"));
+    ASSERT_TRUE(robots);
+    ASSERT_EQ(robots.value().size(), 2);
+    for (const QVariantMap &row : robots.value()) {
+        const Result<mail::Message> message = served.messageFromId(row.value(QStringLiteral("OutlookMsgUniqueID")).toString());
+        ASSERT_TRUE(message) << message.errorText().toStdString();
+        EXPECT_EQ(message.value().body().trimmed(), row.value(QStringLiteral("BodyText")).toString().trimmed());
+    }
+    const qint64 filed = count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2"));
+    EXPECT_GT(filed, 0);
+    EXPECT_EQ(count(m_layout.actionFile(), QStringLiteral("SELECT COUNT(*) FROM Action")), filed);
+    EXPECT_EQ(filedInStore(), count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2 AND InOutID = 1")));
+    EXPECT_EQ(countMessages(), m_messages);
+}
+
+// The e-mails' rows as the import made them, one line each in a fixed order: what the two stores
+// must agree on (the attachment names without the time stamp the holding area adds, with the
+// digest of the saved file).
+QStringList importedRows(const demo::OfficeLayout &layout)
+{
+    QStringList lines;
+    Result<Database> db = Database::open(layout.emailFile());
+    EXPECT_TRUE(db);
+    if (!db)
+        return lines;
+    Result<QList<QVariantMap>> rows = db.value().query(QStringLiteral(
+        "SELECT EmailID, EmailSubject, ContactName, ContactEmailAddress, EmailSentDateTime, ReceivedTime, InOutID, "
+        "BodyText, EmailDocPath FROM Email"));
+    EXPECT_TRUE(rows);
+    for (const QVariantMap &row : rows.value()) {
+        QStringList fields;
+        for (const char *name : {"EmailSubject", "ContactName", "ContactEmailAddress", "EmailSentDateTime",
+                                 "ReceivedTime", "InOutID", "BodyText"})
+            fields << row.value(QLatin1String(name)).toString();
+        Result<QList<QVariantMap>> files = db.value().query(
+            QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ? ORDER BY FileName"), {row.value(QStringLiteral("EmailID"))});
+        EXPECT_TRUE(files);
+        for (const QVariantMap &file : files.value()) {
+            const QString name = file.value(QStringLiteral("FileName")).toString();
+            QFile saved(row.value(QStringLiteral("EmailDocPath")).toString() + name);
+            EXPECT_TRUE(saved.open(QIODevice::ReadOnly)) << saved.fileName().toStdString();
+            QString plain = name;
+            plain.remove(QRegularExpression(QStringLiteral("(_[0-9]+)+(?=\\.[^.]*$|\\.$)")));
+            fields << plain + QLatin1Char('=') +
+                          QString::fromLatin1(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256).toHex());
+        }
+        lines << fields.join(QStringLiteral(" | "));
+    }
+    lines.sort();
+    return lines;
+}
+
+// One corpus (the demo mailbox, hand-written messages in many encodings and structures, text
+// attachments, a message in Sent Items) imported once from the Maildir store and once through the
+// mail server gives the same rows: subjects, names, addresses, dates, body texts, attachment names
+// and bytes.
+TEST_F(ImapProcess, TheSameMailGivesTheSameRowsThroughEitherStore)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime when = now.addSecs(-7200);
+    QList<QByteArray> inbound;
+    for (const QString &name : QDir(QStringLiteral(ZYM_MAIL_FIXTURES)).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+        QFile file(QStringLiteral(ZYM_MAIL_FIXTURES "/") + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        // With one kind of line end throughout, as a program delivering into a Maildir writes them.
+        QByteArray text = file.readAll();
+        text.replace("\r\n", "\n");
+        inbound << text;
+    }
+    demo::MailMessage notes;
+    notes.from(QStringLiteral("Sam Carter"), QStringLiteral("sam@carter-build.example"))
+        .to(QStringLiteral("Alex Morgan"), kAddress)
+        .subject(QStringLiteral("Snagging list"))
+        .messageId(QStringLiteral("snag@carter-build.example"))
+        .date(when)
+        .body(QStringLiteral("First line.\nSecond line.\n\nAfter a blank line."))
+        .attach(QStringLiteral("snags.txt"), QStringLiteral("text/plain"), "Door sticks\r\nWindow cracked\r\n")
+        .attach(QStringLiteral("levels.csv"), QStringLiteral("text/csv"), "room,level\nhall,0.0\n");
+    inbound << notes.toBytes();
+    // The same text with bare LF line ends, as a program writing the Maildir may leave it.
+    QByteArray bare = notes.messageId(QStringLiteral("snag-lf@carter-build.example")).toBytes();
+    bare.replace("\r\n", "\n");
+    inbound << bare;
+    demo::MailMessage sent;
+    sent.from(QStringLiteral("Alex Morgan"), kAddress)
+        .to(QStringLiteral("Sam Carter"), QStringLiteral("sam@carter-build.example"))
+        .subject(QStringLiteral("Re: Snagging list"))
+        .messageId(QStringLiteral("re-snag@harbourvale.example"))
+        .date(when.addSecs(600))
+        .body(QStringLiteral("Thanks,\nwe will look on Monday.\n"))
+        .attach(QStringLiteral("reply notes.txt"), QStringLiteral("text/plain"), "Monday 9:00\nbring ladder\n");
+
+    QStringList rows[2];
+    int i = 0;
+    for (const bool served : {false, true}) {
+        SCOPED_TRACE(served ? "through the mail server" : "from the Maildir store");
+        m_server.reset();
+        buildOffice(served ? QStringLiteral("exchange") : QStringLiteral("maildir"), now);
+        if (HasFatalFailure())
+            return;
+        for (qsizetype k = 0; k < inbound.size(); ++k)
+            ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), inbound.at(k), true, when.addSecs(k)));
+        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Sent Items"), sent.toBytes(), true, when.addSecs(600)));
+        if (served) {
+            serve(LogOn::Exchange);
+            if (HasFatalFailure())
+                return;
+        }
+        runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+        rows[i++] = importedRows(m_layout);
+        EXPECT_GE(rows[i - 1].size(), inbound.size() + 1) << agentLog().toStdString();
+    }
+    ASSERT_EQ(rows[1].size(), rows[0].size());
+    for (qsizetype k = 0; k < rows[0].size(); ++k)
+        EXPECT_EQ(rows[1].at(k).toStdString(), rows[0].at(k).toStdString());
 }
 
 // A store the Maildir layer wrote, filed by the personal-folder log-on, served as it stands with the

@@ -162,40 +162,75 @@ TEST(ImapMailboxNameTest, ModifiedUtf7BothWays)
     EXPECT_EQ(ImapMailboxName::decode("broken&-run&ZZ"), QStringLiteral("broken&run&ZZ"));
 }
 
-TEST(ImapEntryIdTest, TheIdSurvivesLineEndsAndTheFlagRequestButTellsCopiesApart)
+TEST(ImapEntryIdTest, TheKeySurvivesLineEndsAndTheFlagRequestButTellsCopiesApart)
 {
     const QByteArray header = "Received: from a by b\r\nMessage-ID: <abc.123@mail.example>\r\nSubject: Hi\r\n\r\n";
-    const QString id = ImapEntryId::fromHeaderBlock(header);
+    const QString id = ImapEntryId::keyOf(header);
     EXPECT_TRUE(id.startsWith(QString::fromLatin1(QByteArray("abc.123@mail.example").toHex().toUpper())));
     EXPECT_EQ(ImapEntryId::searchText(id), QByteArray("abc.123@mail.example"));
 
     QByteArray lf = header;
     lf.replace("\r\n", "\n");
-    EXPECT_EQ(ImapEntryId::fromHeaderBlock(lf), id);
+    EXPECT_EQ(ImapEntryId::keyOf(lf), id);
     const QByteArray flagged = "Received: from a by b\r\nMessage-ID: <abc.123@mail.example>\r\nSubject: Hi\r\n"
                                "X-Message-Flag: FILED\r\n\tfolded\r\n\r\n";
-    EXPECT_EQ(ImapEntryId::fromHeaderBlock(flagged), id);
+    EXPECT_EQ(ImapEntryId::keyOf(flagged), id);
 
     const QByteArray sentCopy = "Message-ID: <abc.123@mail.example>\r\nSubject: Hi\r\n\r\n";
-    EXPECT_NE(ImapEntryId::fromHeaderBlock(sentCopy), id);
-    EXPECT_EQ(ImapEntryId::searchText(ImapEntryId::fromHeaderBlock(sentCopy)), QByteArray("abc.123@mail.example"));
+    EXPECT_NE(ImapEntryId::keyOf(sentCopy), id);
+    EXPECT_EQ(ImapEntryId::searchText(ImapEntryId::keyOf(sentCopy)), QByteArray("abc.123@mail.example"));
 }
 
 TEST(ImapEntryIdTest, MessagesWithoutAPlainMessageIdHaveTheDigestAlone)
 {
     for (const QByteArray &header : {QByteArray("Subject: none\r\n\r\n"), QByteArray("Message-ID: <caf\xc3\xa9@x>\r\n\r\n"),
                                      QByteArray("Message-ID: <\"q\"@x>\r\n\r\n")}) {
-        const QString id = ImapEntryId::fromHeaderBlock(header);
+        const QString id = ImapEntryId::keyOf(header);
         EXPECT_EQ(id.size(), ImapEntryId::kDigestDigits);
         EXPECT_TRUE(ImapEntryId::searchText(id).isEmpty());
     }
     // A long Message-ID is searched for by its start; the id stays a file name.
     const QByteArray longId = "Message-ID: <" + QByteArray(300, 'x') + "@x>\r\n\r\n";
-    const QString id = ImapEntryId::fromHeaderBlock(longId);
+    const QString id = ImapEntryId::keyOf(longId);
     EXPECT_EQ(id.size(), 2 * ImapEntryId::kMaxMessageIdBytes + ImapEntryId::kDigestDigits);
     EXPECT_EQ(ImapEntryId::searchText(id), QByteArray(ImapEntryId::kMaxMessageIdBytes, 'x'));
     // Ids of other stores carry nothing to search for.
     EXPECT_TRUE(ImapEntryId::searchText(QStringLiteral("1767254400.M1P2Q3.host")).isEmpty());
+}
+
+// Two messages of the very same text differ in their places, and so in their ids; the key of the
+// header and the place come back out of an id, and an id of the earlier form (the key alone) is
+// read as a key without a place.
+TEST(ImapEntryIdTest, TheIdNamesThePlaceSoThatMessagesOfOneTextDiffer)
+{
+    const QByteArray header = "Message-ID: <same@x>\r\nSubject: build passed\r\n\r\n";
+    const QStringList inbox{QStringLiteral("INBOX")};
+    const QString first = ImapEntryId::make(header, inbox, 1700000000, 7);
+    const QString second = ImapEntryId::make(header, inbox, 1700000000, 8);
+    const QString sent = ImapEntryId::make(header, {QStringLiteral("Sent Items")}, 1700000000, 7);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, sent);
+    EXPECT_EQ(ImapEntryId::make(header, {QStringLiteral("Inbox")}, 1700000000, 7), first) << "INBOX in any letter case";
+
+    const ImapEntryId::Parts parts = ImapEntryId::parse(second);
+    EXPECT_EQ(parts.key, ImapEntryId::keyOf(header));
+    EXPECT_EQ(parts.folderKey, ImapEntryId::folderKey(inbox));
+    EXPECT_EQ(parts.uidValidity, 1700000000u);
+    EXPECT_EQ(parts.uid, 8u);
+    EXPECT_TRUE(parts.placed());
+
+    const ImapEntryId::Parts earlier = ImapEntryId::parse(ImapEntryId::keyOf(header));
+    EXPECT_EQ(earlier.key, ImapEntryId::keyOf(header));
+    EXPECT_FALSE(earlier.placed());
+    for (const QString &bad : {QStringLiteral("1767254400.M1P2Q3.host"), QString(), first + QStringLiteral("-1"),
+                               first.left(first.lastIndexOf(QLatin1Char('-'))) + QStringLiteral("-0"),
+                               first.toLower()}) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_TRUE(ImapEntryId::parse(bad).key.isEmpty());
+    }
+    // The longest id still leaves room for a file name of it.
+    const QByteArray longest = "Message-ID: <" + QByteArray(300, 'x') + "@x>\r\n\r\n";
+    EXPECT_LE(ImapEntryId::make(longest, {QString(200, QLatin1Char('f'))}, 4294967295u, 4294967295u).size() + 4, 255);
 }
 
 TEST(ImapEndpointTest, ServerSettings)

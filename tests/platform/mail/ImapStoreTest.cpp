@@ -333,18 +333,23 @@ TEST_F(ImapStoreTest, AMessageIsFoundByItsIdWhereverItHasGone)
         }
     }
     auto session = logon();
+    const Folder sent = folder(*session, {QStringLiteral("Sent Items")});
     for (const QString &id : {trackedId, bareId}) {
         Result<Message> found = session->messageFromId(id);
         ASSERT_TRUE(found) << found.errorText().toStdString();
-        EXPECT_EQ(found.value().entryId(), id);
+        EXPECT_TRUE(found.value().liesIn(sent));
+        EXPECT_NE(found.value().entryId(), id) << "the id names the new place";
+        EXPECT_EQ(found.value().contentKey(), ImapEntryId::parse(id).key);
+        EXPECT_EQ(session->messageFromId(found.value().entryId()).value().entryId(), found.value().entryId());
     }
     EXPECT_EQ(session->messageFromId(trackedId).value().subject(), QStringLiteral("Tracked"));
+    EXPECT_EQ(session->messageFromId(bareId).value().subject(), QStringLiteral("No id"));
     const Result<Message> unknown = session->messageFromId(QStringLiteral("74334078"));
     ASSERT_FALSE(unknown);
     EXPECT_EQ(mailError(unknown.error()), MailError::UnknownMessage);
 }
 
-TEST_F(ImapStoreTest, AMoveKeepsTheIdAndPutsTheMessageInTheFolder)
+TEST_F(ImapStoreTest, AMoveGivesTheMessageTheIdOfItsNewPlaceAndTheEarlierIdStillFindsIt)
 {
     startServer();
     put(QStringLiteral("Inbox"), message(QStringLiteral("File me"), QStringLiteral("f1@x")), true, at(2, 9));
@@ -355,17 +360,28 @@ TEST_F(ImapStoreTest, AMoveKeepsTheIdAndPutsTheMessageInTheFolder)
     const QString id = moving.entryId();
     const QDateTime received = moving.receivedTime();
     ASSERT_TRUE(moving.move(target)) << m_server->log().toStdString();
-    EXPECT_EQ(moving.entryId(), id);
+    const QString movedId = moving.entryId();
+    EXPECT_NE(movedId, id);
     EXPECT_EQ(moving.subject(), QStringLiteral("File me"));
     EXPECT_EQ(inbox.items().value().count(), 0);
+    EXPECT_EQ(target.items().value().item(1).value().entryId(), movedId);
     EXPECT_EQ(QDir(folderPath(QStringLiteral("Inbox/Client/Alpha Ltd/cur"))).entryList(QDir::Files).size(), 1);
 
     auto later = logon();
-    Result<Message> found = later->messageFromId(id);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found.value().receivedTime(), received);
-    EXPECT_TRUE(moving.copyTo(inbox));
-    EXPECT_EQ(inbox.items().value().item(1).value().entryId(), id) << "a copy on a server is the same message";
+    for (const QString &kept : {movedId, id}) {
+        Result<Message> found = later->messageFromId(kept);
+        ASSERT_TRUE(found) << found.errorText().toStdString();
+        EXPECT_EQ(found.value().entryId(), movedId);
+        EXPECT_EQ(found.value().receivedTime(), received);
+    }
+    // A copy is a message of its own; the earlier id, which could now name either, names neither.
+    const Result<Message> copy = moving.copyTo(inbox);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(inbox.items().value().item(1).value().entryId(), movedId);
+    EXPECT_EQ(later->messageFromId(movedId).value().entryId(), movedId);
+    const Result<Message> either = later->messageFromId(id);
+    ASSERT_FALSE(either);
+    EXPECT_EQ(mailError(either.error()), MailError::AmbiguousMessage);
 
     const Result<Folder> gone = target.addFolder(QStringLiteral("Temporary"));
     ASSERT_TRUE(gone);
@@ -375,7 +391,7 @@ TEST_F(ImapStoreTest, AMoveKeepsTheIdAndPutsTheMessageInTheFolder)
     EXPECT_EQ(mailError(refused.error()), MailError::MoveFailed);
 }
 
-TEST_F(ImapStoreTest, SavingAFlagRequestReplacesTheMessageAndKeepsItsIdAndDate)
+TEST_F(ImapStoreTest, SavingAFlagRequestReplacesTheMessageAndKeepsItsDate)
 {
     startServer();
     put(QStringLiteral("Inbox"), message(QStringLiteral("Flag me"), QStringLiteral("g1@x")), true, at(2, 9));
@@ -388,8 +404,10 @@ TEST_F(ImapStoreTest, SavingAFlagRequestReplacesTheMessageAndKeepsItsIdAndDate)
         m.setFlagRequest(QStringLiteral("FILED"));
         const Status saved = m.save();
         ASSERT_TRUE(saved) << saved.errorText().toStdString();
-        EXPECT_EQ(m.entryId(), id);
+        EXPECT_NE(m.entryId(), id);
+        EXPECT_EQ(m.contentKey(), ImapEntryId::parse(id).key);
         EXPECT_EQ(m.flagRequest(), QStringLiteral("FILED"));
+        id = m.entryId();
     }
     auto session = logon();
     Result<Items> items = folder(*session, {QStringLiteral("Inbox")}).items();
@@ -485,66 +503,88 @@ TEST_F(ImapStoreTest, MessagesMarkedForDeletionAreNeitherListedNorFound)
 }
 
 // A flag save puts the new text in beside the old one, then marks the old one deleted and expunges
-// it: a connection lost on the way leaves the old text behind. The next listing or lookup keeps the
-// new text alone; copies made on purpose stay.
-TEST_F(ImapStoreTest, TheEarlierTextOfAReplacementCutShortGoesAtTheNextListingOrLookup)
+// it: a connection lost on the way leaves the old text behind. A lookup under the old text's id,
+// or a save of it, finishes the job and keeps one text; a listing removes nothing, and a message of
+// the same text delivered twice stays twice.
+TEST_F(ImapStoreTest, TheEarlierTextOfAReplacementCutShortGoesWhenTheMessageIsNextUsed)
 {
     struct Case {
         const char *name;
         bool earlierMarkedDeleted;
-        bool sameText;
+        bool sameText; // the second message is a second delivery, not a new text
+        bool bySave;   // the next use is the save of the flag again, not a lookup
+        int listed;
         int left;
     };
     const Case cases[] = {
-        {"earlier text marked deleted", true, false, 1},
-        {"earlier text still whole", false, false, 1},
-        {"two whole copies of the same text", false, true, 2},
+        {"earlier text marked deleted, lookup", true, false, false, 1, 1},
+        {"earlier text still whole, save again", false, false, true, 2, 1},
+        {"two deliveries of the same text, lookup", false, true, false, 2, 2},
+        {"two deliveries of the same text, save", false, true, true, 2, 2},
     };
     for (const Case &c : cases) {
-        for (const bool byLookup : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (byLookup ? ", lookup" : ", listing"));
-            m_server.reset();
-            startServer();
-            if (HasFatalFailure())
-                return;
-            demo::MailMessage earlier = message(QStringLiteral("Replaced"), QStringLiteral("r1@x"));
-            demo::MailMessage later = earlier;
-            if (!c.sameText)
-                later.header(QStringLiteral("X-Message-Flag"), QStringLiteral("FILED"));
-            const QString earlierName = deliver(folderPath(QStringLiteral("Inbox")), earlier, true, at(2, 9));
-            deliver(folderPath(QStringLiteral("Inbox")), later, true, at(2, 9));
-            put(QStringLiteral("Sent Items"), message(QStringLiteral("Neighbour"), QStringLiteral("r2@x")), true, at(2, 10));
-            const QDir cur(folderPath(QStringLiteral("Inbox/cur")));
-            if (c.earlierMarkedDeleted) {
-                for (const QString &name : cur.entryList(QDir::Files)) {
-                    if (name.startsWith(earlierName)) {
-                        ASSERT_TRUE(QFile::rename(cur.filePath(name), cur.filePath(name + QLatin1Char('T'))));
-                    }
-                }
-            }
-            m_server->handOver();
-            const QByteArray bytes = earlier.toBytes();
-            const QString id = ImapEntryId::fromHeaderBlock(bytes.left(RawHeaders::headerBlockLength(bytes)));
-
-            auto session = logon();
-            if (byLookup) {
-                Result<Message> found = session->messageFromId(id);
-                ASSERT_TRUE(found) << found.errorText().toStdString();
-                EXPECT_EQ(found.value().flagRequest(), c.sameText ? QString() : QStringLiteral("FILED"));
-            } else {
-                Result<Items> items = folder(*session, {QStringLiteral("Inbox")}).items();
-                ASSERT_TRUE(items) << items.errorText().toStdString();
-                EXPECT_EQ(items.value().count(), c.left);
-                EXPECT_EQ(items.value().item(1).value().entryId(), id);
-            }
-            const QStringList files = cur.entryList(QDir::Files);
-            EXPECT_EQ(files.size(), c.left) << files.join(QLatin1Char(' ')).toStdString();
-            if (!c.sameText && files.size() == 1) {
-                QFile kept(cur.filePath(files.first()));
-                ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-                EXPECT_TRUE(kept.readAll().contains("X-Message-Flag: FILED"));
+        SCOPED_TRACE(c.name);
+        m_server.reset();
+        startServer();
+        if (HasFatalFailure())
+            return;
+        const QByteArray earlier = message(QStringLiteral("Replaced"), QStringLiteral("r1@x")).toBytes();
+        // The text the save writes: the same message with the flag field set.
+        QByteArray later = earlier;
+        if (!c.sameText) {
+            const qsizetype length = RawHeaders::headerBlockLength(earlier);
+            later = RawHeaders::setField(earlier.left(length), "X-Message-Flag", "FILED") + earlier.mid(length);
+        }
+        const QString earlierName = deliver(folderPath(QStringLiteral("Inbox")), earlier, true, at(2, 9));
+        deliver(folderPath(QStringLiteral("Inbox")), later, true, at(2, 9));
+        put(QStringLiteral("Sent Items"), message(QStringLiteral("Neighbour"), QStringLiteral("r2@x")), true, at(2, 10));
+        const QDir cur(folderPath(QStringLiteral("Inbox/cur")));
+        // The first delivery is the first UID: the id it had before the save was cut short.
+        QString id;
+        {
+            auto before = logon();
+            Result<Items> items = folder(*before, {QStringLiteral("Inbox")}).items();
+            ASSERT_TRUE(items);
+            for (qsizetype i = 1; i <= items.value().count(); ++i) {
+                const QString each = items.value().item(i).value().entryId();
+                if (id.isEmpty() || ImapEntryId::parse(each).uid < ImapEntryId::parse(id).uid)
+                    id = each;
             }
         }
+        if (c.earlierMarkedDeleted) {
+            for (const QString &name : cur.entryList(QDir::Files)) {
+                if (name.startsWith(earlierName)) {
+                    ASSERT_TRUE(QFile::rename(cur.filePath(name), cur.filePath(name + QLatin1Char('T'))));
+                }
+            }
+        }
+        m_server->handOver();
+
+        auto session = logon();
+        Result<Items> items = folder(*session, {QStringLiteral("Inbox")}).items();
+        ASSERT_TRUE(items) << items.errorText().toStdString();
+        EXPECT_EQ(items.value().count(), c.listed);
+        EXPECT_EQ(cur.entryList(QDir::Files).size(), c.earlierMarkedDeleted ? 2 : c.listed) << "a listing removes nothing";
+
+        Result<Message> found = session->messageFromId(id);
+        ASSERT_TRUE(found) << found.errorText().toStdString();
+        if (c.bySave) {
+            Message m = found.value();
+            m.setFlagRequest(QStringLiteral("FILED"));
+            const Status saved = m.save();
+            ASSERT_TRUE(saved) << saved.errorText().toStdString();
+        } else {
+            EXPECT_EQ(found.value().flagRequest(), c.sameText ? QString() : QStringLiteral("FILED"));
+        }
+        const QStringList files = cur.entryList(QDir::Files);
+        EXPECT_EQ(files.size(), c.left) << files.join(QLatin1Char(' ')).toStdString();
+        int flagged = 0;
+        for (const QString &name : files) {
+            QFile kept(cur.filePath(name));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            flagged += kept.readAll().contains("X-Message-Flag: FILED") ? 1 : 0;
+        }
+        EXPECT_EQ(flagged, c.sameText ? (c.bySave ? 1 : 0) : 1);
     }
 }
 

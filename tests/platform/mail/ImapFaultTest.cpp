@@ -1,0 +1,158 @@
+// Tests of the IMAP store behind a proxy that stalls, answers with wrong tags, floods and trickles: each call ends, the connection is dropped and opened again once, the run's end holds.
+#include "platform/mail/Items.h"
+#include "platform/mail/MailServerLimits.h"
+#include "platform/mail/Session.h"
+#include "tests/platform/mail/MailTestSupport.h"
+#include "tests/support/imap/DovecotTestServer.h"
+#include "tests/support/imap/ImapFaultProxy.h"
+
+#include <QFile>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace zym::mail::test {
+namespace {
+
+using zym::test::DovecotTestServer;
+using zym::test::ImapFaultProxy;
+using zym::test::TempFolder;
+
+const QString kUser = QStringLiteral("alex");
+const QString kPassword = QStringLiteral("Pa55-word!");
+
+class ImapFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!DovecotTestServer::available())
+            GTEST_SKIP() << "Dovecot is not installed";
+        m_previousCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
+        m_server = std::make_unique<DovecotTestServer>();
+        QString error;
+        ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
+        const QDateTime received(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+        deliver(m_server->mailRoot() + QStringLiteral("/Inbox"), simpleMessage(QStringLiteral("Still here")), true, received);
+        m_server->handOver();
+        m_proxy = std::make_unique<ImapFaultProxy>(m_server->host(), m_server->port());
+        ASSERT_TRUE(m_proxy->start(&error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        MailServerLimits::setCurrent(MailServerLimits());
+        m_proxy.reset();
+        m_server.reset();
+        if (m_previousCache.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", m_previousCache);
+    }
+
+    // Answers within a second; nothing waits past runEndMsecs from now, so a fault the store does
+    // not catch ends the test all the same, with another error.
+    static void limits(int answerMsecs, int runEndMsecs)
+    {
+        MailServerLimits limits;
+        limits.answerMsecs = answerMsecs;
+        limits.runEnd = QDeadlineTimer(runEndMsecs);
+        MailServerLimits::setCurrent(limits);
+    }
+    std::unique_ptr<Session> logon()
+    {
+        auto session = std::make_unique<Session>();
+        const Status in = session->logonExchangeMailbox(kUser, m_proxy->server(), kPassword);
+        EXPECT_TRUE(in) << in.errorText().toStdString();
+        return session;
+    }
+    static Folder inbox(const Session &session)
+    {
+        Result<Folder> folder = session.stores().defaultStore().value().ipmRootFolder().folder(QStringLiteral("Inbox"));
+        EXPECT_TRUE(folder) << folder.errorText().toStdString();
+        return folder ? folder.value() : Folder();
+    }
+
+    TempFolder m_cache;
+    QByteArray m_previousCache;
+    std::unique_ptr<DovecotTestServer> m_server;
+    std::unique_ptr<ImapFaultProxy> m_proxy;
+};
+
+struct FaultCase {
+    const char *name;
+    ImapFaultProxy::Fault fault;
+    const char *why; // what the error says
+};
+
+class ImapFaultCases : public ImapFaultTest, public ::testing::WithParamInterface<FaultCase> {};
+
+// The listing's FETCH goes wrong: the call fails and says why, on the first connection and on the
+// one opened again for it; with the server sane again the next call works on a third.
+TEST_P(ImapFaultCases, AServerThatMisbehavesIsDroppedAndTheNextCallWorksOnANewConnection)
+{
+    const FaultCase &c = GetParam();
+    limits(1000, 20000);
+    auto session = logon();
+    const Folder folder = inbox(*session);
+    ASSERT_EQ(m_proxy->connections(), 1);
+
+    ImapFaultProxy::Plan plan;
+    plan.fault = c.fault;
+    plan.trigger = "FETCH";
+    plan.tricklePauseMsecs = 300;
+    m_proxy->setPlan(plan);
+    const Result<Items> spoilt = folder.items();
+    ASSERT_FALSE(spoilt);
+    EXPECT_TRUE(spoilt.errorText().contains(QLatin1String(c.why))) << spoilt.errorText().toStdString();
+    // Given up, opened again once for the listing (which only reads), given up again.
+    EXPECT_EQ(m_proxy->connections(), 2);
+    EXPECT_EQ(m_proxy->spoiltConnections(), 2);
+    // What the proxy made up went no further than a bounded read of it.
+    EXPECT_LT(m_proxy->madeUpBytes(), 64LL * 1024 * 1024);
+
+    m_proxy->setPlan({});
+    const Result<Items> again = folder.items();
+    ASSERT_TRUE(again) << again.errorText().toStdString();
+    EXPECT_EQ(again.value().count(), 1);
+    EXPECT_EQ(again.value().item(1).value().subject(), QStringLiteral("Still here"));
+    EXPECT_EQ(m_proxy->connections(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ImapFaultCases,
+    ::testing::Values(FaultCase{"Stall", ImapFaultProxy::Fault::Stall, "no answer within 1 seconds"},
+                      FaultCase{"WrongTags", ImapFaultProxy::Fault::WrongTags, "answered with the tag \"W9Z"},
+                      FaultCase{"EndlessLine", ImapFaultProxy::Fault::EndlessLine, "a line of its answer is longer than 1048576 bytes"},
+                      FaultCase{"ContinuationFlood", ImapFaultProxy::Fault::ContinuationFlood,
+                                "asked for more of a command that was sent whole"},
+                      FaultCase{"Trickle", ImapFaultProxy::Fault::Trickle, "no answer within 1 seconds"},
+                      FaultCase{"HugeLiteral", ImapFaultProxy::Fault::HugeLiteral,
+                                "announced 2000000000 bytes where the command can need at most"}),
+    [](const ::testing::TestParamInfo<FaultCase> &param) { return std::string(param.param.name); });
+
+// A server that stalls where the answer time-out is long: the run's end stops the wait, and after
+// it every call fails at once without reaching the server.
+TEST_F(ImapFaultTest, TheRunsEndStopsEveryWaitAndEveryLaterCall)
+{
+    limits(600000, 2000);
+    auto session = logon();
+    const Folder folder = inbox(*session);
+    ImapFaultProxy::Plan plan;
+    plan.fault = ImapFaultProxy::Fault::Stall;
+    plan.trigger = "FETCH";
+    m_proxy->setPlan(plan);
+
+    const Result<Items> stalled = folder.items();
+    ASSERT_FALSE(stalled);
+    EXPECT_TRUE(stalled.errorText().contains(QLatin1String("time limit has passed"))) << stalled.errorText().toStdString();
+    const int connections = m_proxy->connections();
+
+    m_proxy->setPlan({});
+    const Result<Items> after = folder.items();
+    ASSERT_FALSE(after);
+    EXPECT_TRUE(after.errorText().contains(QLatin1String("time limit has passed"))) << after.errorText().toStdString();
+    EXPECT_EQ(m_proxy->connections(), connections);
+}
+
+} // namespace
+} // namespace zym::mail::test
