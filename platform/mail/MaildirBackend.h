@@ -100,6 +100,13 @@ private:
     // lookup by id stats the one file named here instead of reading the folders again.
     QHash<QString, MessageLocation> m_named;
     std::optional<QHash<QString, MessageLocation>> m_hints;
+    // The hints' text, read for the first few lookups, which find their lines in it; the hints
+    // are read whole (m_hints) at the next one, or at the first change.
+    static constexpr int kTextLookups = 16;
+    std::optional<QByteArray> m_hintsText;
+    int m_textLookups = 0;
+    // What the lookups found in the text, so that a change of one reads the hints whole first.
+    QHash<QString, MessageLocation> m_textHints;
     bool m_hintsChanged = false;
     // The entry ids of the folders messages were moved into, by the folder's directory, with the
     // times of last change of its new/ and cur/ they were read at: a move into a folder checks

@@ -1135,6 +1135,44 @@ TEST_F(MaildirStoreTest, WhatAListingFoundIsFoundLaterWithoutReadingTheFolder)
         ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/new/") + id));
     }
 
+    // A backend that looks up many messages, and renames one of them: the next backend finds it
+    // under its new name.
+    const auto placeDecoy = [&](const QString &id) {
+        const QString listed = QDir(inbox + QStringLiteral("/cur")).entryList({id + QStringLiteral(":2,*")}).value(0);
+        EXPECT_TRUE(QFile::copy(inbox + QStringLiteral("/cur/") + listed, inbox + QStringLiteral("/new/") + id));
+        return QStringLiteral("cur/") + listed;
+    };
+    QString renamed;
+    {
+        const QString expected = placeDecoy(ids.at(1100));
+        MaildirBackend backend(m_root);
+        for (int i = 1000; i < 1040; ++i)
+            ASSERT_TRUE(backend.findMessage(ids.at(i)).ok());
+        Result<MessageLocation> found = backend.findMessage(ids.at(1100));
+        ASSERT_TRUE(found.ok());
+        EXPECT_EQ(found.value().fileName, expected);
+        ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/new/") + ids.at(1100)));
+    }
+    {
+        MaildirBackend backend(m_root);
+        Result<MessageLocation> found = backend.findMessage(ids.at(700));
+        ASSERT_TRUE(found.ok());
+        MessageLocation where = found.value();
+        ASSERT_TRUE(backend.rewriteHeader(
+                               where, [](const QByteArray &header) { return RawHeaders::setField(header, "X-Message-Flag", "FILED"); },
+                               QStringLiteral("F"), QString(), nullptr)
+                        .ok());
+        renamed = where.fileName;
+    }
+    {
+        placeDecoy(ids.at(700));
+        MaildirBackend backend(m_root);
+        Result<MessageLocation> found = backend.findMessage(ids.at(700));
+        ASSERT_TRUE(found.ok());
+        EXPECT_EQ(found.value().fileName, renamed);
+        ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/new/") + ids.at(700)));
+    }
+
     const QString gone = QDir(inbox + QStringLiteral("/cur")).entryList({ids.at(5) + QStringLiteral(":2,*")}).value(0);
     ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/cur/") + gone));
     {
