@@ -779,6 +779,52 @@ TEST_F(FilingRoad, AnEmailDraggedOntoAClientIsFiledThenUnfiledAndFiledAnewIntoIt
     EXPECT_EQ(actionCount(secondAction), 1);
 }
 
+// The node an allocation adds under its folder stands for an e-mail waiting to be filed: once the
+// agent has filed the e-mail, by File-It or by File-All, its node leaves the folder tree, while an
+// e-mail the run left unfiled keeps its node.
+TEST_F(FilingRoad, AFiledEmailLeavesTheFolderTreeAndAnUnfiledOneStaysThere)
+{
+    const QStringList subjects = {QStringLiteral("Enquiry: Level 3 survey before purchase"),
+                                  QStringLiteral("Office closure over Christmas")};
+    QList<qint32> emails;
+    for (const QString &subject : subjects) {
+        emails << valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = ?"), {subject}).toInt();
+        ASSERT_NE(emails.last(), 0);
+    }
+    const auto nodeOf = [&](qint32 email) {
+        return m_screen->destinationTree().indexOfKey(QStringLiteral("Ema%1").arg(email));
+    };
+    clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Client/Job")));
+    for (const QString &subject : subjects) {
+        clickLine(lineOf(subject));
+        dragSelectionOnto(shownNode(QStringLiteral("Com1@1")));
+    }
+    ASSERT_NE(nodeOf(emails.at(0)), 0);
+    ASSERT_NE(nodeOf(emails.at(1)), 0);
+
+    // File-It on the read enquiry: it is filed and its node goes; the other, not filed, keeps its own.
+    readInMailProgram(emailOf(emails.at(0)).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+    clickEntry(m_screen->ListView2(), 1); // Allocated Not Filed
+    clickLine(lineOf(subjects.at(0)));
+    m_ui.queueConfirm(true);
+    quickFile("mnuoptQuickFile_File");
+    ASSERT_EQ(emailOf(emails.at(0)).value(QStringLiteral("FiledStatusID")).toInt(), 2) << agentLog().toStdString();
+    EXPECT_EQ(nodeOf(emails.at(0)), 0) << dumpTree(m_screen->destinationTree()).toStdString();
+    EXPECT_NE(nodeOf(emails.at(1)), 0);
+
+    // File-All while the other is unread leaves it and its node; read, File-All files it and its node goes.
+    m_ui.queueConfirm(true);
+    control<QPushButton>("cmdFileAll")->click();
+    ASSERT_EQ(emailOf(emails.at(1)).value(QStringLiteral("FiledStatusID")).toInt(), 1) << agentLog().toStdString();
+    EXPECT_NE(nodeOf(emails.at(1)), 0);
+    readInMailProgram(emailOf(emails.at(1)).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+    m_ui.queueConfirm(true);
+    control<QPushButton>("cmdFileAll")->click();
+    ASSERT_EQ(emailOf(emails.at(1)).value(QStringLiteral("FiledStatusID")).toInt(), 2) << agentLog().toStdString();
+    EXPECT_EQ(nodeOf(emails.at(1)), 0) << dumpTree(m_screen->destinationTree()).toStdString();
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
 } // namespace zym::test
 
