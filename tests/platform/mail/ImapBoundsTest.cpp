@@ -239,7 +239,8 @@ TEST_F(ImapFaultTest, ALargeMessageArrivesByteExactAPieceAtATime)
 }
 
 // A folder of more messages than a page of header blocks is listed whole, in delivery order, each
-// message once with its header readable.
+// message once, also when the server tells of an expunge between two pages (the message numbers
+// have moved: the listing starts again).
 TEST_F(ImapFaultTest, AFolderIsListedAPageAtATime)
 {
     const QDateTime start(QDate(2026, 3, 3), QTime(8, 0), QTimeZone::utc());
@@ -250,16 +251,26 @@ TEST_F(ImapFaultTest, AFolderIsListedAPageAtATime)
     }
     m_server->handOver();
     auto session = logon();
-    const Result<Items> items = inbox(*session).items();
-    ASSERT_TRUE(items) << items.errorText().toStdString();
-    ASSERT_EQ(items.value().count(), 251);
-    QSet<QString> ids;
-    for (qsizetype i = 2; i <= items.value().count(); ++i) {
-        const Message m = items.value().item(i).value();
-        EXPECT_EQ(m.subject(), QStringLiteral("Note %1").arg(i - 1));
-        ids.insert(m.entryId());
+    for (const bool expunge : {false, true}) {
+        SCOPED_TRACE(expunge ? "an expunge told between two pages" : "nothing moves");
+        if (expunge) {
+            ImapFaultProxy::Plan plan;
+            plan.fault = ImapFaultProxy::Fault::FakeExpunge;
+            plan.trigger = " FETCH 101:";
+            m_proxy->setPlan(plan);
+        }
+        const Result<Items> items = inbox(*session).items();
+        ASSERT_TRUE(items) << items.errorText().toStdString();
+        EXPECT_EQ(m_proxy->spoiltConnections(), expunge ? 1 : 0);
+        ASSERT_EQ(items.value().count(), 251);
+        QSet<QString> ids;
+        for (qsizetype i = 2; i <= items.value().count(); ++i) {
+            const Message m = items.value().item(i).value();
+            EXPECT_EQ(m.subject(), QStringLiteral("Note %1").arg(i - 1));
+            ids.insert(m.entryId());
+        }
+        EXPECT_EQ(ids.size(), 250);
     }
-    EXPECT_EQ(ids.size(), 250);
 }
 
 } // namespace

@@ -210,8 +210,16 @@ void ImapFaultProxy::serve(int client)
             clientLine += bytes;
             qsizetype end;
             while ((end = clientLine.indexOf('\n')) >= 0) {
-                if (fault == Fault::None && triggered(clientLine.left(end)))
+                if (fault == Fault::None && triggered(clientLine.left(end))) {
                     spoil();
+                    // Told before the answer to the command that triggered it, and only once.
+                    if (fault == Fault::FakeExpunge) {
+                        setPlan({});
+                        fault = Fault::None;
+                        if (!sendAll(client, QByteArray("* 1 EXPUNGE\r\n"), m_stopping))
+                            break;
+                    }
+                }
                 clientLine.remove(0, end + 1);
             }
             if (!sendAll(server, bytes, m_stopping))
@@ -226,6 +234,7 @@ void ImapFaultProxy::serve(int client)
             bool passed = true;
             switch (fault) {
             case Fault::None:
+            case Fault::FakeExpunge:
                 passed = sendAll(client, bytes, m_stopping);
                 break;
             case Fault::WrongTags: {

@@ -27,6 +27,7 @@ public:
         ContinuationFlood, // "+" lines without end
         Trickle,           // the server's answers, one byte every tricklePauseMsecs
         HugeLiteral,       // a FETCH answer announcing a literal of 2,000,000,000 bytes, then sending them
+        FakeExpunge,       // "* 1 EXPUNGE" once, as if another program had removed a message, then all passes
     };
     struct Plan {
         Fault fault = Fault::None;
