@@ -11,7 +11,10 @@
 #include "common/SystemHelpers.h"
 #include "common/ZymAgentIni.h"
 
+#include "schema/Schema.h"
+
 #include "platform/db/DbError.h"
+#include "platform/files/FileOps.h"
 #include "platform/ui/UiServices.h"
 
 namespace {
@@ -38,20 +41,99 @@ std::unique_ptr<zym::Database> &mailboxHandle()
     return handle;
 }
 
+// Where the work database is copied from.
+QString workTemplatePath()
+{
+    switch (zym::programRules().workTemplate) {
+    case zym::ProgramRules::WorkTemplate::ProgramFolderTempPrefix:
+        break;
+    case zym::ProgramRules::WorkTemplate::CodeFolder:
+        return prmGetf_CodeFilePath() + prmGetf_TempFileName();
+    }
+    return Get_AppPath() + prmGetf_TempTemplateFileName();
+}
+
+// Why the work database at path cannot be used: empty when it opens as a database, reads back
+// whole and holds every table of its kind, and also when another program holds it locked (it is
+// in use, so it is not judged).
+QString workFileProblem(const QString &path)
+{
+    const auto problem = [](const zym::Error &error) {
+        return zym::dbErrorKind(error) == zym::DbErrorKind::FileLocked ? QString() : error.text;
+    };
+    // A file in use answers at once that it is locked, rather than after the usual wait.
+    zym::DatabaseOptions options;
+    options.busyTimeoutMs = 0;
+    zym::Result<zym::Database> opened = zym::Database::open(path, options);
+    if (!opened)
+        return problem(opened.error());
+    zym::Database &work = opened.value();
+    const zym::Result<QVariant> check = work.queryValue(QStringLiteral("PRAGMA quick_check(1)"));
+    if (!check)
+        return problem(check.error());
+    // SQLite's finding comes on several lines; the report takes it as one.
+    if (check.value().toString() != QLatin1String("ok"))
+        return check.value().toString().simplified();
+    for (const QString &table : zym::tableNames(DatabaseKind::Work)) {
+        const zym::Result<QVariant> found = work.queryValue(
+            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
+        if (!found)
+            return problem(found.error());
+        if (found.value().toInt() == 0)
+            return QStringLiteral("it has no table %1").arg(table);
+    }
+    return QString();
+}
+
+// A work database that cannot be used is replaced from its template, and the run told so; where
+// that fails the run is asked to stop, as it could import nothing.
+void replaceUnusableWorkFile(const QString &path)
+{
+    const QString problem = workFileProblem(path);
+    if (problem.isEmpty())
+        return;
+    const zym::ProgramRules &rules = zym::programRules();
+    const QString source = workTemplatePath();
+    const QString unusable = QStringLiteral("The work database ") + path + QStringLiteral(" cannot be used (") + problem +
+                             QLatin1Char(')');
+    const auto fail = [&rules](const QString &text) {
+        ShowErr(text);
+        if (rules.endRun)
+            rules.endRun(QStringLiteral("the work database cannot be used"));
+    };
+    const zym::Status copied = zym::files::copyFile(source, path, zym::files::Overwrite::Yes);
+    if (!copied) {
+        fail(unusable + QStringLiteral(", and it cannot be replaced from its template ") + source + QStringLiteral(": ") +
+             copied.errorText());
+        return;
+    }
+    zWait(templatePause());
+    if (const QString still = workFileProblem(path); !still.isEmpty()) {
+        fail(unusable + QStringLiteral(", and its template ") + source + QStringLiteral(" cannot be used either (") + still +
+             QStringLiteral(")."));
+        return;
+    }
+    if (rules.notice)
+        rules.notice(unusable + QStringLiteral("; it was replaced from its template ") + source + QLatin1Char('.'));
+}
+
 // A workstation without its work database gets a fresh one from its template.
 void prepareWorkFile(const QString &path)
 {
-    if (File_Exists(path))
+    if (File_Exists(path)) {
+        if (zym::programRules().unusableWorkReplaced)
+            replaceUnusableWorkFile(path);
         return;
+    }
     switch (zym::programRules().workTemplate) {
     case zym::ProgramRules::WorkTemplate::ProgramFolderTempPrefix:
-        File_Copy(Get_AppPath() + prmGetf_TempTemplateFileName(), path);
+        File_Copy(workTemplatePath(), path);
         zWait(templatePause());
         if (!File_Exists(path))
             ShowErr(path + QStringLiteral(" does not exist!!"));
         return;
     case zym::ProgramRules::WorkTemplate::CodeFolder:
-        if (File_Copy(prmGetf_CodeFilePath() + prmGetf_TempFileName(), path))
+        if (File_Copy(workTemplatePath(), path))
             zWait(templatePause());
         return;
     }
@@ -217,20 +299,17 @@ zym::Database *MailboxDB()
 {
     if (!zym::programRules().mailboxHandleOfItsOwn)
         return EmailDB();
-    std::unique_ptr<zym::Database> &handle = mailboxHandle();
-    if (handle)
+    if (std::unique_ptr<zym::Database> &handle = mailboxHandle())
         return handle.get();
     const QString path = prmGetf_MailboxDataFileRef();
     if (!File_ExistsYN1(path))
         zym::UiServices::current().message(QStringLiteral("Mailbox Data File: ") + path + QStringLiteral(" does not exist!!"));
-    // The mailbox lookups read the mailbox rows of the e-mail file alone.
-    zym::Result<std::unique_ptr<zym::Database>> opened = zym::dataFiles().openAlone(DatabaseKind::Email);
+    const zym::Result<zym::Database *> opened = zym::mailboxDatabase();
     if (!opened) {
         ShowErr(QStringLiteral("MailboxDB() error on file ") + path + QStringLiteral(": Error: ") + opened.errorText());
         return nullptr;
     }
-    handle = std::move(opened).value();
-    return handle.get();
+    return opened.value();
 }
 
 std::unique_ptr<zym::Database> CurrentDB_NewHandle()
@@ -266,6 +345,24 @@ void closeDataFiles()
 }
 
 void setWorkTemplatePause(double seconds) { templatePause() = seconds; }
+
+Result<Database *> mailboxDatabase()
+{
+    if (!programRules().mailboxHandleOfItsOwn) {
+        if (Database *email = EmailDB())
+            return email;
+        return makeError(openFailureText(DatabaseKind::Email, QStringLiteral("The data file is not open")));
+    }
+    std::unique_ptr<Database> &handle = mailboxHandle();
+    if (!handle) {
+        // The mailbox lookups read the mailbox rows of the e-mail file alone.
+        Result<std::unique_ptr<Database>> opened = dataFiles().openAlone(DatabaseKind::Email);
+        if (!opened)
+            return opened.error();
+        handle = std::move(opened).value();
+    }
+    return handle.get();
+}
 
 QString openFailureText(DatabaseKind kind, const QString &fallback)
 {

@@ -51,8 +51,10 @@ QString prmGetf_CodeFilePath();
 zym::Database *CurrentDB(bool newHandle = false, bool reset = false); // main (CRM) data
 // The work database: the program folder + TempFileName. A missing file is first copied from its
 // template (the filer's "TEMP" + TempFileName beside it, the agent's TempFileName in
-// prmGetf_CodeFilePath), and the program waits for the copy to settle (7 seconds). Its full path
-// is kept in gsTempDBFile.
+// prmGetf_CodeFilePath), and the program waits for the copy to settle (7 seconds). In the agent a
+// file that is there but cannot be used is replaced from the same template first, and the run
+// told so; where that fails it is reported and the run asked to stop
+// (ProgramRules::unusableWorkReplaced). Its full path is kept in gsTempDBFile.
 zym::Database *TempDB(bool newHandle = false, bool reset = false);
 zym::Database *EmailDB(bool reset = false);  // e-mail data
 zym::Database *ActionDB(bool reset = false); // action data
@@ -83,6 +85,10 @@ void closeDataFiles();
 // The pause after the work database was copied from its template, 7 seconds unless a test sets
 // another.
 void setWorkTemplatePause(double seconds);
+
+// The handle MailboxDB gives, with why it cannot be had as its error instead of a report (the
+// missing file's message is not shown either).
+Result<Database *> mailboxDatabase();
 
 // Why the file of that kind is not open, for a report: why its last opening failed, else the
 // fallback text.

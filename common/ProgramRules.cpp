@@ -12,6 +12,7 @@ ProgramRules filerProgramRules()
     r.program = ProgramRules::Program::Filer;
     r.defaultActionFileName = ini::kDefaultFilerActionFileName;
     r.workTemplate = ProgramRules::WorkTemplate::ProgramFolderTempPrefix;
+    r.unusableWorkReplaced = false;
     r.dataFileFailureEndsRun = false;
     r.mailboxHandleOfItsOwn = false;
 
@@ -57,6 +58,7 @@ ProgramRules agentProgramRules()
     r.program = ProgramRules::Program::Agent;
     r.defaultActionFileName = ini::kDefaultAgentActionFileName;
     r.workTemplate = ProgramRules::WorkTemplate::CodeFolder;
+    r.unusableWorkReplaced = true;
     r.dataFileFailureEndsRun = true;
     r.mailboxHandleOfItsOwn = true;
 

@@ -32,6 +32,12 @@ struct ProgramRules {
         CodeFolder,
     };
     WorkTemplate workTemplate = WorkTemplate::ProgramFolderTempPrefix;
+    // A work database that is there but cannot be used (not a database, damaged, or without the
+    // tables of its template) is replaced from its template before it is opened: it holds nothing
+    // that the next import does not stage again. The replacement is told through notice; where it
+    // fails, it is reported and the run is asked to stop (endRun). Otherwise the file is opened
+    // as it is.
+    bool unusableWorkReplaced = false;
     // A main or action data file that cannot be opened ends the run: the failure is flagged, logged
     // and reported unless the file was only locked, the run is asked to stop (endRun), and the two
     // files are not tried again. Otherwise the main file is silent when locked and reported
@@ -158,6 +164,9 @@ struct ProgramRules {
     // The main data file's path that Set_Param checks before it writes (the filer keeps it in
     // gsDataFile); empty: no check.
     std::function<QString()> mainFileForParamWrites;
+    // A line that must reach whoever looks at the run, whatever the logging switch (the agent's log
+    // and standard output); empty: none.
+    std::function<void(const QString &text)> notice;
     // A progress line of a long mail-store search (the agent's progress list); empty: none.
     std::function<void(const QString &text, int mode)> progressLine;
 };

@@ -362,6 +362,24 @@ QVariant Getf_Find_MailboxDB(const QString &source, const QString &resultField, 
     return found.value();
 }
 
+zym::Result<QVariant> Getf_Find_MailboxDB_Checked(const QString &source, const QString &resultField,
+                                                  const QVariant &keyValue, const QString &keyField)
+{
+    if (!keyValue.isValid() || keyValue.isNull())
+        return QVariant();
+    const auto unreadable = [](const QString &why) {
+        return zym::makeError(QStringLiteral("The e-mail data file ") + prmGetf_MailboxDataFileRef() +
+                              QStringLiteral(" cannot be read: ") + why);
+    };
+    const zym::Result<zym::Database *> database = zym::mailboxDatabase();
+    if (!database)
+        return unreadable(database.errorText());
+    const zym::Result<QVariant> found = findOn(database.value(), source, resultField, keyValue, keyField);
+    if (!found)
+        return unreadable(found.errorText());
+    return found.value();
+}
+
 qint64 Getf_RecordCount(const QString &source) { return countOn(CurrentDB_Lookup(), source); }
 
 qint64 Getf_RecordCount_DB(zym::Database *database, const QString &source) { return countOn(database, source); }

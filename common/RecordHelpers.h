@@ -94,6 +94,11 @@ QVariant Getf_Find_EmailDB(const QString &source, const QString &resultField, co
                            const QString &keyField);
 QVariant Getf_Find_MailboxDB(const QString &source, const QString &resultField, const QVariant &keyValue,
                              const QString &keyField);
+// The lookup of Getf_Find_MailboxDB without its reports: an e-mail data file that cannot be opened
+// or read gives the error "The e-mail data file <path> cannot be read: <why>", so that a caller can
+// tell it from a key without a row (Empty).
+zym::Result<QVariant> Getf_Find_MailboxDB_Checked(const QString &source, const QString &resultField,
+                                                  const QVariant &keyValue, const QString &keyField);
 
 namespace zym {
 

@@ -10,7 +10,10 @@ namespace zym {
 bool isControlCharacter(QChar c)
 {
     const char16_t code = c.unicode();
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+    // The bidirectional embeddings, overrides and isolates turn the text after them around, so a
+    // name could show "exe.pdf" as "fdp.exe": they are treated as control characters too.
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
 }
 
 QString withoutControlCharacters(const QString &text)

@@ -5,11 +5,12 @@
 
 namespace zym {
 
-// The text with every control character (C0, DEL and C1) made "_". Every name built from outside
+// The text with every control character (C0, DEL, C1 and the bidirectional controls) made "_". Every name built from outside
 // text (a subject, a company or sender's name, a file name or entry id from a message) passes
 // through it, so that the file layer never refuses such a name for the characters it holds.
 QString withoutControlCharacters(const QString &text);
-// Whether the character is a control character of that rule: C0 (below 0x20), DEL or C1 (0x80 to 0x9F).
+// Whether the character is a control character of that rule: C0 (below 0x20), DEL, C1 (0x80 to
+// 0x9F), or a bidirectional embedding, override or isolate (U+202A to U+202E, U+2066 to U+2069).
 bool isControlCharacter(QChar c);
 
 // One folder name from a value out of the database (a company or folder name, a job number, a

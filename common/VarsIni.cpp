@@ -2,6 +2,7 @@
 #include "common/VarsIni.h"
 
 #include "common/Log.h"
+#include "common/ZymAgentIni.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,6 +27,13 @@ constexpr std::array<QLatin1String, kKeyCount> kKeys{
 const QLatin1String *keys() { return kKeys.data(); }
 
 QString flagText(bool flag) { return flag ? QStringLiteral("-1") : QStringLiteral("0"); }
+
+QString subjectText(const QString &subject)
+{
+    QString text = subject;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.left(ini::kMaxValueLength).trimmed();
+}
 
 QString dateTimeText(const QDateTime &dateTime)
 {

@@ -53,6 +53,10 @@ inline constexpr QLatin1String kInternalText("False");
 // "-1" for true, "0" for false.
 QString flagText(bool flag);
 
+// The subject for the file name as the filer writes it: a line break (which cannot stand in the
+// file) becomes a blank, and it is cut to the longest value the file holds rather than refused.
+QString subjectText(const QString &subject);
+
 // The e-mail's date as written: "yyyy-MM-dd HH:mm:ss", or "yyyy-MM-dd" alone at midnight. One form
 // for every workstation, so that a request never reads back with day and month swapped.
 QString dateTimeText(const QDateTime &dateTime);

@@ -4,6 +4,7 @@
 #include "common/ProgramState.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace zym {
@@ -37,6 +38,10 @@ struct AgentRunState {
     // fixed by Log_InitForRun.
     QString logFile;
     QString logFileName;
+    // Whether the log has been reset for this run (Log_ResetForRun), and the notices given before
+    // that, written to the log once it has (Log_Notice).
+    bool logReset = false;
+    QStringList heldNotices;
 
     // The request to stop at the next safe point, and the first request's reason (RunStop.h).
     bool stopRequested = false;

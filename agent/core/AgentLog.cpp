@@ -10,6 +10,7 @@
 #include "common/Log.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <utility>
@@ -132,8 +133,23 @@ bool Log_EndedWithErrors(const QString &logFile)
     return last.section(QStringLiteral(" | "), 2).startsWith(kRunEndedWithErrors);
 }
 
+void Log_Notice(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+    if (zym::g_agentRun.logReset)
+        LogIt_Always(text);
+    else
+        zym::g_agentRun.heldNotices << text;
+}
+
 void Log_ResetForRun(const QDateTime &now)
 {
+    const auto writeHeld = qScopeGuard([] {
+        zym::g_agentRun.logReset = true;
+        for (const QString &text : std::exchange(zym::g_agentRun.heldNotices, {}))
+            LogIt_Always(text);
+    });
     const QString logFile = runLogFile();
     if (!File_Exists(logFile))
         return;

@@ -17,6 +17,11 @@ void LogIt_Always(const QString &text);
 // is on, through LogIt, which still writes only while logging is switched on.
 void LogIt_Report(const QString &text);
 
+// A line that must reach whoever looks at the run: on the standard output at once, and in the
+// run's log whatever the logging switch. A line from before the log was reset for the run (the
+// start-up's checks) is written once it has been, so the reset never takes it away.
+void Log_Notice(const QString &text);
+
 // Fixes the run's log file: gsLogFileName = prmGetf_LogFileName, gsLogFile = prmGetf_LogFilePath
 // + that name, and creates the log folder (with the folder above it when missing).
 void Log_InitForRun();

@@ -90,6 +90,7 @@ void installAgentServices()
 
     ProgramRules program = agentProgramRules();
     program.endRun = [](const QString &reason) { Run_RequestStop(reason); };
+    program.notice = [](const QString &text) { Log_Notice(text); };
     program.progressLine = [](const QString &text, int mode) { ShowMessageList(true, text, mode); };
     installProgramRules(std::move(program));
     installDatabaseSettingsSource();

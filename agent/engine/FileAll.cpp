@@ -146,6 +146,7 @@ void emFileIt_All(qint32 mailboxId)
                 }
                 if (companyId == 0 && number(row, "JobID") == 0 && !discard && !personal) {
                     LogIt(QStringLiteral("No Company or Job allocated!"));
+                    Email_FilingNote_Update(number(row, "EmailID"), QStringLiteral("it is allocated to no company or job"));
                     continue;
                 }
                 zym::Result<zym::FilingRequest> request = requestFromRow(row, companyId, mailboxId);

@@ -245,6 +245,9 @@ bool emFileIt_One(zym::FilingRequest &r)
         if (!message.isNull() && message.unread() && !zym::agentParamFlag(QStringLiteral("FileUnReadYN"), false)) {
             ShowMessageList(true, QStringLiteral(".. Not Filed as Unread"), 1);
             LogIt(QStringLiteral("NOT FILED as UNREAD!!"));
+            // Kept on the row, so that the filing screen says why the e-mail waits.
+            Email_FilingNote_Update(r.emailId, QStringLiteral("it is still unread; unread e-mails are filed once they "
+                                                              "have been read (FileUnReadYN)"));
             if (gfDebugModeYN)
                 ShowErr(QStringLiteral("Email unread so not filed - ") + r.subjectForFilename);
             ShowMessage(false, QString());

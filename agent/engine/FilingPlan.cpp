@@ -101,7 +101,7 @@ Status writePlanText(qint64 emailId, const QByteArray &text)
     }
     // Written beside the plan under the one name the e-mail has for it, synced, and renamed over
     // it: a run stopped on the way leaves at most that file, which the e-mail's next plan writes
-    // over and clearFinishedFilingPlans deletes once the e-mail is filed.
+    // over and the mailbox's next run deletes (clearFinishedFilingPlans).
     QFile file(nextPlanPath(emailId));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush() ||
         ::fsync(file.handle()) != 0)
@@ -150,14 +150,34 @@ bool sameContent(const QString &a, const QString &b)
     return true;
 }
 
+// Whether another e-mail's row names the file: as its message file, or as an attachment.
+bool fileOfAnotherEmail(qint64 emailId, const QString &path)
+{
+    Database *email = EmailDB();
+    if (!email)
+        return true;
+    const QFileInfo file(path);
+    const Result<QVariant> named = email->queryValue(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM Email WHERE EmailDocPath = ? AND EmailDocFileName = ? AND EmailID <> ?) + "
+                       "(SELECT COUNT(*) FROM EmailFile WHERE FileName = ? AND EmailID <> ?)"),
+        {withSlash(file.path()), file.fileName(), emailId, file.fileName(), emailId});
+    return !named || named.value().toLongLong() > 0;
+}
+
 // Does one move, or finds it done; false for an attachment found at neither place.
 Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freePath)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const bool atSource = files::fileExists(move.source);
         const bool atDestination = files::fileExists(move.destination);
-        if (!atSource && atDestination)
+        // Done before: unless the file there is another e-mail's, which no move of this one made.
+        if (!atSource && atDestination) {
+            if (fileOfAnotherEmail(plan.emailId, move.destination))
+                return makeError(QStringLiteral("The filing plan %1 names %2, a file of another e-mail: it was left alone")
+                                     .arg(filingPlanPath(plan.emailId), move.destination),
+                                 kPlanRefused);
             return true;
+        }
         if (!atSource) {
             if (move.emailFileId != 0)
                 return false;
@@ -294,11 +314,36 @@ LeftPlan leftPlanState(const FilingPlan &plan)
 
 namespace {
 
+Status deletePlan(qint64 emailId)
+{
+    if (!QFile::remove(filingPlanPath(emailId)) && QFileInfo::exists(filingPlanPath(emailId)))
+        return makeError(QStringLiteral("Cannot delete the finished filing plan %1").arg(filingPlanPath(emailId)));
+    return Ok();
+}
+
+// Whether a file at a plan's destination may be taken back as this e-mail's: a message file
+// filing made (".eml"), and no file another e-mail's row names.
+bool mayTakeBack(const FilingPlan &plan, const PlannedMove &m)
+{
+    if (m.emailFileId == 0 && !m.destination.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive))
+        return false;
+    return !fileOfAnotherEmail(plan.emailId, m.destination);
+}
+
 // The files of a plan whose moves were not saved go back to the sources the rows still name; a
 // file found at both places (a copy stopped before the original went) keeps its source. A file
-// that another one took the source's name from meanwhile stays where it is.
+// that another one took the source's name from meanwhile stays where it is. A plan that would
+// take back a file that is not the e-mail's is refused whole.
 Status putBack(const FilingPlan &plan)
 {
+    for (const PlannedMove &m : plan.moves) {
+        if (files::fileExists(m.destination) && !files::fileExists(m.source) && !mayTakeBack(plan, m))
+            return makeError(QStringLiteral("The filing plan %1 would take %2, which is not a file of the e-mail %3: it was "
+                                            "left alone")
+                                 .arg(filingPlanPath(plan.emailId), m.destination)
+                                 .arg(plan.emailId),
+                             kPlanRefused);
+    }
     for (const PlannedMove &m : plan.moves) {
         if (!files::fileExists(m.destination))
             continue;
@@ -311,16 +356,7 @@ Status putBack(const FilingPlan &plan)
     }
     for (const PlannedMove &m : plan.moves)
         ZYM_TRY(files::flushFileSystem(QFileInfo(m.source).path()));
-    if (!QFile::remove(filingPlanPath(plan.emailId)) && QFileInfo::exists(filingPlanPath(plan.emailId)))
-        return makeError(QStringLiteral("Cannot delete the filing plan %1").arg(filingPlanPath(plan.emailId)));
-    return Ok();
-}
-
-Status deletePlan(qint64 emailId)
-{
-    if (!QFile::remove(filingPlanPath(emailId)) && QFileInfo::exists(filingPlanPath(emailId)))
-        return makeError(QStringLiteral("Cannot delete the finished filing plan %1").arg(filingPlanPath(emailId)));
-    return Ok();
+    return deletePlan(plan.emailId);
 }
 
 // Whether every destination of the plan lies inside the folder.

@@ -1,6 +1,7 @@
 // FilingRequest: what filing one e-mail needs to know, and reading it from the filer's hand-off record "Vars.Ini".
 #include "agent/engine/FilingRequest.h"
 
+#include "agent/core/AgentDataFiles.h"
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentRecords.h"
 #include "agent/core/AgentSettings.h"
@@ -9,26 +10,33 @@
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/FileOne.h"
 #include "common/FileHelpers.h"
+#include "common/GroupSwitches.h"
+#include "common/RecordHelpers.h"
 #include "common/Log.h"
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
 #include "common/VarsIni.h"
+#include "platform/db/Database.h"
+#include "platform/ini/IniFile.h"
 
 #include <QDate>
+#include <QHash>
 #include <QLocale>
 
 #include <limits>
 
 namespace {
 
+// The keys of one request, all taken from one read of the file: a request that another replaced
+// meanwhile is read whole or not at all, never half of each.
 class VarsReader {
 public:
-    explicit VarsReader(QString path) : m_path(std::move(path)) {}
+    VarsReader(QString path, QHash<QString, QString> values) : m_path(std::move(path)), m_values(std::move(values)) {}
 
     QString text(const char *step, const char *key)
     {
         m_step = QLatin1String(step);
-        return Get_ParamINI_File(m_path, zym::vars::kSection, QLatin1String(key));
+        return m_values.value(QString::fromLatin1(key).toLower());
     }
     qint32 whole(const char *step, const char *key)
     {
@@ -85,9 +93,70 @@ private:
                                QLatin1String(key).startsWith(QLatin1Char('d')) ? QStringLiteral("date") : QStringLiteral("number"));
     }
     QString m_path;
+    QHash<QString, QString> m_values;
     QString m_step;
     QString m_error;
 };
+
+qint32 wholeOf(const QVariantMap &row, const char *field) { return Nz(row.value(QLatin1String(field)), 0).toInt(); }
+bool flagOf(const QVariantMap &row, const char *field) { return wholeOf(row, field) != 0; }
+
+// The fields of the request that differ from the e-mail's row (and the lookups it names); empty
+// when the request describes the row as it stands. The message file's place is not compared: the
+// filing takes it from the row.
+QStringList fieldsUnlikeTheRow(const zym::FilingRequest &r)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return {QStringLiteral("the e-mail data file is not open")};
+    const zym::Result<QList<QVariantMap>> rows = email->query(
+        QStringLiteral("SELECT OutlookMsgUniqueID, MailboxID, CompanyID_TEMP, CompanyContactID, JobID, DiscardYN, PersonalYN, "
+                       "InboundYN, DuplicateYN, EmailSentDateTime, EmailSubjectForFilename, StaffGroupID FROM Email "
+                       "WHERE EmailID = ?"),
+        {r.emailId});
+    if (!rows)
+        return {rows.errorText()};
+    if (rows.value().isEmpty())
+        return {QStringLiteral("nEmailID (there is no such e-mail)")};
+    const QVariantMap &row = rows.value().first();
+    QStringList unlike;
+    const auto compare = [&](bool same, QLatin1String key) {
+        if (!same)
+            unlike << QString(key);
+    };
+    using namespace zym::vars;
+    compare(r.uniqueId == zym::valueText(row.value(QStringLiteral("OutlookMsgUniqueID"))), kUniqueID);
+    compare(r.mailboxId == wholeOf(row, "MailboxID"), kMailboxID);
+    const qint32 company = wholeOf(row, "CompanyID_TEMP");
+    const qint32 contact = wholeOf(row, "CompanyContactID");
+    // A row without a company files under its contact's, as the filing of all ready e-mails takes it.
+    compare(r.companyId == company || (company == 0 && contact != 0 && r.companyId == Getf_CompanyID_FromCoCoID(contact)),
+            kCompanyID);
+    compare(r.companyContactId == contact, kCompanyContactID);
+    compare(r.jobId == wholeOf(row, "JobID"), kJobID);
+    compare(r.discard == flagOf(row, "DiscardYN"), kDiscardYN);
+    compare(r.personal == flagOf(row, "PersonalYN"), kPersonalYN);
+    compare(r.inbound == flagOf(row, "InboundYN"), kInboundYN);
+    compare(r.duplicate == flagOf(row, "DuplicateYN"), kDuplicateYN);
+    QString stored = zym::valueText(row.value(QStringLiteral("EmailSentDateTime")));
+    stored.replace(QLatin1Char(' '), QLatin1Char('T'));
+    const QDateTime sent = QDateTime::fromString(stored, Qt::ISODate);
+    compare(sent.isValid() && r.emailDateTime.isValid() && sent.secsTo(r.emailDateTime) == 0, kEmailDateTime);
+    compare(r.subjectForFilename ==
+                zym::IniFile::shapedValue(subjectText(zym::valueText(row.value(QStringLiteral("EmailSubjectForFilename"))))),
+            kSubjectForFilename);
+    const QString jobNo = r.jobId == 0 ? QString()
+                                       : zym::valueText(Getf_Find(QStringLiteral("Job"), QStringLiteral("JobNo"), r.jobId,
+                                                                  QStringLiteral("JobID")));
+    compare(r.jobNo == zym::IniFile::shapedValue(jobNo), kJobNo);
+    const qint32 staffGroup = wholeOf(row, "StaffGroupID");
+    const QString code = staffGroup == 0 ? QString()
+                                         : zym::valueText(Getf_Find(QStringLiteral("zmtStaffGroup"),
+                                                                    QStringLiteral("StaffGroupCode"), staffGroup,
+                                                                    QStringLiteral("StaffGroupID")));
+    compare(r.staffGroupCode == zym::IniFile::shapedValue(code), kStaffGroupCode);
+    return unlike;
+}
 
 } // namespace
 
@@ -95,7 +164,10 @@ namespace zym {
 
 Result<FilingRequest> readFilingRequest(const QString &iniPath)
 {
-    VarsReader v(iniPath);
+    const std::optional<QHash<QString, QString>> values = IniFile(iniPath).readSection(vars::kSection);
+    if (!values)
+        return makeError(QStringLiteral("emFileIt_One_A(): Step:1 Error: the filing request %1 cannot be read").arg(iniPath));
+    VarsReader v(iniPath, *values);
     FilingRequest r;
     v.text("1", "nEmailID");
     r.emailId = v.whole("1.1", "nEmailID");
@@ -166,6 +238,16 @@ void emFileIt_One_A(zym::FilingRequest request)
                                "nothing was filed.")
                     .arg(request.mailboxId)
                     .arg(gnMailboxID));
+        return;
+    }
+    // The request must describe the e-mail's row as it stands, in every field the filing takes from
+    // it: one that does not (the filer's list was older than the row, or two requests were mixed)
+    // would file the e-mail under another's details.
+    if (const QStringList unlike = fieldsUnlikeTheRow(request); !unlike.isEmpty()) {
+        ShowErr(QStringLiteral("emFileIt_One_A(): the filing request for the e-mail with EmailID %1 (%2) does not match "
+                               "the e-mail as it stands (%3): nothing was filed. Please refresh the list and file it again.")
+                    .arg(request.emailId)
+                    .arg(request.subjectForFilename, unlike.join(QStringLiteral(", "))));
         return;
     }
     zym::SessionRef session = emGetf_Session2(request.mailboxId);

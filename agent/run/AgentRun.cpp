@@ -205,13 +205,18 @@ bool RunRoutine::resolveMailbox()
             ShowErr(QStringLiteral("No MailboxID found for:- ") + m_command.upperLine() + QStringLiteral(". Please amend Start Up"));
             return false;
         }
-        const QVariant owner = Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), QStringLiteral("UserIDNo"), m_mailboxId,
-                                                   QStringLiteral("MailboxID"));
-        if (zym::isEmptyValue(owner)) {
+        // A file that cannot be read is reported as that: its mailbox may well be in it.
+        const zym::Result<QVariant> owner = Getf_Find_MailboxDB_Checked(
+            QStringLiteral("zmtMailbox"), QStringLiteral("UserIDNo"), m_mailboxId, QStringLiteral("MailboxID"));
+        if (!owner) {
+            ShowErr(owner.errorText());
+            return false;
+        }
+        if (zym::isEmptyValue(owner.value())) {
             ShowErr(QStringLiteral("No mailbox found for MailboxID %1. Please amend Start Up").arg(m_mailboxId));
             return false;
         }
-        m_userIdNo = wholeNumber(owner);
+        m_userIdNo = wholeNumber(owner.value());
     } else {
         const QString name = Get_WindowsUserName();
         if (!name.isEmpty())
@@ -219,9 +224,15 @@ bool RunRoutine::resolveMailbox()
                                                     QStringLiteral("WindowsUserID")));
         // Without a user of that name there is no mailbox of theirs: a mailbox whose user was never
         // set must not be taken for it.
-        if (m_userIdNo != 0)
-            m_mailboxId = wholeNumber(Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), QStringLiteral("MailboxID"),
-                                                          m_userIdNo, QStringLiteral("UserIDNo")));
+        if (m_userIdNo != 0) {
+            const zym::Result<QVariant> mailbox = Getf_Find_MailboxDB_Checked(
+                QStringLiteral("zmtMailbox"), QStringLiteral("MailboxID"), m_userIdNo, QStringLiteral("UserIDNo"));
+            if (!mailbox) {
+                ShowErr(mailbox.errorText());
+                return false;
+            }
+            m_mailboxId = wholeNumber(mailbox.value());
+        }
         if (m_mailboxId == 0) {
             ShowErr(QStringLiteral("No MailboxID found for Windows User:- ") + name + QStringLiteral(". Please update Mailboxes"));
             return false;

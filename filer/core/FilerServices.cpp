@@ -9,7 +9,10 @@
 #include "common/FileHelpers.h"
 #include "common/LogWriter.h"
 #include "common/MessageService.h"
+#include "common/Messages.h"
 #include "common/ProgramRules.h"
+
+#include "platform/process/DesktopOpener.h"
 
 namespace zym {
 
@@ -51,6 +54,10 @@ void installFilerServices()
     LogWriter::setCurrent(&filerLog());
 
     setFileHelperRules(FileHelperRules());
+
+    // A file or folder the desktop could not open (no program for ".eml" files, say) is said in a
+    // box, like any other error, not only on the error output.
+    DesktopOpener::setFailureReport([](const QString &text) { ShowErr(text); });
 
     ProgramRules program = filerProgramRules();
     // Set_Param checks that a main data file is set, and keeps its path for the start-up's checks.

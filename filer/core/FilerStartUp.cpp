@@ -138,6 +138,10 @@ StartUpEnd runSteps()
         return endProgram();
     }
 
+    // The status window is up before anything that may take a while: a workstation without its
+    // work database waits after making it from its template.
+    ShowMessage(true, QStringLiteral("Loading Filer ..."));
+
     const bool fNewPC = File_Exists(inProgramFolder(zym::kNewPCMarker));
     const bool fSite = File_Exists(inProgramFolder(zym::kNewSiteMarker)) || fNewPC;
     gfFirstRunYN = fSite;

@@ -80,7 +80,17 @@ bool zDeleteEmails_2_AllSelected(FilingForm &form)
 // to the agent.
 bool zFile_2_One(qint32 nEmailID) { return zFileOne(nEmailID); }
 
-bool zFile_2_AllSelected(FilingForm &form) { return forEachSelectedEmail(form, zFile_2_One); }
+// Each e-mail's agent run has ended when zFile_2_One returns; whether it was filed is the agent's
+// word, in Email, so no line is taken off here: the caller loads the list again.
+bool zFile_2_AllSelected(FilingForm &form)
+{
+    const QStringList keys = form.listView1().selectedKeysFromLast();
+    for (const QString &key : keys) {
+        if (key.startsWith(zym::kKeyEmail))
+            zFile_2_One(Getx_KeyID(key, zym::kKeyEmail));
+    }
+    return !keys.isEmpty();
+}
 
 void rebuildDestinationTree(FilingForm &form)
 {
@@ -257,8 +267,9 @@ void zDeleteEmails(zym::FilingForm &form)
 
 void zFileSelected(zym::FilingForm &form)
 {
+    // An e-mail the agent left unfiled stays in the list, with the reason the agent gave.
     if (zFile_2_AllSelected(form))
-        emChanges_Save();
+        zListView1_Reload(form, gnSelFiledStatusID);
 }
 
 void Filer_SelectedEmails_Ask(zym::FilingForm &form, zym::SelectedEmailsAction action)

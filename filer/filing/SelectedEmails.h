@@ -18,7 +18,9 @@ QString selectedEmailsQuestion(SelectedEmailsAction action);
 // The screen-level actions. With no selected line they do nothing. Otherwise each selected line is
 // taken from the last to the first and its e-mail handled; a line leaves the list only when its
 // e-mail was handled, so a line whose step failed (reported) stays. Unallocate, unfile and delete
-// then rebuild the destination tree for gnTreeMode; File-It saves the pending allocations.
+// then rebuild the destination tree for gnTreeMode. File-It hands each selected e-mail to the agent
+// in turn (each run ends before the next starts) and then reloads the list: an e-mail leaves it
+// only when the agent filed it.
 void zUnAllocate(zym::FilingForm &form);
 void zUnFile(zym::FilingForm &form);
 void zDeleteEmails(zym::FilingForm &form);

@@ -7,6 +7,10 @@
 #include "common/SafePath.h"
 #include "common/StringHelpers.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace zym {
 
 namespace {
@@ -26,6 +30,8 @@ QString previewBodyText(qint32 emailId)
     return strTidyLineBreaks(body.isNull() ? QString() : body.toString());
 }
 
+QString previewFilingNote(qint32 emailId) { return emailField(QStringLiteral("FilingNote"), emailId); }
+
 QString emailMessageFile(qint32 emailId)
 {
     return emailField(QStringLiteral("EmailDocPath"), emailId) + emailField(QStringLiteral("EmailDocFileName"), emailId);
@@ -33,7 +39,23 @@ QString emailMessageFile(qint32 emailId)
 
 bool messageFileInsideItsFolders(const QString &path)
 {
-    return pathInsideFolder(path, emGetf_DocPathHoldingArea()) || pathInsideDocumentRoots(path);
+    const QString holdingArea = emGetf_DocPathHoldingArea();
+    if (!pathInsideFolder(path, holdingArea) && !pathInsideDocumentRoots(path))
+        return false;
+    // A link inside the folders may name a file anywhere: what would be opened is the file it
+    // leads to, which must lie inside them too (the folders taken with their own links resolved).
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink())
+        return true;
+    const QString resolved = file.canonicalFilePath();
+    if (resolved.isEmpty())
+        return false;
+    QStringList folders = Getf_DocumentRoots();
+    folders.prepend(holdingArea);
+    return std::any_of(folders.cbegin(), folders.cend(), [&resolved](const QString &folder) {
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        return !real.isEmpty() && pathInsideFolder(resolved, real);
+    });
 }
 
 } // namespace zym

@@ -33,11 +33,15 @@ enum EmailColumn {
     cCompanyContactID,
     cFileToJobYN,
     cReadyToFileYN,
+    cFilingNote,
 };
 
 const QString kSelect = QStringLiteral(
     "SELECT EmailID, InOutName1, ContactName, EmailSubject, EmailSentDateTime, DiscardYN, PersonalYN, JobNo, "
-    "CompanyContactID, FileToJobYN, ReadyToFileYN FROM yyEmail_List WHERE (FiledStatusID = ?)");
+    "CompanyContactID, FileToJobYN, ReadyToFileYN, "
+    // Why the agent's last filing left the e-mail unfiled, as the agent keeps it on the Email row.
+    "(SELECT e.FilingNote FROM email.Email AS e WHERE e.EmailID = yyEmail_List.EmailID) AS FilingNote "
+    "FROM yyEmail_List WHERE (FiledStatusID = ?)");
 
 const QString kDefaultSortField = QStringLiteral("EmailSentDateTime");
 
@@ -64,14 +68,17 @@ QList<ListColumn> emailListColumns(qint32 filedStatusId)
         {QStringLiteral("EmailID"), 10},
         {QStringLiteral("I/O"), 480},
         {QStringLiteral("Contact"), 2000},
-        {QStringLiteral("Subject"), allocated ? 3800 : 4950},
+        {QStringLiteral("Subject"), allocated ? 3800 : 4950, QString(), true},
         {QStringLiteral("Date"), 1500, QStringLiteral("00/00/00 00:00")},
     };
     if (allocated)
         columns << ListColumn{QStringLiteral("Jk/P"), 550} << ListColumn{QStringLiteral("JobNo"), 750};
     columns << ListColumn{QStringLiteral("ConYN (Contact Allocated Y/N)"), 750}
             << ListColumn{QStringLiteral("FTJ (File-To-Job)"), 550}
-            << ListColumn{QStringLiteral("RTF (Ready-To-File)"), 550} << ListColumn{QString(), 550};
+            << ListColumn{QStringLiteral("RTF (Ready-To-File)"), 550};
+    if (allocated)
+        columns << ListColumn{QStringLiteral("Not Filed Because"), 3000};
+    columns << ListColumn{QString(), 550};
     return columns;
 }
 
@@ -142,6 +149,8 @@ ListRow emailListRow(const QVariantList &values, qint32 filedStatusId)
                   << textOf(values.value(cJobNo));
     row.texts << yesNo(isYes(values.value(cCompanyContactID))) << yesNo(isYes(values.value(cFileToJobYN)))
               << yesNo(isYes(values.value(cReadyToFileYN)));
+    if (filedStatusId == 1)
+        row.texts << textOf(values.value(cFilingNote));
     return row;
 }
 
@@ -206,6 +215,8 @@ void Filer_ListView1_AddEmailRow(QList<zym::ListRow> &lines, const QVariantList 
 qint64 Filer_ListView1_Load_Emails(zym::ListForm &form, qint32 nInOutID, qint32 nFiledStatusID)
 {
     using namespace zym;
+    // Whatever the list showed before, it shows e-mails from here on, and its clicks act on them.
+    gnListMode = 1;
     qint64 added = 0;
     if (gsSortField.isEmpty())
         gsSortField = Filer_ListView1_SortField(1, 1);
@@ -238,7 +249,7 @@ qint64 Filer_ListView1_Load_Emails(zym::ListForm &form, qint32 nInOutID, qint32 
                 QVariantList values;
                 while (cursor.value().next()) {
                     values.clear();
-                    for (int column = cEmailID; column <= cReadyToFileYN; ++column)
+                    for (int column = cEmailID; column <= cFilingNote; ++column)
                         values << cursor.value().value(column);
                     Filer_ListView1_AddEmailRow(lines, values, nFiledStatusID);
                 }

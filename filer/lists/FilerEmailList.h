@@ -19,8 +19,9 @@ class ListForm;
 inline constexpr qint64 kEmailListConfirmAbove = 3000;
 
 // The columns of the e-mail list for a filing status: "EmailID", "I/O", "Contact", "Subject",
-// "Date", for status 1 (Allocated Not Filed) also "Jk/P" and "JobNo", then "ConYN", "FTJ", "RTF"
-// and a last column without caption: 11 for status 1, 9 for the others, "Subject" narrower for 1.
+// "Date", for status 1 (Allocated Not Filed) also "Jk/P" and "JobNo", then "ConYN", "FTJ", "RTF",
+// for status 1 "Not Filed Because" (the reason the agent's last filing gave, Email.FilingNote), and
+// a last column without caption: 12 for status 1, 9 for the others, "Subject" narrower for 1.
 QList<ListColumn> emailListColumns(qint32 filedStatusId);
 
 // The fields the e-mail list can be sorted by; another sort text gives "EmailSentDateTime".
@@ -76,7 +77,8 @@ qint64 Filer_EmailList_Load(zym::ListForm &form, qint32 nFiledStatusID, qint32 n
 
 // Adds the work list's e-mails of the status and direction (0 both) to the screen's list, after
 // the user's consent when there are more than 3,000 (declining puts the age box back to the
-// FilterAgeDays setting and adds none). The columns are replaced only when there are lines; the
+// FilterAgeDays setting and adds none). The list then shows e-mails: gnListMode is 1, also when it
+// showed a record list before. The columns are replaced only when there are lines; the
 // first line is selected, and lblRecordCount shows the lines added, which are returned. An error
 // is reported and keeps the lines added until then.
 qint64 Filer_ListView1_Load_Emails(zym::ListForm &form, qint32 nInOutID, qint32 nFiledStatusID);

@@ -14,17 +14,20 @@ class QMimeData;
 namespace zym {
 
 // A column header: its caption, its width in twips (1440 to the inch) and, for a column of texts
-// of one form, a text of that form that the column must show whole, also in bold.
+// of one form, a text of that form that the column must show whole, also in bold. The one column
+// that stretches takes the room a wider list has beyond the columns' widths: the list's last
+// column of free text.
 struct ListColumn {
     ListColumn() = default;
-    ListColumn(QString caption_, int widthTwips_, QString widestText_ = QString())
-        : caption(std::move(caption_)), widthTwips(widthTwips_), widestText(std::move(widestText_))
+    ListColumn(QString caption_, int widthTwips_, QString widestText_ = QString(), bool stretches_ = false)
+        : caption(std::move(caption_)), widthTwips(widthTwips_), widestText(std::move(widestText_)), stretches(stretches_)
     {
     }
 
     QString caption;
     int widthTwips = 0;
     QString widestText;
+    bool stretches = false;
 
     bool operator==(const ListColumn &) const = default;
 };

@@ -288,10 +288,16 @@ qint64 Filer_ListView1_Load_Records(const zym::SqlStatement &statement, zym::Lis
     FilerList &list = form.listView1();
     list.model().clearRows();
     QList<ListColumn> headers;
+    qsizetype lastText = -1;
     for (const RecordListColumn &entry : table) {
-        if (!entry.caption.isEmpty())
-            headers << ListColumn{entry.caption, entry.widthTwips};
+        if (entry.caption.isEmpty())
+            continue;
+        if (entry.kind == ColumnKind::Text)
+            lastText = headers.size();
+        headers << ListColumn{entry.caption, entry.widthTwips};
     }
+    if (lastText >= 0)
+        headers[lastText].stretches = true;
     list.model().setColumns(headers);
 
     // Each shown field's place in the rows, found once.

@@ -13,6 +13,8 @@
 #include "common/ZymAgentIni.h"
 
 #include "platform/process/DesktopOpener.h"
+
+#include <QFileInfo>
 #include "platform/process/ProcessRunner.h"
 
 namespace zym {
@@ -47,16 +49,6 @@ bool reportUnfitMailbox(qint32 mailboxId)
     return true;
 }
 
-// The subject only names files; the agent reads at most the INI layer's value length of it, so a
-// longer one is cut here rather than refused, and a line break (which cannot stand in the file)
-// becomes a blank.
-QString subjectValue(const QString &subject)
-{
-    QString text = subject;
-    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.left(ini::kMaxValueLength).trimmed();
-}
-
 // Writes the 23 keys in their order; false as soon as one could not be written (already reported).
 bool writeRequest(const QString &path, const FilingRequest &r)
 {
@@ -80,7 +72,7 @@ bool writeRequest(const QString &path, const FilingRequest &r)
         {vars::kRecCount, QString::number(r.recCount)},
         {vars::kShowErrYN, vars::flagText(r.showErr)},
         {vars::kEmailDateTime, r.emailDateTime.isValid() ? vars::dateTimeText(r.emailDateTime) : n},
-        {vars::kSubjectForFilename, subjectValue(r.subjectForFilename)},
+        {vars::kSubjectForFilename, vars::subjectText(r.subjectForFilename)},
         {vars::kDuplicateYN, vars::flagText(r.duplicate)},
         {vars::kInternalYN, QString(vars::kInternalText)},
         {vars::kJobNo, r.jobNo},
@@ -104,6 +96,26 @@ bool agentMailboxIdFits(qint32 mailboxId) { return mailboxId >= 0 && mailboxId <
 QString agentFileAllArgument(qint32 mailboxId) { return mailboxArgument(QStringLiteral("FILEALL_"), mailboxId); }
 
 QString agentFileOneArgument(qint32 mailboxId) { return mailboxArgument(QStringLiteral("FILEONE_"), mailboxId); }
+
+QString agentExitMeaning(int exitStatus)
+{
+    switch (exitStatus) {
+    case 0:
+        return QString();
+    case 1:
+        return QStringLiteral("the run ended early on an error");
+    case 2:
+        return QStringLiteral("the run was given no work");
+    case 3:
+        return QStringLiteral("a data file is missing");
+    case 4:
+        return QStringLiteral("another run of the agent is working on the mailbox; try again when it has ended");
+    case 5:
+        return QStringLiteral("errors were reported on the way");
+    default:
+        return QStringLiteral("an unknown exit status");
+    }
+}
 
 QString agentImportArgument(qint32 mailboxId, bool fAuto)
 {
@@ -139,18 +151,18 @@ bool ZymAgent_FileOne(const zym::FilingRequest &request)
         return false;
     }
     ShowMessage(true, QStringLiteral("Filing..."));
-    if (!ZymAgent_Run(zym::agentFileOneArgument(request.mailboxId))) {
+    bool started = false;
+    ZymAgent_RunToEnd(zym::agentFileOneArgument(request.mailboxId), QStringLiteral("Filing..."), &started);
+    if (!started)
         zym::vars::withdrawRequest(folder); // no agent run is going to read it
-        return false;
-    }
-    return true;
+    return started;
 }
 
 void ZymAgent_FileAll(qint32 mailboxId)
 {
     ShowMessage(true, QStringLiteral("Filing..."));
     if (!zym::reportUnfitMailbox(mailboxId))
-        ZymAgent_Run(zym::agentFileAllArgument(mailboxId));
+        ZymAgent_RunToEnd(zym::agentFileAllArgument(mailboxId), QStringLiteral("Filing..."));
     gfFilingNeededYN = false;
     ShowMessage(false);
 }
@@ -158,7 +170,42 @@ void ZymAgent_FileAll(qint32 mailboxId)
 void ZymAgent_Import(qint32 mailboxId, bool fAuto)
 {
     if (!zym::reportUnfitMailbox(mailboxId))
-        ZymAgent_Run(zym::agentImportArgument(mailboxId, fAuto));
+        ZymAgent_RunToEnd(zym::agentImportArgument(mailboxId, fAuto), QStringLiteral("Importing..."));
+    ShowMessage(false);
+}
+
+bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *started)
+{
+    const zym::ScreenWork working;
+    // The launcher starts the agent and leaves it; adopted, the agent's end can be waited for.
+    const zym::AdoptedPrograms adopted;
+    const bool launched = ZymAgent_Run(argument);
+    if (started)
+        *started = launched;
+    if (!launched)
+        return false;
+    ShowMessage(true, busyText);
+    bool endedWell = true;
+    // A launcher started without waiting for it is adopted too; what it starts follows its end.
+    const QStringList programs{prmGetf_ZymAgent_StartUpExeFileName(0), prmGetf_ZymAgent_ExeFileName(0)};
+    for (const QString &program : programs) {
+        for (const qint64 pid : zym::AdoptedPrograms::find(QFileInfo(program).fileName())) {
+            const zym::Result<int> ended = zym::AdoptedPrograms::wait(pid);
+            if (program != programs.last())
+                continue;
+            if (!ended) {
+                ShowErr(QStringLiteral("The agent's run for ") + argument + QStringLiteral(" did not end well: ") + ended.errorText());
+                endedWell = false;
+            } else if (ended.value() != 0) {
+                ShowErr(QStringLiteral("The agent's run for %1 ended with exit status %2: %3. Its log tells more.")
+                            .arg(argument)
+                            .arg(ended.value())
+                            .arg(zym::agentExitMeaning(ended.value())));
+                endedWell = false;
+            }
+        }
+    }
+    return endedWell;
 }
 
 bool ZymAgent_Run(const QString &argument)

@@ -56,22 +56,33 @@ QString agentFileOneArgument(qint32 mailboxId);
 QString agentImportArgument(qint32 mailboxId, bool fAuto);
 bool agentMailboxIdFits(qint32 mailboxId);
 
+// What an agent exit status means, for the report of a run that did not end well; empty for 0.
+QString agentExitMeaning(int exitStatus);
+
 } // namespace zym
 
+// Runs the agent through the launcher (ZymAgent_Run) and waits until every agent program the
+// launcher started has ended, the windows running meanwhile and the status line showing busyText
+// (what the agent is doing). A run that ended with another exit status than 0 is reported, with
+// what the status means. True when the agent was started and every run of it ended with 0.
+// started, when given, tells whether the launcher was started at all.
+bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *started = nullptr);
+
 // Writes the request into "Vars.Ini" in the agent's folder (prmGetf_ZymAgentSystemPath) and runs
-// the agent for it through the launcher ("FILEONE_MAILBOXID=" + id), leaving "Filing..." in the
-// status line. A request the agent has not read yet is never replaced: the routine waits for the
-// agent to read it (agentRunRules().claim) and otherwise reports that this e-mail was not handed
-// over. A request that could not be written whole is not handed over either, and one for which
+// the agent for it through the launcher ("FILEONE_MAILBOXID=" + id) to its end (ZymAgent_RunToEnd),
+// leaving "Filing..." in the status line. A request the agent has not read yet is never replaced:
+// the routine waits for the agent to read it (agentRunRules().claim) and otherwise reports that
+// this e-mail was not handed over. A request that could not be written whole is not handed over either, and one for which
 // ZymAgent_Run started no agent is withdrawn, so that the next File-It need not wait for it. True
-// when the agent was started for the request.
+// when the agent was started for the request (whether it filed the e-mail is in its Email row).
 bool ZymAgent_FileOne(const zym::FilingRequest &request);
 
-// Runs the agent's filing of every ready e-mail of the mailbox, with "Filing..." in the status
-// line meanwhile, and clears gfFilingNeededYN.
+// Runs the agent's filing of every ready e-mail of the mailbox to its end, with "Filing..." in the
+// status line meanwhile, and clears gfFilingNeededYN.
 void ZymAgent_FileAll(qint32 mailboxId);
 
-// Runs the agent's import of the mailbox; fAuto makes it an unattended run.
+// Runs the agent's import of the mailbox to its end, with "Importing..." in the status line
+// meanwhile; fAuto makes it an unattended run.
 void ZymAgent_Import(qint32 mailboxId, bool fAuto);
 
 // Starts the launcher (prmGetf_ZymAgentSystemStartPath + prmGetf_ZymAgent_StartUpExeFileName)

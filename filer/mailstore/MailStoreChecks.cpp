@@ -11,6 +11,7 @@
 #include "platform/mail/Session.h"
 #include "platform/mail/Store.h"
 #include "platform/mail/StoreKind.h"
+#include "platform/ui/UiServices.h"
 
 zym::Status emTest_SessionObject()
 {
@@ -25,8 +26,9 @@ bool emTest_RDOSession(qint32 mailboxId) { return emTest_SessionObject().ok() &&
 
 void emTest_OutlookLink()
 {
+    // A success is told as good news, not with the error display.
     if (emTest_MailboxLink(gnMailboxID))
-        ShowErr(QStringLiteral("*** Outlink Link Test for mailbox Successful! ***"));
+        zym::UiServices::current().information(QStringLiteral("*** Outlink Link Test for mailbox Successful! ***"));
     else
         ShowErr(QStringLiteral("Outlook failed to start for Mailbox ID ") + QString::number(gnMailboxID) +
                 QStringLiteral("!"));

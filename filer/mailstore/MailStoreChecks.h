@@ -15,8 +15,8 @@ zym::Status emTest_SessionObject();
 bool emTest_MailboxLink(qint32 mailboxId);
 // The same, after the session object check.
 bool emTest_RDOSession(qint32 mailboxId);
-// The link test of the current mailbox, its outcome shown through ShowErr:
-// "*** Outlink Link Test for mailbox Successful! ***" or "Outlook failed to start for Mailbox ID n!".
+// The link test of the current mailbox: "*** Outlink Link Test for mailbox Successful! ***" in an
+// information box, or "Outlook failed to start for Mailbox ID n!" through ShowErr.
 void emTest_OutlookLink();
 
 // Logs on with the default mail profile and reads its user name, its mailbox store's name and

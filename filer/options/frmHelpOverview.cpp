@@ -3,13 +3,15 @@
 
 #include "filer/options/OneWindow.h"
 
+#include "common/ParamSwitches.h"
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
 
-QString helpOverviewText()
+QString helpOverviewText(bool fileUnread)
 {
     const QStringList lines{
         QStringLiteral("Welcome to the Velto Email Filer"),
@@ -20,7 +22,9 @@ QString helpOverviewText()
         QString(),
         QStringLiteral("Once allocated, they are moved to the 'Allocated Not Filed' section"),
         QString(),
-        QStringLiteral("Once you click the 'File' button, they are moved (if unread in your mailbox):- "),
+        fileUnread ? QStringLiteral("Once you click the 'File' button, they are moved (read or unread):- ")
+                   : QStringLiteral("Once you click the 'File' button, they are moved (once read in your mailbox; unread "
+                                    "emails wait until they are read):- "),
         QStringLiteral(" - to the Filed section"),
         QStringLiteral(" - In your mailbox, to 'Inbox FILED' or 'Sent Items FILED', "),
         QStringLiteral(" - In the document folders, to the Contact or Project folder"),
@@ -31,7 +35,7 @@ QString helpOverviewText()
                        "left-hand box to the right-hand box) "),
         QString(),
         QStringLiteral("TO BEGIN WITH, you need to select an email in the left-hand box, and then expand one of the "
-                       "folder lists (say By Supplier), and click on 'New Contact' or 'New Job'"),
+                       "folder lists (say By Supplier), and click on its '<New Supplier>' (or a '<New Job>')"),
         QString(),
         QStringLiteral("At some stage you may want to adjust the default settings. You can do this under "
                        "Admin-Options and My-Options in the top menu bar"),
@@ -40,6 +44,12 @@ QString helpOverviewText()
                        "video"),
     };
     return lines.join(QLatin1Char('\n'));
+}
+
+QString helpOverviewText()
+{
+    // Read as the agent reads it, so the help says what filing will do.
+    return helpOverviewText(zym::paramFlag(QStringLiteral("FileUnReadYN"), zym::SwitchReading::Number, false));
 }
 
 frmHelpOverview::frmHelpOverview(QWidget *parent) : QDialog(parent)

@@ -7,7 +7,9 @@
 class QLabel;
 class QPlainTextEdit;
 
-// The help text, one line per step with blank lines between; it ends without a line break.
+// The help text, one line per step with blank lines between; it ends without a line break. What
+// filing does with unread mail follows the agent's FileUnReadYN (off: it waits until it is read).
+QString helpOverviewText(bool fileUnread);
 QString helpOverviewText();
 
 // Shown without waiting; stores nothing.

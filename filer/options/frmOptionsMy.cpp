@@ -28,6 +28,7 @@
 #include "common/mail/MailStoreAccess.h"
 #include "platform/mail/Session.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -140,6 +141,7 @@ frmOptionsMy::frmOptionsMy(QWidget *parent) : OptionsDialog(QStringLiteral("frmO
     m_startDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_startDate->setMinimumDate(kNoDate);
     m_startDate->setSpecialValueText(QStringLiteral("(not set)"));
+    m_startDate->calendarWidget()->installEventFilter(this);
     addRow(QStringLiteral("Zym Filing Start Date"), m_startDate);
 
     fields->addWidget(new QLabel(QStringLiteral("Last Imported Date/Time"), this), row++, 0);
@@ -384,4 +386,15 @@ void frmOptionsMy::mnuUtility_CleanUpMailbox_Click()
 {
     if (ShowConfirm(QStringLiteral("Run Clean Up my mailbox (Checks Filed Status, etc)")))
         emFiledStatus_Fix(gnMailboxID);
+}
+
+bool frmOptionsMy::eventFilter(QObject *watched, QEvent *event)
+{
+    // The calendar is shown on the picker's date, which stands for "not set" at its lowest: the
+    // month shown is today's then, with nothing chosen until the user clicks a day.
+    if (watched == m_startDate->calendarWidget() && event->type() == QEvent::Show && !pickedDate(m_startDate).isValid()) {
+        const QDate today = QDate::currentDate();
+        m_startDate->calendarWidget()->setCurrentPage(today.year(), today.month());
+    }
+    return OptionsDialog::eventFilter(watched, event);
 }

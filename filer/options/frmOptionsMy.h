@@ -49,6 +49,10 @@ public:
     // Switches the agent's task on or off; true when the crontab then holds it exactly when on.
     static bool zTimer_Set(bool fOn);
 
+protected:
+    // The start date's calendar opens at today's month while no date is set.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void mnuUtility_CleanUpMailbox_Click();
     // The interval box as a number of minutes; nullopt after a reported error (empty, 0, no number).

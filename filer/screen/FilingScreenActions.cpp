@@ -52,6 +52,8 @@ void frmFiler::zFileAll()
         return;
     emChanges_Save();
     zym::FilerAgentControl::current().ZymAgent_FileAll(gnMailboxID);
+    // The agent's run has ended: the list shows what it filed and what it left.
+    gfRefreshListYN = true;
     zBuildTreeSOURCE();
 }
 

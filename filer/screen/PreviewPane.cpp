@@ -4,6 +4,7 @@
 #include "filer/lists/EmailPreview.h"
 
 #include "filer/core/FilerDocuments.h"
+#include "filer/core/Globals.h"
 
 #include "common/FileHelpers.h"
 #include "common/KeyHelpers.h"
@@ -32,6 +33,9 @@ void frmFiler::zSetPreviewPane(qint32 vKey)
     // The line's texts as the list draws them (InertTextDelegate).
     m_emailDate->setText(zym::withoutControlCharacters(m_list.model().index(row, kDateColumn).data().toString()));
     m_contactEmail->setText(zym::withoutControlCharacters(m_list.model().index(row, kContactColumn).data().toString()));
+    const QString note = gnSelFiledStatusID == 1 ? zym::previewFilingNote(vKey) : QString();
+    m_filingNote->setText(note.isEmpty() ? QString() : QStringLiteral("Not filed: ") + note);
+    m_filingNote->setVisible(!note.isEmpty());
     m_previewPane->setPlainText(body);
 }
 

@@ -48,7 +48,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QSplitter>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
@@ -106,6 +108,17 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
     return made;
 }
 
+// A button that may grow narrower than the style's wide default, down to what its caption and
+// icon need, so that a row of them fits a small window.
+void shrinkableToCaption(QPushButton *button)
+{
+    const QString caption = QString(button->text()).remove(QLatin1Char('&'));
+    int needed = button->fontMetrics().horizontalAdvance(caption) + 2 * button->fontMetrics().averageCharWidth() + 8;
+    if (!button->icon().isNull())
+        needed += button->iconSize().width() + 4;
+    button->setMinimumWidth(std::min(needed, button->sizeHint().width()));
+}
+
 QFont boldFont(const QWidget *widget, qreal scale = 1.0)
 {
     QFont font = widget->font();
@@ -113,6 +126,16 @@ QFont boldFont(const QWidget *widget, qreal scale = 1.0)
     if (scale != 1.0)
         font.setPointSizeF(font.pointSizeF() * scale);
     return font;
+}
+
+// The width a header section needs to show the caption whole, as the style draws it.
+int headerCaptionWidth(const QHeaderView *header, const QString &caption)
+{
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.text = caption;
+    option.fontMetrics = header->fontMetrics();
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
 }
 
 QTreeWidget *selector(QWidget *parent, const char *name, bool header)
@@ -214,7 +237,7 @@ void frmFiler::buildControls()
     selectors->addLayout(titles, 1);
 
     auto *import = button(frame1, "cmdRefreshSource", QStringLiteral("Import"),
-                          QStringLiteral("Import new emails from Outlook, into the list below"));
+                          QStringLiteral("Import new emails from your mailbox, into the list below"));
     auto *fileAll = button(frame1, "cmdFileAll", QStringLiteral("File"),
                            QStringLiteral("File Allocated Emails below, moving emails to allocated folders"));
     auto *refresh = button(frame1, "cmdRefresh", QStringLiteral("Refres&h"));
@@ -225,6 +248,8 @@ void frmFiler::buildControls()
     deleteButton->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     m_folderEditMode = button(frame1, "cmdFolderEditMode", QStringLiteral("Folder Edit Mode"));
     auto *quit = button(frame1, "cmdQuit", QStringLiteral("&QUIT"));
+    for (QPushButton *actionButton : {import, fileAll, refresh, load, unAllocate, unFile, deleteButton, m_folderEditMode, quit})
+        shrinkableToCaption(actionButton);
     auto *actions = new QHBoxLayout;
     for (QWidget *widget : {import, fileAll, refresh, load, unAllocate, unFile, deleteButton})
         actions->addWidget(widget);
@@ -272,12 +297,18 @@ void frmFiler::buildControls()
     m_listView1->header()->setSectionsClickable(true);
     m_listView1->header()->setStretchLastSection(false);
     m_listView1->header()->setMinimumSectionSize(0);
+    m_listView1->viewport()->installEventFilter(this);
 
     auto *previewBox = new QWidget(frame1);
     auto *previewLabel = label(previewBox, "lblPreview", QStringLiteral("Message Preview"));
     previewLabel->setFont(boldFont(this));
     m_emailDate = label(previewBox, "lblEmailDate", QStringLiteral("."));
     m_contactEmail = label(previewBox, "lblContactEmail", QString());
+    // Why the agent's last filing left the e-mail of the Allocated Not Filed list unfiled.
+    m_filingNote = label(previewBox, "lblFilingNote", QString());
+    m_filingNote->setWordWrap(true);
+    m_filingNote->setTextFormat(Qt::PlainText);
+    m_filingNote->hide();
     m_previewPane = named(new QPlainTextEdit(previewBox), "txtPreviewPane");
     m_previewPane->setReadOnly(true);
     auto *previewHeading = new QHBoxLayout;
@@ -287,6 +318,7 @@ void frmFiler::buildControls()
     auto *previewLayout = new QVBoxLayout(previewBox);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addLayout(previewHeading);
+    previewLayout->addWidget(m_filingNote);
     previewLayout->addWidget(m_previewPane);
 
     auto *listAndPreview = new QSplitter(Qt::Vertical, frame1);
@@ -329,6 +361,8 @@ void frmFiler::buildControls()
     auto *foldersCancel = button(frame2, "cmdSearchFolders_Cancel", QStringLiteral("X"));
     foldersCancel->setFixedWidth(foldersCancel->sizeHint().height() + 8);
     foldersApply->setMaximumWidth(foldersApply->fontMetrics().horizontalAdvance(foldersApply->text()) + 24);
+    shrinkableToCaption(foldersApply);
+    shrinkableToCaption(searchApply);
     auto *folderSearch = new QHBoxLayout;
     folderSearch->addWidget(searchFoldersLabel);
     folderSearch->addWidget(m_searchFoldersText, 1);
@@ -351,9 +385,21 @@ void frmFiler::buildControls()
     // Weights, not pixels: the list side takes three quarters of whatever width the screen gets.
     areas->setSizes({3000, 1000});
 
+    // Below the size its controls need the screen scrolls, so every control stays in reach however
+    // small the window; above it the areas share the room.
+    auto *content = named(new QWidget, "FilerContent");
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->addLayout(strip);
+    contentLayout->addWidget(areas, 1);
+    auto *scroll = named(new QScrollArea(this), "FilerScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(strip);
-    layout->addWidget(areas, 1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
 
     connect(&m_list.model(), &zym::FilerListModel::columnsReplaced, this, &frmFiler::applyColumnWidths);
     connect(m_listView2, &QTreeWidget::itemClicked, this, [this] { ListView2_ItemClick(); });
@@ -483,13 +529,47 @@ int frmFiler::boldTextWidth(const QString &text) const
 void frmFiler::applyColumnWidths()
 {
     const QList<zym::ListColumn> &columns = m_list.model().columns();
+    QHeaderView *header = m_listView1->header();
     // The design's widths were drawn for a smaller font than the desktop's: a column of one form of
-    // text (the sent date) is widened where its text would otherwise be cut.
+    // text (the sent date) is widened where its text would otherwise be cut, and every column shows
+    // its caption whole. A column the design hides (narrower than a letter) stays hidden.
+    m_columnWidths.clear();
+    m_stretchColumn = -1;
     for (int i = 0; i < columns.size(); ++i) {
         const zym::ListColumn &column = columns.at(i);
-        const int fit = column.widestText.isEmpty() ? 0 : boldTextWidth(column.widestText);
-        m_listView1->header()->resizeSection(i, std::max(twipsToPixels(column.widthTwips), fit));
+        int width = twipsToPixels(column.widthTwips);
+        if (width >= fontMetrics().averageCharWidth()) {
+            if (!column.widestText.isEmpty())
+                width = std::max(width, boldTextWidth(column.widestText));
+            width = std::max(width, headerCaptionWidth(header, column.caption));
+        }
+        m_columnWidths << width;
+        if (column.stretches)
+            m_stretchColumn = i;
+        header->resizeSection(i, width);
     }
+    stretchColumn();
+}
+
+void frmFiler::stretchColumn()
+{
+    QHeaderView *header = m_listView1->header();
+    if (m_stretchColumn < 0 || m_stretchColumn >= header->count())
+        return;
+    int others = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        if (i != m_stretchColumn && !header->isSectionHidden(i))
+            others += header->sectionSize(i);
+    }
+    header->resizeSection(m_stretchColumn,
+                          std::max(m_columnWidths.value(m_stretchColumn), m_listView1->viewport()->width() - others));
+}
+
+bool frmFiler::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_listView1->viewport() && event->type() == QEvent::Resize)
+        stretchColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 QString frmFiler::selectedStatusKey() const

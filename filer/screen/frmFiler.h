@@ -105,7 +105,8 @@ public:
     void zJobListGrouping_AfterUpdate();
 
     // The preview pane: the e-mail's tidied text from the work list, with the date and contact of
-    // the list's focused line (reported, and nothing changed, when there is none).
+    // the list's selected line (reported, and nothing changed, when there is none); in the Allocated
+    // Not Filed list also why the agent's last filing left it unfiled, when it did.
     void zSetPreviewPane(qint32 vKey);
     // Opens the focused e-mail's saved message file, as its Email row names it, in the mail
     // program; a file that is missing, or lies outside the holding area and the document folders,
@@ -185,10 +186,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
+    // Each column at least its design width, its widest text and its caption; the stretching column
+    // also takes the room the list has beyond the others (stretchColumn, again at each resize).
     void applyColumnWidths();
+    void stretchColumn();
     QString selectedStatusKey() const;
     // E-mail lines dropped on a node of TreeView2 (favourites false) or TreeView3.
     void emailsDropped(bool favourites, QTreeWidgetItem *node, const QList<qint32> &emailIds);
@@ -196,6 +201,8 @@ private:
     void zTimer_RunDue();
 
     zym::FilerList m_list;
+    QList<int> m_columnWidths;
+    int m_stretchColumn = -1;
     ImageList *m_images = nullptr;
     QTimer *m_timer = nullptr;
     QTreeWidget *m_treeView0 = nullptr;
@@ -212,6 +219,7 @@ private:
     QPlainTextEdit *m_previewPane = nullptr;
     QLabel *m_emailDate = nullptr;
     QLabel *m_contactEmail = nullptr;
+    QLabel *m_filingNote = nullptr;
     zym::RefreshCount m_refreshCount;
     bool m_refreshDue = false;
     QTimer *m_refreshRetry = nullptr;

@@ -401,6 +401,28 @@ QString IniFile::read(const QString &section, const QString &key, const QString 
     return shaped(defaultValue, bufferLength);
 }
 
+std::optional<QHash<QString, QString>> IniFile::readSection(const QString &section, int bufferLength) const
+{
+    const std::shared_ptr<const Document> doc = load(m_path);
+    if (!doc)
+        return std::nullopt;
+    QHash<QString, QString> values;
+    const qsizetype header = findSection(*doc, section.trimmed());
+    if (header < 0)
+        return values;
+    const qsizetype end = sectionEnd(*doc, header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const QString &text = doc->lines.at(i).text;
+        const Parsed p = parse(text);
+        // The first line of a name counts, as for read().
+        if (p.kind == Kind::Key && !values.contains(p.name.toLower()))
+            values.insert(p.name.toLower(), shaped(text.mid(p.equals + 1), bufferLength));
+    }
+    return values;
+}
+
+QString IniFile::shapedValue(const QString &stored, int bufferLength) { return shaped(stored, bufferLength); }
+
 bool IniFile::contains(const QString &section, const QString &key) const
 {
     const QString s = section.trimmed();

@@ -3,8 +3,11 @@
 
 #include "platform/base/Result.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace zym {
 
@@ -35,6 +38,13 @@ public:
     // defaultValue, cut and trimmed the same way.
     QString read(const QString &section, const QString &key, const QString &defaultValue = {},
                  int bufferLength = kBufferLength) const;
+
+    // Every key of a section with its value as read() gives it, all from one read of the file, so
+    // that they belong together; keys in lower case. Empty for a missing section, nullopt for a
+    // file that is missing or cannot be read.
+    std::optional<QHash<QString, QString>> readSection(const QString &section, int bufferLength = kBufferLength) const;
+    // What read() gives for a value stored as that text.
+    static QString shapedValue(const QString &stored, int bufferLength = kBufferLength);
 
     bool contains(const QString &section, const QString &key) const;
     // Section names in file order, each name once, spelt as in the file.

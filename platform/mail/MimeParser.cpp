@@ -258,8 +258,19 @@ QByteArray memoryBytes(GMimeStream *memory)
     return bytes ? QByteArray(reinterpret_cast<const char *>(bytes->data), static_cast<qsizetype>(bytes->len)) : QByteArray();
 }
 
+// Whether the line ends of the part's content are the transport's rather than the sender's: text
+// sent as lines (not base64), which a Maildir file holds with LF and a mail server sends with CR LF.
+bool linesOfTheTransport(GMimePart *part)
+{
+    GMimeContentType *type = g_mime_object_get_content_type(GMIME_OBJECT(part));
+    GMimeDataWrapper *wrapper = g_mime_part_get_content(part);
+    return type && wrapper && g_ascii_strcasecmp(g_mime_content_type_get_media_type(type), "text") == 0
+           && g_mime_data_wrapper_get_encoding(wrapper) != GMIME_CONTENT_ENCODING_BASE64;
+}
+
 // The part's content decoded from its transfer encoding (and, with a charset, turned into UTF-8),
-// as a stream to read from; nullptr when the part has none.
+// as a stream to read from; nullptr when the part has none. Text sent as lines comes with LF line
+// ends, whichever store the message came from.
 GObjectPtr<GMimeStream> decodingStream(GMimePart *part, const char *charset = nullptr)
 {
     GMimeDataWrapper *wrapper = g_mime_part_get_content(part);
@@ -278,6 +289,10 @@ GObjectPtr<GMimeStream> decodingStream(GMimePart *part, const char *charset = nu
         if (!converter)
             return {};
         g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), converter.get());
+    }
+    if (linesOfTheTransport(part)) {
+        GObjectPtr<GMimeFilter> lineEnds(g_mime_filter_dos2unix_new(FALSE));
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), lineEnds.get());
     }
     return filtered;
 }
@@ -441,8 +456,15 @@ public:
 
 private:
     // The part's text, read no further than the body keeps (a character takes at most four bytes
-    // of UTF-8), so a huge text part costs no more memory than that.
+    // of UTF-8), so a huge text part costs no more memory than that. Line ends are LF, whichever
+    // store the message came from (a base64 text keeps none of CR LF either).
     QString text(GMimePart *part) const
+    {
+        QString out = rawText(part);
+        out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return out;
+    }
+    QString rawText(GMimePart *part) const
     {
         constexpr qsizetype limit = 4 * MimeParser::kBodyTextLimit;
         if (GMIME_IS_TEXT_PART(part)) {

@@ -3,13 +3,22 @@
 
 #include "platform/process/XdgDesktopOpener.h"
 
+#include <QTextStream>
+
 #include <atomic>
+#include <utility>
 
 namespace zym {
 
 namespace {
 
 std::atomic<DesktopOpener *> g_current{nullptr};
+
+std::function<void(const QString &)> &failureReport()
+{
+    static std::function<void(const QString &)> report;
+    return report;
+}
 
 } // namespace
 
@@ -25,6 +34,19 @@ DesktopOpener &DesktopOpener::current()
 DesktopOpener *DesktopOpener::setCurrent(DesktopOpener *opener)
 {
     return g_current.exchange(opener);
+}
+
+void DesktopOpener::setFailureReport(std::function<void(const QString &)> report)
+{
+    failureReport() = std::move(report);
+}
+
+void DesktopOpener::reportFailure(const QString &text)
+{
+    if (failureReport())
+        failureReport()(text);
+    else
+        QTextStream(stderr) << text << "\n";
 }
 
 } // namespace zym

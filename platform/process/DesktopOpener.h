@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace zym {
 
 // Opens a document, a folder or an address with the program the user's desktop associates with
@@ -20,6 +22,12 @@ public:
     // Makes an opener current (nullptr: back to the desktop's own) and returns the previous one.
     // The caller keeps ownership and keeps it alive while current.
     static DesktopOpener *setCurrent(DesktopOpener *opener);
+
+    // Where a failure that comes after open() has returned is reported (the desktop had no program
+    // for the file, say): a program with windows shows it to its user. Unset (or set to nothing):
+    // on the error output.
+    static void setFailureReport(std::function<void(const QString &)> report);
+    static void reportFailure(const QString &text);
 };
 
 } // namespace zym

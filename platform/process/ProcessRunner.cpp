@@ -4,13 +4,23 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <QFile>
+
 #include <algorithm>
+
+#include <cerrno>
+
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zym {
 
@@ -167,6 +177,71 @@ Result<qint64> ProcessRunner::startElevated(const QString &program, const QStrin
     if (setsid.isEmpty())
         return startDetached(elevated.takeFirst(), elevated, options);
     return startDetached(setsid, QStringList{QStringLiteral("--fork"), QStringLiteral("--wait")} + elevated, options);
+}
+
+namespace {
+
+int previousSubreaper()
+{
+    int was = 0;
+    ::prctl(PR_GET_CHILD_SUBREAPER, &was, 0, 0, 0);
+    return was;
+}
+
+} // namespace
+
+AdoptedPrograms::AdoptedPrograms() : m_was(previousSubreaper()) { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); }
+
+AdoptedPrograms::~AdoptedPrograms() { ::prctl(PR_SET_CHILD_SUBREAPER, m_was, 0, 0, 0); }
+
+QList<qint64> AdoptedPrograms::find(const QString &programFileName)
+{
+    // The kernel keeps a program's name cut to 15 bytes; it stays readable after the program ended.
+    const QByteArray name = QFile::encodeName(programFileName).left(15);
+    const qint64 self = ::getpid();
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may itself hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (rest.size() < 2 || rest.at(1).toLongLong() != self)
+            continue;
+        if (line.mid(open + 1, close - open - 1) == name)
+            found << pid;
+    }
+    return found;
+}
+
+Result<int> AdoptedPrograms::wait(qint64 pid)
+{
+    const bool handleEvents = mayHandleEvents();
+    int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+        if (ended == static_cast<pid_t>(pid))
+            break;
+        if (ended < 0 && errno != EINTR)
+            return processError(ProcessFailure::NotStarted,
+                                QStringLiteral("Process %1 is no child of this program to wait for.").arg(pid));
+        if (handleEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
+        QThread::msleep(20);
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return processError(ProcessFailure::Crashed, QStringLiteral("Process %1 ended by signal %2.").arg(pid).arg(WTERMSIG(status)));
 }
 
 } // namespace zym

@@ -4,6 +4,7 @@
 #include "platform/base/Result.h"
 #include "platform/process/WindowStyle.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,28 @@ public:
     // only for work that needs administrator rights: the program runs as root, with root's home.
     static Result<qint64> startElevated(const QString &program, const QStringList &arguments,
                                         const ProcessOptions &options = {});
+};
+
+// While one lives, a program that a child of this process leaves behind (the program a launcher
+// starts and then leaves, or a program started detached) becomes a child of this process instead
+// of the system's (Linux's child subreaper), so that its end and its exit code can be waited for.
+// The setting the process had before comes back when it goes.
+class AdoptedPrograms {
+public:
+    AdoptedPrograms();
+    ~AdoptedPrograms();
+    AdoptedPrograms(const AdoptedPrograms &) = delete;
+    AdoptedPrograms &operator=(const AdoptedPrograms &) = delete;
+
+    // The children of this process, running or ended but not yet waited for, that run the program
+    // of that file name (compared as the system keeps it, on its first 15 characters).
+    static QList<qint64> find(const QString &programFileName);
+    // Waits for that child to end, handling the caller's window events meanwhile; its exit code
+    // (ProcessFailure::Crashed when a signal ended it).
+    static Result<int> wait(qint64 pid);
+
+private:
+    int m_was = 0;
 };
 
 } // namespace zym

@@ -27,9 +27,10 @@ void LoggingUiServices::writeLine(const QString &kind, const QString &title, con
 
 void LoggingUiServices::showBox(UiCallKind kind, const QString &text, const QString &title)
 {
-    const QString label = kind == UiCallKind::Error     ? QStringLiteral("Error")
-                          : kind == UiCallKind::Warning ? QStringLiteral("Warning")
-                                                        : QStringLiteral("Message");
+    const QString label = kind == UiCallKind::Error         ? QStringLiteral("Error")
+                          : kind == UiCallKind::Warning     ? QStringLiteral("Warning")
+                          : kind == UiCallKind::Information ? QStringLiteral("Information")
+                                                            : QStringLiteral("Message");
     writeLine(label, title, text);
 }
 

@@ -26,7 +26,9 @@ QtUiServices::~QtUiServices()
 
 void QtUiServices::showBox(UiCallKind kind, const QString &text, const QString &title)
 {
-    const QMessageBox::Icon icon = kind == UiCallKind::Message ? QMessageBox::NoIcon : QMessageBox::Warning;
+    const QMessageBox::Icon icon = kind == UiCallKind::Message       ? QMessageBox::NoIcon
+                                   : kind == UiCallKind::Information ? QMessageBox::Information
+                                                                     : QMessageBox::Warning;
     QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.exec();

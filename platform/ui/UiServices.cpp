@@ -43,6 +43,11 @@ void UiServices::message(const QString &text, const QString &title)
     showBox(UiCallKind::Message, text, settledTitle(title));
 }
 
+void UiServices::information(const QString &text, const QString &title)
+{
+    showBox(UiCallKind::Information, text, settledTitle(title));
+}
+
 bool UiServices::confirm(const QString &question, const QString &title)
 {
     return askConfirm(question, settledTitle(title));

@@ -8,7 +8,7 @@
 namespace zym {
 
 // What a box or status call was; the scripted services record calls by it.
-enum class UiCallKind { Error, Warning, Message, Confirm, Input, StatusShow, StatusHide, Beep, SelectFolder };
+enum class UiCallKind { Error, Warning, Message, Confirm, Input, StatusShow, StatusHide, Beep, SelectFolder, Information };
 
 // How an input box shows what the user types.
 enum class InputEcho { Normal, Masked };
@@ -30,6 +30,8 @@ public:
     void warning(const QString &text, const QString &title = QString());
     // A plain box with an OK button and no icon.
     void message(const QString &text, const QString &title = QString());
+    // A box with the information icon and an OK button: it tells of something that went well.
+    void information(const QString &text, const QString &title = QString());
     // A question box with Yes and No, No being the default button; true only for Yes.
     bool confirm(const QString &question, const QString &title = QStringLiteral("Confirmation"));
     // An input box offering defaultText; the typed text, or nullopt when the box was cancelled.

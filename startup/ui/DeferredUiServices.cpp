@@ -19,6 +19,9 @@ void forwardBox(UiServices &services, UiCallKind kind, const QString &text, cons
     case UiCallKind::Warning:
         services.warning(text, title);
         break;
+    case UiCallKind::Information:
+        services.information(text, title);
+        break;
     default:
         services.message(text, title);
         break;

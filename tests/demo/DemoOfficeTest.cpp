@@ -77,6 +77,15 @@ TEST_F(DemoOffice, DataFilesHoldTheFirmsRecordsAndTheUsersMailbox)
     EXPECT_TRUE(QFile::exists(layout.serverFolder + QStringLiteral("ZymTemp.db")));
 }
 
+// A data file is made under a building name and then renamed: nothing of the building stays.
+TEST_F(DemoOffice, NothingIsLeftOfTheMakingOfTheDataFiles)
+{
+    for (const QString &folder : {layout.dataFolder, layout.serverFolder, layout.filerFolder}) {
+        const QStringList leftOver = QDir(folder).entryList({QStringLiteral("*.new*")}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(leftOver.isEmpty()) << folder.toStdString() << ": " << leftOver.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 TEST_F(DemoOffice, SettingsPointEachProgramAtTheOffice)
 {
     for (const QString &folder : {layout.filerFolder, layout.agentFolder}) {

@@ -4,8 +4,41 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace zym {
 namespace {
+
+// A started program that has ended is no longer running, also while nobody has collected it yet
+// (a zombie): the launcher neither waits for it nor refuses to start it again. One that runs is
+// running.
+TEST(LaunchCommandTest, AProgramThatHasEndedCountsAsEndedBeforeItIsCollected)
+{
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    // Waits for the end without collecting the program: it stays a zombie.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(ended), &info, WEXITED | WNOWAIT), 0);
+
+    EXPECT_FALSE(processIsRunning(ended));
+    EXPECT_TRUE(processIsRunning(running));
+
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    ::waitpid(ended, nullptr, 0);
+}
 
 TEST(LaunchCommandTest, PlainProgramGetsTheLauncherArguments)
 {

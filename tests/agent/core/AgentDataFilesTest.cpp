@@ -1,6 +1,7 @@
 // Tests of the agent's data files: the work database from its template, the end of a run on a data file that cannot be opened, and the extra handles.
 #include "agent/core/AgentDataFiles.h"
 #include "agent/core/AgentGlobals.h"
+#include "agent/core/AgentLog.h"
 #include "agent/core/AgentServices.h"
 #include "agent/core/RunStop.h"
 #include "common/RecordHelpers.h"
@@ -8,6 +9,12 @@
 #include "tests/agent/core/AgentFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace zym::test {
 namespace {
@@ -43,6 +50,128 @@ TEST_F(AgentDataFiles, MissingTemplateIsReportedAndGivesNoHandle)
     EXPECT_EQ(shown(UiCallKind::Error).size(), 1); // the failed copy
     ASSERT_EQ(shown(UiCallKind::Message).size(), 1);
     EXPECT_TRUE(shown(UiCallKind::Message).front().endsWith(QStringLiteral(" TempDB()")));
+}
+
+// A work database that is there but cannot be used is replaced from its template before the run
+// opens it, and the run says so in its log; nothing is reported as an error.
+TEST_F(AgentDataFiles, AWorkDatabaseThatCannotBeUsedIsReplacedFromItsTemplate)
+{
+    const QString templ = layout().serverFolder + QStringLiteral("ZymTemp.db");
+    const auto runSql = [this](const QString &sql) {
+        Result<Database> work = Database::open(workFile());
+        ASSERT_TRUE(work) << work.errorText().toStdString();
+        ASSERT_TRUE(work.value().execute(sql)) << sql.toStdString();
+    };
+    const auto overwrite = [this](qint64 at, const QByteArray &bytes) {
+        QFile file(workFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"emptied", [this] { ASSERT_TRUE(QFile::resize(workFile(), 0)); }, "it has no table "},
+        {"overwritten", [&] { overwrite(0, QByteArray(8192, 'x')); }, "file is not a database"},
+        {"a page scrambled", [&] { overwrite(4096 * 2, QByteArray(4096, '\x5a')); }, ""},
+        {"cut short", [this] { ASSERT_TRUE(QFile::resize(workFile(), 4096 * 2)); }, ""},
+        {"a table dropped", [&] { runSql(QStringLiteral("DROP TABLE yyEmail2")); }, "it has no table yyEmail2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        closeAgentDataFiles();
+        clearRunStop();
+        m_ui.reset();
+        // A run whose log is under way.
+        Log_ResetForRun();
+        QFile::remove(workFile());
+        ASSERT_TRUE(QFile::copy(templ, workFile()));
+        runSql(QStringLiteral("INSERT INTO yyEmail2 (EmailSubject) VALUES ('left by the last run')"));
+        c.damage();
+        if (HasFatalFailure())
+            return;
+
+        Database *work = TempDB();
+        ASSERT_NE(work, nullptr);
+        Result<QVariant> rows = work->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail2"));
+        ASSERT_TRUE(rows) << rows.errorText().toStdString();
+        EXPECT_EQ(rows.value().toInt(), 0);
+        const QString said = QStringLiteral("The work database ") + workFile() + QStringLiteral(" cannot be used (");
+        const QStringList log = logTexts();
+        const auto line = std::find_if(log.begin(), log.end(), [&](const QString &text) { return text.startsWith(said); });
+        ASSERT_NE(line, log.end()) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(line->contains(QLatin1String(c.why))) << line->toStdString();
+        EXPECT_TRUE(line->endsWith(QStringLiteral("; it was replaced from its template ") + templ + QLatin1Char('.')))
+            << line->toStdString();
+        EXPECT_EQ(uiCallCount(), 0);
+        EXPECT_FALSE(Run_StopRequested());
+    }
+
+    // A sound one is kept as it is.
+    closeAgentDataFiles();
+    Log_ResetForRun();
+    runSql(QStringLiteral("INSERT INTO yyEmail2 (EmailSubject) VALUES ('kept')"));
+    Database *work = TempDB();
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail2")).value().toInt(), 1);
+    EXPECT_TRUE(logTexts().filter(QStringLiteral("The work database")).isEmpty());
+}
+
+// Where the template cannot replace it, the run is told why and stops: it could import nothing.
+TEST_F(AgentDataFiles, AWorkDatabaseThatCannotBeReplacedStopsTheRun)
+{
+    const QString templ = layout().serverFolder + QStringLiteral("ZymTemp.db");
+    ASSERT_TRUE(QFile::copy(templ, workFile()));
+    ASSERT_TRUE(QFile::resize(workFile(), 0));
+    const std::pair<const char *, std::function<void()>> cases[] = {
+        {"template missing", [&] { ASSERT_TRUE(QFile::remove(templ)); }},
+        {"template damaged", [&] {
+             QFile file(templ);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(8192, 'x'));
+         }},
+    };
+    for (const auto &[name, breakTemplate] : cases) {
+        SCOPED_TRACE(name);
+        closeAgentDataFiles();
+        clearRunStop();
+        m_ui.reset();
+        breakTemplate();
+        if (HasFatalFailure())
+            return;
+        (void)TempDB();
+        const QStringList errors = shown(UiCallKind::Error);
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_TRUE(errors.front().startsWith(QStringLiteral("The work database ") + workFile() +
+                                              QStringLiteral(" cannot be used (")))
+            << errors.front().toStdString();
+        EXPECT_TRUE(errors.front().contains(templ)) << errors.front().toStdString();
+        EXPECT_TRUE(Run_StopRequested());
+    }
+}
+
+// A work database that another run holds locked is in use, not damaged: it is never replaced.
+TEST_F(AgentDataFiles, AWorkDatabaseInUseIsNotReplaced)
+{
+    ASSERT_TRUE(QFile::copy(layout().serverFolder + QStringLiteral("ZymTemp.db"), workFile()));
+    Result<Database> other = Database::open(workFile());
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other.value().execute(QStringLiteral("INSERT INTO yyEmail2 (EmailSubject) VALUES ('kept')")));
+    ASSERT_TRUE(other.value().execute(QStringLiteral("BEGIN EXCLUSIVE")));
+    ASSERT_TRUE(other.value().execute(QStringLiteral("INSERT INTO yyEmail2 (EmailSubject) VALUES ('busy')")));
+    const auto inode = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(workFile()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
+    (void)TempDB();
+    EXPECT_EQ(inode(), before);
+    EXPECT_TRUE(logTexts().filter(QStringLiteral("The work database")).isEmpty());
+    ASSERT_TRUE(other.value().execute(QStringLiteral("COMMIT")));
+    EXPECT_EQ(other.value().queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail2")).value().toInt(), 2);
 }
 
 TEST_F(AgentDataFiles, MainFileThatCannotBeOpenedStopsTheRun)

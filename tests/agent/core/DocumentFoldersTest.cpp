@@ -271,11 +271,20 @@ TEST(SafePath, ComponentsAndContainment)
     };
     for (const auto &[text, safe] : components)
         EXPECT_EQ(safePathComponent(QString::fromLatin1(text)), QString::fromLatin1(safe)) << text;
-    // Every control character (C0, DEL, C1) and nothing else.
-    for (char16_t code = 0; code < 0x100; ++code) {
-        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+    // Every control character (C0, DEL, C1, the bidirectional embeddings, overrides and isolates)
+    // and nothing else: not the marks and separators beside them, nor a right-to-left letter.
+    QList<char16_t> codes;
+    for (char16_t code = 0; code < 0x100; ++code)
+        codes << code;
+    for (char16_t code = 0x2000; code < 0x2070; ++code)
+        codes << code;
+    codes << 0x05D0 << 0x0627 << 0x061C << 0xFEFF;
+    for (const char16_t code : codes) {
+        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+                             (code >= 0x2066 && code <= 0x2069);
         EXPECT_EQ(withoutControlCharacters(QString(QChar(code))), control ? QStringLiteral("_") : QString(QChar(code))) << int(code);
     }
+    EXPECT_EQ(safePathComponent(QString::fromUtf8("Invoice \u202Efdp.exe")), QStringLiteral("Invoice _fdp.exe"));
 
     EXPECT_TRUE(pathInsideFolder(QStringLiteral("/srv/docs/a/b/"), QStringLiteral("/srv/docs/")));
     EXPECT_TRUE(pathInsideFolder(QStringLiteral("/srv/docs/"), QStringLiteral("/srv/docs")));

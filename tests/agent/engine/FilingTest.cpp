@@ -27,7 +27,10 @@
 #include <QTimeZone>
 #include <QtEndian>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
+#include <thread>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -908,6 +911,96 @@ TEST_F(Filing, APlanWhoseTargetNameWasTakenMovesToAFreeName)
     EXPECT_TRUE(QFile::exists(companyMail() + stored));
 }
 
+// A request is read from one read of its file: while another writer replaces the file over and
+// over with one of two requests, each read gives one of them whole, never keys of both.
+TEST(FilingRequestFile, ARequestReplacedWhileItIsReadIsTakenWholeOrNotAtAll)
+{
+    TempFolder folder;
+    const auto request = [](int emailId, const QString &subject) {
+        QByteArray text = "[vars]\n";
+        const std::pair<const char *, QString> keys[] = {
+            {"nEmailID", QString::number(emailId)}, {"nActionID", QStringLiteral("0")}, {"nCompanyID", QString::number(emailId)},
+            {"nCompanyContactID", QStringLiteral("0")}, {"nJobID", QStringLiteral("0")}, {"sUniqueID", subject + QStringLiteral("-id")},
+            {"nMailboxID", QStringLiteral("1")}, {"fFileToExploreYN", QStringLiteral("-1")}, {"fFileToCRMYN", QStringLiteral("-1")},
+            {"fDiscardYN", QStringLiteral("0")}, {"fPersonalYN", QStringLiteral("0")}, {"fInternalYN", QStringLiteral("False")},
+            {"fInboundYN", QStringLiteral("-1")}, {"sEmailDocPath", QStringLiteral("/holding/")},
+            {"sEmailDocFileName", subject + QStringLiteral(".eml")}, {"nAddressTypeID", QStringLiteral("1")},
+            {"nRecCount", QStringLiteral("1")}, {"fShowErrYN", QStringLiteral("-1")},
+            {"dEmailDateTime", QStringLiteral("2026-03-0%1 10:00:00").arg(emailId)}, {"sSubjectForFilename", subject},
+            {"fDuplicateYN", QStringLiteral("0")}, {"sJobNo", QString()}, {"sStaffGroupCode", QString()},
+        };
+        for (const auto &[key, value] : keys)
+            text += QByteArray(key) + '=' + value.toUtf8() + '\n';
+        return text;
+    };
+    const QString path = folder.write(QStringLiteral("Vars.Ini"), request(1, QStringLiteral("first")));
+    const QByteArray texts[] = {request(1, QStringLiteral("first")), request(2, QStringLiteral("second"))};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; !done; ++i) {
+            const QString next = folder.write(QStringLiteral("next"), texts[i % 2]);
+            ::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData());
+        }
+    });
+    int mixed = 0;
+    int whole = 0;
+    for (int i = 0; i < 300; ++i) {
+        const Result<FilingRequest> read = readFilingRequest(path);
+        if (!read)
+            continue;
+        ++whole;
+        const FilingRequest &r = read.value();
+        const QString subject = r.emailId == 1 ? QStringLiteral("first") : QStringLiteral("second");
+        if (r.companyId != r.emailId || r.subjectForFilename != subject || r.uniqueId != subject + QStringLiteral("-id") ||
+            r.emailDocFileName != subject + QStringLiteral(".eml") || r.emailDateTime.date().day() != r.emailId)
+            ++mixed;
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(whole - mixed, 0);
+}
+
+// A request is filed only when it describes the e-mail's row in every field the filing takes from
+// it; a request of which any field is another's files nothing and says which fields differ.
+TEST_F(Filing, AHandedOverRequestMustMatchTheRowInEveryField)
+{
+    const Filed f = add(Mail(QStringLiteral("Handed over"), true, m_company, m_contact));
+    struct Case {
+        const char *name;
+        std::function<void(FilingRequest &)> change;
+        const char *key; // nullptr: the row's own request, filed
+    };
+    const Case cases[] = {
+        {"another subject", [](FilingRequest &r) { r.subjectForFilename = QStringLiteral("Other subject"); }, "sSubjectForFilename"},
+        {"another time", [](FilingRequest &r) { r.emailDateTime = r.emailDateTime.addSecs(3600); }, "dEmailDateTime"},
+        {"another contact", [](FilingRequest &r) { r.companyContactId += 1; }, "nCompanyContactID"},
+        {"another job", [&](FilingRequest &r) { r.jobId = static_cast<qint32>(m_job); }, "nJobID"},
+        {"a job number", [](FilingRequest &r) { r.jobNo = QStringLiteral("J100"); }, "sJobNo"},
+        {"a staff group", [](FilingRequest &r) { r.staffGroupCode = QStringLiteral("ENG"); }, "sStaffGroupCode"},
+        {"as junk", [](FilingRequest &r) { r.discard = true; }, "fDiscardYN"},
+        {"as personal", [](FilingRequest &r) { r.personal = true; }, "fPersonalYN"},
+        {"as sent", [](FilingRequest &r) { r.inbound = false; }, "fInboundYN"},
+        {"as a duplicate", [](FilingRequest &r) { r.duplicate = true; }, "fDuplicateYN"},
+        {"the row's own", [](FilingRequest &) {}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        FilingRequest r = requestFor(f);
+        r.session = {};
+        c.change(r);
+        emFileIt_One_A(r);
+        EXPECT_EQ(status(f.emailId), c.key ? 1 : 2) << everything().toStdString();
+        if (c.key) {
+            ASSERT_EQ(errors().size(), 1) << everything().toStdString();
+            EXPECT_TRUE(errors().front().contains(QStringLiteral("does not match"))) << errors().front().toStdString();
+            EXPECT_TRUE(errors().front().contains(QLatin1String(c.key))) << errors().front().toStdString();
+            EXPECT_TRUE(filesIn(companyMail()).isEmpty());
+        }
+    }
+}
+
 TEST_F(Filing, ARequestIsCheckedAgainstTheRowItNames)
 {
     const Filed a = add(Mail(QStringLiteral("First"), true, m_company, m_contact));
@@ -1055,6 +1148,36 @@ TEST_F(Filing, APlanIntoAnotherFolderThanTheAllocationsIsPutBack)
     EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
 }
 
+// A plan of an e-mail whose message file is missing that names another e-mail's filed file as its
+// destination takes nothing: neither as done (the row pointed at that file) nor back into the
+// holding area once the e-mail is un-allocated. The plan is reported and left alone.
+TEST_F(Filing, APlanNeverTakesAnotherEmailsFiledFile)
+{
+    const Filed filed = add(Mail(QStringLiteral("Filed first"), true, m_company, m_contact));
+    ASSERT_TRUE(file(filed));
+    const QString filedFile = companyMail() + email(filed.emailId, QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QFile::exists(filedFile));
+    const Filed f = add(Mail(QStringLiteral("Planted"), true, m_company, m_contact).withoutHoldingFile());
+    const QString heldFile = holding(true) + f.uniqueId + QStringLiteral(".eml");
+    plantPlan(f.emailId, heldFile, filedFile);
+
+    m_ui.reset();
+    EXPECT_FALSE(file(f));
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocFileName")).toString(), f.uniqueId + QStringLiteral(".eml"));
+    EXPECT_TRUE(QFile::exists(filedFile));
+    EXPECT_TRUE(everything().contains(QStringLiteral("a file of another e-mail"))) << everything().toStdString();
+
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                  "CompanyContactID = NULL WHERE EmailID = ?"),
+        {f.emailId});
+    m_ui.reset();
+    clearFinishedFilingPlans(m_mailbox);
+    EXPECT_TRUE(QFile::exists(filedFile));
+    EXPECT_FALSE(QFile::exists(heldFile));
+    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_TRUE(everything().contains(QStringLiteral("not a file of the e-mail"))) << everything().toStdString();
+}
+
 // A filing that stopped after its moves and before its rows were saved, whose e-mail was then
 // un-allocated: the next run puts the files back into the holding area, and the e-mail allocated
 // again is filed with its message file.
@@ -1090,6 +1213,33 @@ TEST_F(Filing, AnInterruptedFilingOfAnEmailUnallocatedSinceIsPutBack)
     EXPECT_TRUE(QFile::exists(filed)) << filed.toStdString();
     EXPECT_EQ(filesIn(companyMail()).size(), 1);
     EXPECT_FALSE(everything().contains(QStringLiteral("without it"))) << everything().toStdString();
+}
+
+// An e-mail whose message file is missing is filed without it; a file in its folder under the
+// name it would have had is another e-mail's when that e-mail's row names it, and its row is
+// never pointed at that file.
+TEST_F(Filing, AMissingMessageFileIsNeverReplacedByAnotherEmailsFileOfTheSameName)
+{
+    const Filed first = add(Mail(QStringLiteral("Same name"), true, m_company, m_contact));
+    Filed second = add(Mail(QStringLiteral("Same name"), true, m_company, m_contact).withoutHoldingFile());
+    second.sent = first.sent;
+    run(emailDb(), QStringLiteral("UPDATE Email SET EmailSentDateTime = (SELECT EmailSentDateTime FROM Email WHERE EmailID = ?) "
+                                  "WHERE EmailID = ?"),
+        {first.emailId, second.emailId});
+    ASSERT_TRUE(file(first));
+    ASSERT_EQ(status(first.emailId), 2);
+    const QString firstFile = email(first.emailId, QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QFile::exists(companyMail() + firstFile));
+
+    m_ui.reset();
+    EXPECT_TRUE(file(second));
+    EXPECT_EQ(status(second.emailId), 2) << everything().toStdString();
+    EXPECT_FALSE(email(second.emailId, QStringLiteral("EmailDocPath")).toString() == companyMail() &&
+                 email(second.emailId, QStringLiteral("EmailDocFileName")).toString() == firstFile)
+        << "the e-mail was pointed at another e-mail's file";
+    EXPECT_TRUE(email(second.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("missing")))
+        << email(second.emailId, QStringLiteral("FilingNote")).toString().toStdString();
+    EXPECT_EQ(filesIn(companyMail()), QStringList{firstFile});
 }
 
 TEST_F(Filing, AMessageAlreadyInItsCompanyFolderCountsAsMoved)

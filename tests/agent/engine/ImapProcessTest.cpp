@@ -12,6 +12,7 @@
 #include "tests/support/imap/DovecotTestServer.h"
 #include "tests/support/imap/ImapFaultProxy.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -100,12 +101,12 @@ protected:
 
     // The demo office in a folder of its own below the test's, with the agent program in its
     // program folder; every store folder the filing makes is one per group and company below the Inbox.
-    void buildOffice(const QString &name)
+    void buildOffice(const QString &name, const QDateTime &now = QDateTime::currentDateTime())
     {
         m_root = m_tmp.path() + QLatin1Char('/') + name;
         const Result<QString> login = processLoginName();
         ASSERT_TRUE(login);
-        ASSERT_TRUE(demo::buildDemoOffice(m_root, login.value(), QDateTime::currentDateTime()).ok());
+        ASSERT_TRUE(demo::buildDemoOffice(m_root, login.value(), now).ok());
         m_layout = demo::OfficeLayout::under(m_root);
         m_agent = m_layout.agentFolder + QStringLiteral("ZymAgent");
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_AGENT), m_agent));
@@ -641,6 +642,108 @@ TEST_F(ImapProcess, IdsStoredByAnEarlierVersionAreTakenOverWithoutImportingAnyth
     EXPECT_EQ(count(m_layout.actionFile(), QStringLiteral("SELECT COUNT(*) FROM Action")), filed);
     EXPECT_EQ(filedInStore(), count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2 AND InOutID = 1")));
     EXPECT_EQ(countMessages(), m_messages);
+}
+
+// The e-mails' rows as the import made them, one line each in a fixed order: what the two stores
+// must agree on (the attachment names without the time stamp the holding area adds, with the
+// digest of the saved file).
+QStringList importedRows(const demo::OfficeLayout &layout)
+{
+    QStringList lines;
+    Result<Database> db = Database::open(layout.emailFile());
+    EXPECT_TRUE(db);
+    if (!db)
+        return lines;
+    Result<QList<QVariantMap>> rows = db.value().query(QStringLiteral(
+        "SELECT EmailID, EmailSubject, ContactName, ContactEmailAddress, EmailSentDateTime, ReceivedTime, InOutID, "
+        "BodyText, EmailDocPath FROM Email"));
+    EXPECT_TRUE(rows);
+    for (const QVariantMap &row : rows.value()) {
+        QStringList fields;
+        for (const char *name : {"EmailSubject", "ContactName", "ContactEmailAddress", "EmailSentDateTime",
+                                 "ReceivedTime", "InOutID", "BodyText"})
+            fields << row.value(QLatin1String(name)).toString();
+        Result<QList<QVariantMap>> files = db.value().query(
+            QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ? ORDER BY FileName"), {row.value(QStringLiteral("EmailID"))});
+        EXPECT_TRUE(files);
+        for (const QVariantMap &file : files.value()) {
+            const QString name = file.value(QStringLiteral("FileName")).toString();
+            QFile saved(row.value(QStringLiteral("EmailDocPath")).toString() + name);
+            EXPECT_TRUE(saved.open(QIODevice::ReadOnly)) << saved.fileName().toStdString();
+            QString plain = name;
+            plain.remove(QRegularExpression(QStringLiteral("(_[0-9]+)+(?=\\.[^.]*$|\\.$)")));
+            fields << plain + QLatin1Char('=') +
+                          QString::fromLatin1(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256).toHex());
+        }
+        lines << fields.join(QStringLiteral(" | "));
+    }
+    lines.sort();
+    return lines;
+}
+
+// One corpus (the demo mailbox, hand-written messages in many encodings and structures, text
+// attachments, a message in Sent Items) imported once from the Maildir store and once through the
+// mail server gives the same rows: subjects, names, addresses, dates, body texts, attachment names
+// and bytes.
+TEST_F(ImapProcess, TheSameMailGivesTheSameRowsThroughEitherStore)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime when = now.addSecs(-7200);
+    QList<QByteArray> inbound;
+    for (const QString &name : QDir(QStringLiteral(ZYM_MAIL_FIXTURES)).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+        QFile file(QStringLiteral(ZYM_MAIL_FIXTURES "/") + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        // With one kind of line end throughout, as a program delivering into a Maildir writes them.
+        QByteArray text = file.readAll();
+        text.replace("\r\n", "\n");
+        inbound << text;
+    }
+    demo::MailMessage notes;
+    notes.from(QStringLiteral("Sam Carter"), QStringLiteral("sam@carter-build.example"))
+        .to(QStringLiteral("Alex Morgan"), kAddress)
+        .subject(QStringLiteral("Snagging list"))
+        .messageId(QStringLiteral("snag@carter-build.example"))
+        .date(when)
+        .body(QStringLiteral("First line.\nSecond line.\n\nAfter a blank line."))
+        .attach(QStringLiteral("snags.txt"), QStringLiteral("text/plain"), "Door sticks\r\nWindow cracked\r\n")
+        .attach(QStringLiteral("levels.csv"), QStringLiteral("text/csv"), "room,level\nhall,0.0\n");
+    inbound << notes.toBytes();
+    // The same text with bare LF line ends, as a program writing the Maildir may leave it.
+    QByteArray bare = notes.messageId(QStringLiteral("snag-lf@carter-build.example")).toBytes();
+    bare.replace("\r\n", "\n");
+    inbound << bare;
+    demo::MailMessage sent;
+    sent.from(QStringLiteral("Alex Morgan"), kAddress)
+        .to(QStringLiteral("Sam Carter"), QStringLiteral("sam@carter-build.example"))
+        .subject(QStringLiteral("Re: Snagging list"))
+        .messageId(QStringLiteral("re-snag@harbourvale.example"))
+        .date(when.addSecs(600))
+        .body(QStringLiteral("Thanks,\nwe will look on Monday.\n"))
+        .attach(QStringLiteral("reply notes.txt"), QStringLiteral("text/plain"), "Monday 9:00\nbring ladder\n");
+
+    QStringList rows[2];
+    int i = 0;
+    for (const bool served : {false, true}) {
+        SCOPED_TRACE(served ? "through the mail server" : "from the Maildir store");
+        m_server.reset();
+        buildOffice(served ? QStringLiteral("exchange") : QStringLiteral("maildir"), now);
+        if (HasFatalFailure())
+            return;
+        for (qsizetype k = 0; k < inbound.size(); ++k)
+            ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), inbound.at(k), true, when.addSecs(k)));
+        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Sent Items"), sent.toBytes(), true, when.addSecs(600)));
+        if (served) {
+            serve(LogOn::Exchange);
+            if (HasFatalFailure())
+                return;
+        }
+        runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+        rows[i++] = importedRows(m_layout);
+        EXPECT_GE(rows[i - 1].size(), inbound.size() + 1) << agentLog().toStdString();
+    }
+    ASSERT_EQ(rows[1].size(), rows[0].size());
+    for (qsizetype k = 0; k < rows[0].size(); ++k)
+        EXPECT_EQ(rows[1].at(k).toStdString(), rows[0].at(k).toStdString());
 }
 
 // A store the Maildir layer wrote, filed by the personal-folder log-on, served as it stands with the

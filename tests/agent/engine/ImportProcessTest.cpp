@@ -543,5 +543,63 @@ TEST_F(ImportProcess, EveryRunClearsThePlansAKilledRunLeft)
     expectRowsNameFiles();
 }
 
+// The filer's request for one e-mail that carries another e-mail's subject and time (two requests
+// mixed) files nothing and the run says so; the e-mail's own request files it.
+TEST_F(ImportProcess, AFilingRequestMixedWithAnothersFilesNothing)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    const qint64 first = count(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 1"));
+    const qint64 second = count(QStringLiteral("SELECT MAX(EmailID) FROM Email WHERE FiledStatusID = 1"));
+    ASSERT_GT(second, first);
+    const QVariantMap row = emailRow(first);
+    const QVariantMap other = emailRow(second);
+    const auto text = [](const QVariantMap &r, const char *field) { return r.value(QLatin1String(field)).toString(); };
+    const auto number = [](const QVariantMap &r, const char *field) {
+        return QString::number(r.value(QLatin1String(field)).toLongLong());
+    };
+    const auto writeRequest = [&](const QVariantMap &titled) {
+        QByteArray request = "[vars]\n";
+        const std::pair<const char *, QString> keys[] = {
+            {"nEmailID", QString::number(first)}, {"nActionID", QStringLiteral("0")}, {"nCompanyID", number(row, "CompanyID_TEMP")},
+            {"nCompanyContactID", number(row, "CompanyContactID")}, {"nJobID", number(row, "JobID")},
+            {"sUniqueID", text(row, "OutlookMsgUniqueID")}, {"nMailboxID", QStringLiteral("1")},
+            {"fFileToExploreYN", QStringLiteral("-1")}, {"fFileToCRMYN", QStringLiteral("-1")},
+            {"fDiscardYN", row.value(QStringLiteral("DiscardYN")).toInt() ? QStringLiteral("-1") : QStringLiteral("0")},
+            {"fPersonalYN", row.value(QStringLiteral("PersonalYN")).toInt() ? QStringLiteral("-1") : QStringLiteral("0")},
+            {"fInternalYN", QStringLiteral("False")},
+            {"fInboundYN", row.value(QStringLiteral("InboundYN")).toInt() ? QStringLiteral("-1") : QStringLiteral("0")},
+            {"sEmailDocPath", text(row, "EmailDocPath")}, {"sEmailDocFileName", text(row, "EmailDocFileName")},
+            {"nAddressTypeID", QStringLiteral("1")}, {"nRecCount", QStringLiteral("1")}, {"fShowErrYN", QStringLiteral("-1")},
+            {"dEmailDateTime", text(titled, "EmailSentDateTime").replace(QLatin1Char('T'), QLatin1Char(' ')).left(19)},
+            {"sSubjectForFilename", text(titled, "EmailSubjectForFilename")},
+            {"fDuplicateYN", row.value(QStringLiteral("DuplicateYN")).toInt() ? QStringLiteral("-1") : QStringLiteral("0")},
+            {"sJobNo", QString()}, {"sStaffGroupCode", QString()},
+        };
+        for (const auto &[key, value] : keys)
+            request += QByteArray(key) + '=' + value.toUtf8() + '\n';
+        QFile file(m_layout.agentFolder + QStringLiteral("Vars.Ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(request);
+    };
+    ASSERT_EQ(row.value(QStringLiteral("JobID")).toLongLong(), 0);
+    ASSERT_EQ(row.value(QStringLiteral("StaffGroupID")).toLongLong(), 0);
+
+    writeRequest(other);
+    const auto [mixedExit, mixedOutput] = runLine(QStringLiteral("AUTO_FILEONE_MAILBOXID=1"));
+    EXPECT_EQ(mixedExit, 5) << mixedOutput.toStdString();
+    EXPECT_EQ(emailRow(first).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(emailRow(second).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_TRUE(QFileInfo(text(row, "EmailDocPath") + text(row, "EmailDocFileName")).isFile());
+
+    writeRequest(row);
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEONE_MAILBOXID=1"));
+    EXPECT_EQ(exit, 0) << output.toStdString();
+    EXPECT_EQ(emailRow(first).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    EXPECT_EQ(emailRow(second).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+}
+
 } // namespace
 } // namespace zym::test

@@ -966,6 +966,38 @@ TEST_F(Import, SeveralWorkersStoreWhatOneWorkerStores)
     EXPECT_EQ(importWith(6), one);
 }
 
+// The record of the holding files an import made: after a store that fails, the files it names go
+// with it (no holding file is left that no row names, and nothing is left for a later run to
+// guess at); after a store that succeeds, the record goes and every file stays.
+TEST_F(Import, TheRecordOfNewHoldingFilesFollowsTheOutcomeOfTheStore)
+{
+    put(QStringLiteral("Inbox"), message(QStringLiteral("With drawings"), 50)
+                                     .attach(QStringLiteral("drawing.pdf"), QStringLiteral("application/pdf"), "plan"));
+    const auto holdingFiles = [&] {
+        QStringList names = QDir(inboundHolding()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+    // The rows a failed store leaves: none.
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("CREATE TRIGGER stop BEFORE INSERT ON EmailFile "
+                                                 "BEGIN SELECT RAISE(ABORT, 'no files'); END")));
+    ImportRunCounts counts = import();
+    EXPECT_FALSE(counts.stored);
+    EXPECT_EQ(emailCount(), 0);
+    EXPECT_TRUE(holdingFiles().isEmpty()) << holdingFiles().join(' ').toStdString();
+
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("DROP TRIGGER stop")));
+    counts = import();
+    EXPECT_TRUE(counts.stored);
+    EXPECT_EQ(emailCount(), 1);
+    EXPECT_FALSE(QFile::exists(newHoldingFilesRecord(inboundHolding())));
+    const QString message = emailValue(QStringLiteral("SELECT EmailDocFileName FROM Email")).toString();
+    const QString attachment = emailValue(QStringLiteral("SELECT FileName FROM EmailFile")).toString();
+    QStringList named{message, attachment};
+    named.sort();
+    EXPECT_EQ(holdingFiles(), named);
+}
+
 TEST_F(Import, AMarkThatCannotBeWrittenStoresNothing)
 {
     put(QStringLiteral("Inbox"), message(QStringLiteral("Marked"), 50));

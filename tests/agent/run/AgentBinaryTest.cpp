@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,7 @@ protected:
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
             return -1;
         m_stderr = QString::fromLocal8Bit(process.readAllStandardError());
+        m_stdout = QString::fromLocal8Bit(process.readAllStandardOutput());
         return process.exitCode();
     }
     QStringList logTexts() const
@@ -155,6 +157,7 @@ protected:
     demo::OfficeLayout m_layout;
     QString m_program;
     QString m_stderr;
+    QString m_stdout;
 };
 
 TEST_F(AgentBinary, UnattendedImportOfTheDemoMailbox)
@@ -334,13 +337,21 @@ TEST_F(AgentBinary, ControlCharactersInASubjectOrACompanyNameStillGiveAFiledName
                fromPriya("=?utf-8?Q?Invoice=1B[31m_red=C2=85_now?=", "Pay now."));
     putMessage(inbox + QStringLiteral("/cur"), QStringLiteral("1800000001.M1P1.hostile:2,S"),
                fromPriya("Raw \x1b[1mbold\x7f", "Also pay."));
+    // A right-to-left override (U+202E) would show "Invoice_exe.pdf" as "Invoice_fdp.exe", and
+    // isolates (U+2066 to U+2069) turn their text around too.
+    putMessage(inbox + QStringLiteral("/cur"), QStringLiteral("1800000004.M1P1.hostile:2,S"),
+               fromPriya("=?utf-8?Q?Invoice_=E2=80=AAx=E2=80=AEexe=2Epdf=E2=81=A6y=E2=81=A9?=", "Open me."));
     ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
-    for (const char *id : {"1800000000.M1P1.hostile", "1800000001.M1P1.hostile"}) {
+    for (const char *id : {"1800000000.M1P1.hostile", "1800000001.M1P1.hostile", "1800000004.M1P1.hostile"}) {
         SCOPED_TRACE(id);
         const QVariantMap row = emailRowWhere(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {QLatin1String(id)});
         EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
         const QString name = row.value(QStringLiteral("EmailDocFileName")).toString();
         EXPECT_TRUE(isPlainFileName(name)) << name.toStdString();
+        for (const QChar c : name) {
+            const char16_t code = c.unicode();
+            EXPECT_FALSE((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069)) << name.toStdString();
+        }
         EXPECT_TRUE(name.contains(QStringLiteral("bright__water"))) << name.toStdString();
         EXPECT_TRUE(QFileInfo(row.value(QStringLiteral("EmailDocPath")).toString() + name).isFile()) << name.toStdString();
     }
@@ -621,6 +632,70 @@ TEST_F(AgentBinary, AReallocatedEmailEndsInItsNewCompanysFolder)
     EXPECT_TRUE(QFile::exists(newFolder + after.value(QStringLiteral("EmailDocFileName")).toString()));
     EXPECT_FALSE(QFile::exists(oldFile));
     EXPECT_EQ(QDir(newFolder).entryList(QDir::Files).size(), filesBefore + 1);
+}
+
+// The work database cut to nothing (a full disk, a copy that died) is replaced from its template
+// and the import goes on; the run says so. Overwritten, with its template gone too, the run fails
+// and says why, rather than import nothing and end as if all were well.
+TEST_F(AgentBinary, ADamagedWorkDatabaseIsReplacedFromItsTemplateOrTheRunFails)
+{
+    const QString work = m_layout.agentFolder + defaultFileName(DatabaseKind::Work);
+    const QString templ = m_layout.serverFolder + defaultFileName(DatabaseKind::Work);
+    const QString said = QStringLiteral("The work database ") + work + QStringLiteral(" cannot be used (");
+    ASSERT_TRUE(QFile::resize(work, 0));
+    EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stdout.contains(QStringLiteral("12 messages imported"))) << m_stdout.toStdString();
+    EXPECT_TRUE(m_stdout.contains(said + QStringLiteral("it has no table "))) << m_stdout.toStdString();
+    EXPECT_TRUE(logHasStart(said)) << logTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(emailIds(QStringLiteral("1 = 1")).size(), 12);
+
+    {
+        QFile file(work);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(16384, '\x7f'));
+    }
+    ASSERT_TRUE(QFile::remove(templ));
+    const QString subject = QStringLiteral("Arrived after the damage");
+    putMessage(demoStore(m_layout) + QStringLiteral("/Inbox/cur"), QStringLiteral("1800000009.M1P1.late:2,S"),
+               fromPriya(subject.toUtf8(), "New mail."));
+    EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 1) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(said)) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("file is not a database"))) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("cannot be replaced from its template ") + templ)) << m_stderr.toStdString();
+    EXPECT_FALSE(m_stdout.contains(QStringLiteral("messages imported"))) << m_stdout.toStdString();
+}
+
+// An e-mail data file that cannot be read is reported as that, with its path, and not as a mailbox
+// that is not there, whichever way the run finds its mailbox.
+TEST_F(AgentBinary, AnEmailDataFileThatCannotBeReadIsReportedWithItsPath)
+{
+    const QString email = m_layout.emailFile();
+    const QString kept = m_tmp.path() + QStringLiteral("/kept.db");
+    ASSERT_TRUE(QFile::copy(email, kept));
+    const auto overwrite = [&email](qint64 at, qint64 length) {
+        QFile file(email);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        file.write(QByteArray(length, '\x6b'));
+    };
+    const std::pair<const char *, std::function<void()>> damages[] = {
+        {"overwritten", [&] { overwrite(0, 65536); }},
+        {"emptied", [&] { ASSERT_TRUE(QFile::resize(email, 0)); }},
+        {"its pages scrambled", [&] { overwrite(4096, QFileInfo(email).size() - 4096); }},
+    };
+    for (const auto &[damage, apply] : damages) {
+        for (const char *line : {"AUTO_IMPORT_MAILBOXID=1", "AUTO_IMPORT"}) {
+            SCOPED_TRACE(std::string(damage) + " " + line);
+            QFile::remove(email);
+            ASSERT_TRUE(QFile::copy(kept, email));
+            apply();
+            EXPECT_EQ(run({QLatin1String(line)}), 1) << m_stderr.toStdString();
+            EXPECT_TRUE(m_stderr.contains(QStringLiteral("The e-mail data file ") + email + QStringLiteral(" cannot be read: ")))
+                << m_stderr.toStdString();
+            EXPECT_FALSE(m_stderr.contains(QStringLiteral("No mailbox found"))) << m_stderr.toStdString();
+            EXPECT_FALSE(m_stderr.contains(QStringLiteral("No MailboxID found"))) << m_stderr.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "common/Log.h"
 #include "common/Messages.h"
+#include "platform/process/DesktopOpener.h"
 #include "tests/filer/core/FilerFixture.h"
 
 #include <QFile>
@@ -33,6 +34,17 @@ TEST_F(FilerServices, ErrorsAreCountedInTheGlobal)
     ShowErr(QStringLiteral("Two"));
     ShowWarning(QStringLiteral("Not counted"));
     EXPECT_EQ(gnErrorCount, 2);
+}
+
+// What the desktop's opener says after it was started (Load of a message file when the desktop
+// has no program for ".eml" files) is shown to the user, not only written to the error output.
+TEST_F(FilerServices, AFileTheDesktopCouldNotOpenIsShownInAnErrorBox)
+{
+    const QString failure =
+        QStringLiteral("\"/srv/Mail/quote.eml\" could not be opened: xdg-open: no method available for opening '/srv/Mail/quote.eml'");
+    DesktopOpener::reportFailure(failure);
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{failure});
+    EXPECT_EQ(gnErrorCount, 1);
 }
 
 TEST_F(FilerServices, LogLinesGoToTheDefaultLogWithTheUsersNumber)

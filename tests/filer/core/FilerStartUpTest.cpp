@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <optional>
 
 namespace zym::test {
 namespace {
@@ -49,7 +52,8 @@ TEST_F(FilerStartUp, AUserWithAMailboxStartsWithoutAQuestionAndOpensTheWindows)
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(m_ui.pendingAnswers(), 0);
     EXPECT_EQ(m_ui.defaultedAnswers(), 0);
-    EXPECT_EQ(statusLines(), (QStringList{QStringLiteral("Loading Filer ... Logging on"), QStringLiteral("Loading Filer ..."),
+    EXPECT_EQ(statusLines(), (QStringList{QStringLiteral("Loading Filer ..."), QStringLiteral("Loading Filer ... Logging on"),
+                                          QStringLiteral("Loading Filer ..."),
                                           QStringLiteral("Checking Outlook Link..    "),
                                           QStringLiteral("Loading Filter Screen...")}));
     EXPECT_FALSE(m_ui.statusVisible());
@@ -666,6 +670,38 @@ TEST_F(FilerStartUp, TheDemoOfficeStartsAndIsMarkedAsDemonstrationData)
     EXPECT_NE(gnMailboxID, 0);
     EXPECT_TRUE(m_entry.calls.contains(QStringLiteral("showFrmFiler")));
     EXPECT_TRUE(isDemonstrationData());
+}
+
+// A workstation's first start makes its work database from the template and then waits: the
+// status window is up before that, so the user sees the program start at once.
+TEST_F(FilerStartUp, OnAFreshOfficeTheStatusWindowIsUpBeforeTheWorkDatabaseIsMade)
+{
+    closeFilerDataFiles();
+    const QString root = m_tmp.path() + QStringLiteral("/demo");
+    ASSERT_TRUE(demo::buildDemoOffice(root, login(), QDateTime::currentDateTime()));
+    const demo::OfficeLayout demoLayout = demo::OfficeLayout::under(root);
+    setAppPathOverride(demoLayout.filerFolder);
+    const QString work = demoLayout.filerFolder + QStringLiteral("ZymTemp.db");
+    ASSERT_FALSE(QFile::exists(work));
+    setWorkTemplatePause(0);
+
+    // The first events that run are those the status window lets run to paint its first line.
+    m_ui.setStatusRunsEvents(true);
+    std::optional<bool> workFileThere;
+    QString statusLine;
+    QTimer::singleShot(0, [&] {
+        workFileThere = QFile::exists(work);
+        statusLine = m_ui.statusVisible() ? m_ui.statusText() : QString();
+    });
+    Main();
+    setWorkTemplatePause(7);
+
+    ASSERT_TRUE(workFileThere.has_value());
+    EXPECT_FALSE(*workFileThere);
+    EXPECT_EQ(statusLine, QStringLiteral("Loading Filer ..."));
+    EXPECT_TRUE(QFile::exists(work));
+    EXPECT_TRUE(m_entry.calls.contains(QStringLiteral("showFrmFiler")));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

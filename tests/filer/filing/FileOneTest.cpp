@@ -119,7 +119,9 @@ TEST_F(FileOne, TheRequestCarriesTheSavedAllocation)
 }
 
 // Only a listed e-mail that is Ready To File is handed over; File-It keeps the lines of the others.
-TEST_F(FileOne, OnlyAListedReadyEmailIsHandedOverAndFileItKeepsTheLinesOfTheOthers)
+// File-It then loads the list again: a line stays as long as its e-mail is not filed (here the
+// launcher stands in for the agent and files nothing), and one filed meanwhile leaves.
+TEST_F(FileOne, OnlyAListedReadyEmailIsHandedOverAndTheListThenShowsWhatWasFiled)
 {
     const qint64 first = addMail(QStringLiteral("First"), QStringLiteral("Bob"), QStringLiteral("bob@acme.test"),
                                  EmailRow{.filedStatus = 1, .contactId = 2, .readyToFile = true});
@@ -135,7 +137,9 @@ TEST_F(FileOne, OnlyAListedReadyEmailIsHandedOverAndFileItKeepsTheLinesOfTheOthe
 
     select({first, second, filedMeanwhile});
     zFileSelected(m_form);
-    EXPECT_EQ(listKeys(), QStringList{key(filedMeanwhile)});
+    QStringList shown = listKeys();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{key(first), key(second)}));
     EXPECT_EQ(launches().filter(QStringLiteral("REQUEST=")).size(), 2);
     EXPECT_EQ(takeErrors(),
               QStringList{QStringLiteral("\"Filed meanwhile\" is not ready to file (status 2): it was not handed over for filing.")});

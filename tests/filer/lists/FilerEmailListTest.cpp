@@ -122,7 +122,7 @@ TEST_F(EmailListView, EachStatusDirectionAgeAndSearchShowsItsEmailsNewestFirst)
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(EmailListView, AllocatedNotFiledHasElevenColumnsTheOthersNine)
+TEST_F(EmailListView, AllocatedNotFiledHasTwelveColumnsTheOthersNine)
 {
     const QStringList common{QStringLiteral("EmailID"), QStringLiteral("I/O"), QStringLiteral("Contact"),
                              QStringLiteral("Subject"), QStringLiteral("Date")};
@@ -134,8 +134,10 @@ TEST_F(EmailListView, AllocatedNotFiledHasElevenColumnsTheOthersNine)
         QList<int> widths;
     };
     const QList<Case> cases{
-        {1, common + QStringList{QStringLiteral("Jk/P"), QStringLiteral("JobNo")} + flags,
-         {10, 480, 2000, 3800, 1500, 550, 750, 750, 550, 550, 550}},
+        {1,
+         common + QStringList{QStringLiteral("Jk/P"), QStringLiteral("JobNo")} + flags.mid(0, 3) +
+             QStringList{QStringLiteral("Not Filed Because"), QString()},
+         {10, 480, 2000, 3800, 1500, 550, 750, 750, 550, 550, 3000, 550}},
         {3, common + flags, {10, 480, 2000, 4950, 1500, 750, 550, 550, 550}},
         {2, common + flags, {10, 480, 2000, 4950, 1500, 750, 550, 550, 550}},
     };
@@ -155,7 +157,9 @@ TEST_F(EmailListView, ALineShowsItsIdDirectionContactSubjectDateAndFlags)
 {
     addFixture();
     // An older file's True is -1; it reads as yes like 1.
-    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET DiscardYN = -1, ContactName = 'Bea' WHERE EmailID = ?"),
+    runIn(layout().emailFile(),
+          QStringLiteral("UPDATE Email SET DiscardYN = -1, ContactName = 'Bea', FilingNote = 'it is still unread' "
+                         "WHERE EmailID = ?"),
           {m_ids.value(QStringLiteral("c"))});
     gsSortField = QStringLiteral("EmailSentDateTime");
     showReloaded(0, 1);
@@ -164,18 +168,18 @@ TEST_F(EmailListView, ALineShowsItsIdDirectionContactSubjectDateAndFlags)
     const QString dDate = QDate::currentDate().addDays(-4).toString(QStringLiteral("dd/MM/yy")) + QStringLiteral(" 10:00");
     const auto line = [this](int row) {
         QStringList texts;
-        for (int column = 0; column < 11; ++column)
+        for (int column = 0; column < 12; ++column)
             texts << m_form.list.model().text(row, column);
         return texts;
     };
     EXPECT_EQ(line(0), (QStringList{QString::number(m_ids.value(QStringLiteral("c"))), QStringLiteral("In"),
                                     QStringLiteral("Bea"), QStringLiteral("Invoice 42"), cDate, QStringLiteral("Y"),
                                     QStringLiteral("J100"), QStringLiteral("Y"), QStringLiteral("Y"), QStringLiteral("Y"),
-                                    QString()}));
+                                    QStringLiteral("it is still unread"), QString()}));
     EXPECT_EQ(line(1), (QStringList{QString::number(m_ids.value(QStringLiteral("d"))), QStringLiteral("Out"),
                                     QStringLiteral("Ann Client"), QStringLiteral("O'Brien's report"), dDate,
                                     QStringLiteral("Y"), QString(), QStringLiteral("Y"), QStringLiteral("N"),
-                                    QStringLiteral("Y"), QString()}));
+                                    QStringLiteral("Y"), QString(), QString()}));
 
     // The same e-mails as Not Allocated lines have no junk and job columns.
     runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3 WHERE EmailID = ?"),
@@ -280,12 +284,12 @@ TEST_F(EmailListView, AFillWithoutLinesKeepsTheHeadersAndSelectsNothing)
 {
     addFixture();
     showReloaded(0, 1);
-    ASSERT_EQ(captions().size(), 11);
+    ASSERT_EQ(captions().size(), 12);
 
     m_form.search = QStringLiteral("nothing like this");
     showReloaded(0, 3);
 
-    EXPECT_EQ(captions().size(), 11);
+    EXPECT_EQ(captions().size(), 12);
     EXPECT_EQ(m_form.list.rowCount(), 0);
     EXPECT_EQ(m_form.recordCount, 0);
     EXPECT_EQ(m_form.list.selectedRow(), -1);

@@ -131,6 +131,32 @@ TEST_F(EmailPreviewTest, OnlyFilesInTheHoldingAreaOrADocumentFolderMayBeOpened)
     };
     for (const auto &[path, allowed] : cases)
         EXPECT_EQ(messageFileInsideItsFolders(path), allowed) << path.toStdString();
+
+    // Files that are there are judged by where they really lie: a link inside the folders to a
+    // file elsewhere opens nothing, one to a file inside them does, as does a file reached through
+    // a linked folder that leads inside them.
+    const QString inbox = holding + QStringLiteral("Mail_Inbox/MB01/");
+    const QString elsewhere = m_tmp.path() + QStringLiteral("/elsewhere/");
+    ASSERT_TRUE(QDir().mkpath(inbox) && QDir().mkpath(elsewhere) && QDir().mkpath(documents + QStringLiteral("Acme")));
+    for (const QString &file : {inbox + QStringLiteral("real.eml"), elsewhere + QStringLiteral("secret.txt")}) {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("secret.txt"), inbox + QStringLiteral("out.eml")));
+    ASSERT_TRUE(QFile::link(inbox + QStringLiteral("real.eml"), documents + QStringLiteral("Acme/in.eml")));
+    ASSERT_TRUE(QFile::link(elsewhere, documents + QStringLiteral("Acme/Away")));
+    ASSERT_TRUE(QFile::link(inbox, documents + QStringLiteral("Acme/Held")));
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("gone.eml"), inbox + QStringLiteral("dangling.eml")));
+    const std::pair<QString, bool> links[] = {
+        {inbox + QStringLiteral("real.eml"), true},
+        {inbox + QStringLiteral("out.eml"), false},
+        {documents + QStringLiteral("Acme/in.eml"), true},
+        {documents + QStringLiteral("Acme/Away/secret.txt"), false},
+        {documents + QStringLiteral("Acme/Held/real.eml"), true},
+        {inbox + QStringLiteral("dangling.eml"), false},
+    };
+    for (const auto &[path, allowed] : links)
+        EXPECT_EQ(messageFileInsideItsFolders(path), allowed) << path.toStdString();
 }
 
 } // namespace

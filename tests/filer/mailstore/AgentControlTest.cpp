@@ -235,8 +235,11 @@ TEST_F(AgentControlTest, TheAgentsCommandLines)
                                               {QStringLiteral("AUTO_IMPORT_MAILBOXID=7")},
                                               {QStringLiteral("IMPORT_MAILBOXID=123")},
                                               {QStringLiteral("FILEALL_MAILBOXID=0")}}));
-    EXPECT_EQ(shown(UiCallKind::StatusShow), (QStringList{QStringLiteral("Filing..."), QStringLiteral("Filing...")}));
-    EXPECT_EQ(m_ui.callsOf(UiCallKind::StatusHide).size(), 2u);
+    // Each run shows what the agent is doing while it runs, and the status line closes at its end.
+    EXPECT_EQ(shown(UiCallKind::StatusShow),
+              (QStringList{QStringLiteral("Filing..."), QStringLiteral("Filing..."), QStringLiteral("Importing..."),
+                           QStringLiteral("Importing..."), QStringLiteral("Filing..."), QStringLiteral("Filing...")}));
+    EXPECT_EQ(m_ui.callsOf(UiCallKind::StatusHide).size(), 4u);
 }
 
 TEST_F(AgentControlTest, ALongSubjectIsCutAndAPathThatCannotBeStoredStopsTheHandOver)

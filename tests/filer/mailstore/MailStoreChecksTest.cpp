@@ -151,7 +151,9 @@ TEST_F(FilerMailStoreChecks, TheInboxLogOnIsKeptAndTheLinkTestsThenPassWithoutAN
     QDir(m_office.mailboxStore(QStringLiteral("pat"))).removeRecursively();
     EXPECT_TRUE(emTest_MailboxLink(gnMailboxID));
     emTest_OutlookLink();
-    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("*** Outlink Link Test for mailbox Successful! ***")});
+    // A success is an information box, not an error.
+    EXPECT_EQ(shown(UiCallKind::Information), QStringList{QStringLiteral("*** Outlink Link Test for mailbox Successful! ***")});
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
 }
 
 TEST_F(FilerMailStoreChecks, AStoreNameTheSessionDoesNotKnowFailsWithoutFallingBack)

@@ -81,7 +81,9 @@ TEST_F(FilerMailStoreOnServer, TheLinkTestsPassThroughBothServerModes)
     EXPECT_TRUE(shown(UiCallKind::StatusShow)
                     .contains(QStringLiteral("Logging on to Exchange Server ") + m_server->server() + QStringLiteral("  for pat")));
     emTest_OutlookLink();
-    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("*** Outlink Link Test for mailbox Successful! ***")});
+    // A success is an information box, not an error.
+    EXPECT_EQ(shown(UiCallKind::Information), QStringList{QStringLiteral("*** Outlink Link Test for mailbox Successful! ***")});
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
 
     m_ui.reset();
     setParam(QStringLiteral("HostedExchangeYN"), QStringLiteral("-1"));

@@ -258,7 +258,13 @@ TEST_F(UtilityActions, TheHelpOverviewIsOneWindowWithTheSameText)
     ASSERT_EQ(lines.size(), 21);
     EXPECT_EQ(lines.first(), QStringLiteral("Welcome to the Velto Email Filer"));
     EXPECT_EQ(lines.at(1), QString());
-    EXPECT_EQ(lines.at(8), QStringLiteral("Once you click the 'File' button, they are moved (if unread in your mailbox):- "));
+    // What it says of unread mail is what filing does: it waits until it is read, unless the agent
+    // is set to file unread mail too; the "New" entries it names are the tree's own.
+    EXPECT_EQ(lines.at(8), QStringLiteral("Once you click the 'File' button, they are moved (once read in your mailbox; "
+                                          "unread emails wait until they are read):- "));
+    EXPECT_EQ(helpOverviewText(true).split(QLatin1Char('\n')).at(8),
+              QStringLiteral("Once you click the 'File' button, they are moved (read or unread):- "));
+    EXPECT_TRUE(lines.at(16).endsWith(QStringLiteral("click on its '<New Supplier>' (or a '<New Job>')")));
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     EXPECT_FALSE(text.contains(QStringLiteral("Windows")));
 

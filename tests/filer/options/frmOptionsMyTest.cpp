@@ -15,8 +15,10 @@
 #include "tests/filer/options/MyOptionsFixture.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QMouseEvent>
 #include <QFile>
 #include <QPointer>
 #include <QLabel>
@@ -237,6 +239,39 @@ TEST_F(OptionsMy, LeavingTheIntervalWhileTheTimerRunsStoresItAndSetsTheTaskAgain
     Q_EMIT interval->editingFinished();
     EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), 30);
     EXPECT_TRUE(taskLine().isEmpty());
+}
+
+// The start date's calendar opens at today's month while no date is set, and at the date's own
+// month once one is; opening it chooses nothing.
+TEST_F(OptionsMy, TheStartDatesCalendarOpensAtTodayWhenNoDateIsSet)
+{
+    setMailboxField(QStringLiteral("EmailActionLink_StartDate"), QVariant());
+    const QDate today = QDate::currentDate();
+    const struct {
+        QDate date;
+        int year;
+        int month;
+    } cases[] = {{QDate(), today.year(), today.month()}, {QDate(2024, 3, 1), 2024, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        if (c.date.isValid())
+            setMailboxField(QStringLiteral("EmailActionLink_StartDate"), c.date.toString(Qt::ISODate) + QStringLiteral(" 00:00:00"));
+        frmOptionsMy dialog;
+        dialog.show();
+        auto *picker = child<QDateEdit>(&dialog, "txtEmailActionLink_StartDate");
+        // A press on the picker's arrow opens its calendar.
+        const QPointF arrow(picker->width() - 6, picker->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, picker->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(picker, &press);
+        QCalendarWidget *calendar = picker->calendarWidget();
+        ASSERT_TRUE(calendar->isVisible());
+        EXPECT_EQ(calendar->yearShown(), c.year);
+        EXPECT_EQ(calendar->monthShown(), c.month);
+        calendar->window()->hide();
+        EXPECT_EQ(picker->text(), c.date.isValid() ? c.date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("(not set)"));
+        dialog.close();
+    }
 }
 
 TEST_F(OptionsMy, TheImportMarksAreClearedOnlyWhenTheStartDateReallyChanged)

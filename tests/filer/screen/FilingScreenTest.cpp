@@ -24,11 +24,13 @@
 #include "tests/filer/core/RecordingEntryPoints.h"
 #include "tests/filer/lists/RecordingDialogs.h"
 
+#include "common/DocumentFolders.h"
 #include "common/FileHelpers.h"
 #include "common/ParamTable.h"
 #include "common/SystemHelpers.h"
 #include "demo/MailMessage.h"
 #include "platform/process/RecordingDesktopOpener.h"
+#include "platform/process/XdgDesktopOpener.h"
 #include "schema/Schema.h"
 
 #include <QAction>
@@ -54,7 +56,11 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -65,6 +71,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+
+#include <sys/file.h>
 #include <stdexcept>
 
 namespace zym::test {
@@ -319,7 +327,7 @@ TEST_F(FilingScreen, TheStatusAndDirectionSelectorsChangeTheList)
 
     clickEntry(m_screen->ListView2(), 1); // Allocated Not Filed
     EXPECT_EQ(sorted(subjects()), sorted(allocated));
-    EXPECT_EQ(m_list->model()->columnCount(), 11);
+    EXPECT_EQ(m_list->model()->columnCount(), 12);
     EXPECT_EQ(m_list->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Jk/P"));
     EXPECT_EQ(text("lblForAction"), QStringLiteral("For Filing"));
     EXPECT_TRUE(control<QPushButton>("cmdFileAll")->isEnabled());
@@ -470,6 +478,67 @@ TEST_F(FilingScreen, TheBoldMarkFollowsTheClickedEmail)
     clickLine(1);
     EXPECT_TRUE(bold(1));
     EXPECT_FALSE(bold(2));
+}
+
+// From 800 by 600 up the whole screen lies in the window: both folder trees with their search
+// box and buttons, and every column caption whole; a smaller window scrolls to each control; a
+// large one gives the list's room to its last column of free text, the subject.
+TEST_F(FilingScreen, TheScreenIsUsableFrom800By600Up)
+{
+    MDIForm1 *window = MDIForm1::existing();
+    auto *scroll = control<QScrollArea>("FilerScroll");
+    const char *const allocationPanel[] = {"Frame2", "TreeView3", "TreeView2", "txtSearchFoldersText",
+                                           "cmdSearchFolders_Apply", "cmdSearchFolders_Cancel", "cmdQuit", "txtSearchText"};
+    const auto showAt = [&](int width, int height) {
+        window->resize(width, height);
+        QTest::qWait(20);
+        QApplication::processEvents();
+    };
+    const auto inWindow = [&](const char *name) {
+        auto *widget = control<QWidget>(name);
+        const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        return widget->isVisible() && window->rect().contains(area);
+    };
+    const auto captionsWhole = [&] {
+        QHeaderView *header = m_list->header();
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int i = 0; i < header->count(); ++i) {
+            const QString caption = m_list->model()->headerData(i, Qt::Horizontal).toString();
+            SCOPED_TRACE(caption.toStdString());
+            EXPECT_EQ(m_list->model()->headerData(i, Qt::Horizontal, Qt::ToolTipRole).toString(), caption);
+            if (caption == QLatin1String("EmailID"))
+                continue; // the design hides the id column
+            EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(caption) + margins);
+        }
+    };
+
+    showAt(800, 600);
+    for (const char *name : allocationPanel)
+        EXPECT_TRUE(inWindow(name)) << name << " at 800x600";
+    showAt(640, 480);
+    for (const char *name : allocationPanel) {
+        scroll->ensureWidgetVisible(control<QWidget>(name), 0, 0);
+        QApplication::processEvents();
+        EXPECT_TRUE(inWindow(name)) << name << " at 640x480";
+    }
+
+    // Not Allocated, and Allocated Not Filed with its two more columns.
+    for (const int status : {0, 1}) {
+        clickEntry(m_screen->ListView2(), status);
+        showAt(800, 600);
+        captionsWhole();
+        const int subjectAt800 = m_list->header()->sectionSize(3);
+
+        showAt(1600, 1000);
+        QHeaderView *header = m_list->header();
+        int used = 0;
+        for (int i = 0; i < header->count(); ++i)
+            used += header->sectionSize(i);
+        EXPECT_GE(used, m_list->viewport()->width());
+        EXPECT_GT(header->sectionSize(3), subjectAt800);
+        EXPECT_EQ(m_list->horizontalScrollBar()->maximum(), 0);
+        captionsWhole();
+    }
 }
 
 TEST_F(FilingScreen, TheAgeBoxTakesDigitsOnly)
@@ -1026,8 +1095,12 @@ TEST_F(FilingScreenActions, LoadOpensTheSavedMessageOnlyFromItsOwnFolders)
     // without a location says so.
     const QString elsewhere = m_tmp.path() + QStringLiteral("/elsewhere.eml");
     ASSERT_TRUE(QFile::copy(saved, elsewhere));
+    // A link planted in the holding area leads to the file elsewhere.
+    const QString planted = emGetf_DocPathHoldingArea() + QStringLiteral("planted.eml");
+    ASSERT_TRUE(QFile::link(elsewhere, planted));
     const std::pair<QString, QString> rows[] = {
         {elsewhere, elsewhere + QStringLiteral(" lies outside the holding area and the document folders; it is not opened.")},
+        {planted, planted + QStringLiteral(" lies outside the holding area and the document folders; it is not opened.")},
         {QString(), QStringLiteral(" does not Exist or is already open!")}};
     for (const auto &[path, error] : rows) {
         m_opener.clear();
@@ -1045,6 +1118,29 @@ TEST_F(FilingScreenActions, LoadOpensTheSavedMessageOnlyFromItsOwnFolders)
     m_list->selectionModel()->clear();
     control<QAbstractButton>("cmdLoadMessage")->click();
     EXPECT_EQ(errors(), QStringList{QStringLiteral("No Item selected in Source List!")});
+}
+
+// The desktop's opener finds no program for ".eml" files after Load has started it: the user is
+// told in a box.
+TEST_F(FilingScreenActions, LoadSaysInABoxWhenTheDesktopHasNoProgramForTheMessageFile)
+{
+    clickEntry(m_screen->ListView2(), 2);
+    clickLine(0);
+    const QString saved = emailMessageFile(emailIdOf(0));
+    const QString program = m_tmp.write(QStringLiteral("bin/xdg-open"),
+                                        "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    XdgDesktopOpener desktop(program);
+    DesktopOpener::setCurrent(&desktop);
+
+    control<QAbstractButton>("cmdLoadMessage")->click();
+    QDeadlineTimer deadline(60000);
+    while (errors().isEmpty() && !deadline.hasExpired())
+        QTest::qWait(50);
+    DesktopOpener::setCurrent(&m_opener);
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("\"%1\" could not be opened: xdg-open: no method available for opening '%1'")
+                                        .arg(saved)});
+    EXPECT_FALSE(m_ui.statusVisible());
 }
 
 // An error raised while the message is opened is reported as Load's own, and the status line
@@ -1451,6 +1547,37 @@ TEST_F(FilingScreenActions, AHostileSendersNameAndSubjectAreShownAsTheyStandAndL
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
+// Bidirectional controls in a sender's name or a subject would turn the rest of the line around
+// ("exe.pdf" read as "fdp.exe"): the list and the preview heading show them as "_".
+TEST_F(FilingScreenActions, BidirectionalControlsInANameOrSubjectAreShownInert)
+{
+    const QString name = QString::fromUtf8("Mallory \u202Egnp.exe");
+    const QString subject = QString::fromUtf8("Report \u2067x\u2069 \u202Afdp.exe\u202C");
+    demo::MailMessage message;
+    message.from(name, QStringLiteral("mallory@example.net"))
+        .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
+        .subject(subject)
+        .date(QDateTime::currentDateTime().addSecs(-60))
+        .body(QStringLiteral("See the file."));
+    ASSERT_TRUE(demo::OfficeBuilder(m_tmp.path() + QStringLiteral("/demo"))
+                    .deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
+    runAgent();
+    control<QAbstractButton>("cmdRefresh")->click();
+    const int row = lineOf(subject);
+    ASSERT_GE(row, 0);
+    clickLine(row);
+
+    const auto drawn = [this, row](int column) {
+        const QModelIndex index = m_list->model()->index(row, column);
+        auto *delegate = qobject_cast<QStyledItemDelegate *>(m_list->itemDelegateForIndex(index));
+        return delegate ? delegate->displayText(index.data(), QLocale()) : QString();
+    };
+    EXPECT_EQ(drawn(3), QStringLiteral("Report _x_ _fdp.exe_"));
+    EXPECT_TRUE(drawn(2).contains(QStringLiteral("Mallory _gnp.exe"))) << drawn(2).toStdString();
+    EXPECT_EQ(text("lblContactEmail"), drawn(2));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
 } // namespace zym::test
 
@@ -1750,6 +1877,116 @@ TEST_F(ClickOnAFolder, ANewCompanyFromASuppliersNewNodeKeepsTheGroupChosenInItsD
     EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT CompanyID FROM yyEmail_List WHERE EmailSubject = ?"), {subject}).value().toInt(),
               company);
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// An e-mail unallocated from its folder node while the list shows a record list comes back in the
+// list of e-mails, which the list then is: a click on a line previews the e-mail and opens no record.
+TEST_F(PendingAllocations, UnallocatingFromATreeNodeOverARecordListShowsAndActsOnEmails)
+{
+    const QString subject = kNotAllocated.at(0);
+    startOver();
+    junk(subject);
+    choose("mnuOptCompanyList");
+    ASSERT_EQ(gnListMode, 4);
+
+    TreeWidgetTree &favourites = m_screen->favouritesTree();
+    QTreeWidgetItem *node = favourites.item(favourites.indexOfKey(QStringLiteral("Ema%1").arg(idOf(subject))));
+    ASSERT_NE(node, nullptr);
+    m_ui.queueConfirm(true);
+    QTest::mouseClick(m_screen->TreeView3()->viewport(), Qt::LeftButton, {},
+                      m_screen->TreeView3()->visualItemRect(node).center());
+    EXPECT_EQ(gnListMode, 1);
+    ASSERT_TRUE(subjects().contains(subject));
+
+    m_dialogs.shown.clear();
+    clickLine(lineOf(subject));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_EQ(text("lblContactEmail"), column(2).at(lineOf(subject)));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// File-It waits for the agent's run: an e-mail the agent leaves unfiled, here because it is still
+// unread, stays in the Allocated Not Filed list with the agent's reason in its own column and in the
+// preview's heading; read, it is filed and leaves the list.
+TEST_F(FilingRoad, AnUnreadEmailStaysListedWithItsReasonAfterFileIt)
+{
+    clickEntry(m_screen->ListView2(), 1); // Allocated Not Filed
+    ASSERT_FALSE(subjects().isEmpty());
+    const QString subject = subjects().first();
+    const qint32 email = valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = ?"), {subject}).toInt();
+    ASSERT_NE(email, 0);
+    const int noteColumn = 10;
+    ASSERT_EQ(m_list->model()->headerData(noteColumn, Qt::Horizontal).toString(), QStringLiteral("Not Filed Because"));
+
+    const auto fileIt = [&] {
+        clickLine(lineOf(subject));
+        m_ui.queueConfirm(true);
+        quickFile("mnuoptQuickFile_File");
+    };
+    fileIt();
+    const QVariantMap unfiled = emailOf(email);
+    EXPECT_EQ(unfiled.value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    const QString note = unfiled.value(QStringLiteral("FilingNote")).toString();
+    EXPECT_TRUE(note.contains(QStringLiteral("unread"))) << note.toStdString() << agentLog().toStdString();
+    ASSERT_TRUE(subjects().contains(subject));
+    EXPECT_EQ(column(noteColumn).at(lineOf(subject)), note);
+    clickLine(lineOf(subject));
+    EXPECT_TRUE(shownOnScreen("lblFilingNote"));
+    EXPECT_EQ(text("lblFilingNote"), QStringLiteral("Not filed: ") + note);
+
+    readInMailProgram(emailOf(email).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+    fileIt();
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("FiledStatusID")).toInt(), 2) << agentLog().toStdString();
+    EXPECT_TRUE(emailOf(email).value(QStringLiteral("FilingNote")).isNull());
+    EXPECT_FALSE(subjects().contains(subject));
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
+// Import waits for the agent's run, showing meanwhile that the agent is at work: the list then
+// holds every e-mail imported, without a Refresh. A run that cannot do its work is reported.
+TEST_F(FilingScreenWithTheAgent, AfterImportTheListHoldsEveryImportedEmail)
+{
+    demo::OfficeBuilder office(m_tmp.path() + QStringLiteral("/demo"));
+    QStringList delivered;
+    for (int i = 1; i <= 40; ++i) {
+        demo::MailMessage message;
+        const QString subject = QStringLiteral("Site visit request %1").arg(i);
+        message.from(QStringLiteral("Sam Reid"), QStringLiteral("sam.reid@example.org"))
+            .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
+            .subject(subject)
+            .date(QDateTime::currentDateTime().addSecs(-60 * i))
+            .body(QStringLiteral("Could you visit the site?"));
+        ASSERT_TRUE(office.deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
+        delivered << subject;
+    }
+
+    QStringList busy;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (m_ui.statusVisible())
+            busy << m_ui.statusText();
+    });
+    watch.start(20);
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    watch.stop();
+    EXPECT_TRUE(busy.contains(QStringLiteral("Importing..."))) << busy.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(m_ui.statusVisible());
+    for (const QString &subject : delivered)
+        EXPECT_TRUE(subjects().contains(subject)) << subject.toStdString();
+    EXPECT_EQ(text("lblRecordCount"), QString::number(subjects().size()));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+
+    // Another run holds the mailbox: the agent leaves it, and the screen says so.
+    QFile lock(QDir(emGetf_DocPathHoldingArea()).filePath(QStringLiteral("ZymAgent_MB01.lock")));
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("The agent's run for IMPORT_MAILBOXID=1 ended with exit status 4: another "
+                                                   "run of the agent is working on the mailbox; try again when it has "
+                                                   "ended. Its log tells more.")});
+    ::flock(lock.handle(), LOCK_UN);
 }
 } // namespace
 } // namespace zym::test

@@ -6,10 +6,13 @@
 #include "tests/platform/mail/MailTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace zym::mail {
 namespace {
@@ -296,3 +299,69 @@ TEST_F(MessageContentTest, FilesThatAreNoMessagesNeitherCrashNorStopTheFolder)
 
 } // namespace
 } // namespace zym::mail
+
+namespace zym::mail::test {
+namespace {
+
+// The same message as a Maildir file keeps it (LF) and as a mail server sends it (CR LF) gives the
+// same body text and the same attachment files: text in one form, other files byte for byte.
+TEST(MessageLineEnds, TheTextIsTheSameWhicheverLineEndsTheMessageCameWith)
+{
+    QList<QByteArray> corpus;
+    for (const QString &name : QDir(QStringLiteral(ZYM_MAIL_FIXTURES)).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name))
+        corpus << fixture(name);
+    demo::MailMessage notes = simpleMessage(QStringLiteral("Snagging list"));
+    notes.body(QStringLiteral("First line.\nSecond line.\n\nAfter a blank line."))
+        .attach(QStringLiteral("snags.txt"), QStringLiteral("text/plain"), "Door sticks\r\nWindow cracked\r\n")
+        .attach(QStringLiteral("levels.csv"), QStringLiteral("text/csv"), "room,level\nhall,0.0\n")
+        .attach(QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"), QByteArray("%PDF\r\n\x00\x01\n\r", 10));
+    corpus << notes.toBytes();
+    // Text attachments sent as lines, plain and quoted-printable.
+    corpus << QByteArray("From: Sam <sam@x.example>\nTo: Alex <alex@x.example>\nSubject: Lines\nMIME-Version: 1.0\n"
+                         "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\nSee the notes.\n"
+                         "Second line.\n--b\nContent-Type: text/plain; name=\"notes.txt\"\n"
+                         "Content-Disposition: attachment; filename=\"notes.txt\"\nContent-Transfer-Encoding: 7bit\n\n"
+                         "one\ntwo\n--b\nContent-Type: text/csv; name=\"sums.csv\"\n"
+                         "Content-Disposition: attachment; filename=\"sums.csv\"\n"
+                         "Content-Transfer-Encoding: quoted-printable\n\na,b=3D1\nc,d\n--b--\n");
+    for (const QByteArray &message : corpus) {
+        QByteArray lf = message;
+        lf.replace("\r\n", "\n");
+        QByteArray crlf = lf;
+        crlf.replace("\n", "\r\n");
+        const ParsedMessage fromLf = MimeParser::parseMessage(lf);
+        const ParsedMessage fromCrlf = MimeParser::parseMessage(crlf);
+        SCOPED_TRACE(fromLf.headers.subject.toStdString());
+        EXPECT_EQ(fromCrlf.body, fromLf.body);
+        EXPECT_FALSE(fromLf.body.contains(QLatin1Char('\r')));
+        ASSERT_EQ(fromCrlf.attachments.size(), fromLf.attachments.size());
+        for (qsizetype i = 0; i < fromLf.attachments.size(); ++i) {
+            SCOPED_TRACE(fromLf.attachments.at(i).fileName().toStdString());
+            EXPECT_EQ(fromCrlf.attachments.at(i).fileName(), fromLf.attachments.at(i).fileName());
+            EXPECT_EQ(fromCrlf.attachments.at(i).content(), fromLf.attachments.at(i).content());
+            // Read from a file, as the import reads it, the attachment is the same too.
+            for (const QByteArray *text : {&lf, &crlf}) {
+                TempFolder dir;
+                QFile file(dir.filePath(QStringLiteral("m.eml")));
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                file.write(*text);
+                file.flush();
+                file.seek(0);
+                const ParsedMessage fromFile = MimeParser::parseMessageFile(::dup(file.handle()));
+                ASSERT_EQ(fromFile.attachments.size(), fromLf.attachments.size());
+                ASSERT_TRUE(fromFile.attachments.at(i).saveAsFile(dir.filePath(QStringLiteral("a"))));
+                EXPECT_EQ(dir.read(QStringLiteral("a")), fromLf.attachments.at(i).content()) << (text == &lf ? "LF" : "CR LF");
+            }
+            if (fromLf.attachments.at(i).fileName().endsWith(QLatin1String(".xls"))) {
+                EXPECT_EQ(fromLf.attachments.at(i).content(), QByteArray("xls bytes"));
+            }
+            if (fromLf.attachments.at(i).fileName() == QLatin1String("notes.txt")) {
+                EXPECT_EQ(fromCrlf.attachments.at(i).content(), QByteArray("one\ntwo"));
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zym::mail::test
+

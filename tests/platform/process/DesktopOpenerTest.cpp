@@ -6,7 +6,12 @@
 #include "tests/platform/process/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +70,48 @@ TEST(XdgDesktopOpenerErrorsTest, NothingToOpenOrNoOpenerIsAnError)
     XdgDesktopOpener real;
     EXPECT_FALSE(real.open(QString()).ok());
     EXPECT_FALSE(real.open(QStringLiteral("   ")).ok());
+}
+
+// An opener that fails after open() has returned (xdg-open finding no program for the file) is
+// reported with the line that says why, once the event loop sees it end; one that succeeds is not,
+// whatever it wrote on the way.
+TEST(XdgDesktopOpenerFailureTest, AFailureAfterTheStartIsReportedWithTheOpenersLastLine)
+{
+    test::TempFolder folder;
+    const QString done = folder.filePath(QStringLiteral("done"));
+    const QString script = folder.write(QStringLiteral("opener.sh"),
+                             "#!/bin/sh\n"
+                             "echo \"opener.sh: 882: links2: not found\" >&2\n"
+                             "case \"$1\" in *.eml) echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3 ;; esac\n"
+                             "touch \"$ZYM_TEST_OPENED\"\n");
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    test::ScopedEnvironment opened("ZYM_TEST_OPENED", QFile::encodeName(done));
+
+    QStringList reports;
+    DesktopOpener::setFailureReport([&reports](const QString &text) { reports << text; });
+    const auto settle = [&](const std::function<bool()> &until) {
+        QDeadlineTimer deadline(60000);
+        while (!until() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        // The end of the opener that wrote the file comes through the event loop too.
+        for (int i = 0; i < 50; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+    };
+
+    XdgDesktopOpener opener(script);
+    ASSERT_TRUE(opener.open(QStringLiteral("/srv/Companies/Acme/Mail/report.pdf")).ok());
+    settle([&] { return QFile::exists(done); });
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+
+    const QString message = QStringLiteral("/srv/Companies/Acme/Mail/it's a quote.eml");
+    ASSERT_TRUE(opener.open(message).ok());
+    settle([&] { return !reports.isEmpty(); });
+    EXPECT_EQ(reports, QStringList{QStringLiteral("\"%1\" could not be opened: xdg-open: no method available for opening '%1'").arg(message)});
+    DesktopOpener::setFailureReport(nullptr);
 }
 
 TEST(RecordingDesktopOpenerTest, RecordsTargetsAndAnswersAsTold)
