@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"EndlessLine", ImapFaultProxy::Fault::EndlessLine, "a line of its answer is longer than 1048576 bytes"},
                       FaultCase{"ContinuationFlood", ImapFaultProxy::Fault::ContinuationFlood,
                                 "asked for more of a command that was sent whole"},
+                      FaultCase{"UntaggedFlood", ImapFaultProxy::Fault::UntaggedFlood,
+                                "its answer is larger than the"},
                       FaultCase{"Trickle", ImapFaultProxy::Fault::Trickle, "no answer within 1 seconds"},
                       FaultCase{"HugeLiteral", ImapFaultProxy::Fault::HugeLiteral,
                                 "announced 2000000000 bytes where the command can need at most"}),

@@ -197,7 +197,8 @@ void ImapFaultProxy::serve(int client)
     char buffer[64 * 1024];
 
     while (!m_stopping.load()) {
-        const bool flooding = fault == Fault::EndlessLine || fault == Fault::ContinuationFlood || fault == Fault::HugeLiteral;
+        const bool flooding = fault == Fault::EndlessLine || fault == Fault::ContinuationFlood || fault == Fault::UntaggedFlood
+                              || fault == Fault::HugeLiteral;
         pollfd fds[2] = {{client, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0}, {server, POLLIN, 0}};
         if (::poll(fds, 2, kPollMsecs) < 0 && errno != EINTR)
             break;
@@ -252,6 +253,7 @@ void ImapFaultProxy::serve(int client)
             case Fault::Stall:
             case Fault::EndlessLine:
             case Fault::ContinuationFlood:
+            case Fault::UntaggedFlood:
             case Fault::HugeLiteral:
                 break; // the server's answers go nowhere
             }
@@ -273,7 +275,7 @@ void ImapFaultProxy::serve(int client)
                 made = endlessStarted ? QByteArray(sizeof buffer, 'x') : start + QByteArray(sizeof buffer, 'x');
                 endlessStarted = true;
             } else {
-                made = QByteArray("+ go on\r\n").repeated(1000);
+                made = QByteArray(fault == Fault::UntaggedFlood ? "* OK still working\r\n" : "+ go on\r\n").repeated(1000);
             }
             const ssize_t n = ::send(client, made.constData(), static_cast<size_t>(made.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
