@@ -7,6 +7,7 @@
 #include "agent/run/AgentRun.h"
 #include "agent/windows/WindowsModule.h"
 
+#include "platform/process/ProcessTimeZone.h"
 #include "platform/secrets/SecretStore.h"
 #include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/UiServices.h"
@@ -49,6 +50,8 @@ private:
 
 int main(int argc, char **argv)
 {
+    // Every log line and record carries a local time: the zone is read once, not for each.
+    zym::readTimeZoneOnce();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -10,10 +10,13 @@
 //   IMPORT     `ZymAgent AUTO_IMPORT_ImportNeeded_MAILBOXID=1` on a fresh copy of the office,
 //              beside `mu init` + `mu index` of the same Maildir in a home folder of its own;
 //   no new mail `ZymAgent AUTO_IMPORT_FILEALL_MAILBOXID=1` on the imported, unchanged office,
-//              beside `notmuch new` on the same unchanged store (median of K runs each, a few
-//              seconds apart, as scheduled runs are);
+//              beside `notmuch new` on the same unchanged store (median of K runs each, ours and
+//              the peer's taking turns, a few seconds apart, as scheduled runs are);
 //   FILEALL    `ZymAgent AUTO_FILEALL_MAILBOXID=1` filing 1,000 e-mails allocated to a company,
-//              beside the same job in an office whose mailbox holds 1,000 messages.
+//              beside the same job in an office whose mailbox holds 1,000 messages (median of
+//              three runs).
+//
+// Each line of progress ends with the machine's load averages then.
 //
 // --scale adds an office of 100,000 messages for the scaling figures (no new mail and FILEALL
 // there against the smaller offices). --agent names the agent program to measure (the one built
@@ -57,6 +60,7 @@ constexpr int kFiled = 1000;
 constexpr int kStartDaysBack = 40;
 constexpr int kSpanDays = 35;
 constexpr int kSettleSeconds = 3;
+constexpr int kFileAllRuns = 3;
 
 struct Options {
     int messages = 10000;
@@ -81,9 +85,19 @@ struct Run {
     std::exit(1);
 }
 
+// The machine's load averages (1, 5, 15 minutes), which a figure is to be read with.
+QString load()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() >= 3 ? QString::fromLatin1(fields.at(0) + ' ' + fields.at(1) + ' ' + fields.at(2)) : QStringLiteral("?");
+}
+
 void note(const QString &text)
 {
-    std::printf("  %s\n", qPrintable(text));
+    std::printf("  %s  [load %s]\n", qPrintable(text), qPrintable(load()));
     std::fflush(stdout);
 }
 
@@ -317,7 +331,8 @@ struct NoNewMailFigures {
     Run notmuch;
 };
 
-// Runs on the imported office in root.
+// Runs on the imported office in root. Our runs and the peer's alternate, a few seconds apart,
+// so that both meet the same load of the machine.
 NoNewMailFigures measureNoNewMail(const QString &imported, const QString &store, const QString &work, int runs)
 {
     NoNewMailFigures f;
@@ -326,42 +341,44 @@ NoNewMailFigures measureNoNewMail(const QString &imported, const QString &store,
         die(QStringLiteral("the run after the import failed"));
     Database email = openData(demo::OfficeLayout::under(imported).emailFile());
     const qint64 before = number(email, QStringLiteral("SELECT COUNT(*) FROM Email"));
+
+    // The peer's database lies outside the store, so that the store stays as the agent sees it;
+    // its first run indexes the store.
+    const QString notmuch = QStandardPaths::findExecutable(QStringLiteral("notmuch"));
+    const QString home = work + QStringLiteral("/notmuch");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    bool peer = !notmuch.isEmpty();
+    if (peer) {
+        QDir(home).removeRecursively();
+        QDir().mkpath(home + QStringLiteral("/db"));
+        const QString config = home + QStringLiteral("/config");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+            die(QStringLiteral("cannot write ") + config);
+        file.write(QStringLiteral("[database]\npath=%1/db\nmail_root=%2\n[new]\ntags=unread;inbox;\n[maildir]\nsynchronize_flags=true\n")
+                       .arg(home, store)
+                       .toUtf8());
+        file.close();
+        environment.insert(QStringLiteral("NOTMUCH_CONFIG"), config);
+        peer = timed(notmuch, {QStringLiteral("new"), QStringLiteral("--quiet")}, home, environment).ok;
+    }
     // Scheduled runs come minutes apart: each measured run starts a few seconds after the last
     // one ended, so that a folder's state noted just after a change counts as settled.
     std::vector<Run> ours;
-    for (int i = 0; i < runs; ++i) {
-        QThread::sleep(kSettleSeconds);
-        ours.push_back(runAgent(imported, kNoNewMail));
-    }
-    f.ours = median(ours);
-    if (number(email, QStringLiteral("SELECT COUNT(*) FROM Email")) != before)
-        note(QStringLiteral("WARNING: a run with no new mail recorded e-mails"));
-
-    const QString notmuch = QStandardPaths::findExecutable(QStringLiteral("notmuch"));
-    if (notmuch.isEmpty())
-        return f;
-    // The database lies outside the store, so that the store stays as the agent sees it.
-    const QString home = work + QStringLiteral("/notmuch");
-    QDir(home).removeRecursively();
-    QDir().mkpath(home + QStringLiteral("/db"));
-    const QString config = home + QStringLiteral("/config");
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        die(QStringLiteral("cannot write ") + config);
-    file.write(QStringLiteral("[database]\npath=%1/db\nmail_root=%2\n[new]\ntags=unread;inbox;\n[maildir]\nsynchronize_flags=true\n")
-                   .arg(home, store)
-                   .toUtf8());
-    file.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("NOTMUCH_CONFIG"), config);
-    if (!timed(notmuch, {QStringLiteral("new"), QStringLiteral("--quiet")}, home, environment).ok)
-        return f;
     std::vector<Run> peers;
     for (int i = 0; i < runs; ++i) {
         QThread::sleep(kSettleSeconds);
+        ours.push_back(runAgent(imported, kNoNewMail));
+        if (!peer)
+            continue;
+        QThread::sleep(kSettleSeconds);
         peers.push_back(timed(notmuch, {QStringLiteral("new"), QStringLiteral("--quiet")}, home, environment));
     }
-    f.notmuch = median(peers);
+    f.ours = median(ours);
+    if (!peers.empty())
+        f.notmuch = median(peers);
+    if (number(email, QStringLiteral("SELECT COUNT(*) FROM Email")) != before)
+        note(QStringLiteral("WARNING: a run with no new mail recorded e-mails"));
     return f;
 }
 
@@ -372,7 +389,7 @@ struct FileAllFigures {
 
 // Allocates kFiled generated e-mails, spread over the whole mailbox, to the first company and one
 // of its contacts, and files them in one run on the imported office put back in root.
-FileAllFigures measureFileAll(const QString &office)
+FileAllFigures fileAllOnce(const QString &office)
 {
     copyOffice(importedCopy(office), office);
     const demo::OfficeLayout layout = demo::OfficeLayout::under(office);
@@ -400,6 +417,20 @@ FileAllFigures measureFileAll(const QString &office)
     if (f.filed != kFiled)
         note(QStringLiteral("WARNING: %1 of the %2 allocated e-mails were filed").arg(f.filed).arg(kFiled));
     return f;
+}
+
+// The filing varies much from one run to the next on a busy machine: the median of kFileAllRuns.
+FileAllFigures measureFileAll(const QString &office)
+{
+    std::vector<FileAllFigures> all;
+    QStringList seconds;
+    for (int i = 0; i < kFileAllRuns; ++i) {
+        all.push_back(fileAllOnce(office));
+        seconds << QString::number(all.back().ours.seconds, 'f', 2);
+    }
+    std::sort(all.begin(), all.end(), [](const FileAllFigures &a, const FileAllFigures &b) { return a.ours.seconds < b.ours.seconds; });
+    note(QStringLiteral("FILEALL runs: %1 s").arg(seconds.join(QStringLiteral(", "))));
+    return all.at(all.size() / 2);
 }
 
 // One office size: made, imported, and measured.

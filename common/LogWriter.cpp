@@ -10,7 +10,12 @@
 #include <atomic>
 #include <utility>
 
+#include <cerrno>
+#include <climits>
+
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zym {
 
@@ -26,11 +31,33 @@ LogWriter &defaultWriter()
 
 } // namespace
 
+// The log kept open, with a watch on it: renaming, deleting or replacing the file at the log's
+// path, which unlinks or moves the file kept, queues an event on the watch before that call
+// returns, so a line finds out with one read of the watch, where a stat of the path would walk
+// the path for every line. Where no watch can be had the path is looked at for each line.
 struct LogWriter::KeptFile {
     QString path;
     QFile file;
     dev_t device = 0;
     ino_t inode = 0;
+    int watch = -1;
+
+    ~KeptFile()
+    {
+        if (watch >= 0)
+            ::close(watch);
+    }
+    // Whether the file kept is still the one at the path.
+    bool stillAtPath() const
+    {
+        if (watch >= 0) {
+            char events[sizeof(inotify_event) + NAME_MAX + 1];
+            const ssize_t n = ::read(watch, events, sizeof events);
+            return n < 0 && errno == EAGAIN;
+        }
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+    }
 };
 
 QDateTime LocalClock::at(qint64 msecsSinceEpoch)
@@ -145,9 +172,7 @@ bool LogWriter::writeKept(const QString &logFile, const QByteArray &line)
 {
     if (!m_kept)
         return false;
-    struct stat st {};
-    if (m_kept->path != logFile || ::stat(QFile::encodeName(logFile).constData(), &st) != 0
-        || st.st_dev != m_kept->device || st.st_ino != m_kept->inode) {
+    if (m_kept->path != logFile || !m_kept->stillAtPath()) {
         m_kept.reset();
         return false;
     }
@@ -169,6 +194,18 @@ void LogWriter::keepOpen(const QString &logFile)
         return;
     kept->device = st.st_dev;
     kept->inode = st.st_ino;
+    // The watch is set on the path after the file was opened: it must be the same file, or the
+    // path changed in between and the next line looks again.
+    kept->watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (kept->watch >= 0
+        && ::inotify_add_watch(kept->watch, QFile::encodeName(logFile).constData(),
+                               IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF) < 0) {
+        ::close(kept->watch);
+        kept->watch = -1;
+    }
+    struct stat now {};
+    if (::stat(QFile::encodeName(logFile).constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+        return;
     m_kept = std::move(kept);
 }
 

@@ -11,6 +11,8 @@
 #include <QDate>
 #include <QHash>
 #include <QSet>
+
+#include <optional>
 #include <QRegularExpression>
 
 namespace {
@@ -34,13 +36,28 @@ struct LookupMemory {
     bool tablesRead = false;
     QSet<QString> tables;
     QHash<QString, QVariant> found;
+    // The users' e-mail addresses, folded as sameWithoutAsciiCase folds them; read at the first
+    // question.
+    std::optional<QSet<QString>> userAddresses;
 };
+
+// The key as the NOCASE collation compares it: ASCII letters without their case, all else as it is.
+QString foldedAsNoCase(const QString &text)
+{
+    QString folded = text;
+    for (QChar &c : folded) {
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return folded;
+}
 
 LookupMemory *g_lookupMemory = nullptr;
 
 // The memory for a lookup in source on database; nullptr when it is not one to remember: no memo
-// open, another handle, or a source that is not one of the main file's own tables (an attached
-// file's table may be written through another handle meanwhile).
+// open, another handle, or a source that is not one of the main file's own tables or the
+// contacts' query on one of them (an attached file's table may be written through another handle
+// meanwhile).
 LookupMemory *memoryFor(zym::Database *database, const QString &source)
 {
     LookupMemory *memory = g_lookupMemory;
@@ -54,6 +71,7 @@ LookupMemory *memoryFor(zym::Database *database, const QString &source)
     if (memory->changes != database->changeCount()) {
         memory->changes = database->changeCount();
         memory->found.clear();
+        memory->userAddresses.reset();
     }
     if (!memory->tablesRead) {
         const zym::Result<QList<QVariantMap>> tables =
@@ -64,7 +82,9 @@ LookupMemory *memoryFor(zym::Database *database, const QString &source)
             memory->tables.insert(table.value(QStringLiteral("name")).toString().toLower());
         memory->tablesRead = true;
     }
-    return memory->tables.contains(source.toLower()) ? memory : nullptr;
+    // The contacts' query reads the main file's own CompanyContact alone.
+    const bool ownQuery = source.compare(QLatin1String("qaCompanyContact"), Qt::CaseInsensitive) == 0;
+    return ownQuery || memory->tables.contains(source.toLower()) ? memory : nullptr;
 }
 
 zym::Result<QVariant> findOn(zym::Database *database, const QString &source, const QString &resultField,
@@ -184,6 +204,28 @@ QVariant find2(zym::Database *database, const QString &source, const QString &re
 } // namespace
 
 namespace zym {
+
+bool isUserAddress(const QString &address)
+{
+    zym::Database *database = CurrentDB_Lookup();
+    LookupMemory *memory = database && !address.isEmpty() ? memoryFor(database, QStringLiteral("zmtUser")) : nullptr;
+    if (memory && !memory->userAddresses) {
+        // The column compares without case in ASCII letters (NOCASE), as the set below does.
+        const Result<QList<QVariantMap>> rows =
+            database->query(QStringLiteral("SELECT Email FROM zmtUser WHERE Email IS NOT NULL"));
+        if (rows) {
+            QSet<QString> addresses;
+            for (const QVariantMap &row : rows.value())
+                addresses.insert(foldedAsNoCase(row.value(QStringLiteral("Email")).toString()));
+            memory->userAddresses = std::move(addresses);
+        }
+    }
+    if (memory && memory->userAddresses) {
+        const QString key = zym::programRules().findValueTrimsKey ? address.trimmed() : address;
+        return memory->userAddresses->contains(foldedAsNoCase(key));
+    }
+    return Getf_FindValue(QStringLiteral("zmtUser"), QStringLiteral("UserIDNo"), address, QStringLiteral("Email")).toLongLong() != 0;
+}
 
 MainLookupMemo::MainLookupMemo() : m_first(!g_lookupMemory)
 {

@@ -107,6 +107,11 @@ namespace zym {
 // memo closes: a batch of filings looks up the same companies, contacts and groups again and
 // again. A change another program makes to those rows meanwhile is seen from the next memo on.
 // A memo opened while another is open adds nothing to it and ends nothing.
+// Whether the address is the e-mail address of a user (zmtUser.Email, which compares without case
+// in ASCII letters; blanks around it count as Getf_FindValue counts them). Inside a memo the users'
+// addresses are read once, so that a batch asking for every sender costs one read.
+bool isUserAddress(const QString &address);
+
 class MainLookupMemo {
 public:
     MainLookupMemo();

@@ -13,6 +13,7 @@
 #include "common/SafePath.h"
 #include "agent/engine/FileSpecial.h"
 #include "agent/engine/FilingPlan.h"
+#include "common/RecordHelpers.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "common/Messages.h"
@@ -272,8 +273,7 @@ bool Getf_UserIDNo_FromEmail(const QString &address)
 {
     if (address.isEmpty())
         return false;
-    return Getf_FindValue(QStringLiteral("zmtUser"), QStringLiteral("UserIDNo"), address, QStringLiteral("Email"))
-               .toLongLong() != 0;
+    return zym::isUserAddress(address);
 }
 
 bool emFileIt_One_2_ToExplore(zym::FilingRequest &r, QString &filedPath)

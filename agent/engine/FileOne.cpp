@@ -401,16 +401,29 @@ void emFiledStatus_Update(qint32 emailId, bool filed, bool discard)
     LogIt(QStringLiteral("EmailDB Execute Finished!"));
 }
 
-void JobCompanyContact_Append(qint32 emailId)
+void JobCompanyContact_Append(qint32 emailId) { JobCompanyContact_Append(QList<qint32>{emailId}); }
+
+void JobCompanyContact_Append(const QList<qint32> &emailIds)
 {
+    if (emailIds.isEmpty())
+        return;
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const qint32 user = Get_UserIDNo();
+    QVariantList binds{now, user, now, user};
+    QStringList marks;
+    for (const qint32 emailId : emailIds) {
+        binds << emailId;
+        marks << QStringLiteral("?");
+    }
+    // Grouped, so that e-mails of the same job and contact add one link.
     DB_Execute(QStringLiteral("INSERT INTO JobCompanyContact (CompanyContactID, JobID, CreatedTS, CreatedByUserID, "
                               "LastUpdatedTS, LastUpdatedBYUserID) "
                               "SELECT e.CompanyContactID, e.JobID, ?, ?, ?, ? FROM email.Email AS e "
-                              "WHERE e.EmailID = ? AND e.JobID IS NOT NULL AND e.JobID <> 0 "
+                              "WHERE e.EmailID IN (%1) AND e.JobID IS NOT NULL AND e.JobID <> 0 "
                               "AND e.CompanyContactID IS NOT NULL AND e.CompanyContactID <> 0 "
                               "AND NOT EXISTS (SELECT 1 FROM JobCompanyContact AS j "
-                              "WHERE j.JobID = e.JobID AND j.CompanyContactID = e.CompanyContactID)"),
-               {now, user, now, user, emailId});
+                              "WHERE j.JobID = e.JobID AND j.CompanyContactID = e.CompanyContactID) "
+                              "GROUP BY e.CompanyContactID, e.JobID")
+                   .arg(marks.join(QLatin1String(", "))),
+               binds);
 }

@@ -79,3 +79,5 @@ void emFiledStatus_Update(qint32 emailId, bool filed, bool discard);
 // Records the e-mail's contact as a contact of its job, once: nothing when the e-mail has no job or
 // no contact, or the link is there already.
 void JobCompanyContact_Append(qint32 emailId);
+// The same for several e-mails in one statement; a link two of them share is added once.
+void JobCompanyContact_Append(const QList<qint32> &emailIds);

@@ -83,8 +83,7 @@ Status FilingBatch::save()
     if (!m_jobContacts.isEmpty()) {
         if (Database *main = CurrentDB()) {
             WriteScope links(*main);
-            for (const qint32 emailId : std::as_const(m_jobContacts))
-                JobCompanyContact_Append(emailId);
+            JobCompanyContact_Append(m_jobContacts);
             if (Status linked = links.commit(); !linked)
                 ShowErr(QStringLiteral("DB_Execute:- ") + linked.errorText());
         }

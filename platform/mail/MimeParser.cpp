@@ -10,10 +10,14 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zym::mail {
 
@@ -143,6 +147,43 @@ void joinSplitWords(GMimeObject *object, int depth = 0)
     }
 }
 
+// The stream a message file is parsed from, from its place now on. A file of up to
+// MimeParser::kWholeReadLimit bytes is read in one go and parsed from memory, which costs one read
+// where the parser would read the file a block at a time with a seek before each block; a longer
+// file is read as the parse needs it. Takes the descriptor over.
+GObjectPtr<GMimeStream> fileStream(int fd)
+{
+    struct stat st {};
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    if (start < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size - start > MimeParser::kWholeReadLimit)
+        return GObjectPtr<GMimeStream>(g_mime_stream_fs_new(fd));
+    const auto size = static_cast<guint>(st.st_size - start);
+    GByteArray *bytes = g_byte_array_sized_new(size);
+    g_byte_array_set_size(bytes, size);
+    guint got = 0;
+    bool failed = false;
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes->data + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        failed = n < 0;
+        if (n <= 0)
+            break;
+        got += static_cast<guint>(n);
+    }
+    if (failed) {
+        // A read that fails is left to the parse, which reads the file as it goes and fares with
+        // the failure as with any other.
+        g_byte_array_free(bytes, TRUE);
+        (void)::lseek(fd, start, SEEK_SET);
+        return GObjectPtr<GMimeStream>(g_mime_stream_fs_new(fd));
+    }
+    // A file that shrank meanwhile is parsed as far as it was read.
+    g_byte_array_set_size(bytes, got);
+    ::close(fd);
+    return GObjectPtr<GMimeStream>(g_mime_stream_mem_new_with_byte_array(bytes));
+}
+
 // One parse: the warnings list and the options must outlive the message, since GMime decodes
 // some values only when they are first asked for. Members are destroyed in reverse order. The
 // parts' contents stay in the stream parsed (a file is not read into memory) and are read from it
@@ -155,7 +196,7 @@ public:
     {
     }
     // Takes the open file descriptor over.
-    explicit Parse(int fd) : Parse((initGMime(), GObjectPtr<GMimeStream>(g_mime_stream_fs_new(fd)))) {}
+    explicit Parse(int fd) : Parse((initGMime(), fileStream(fd))) {}
 
     explicit Parse(GObjectPtr<GMimeStream> stream)
     {
@@ -342,6 +383,24 @@ public:
 
     bool writeToFile(int fd) const override
     {
+        if (smallPart()) {
+            // Decoded in memory and written in one go: the file stream seeks before every piece it
+            // writes.
+            GObjectPtr<GMimeStream> memory(g_mime_stream_mem_new());
+            if (!write(memory.get()))
+                return false;
+            const QByteArray content = memoryBytes(memory.get());
+            qsizetype written = 0;
+            while (written < content.size()) {
+                const ssize_t n = ::write(fd, content.constData() + written, static_cast<size_t>(content.size() - written));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                written += n;
+            }
+            return true;
+        }
         // The file stream writes straight to fd; its flush would sync the file to the disk, which
         // is the caller's to do (one flush may cover many files).
         GObjectPtr<GMimeStream> file(g_mime_stream_fs_new(fd));
@@ -350,6 +409,17 @@ public:
     }
 
 private:
+    // A file part whose encoded content is no longer than a message read whole.
+    bool smallPart() const
+    {
+        if (!GMIME_IS_PART(m_object))
+            return false;
+        GMimeDataWrapper *wrapper = g_mime_part_get_content(GMIME_PART(m_object));
+        GMimeStream *source = wrapper ? g_mime_data_wrapper_get_stream(wrapper) : nullptr;
+        const gint64 length = source ? g_mime_stream_length(source) : -1;
+        return length >= 0 && length <= MimeParser::kWholeReadLimit;
+    }
+
     // The decoded content of a file part; the text of an embedded message.
     bool write(GMimeStream *out) const
     {

@@ -43,9 +43,12 @@ public:
     // problem; no input makes it fail or crash. The attachments' contents are read from the
     // message when asked for.
     static ParsedMessage parseMessage(const QByteArray &message);
-    // The same from an open file, which it takes over: the file is read as the parse needs it and
-    // never held in memory whole; the body is read no further than kBodyTextLimit characters, and
-    // attachments are read from the file when they are saved.
+    // A message file of up to this many bytes is read whole, in one read, before it is parsed.
+    static constexpr qint64 kWholeReadLimit = 1024 * 1024;
+    // The same from an open file, which it takes over, from its place now on: a file of up to
+    // kWholeReadLimit bytes is read once, whole, and parsed from memory; a longer one is read as the
+    // parse needs it and never held in memory whole, its body read no further than kBodyTextLimit
+    // characters and its attachments read from the file when they are saved.
     static ParsedMessage parseMessageFile(int fd);
     // A header value as RFC 2047 encoded words when it is not plain ASCII; line breaks become blanks.
     // Plain text needs no GMime (MimeHeaderText.cpp): only encodeWords does.

@@ -209,13 +209,21 @@ TEST_F(AgentRecords, AMemoRemembersMainFileLookupsUntilTheMainHandleWritesOrItCl
     const auto mailbox = [] {
         return valueText(Getf_Find2(QStringLiteral("zmtMailbox"), QStringLiteral("MailboxName"), 41, QStringLiteral("MailboxID")));
     };
+    mainExec(QStringLiteral("INSERT INTO CompanyContact (CompanyContactID, CompanyID, FirstName, LastName) VALUES (5, 1, 'Jo', 'Smith')"));
+    const auto initials = [] {
+        return valueText(Getf_Find2(QStringLiteral("qaCompanyContact"), QStringLiteral("CoCoInit"), 5, QStringLiteral("CompanyContactID")));
+    };
     {
         MainLookupMemo memo;
         EXPECT_EQ(name(), QStringLiteral("Acme"));
         EXPECT_EQ(mailbox(), QStringLiteral("Front"));
+        EXPECT_EQ(initials(), QStringLiteral("JS"));
         mainExec(QStringLiteral("UPDATE Company SET CompanyName = 'Renamed'"));
+        mainExec(QStringLiteral("UPDATE CompanyContact SET FirstName = 'Kim'"));
         ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE zmtMailbox SET MailboxName = 'Back'")).ok());
         EXPECT_EQ(name(), QStringLiteral("Acme"));
+        // The contacts' query reads the main file's own table: remembered as well.
+        EXPECT_EQ(initials(), QStringLiteral("JS"));
         EXPECT_EQ(mailbox(), QStringLiteral("Back"));
         EXPECT_TRUE(rstRecord_Update(company, companyId, 1, QStringLiteral("CompanyFolderName"), QStringLiteral("AC")));
         EXPECT_EQ(name(), QStringLiteral("Renamed"));
@@ -226,8 +234,37 @@ TEST_F(AgentRecords, AMemoRemembersMainFileLookupsUntilTheMainHandleWritesOrItCl
         EXPECT_EQ(name(), QStringLiteral("Renamed"));
     }
     EXPECT_EQ(name(), QStringLiteral("Again"));
+    EXPECT_EQ(initials(), QStringLiteral("KS"));
     mainExec(QStringLiteral("UPDATE Company SET CompanyName = 'Last'"));
     EXPECT_EQ(name(), QStringLiteral("Last"));
+    EXPECT_EQ(uiCallCount(), 0);
+}
+
+// Inside a memo the users' addresses are read once and compared as the column compares them (ASCII
+// letters without case, blanks kept as the agent's lookup keeps them): the answers are the lookup's own.
+TEST_F(AgentRecords, AUserAddressIsFoundInsideAMemoAsTheLookupFindsIt)
+{
+    mainExec(QStringLiteral("INSERT INTO zmtUser (UserIDNo, Email) VALUES (11, 'Pat.Lee@Example.com'), (12, 'ärger@example.com'), "
+                            "(13, NULL)"));
+    const QStringList addresses{QStringLiteral("pat.lee@example.com"), QStringLiteral("PAT.LEE@EXAMPLE.COM"),
+                                QStringLiteral("  Pat.Lee@Example.com "), QStringLiteral("ärger@example.com"),
+                                QStringLiteral("Ärger@example.com"), QStringLiteral("sam@example.com"),
+                                QStringLiteral("pat.lee@example.co"), QStringLiteral(" ")};
+    QList<bool> outside;
+    for (const QString &address : addresses)
+        outside << isUserAddress(address);
+    EXPECT_EQ(outside, (QList<bool>{true, true, false, true, false, false, false, false}));
+    MainLookupMemo memo;
+    QList<bool> inside;
+    for (const QString &address : addresses)
+        inside << isUserAddress(address);
+    EXPECT_EQ(inside, outside);
+    // The main handle's own change is seen at once.
+    mainExec(QStringLiteral("UPDATE zmtUser SET Email = 'sam@example.com' WHERE UserIDNo = 13"));
+    EXPECT_TRUE(rstRecord_Update(QStringLiteral("zmtUser"), QStringLiteral("UserIDNo"), 12, QStringLiteral("Email"),
+                                 QStringLiteral("Sam@Example.com")));
+    EXPECT_TRUE(isUserAddress(QStringLiteral("sam@example.com")));
+    EXPECT_FALSE(isUserAddress(QStringLiteral("ärger@example.com")));
     EXPECT_EQ(uiCallCount(), 0);
 }
 

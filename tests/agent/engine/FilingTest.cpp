@@ -1554,6 +1554,26 @@ TEST_F(Filing, APersonalEmailAddsNoJobContactLink)
     EXPECT_EQ(count(mainDb(), links, {m_job, m_contact}), 1);
 }
 
+// A batch links its e-mails' job contacts in one statement: two e-mails of one job and contact add
+// one link, and a link that is there already is not added again.
+TEST_F(Filing, ABatchLinksEachJobContactOnce)
+{
+    const QString links = QStringLiteral("SELECT COUNT(*) FROM JobCompanyContact WHERE JobID = ? AND CompanyContactID = ?");
+    const Filed first = add(Mail(QStringLiteral("Site visit"), true, m_company, m_contact, m_job));
+    const Filed second = add(Mail(QStringLiteral("Site visit again"), true, m_company, m_contact, m_job));
+    const Filed noJob = add(Mail(QStringLiteral("No job"), true, m_company, m_contact));
+    emFileIt_All(m_mailbox);
+    for (const Filed *f : {&first, &second, &noJob})
+        EXPECT_EQ(status(f->emailId), 2) << everything().toStdString();
+    EXPECT_EQ(count(mainDb(), links, {m_job, m_contact}), 1);
+    EXPECT_EQ(count(mainDb(), QStringLiteral("SELECT COUNT(*) FROM JobCompanyContact")), 1);
+
+    const Filed third = add(Mail(QStringLiteral("Third visit"), true, m_company, m_contact, m_job));
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(status(third.emailId), 2);
+    EXPECT_EQ(count(mainDb(), links, {m_job, m_contact}), 1);
+}
+
 TEST_F(Filing, AFiledNameThatIsTakenGetsAFreeNameAndTheFileThereStays)
 {
     // Two e-mails of one subject from one contact in the same minute get the same filed name; the

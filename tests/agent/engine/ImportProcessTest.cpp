@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -212,6 +213,63 @@ TEST_F(ImportProcess, ImportsTheDemoMailboxOnceAndASecondRunAddsNothing)
     const QString second = runAgent();
     EXPECT_TRUE(second.contains(QStringLiteral("0 messages imported"))) << second.toStdString();
     expectEveryMessageOnce();
+}
+
+// The system calls a filing run makes do not grow with the e-mails it files where a run needs the
+// thing once: its log lines are written without looking at the log's path for each, the time zone
+// is read once, and a lookup in the main data file is read once per batch.
+TEST_F(ImportProcess, AFilingRunLooksAtTheLogTheZoneAndTheMainFileOncePerBatch)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is needed to count the system calls";
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    // Every ready e-mail goes to the company and contact of the first, so that what the first one
+    // looked up is the others' too: what is left to look up is each e-mail's own (its sender).
+    {
+        Result<Database> db = Database::open(m_layout.emailFile());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db.value().execute(QStringLiteral(
+            "UPDATE Email SET (CompanyID_TEMP, CompanyContactID) = (SELECT CompanyID_TEMP, CompanyContactID FROM Email "
+            "WHERE FiledStatusID = 1 AND CompanyID_TEMP IS NOT NULL ORDER BY EmailID LIMIT 1) WHERE FiledStatusID = 1")));
+    }
+    const qint64 ready = count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1"));
+    ASSERT_GT(ready, 3);
+    const QString trace = m_tmp.path() + QStringLiteral("/filing.trace");
+    QProcess process;
+    process.setWorkingDirectory(m_layout.agentFolder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("TZ"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
+                                             QStringLiteral("trace=%%stat,access,syncfs"), m_agent, QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const qint64 filed = ready - count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1"));
+    ASSERT_GT(filed, 3);
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // The calls from the second e-mail's filing (the looks for its plan) to the last one's.
+    const QByteArray all = file.readAll();
+    const QByteArray plans = QFile::encodeName(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/Filing/"));
+    const QByteArray firstPlan = all.mid(all.indexOf(plans), all.indexOf('"', all.indexOf(plans)) - all.indexOf(plans));
+    const qsizetype first = all.indexOf(plans, all.lastIndexOf(firstPlan) + 1);
+    const qsizetype last = all.lastIndexOf(plans);
+    ASSERT_GE(first, 0);
+    const QByteArray calls = all.mid(first, last - first);
+    const auto looks = [&](const QString &path) { return calls.count('"' + QFile::encodeName(path) + '"'); };
+    const QDir logs(m_layout.logFolder + QStringLiteral("agent"));
+    const QStringList logFiles = logs.entryList({QStringLiteral("*.txt")}, QDir::Files);
+    ASSERT_FALSE(logFiles.isEmpty());
+    EXPECT_EQ(looks(logs.filePath(logFiles.first())), 0) << "log";
+    EXPECT_EQ(looks(QStringLiteral("/etc/localtime")), 0) << "zone";
+    // A batch ends at a number of e-mails or after a time; each flushes the file systems once. Each
+    // batch reads what its e-mails look up once, a few looks in all for e-mails that share their
+    // company and contact, where each e-mail used to look at the file some nine times.
+    const qsizetype batches = calls.count("syncfs(") + 1;
+    EXPECT_LE(looks(m_layout.mainFile() + QStringLiteral("-journal")), 8 * batches) << "main file";
 }
 
 TEST_F(ImportProcess, ARunKilledAnywhereAndRunAgainImportsEveryMessageOnce)

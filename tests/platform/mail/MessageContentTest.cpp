@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zym::mail {
@@ -237,6 +238,35 @@ TEST_F(MessageContentTest, ALongBodyIsKeptUpToItsBoundAndAttachmentsAreSavedWhol
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll() == content);
+}
+
+// A message file of up to kWholeReadLimit bytes is read once, whole: what the parse gives, its
+// attachments too, no longer needs the file, which the mail store may replace meanwhile.
+TEST_F(MessageContentTest, ASmallMessageFileIsReadOnceAndNeedsTheFileNoMore)
+{
+    const QByteArray plan(200 * 1024, 'p');
+    const QByteArray bytes = demo::MailMessage()
+                                 .from(QStringLiteral("Sam"), QStringLiteral("sam@example.com"))
+                                 .to(QStringLiteral("Alex"), QStringLiteral("alex@example.com"))
+                                 .subject(QStringLiteral("Plans"))
+                                 .date(QDateTime(QDate(2024, 3, 12), QTime(9, 0)))
+                                 .body(QStringLiteral("The plans, attached."))
+                                 .attach(QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"), plan)
+                                 .toBytes();
+    ASSERT_LE(bytes.size(), MimeParser::kWholeReadLimit);
+    const QString path = m_temp.write(QStringLiteral("message.eml"), bytes);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const ParsedMessage parsed = MimeParser::parseMessageFile(fd);
+    // The parse has let the file go, and its text is no longer there.
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.close();
+    EXPECT_EQ(parsed.headers.subject, QStringLiteral("Plans"));
+    EXPECT_TRUE(parsed.body.contains(QStringLiteral("The plans, attached.")));
+    ASSERT_EQ(parsed.attachments.size(), 1);
+    EXPECT_TRUE(parsed.attachments.first().content() == plan);
 }
 
 TEST_F(MessageContentTest, TruncatedMessageGivesWhatCouldBeReadAndSaysSo)
