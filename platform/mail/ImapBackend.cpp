@@ -5,11 +5,11 @@
 #include "platform/mail/ImapEntryId.h"
 #include "platform/mail/ImapFolderCache.h"
 #include "platform/mail/ImapMailboxName.h"
+#include "platform/mail/LineEndDigest.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/MailServerLimits.h"
 #include "platform/mail/RawHeaders.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
@@ -135,33 +135,6 @@ Error serverRefused(MailError kind, const QString &what, const ImapResponse &rep
 {
     return makeMailError(kind, QStringLiteral("%1: the mail server said %2").arg(what, reply.describe()));
 }
-
-// A digest of a text with CR LF line ends read as LF (a server may give back what it was given
-// either way), taken a piece at a time.
-class LineEndDigest {
-public:
-    void add(QByteArray piece)
-    {
-        if (m_carriage)
-            piece.prepend('\r');
-        m_carriage = piece.endsWith('\r');
-        if (m_carriage)
-            piece.chop(1);
-        piece.replace("\r\n", "\n");
-        m_hash.addData(piece);
-    }
-    QByteArray result()
-    {
-        if (m_carriage)
-            m_hash.addData(QByteArrayView("\r"));
-        m_carriage = false;
-        return m_hash.result();
-    }
-
-private:
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
-    bool m_carriage = false;
-};
 
 // The number of messages a set ("1:5,9") names; a set ending in "*" counts as a page.
 qint64 setSize(const QByteArray &set)
