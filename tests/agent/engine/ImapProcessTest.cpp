@@ -570,6 +570,8 @@ TEST_F(ImapProcess, AMisbehavingServerEndsEachRunWithAFailureAndTheMailboxFree)
         {ImapFaultProxy::Fault::WrongTags, "wrong tags", "of no command sent"},
         {ImapFaultProxy::Fault::EndlessLine, "endless line", "longer than 1048576 bytes"},
         {ImapFaultProxy::Fault::ContinuationFlood, "continuation flood", "asked for more of a command that was sent whole"},
+        {ImapFaultProxy::Fault::UntaggedFlood, "untagged flood", "its answer is larger than the"},
+        {ImapFaultProxy::Fault::HugeLiteral, "huge literal", "announced 2000000000 bytes"},
         {ImapFaultProxy::Fault::Trickle, "trickle", "no answer within 1 seconds"},
     };
     for (const Case &c : cases) {
