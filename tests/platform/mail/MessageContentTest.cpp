@@ -401,7 +401,7 @@ TEST(MessageLineEnds, TheTextIsTheSameWhicheverLineEndsTheMessageCameWith)
 namespace zym::mail {
 namespace {
 
-// The message's lines, each ended with CR LF where crlf(line number) says so, else with LF.
+// The message's lines, each ended with CR LF where crlf(line number, next line) says so, else with LF.
 QByteArray withLineEnds(const QByteArray &message, const std::function<bool(int, const QByteArray &)> &crlf)
 {
     QByteArray lf = message;
@@ -411,7 +411,7 @@ QByteArray withLineEnds(const QByteArray &message, const std::function<bool(int,
         lines.removeLast();
     QByteArray out;
     for (int i = 0; i < lines.size(); ++i)
-        out += lines.at(i) + (crlf(i, lines.at(i)) ? "\r\n" : "\n");
+        out += lines.at(i) + (crlf(i, lines.value(i + 1)) ? "\r\n" : "\n");
     return out;
 }
 
@@ -426,6 +426,11 @@ struct LineEndCase {
 // same message with one kind of line end, read from the file and from memory alike.
 TEST_F(MessageContentTest, MixedLineEndsKeepEveryAttachmentWhole)
 {
+    // A length of whole base64 groups, so that no padding ends the encoded text.
+    QByteArray scan(3 * 512 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(20240315);
+    for (char &byte : scan)
+        byte = static_cast<char>(generator.bounded(256));
     const QList<LineEndCase> cases = {
         {test::fixture(QStringLiteral("rfc2231-names.eml")),
          QStringLiteral("See attached."),
@@ -440,13 +445,23 @@ TEST_F(MessageContentTest, MixedLineEndsKeepEveryAttachmentWhole)
          "\x01raw\xff bytes\n--b--\n",
          QStringLiteral("The data."),
          {{QStringLiteral("data.bin"), "\x01raw\xff bytes"}}},
+        // Longer than a message file read whole: its parts are read from the file as needed.
+        {demo::MailMessage()
+             .from(QStringLiteral("Sam"), QStringLiteral("sam@example.com"))
+             .subject(QStringLiteral("Scan"))
+             .body(QStringLiteral("The scan."))
+             .attach(QStringLiteral("scan.bin"), QStringLiteral("application/octet-stream"), scan)
+             .toBytes(),
+         QStringLiteral("The scan."),
+         {{QStringLiteral("scan.bin"), scan}}},
     };
-    const auto isContentLine = [](const QByteArray &line) { return line.endsWith("GJ5dGVz") || line.endsWith(" bytes"); };
+    ASSERT_GT(cases.last().message.size(), MimeParser::kWholeReadLimit);
+    const auto boundary = [](const QByteArray &line) { return line.startsWith("--"); };
     const QList<std::pair<const char *, std::function<bool(int, const QByteArray &)>>> lineEnds = {
         {"LF", [](int, const QByteArray &) { return false; }},
         {"CR LF", [](int, const QByteArray &) { return true; }},
-        {"CR LF, content lines LF", [&](int, const QByteArray &line) { return !isContentLine(line); }},
-        {"LF, content lines CR LF", [&](int, const QByteArray &line) { return isContentLine(line); }},
+        {"CR LF, lines before a boundary LF", [&](int, const QByteArray &next) { return !boundary(next); }},
+        {"LF, lines before a boundary CR LF", [&](int, const QByteArray &next) { return boundary(next); }},
         {"every other line CR LF", [](int i, const QByteArray &) { return i % 2 == 0; }},
         {"every other line LF", [](int i, const QByteArray &) { return i % 2 == 1; }},
     };
