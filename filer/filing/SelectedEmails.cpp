@@ -247,10 +247,12 @@ QString selectedEmailsQuestion(SelectedEmailsAction action)
     case SelectedEmailsAction::UnAllocate:
         return QStringLiteral("Unallocate selected emails back to 'Not Allocated'. ");
     case SelectedEmailsAction::UnFile:
-        return QStringLiteral("Unfile selected emails back to 'Allocated Not Filed'. You will need to move the Outlook "
-                              "Message back to Inbox or Sent Items from the FILED folder. ");
+        // Filing again finds the message in its FILED folder and moves it on: the user moves nothing.
+        return QStringLiteral("Unfile selected emails back to 'Allocated Not Filed'. Their messages stay in the FILED "
+                              "folders of your mailbox until they are filed again. ");
     case SelectedEmailsAction::Delete:
-        return QStringLiteral("Delete selected email records (this does NOT delete them from Outlook Inbox or Sent Items)");
+        return QStringLiteral("Delete selected email records (this does NOT delete them from the Inbox or Sent Items of "
+                              "your mailbox)");
     case SelectedEmailsAction::FileIt:
         return QStringLiteral("File selected emails");
     }
@@ -280,8 +282,10 @@ void zDeleteEmails(zym::FilingForm &form)
 void zFileSelected(zym::FilingForm &form)
 {
     // An e-mail the agent left unfiled stays in the list, with the reason the agent gave.
-    if (zFile_2_AllSelected(form))
+    if (zFile_2_AllSelected(form)) {
+        zTree_RemoveFiledEmailNodes(form);
         zListView1_Reload(form, gnSelFiledStatusID);
+    }
 }
 
 void Filer_SelectedEmails_Ask(zym::FilingForm &form, zym::SelectedEmailsAction action)
@@ -464,6 +468,28 @@ void zTree_RemoveEmailNode(zym::KeyedTree *tree, qint32 nEmailID)
 {
     if (tree)
         zTree_RemoveNodeByKey(*tree, Getx_NodeKey(nEmailID, QString(zym::kKeyEmail)));
+}
+
+void zTree_RemoveFiledEmailNodes(zym::FilingForm &form)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return;
+    for (KeyedTree *tree : {&form.destinationTree(), &form.favouritesTree()}) {
+        QList<qint32> filed;
+        for (int index = 1; index <= tree->nodeCount(); ++index) {
+            const QString key = tree->nodeKey(index);
+            if (!key.startsWith(zym::kKeyEmail))
+                continue;
+            const qint32 emailId = Getx_KeyID(key, zym::kKeyEmail);
+            const zym::Result<QList<QVariantMap>> rows =
+                email->query(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailID = ?"), {emailId});
+            if (rows && !rows.value().isEmpty() && intValue(rows.value().first().value(QStringLiteral("FiledStatusID"))) == 2)
+                filed << emailId;
+        }
+        for (qint32 emailId : filed)
+            zTree_RemoveEmailNode(tree, emailId);
+    }
 }
 
 void zTree_RemoveNodeByKey(zym::KeyedTree &tree, const QString &key)

@@ -4,6 +4,8 @@
 #include "filer/screen/TreeWidgetTree.h"
 #include "filer/screen/frmFiler_Filter.h"
 
+#include "filer/filing/SelectedEmails.h"
+
 #include "filer/lists/DestTree.h"
 #include "filer/lists/EmailListMethods.h"
 #include "filer/lists/RecordLists.h"
@@ -52,7 +54,8 @@ void frmFiler::zFileAll()
         return;
     emChanges_Save();
     zym::FilerAgentControl::current().ZymAgent_FileAll(gnMailboxID);
-    // The agent's run has ended: the list shows what it filed and what it left.
+    // The agent's run has ended: the list and the trees show what it filed and what it left.
+    zTree_RemoveFiledEmailNodes(*this);
     gfRefreshListYN = true;
     zBuildTreeSOURCE();
 }
