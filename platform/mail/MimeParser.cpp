@@ -116,35 +116,75 @@ void collectWarning(gint64, GMimeParserWarning code, const gchar *, gpointer use
         problems->append(text);
 }
 
-// Runs of split encoded words in every header of the object and of the parts and messages inside
-// it are joined (RawHeaders::joinSplitEncodedWords), so that subjects and file names are read
-// whole; GMime reads a changed field again.
-void joinSplitWords(GMimeObject *object, int depth = 0)
+// Calls visit on the object and on every part and message inside it.
+template <typename Visit>
+void visitTree(GMimeObject *object, const Visit &visit, int depth = 0)
 {
     if (!object || depth > 64)
         return;
-    if (GMimeHeaderList *fields = g_mime_object_get_header_list(object)) {
-        const int count = g_mime_header_list_get_count(fields);
-        for (int i = 0; i < count; ++i) {
-            GMimeHeader *field = g_mime_header_list_get_header_at(fields, i);
-            const char *raw = g_mime_header_get_raw_value(field);
-            if (!raw || !std::strstr(raw, "?="))
-                continue;
-            const QByteArray given(raw);
-            const QByteArray joined = RawHeaders::joinSplitEncodedWords(given);
-            if (joined != given)
-                g_mime_header_set_raw_value(field, joined.constData());
-        }
-    }
+    visit(object);
     if (GMIME_IS_MESSAGE(object)) {
-        joinSplitWords(g_mime_message_get_mime_part(GMIME_MESSAGE(object)), depth + 1);
+        visitTree(g_mime_message_get_mime_part(GMIME_MESSAGE(object)), visit, depth + 1);
     } else if (GMIME_IS_MULTIPART(object)) {
         GMimeMultipart *multipart = GMIME_MULTIPART(object);
         for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i)
-            joinSplitWords(g_mime_multipart_get_part(multipart, i), depth + 1);
+            visitTree(g_mime_multipart_get_part(multipart, i), visit, depth + 1);
     } else if (GMIME_IS_MESSAGE_PART(object)) {
-        joinSplitWords(GMIME_OBJECT(g_mime_message_part_get_message(GMIME_MESSAGE_PART(object))), depth + 1);
+        visitTree(GMIME_OBJECT(g_mime_message_part_get_message(GMIME_MESSAGE_PART(object))), visit, depth + 1);
     }
+}
+
+// Runs of split encoded words in the object's header fields are joined
+// (RawHeaders::joinSplitEncodedWords), so that subjects and file names are read whole; GMime reads
+// a changed field again.
+void joinSplitWords(GMimeObject *object)
+{
+    GMimeHeaderList *fields = g_mime_object_get_header_list(object);
+    const int count = fields ? g_mime_header_list_get_count(fields) : 0;
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader *field = g_mime_header_list_get_header_at(fields, i);
+        const char *raw = g_mime_header_get_raw_value(field);
+        if (!raw || !std::strstr(raw, "?="))
+            continue;
+        const QByteArray given(raw);
+        const QByteArray joined = RawHeaders::joinSplitEncodedWords(given);
+        if (joined != given)
+            g_mime_header_set_raw_value(field, joined.constData());
+    }
+}
+
+// The line end before a boundary line belongs to the boundary, so a part's content ends where that
+// line end begins. GMime takes it to be as long as the boundary line's own line end: where the two
+// differ (a message whose lines end some with LF, some with CR LF), it cuts the content's last
+// byte (a base64 part then loses its last group) or leaves a CR in it. The end of a part's content
+// kept in the parsed stream is set where that line end really begins.
+void endContentBeforeItsBoundary(GMimeObject *object, GMimeStream *source)
+{
+    if (!GMIME_IS_PART(object))
+        return;
+    GMimeDataWrapper *wrapper = g_mime_part_get_content(GMIME_PART(object));
+    GMimeStream *content = wrapper ? g_mime_data_wrapper_get_stream(wrapper) : nullptr;
+    if (!content || content->super_stream != source || content->bound_end < content->bound_start || content->bound_end < 1)
+        return;
+    // The bytes around the end GMime set: a boundary line ("--" after an LF) starts one or two
+    // bytes on, as it took the boundary line's line end to be LF or CR LF.
+    const gint64 end = content->bound_end;
+    GObjectPtr<GMimeStream> around(g_mime_stream_substream(source, end - 1, end + 4));
+    char b[5] = {};
+    gint64 got = 0;
+    while (got < 5) {
+        const ssize_t n = g_mime_stream_read(around.get(), b + got, static_cast<size_t>(5 - got));
+        if (n <= 0)
+            return;
+        got += n;
+    }
+    gint64 lineEnd = end; // where the line end before the boundary line starts
+    if (b[1] == '\n' && b[2] == '-' && b[3] == '-')
+        lineEnd = b[0] == '\r' ? end - 1 : end;
+    else if (b[2] == '\n' && b[3] == '-' && b[4] == '-')
+        lineEnd = b[1] == '\r' ? end : end + 1;
+    if (lineEnd >= content->bound_start && lineEnd != end)
+        g_mime_stream_set_bounds(content, content->bound_start, lineEnd);
 }
 
 // The stream a message file is parsed from, from its place now on. A file of up to
@@ -215,7 +255,10 @@ public:
         g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
         g_mime_parser_set_persist_stream(parser.get(), TRUE);
         m_message.reset(g_mime_parser_construct_message(parser.get(), m_options.get()));
-        joinSplitWords(GMIME_OBJECT(m_message.get()));
+        visitTree(GMIME_OBJECT(m_message.get()), [&](GMimeObject *object) {
+            joinSplitWords(object);
+            endContentBeforeItsBoundary(object, stream.get());
+        });
     }
 
     GMimeMessage *message() const { return m_message.get(); }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -395,3 +397,100 @@ TEST(MessageLineEnds, TheTextIsTheSameWhicheverLineEndsTheMessageCameWith)
 } // namespace
 } // namespace zym::mail::test
 
+
+namespace zym::mail {
+namespace {
+
+// The message's lines, each ended with CR LF where crlf(line number, next line) says so, else with LF.
+QByteArray withLineEnds(const QByteArray &message, const std::function<bool(int, const QByteArray &)> &crlf)
+{
+    QByteArray lf = message;
+    lf.replace("\r\n", "\n");
+    QList<QByteArray> lines = lf.split('\n');
+    if (lf.endsWith('\n'))
+        lines.removeLast();
+    QByteArray out;
+    for (int i = 0; i < lines.size(); ++i)
+        out += lines.at(i) + (crlf(i, lines.value(i + 1)) ? "\r\n" : "\n");
+    return out;
+}
+
+struct LineEndCase {
+    QByteArray message;
+    QString body;
+    QList<std::pair<QString, QByteArray>> attachments; // file name, content
+};
+
+// A Maildir file whose lines end some with LF and some with CR LF (as a message copied together
+// from several sources may) gives every attachment byte for byte and the same body text as the
+// same message with one kind of line end, read from the file and from memory alike.
+TEST_F(MessageContentTest, MixedLineEndsKeepEveryAttachmentWhole)
+{
+    // A length of whole base64 groups, so that no padding ends the encoded text.
+    QByteArray scan(3 * 512 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(20240315);
+    for (char &byte : scan)
+        byte = static_cast<char>(generator.bounded(256));
+    const QList<LineEndCase> cases = {
+        {test::fixture(QStringLiteral("rfc2231-names.eml")),
+         QStringLiteral("See attached."),
+         {{QString::fromUtf8("Kostenübersicht März 2024.xls"), "xls bytes"},
+          {QString::fromUtf8("Résumé.doc"), "doc bytes"},
+          {QString::fromUtf8("Notizen über.txt"), "notes"}}},
+        // Content sent as it is, without base64: no byte may be lost or added at its end.
+        {"From: Sam <sam@x.example>\nSubject: Raw\nMIME-Version: 1.0\n"
+         "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\nThe data.\n"
+         "--b\nContent-Type: application/octet-stream; name=\"data.bin\"\n"
+         "Content-Disposition: attachment; filename=\"data.bin\"\nContent-Transfer-Encoding: 8bit\n\n"
+         "\x01raw\xff bytes\n--b--\n",
+         QStringLiteral("The data."),
+         {{QStringLiteral("data.bin"), "\x01raw\xff bytes"}}},
+        // Longer than a message file read whole: its parts are read from the file as needed.
+        {demo::MailMessage()
+             .from(QStringLiteral("Sam"), QStringLiteral("sam@example.com"))
+             .subject(QStringLiteral("Scan"))
+             .body(QStringLiteral("The scan."))
+             .attach(QStringLiteral("scan.bin"), QStringLiteral("application/octet-stream"), scan)
+             .toBytes(),
+         QStringLiteral("The scan."),
+         {{QStringLiteral("scan.bin"), scan}}},
+    };
+    ASSERT_GT(cases.last().message.size(), MimeParser::kWholeReadLimit);
+    const auto boundary = [](const QByteArray &line) { return line.startsWith("--"); };
+    const QList<std::pair<const char *, std::function<bool(int, const QByteArray &)>>> lineEnds = {
+        {"LF", [](int, const QByteArray &) { return false; }},
+        {"CR LF", [](int, const QByteArray &) { return true; }},
+        {"CR LF, lines before a boundary LF", [&](int, const QByteArray &next) { return !boundary(next); }},
+        {"LF, lines before a boundary CR LF", [&](int, const QByteArray &next) { return boundary(next); }},
+        {"every other line CR LF", [](int i, const QByteArray &) { return i % 2 == 0; }},
+        {"every other line LF", [](int i, const QByteArray &) { return i % 2 == 1; }},
+    };
+    for (const LineEndCase &c : cases) {
+        for (const auto &[label, crlf] : lineEnds) {
+            SCOPED_TRACE(label);
+            const QByteArray bytes = withLineEnds(c.message, crlf);
+            const Message message = deliver(bytes);
+            const ParsedMessage inMemory = MimeParser::parseMessage(bytes);
+            EXPECT_EQ(message.body(), c.body);
+            EXPECT_EQ(inMemory.body, c.body);
+            EXPECT_TRUE(message.readStatus().ok()) << message.readStatus().errorText().toStdString();
+            const QList<Attachment> attachments = message.attachments();
+            ASSERT_EQ(attachments.size(), c.attachments.size());
+            ASSERT_EQ(inMemory.attachments.size(), c.attachments.size());
+            for (qsizetype i = 0; i < c.attachments.size(); ++i) {
+                const auto &[fileName, content] = c.attachments.at(i);
+                SCOPED_TRACE(fileName.toStdString());
+                EXPECT_EQ(attachments.at(i).fileName(), fileName);
+                const QString path = m_temp.filePath(QStringLiteral("saved"));
+                QFile::remove(path);
+                ASSERT_TRUE(attachments.at(i).saveAsFile(path).ok());
+                EXPECT_EQ(m_temp.read(QStringLiteral("saved")), content);
+                EXPECT_EQ(attachments.at(i).content(), content);
+                EXPECT_EQ(inMemory.attachments.at(i).content(), content);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zym::mail
