@@ -2106,5 +2106,45 @@ TEST_F(FilingScreenWithTheAgent, ASecondRunAskedForWhileTheAgentWorksIsRefused)
     ASSERT_TRUE(askedDuringTheRun);
     EXPECT_EQ(errors(), QStringList{QStringLiteral("The agent is still at work on the last request; ask again when it has ended.")});
 }
+
+// A quit asked for while the agent's run goes on, by the QUIT button or by closing the window, is
+// refused: the run's end reloads the list on the screen and the databases a quit would close. The
+// screen stays, and the list shows what the run imported.
+TEST_F(FilingScreenWithTheAgent, QuittingWhileTheAgentWorksIsRefusedAndTheScreenStays)
+{
+    demo::OfficeBuilder office(m_tmp.path() + QStringLiteral("/demo"));
+    demo::MailMessage message;
+    const QString subject = QStringLiteral("Arrived while quitting");
+    message.from(QStringLiteral("Sam Reid"), QStringLiteral("sam.reid@example.org"))
+        .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
+        .subject(subject)
+        .date(QDateTime::currentDateTime())
+        .body(QStringLiteral("Hello"));
+    ASSERT_TRUE(office.deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
+
+    bool askedDuringTheRun = false;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, &during, [&] {
+        if (!m_ui.statusVisible() || m_ui.statusText() != QStringLiteral("Importing...")) {
+            during.start(10);
+            return;
+        }
+        askedDuringTheRun = true;
+        control<QAbstractButton>("cmdQuit")->click();
+        MDIForm1::existing()->close();
+    });
+    during.start(0);
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    ASSERT_TRUE(askedDuringTheRun);
+    const QString refused = QStringLiteral("The filer is still at work on the last request; quit when it has ended.");
+    EXPECT_EQ(errors(), (QStringList{refused, refused}));
+    EXPECT_FALSE(filerProgramEnded());
+    QApplication::processEvents();
+    ASSERT_EQ(frmFiler::existing(), m_screen);
+    EXPECT_TRUE(m_screen->isVisible());
+    EXPECT_TRUE(subjects().contains(subject));
+}
 } // namespace
 } // namespace zym::test
