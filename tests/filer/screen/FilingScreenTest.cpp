@@ -766,8 +766,9 @@ TEST_F(FilingRoad, AnEmailDraggedOntoAClientIsFiledThenUnfiledAndFiledAnewIntoIt
 }
 
 // The node an allocation adds under its folder stands for an e-mail waiting to be filed: once the
-// agent has filed the e-mail, by File-It or by File-All, its node leaves the folder tree, while an
-// e-mail the run left unfiled keeps its node.
+// agent has filed the e-mail, by File-It or by File-All, its node leaves the folder tree (junk, which
+// filing takes out of the e-mail file, leaves the favourites), while an e-mail the run left unfiled
+// keeps its node.
 TEST_F(FilingRoad, AFiledEmailLeavesTheFolderTreeAndAnUnfiledOneStaysThere)
 {
     const QStringList subjects = {QStringLiteral("Enquiry: Level 3 survey before purchase"),
@@ -787,6 +788,14 @@ TEST_F(FilingRoad, AFiledEmailLeavesTheFolderTreeAndAnUnfiledOneStaysThere)
     }
     ASSERT_NE(nodeOf(emails.at(0)), 0);
     ASSERT_NE(nodeOf(emails.at(1)), 0);
+    const QString junkSubject = QStringLiteral("Your December CPD webinar invitation");
+    const qint32 junk = valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = ?"), {junkSubject}).toInt();
+    ASSERT_NE(junk, 0);
+    clickLine(lineOf(junkSubject));
+    quickFile("mnuoptQuickFile_Junk");
+    const QString junkKey = QStringLiteral("Ema%1").arg(junk);
+    ASSERT_NE(m_screen->favouritesTree().indexOfKey(junkKey), 0) << dumpTree(m_screen->favouritesTree()).toStdString();
+    readInMailProgram(emailOf(junk).value(QStringLiteral("OutlookMsgUniqueID")).toString());
 
     // File-It on the read enquiry: it is filed and its node goes; the other, not filed, keeps its own.
     readInMailProgram(emailOf(emails.at(0)).value(QStringLiteral("OutlookMsgUniqueID")).toString());
@@ -808,6 +817,8 @@ TEST_F(FilingRoad, AFiledEmailLeavesTheFolderTreeAndAnUnfiledOneStaysThere)
     control<QPushButton>("cmdFileAll")->click();
     ASSERT_EQ(emailOf(emails.at(1)).value(QStringLiteral("FiledStatusID")).toInt(), 2) << agentLog().toStdString();
     EXPECT_EQ(nodeOf(emails.at(1)), 0) << dumpTree(m_screen->destinationTree()).toStdString();
+    EXPECT_TRUE(emailOf(junk).isEmpty());
+    EXPECT_EQ(m_screen->favouritesTree().indexOfKey(junkKey), 0) << dumpTree(m_screen->favouritesTree()).toStdString();
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
