@@ -1,7 +1,10 @@
 // Messages: the system routines over the current message service.
 #include "common/Messages.h"
 
+#include "common/Log.h"
 #include "common/MessageService.h"
+
+#include "platform/ui/UiServices.h"
 
 #include <exception>
 
@@ -12,6 +15,12 @@ void ShowWarning(const QString &text) { zym::MessageService::current().showWarni
 bool ShowConfirm(const QVariant &question) { return zym::MessageService::current().showConfirm(question); }
 
 void ShowMessage(bool show, const QString &text) { zym::MessageService::current().showMessage(show, text); }
+
+void ShowInformation(const QString &text)
+{
+    LogIt(text);
+    zym::UiServices::current().information(text);
+}
 
 void zOptionNotAvailable() { zym::MessageService::current().optionNotAvailable(); }
 

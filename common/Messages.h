@@ -11,6 +11,8 @@ void ShowErr(const QString &text);
 void ShowWarning(const QString &text);
 bool ShowConfirm(const QVariant &question);
 void ShowMessage(bool show, const QString &text = QString());
+// The report of something that went well: an information box, and the line in the log.
+void ShowInformation(const QString &text);
 void zOptionNotAvailable();
 
 namespace zym {

@@ -41,11 +41,29 @@ QString readFile(const QString &path, const QString &section, const QString &key
             return QString();
         }
     }
-    readable = true;
-    return IniFile(path).read(section, key);
+    static QSet<QString> refusalsReported;
+    const std::function<void(const QString &)> show = [](const QString &text) { ShowErr(text); };
+    const std::optional<QString> value =
+        readSettingOrShowRefusal(IniFile(path), section, key, refusalsReported, report ? show : nullptr);
+    readable = value.has_value();
+    return value.value_or(QString());
 }
 
 } // namespace
+
+std::optional<QString> readSettingOrShowRefusal(const IniFile &ini, const QString &section, const QString &key,
+                                                QSet<QString> &shown, const std::function<void(const QString &)> &show)
+{
+    if (const Status usable = ini.check(); !usable) {
+        if (show && !shown.contains(ini.path())) {
+            shown.insert(ini.path());
+            show(usable.errorText());
+        }
+        return std::nullopt;
+    }
+    shown.remove(ini.path());
+    return ini.read(section, key);
+}
 
 QString readParamIni(const QString &path, const QString &section, const QString &key, bool report)
 {

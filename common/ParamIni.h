@@ -1,15 +1,30 @@
 // ParamIni: reading and writing the settings in "ZymAgent.Ini" and other files of its kind.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <optional>
+
 namespace zym {
+
+class IniFile;
 
 // The value of a key in the file at path, blanks around it removed, at most 254 characters; an
 // empty text for a missing file, section or key. A file that exists but cannot be read, or a path
-// that cannot name a file, is reported through ShowErr when report is set, and reads as empty.
+// that cannot name a file, is reported through ShowErr when report is set, and reads as empty. A
+// file beyond the bounds of a settings file (IniFile::check) reads as empty too; its refusal is
+// reported once, not at every read, for as long as the file stays as it is.
 QString readParamIni(const QString &path, const QString &section, const QString &key, bool report = true);
+
+// The value of a key as IniFile reads it, or nullopt while IniFile refuses the file (IniFile::check).
+// The refusal goes to show the first time it is met; shown keeps the files whose refusal has gone
+// out, and loses a file once it is read again. Every program's reading of its settings files goes
+// through here, so a refused file is named once and not at every setting.
+std::optional<QString> readSettingOrShowRefusal(const IniFile &ini, const QString &section, const QString &key,
+                                                QSet<QString> &shown, const std::function<void(const QString &)> &show);
 
 // Writes one value (Null as an empty text) into the file at path, creating the file, the section
 // and the key as needed. A value longer than 254 characters (it would read back cut), a value

@@ -4,6 +4,7 @@
 #include "common/FileHelpers.h"
 #include "common/StringHelpers.h"
 #include "installer/InstallerHelpers.h"
+#include "common/ParamIni.h"
 #include "platform/ini/IniFile.h"
 #include "platform/secrets/SecretStore.h"
 
@@ -28,7 +29,7 @@ QString InstallerSettings::defaultIniPath()
 
 QString InstallerSettings::Get_ParamINI(const QString &section, const QString &key) const
 {
-    return IniFile(m_iniPath).read(section, key).trimmed();
+    return readSettingOrShowRefusal(IniFile(m_iniPath), section, key, m_refusalsShown, ShowMsg).value_or(QString()).trimmed();
 }
 
 bool InstallerSettings::Set_ParamINI(const QString &section, const QString &key, const QString &value) const

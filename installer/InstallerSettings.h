@@ -3,6 +3,7 @@
 
 #include "platform/base/Result.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,8 @@ private:
 
     QString m_iniPath;
     QString m_keyFilePath;
+    // The settings file, once its refusal (IniFile::check) has been shown.
+    mutable QSet<QString> m_refusalsShown;
 };
 
 } // namespace zym::installer

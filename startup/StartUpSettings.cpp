@@ -1,6 +1,7 @@
 // StartUpSettings: "StartUp.Ini", "CopyDown.Ini" and the application's system INI, one getter per setting.
 #include "startup/StartUpSettings.h"
 
+#include "common/ParamIni.h"
 #include "common/StringHelpers.h"
 #include "platform/ini/IniFile.h"
 #include "startup/LauncherFiles.h"
@@ -53,7 +54,10 @@ QString StartUpSettings::Get_ParamINI(const QString &folder, const QString &file
 {
     const QString name = file.isEmpty() ? Get_ParamINIFileName() : file;
     const QString base = folder.isEmpty() ? programFolder() : folder;
-    return IniFile(base + name).read(section, key).trimmed();
+    return readSettingOrShowRefusal(IniFile(base + name), section, key, m_refusalsShown,
+                                    [this](const QString &text) { m_messages.ShowBox(text, true); })
+        .value_or(QString())
+        .trimmed();
 }
 
 void StartUpSettings::Set_ParamINI(const QString &section, const QString &key, const QString &value) const

@@ -1,6 +1,7 @@
 // StartUpSettings: "StartUp.Ini", "CopyDown.Ini" and the application's system INI, one getter per setting.
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -129,6 +130,8 @@ private:
     const LauncherMessages &m_messages;
     const LauncherFiles &m_files;
     RunnerLocator m_runnerLocator;
+    // The settings files whose refusal (IniFile::check) has been shown.
+    mutable QSet<QString> m_refusalsShown;
 };
 
 } // namespace zym

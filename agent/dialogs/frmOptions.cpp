@@ -25,7 +25,8 @@ struct CheckBoxText {
 
 const CheckBoxText kCheckBoxes[] = {
     {"chkFileToOutlookYN", "File To Outlook ",
-     "Move Emails to Inbox-FILED and Sent Items FILED. At present, the movein Outlook is mandatory"},
+     "Move Emails to Inbox-FILED and Sent Items FILED. When this is off, filing leaves the messages where they are in "
+     "the mailbox"},
     {"chkFileToOutlookPrivateFolderYN", "File To Outlook Sub-Folders",
      "File to a sub-folder (E.g. Client) under Inbox FILED and Sent Items FILED"},
     {"chkFileToCRMYN", "File To CRM Database",

@@ -46,8 +46,9 @@ bool putAway(zym::FilingRequest &r, const QString &folder, const QString &subFol
         LogIt(QStringLiteral("%1: no mail-store folder is set up for it, so the message of \"%2\" stays in %3; its "
                              "row and holding files are removed.")
                   .arg(what, r.subjectForFilename, sourceFolderOf(r.inbound)));
-    } else if (!emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(r.session, r.inbound, r.uniqueId, r.mailboxId,
-                                                                      sourceFolderOf(r.inbound), subFolder, folder)) {
+    } else if (!emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(r.session, r.inbound, r.emailId, r.uniqueId,
+                                                                      r.mailboxId, sourceFolderOf(r.inbound), subFolder,
+                                                                      folder)) {
         LogIt(QStringLiteral("%1: the message of \"%2\" was not moved, so its files and its row were kept.")
                   .arg(what, r.subjectForFilename));
         return false;
@@ -108,8 +109,8 @@ bool emFileIt_One_Internal(zym::FilingRequest &r)
 {
     const QString folder = r.inbound ? prmGetf_Folder_InboxInternal() : Getx_FolderName_Internal();
     LogIt(QStringLiteral("Filing Internal...    "));
-    return emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(r.session, r.inbound, r.uniqueId, r.mailboxId,
-                                                                  sourceFolderOf(r.inbound), QString(), folder);
+    return emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(r.session, r.inbound, r.emailId, r.uniqueId,
+                                                                  r.mailboxId, sourceFolderOf(r.inbound), QString(), folder);
 }
 
 void emFileIt_Attachments_Delete(qint32 emailId, bool inbound, qint32 mailboxId)

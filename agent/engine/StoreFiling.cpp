@@ -266,8 +266,8 @@ bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
     return result;
 }
 
-bool emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(zym::SessionRef session, bool inbound,
-                                                            const QString &uniqueId, qint32 mailboxId,
+bool emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(zym::SessionRef session, bool inbound, qint32 emailId,
+                                                            QString &uniqueId, qint32 mailboxId,
                                                             const QString &sourceFolder, const QString &subFolder,
                                                             const QString &folder)
 {
@@ -282,7 +282,7 @@ bool emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(zym::SessionRef sess
     // The direct open by id finds the message wherever it lies, the hold folder included.
     bool ambiguous = false;
     zym::mail::Message message = emGetf_Message_Find(session, sourceFolder, uniqueId, inbound, mailboxId, &ambiguous);
-    if (ambiguous)
+    if (ambiguous || !emEmail_EntryId_Follow(emailId, uniqueId, message))
         return false;
     if (message.isNull() && !mailStoreReachable(session, mailboxId)) {
         LogIt(QStringLiteral("The mail store cannot be reached: the message %1 is left for the next filing.").arg(uniqueId));
@@ -304,6 +304,8 @@ bool emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(zym::SessionRef sess
             emMessages_ImportFolder_One_Folder_Add(store, folder, subFolder, QString());
     }
     const bool moved = emFileIt_One_FileIt_MoveMessage(store, message, folder, subFolder, QString(), QString());
+    if (moved)
+        emEmail_EntryId_Follow(emailId, uniqueId, message);
     LogIt(message.subject() + QStringLiteral("  moved to ") + folder + QStringLiteral(" - ") + subFolder +
           (moved ? QString() : QStringLiteral(": FAILED")));
     return moved;

@@ -52,8 +52,9 @@ void emFileIt_One_2_PublicStore(const zym::SessionRef &session, const zym::mail:
 
 // The move of a discarded, personal or internal message into folder / subFolder (created when
 // missing). True only when the message was moved there, or lies there already: callers delete
-// nothing unless the move is confirmed.
-bool emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(zym::SessionRef session, bool inbound,
-                                                            const QString &uniqueId, qint32 mailboxId,
+// nothing unless the move is confirmed. The e-mail's row (emailId) and uniqueId keep the id the
+// message has after the move (emEmail_EntryId_Follow).
+bool emFileIt_One_DiscardOrPersonalorInternal_MoveInOutlook(zym::SessionRef session, bool inbound, qint32 emailId,
+                                                            QString &uniqueId, qint32 mailboxId,
                                                             const QString &sourceFolder, const QString &subFolder,
                                                             const QString &folder);

@@ -116,7 +116,7 @@ void emFolderList_Refresh(bool clear, bool ask)
     }
     const qint64 created = emEmailFolder_Build(clear, days);
     loadFolderList(true);
-    ShowErr(QStringLiteral("*** Refresh Completed *** ") + QString::number(created) + QStringLiteral(" created"));
+    ShowInformation(QStringLiteral("*** Refresh Completed *** ") + QString::number(created) + QStringLiteral(" created"));
 }
 
 namespace zym {

@@ -29,8 +29,11 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -383,6 +386,16 @@ void setFilerCommandLine(const QString &commandLine) { commandLineOverride() = c
 
 bool filerProgramEnded() { return state().ended; }
 
-void resetFilerProgramEnded() { state().ended = false; }
+void resetFilerProgramEnded()
+{
+    const bool ended = std::exchange(state().ended, false);
+    // zQUIT_2's exit outside any event loop stays pending in Qt, and every event loop started after
+    // it (a dialog's, a wait for a click) would return at once: running the application loop once
+    // clears it.
+    if (ended && QCoreApplication::instance() != nullptr && QThread::currentThread()->loopLevel() == 0) {
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
+}
 
 } // namespace zym

@@ -50,7 +50,8 @@ void setFilerCommandLine(const QString &commandLine);
 
 // Whether zQUIT_2 has ended the program in this run; the program's main returns then.
 bool filerProgramEnded();
-// Back to a running program (tests start each case from it).
+// Back to a running program, whose event loops run again after an end outside the window event
+// loop (tests start each case from it).
 void resetFilerProgramEnded();
 
 } // namespace zym

@@ -247,10 +247,12 @@ QString selectedEmailsQuestion(SelectedEmailsAction action)
     case SelectedEmailsAction::UnAllocate:
         return QStringLiteral("Unallocate selected emails back to 'Not Allocated'. ");
     case SelectedEmailsAction::UnFile:
-        return QStringLiteral("Unfile selected emails back to 'Allocated Not Filed'. You will need to move the Outlook "
-                              "Message back to Inbox or Sent Items from the FILED folder. ");
+        // Filing again finds the message in its FILED folder and moves it on: the user moves nothing.
+        return QStringLiteral("Unfile selected emails back to 'Allocated Not Filed'. Their messages stay in the FILED "
+                              "folders of your mailbox until they are filed again. ");
     case SelectedEmailsAction::Delete:
-        return QStringLiteral("Delete selected email records (this does NOT delete them from Outlook Inbox or Sent Items)");
+        return QStringLiteral("Delete selected email records (this does NOT delete them from the Inbox or Sent Items of "
+                              "your mailbox)");
     case SelectedEmailsAction::FileIt:
         return QStringLiteral("File selected emails");
     }

@@ -12,5 +12,5 @@ void Mailbox_ResetLastImported(bool fShowMsg)
                                     "LastImported_MsgDateTime_SentItems = NULL WHERE MailboxID = ?"),
                      {gnMailboxID});
     if (fShowMsg)
-        ShowErr(QStringLiteral("*** Flags Updated ***"));
+        ShowInformation(QStringLiteral("*** Flags Updated ***"));
 }

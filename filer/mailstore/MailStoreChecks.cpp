@@ -11,7 +11,6 @@
 #include "platform/mail/Session.h"
 #include "platform/mail/Store.h"
 #include "platform/mail/StoreKind.h"
-#include "platform/ui/UiServices.h"
 
 zym::Status emTest_SessionObject()
 {
@@ -28,7 +27,7 @@ void emTest_OutlookLink()
 {
     // A success is told as good news, not with the error display.
     if (emTest_MailboxLink(gnMailboxID))
-        zym::UiServices::current().information(QStringLiteral("*** Outlink Link Test for mailbox Successful! ***"));
+        ShowInformation(QStringLiteral("*** Outlink Link Test for mailbox Successful! ***"));
     else
         ShowErr(QStringLiteral("Outlook failed to start for Mailbox ID ") + QString::number(gnMailboxID) +
                 QStringLiteral("!"));

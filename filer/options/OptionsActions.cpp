@@ -43,7 +43,7 @@ void zSetUp_OutlookFolders()
     if (!store.emTest_RDOSession(mailboxId))
         return; // the log-on has said why
     if (store.emMessages_ImportFolders_Create(mailboxId))
-        ShowErr(QStringLiteral("Set Up Completed"));
+        ShowInformation(QStringLiteral("Set Up Completed"));
 }
 
 void zCheckAndSetAllocations(bool confirm)
@@ -52,8 +52,7 @@ void zCheckAndSetAllocations(bool confirm)
                                                "ID as necessary")))
         return;
     const qint64 updated = emContacts_Match();
-    // Reported as the other completion reports are, so it is also logged.
-    ShowErr(QStringLiteral("*** Check and Set Completed ***   Records Updated: ") + QString::number(updated));
+    ShowInformation(QStringLiteral("*** Check and Set Completed ***   Records Updated: ") + QString::number(updated));
 }
 
 void zRefresh_EmailFolderList()
@@ -62,7 +61,7 @@ void zRefresh_EmailFolderList()
         return;
     // The build reloads the workstation's list for all contacts when it is done.
     emEmailFolder_Build(false, 0);
-    ShowErr(QStringLiteral("*** Refresh Completed ***"));
+    ShowInformation(QStringLiteral("*** Refresh Completed ***"));
 }
 
 void zShow_VideoHelp()

@@ -159,7 +159,8 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
          QStringLiteral("File to the Velto CRM contact database. You will need Velto-Wend or full Velto-Zym to see this "
                         "data")},
         {"chkFileToOutlookYN", "File To Outlook ",
-         QStringLiteral("Move Emails to Inbox-FILED and Sent Items FILED. At present, the move in Outlook is mandatory")},
+         QStringLiteral("Move Emails to Inbox-FILED and Sent Items FILED. When this is off, filing leaves the messages "
+                        "where they are in the mailbox")},
         {"chkFileToOutlookPrivateFolderYN", "File To Outlook Sub-Folders",
          QStringLiteral("File to a sub-folder (E.g. Client) under Inbox FILED and Sent Items FILED")},
         {"chkFileToJobYN", "File To Job", kFileToJobTip},

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTreeWidget>
 
 namespace {
@@ -42,7 +43,11 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent)
     m_area = new QMdiArea(this);
     m_area->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(m_area);
-    resize(1054, 709); // the design's 15810 by 10635 twips
+    // The design's 15810 by 10635 twips, made smaller on a smaller screen so that the whole window is on it.
+    QSize designed(1054, 709);
+    if (const QScreen *shownOn = screen())
+        designed = designed.boundedTo(shownOn->availableGeometry().size());
+    resize(designed);
 
     m_view = menuBar()->addMenu(QStringLiteral("View"));
     m_view->setObjectName(QStringLiteral("menuView"));

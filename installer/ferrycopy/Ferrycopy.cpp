@@ -4,6 +4,7 @@
 #include "common/FileHelpers.h"
 #include "common/Messages.h"
 #include "common/StringHelpers.h"
+#include "common/ParamIni.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/UiServices.h"
 
@@ -49,7 +50,7 @@ QString Ferrycopy::defaultIniPath()
 
 QString Ferrycopy::Get_ParamINI(const QString &section, const QString &key) const
 {
-    return IniFile(m_iniPath).read(section, key).trimmed();
+    return readSettingOrShowRefusal(IniFile(m_iniPath), section, key, m_refusalsShown, ShowMsg).value_or(QString()).trimmed();
 }
 
 bool Ferrycopy::debugMode() const

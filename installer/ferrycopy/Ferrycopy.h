@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QString>
 
 namespace zym::ferrycopy {
@@ -48,6 +49,8 @@ private:
     QString m_iniPath;
     QProcessEnvironment m_environment;
     bool m_debug = false;
+    // The settings file, once its refusal (IniFile::check) has been shown.
+    mutable QSet<QString> m_refusalsShown;
 };
 
 // A box with the text, after a beep. The question before the copies is common's ShowConfirm.

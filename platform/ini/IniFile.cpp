@@ -135,13 +135,52 @@ bool fitsLatin1(const QString &text)
     return true;
 }
 
+// Why the text of a settings file is refused (IniFile's bounds); empty when it is not.
+QString refusal(const QString &path, const Document &doc)
+{
+    const auto refused = [&path](const QString &why) {
+        return QStringLiteral("The settings file \"%1\" is refused: %2").arg(path, why);
+    };
+    int sections = 0;
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        const QString &text = doc.lines.at(i).text;
+        if (text.size() > IniFile::kMaxLineLength)
+            return refused(QStringLiteral("line %1 is %2 characters long; a line may hold at most %3")
+                               .arg(i + 1)
+                               .arg(text.size())
+                               .arg(IniFile::kMaxLineLength));
+        if (text.trimmed().startsWith(QLatin1Char('[')) && ++sections > IniFile::kMaxSections)
+            return refused(QStringLiteral("it has more than %1 sections").arg(IniFile::kMaxSections));
+    }
+    return QString();
+}
+
+// A file as read from the disk: its text, or why it is refused.
+struct Loaded {
+    Document doc;
+    QString refused;
+};
+
 // nullopt when the file is missing or cannot be read.
-std::optional<Document> loadFromDisk(const QString &path)
+std::optional<Loaded> loadFromDisk(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return decode(file.readAll());
+    // A file beyond the size bound is not read at all.
+    if (file.size() > IniFile::kMaxFileBytes) {
+        return Loaded{{},
+                      QStringLiteral("The settings file \"%1\" is refused: it is %2 bytes long; a settings file may "
+                                     "hold at most %3")
+                          .arg(path)
+                          .arg(file.size())
+                          .arg(IniFile::kMaxFileBytes)};
+    }
+    Loaded loaded{decode(file.readAll()), QString()};
+    loaded.refused = refusal(path, loaded.doc);
+    if (!loaded.refused.isEmpty())
+        loaded.doc = Document();
+    return loaded;
 }
 
 bool sameTime(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -196,8 +235,12 @@ public:
         return cache;
     }
 
-    std::shared_ptr<const Document> load(const QString &path)
+    // The file's text, nullptr when it is missing, cannot be read or is refused; refused
+    // (when given) is set to why it is refused, or emptied.
+    std::shared_ptr<const Document> load(const QString &path, QString *refused = nullptr)
     {
+        if (refused)
+            refused->clear();
         if (path.isEmpty())
             return nullptr;
         const QString key = QFileInfo(path).absoluteFilePath();
@@ -206,33 +249,35 @@ public:
         if (!before) {
             forget(key);
             // Not a plain file (or not there): read as before, without keeping anything.
-            std::optional<Document> doc = loadFromDisk(path);
-            return doc ? std::make_shared<const Document>(std::move(*doc)) : nullptr;
+            std::optional<Loaded> loaded = loadFromDisk(path);
+            return loaded ? give(Entry{{}, std::make_shared<const Document>(std::move(loaded->doc)), loaded->refused}, refused)
+                          : nullptr;
         }
         {
             const QMutexLocker locker(&m_mutex);
             const auto it = m_entries.constFind(key);
             if (it != m_entries.constEnd() && it->stamp == *before)
-                return it->doc;
+                return give(*it, refused);
         }
 
         timespec readAt {};
         ::clock_gettime(CLOCK_REALTIME, &readAt);
-        std::optional<Document> doc = loadFromDisk(path);
-        if (!doc) {
+        std::optional<Loaded> loaded = loadFromDisk(path);
+        if (!loaded) {
             forget(key);
             return nullptr;
         }
-        auto shared = std::make_shared<const Document>(std::move(*doc));
+        const Entry entry{*before, std::make_shared<const Document>(std::move(loaded->doc)), loaded->refused};
         // A file that changed while it was read, or so recently that a further change
-        // might keep its stamp, is read again next time.
+        // might keep its stamp, is read again next time. A refused file is kept too, so
+        // that it is not read again at every call.
         const std::optional<FileStamp> after = stampOf(nativePath);
         const QMutexLocker locker(&m_mutex);
         if (after && *after == *before && settled(*before, readAt))
-            m_entries.insert(key, Entry{*before, shared});
+            m_entries.insert(key, entry);
         else
             m_entries.remove(key);
-        return shared;
+        return give(entry, refused);
     }
 
     void forget(const QString &path)
@@ -248,13 +293,21 @@ private:
     struct Entry {
         FileStamp stamp;
         std::shared_ptr<const Document> doc;
+        QString refused;
     };
+
+    static std::shared_ptr<const Document> give(const Entry &entry, QString *refused)
+    {
+        if (refused)
+            *refused = entry.refused;
+        return entry.refused.isEmpty() ? entry.doc : nullptr;
+    }
 
     QMutex m_mutex;
     QHash<QString, Entry> m_entries;
 };
 
-// nullptr when the file is missing or cannot be read.
+// nullptr when the file is missing, cannot be read or is refused.
 std::shared_ptr<const Document> load(const QString &path) { return DocumentCache::instance().load(path); }
 
 // Index of the first header line of the section, or -1.
@@ -400,6 +453,16 @@ QString IniFile::read(const QString &section, const QString &key, const QString 
     }
     return shaped(defaultValue, bufferLength);
 }
+
+Status IniFile::check() const
+{
+    QString refused;
+    (void)DocumentCache::instance().load(m_path, &refused);
+    if (!refused.isEmpty())
+        return makeError(refused);
+    return {};
+}
+
 
 std::optional<QHash<QString, QString>> IniFile::readSection(const QString &section, int bufferLength) const
 {
@@ -590,7 +653,11 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
     // A key that holds the value already leaves the file as it is: no lock, no rewrite, no wait
     // for the disk. Nothing is written, so no other writer's key can be undone.
     if (info.exists()) {
-        if (std::optional<Document> current = loadFromDisk(m_path); current && !changes(*current, section, key, value))
+        const std::optional<Loaded> current = loadFromDisk(m_path);
+        // A file refused for reading is not rewritten either: its text would have to be read whole.
+        if (current && !current->refused.isEmpty())
+            return makeError(current->refused);
+        if (current && !changes(current->doc, section, key, value))
             return {};
     }
 
@@ -610,10 +677,12 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
         if (files::isReadOnly(m_path))
             return makeError(failed + QStringLiteral(": the file is read-only"));
         // Straight from the disk: a write must start from the file as it is now.
-        std::optional<Document> existing = loadFromDisk(m_path);
+        std::optional<Loaded> existing = loadFromDisk(m_path);
         if (!existing)
             return makeError(failed + QStringLiteral(": it cannot be read"));
-        doc = std::move(*existing);
+        if (!existing->refused.isEmpty())
+            return makeError(existing->refused);
+        doc = std::move(existing->doc);
     }
     if (existed && !changes(doc, section, key, value))
         return {};

@@ -27,6 +27,13 @@ public:
     // value come back.
     static constexpr int kBufferLength = 255;
 
+    // Bounds far above any real settings file (a few kilobytes, a dozen sections). A file
+    // beyond one of them is refused whole: reading it would take a run minutes and
+    // hundreds of megabytes, and no program wrote it so.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxLineLength = 64 * 1024;
+    static constexpr int kMaxSections = 10000;
+
     explicit IniFile(QString path);
 
     QString path() const;
@@ -39,9 +46,15 @@ public:
     QString read(const QString &section, const QString &key, const QString &defaultValue = {},
                  int bufferLength = kBufferLength) const;
 
+    // Whether the file may be read: a missing one may (it reads as empty). One larger than
+    // kMaxFileBytes, with a line longer than kMaxLineLength characters or with more than
+    // kMaxSections sections is refused, the error naming the file and the bound; every read
+    // of it then gives what a missing file gives, and a write is refused with that error.
+    Status check() const;
+
     // Every key of a section with its value as read() gives it, all from one read of the file, so
     // that they belong together; keys in lower case. Empty for a missing section, nullopt for a
-    // file that is missing or cannot be read.
+    // file that is missing, cannot be read or is refused (check).
     std::optional<QHash<QString, QString>> readSection(const QString &section, int bufferLength = kBufferLength) const;
     // What read() gives for a value stored as that text.
     static QString shapedValue(const QString &stored, int bufferLength = kBufferLength);

@@ -5,6 +5,7 @@
 #include "platform/mail/ImapEntryId.h"
 #include "platform/mail/ImapFolderCache.h"
 #include "platform/mail/ImapMailboxName.h"
+#include "platform/mail/LineEndDigest.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/MailServerLimits.h"
 #include "platform/mail/RawHeaders.h"
@@ -12,20 +13,31 @@
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zym::mail {
 
 namespace {
 
-constexpr qint64 kMessageCacheKilobytes = 32 * 1024;
+// A header block is read up to this length, as the Maildir store reads it.
+constexpr qint64 kHeaderLimit = 1024 * 1024;
+// A listing fetches the header blocks of so many messages at a time, so an answer holds at most
+// so many blocks; and so many are kept for reading again.
+constexpr qint64 kPageMessages = 100;
+constexpr qint64 kHeaderCacheKilobytes = 16 * 1024;
+// A message's text is read from its file in pieces of this size.
+constexpr qint64 kTextPiece = 64 * 1024;
 // A connection unused for longer is tried with NOOP before a command that changes something, so
 // that a server that has closed it in the meantime does not cost that command.
 constexpr qint64 kIdleCheckMsecs = 60 * 1000;
@@ -124,12 +136,69 @@ Error serverRefused(MailError kind, const QString &what, const ImapResponse &rep
     return makeMailError(kind, QStringLiteral("%1: the mail server said %2").arg(what, reply.describe()));
 }
 
-// The text with CR LF line ends read as LF: a server may give back what it was given either way.
-QByteArray sameLineEnds(const QByteArray &text)
+// The number of messages a set ("1:5,9") names; a set ending in "*" counts as a page.
+qint64 setSize(const QByteArray &set)
 {
-    QByteArray out = text;
-    out.replace("\r\n", "\n");
+    qint64 total = 0;
+    for (const QByteArray &part : set.split(',')) {
+        const qsizetype colon = part.indexOf(':');
+        if (colon < 0) {
+            total += 1;
+            continue;
+        }
+        const QByteArray last = part.mid(colon + 1);
+        total += last == "*" ? kPageMessages : std::abs(last.toLongLong() - part.left(colon).toLongLong()) + 1;
+    }
+    return total;
+}
+
+// A file without a name for a message's text; -1 and errno when none can be made.
+int unnamedFile()
+{
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        QByteArray pattern = folder + "/zym-message-XXXXXX";
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(pattern.constData());
+    }
+    return fd;
+}
+
+// A descriptor of its own for the file, read from its start whatever the other one does.
+int reopened(int fd)
+{
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+    int again = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (again < 0) {
+        again = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (again >= 0)
+            ::lseek(again, 0, SEEK_SET);
+    }
+    return again;
+}
+
+// Up to size bytes of the file from offset; fewer at its end, an empty array on an error.
+QByteArray readAt(int fd, qint64 offset, qint64 size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out.data() + done, static_cast<size_t>(size - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    out.truncate(done);
     return out;
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 bool lessRecent(const MessageLocation &a, const MessageLocation &b, quint32 uidA, quint32 uidB)
@@ -142,7 +211,7 @@ bool lessRecent(const MessageLocation &a, const MessageLocation &b, quint32 uidA
 } // namespace
 
 ImapBackend::ImapBackend(ImapAccount account)
-    : m_account(std::move(account)), m_timeout(MailServerLimits::current().answerMsecs), m_messages(kMessageCacheKilobytes)
+    : m_account(std::move(account)), m_timeout(MailServerLimits::current().answerMsecs), m_headerBlocks(kHeaderCacheKilobytes)
 {
     if (Result<ImapEndpoint> endpoint = ImapEndpoint::parse(m_account.server); endpoint)
         m_endpoint = endpoint.value();
@@ -151,6 +220,8 @@ ImapBackend::ImapBackend(ImapAccount account)
 ImapBackend::~ImapBackend()
 {
     m_connection.close();
+    if (m_text.fd >= 0)
+        ::close(m_text.fd);
 }
 
 void ImapBackend::setTimeout(int msecs)
@@ -213,7 +284,12 @@ Status ImapBackend::ensureConnected() const
 
 Result<ImapConnection::Reply> ImapBackend::run(const ImapCommand &command) const
 {
-    Result<ImapConnection::Reply> reply = m_connection.run(command);
+    return run(command, ImapConnection::Expect());
+}
+
+Result<ImapConnection::Reply> ImapBackend::run(const ImapCommand &command, const ImapConnection::Expect &expect) const
+{
+    Result<ImapConnection::Reply> reply = m_connection.run(command, expect);
     m_lastUse.start();
     if (!reply)
         return reply;
@@ -221,8 +297,10 @@ Result<ImapConnection::Reply> ImapBackend::run(const ImapCommand &command) const
     for (const ImapResponse &data : reply.value().data) {
         if (data.name == "EXISTS")
             m_selected.exists = data.number;
-        else if (data.name == "EXPUNGE" && m_selected.exists > 0)
+        else if (data.name == "EXPUNGE" && m_selected.exists > 0) {
             --m_selected.exists;
+            ++m_expunges;
+        }
     }
     if (command.name() == "SELECT" && !reply.value().done.isOk())
         m_selected = Selected();
@@ -419,13 +497,20 @@ Result<ImapBackend::Selected> ImapBackend::select(const QStringList &folder, boo
 }
 
 Result<std::vector<ImapBackend::Fetched>> ImapBackend::fetch(const QStringList &folder, const Selected &selected,
-                                                             const QByteArray &uids, bool wholeMessage, bool withDeleted) const
+                                                             const QByteArray &uids, bool wholeMessage, bool withDeleted,
+                                                             bool bySequence) const
 {
     m_folderKeys.insert(ImapEntryId::folderKey(folder), folder);
-    ImapCommand command("UID", ImapCommand::Kind::Reading);
-    command.atom("FETCH").atom(uids).atom(wholeMessage ? QByteArray("(UID FLAGS INTERNALDATE BODY.PEEK[])")
-                                                       : QByteArray("(UID FLAGS INTERNALDATE BODY.PEEK[HEADER])"));
-    Result<ImapConnection::Reply> reply = run(command);
+    ImapCommand command = bySequence ? ImapCommand("FETCH", ImapCommand::Kind::Reading)
+                                     : ImapCommand("UID", ImapCommand::Kind::Reading);
+    if (!bySequence)
+        command.atom("FETCH");
+    // The header block up to the length the Maildir store reads: no header can be longer here.
+    command.atom(uids).atom("(UID FLAGS INTERNALDATE RFC822.SIZE BODY.PEEK[HEADER]<0." + QByteArray::number(kHeaderLimit) + ">)");
+    ImapConnection::Expect expect;
+    expect.literalBytes = kHeaderLimit;
+    expect.replyBytes = ImapConnection::kReplyBytes + setSize(uids) * (kHeaderLimit + 4096);
+    Result<ImapConnection::Reply> reply = run(command, expect);
     if (!reply)
         return reply.error();
     if (!reply.value().done.isOk())
@@ -437,7 +522,10 @@ Result<std::vector<ImapBackend::Fetched>> ImapBackend::fetch(const QStringList &
             continue;
         const ImapValue &items = data.values.front();
         const ImapValue *uid = items.field("UID");
-        const ImapValue *body = items.field(wholeMessage ? "BODY[]" : "BODY[HEADER]");
+        const ImapValue *body = items.field("BODY[HEADER]<0>");
+        if (!body)
+            body = items.field("BODY[HEADER]");
+        const ImapValue *size = items.field("RFC822.SIZE");
         const ImapValue *flags = items.field("FLAGS");
         const ImapValue *date = items.field("INTERNALDATE");
         // Flag changes the server reports on its own come without the body; they are not answers.
@@ -447,12 +535,8 @@ Result<std::vector<ImapBackend::Fetched>> ImapBackend::fetch(const QStringList &
             continue;
         Fetched f;
         f.uid = static_cast<quint32>(uid->number());
-        if (wholeMessage) {
-            f.message = body->text;
-            f.headerBlock = body->text.left(RawHeaders::headerBlockLength(body->text));
-        } else {
-            f.headerBlock = body->text;
-        }
+        f.headerBlock = body->text;
+        f.size = size ? size->number() : -1;
         f.where.folder = folder;
         f.key = ImapEntryId::keyOf(f.headerBlock);
         f.where.entryId = ImapEntryId::make(f.key, folder, selected.uidValidity, f.uid);
@@ -468,7 +552,82 @@ Result<std::vector<ImapBackend::Fetched>> ImapBackend::fetch(const QStringList &
         f.where.creationMsecs = f.where.deliveryMsecs;
         out.push_back(std::move(f));
     }
+    if (wholeMessage) {
+        for (Fetched &f : out) {
+            if (Status read = digestText(f); !read)
+                return read.error();
+        }
+    }
     return out;
+}
+
+Result<int> ImapBackend::fetchText(quint32 uid, qint64 size) const
+{
+    const int fd = unnamedFile();
+    if (fd < 0)
+        return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot keep the message to read it: %1").arg(errnoText(errno)));
+    auto failed = [fd](const Error &error) {
+        ::close(fd);
+        return error;
+    };
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
+        return failed(makeMailError(MailError::StoreFailed, QStringLiteral("Cannot keep the message to read it: %1").arg(file.errorString())));
+    if (size < 0)
+        return failed(makeMailError(MailError::StoreFailed, QStringLiteral("The mail server did not give the size of the message")));
+    ImapCommand command("UID", ImapCommand::Kind::Reading);
+    command.atom("FETCH").number(uid).atom("(UID BODY.PEEK[])");
+    // The text goes straight into the file; it can be no longer than the size the server gave.
+    ImapConnection::Expect expect;
+    expect.literalBytes = size;
+    expect.literalSink = &file;
+    Result<ImapConnection::Reply> reply = run(command, expect);
+    if (!reply)
+        return failed(reply.error());
+    if (!reply.value().done.isOk())
+        return failed(serverRefused(MailError::StoreFailed, QStringLiteral("Cannot read the message"), reply.value().done));
+    bool found = false;
+    for (const ImapResponse &data : reply.value().data) {
+        if (data.name != "FETCH" || data.values.empty())
+            continue;
+        const ImapValue *number = data.values.front().field("UID");
+        const ImapValue *body = data.values.front().field("BODY[]");
+        if (!number || number->number() != uid || !body)
+            continue;
+        found = true;
+        // A short text may come as a quoted string, in the answer itself.
+        if (!body->text.isEmpty() && file.write(body->text) != body->text.size())
+            return failed(makeMailError(MailError::StoreFailed, QStringLiteral("Cannot keep the message to read it: %1").arg(file.errorString())));
+    }
+    if (!found)
+        return failed(makeMailError(MailError::UnknownMessage, QStringLiteral("The mail server gave no text for the message")));
+    if (file.size() > size)
+        return failed(makeMailError(MailError::StoreFailed, QStringLiteral("The mail server gave more text than the message's size")));
+    if (!file.flush())
+        return failed(makeMailError(MailError::StoreFailed, QStringLiteral("Cannot keep the message to read it: %1").arg(file.errorString())));
+    return fd;
+}
+
+Status ImapBackend::digestText(Fetched &f) const
+{
+    Result<int> text = fetchText(f.uid, f.size);
+    if (!text)
+        return text.error();
+    LineEndDigest whole;
+    LineEndDigest body;
+    const qint64 headerLength = f.headerBlock.size();
+    for (qint64 offset = 0;; offset += kTextPiece) {
+        const QByteArray piece = readAt(text.value(), offset, kTextPiece);
+        if (piece.isEmpty())
+            break;
+        whole.add(piece);
+        if (offset + piece.size() > headerLength)
+            body.add(piece.mid(std::max<qint64>(0, headerLength - offset)));
+    }
+    ::close(text.value());
+    f.textDigest = whole.result();
+    f.bodyDigest = body.result();
+    return {};
 }
 
 Result<QList<MessageLocation>> ImapBackend::listMessages(const QStringList &folder)
@@ -479,19 +638,37 @@ Result<QList<MessageLocation>> ImapBackend::listMessages(const QStringList &fold
         bool changed = false;
     };
     Result<Listing> listed = attempt<Listing>(ImapCommand::Kind::Reading, [&]() -> Result<Listing> {
-        Listing listing;
-        Result<Selected> selected = select(folder, true);
-        if (!selected)
-            return selected.error();
-        listing.selected = selected.value();
-        if (listing.selected.exists == 0)
-            return listing;
-        Result<std::vector<Fetched>> fetched = fetch(folder, listing.selected, "1:*", false);
-        if (!fetched)
-            return fetched.error();
-        listing.messages = std::move(fetched).value();
-        listing.changed = m_selected.exists != listing.selected.exists;
-        return listing;
+        // A page at a time by message number: an expunge on the way shifts the numbers, and the
+        // listing starts again (a few times at most, then it takes what it has).
+        for (int round = 0;; ++round) {
+            Listing listing;
+            Result<Selected> selected = select(folder, true);
+            if (!selected)
+                return selected.error();
+            listing.selected = selected.value();
+            const qint64 expunges = m_expunges;
+            QSet<quint32> seen;
+            for (qint64 first = 1; first <= m_selected.exists; first += kPageMessages) {
+                const qint64 last = std::min(first + kPageMessages - 1, m_selected.exists);
+                Result<std::vector<Fetched>> page = fetch(folder, listing.selected,
+                                                          QByteArray::number(first) + ':' + QByteArray::number(last), false,
+                                                          false, true);
+                if (!page)
+                    return page.error();
+                for (Fetched &f : page.value()) {
+                    if (seen.contains(f.uid))
+                        continue;
+                    seen.insert(f.uid);
+                    // The header blocks go to the bounded cache, not into the listing.
+                    remember(f.where, f.headerBlock);
+                    f.headerBlock = QByteArray();
+                    listing.messages.push_back(std::move(f));
+                }
+            }
+            listing.changed = m_selected.exists != listing.selected.exists || m_expunges != expunges;
+            if (m_expunges == expunges || round == 2)
+                return listing;
+        }
     });
     if (!listed)
         return listed.error();
@@ -504,7 +681,7 @@ Result<QList<MessageLocation>> ImapBackend::listMessages(const QStringList &fold
     QList<MessageLocation> out;
     out.reserve(static_cast<qsizetype>(listing.messages.size()));
     for (Fetched &f : listing.messages) {
-        remember(f.where, f.headerBlock);
+        remember(f.where, QByteArray());
         out.append(f.where);
     }
     if (!listing.changed) {
@@ -633,15 +810,21 @@ Result<std::vector<ImapBackend::Fetched>> ImapBackend::withKey(const QStringList
                 uids.append(static_cast<quint32>(value.number()));
         }
     }
-    if (uids.isEmpty())
-        return std::vector<Fetched>();
-    Result<std::vector<Fetched>> fetched = fetch(folder, selected, uidSet(uids), wholeMessage);
-    if (!fetched)
-        return fetched.error();
+    // A page of header blocks at a time; only the texts of those with the key are fetched.
     std::vector<Fetched> out;
-    for (Fetched &f : fetched.value()) {
-        if (f.key == key)
+    for (qsizetype first = 0; first < uids.size(); first += kPageMessages) {
+        Result<std::vector<Fetched>> fetched = fetch(folder, selected, uidSet(uids.mid(first, kPageMessages)), false);
+        if (!fetched)
+            return fetched.error();
+        for (Fetched &f : fetched.value()) {
+            if (f.key != key)
+                continue;
+            if (wholeMessage) {
+                if (Status read = digestText(f); !read)
+                    return read.error();
+            }
             out.push_back(std::move(f));
+        }
     }
     return out;
 }
@@ -696,16 +879,16 @@ Result<std::optional<ImapBackend::Fetched>> ImapBackend::finishReplacement(const
     Result<std::vector<Fetched>> later = withKey(folder, selected.value(), original.key, original.uid, true);
     if (!later)
         return later.error();
-    const QByteArray oldBody = sameLineEnds(old.value()->message.mid(old.value()->headerBlock.size()));
+    const QByteArray oldBody = old.value()->bodyDigest;
     std::vector<Fetched> newTexts;
     for (Fetched &f : later.value()) {
-        if (f.headerBlock != original.headerBlock && sameLineEnds(f.message.mid(f.headerBlock.size())) == oldBody)
+        if (f.headerBlock != original.headerBlock && f.bodyDigest == oldBody)
             newTexts.push_back(std::move(f));
     }
     if (newTexts.empty())
         return std::optional<Fetched>();
     for (const Fetched &f : newTexts) {
-        if (sameLineEnds(f.message) != sameLineEnds(newTexts.front().message))
+        if (f.textDigest != newTexts.front().textDigest)
             return makeMailError(MailError::AmbiguousMessage,
                                  QStringLiteral("The message in %1 was being given a new text, and %2 different new texts are "
                                                 "there: none of them is used")
@@ -828,69 +1011,62 @@ Result<ImapBackend::Fetched> ImapBackend::locate(MessageLocation &where, bool wh
 
 Result<QByteArray> ImapBackend::readHeaderBlock(MessageLocation &where)
 {
-    if (const auto it = m_headerBlocks.constFind(where.entryId); it != m_headerBlocks.constEnd())
-        return *it;
+    if (const QByteArray *kept = m_headerBlocks.object(where.entryId))
+        return *kept;
     Result<Fetched> found = locate(where, false);
     if (!found)
         return found.error();
     return found.value().headerBlock;
 }
 
-Result<QByteArray> ImapBackend::readMessage(MessageLocation &where)
+Result<int> ImapBackend::messageFile(MessageLocation &where)
 {
-    if (const QByteArray *kept = m_messages.object(where.entryId))
-        return *kept;
-    Result<Fetched> found = locate(where, true);
-    if (!found)
-        return found.error();
-    const QByteArray &message = found.value().message;
-    m_messages.insert(where.entryId, new QByteArray(message), static_cast<qsizetype>(message.size() / 1024 + 1));
-    return message;
+    if (m_text.fd < 0 || m_text.entryId != where.entryId) {
+        Result<Fetched> found = locate(where, false);
+        if (!found)
+            return found.error();
+        quint32 uidValidity = 0;
+        quint32 uid = 0;
+        parsePlace(where.fileName, uidValidity, uid);
+        Result<int> text = attempt<int>(ImapCommand::Kind::Reading, [&]() -> Result<int> {
+            Result<Selected> selected = select(where.folder, false);
+            if (!selected)
+                return selected.error();
+            if (selected.value().uidValidity != uidValidity)
+                return makeMailError(MailError::UnknownMessage, QStringLiteral("The message \"%1\" is no longer in the store")
+                                                                    .arg(where.entryId));
+            return fetchText(found.value().uid, found.value().size);
+        });
+        if (!text)
+            return text.error();
+        if (m_text.fd >= 0)
+            ::close(m_text.fd);
+        m_text = KeptText{where.entryId, text.value()};
+    }
+    const int fd = reopened(m_text.fd);
+    if (fd < 0)
+        return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot keep the message to read it: %1").arg(errnoText(errno)));
+    return fd;
 }
 
 Result<int> ImapBackend::openMessage(MessageLocation &where)
 {
-    Result<QByteArray> message = readMessage(where);
-    if (!message)
-        return message.error();
-    // The parser reads a file: the text the server sent goes into one that has no name.
-    const QByteArray folder = QFile::encodeName(QDir::tempPath());
-    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        QByteArray pattern = folder + "/zym-message-XXXXXX";
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd >= 0)
-            ::unlink(pattern.constData());
-    }
-    if (fd < 0)
-        return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot keep the message to read it: %1")
-                                                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    const QByteArray &text = message.value();
-    qsizetype written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.constData() + written, static_cast<size_t>(text.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = errno;
-            ::close(fd);
-            return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot keep the message to read it: %1")
-                                                             .arg(QString::fromLocal8Bit(std::strerror(error))));
-        }
-        written += n;
-    }
-    ::lseek(fd, 0, SEEK_SET);
-    return fd;
+    return messageFile(where);
 }
 
 Status ImapBackend::writeMessage(MessageLocation &where, QIODevice &out)
 {
-    Result<QByteArray> message = readMessage(where);
-    if (!message)
-        return message.error();
-    if (out.write(message.value()) != message.value().size())
-        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot write the message: %1").arg(out.errorString()));
-    return {};
+    Result<int> text = messageFile(where);
+    if (!text)
+        return text.error();
+    const auto closeText = qScopeGuard([&] { ::close(text.value()); });
+    for (qint64 offset = 0;; offset += kTextPiece) {
+        const QByteArray piece = readAt(text.value(), offset, kTextPiece);
+        if (piece.isEmpty())
+            return {};
+        if (out.write(piece) != piece.size())
+            return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot write the message: %1").arg(out.errorString()));
+    }
 }
 
 Status ImapBackend::rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
@@ -898,14 +1074,23 @@ Status ImapBackend::rewriteHeader(MessageLocation &where, const std::function<QB
 {
     if (keptOldText)
         keptOldText->clear();
-    Result<QByteArray> message = readMessage(where);
-    if (!message)
-        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(message.errorText()));
-    const qsizetype headerLength = RawHeaders::headerBlockLength(message.value());
-    const QByteArray header = message.value().left(headerLength);
+    Result<int> text = messageFile(where);
+    if (!text)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(text.errorText()));
+    const auto closeText = qScopeGuard([&] { ::close(text.value()); });
+    struct stat status {};
+    if (::fstat(text.value(), &status) != 0)
+        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(errnoText(errno)));
+    // The header block as the Maildir store reads it; the body stays in the file.
+    const QByteArray start = readAt(text.value(), 0, kHeaderLimit + kTextPiece);
+    const qsizetype headerLength = RawHeaders::headerBlockLength(start);
+    if (headerLength > kHeaderLimit)
+        return makeMailError(MailError::SaveFailed,
+                             QStringLiteral("The message was not saved: its header block is longer than %1 bytes").arg(kHeaderLimit));
+    const QByteArray header = start.left(headerLength);
     const QByteArray changed = change(header);
     if (changed != header)
-        return replaceMessage(where, changed + message.value().mid(headerLength), addFlags, removeFlags);
+        return replaceMessage(where, changed, text.value(), headerLength, status.st_size - headerLength, addFlags, removeFlags);
     // The text stays: only the flags change, in place.
     Result<Fetched> source = locate(where, false);
     if (!source)
@@ -1050,8 +1235,8 @@ Result<MessageLocation> ImapBackend::copyMessage(MessageLocation &where, MailBac
     return transfer(where, target, targetFolder, false);
 }
 
-Status ImapBackend::replaceMessage(MessageLocation &where, const QByteArray &content, const QString &addFlags,
-                                   const QString &removeFlags)
+Status ImapBackend::replaceMessage(MessageLocation &where, const QByteArray &header, int fd, qint64 bodyOffset,
+                                   qint64 bodyLength, const QString &addFlags, const QString &removeFlags)
 {
     Result<Fetched> source = locate(where, false);
     if (!source)
@@ -1068,13 +1253,17 @@ Status ImapBackend::replaceMessage(MessageLocation &where, const QByteArray &con
     const QString unfinished = QStringLiteral("The message was saved beside its earlier text, which is still there: %1");
 
     // A save of this very text that was cut short has left its copy: that copy is taken, not a second one.
-    const QByteArray wanted = sameLineEnds(content);
+    LineEndDigest content;
+    content.add(header);
+    for (qint64 done = 0; done < bodyLength; done += kTextPiece)
+        content.add(readAt(fd, bodyOffset + done, std::min(kTextPiece, bodyLength - done)));
+    const QByteArray wanted = content.result();
     const auto sameText = [&]() -> Result<quint32> {
         Result<std::vector<Fetched>> later = withKey(where.folder, selected, source.value().key, source.value().uid, true);
         if (!later)
             return later.error();
         for (const Fetched &f : later.value()) {
-            if (sameLineEnds(f.message) == wanted)
+            if (f.textDigest == wanted)
                 return f.uid;
         }
         return quint32(0);
@@ -1098,7 +1287,7 @@ Status ImapBackend::replaceMessage(MessageLocation &where, const QByteArray &con
         append.string(selected.mailbox)
             .atom('(' + imapFlags(letters) + ')')
             .string(formatInternalDate(QDateTime::fromMSecsSinceEpoch(where.deliveryMsecs)))
-            .literal(content);
+            .literal(header, fd, bodyOffset, bodyLength);
         Result<ImapConnection::Reply> reply = run(append);
         if (!reply)
             return makeMailError(MailError::Unfinished,
@@ -1124,7 +1313,9 @@ Status ImapBackend::replaceMessage(MessageLocation &where, const QByteArray &con
         return makeMailError(MailError::Unfinished, unfinished.arg(removed.errorText()));
 
     forget(where.entryId);
-    const QByteArray headerBlock = content.left(RawHeaders::headerBlockLength(content));
+    // The new header block as a listing would read it (a change may have left the blank line out).
+    const QByteArray opening = header + readAt(fd, bodyOffset, std::min(kTextPiece, bodyLength));
+    const QByteArray headerBlock = opening.left(std::min<qsizetype>(RawHeaders::headerBlockLength(opening), kHeaderLimit));
     where.entryId = ImapEntryId::make(headerBlock, where.folder, newValidity, newUid);
     where.fileName = placeName(newValidity, newUid);
     where.flags = letters;
@@ -1136,14 +1327,17 @@ void ImapBackend::remember(const MessageLocation &where, const QByteArray &heade
 {
     m_lastSeen.insert(where.entryId, where);
     if (!headerBlock.isEmpty())
-        m_headerBlocks.insert(where.entryId, headerBlock);
+        m_headerBlocks.insert(where.entryId, new QByteArray(headerBlock), static_cast<qsizetype>(headerBlock.size() / 1024 + 1));
 }
 
 void ImapBackend::forget(const QString &entryId)
 {
     m_lastSeen.remove(entryId);
     m_headerBlocks.remove(entryId);
-    m_messages.remove(entryId);
+    if (m_text.entryId == entryId && m_text.fd >= 0) {
+        ::close(m_text.fd);
+        m_text = KeptText();
+    }
 }
 
 QString ImapBackend::flagLetters(const std::vector<QByteArray> &flags)

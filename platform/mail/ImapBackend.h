@@ -93,11 +93,16 @@ public:
     static QByteArray formatInternalDate(const QDateTime &time);
 
 private:
-    // The whole message, fetched from the server (kept in the message cache).
-    Result<QByteArray> readMessage(MessageLocation &where);
-    // Puts the new text in beside the message, with the flags set and cleared, then removes the old one.
-    Status replaceMessage(MessageLocation &where, const QByteArray &content, const QString &addFlags,
-                          const QString &removeFlags);
+    // The message's text in a file without a name, fetched a piece at a time and never held whole
+    // in memory; the descriptor is the caller's to close. The last text fetched is kept for the
+    // next call (the import reads a message and then saves it).
+    Result<int> messageFile(MessageLocation &where);
+    // The text of the message of that UID in the selected folder, size bytes at most, into a new file.
+    Result<int> fetchText(quint32 uid, qint64 size) const;
+    // Puts the new text (header, then bodyLength bytes of the file fd from bodyOffset) in beside the
+    // message, with the flags set and cleared, then removes the old one.
+    Status replaceMessage(MessageLocation &where, const QByteArray &header, int fd, qint64 bodyOffset, qint64 bodyLength,
+                          const QString &addFlags, const QString &removeFlags);
 
     struct Selected {
         QByteArray mailbox;
@@ -109,8 +114,12 @@ private:
         quint32 uid = 0;
         QString key; // ImapEntryId's key of the header block
         MessageLocation where;
-        QByteArray headerBlock;
-        QByteArray message;
+        QByteArray headerBlock;   // at most the first MiB of it, as the Maildir store reads it
+        qint64 size = 0;          // of the whole text, as the server gives it
+        // With the text asked for: digests of the text and of its body, CR LF read as LF (the text
+        // itself is read from a file a piece at a time and never kept).
+        QByteArray textDigest;
+        QByteArray bodyDigest;
         bool deleted() const { return where.flags.contains(QLatin1Char('T')); }
     };
 
@@ -123,11 +132,15 @@ private:
     template <typename T>
     Result<T> attempt(ImapCommand::Kind kind, const std::function<Result<T>()> &step) const;
     Result<ImapConnection::Reply> run(const ImapCommand &command) const;
+    Result<ImapConnection::Reply> run(const ImapCommand &command, const ImapConnection::Expect &expect) const;
 
     Result<Selected> select(const QStringList &folder, bool fresh) const;
-    // Messages marked deleted are passed over unless withDeleted asks for them too.
+    // Messages marked deleted are passed over unless withDeleted asks for them too. The set names
+    // UIDs, or message numbers with bySequence; it names few enough messages for one page.
     Result<std::vector<Fetched>> fetch(const QStringList &folder, const Selected &selected, const QByteArray &uidSet,
-                                       bool wholeMessage, bool withDeleted = false) const;
+                                       bool wholeMessage, bool withDeleted = false, bool bySequence = false) const;
+    // The digests of a fetched message's text.
+    Status digestText(Fetched &f) const;
     // Finds the message again where it was last seen, else anywhere in the store.
     Result<Fetched> locate(MessageLocation &where, bool wholeMessage);
     // The message at that place when it has that key, marked deleted or not.
@@ -164,8 +177,16 @@ private:
 
     mutable QHash<QString, QStringList> m_folderKeys;
     QHash<QString, MessageLocation> m_lastSeen;
-    QHash<QString, QByteArray> m_headerBlocks;
-    QCache<QString, QByteArray> m_messages;
+    // Header blocks of the messages seen last, up to a bound: a listing of a large folder keeps the
+    // newest pages, and a header read after it went is fetched again.
+    QCache<QString, QByteArray> m_headerBlocks;
+    // Expunges the server reported: a listing in pages by message number starts again after one.
+    mutable qint64 m_expunges = 0;
+    struct KeptText {
+        QString entryId;
+        int fd = -1;
+    };
+    KeptText m_text;
 };
 
 } // namespace zym::mail

@@ -61,6 +61,13 @@ ImapCommand &ImapCommand::literal(const QByteArray &bytes)
     return *this;
 }
 
+ImapCommand &ImapCommand::literal(const QByteArray &head, int fd, qint64 offset, qint64 length)
+{
+    appendText(QByteArray(" "));
+    m_pieces.append(Piece{head, true, fd, offset, length});
+    return *this;
+}
+
 QList<ImapCommand::Piece> ImapCommand::wire(const QByteArray &tag, bool nonSynchronizingLiterals) const
 {
     QList<Piece> out;
@@ -70,9 +77,9 @@ QList<ImapCommand::Piece> ImapCommand::wire(const QByteArray &tag, bool nonSynch
             line += piece.text;
             continue;
         }
-        line += '{' + QByteArray::number(piece.text.size()) + (nonSynchronizingLiterals ? "+}\r\n" : "}\r\n");
+        line += '{' + QByteArray::number(piece.size()) + (nonSynchronizingLiterals ? "+}\r\n" : "}\r\n");
         out.append(Piece{line, false});
-        out.append(Piece{piece.text, true});
+        out.append(piece);
         line.clear();
     }
     line += "\r\n";

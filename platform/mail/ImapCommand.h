@@ -18,6 +18,12 @@ public:
     struct Piece {
         QByteArray text;
         bool literal = false;
+        // A literal's bytes after text, read from a file when the piece is sent: length bytes
+        // from offset of the open file fd (not owned).
+        int fd = -1;
+        qint64 offset = 0;
+        qint64 length = 0;
+        qint64 size() const { return text.size() + length; }
     };
 
     ImapCommand(const char *name, Kind kind);
@@ -26,6 +32,9 @@ public:
     ImapCommand &number(qint64 value);
     ImapCommand &string(const QByteArray &bytes);
     ImapCommand &literal(const QByteArray &bytes);
+    // A literal of head followed by length bytes of the file fd from offset, which stays open
+    // until the command has been sent: a message's text goes to the server a piece at a time.
+    ImapCommand &literal(const QByteArray &head, int fd, qint64 offset, qint64 length);
 
     const QByteArray &name() const { return m_name; }
     Kind kind() const { return m_kind; }

@@ -11,8 +11,12 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
+
+#include <unistd.h>
 
 namespace zym::mail {
 
@@ -294,8 +298,8 @@ Result<ImapConnection::Reply> ImapConnection::run(const ImapCommand &command, co
     };
 
     for (const ImapCommand::Piece &piece : command.wire(tag, literalPlus)) {
-        if (Status written = write(piece.text); !written)
-            return waitFailed(during);
+        if (Status written = writePiece(piece); !written)
+            return mailError(written.error()) == MailError::SaveFailed ? written.error() : waitFailed(during);
         if (piece.literal || literalPlus || !piece.text.endsWith("}\r\n"))
             continue;
         // A literal waits for the server's go-ahead; a refusal ends the command at once.
@@ -429,6 +433,30 @@ Status ImapConnection::readLiteral(qint64 length, QByteArray &raw, QIODevice *si
             piece -= bytes.size();
             left -= bytes.size();
         }
+    }
+    return {};
+}
+
+Status ImapConnection::writePiece(const ImapCommand::Piece &piece)
+{
+    if (Status written = write(piece.text); !written)
+        return written;
+    QByteArray chunk;
+    for (qint64 done = 0; done < piece.length;) {
+        chunk.resize(std::min(kLiteralPiece, piece.length - done));
+        const ssize_t n = ::pread(piece.fd, chunk.data(), static_cast<size_t>(chunk.size()), piece.offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // The command cannot be completed: the connection goes with it.
+            const QString why = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("the file is shorter");
+            drop();
+            return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot read the message to send it: %1").arg(why));
+        }
+        chunk.resize(n);
+        if (Status written = write(chunk); !written)
+            return written;
+        done += n;
     }
     return {};
 }

@@ -101,6 +101,8 @@ private:
     Result<QByteArray> readLine();
     Status readLiteral(qint64 length, QByteArray &raw, QIODevice *sink);
     Status write(const QByteArray &bytes);
+    // A piece of a command: its text, then the part of a file it names, a piece at a time.
+    Status writePiece(const ImapCommand::Piece &piece);
     // Waits for more to read, at most until the deadline and never past the run's end.
     bool waitForData(const QDeadlineTimer &deadline);
     QDeadlineTimer pieceDeadline() const;

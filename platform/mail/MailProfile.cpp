@@ -75,6 +75,8 @@ Result<MailProfile> MailProfile::load(const QString &path)
         return profileError(path, QStringLiteral("the file does not exist"));
 
     const IniFile ini(path);
+    if (const Status usable = ini.check(); !usable)
+        return makeMailError(MailError::LogonFailed, usable.errorText());
     MailProfile profile;
     profile.m_path = path;
     profile.m_userName = ini.read(QStringLiteral("Profile"), QStringLiteral("UserName"));

@@ -568,8 +568,6 @@ void writeFolderState(const QString &folderDir, const FolderState &state)
 // end line. Only a hint: a file that cannot be read whole is not used.
 const QString kLookupHintsName = QStringLiteral(".zym-lookup-hints");
 const QByteArray kLookupHintsHeader = "zym-lookup-hints 1";
-// More than a run looks up one by one: the rest are found by reading the folders again.
-constexpr qsizetype kMaxLookupHints = 1000;
 
 // A folder's name as the store keeps it, never a way out of its parent.
 bool isStoredFolderName(const QString &name)
@@ -578,30 +576,69 @@ bool isStoredFolderName(const QString &name)
            && !name.contains(QChar(0));
 }
 
-QHash<QString, MessageLocation> readLookupHints(const QString &root)
+// The hints' text when the file is whole (its header and end line in place); empty otherwise.
+QByteArray readLookupHintsText(const QString &root)
 {
-    QHash<QString, MessageLocation> hints;
     QFile file;
     if (!openMessageFile(root + QLatin1Char('/') + kLookupHintsName, file))
-        return hints;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+        return {};
+    const QByteArray text = file.readAll();
+    if (!text.startsWith(kLookupHintsHeader + '\n') || !text.endsWith("\nend\n"))
+        return {};
+    return text;
+}
+
+// One line of the hints; nothing for a line that is not one.
+std::optional<MessageLocation> parseHintLine(const QByteArray &line)
+{
+    const QList<QByteArray> fields = line.split('\t');
+    if (fields.size() != 2)
+        return std::nullopt;
+    MessageLocation where;
+    for (const QByteArray &part : fields.first().split('/'))
+        where.folder << QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+    where.fileName = QString::fromUtf8(QByteArray::fromPercentEncoding(fields.last()));
+    if (where.folder.size() > kMaxFolderDepth || !std::all_of(where.folder.cbegin(), where.folder.cend(), isStoredFolderName)
+        || !isMessageFileName(where.fileName))
+        return std::nullopt;
+    splitFileName(where.fileName.startsWith(QLatin1String("cur/")), where.fileName.mid(4), where.entryId, where.flags);
+    return where;
+}
+
+QHash<QString, MessageLocation> parseLookupHints(const QByteArray &text)
+{
+    QHash<QString, MessageLocation> hints;
+    const QList<QByteArray> lines = text.split('\n');
     if (lines.size() < 3 || lines.first() != kLookupHintsHeader || lines.at(lines.size() - 2) != "end" || !lines.last().isEmpty())
         return hints;
     for (qsizetype i = 1; i < lines.size() - 2; ++i) {
-        const QList<QByteArray> fields = lines.at(i).split('\t');
-        if (fields.size() != 2)
+        const std::optional<MessageLocation> where = parseHintLine(lines.at(i));
+        if (!where)
             return {};
-        MessageLocation where;
-        for (const QByteArray &part : fields.first().split('/'))
-            where.folder << QString::fromUtf8(QByteArray::fromPercentEncoding(part));
-        where.fileName = QString::fromUtf8(QByteArray::fromPercentEncoding(fields.last()));
-        if (where.folder.size() > kMaxFolderDepth || !std::all_of(where.folder.cbegin(), where.folder.cend(), isStoredFolderName)
-            || !isMessageFileName(where.fileName))
-            return {};
-        splitFileName(where.fileName.startsWith(QLatin1String("cur/")), where.fileName.mid(4), where.entryId, where.flags);
-        hints.insert(where.entryId, where);
+        hints.insert(where->entryId, *where);
     }
     return hints;
+}
+
+// The hint of one entry id, found in the text without reading the rest: its file name begins with
+// the entry id, followed by the name's info, a size field or nothing.
+std::optional<MessageLocation> findHintInText(const QByteArray &text, const QString &entryId)
+{
+    const QByteArray id = entryId.toUtf8().toPercentEncoding();
+    for (const char *sub : {"\tcur%2F", "\tnew%2F"}) {
+        const QByteArray wanted = QByteArray(sub) + id;
+        for (qsizetype at = text.indexOf(wanted); at >= 0; at = text.indexOf(wanted, at + 1)) {
+            const QByteArray after = text.mid(at + wanted.size(), 3);
+            if (!after.startsWith('\n') && after != "%3A" && after != "%2C")
+                continue;
+            const qsizetype begin = text.lastIndexOf('\n', at) + 1;
+            const qsizetype end = text.indexOf('\n', at);
+            const std::optional<MessageLocation> where = parseHintLine(text.mid(begin, end - begin));
+            if (where && where->entryId == entryId)
+                return where;
+        }
+    }
+    return std::nullopt;
 }
 
 // The time of last change of the message file at that place, reached from the root without
@@ -809,6 +846,7 @@ Result<QList<MessageLocation>> MaildirBackend::listMessages(const QStringList &f
     }
     for (const MessageLocation &where : std::as_const(messages))
         m_named.insert(where.entryId, where);
+    keepListedHints(folder, messages);
     // The import walks from the last position back and takes it as the newest message.
     std::sort(messages.begin(), messages.end(), [](const MessageLocation &a, const MessageLocation &b) {
         if (a.deliveryMsecs != b.deliveryMsecs)
@@ -914,29 +952,49 @@ void MaildirBackend::remember(const MessageLocation &where)
 {
     m_lastSeen.insert(where.entryId, where);
     // A hinted message renamed here (its flags set) keeps its hint up to date.
+    if (const auto it = m_textHints.constFind(where.entryId);
+        !m_hints && it != m_textHints.constEnd() && (it->folder != where.folder || it->fileName != where.fileName))
+        hints();
     if (m_hints && m_hints->contains(where.entryId))
         noteHint(where);
 }
 
 QHash<QString, MessageLocation> &MaildirBackend::hints()
 {
-    if (!m_hints)
-        m_hints = readLookupHints(m_root);
+    if (!m_hints) {
+        if (!m_hintsText)
+            m_hintsText = readLookupHintsText(m_root);
+        m_hints = parseLookupHints(*m_hintsText);
+        m_hintsText.reset();
+    }
     return *m_hints;
 }
 
 std::optional<MessageLocation> MaildirBackend::hintedLocation(const QString &entryId)
 {
-    const auto it = hints().constFind(entryId);
-    if (it == hints().constEnd())
+    std::optional<MessageLocation> where;
+    if (!m_hints && m_textLookups < kTextLookups) {
+        // A run that looks up a few messages finds their lines in the text; one that looks up more
+        // reads every hint once.
+        ++m_textLookups;
+        if (!m_hintsText)
+            m_hintsText = readLookupHintsText(m_root);
+        where = findHintInText(*m_hintsText, entryId);
+        if (where)
+            m_textHints.insert(entryId, *where);
+    } else if (const auto it = hints().constFind(entryId); it != hints().constEnd()) {
+        where = *it;
+    }
+    if (!where)
         return std::nullopt;
-    MessageLocation where = *it;
-    const std::optional<timespec> changed = plainFileTime(m_root, where);
+    const std::optional<timespec> changed = plainFileTime(m_root, *where);
     if (!changed) {
+        // Read whole, so that the hint forgotten is left out when they are saved.
+        hints();
         forgetHint(entryId);
         return std::nullopt;
     }
-    setMessageTimes(where, *changed);
+    setMessageTimes(*where, *changed);
     return where;
 }
 
@@ -950,8 +1008,30 @@ void MaildirBackend::noteHint(const MessageLocation &where)
     m_hintsChanged = true;
 }
 
+void MaildirBackend::keepListedHints(const QStringList &folder, const QList<MessageLocation> &listed)
+{
+    QHash<QString, MessageLocation> &kept = hints();
+    QSet<QString> here;
+    here.reserve(listed.size());
+    for (const MessageLocation &where : listed) {
+        here.insert(where.entryId);
+        noteHint(where);
+    }
+    // A message of the folder that the listing no longer shows has gone from it.
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (it->folder == folder && !here.contains(it.key())) {
+            it = kept.erase(it);
+            m_hintsChanged = true;
+        } else {
+            ++it;
+        }
+    }
+}
+
 void MaildirBackend::forgetHint(const QString &entryId)
 {
+    if (!m_hints && m_textHints.contains(entryId))
+        hints();
     if (m_hints && m_hints->remove(entryId))
         m_hintsChanged = true;
 }
@@ -962,10 +1042,7 @@ void MaildirBackend::saveHints()
         return;
     m_hintsChanged = false;
     QByteArray text = kLookupHintsHeader + '\n';
-    qsizetype written = 0;
     for (const MessageLocation &where : std::as_const(*m_hints)) {
-        if (written++ >= kMaxLookupHints)
-            break;
         QByteArrayList parts;
         for (const QString &stored : where.folder)
             parts << stored.toUtf8().toPercentEncoding();

@@ -73,14 +73,18 @@ private:
     // The message's current file opened for reading (a link in its place is refused); its path.
     Result<QString> openCurrent(MessageLocation &where, QFile &file);
     void remember(const MessageLocation &where);
-    // The lookup hints: where a lookup by entry id found each message, kept in the file
-    // ".zym-lookup-hints" at the store's root from one backend to the next, so that a later run
-    // looks at that one file instead of reading every folder. Read when first needed; a hint is
-    // only used once its file is found there, as a plain file reached without following a link.
+    // The lookup hints: the file of every message a listing found and of every message a lookup
+    // by entry id found, kept in the file ".zym-lookup-hints" at the store's root from one backend
+    // to the next, so that a later run (the filing of what an import listed) finds a message with
+    // one stat instead of reading its folder. The renames and moves made here follow it. Read when
+    // first needed; a hint is only used once its file is found there, as a plain file reached
+    // without following a link.
     QHash<QString, MessageLocation> &hints();
     std::optional<MessageLocation> hintedLocation(const QString &entryId);
     void noteHint(const MessageLocation &where);
     void forgetHint(const QString &entryId);
+    // Notes every message a listing of the folder found, and forgets the folder's others.
+    void keepListedHints(const QStringList &folder, const QList<MessageLocation> &listed);
     void saveHints();
     // Whether the Maildir at folderDir holds a message of the entry id, from the entry ids its
     // new/ and cur/ held when last read here; they are read again when either sub-folder's time
@@ -96,6 +100,13 @@ private:
     // lookup by id stats the one file named here instead of reading the folders again.
     QHash<QString, MessageLocation> m_named;
     std::optional<QHash<QString, MessageLocation>> m_hints;
+    // The hints' text, read for the first few lookups, which find their lines in it; the hints
+    // are read whole (m_hints) at the next one, or at the first change.
+    static constexpr int kTextLookups = 16;
+    std::optional<QByteArray> m_hintsText;
+    int m_textLookups = 0;
+    // What the lookups found in the text, so that a change of one reads the hints whole first.
+    QHash<QString, MessageLocation> m_textHints;
     bool m_hintsChanged = false;
     // The entry ids of the folders messages were moved into, by the folder's directory, with the
     // times of last change of its new/ and cur/ they were read at: a move into a folder checks

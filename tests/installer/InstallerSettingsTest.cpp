@@ -72,6 +72,24 @@ TEST_F(InstallerSettingsTest, EveryKeyWithItsDefault)
     EXPECT_TRUE(boxes.messages().isEmpty());
 }
 
+// An "Installer.ini" beyond the bounds of a settings file is refused: its settings read as missing,
+// the refusal, naming the file, is shown once, and nothing is written into it.
+TEST_F(InstallerSettingsTest, AFileBeyondTheBoundsIsRefusedOnceNamingIt)
+{
+    QByteArray text = "[Params]\nFTPSite=ftp.example.com\n";
+    for (int i = 0; i <= IniFile::kMaxSections; ++i)
+        text += "[S" + QByteArray::number(i) + "]\n";
+    temp.write(QStringLiteral("Installer.ini"), text);
+    const InstallerSettings refused = settings();
+    EXPECT_EQ(refused.Get_FTPSite(), QString());
+    EXPECT_EQ(refused.Get_FTPUserName(), QString::fromLatin1(InstallerSettings::kDefaultUserName));
+    ASSERT_FALSE(boxes.messages().isEmpty());
+    EXPECT_EQ(boxes.messages().front(), QStringLiteral("The settings file \"") + iniPath() +
+                                            QStringLiteral("\" is refused: it has more than 10000 sections"));
+    EXPECT_EQ(boxes.messages().count(boxes.messages().front()), 1) << boxes.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fileBytes(iniPath()), text);
+}
+
 TEST_F(InstallerSettingsTest, EmptyDataAnalysisNameIsWrittenBackOnceOnly)
 {
     ASSERT_TRUE(IniFile(iniPath()).write(QStringLiteral("Params"), QStringLiteral("WendDataAnalysisFilename_Excel"),

@@ -4,6 +4,8 @@
 #include "platform/ini/IniFile.h"
 #include "startup/StartUpSettings.h"
 
+#include <QFile>
+
 #include <functional>
 
 namespace zym {
@@ -85,6 +87,23 @@ TEST_F(StartUpSettingsTest, DefaultsOfEmptyAndMissingKeys)
             }
         }
     }
+}
+
+// A settings file beyond the bounds of one is refused: its settings read as missing, and the
+// refusal, naming the file, is shown once however many settings are read.
+TEST_F(StartUpSettingsTest, ASettingsFileBeyondTheBoundsIsRefusedOnceNamingIt)
+{
+    const QString path = launcherFolder() + QStringLiteral("StartUp.Ini");
+    setStartUp(QStringLiteral("Params"), QStringLiteral("AppName"), QStringLiteral("Velto"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("; " + QByteArray(IniFile::kMaxLineLength, 'x') + "\n");
+    file.close();
+    EXPECT_EQ(settings().Get_ParamINI_Params(QStringLiteral("AppName")), QString());
+    EXPECT_EQ(settings().Get_ParamINI_Params(QStringLiteral("ExeFile")), QString());
+    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(boxTexts().front().startsWith(QStringLiteral("The settings file \"") + path + QStringLiteral("\" is refused: line ")))
+        << boxTexts().front().toStdString();
 }
 
 TEST_F(StartUpSettingsTest, YesFlagsAndTheirLetterCase)

@@ -27,7 +27,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zym::test {
 namespace {
@@ -37,6 +45,138 @@ const QString kStore = QStringLiteral("alex.morgan");
 const QString kAddress = QStringLiteral("alex.morgan@harbourvale.example");
 
 enum class LogOn { Exchange, Hosted };
+
+// A proxy between the agent and Dovecot that relays everything, but ends the connection once, in
+// place of the server's answer to the first command line holding the given text: the server has
+// done the command, the agent never hears so. Later connections are relayed whole.
+class DroppingProxy {
+public:
+    DroppingProxy(int serverPort, QByteArray command) : m_serverPort(serverPort), m_command(std::move(command))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int yes = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::bind(m_listener, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~DroppingProxy()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    bool dropped() const { return m_dropped; }
+
+private:
+    // Whole lines, and the literals they announce, taken off the front of a buffer.
+    struct Stream {
+        QByteArray pending;
+        qint64 literal = 0;
+        // The next piece to relay: a line (with its CR LF) or literal bytes; empty while incomplete.
+        QByteArray next(bool &isLine)
+        {
+            if (literal > 0) {
+                const QByteArray piece = pending.left(literal);
+                pending.remove(0, piece.size());
+                literal -= piece.size();
+                isLine = false;
+                return piece;
+            }
+            const qsizetype end = pending.indexOf("\r\n");
+            if (end < 0)
+                return {};
+            const QByteArray line = pending.left(end + 2);
+            pending.remove(0, line.size());
+            static const QRegularExpression announced(QStringLiteral("\\{([0-9]+)\\+?\\}\\r\\n$"));
+            const QRegularExpressionMatch match = announced.match(QString::fromLatin1(line));
+            literal = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+            isLine = true;
+            return line;
+        }
+    };
+
+    void run()
+    {
+        while (!m_stop) {
+            pollfd listening{m_listener, POLLIN, 0};
+            if (::poll(&listening, 1, 50) <= 0)
+                continue;
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(m_serverPort));
+            if (::connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+                relay(client, server);
+            ::close(server);
+            ::close(client);
+        }
+    }
+
+    static bool sendAll(int fd, const QByteArray &bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+    void relay(int client, int server)
+    {
+        Stream fromClient;
+        Stream fromServer;
+        QByteArray armedTag;
+        char buffer[65536];
+        while (!m_stop) {
+            pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(fds, 2, 50) <= 0)
+                continue;
+            for (int side = 0; side < 2; ++side) {
+                if (!(fds[side].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::recv(fds[side].fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    return;
+                Stream &stream = side == 0 ? fromClient : fromServer;
+                stream.pending.append(buffer, n);
+                bool isLine = false;
+                for (QByteArray piece = stream.next(isLine); !piece.isEmpty(); piece = stream.next(isLine)) {
+                    if (side == 0 && isLine && !m_dropped && armedTag.isEmpty() && piece.contains(m_command))
+                        armedTag = piece.left(piece.indexOf(' ') + 1);
+                    // The server's answer to the armed command: it is done, and the line goes nowhere.
+                    if (side == 1 && isLine && !armedTag.isEmpty() && piece.startsWith(armedTag)) {
+                        m_dropped = true;
+                        return;
+                    }
+                    if (!sendAll(side == 0 ? server : client, piece))
+                        return;
+                }
+            }
+        }
+    }
+
+    int m_serverPort;
+    QByteArray m_command;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_dropped{false};
+    std::thread m_thread;
+};
 
 class ImapProcess : public ::testing::Test {
 protected:
@@ -48,9 +188,9 @@ protected:
 
     // The demo office, filing mail in the mail store into a folder per group and company below the
     // Inbox, with its mailbox reached through the given log-on mode and a Dovecot serving its Maildir.
-    void makeOffice(LogOn mode, int extraMessages = 0)
+    void makeOffice(LogOn mode, int extraMessages = 0, const QString &suffix = QString())
     {
-        buildOffice(mode == LogOn::Exchange ? QStringLiteral("exchange") : QStringLiteral("hosted"));
+        buildOffice((mode == LogOn::Exchange ? QStringLiteral("exchange") : QStringLiteral("hosted")) + suffix);
         if (HasFatalFailure())
             return;
         exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
@@ -430,6 +570,8 @@ TEST_F(ImapProcess, AMisbehavingServerEndsEachRunWithAFailureAndTheMailboxFree)
         {ImapFaultProxy::Fault::WrongTags, "wrong tags", "of no command sent"},
         {ImapFaultProxy::Fault::EndlessLine, "endless line", "longer than 1048576 bytes"},
         {ImapFaultProxy::Fault::ContinuationFlood, "continuation flood", "asked for more of a command that was sent whole"},
+        {ImapFaultProxy::Fault::UntaggedFlood, "untagged flood", "its answer is larger than the"},
+        {ImapFaultProxy::Fault::HugeLiteral, "huge literal", "announced 2000000000 bytes"},
         {ImapFaultProxy::Fault::Trickle, "trickle", "no answer within 1 seconds"},
     };
     for (const Case &c : cases) {
@@ -488,92 +630,250 @@ TEST_F(ImapProcess, AStalledServerEndsTheRunAtItsTimeLimit)
 // message goes that was not filed. A further run changes nothing.
 TEST_F(ImapProcess, MessagesWithOneHeaderAreEachImportedAndFiledToTheirOwnCompany)
 {
+    // Through the mail server, and from the Maildir store (whose ids are its file names) alike.
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "through the mail server" : "from the Maildir store");
+        m_server.reset();
+        buildOffice(served ? QStringLiteral("exchange") : QStringLiteral("maildir"));
+        if (HasFatalFailure())
+            return;
+        const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
+        const auto same = [&](const QString &fromName, const QString &from, const QString &toName, const QString &to,
+                              const QString &subject, const QString &id) {
+            demo::MailMessage m;
+            m.from(fromName, from).to(toName, to).subject(subject).messageId(id).date(when);
+            return m;
+        };
+        struct Delivery {
+            const char *folder;
+            const char *body;
+        };
+        demo::MailMessage robot = same(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"), QStringLiteral("Alex Morgan"),
+                                       kAddress, QStringLiteral("Nightly build"), QStringLiteral("nightly@builds.example"));
+        demo::MailMessage home = same(QStringLiteral("Alex Morgan"), QStringLiteral("alex@home.example"), QStringLiteral("Pat Lee"),
+                                      QStringLiteral("pat@lee.example"), QStringLiteral("Survey notes"), QStringLiteral("notes@home.example"));
+        const std::pair<demo::MailMessage *, Delivery> deliveries[] = {
+            {&robot, {"Inbox", "build 1 passed"}},
+            {&robot, {"Inbox", "build 2 FAILED"}},
+            {&home, {"Inbox", "notes as received"}},
+            {&home, {"Sent Items", "notes as sent"}},
+            {&robot, {"Inbox", "build 3 twice"}},
+            {&robot, {"Inbox", "build 3 twice"}},
+        };
+        for (const auto &[message, d] : deliveries) {
+            demo::MailMessage m = *message;
+            m.body(QString::fromLatin1(d.body));
+            ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QLatin1Char('/') + QLatin1String(d.folder), m.toBytes(), true, when));
+        }
+        // The two halves of each pair share their header block.
+        {
+            demo::MailMessage a = robot;
+            demo::MailMessage b = robot;
+            const QByteArray first = a.body(QStringLiteral("build 1 passed")).toBytes();
+            const QByteArray second = b.body(QStringLiteral("build 2 FAILED")).toBytes();
+            ASSERT_EQ(first.left(first.indexOf("\r\n\r\n")), second.left(second.indexOf("\r\n\r\n")));
+        }
+        exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
+        exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+        m_messages = countMessages();
+        if (served)
+            serve(LogOn::Exchange);
+        if (HasFatalFailure())
+            return;
+
+        runAgent();
+        const QString email = m_layout.emailFile();
+        for (const char *body : {"build 1 passed", "build 2 FAILED", "notes as received", "notes as sent"}) {
+            EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%%1%'").arg(QLatin1String(body))), 1)
+                << body << agentLog().toStdString();
+        }
+        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%build 3 twice%'")), 2);
+        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")),
+                  count(email, QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")));
+        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(DISTINCT EmailDocFileName) FROM Email WHERE EmailSubject IN "
+                                              "('Nightly build', 'Survey notes')")),
+                  6);
+        EXPECT_EQ(countMessages(), m_messages);
+
+        const QString north = QStringLiteral("Northgate Developments");
+        const QString bright = QStringLiteral("Brightwater Housing");
+        for (const auto &[text, company] : {std::pair<QString, QString>{QStringLiteral("build 1 passed"), north},
+                                            {QStringLiteral("build 2 FAILED"), bright},
+                                            {QStringLiteral("notes as received"), north},
+                                            {QStringLiteral("notes as sent"), bright},
+                                            {QStringLiteral("build 3 twice"), north},
+                                            {QStringLiteral("build 3 twice"), bright}}) {
+            allocate(text, company);
+            if (HasFatalFailure())
+                return;
+        }
+        runAgent();
+        EXPECT_EQ(foldersHolding("build 1 passed"), QStringList{QStringLiteral("Inbox/Client/") + north}) << agentLog().toStdString();
+        EXPECT_EQ(foldersHolding("build 2 FAILED"), QStringList{QStringLiteral("Inbox/Client/") + bright});
+        EXPECT_EQ(foldersHolding("notes as received"), QStringList{QStringLiteral("Inbox/Client/") + north});
+        EXPECT_EQ(foldersHolding("notes as sent"), QStringList{QStringLiteral("Sent Items/Client/") + bright});
+        EXPECT_EQ(foldersHolding("build 3 twice"),
+                  (QStringList{QStringLiteral("Inbox/Client/") + bright, QStringLiteral("Inbox/Client/") + north}));
+        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2 AND EmailSubject IN "
+                                              "('Nightly build', 'Survey notes')")),
+                  6);
+        EXPECT_EQ(countMessages(), m_messages) << "no message went that was not filed";
+
+        const QString before = snapshot();
+        runAgent();
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// An e-mail whose id no longer names a place that holds its message is looked for by the key of its
+// header; where two messages have that key, neither is its for certain: the filing moves, flags and
+// removes neither, leaves the e-mail unfiled and says so.
+TEST_F(ImapProcess, AnIdThatCouldNameTwoMessagesIsNeverUsedToMoveOrFlagOne)
+{
     buildOffice(QStringLiteral("exchange"));
     if (HasFatalFailure())
         return;
     const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
-    const auto same = [&](const QString &fromName, const QString &from, const QString &toName, const QString &to,
-                          const QString &subject, const QString &id) {
+    for (const char *body : {"build 1 passed", "build 2 FAILED"}) {
         demo::MailMessage m;
-        m.from(fromName, from).to(toName, to).subject(subject).messageId(id).date(when);
-        return m;
-    };
-    struct Delivery {
-        const char *folder;
-        const char *body;
-    };
-    demo::MailMessage robot = same(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"), QStringLiteral("Alex Morgan"),
-                                   kAddress, QStringLiteral("Nightly build"), QStringLiteral("nightly@builds.example"));
-    demo::MailMessage home = same(QStringLiteral("Alex Morgan"), QStringLiteral("alex@home.example"), QStringLiteral("Pat Lee"),
-                                  QStringLiteral("pat@lee.example"), QStringLiteral("Survey notes"), QStringLiteral("notes@home.example"));
-    const std::pair<demo::MailMessage *, Delivery> deliveries[] = {
-        {&robot, {"Inbox", "build 1 passed"}},
-        {&robot, {"Inbox", "build 2 FAILED"}},
-        {&home, {"Inbox", "notes as received"}},
-        {&home, {"Sent Items", "notes as sent"}},
-        {&robot, {"Inbox", "build 3 twice"}},
-        {&robot, {"Inbox", "build 3 twice"}},
-    };
-    for (const auto &[message, d] : deliveries) {
-        demo::MailMessage m = *message;
-        m.body(QString::fromLatin1(d.body));
-        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QLatin1Char('/') + QLatin1String(d.folder), m.toBytes(), true, when));
-    }
-    // The two halves of each pair share their header block.
-    {
-        demo::MailMessage a = robot;
-        demo::MailMessage b = robot;
-        const QByteArray first = a.body(QStringLiteral("build 1 passed")).toBytes();
-        const QByteArray second = b.body(QStringLiteral("build 2 FAILED")).toBytes();
-        ASSERT_EQ(first.left(first.indexOf("\r\n\r\n")), second.left(second.indexOf("\r\n\r\n")));
+        m.from(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"))
+            .to(QStringLiteral("Alex Morgan"), kAddress)
+            .subject(QStringLiteral("Nightly build"))
+            .messageId(QStringLiteral("nightly@builds.example"))
+            .date(when)
+            .body(QString::fromLatin1(body));
+        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
     }
     exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
     exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
     serve(LogOn::Exchange);
     if (HasFatalFailure())
         return;
-
     runAgent();
     const QString email = m_layout.emailFile();
-    for (const char *body : {"build 1 passed", "build 2 FAILED", "notes as received", "notes as sent"}) {
-        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%%1%'").arg(QLatin1String(body))), 1)
-            << body << agentLog().toStdString();
+    ASSERT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject = 'Nightly build'")), 2);
+    // The first e-mail's id names a UID its folder never gave (a place the message has left).
+    Result<Database> db = Database::open(email);
+    ASSERT_TRUE(db);
+    Result<QVariant> id = db.value().queryValue(
+        QStringLiteral("SELECT OutlookMsgUniqueID FROM Email WHERE BodyText LIKE '%build 1 passed%'"));
+    ASSERT_TRUE(id);
+    const QString gone = id.value().toString().section(QLatin1Char('-'), 0, 2) + QStringLiteral("-999999");
+    ASSERT_TRUE(db.value().execute(QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = ?, EntryID_OOM = ? WHERE BodyText LIKE "
+                                                  "'%build 1 passed%'"),
+                                   {gone, gone}));
+    allocate(QStringLiteral("build 1 passed"), QStringLiteral("Northgate Developments"));
+    if (HasFatalFailure())
+        return;
+    const QHash<QString, int> before = messagesByFolder();
+    runAgent();
+    EXPECT_EQ(messagesByFolder(), before) << agentLog().toStdString();
+    EXPECT_EQ(foldersHolding("build 1 passed"), QStringList{QStringLiteral("Inbox")});
+    EXPECT_EQ(foldersHolding("build 2 FAILED"), QStringList{QStringLiteral("Inbox")});
+    EXPECT_EQ(count(email, QStringLiteral("SELECT FiledStatusID FROM Email WHERE BodyText LIKE '%build 1 passed%'")), 1);
+    EXPECT_TRUE(agentLog().contains(QStringLiteral("is left where it is"))) << agentLog().toStdString();
+}
+
+// A run stopped between the server's taking a flagged message's new text and the e-mail's row
+// taking its new id leaves the row naming the old place: the next import takes the flagged text for
+// that e-mail's message (it is not imported again), and the filing finds it by its key.
+TEST_F(ImapProcess, AFlaggedTextWhoseIdTheRowDidNotTakeIsNotImportedAgain)
+{
+    buildOffice(QStringLiteral("exchange"));
+    if (HasFatalFailure())
+        return;
+    // The newest message of the Inbox, so that the next import's walk reaches it.
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-60);
+    demo::MailMessage m;
+    m.from(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"))
+        .to(QStringLiteral("Alex Morgan"), kAddress)
+        .subject(QStringLiteral("Nightly build"))
+        .messageId(QStringLiteral("nightly@builds.example"))
+        .date(when)
+        .body(QStringLiteral("build 1 passed"));
+    ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
+    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
+    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    serve(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+    const QString email = m_layout.emailFile();
+    ASSERT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages) << agentLog().toStdString();
+    Result<Database> db = Database::open(email);
+    ASSERT_TRUE(db);
+    const Result<QVariant> id =
+        db.value().queryValue(QStringLiteral("SELECT OutlookMsgUniqueID FROM Email WHERE EmailSubject = 'Nightly build'"));
+    ASSERT_TRUE(id);
+    {
+        // The flag saved on the server, and the run stopped before the row took the new id.
+        mail::Session served;
+        ASSERT_TRUE(served.logonExchangeMailbox(kStore, m_server->server(), kPassword));
+        Result<mail::Message> message = served.messageFromId(id.value().toString());
+        ASSERT_TRUE(message) << message.errorText().toStdString();
+        mail::Message flagged = message.value();
+        flagged.setFlagRequest(QStringLiteral("FILED"));
+        ASSERT_TRUE(flagged.save());
+        ASSERT_NE(flagged.entryId(), id.value().toString());
     }
-    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%build 3 twice%'")), 2);
-    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")),
-              count(email, QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")));
-    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(DISTINCT EmailDocFileName) FROM Email WHERE EmailSubject IN "
-                                          "('Nightly build', 'Survey notes')")),
-              6);
+    runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages) << agentLog().toStdString();
+
+    allocate(QStringLiteral("build 1 passed"), QStringLiteral("Northgate Developments"));
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    EXPECT_EQ(foldersHolding("build 1 passed"), QStringList{QStringLiteral("Inbox/Client/Northgate Developments")})
+        << agentLog().toStdString();
+    EXPECT_EQ(count(email, QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = 'Nightly build'")), 2);
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages);
     EXPECT_EQ(countMessages(), m_messages);
+}
 
-    const QString north = QStringLiteral("Northgate Developments");
-    const QString bright = QStringLiteral("Brightwater Housing");
-    for (const auto &[text, company] : {std::pair<QString, QString>{QStringLiteral("build 1 passed"), north},
-                                        {QStringLiteral("build 2 FAILED"), bright},
-                                        {QStringLiteral("notes as received"), north},
-                                        {QStringLiteral("notes as sent"), bright},
-                                        {QStringLiteral("build 3 twice"), north},
-                                        {QStringLiteral("build 3 twice"), bright}}) {
-        allocate(text, company);
-        if (HasFatalFailure())
-            return;
+// A message that another e-mail's row names is never this e-mail's: found through an id whose
+// place is gone, it is left to that e-mail, and this one stays unfiled.
+TEST_F(ImapProcess, AMessageAnotherEmailNamesIsNotFiledForThisOne)
+{
+    buildOffice(QStringLiteral("exchange"));
+    if (HasFatalFailure())
+        return;
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
+    for (const char *subject : {"Report one", "Report two"}) {
+        demo::MailMessage m;
+        m.from(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"))
+            .to(QStringLiteral("Alex Morgan"), kAddress)
+            .subject(QString::fromLatin1(subject))
+            .messageId(QString::fromLatin1(subject).replace(QLatin1Char(' '), QLatin1Char('.')) + QStringLiteral("@builds.example"))
+            .date(when)
+            .body(QString::fromLatin1(subject));
+        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
     }
+    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
+    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    serve(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
     runAgent();
-    EXPECT_EQ(foldersHolding("build 1 passed"), QStringList{QStringLiteral("Inbox/Client/") + north}) << agentLog().toStdString();
-    EXPECT_EQ(foldersHolding("build 2 FAILED"), QStringList{QStringLiteral("Inbox/Client/") + bright});
-    EXPECT_EQ(foldersHolding("notes as received"), QStringList{QStringLiteral("Inbox/Client/") + north});
-    EXPECT_EQ(foldersHolding("notes as sent"), QStringList{QStringLiteral("Sent Items/Client/") + bright});
-    EXPECT_EQ(foldersHolding("build 3 twice"),
-              (QStringList{QStringLiteral("Inbox/Client/") + bright, QStringLiteral("Inbox/Client/") + north}));
-    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2 AND EmailSubject IN "
-                                          "('Nightly build', 'Survey notes')")),
-              6);
-    EXPECT_EQ(countMessages(), m_messages) << "no message went that was not filed";
-
-    const QString before = snapshot();
+    const QString email = m_layout.emailFile();
+    Result<Database> db = Database::open(email);
+    ASSERT_TRUE(db);
+    const Result<QVariant> second =
+        db.value().queryValue(QStringLiteral("SELECT OutlookMsgUniqueID FROM Email WHERE EmailSubject = 'Report two'"));
+    ASSERT_TRUE(second && !second.value().isNull());
+    // The first e-mail's id: the second message's key, at a place that holds nothing.
+    const QString stale = second.value().toString().section(QLatin1Char('-'), 0, 2) + QStringLiteral("-999999");
+    ASSERT_TRUE(db.value().execute(QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = ?, EntryID_OOM = ? "
+                                                  "WHERE EmailSubject = 'Report one'"),
+                                   {stale, stale}));
+    allocate(QStringLiteral("Report one"), QStringLiteral("Northgate Developments"));
+    if (HasFatalFailure())
+        return;
     runAgent();
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(foldersHolding("Subject: Report two"), QStringList{QStringLiteral("Inbox")}) << agentLog().toStdString();
+    EXPECT_EQ(foldersHolding("Subject: Report one"), QStringList{QStringLiteral("Inbox")});
+    EXPECT_EQ(count(email, QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = 'Report one'")), 1);
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE OutlookMsgUniqueID = '%1'").arg(second.value().toString())), 1);
+    EXPECT_TRUE(agentLog().contains(QStringLiteral("which is the message of the e-mail"))) << agentLog().toStdString();
 }
 
 // An office that upgrades keeps its e-mails: the ids an earlier version stored (the key of the
@@ -744,6 +1044,50 @@ TEST_F(ImapProcess, TheSameMailGivesTheSameRowsThroughEitherStore)
     ASSERT_EQ(rows[1].size(), rows[0].size());
     for (qsizetype k = 0; k < rows[0].size(); ++k)
         EXPECT_EQ(rows[1].at(k).toStdString(), rows[0].at(k).toStdString());
+}
+
+// Flagging a filed message on the server puts its new text beside the old one (APPEND), marks the
+// old one deleted (STORE) and expunges it. A connection lost at either step leaves the message
+// where it is, said in the run's errors; the next run finishes the step and keeps one copy, filed,
+// in the company's folder, and no message goes.
+TEST_F(ImapProcess, AConnectionLostWhileFlaggingLeavesOneFiledCopyAfterTheNextRun)
+{
+    for (const char *command : {" APPEND ", "+FLAGS.SILENT (\\Deleted)"}) {
+        SCOPED_TRACE(command);
+        m_server.reset();
+        makeOffice(LogOn::Exchange, 0, QString::fromLatin1(command).contains(QLatin1String("APPEND")) ? QStringLiteral("-append")
+                                                                                                      : QStringLiteral("-store"));
+        if (HasFatalFailure())
+            return;
+        {
+            DroppingProxy proxy(m_server->port(), command);
+            exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
+                 {proxy.server()});
+            const QString first = runAgent();
+            ASSERT_TRUE(proxy.dropped()) << first.toStdString();
+            EXPECT_TRUE(agentLog().contains(QStringLiteral("could not be flagged FILED"))) << agentLog().toStdString();
+            EXPECT_EQ(countMessages(), m_messages + 1) << "the old text and the new one, until the next run";
+        }
+        exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
+             {m_server->server()});
+        runAgent();
+        expectEverythingOnce(true);
+        // Every filed message is the flagged text, and none is left marked deleted.
+        QDirIterator it(m_store, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.contains(QStringLiteral("/cur/")) && !path.contains(QStringLiteral("/new/")))
+                continue;
+            EXPECT_FALSE(path.section(QLatin1Char(','), -1).contains(QLatin1Char('T'))) << path.toStdString();
+            if (path.contains(QStringLiteral("/Inbox/Client/"))) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(file.readAll().contains("X-Message-Flag: FILED")) << path.toStdString();
+            }
+        }
+        if (HasFailure())
+            ADD_FAILURE() << agentLog().toStdString();
+    }
 }
 
 // A store the Maildir layer wrote, filed by the personal-folder log-on, served as it stands with the

@@ -217,7 +217,8 @@ TEST_F(ImportProcess, ImportsTheDemoMailboxOnceAndASecondRunAddsNothing)
 
 // The system calls a filing run makes do not grow with the e-mails it files where a run needs the
 // thing once: its log lines are written without looking at the log's path for each, the time zone
-// is read once, and a lookup in the main data file is read once per batch.
+// is read once, a lookup in the main data file is read once per batch, and no message folder is
+// read to find a message the import listed.
 TEST_F(ImportProcess, AFilingRunLooksAtTheLogTheZoneAndTheMainFileOncePerBatch)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
@@ -244,7 +245,7 @@ TEST_F(ImportProcess, AFilingRunLooksAtTheLogTheZoneAndTheMainFileOncePerBatch)
     environment.remove(QStringLiteral("TZ"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
-                                             QStringLiteral("trace=%%stat,access,syncfs"), m_agent, QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
+                                             QStringLiteral("trace=%%stat,access,syncfs,openat"), m_agent, QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
     ASSERT_TRUE(process.waitForStarted(30000));
     ASSERT_TRUE(process.waitForFinished(120000));
     const qint64 filed = ready - count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1"));
@@ -259,6 +260,16 @@ TEST_F(ImportProcess, AFilingRunLooksAtTheLogTheZoneAndTheMainFileOncePerBatch)
     const qsizetype last = all.lastIndexOf(plans);
     ASSERT_GE(first, 0);
     const QByteArray calls = all.mid(first, last - first);
+    // The import kept the file of every message it listed: the folders it imported from are not
+    // read in the whole run.
+    QStringList listed;
+    for (const QByteArray &line : all.split('\n')) {
+        for (const char *folder : {"/Inbox/cur\"", "/Inbox/new\"", "/Sent Items/cur\"", "/Sent Items/new\""}) {
+            if (line.contains("openat(") && line.contains("O_DIRECTORY") && line.contains(folder))
+                listed << QString::fromUtf8(line);
+        }
+    }
+    EXPECT_TRUE(listed.isEmpty()) << listed.join(QLatin1Char('\n')).toStdString();
     const auto looks = [&](const QString &path) { return calls.count('"' + QFile::encodeName(path) + '"'); };
     const QDir logs(m_layout.logFolder + QStringLiteral("agent"));
     const QStringList logFiles = logs.entryList({QStringLiteral("*.txt")}, QDir::Files);

@@ -698,5 +698,34 @@ TEST_F(AgentBinary, AnEmailDataFileThatCannotBeReadIsReportedWithItsPath)
     }
 }
 
+// A settings file with an absurd line or a flood of sections is refused, with a message that names
+// it, once; the run reads it as it would a missing file (here: no data files, so it ends).
+TEST_F(AgentBinary, ASettingsFileWithAnAbsurdLineOrSectionCountIsRefusedNamingIt)
+{
+    const QString ini = m_layout.agentFolder + QStringLiteral("ZymAgent.Ini");
+    QFile original(ini);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray settings = original.readAll();
+    original.close();
+    QByteArray flood;
+    for (int i = 0; i < 300000; ++i)
+        flood += "[S" + QByteArray::number(i) + "]\n";
+    const std::pair<QByteArray, QString> cases[] = {
+        {settings + "; " + QByteArray(4 * 1024 * 1024, 'x') + "\n",
+         QStringLiteral("is refused: line %1 is 4194306 characters long").arg(settings.count('\n') + 1)},
+        {settings + flood, QStringLiteral("is refused: it has more than 10000 sections")},
+    };
+    for (const auto &[text, why] : cases) {
+        SCOPED_TRACE(why.toStdString());
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(text), text.size());
+        file.close();
+        EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 3) << m_stderr.toStdString();
+        const QString refused = QStringLiteral("The settings file \"") + ini + QStringLiteral("\" ") + why;
+        EXPECT_EQ(m_stderr.count(refused), 1) << m_stderr.left(4000).toStdString();
+    }
+}
+
 } // namespace
 } // namespace zym::test

@@ -149,7 +149,7 @@ TEST_F(FilerFavourites, TheRefreshFromTheMenuAsksTheDaysAndClearsFirst)
     EXPECT_EQ(inputs[0].defaultText, QStringLiteral("100"));
     EXPECT_EQ(m_ui.callsOf(UiCallKind::Confirm).at(0).text,
               QStringLiteral("Refresh Email folder List for Favourites box (existing favourites will NOT be kept)"));
-    EXPECT_EQ(shown(UiCallKind::Error), (QStringList{QStringLiteral("*** Refresh Completed *** 1 created")}));
+    EXPECT_EQ(shown(UiCallKind::Information), (QStringList{QStringLiteral("*** Refresh Completed *** 1 created")}));
     EXPECT_EQ(countIn(layout().emailFile(), QStringLiteral("SELECT count(*) FROM EmailFolder")), 1);
     EXPECT_EQ(cached(QStringLiteral("CompanyContactID = ?"), {m_ann}), 1);
     EXPECT_EQ(cached(QStringLiteral("CompanyContactID = ?"), {m_bob}), 0);
@@ -163,7 +163,7 @@ TEST_F(FilerFavourites, TheRefreshFromTheButtonKeepsTheFavouritesAndAddsNoPairTw
 
     EXPECT_TRUE(m_ui.callsOf(UiCallKind::Input).empty());
     EXPECT_TRUE(m_ui.callsOf(UiCallKind::Confirm).empty());
-    EXPECT_EQ(shown(UiCallKind::Error), (QStringList{QStringLiteral("*** Refresh Completed *** 1 created"),
+    EXPECT_EQ(shown(UiCallKind::Information), (QStringList{QStringLiteral("*** Refresh Completed *** 1 created"),
                                                      QStringLiteral("*** Refresh Completed *** 0 created")}));
     EXPECT_EQ(countIn(layout().emailFile(), QStringLiteral("SELECT count(*) FROM EmailFolder")), 1);
 }

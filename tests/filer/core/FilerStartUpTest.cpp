@@ -12,6 +12,7 @@
 
 #include "platform/secrets/PasswordHash.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -653,6 +654,26 @@ TEST_F(FilerStartUp, QuitEmptiesTheWorkTablesButTheFavouritesAndReleasesTheHandl
     EXPECT_EQ(countIn(workFile(), QStringLiteral("SELECT count(*) FROM yyEmail_List")), 0);
     EXPECT_EQ(countIn(workFile(), QStringLiteral("SELECT count(*) FROM yyFile")), 0);
     EXPECT_EQ(countIn(workFile(), QStringLiteral("SELECT count(*) FROM yyEmailFolder")), 1);
+}
+
+// A quit outside the window event loop, as a start-up's or a menu action's, and then the reset a
+// case starts from: a dialog's event loop runs again, up to the click that closes it.
+TEST_F(FilerStartUp, AfterAQuitOutsideTheWindowLoopTheResetLetsDialogsRunAgain)
+{
+    zQUIT_2();
+    ASSERT_TRUE(filerProgramEnded());
+
+    resetFilerProgramEnded();
+
+    EXPECT_FALSE(filerProgramEnded());
+    QDialog dialog;
+    bool clicked = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        clicked = true;
+        dialog.accept();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(clicked);
 }
 
 TEST_F(FilerStartUp, TheDemoOfficeStartsAndIsMarkedAsDemonstrationData)

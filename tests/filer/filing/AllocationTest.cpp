@@ -422,7 +422,7 @@ TEST_F(Allocating, ResettingTheImportMarksOfTheMailbox)
     runIn(layout().emailFile(), set);
     Mailbox_ResetLastImported(true);
     EXPECT_EQ(valueIn(layout().emailFile(), marks, {m_mailbox}).toString(), QString());
-    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("*** Flags Updated ***")});
+    EXPECT_EQ(shown(UiCallKind::Information), QStringList{QStringLiteral("*** Flags Updated ***")});
 }
 
 } // namespace

@@ -264,10 +264,10 @@ TEST_F(SelectedEmails, EachActionAsksFirst)
         Filer_SelectedEmails_Ask(m_form, action);
     EXPECT_EQ(shown(UiCallKind::Confirm),
               (QStringList{QStringLiteral("Unallocate selected emails back to 'Not Allocated'. "),
-                           QStringLiteral("Unfile selected emails back to 'Allocated Not Filed'. You will need to move the "
-                                          "Outlook Message back to Inbox or Sent Items from the FILED folder. "),
-                           QStringLiteral("Delete selected email records (this does NOT delete them from Outlook Inbox or "
-                                          "Sent Items)"),
+                           QStringLiteral("Unfile selected emails back to 'Allocated Not Filed'. Their messages stay in "
+                                          "the FILED folders of your mailbox until they are filed again. "),
+                           QStringLiteral("Delete selected email records (this does NOT delete them from the Inbox or "
+                                          "Sent Items of your mailbox)"),
                            QStringLiteral("File selected emails")}));
     EXPECT_EQ(listKeys(), QStringList{key(email)});
 

@@ -34,7 +34,7 @@ TEST_F(FilerCheckAndSet, WithoutAskingItFillsTheContactsAndReportsTheCount)
     zCheckAndSetAllocations(false);
     EXPECT_TRUE(m_ui.callsOf(UiCallKind::Confirm).empty());
     EXPECT_EQ(emailField(m_email, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
-    EXPECT_EQ(shown(UiCallKind::Error), (QStringList{QStringLiteral("*** Check and Set Completed ***   Records Updated: 1")}));
+    EXPECT_EQ(shown(UiCallKind::Information), (QStringList{QStringLiteral("*** Check and Set Completed ***   Records Updated: 1")}));
 }
 
 } // namespace
@@ -140,7 +140,7 @@ TEST_F(UtilityActions, FilingFoldersAreMadeWhenTheStoreAnswers)
         zSetUp_OutlookFolders();
         EXPECT_EQ(shown(UiCallKind::Confirm), QStringList{QStringLiteral("Set up Zym folders in Outlook (E.g. 'Inbox FILED')")});
         EXPECT_EQ(m_entry.calls, c.calls);
-        EXPECT_EQ(shown(UiCallKind::Error), c.shown);
+        EXPECT_EQ(shown(UiCallKind::Information), c.shown);
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(UtilityActions, TheFavouritesAreRebuiltFromRecentEmailsAfterTheQuestion)
     EXPECT_EQ(shown(UiCallKind::Confirm).last(), QStringLiteral("Refresh Email folder List for Favourites box"));
     EXPECT_EQ(countIn(layout().emailFile(), count), 1);
     EXPECT_EQ(countIn(workFile(), QStringLiteral("SELECT COUNT(*) FROM yyEmailFolder WHERE CompanyContactID = ?"), {ann}), 1);
-    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("*** Refresh Completed ***")});
+    EXPECT_EQ(shown(UiCallKind::Information), QStringList{QStringLiteral("*** Refresh Completed ***")});
 }
 
 TEST_F(UtilityActions, TheVideoHelpOpensOnTheMakersSite)

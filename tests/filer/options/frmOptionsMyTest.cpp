@@ -307,7 +307,7 @@ TEST_F(OptionsMy, TheResetButtonClearsTheMarksAndKeepsWhatWasTyped)
     m_ui.queueConfirm(true);
     child<QPushButton>(&dialog, "cmdResetLastImportedFlags")->click();
     EXPECT_TRUE(marksCleared());
-    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("*** Flags Updated ***")});
+    EXPECT_EQ(shown(UiCallKind::Information), QStringList{QStringLiteral("*** Flags Updated ***")});
     EXPECT_EQ(child<QLineEdit>(&dialog, "txtLastImported_MsgDateTime_Inbox")->text(), QString());
     EXPECT_EQ(child<QLineEdit>(&dialog, "txtMailboxName")->text(), QStringLiteral("Pat's own box"));
     dialog.close();

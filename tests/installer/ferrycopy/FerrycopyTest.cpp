@@ -169,6 +169,25 @@ TEST_F(FerrycopyTest, EmptySettingRefusesToCopyInsteadOfNamingTheRoot)
     }
 }
 
+// A "Ferrycopy.Ini" beyond the bounds of a settings file is refused, named in one message, and
+// nothing is copied.
+TEST_F(FerrycopyTest, ASettingsFileBeyondTheBoundsIsRefusedNamingItAndNothingCopied)
+{
+    QFile file(iniPath());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("; " + QByteArray(zym::IniFile::kMaxLineLength, 'x') + "\n");
+    file.close();
+    ui.queueConfirm(true);
+    copier().Main();
+    const QStringList shown = messages();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.front().startsWith(QStringLiteral("The settings file \"") + iniPath() + QStringLiteral("\" is refused: line ")))
+        << shown.front().toStdString();
+    EXPECT_EQ(shown.count(shown.front()), 1);
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("data/Zym/Templates/Template.dotm"))));
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("config/Zym/Normal.cfg"))));
+}
+
 TEST_F(FerrycopyTest, UnknownHomeRefusesThePlaceholder)
 {
     environment.remove(QStringLiteral("HOME"));

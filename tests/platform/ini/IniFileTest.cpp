@@ -134,6 +134,63 @@ TEST(IniFileRead, MissingFileGivesDefaultsAndNoNames)
     EXPECT_FALSE(QFileInfo::exists(ini.path()));
 }
 
+// Files far beyond anything a program writes are refused whole, naming the file and the bound:
+// they read as a missing file, and nothing is written into them. Files at the bounds are read.
+TEST(IniFileRead, FilesBeyondTheBoundsAreRefusedWhole)
+{
+    TempFolder tmp;
+    const QByteArray head = "[DataLink]\nDataFileName=Data.db\n";
+    QByteArray sections;
+    for (int i = 1; i < IniFile::kMaxSections; ++i)
+        sections += "[S" + QByteArray::number(i) + "]\n";
+    struct Case {
+        const char *name;
+        QByteArray text;
+        qint64 sparseSize; // the file grown to this size with zeros, when not 0
+        const char *refused; // what the refusal says after the file's name; empty: read
+    };
+    const Case cases[] = {
+        {"a line at the bound", head + "Long=" + QByteArray(IniFile::kMaxLineLength - 5, 'x') + "\n", 0, ""},
+        {"a line one past it", head + "Long=" + QByteArray(IniFile::kMaxLineLength - 4, 'x') + "\n", 0,
+         "is refused: line 3 is 65537 characters long; a line may hold at most 65536"},
+        {"a far longer line", head + "Long=" + QByteArray(3 * IniFile::kMaxLineLength, 'x'), 0,
+         "is refused: line 3 is 196613 characters long; a line may hold at most 65536"},
+        {"sections at the bound", head + sections, 0, ""},
+        {"one section more", head + sections + "[Last]\n", 0, "is refused: it has more than 10000 sections"},
+        {"a file beyond the size bound", head, IniFile::kMaxFileBytes + 1, "is refused: it is 16777217 bytes long; "
+                                                                          "a settings file may hold at most 16777216"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.write(QStringLiteral("ZymAgent.Ini"), c.text);
+        if (c.sparseSize != 0) {
+            ASSERT_TRUE(QFile::resize(path, c.sparseSize));
+        }
+        IniFile ini(path);
+        const Status usable = ini.check();
+        if (!*c.refused) {
+            EXPECT_TRUE(usable) << usable.errorText().toStdString();
+            EXPECT_EQ(ini.read(QStringLiteral("DataLink"), QStringLiteral("DataFileName")), QStringLiteral("Data.db"));
+            continue;
+        }
+        ASSERT_FALSE(usable);
+        EXPECT_EQ(usable.errorText(), QStringLiteral("The settings file \"%1\" %2").arg(path, QLatin1String(c.refused)));
+        EXPECT_EQ(ini.read(QStringLiteral("DataLink"), QStringLiteral("DataFileName"), QStringLiteral("dflt")),
+                  QStringLiteral("dflt"));
+        EXPECT_FALSE(ini.contains(QStringLiteral("DataLink"), QStringLiteral("DataFileName")));
+        EXPECT_TRUE(ini.sections().isEmpty());
+        const qint64 size = QFileInfo(path).size();
+        const Status written = ini.write(QStringLiteral("DataLink"), QStringLiteral("DataFileName"), QStringLiteral("New.db"));
+        EXPECT_EQ(written.errorText(), usable.errorText());
+        EXPECT_EQ(QFileInfo(path).size(), size);
+    }
+
+    // Put right, the file is read again.
+    const QString path = tmp.write(QStringLiteral("ZymAgent.Ini"), head);
+    EXPECT_TRUE(IniFile(path).check());
+    EXPECT_EQ(IniFile(path).read(QStringLiteral("DataLink"), QStringLiteral("DataFileName")), QStringLiteral("Data.db"));
+}
+
 TEST(IniFileRead, SectionsKeysAndContains)
 {
     TempFolder tmp;

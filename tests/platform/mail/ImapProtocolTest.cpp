@@ -5,9 +5,11 @@
 #include "platform/mail/ImapEntryId.h"
 #include "platform/mail/ImapMailboxName.h"
 #include "platform/mail/ImapResponse.h"
+#include "platform/mail/LineEndDigest.h"
 #include "platform/mail/MailError.h"
 #include "tests/platform/mail/MailTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QTimeZone>
 
@@ -323,6 +325,34 @@ TEST(ImapBackendTest, InternalDatesAndFlags)
     EXPECT_EQ(ImapBackend::flagLetters({"\\Seen", "\\FLAGGED", "$Forwarded", "$Junk", "\\Answered"}), QStringLiteral("FPRS"));
     EXPECT_EQ(ImapBackend::imapFlags(QStringLiteral("SF")), QByteArray("\\Flagged \\Seen"));
     EXPECT_EQ(ImapBackend::imapFlags(QString()), QByteArray());
+}
+
+// Whatever the pieces, the digest is the one of the whole text with CR LF read as LF, also where a
+// CR ends one piece and its LF starts the next.
+TEST(LineEndDigestTest, PiecesOfAnySizeGiveTheDigestOfTheTextWithLfLineEnds)
+{
+    const QByteArray texts[] = {"a\r\nb\r\n", "\r\r\n\n\r", "line\r", "\r\n\r\n", "no end", ""};
+    for (const QByteArray &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QByteArray lf = text;
+        lf.replace("\r\n", "\n");
+        const QByteArray expected = QCryptographicHash::hash(lf, QCryptographicHash::Sha256);
+        for (qsizetype first = 0; first <= text.size(); ++first) {
+            for (qsizetype second = first; second <= text.size(); ++second) {
+                LineEndDigest digest;
+                digest.add(text.left(first));
+                digest.add(text.mid(first, second - first));
+                digest.add(text.mid(second));
+                EXPECT_EQ(digest.result(), expected) << "split at " << first << " and " << second;
+            }
+        }
+        // The same text with LF line ends has the same digest.
+        if (!lf.contains("\r\n")) {
+            LineEndDigest asLf;
+            asLf.add(lf);
+            EXPECT_EQ(asLf.result(), expected);
+        }
+    }
 }
 
 } // namespace

@@ -1109,6 +1109,83 @@ TEST_F(MaildirStoreTest, ALookupHintIsOnlyFollowedToAPlainFileInsideTheStore)
 }
 
 
+// Every message a listing found is found by the next backend at the place the listing saw, without
+// reading its folder again: a copy of a message under the same entry id, put where a reading of the
+// folder would come upon it first, is not taken. A message gone from the folder is forgotten at the
+// next listing.
+TEST_F(MaildirStoreTest, WhatAListingFoundIsFoundLaterWithoutReadingTheFolder)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    QStringList ids;
+    for (int i = 0; i < 1200; ++i)
+        ids << test::deliver(inbox, test::simpleMessage(QStringLiteral("Message %1").arg(i)), true, kMonday.addSecs(i));
+    {
+        MaildirBackend backend(m_root);
+        ASSERT_EQ(backend.listMessages({QStringLiteral("Inbox")}).value().size(), ids.size());
+    }
+    for (const QString &id : {ids.first(), ids.at(600), ids.last()}) {
+        SCOPED_TRACE(id.toStdString());
+        const QString listed = QDir(inbox + QStringLiteral("/cur")).entryList({id + QStringLiteral(":2,*")}).value(0);
+        ASSERT_FALSE(listed.isEmpty());
+        ASSERT_TRUE(QFile::copy(inbox + QStringLiteral("/cur/") + listed, inbox + QStringLiteral("/new/") + id));
+        MaildirBackend backend(m_root);
+        const Result<MessageLocation> found = backend.findMessage(id);
+        ASSERT_TRUE(found.ok()) << found.errorText().toStdString();
+        EXPECT_EQ(found.value().fileName, QStringLiteral("cur/") + listed);
+        ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/new/") + id));
+    }
+
+    // A backend that looks up many messages, and renames one of them: the next backend finds it
+    // under its new name.
+    const auto placeDecoy = [&](const QString &id) {
+        const QString listed = QDir(inbox + QStringLiteral("/cur")).entryList({id + QStringLiteral(":2,*")}).value(0);
+        EXPECT_TRUE(QFile::copy(inbox + QStringLiteral("/cur/") + listed, inbox + QStringLiteral("/new/") + id));
+        return QStringLiteral("cur/") + listed;
+    };
+    QString renamed;
+    {
+        const QString expected = placeDecoy(ids.at(1100));
+        MaildirBackend backend(m_root);
+        for (int i = 1000; i < 1040; ++i)
+            ASSERT_TRUE(backend.findMessage(ids.at(i)).ok());
+        Result<MessageLocation> found = backend.findMessage(ids.at(1100));
+        ASSERT_TRUE(found.ok());
+        EXPECT_EQ(found.value().fileName, expected);
+        ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/new/") + ids.at(1100)));
+    }
+    {
+        MaildirBackend backend(m_root);
+        Result<MessageLocation> found = backend.findMessage(ids.at(700));
+        ASSERT_TRUE(found.ok());
+        MessageLocation where = found.value();
+        ASSERT_TRUE(backend.rewriteHeader(
+                               where, [](const QByteArray &header) { return RawHeaders::setField(header, "X-Message-Flag", "FILED"); },
+                               QStringLiteral("F"), QString(), nullptr)
+                        .ok());
+        renamed = where.fileName;
+    }
+    {
+        placeDecoy(ids.at(700));
+        MaildirBackend backend(m_root);
+        Result<MessageLocation> found = backend.findMessage(ids.at(700));
+        ASSERT_TRUE(found.ok());
+        EXPECT_EQ(found.value().fileName, renamed);
+        ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/new/") + ids.at(700)));
+    }
+
+    const QString gone = QDir(inbox + QStringLiteral("/cur")).entryList({ids.at(5) + QStringLiteral(":2,*")}).value(0);
+    ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/cur/") + gone));
+    {
+        MaildirBackend backend(m_root);
+        ASSERT_EQ(backend.listMessages({QStringLiteral("Inbox")}).value().size(), ids.size() - 1);
+    }
+    QFile hints(dir(QStringLiteral(".zym-lookup-hints")));
+    ASSERT_TRUE(hints.open(QIODevice::ReadOnly));
+    const QByteArray text = hints.readAll();
+    EXPECT_FALSE(text.contains(ids.at(5).toUtf8()));
+    EXPECT_TRUE(text.contains(ids.at(6).toUtf8()));
+}
+
 // A program killed between writing the hints and renaming them leaves its copy beside them; the
 // next save clears copies an hour old, and leaves a newer one, which another program may be writing.
 TEST_F(MaildirStoreTest, ASaveOfTheLookupHintsClearsCopiesAKilledProgramLeft)

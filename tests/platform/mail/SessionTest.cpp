@@ -142,6 +142,8 @@ TEST_F(SessionTest, BadProfilesFailTheLogOnAndSayWhy)
         {"two of a name", "[Store1]\nName=A\nPath=@MAILBOX@\n[Store2]\nName=a\nPath=@MAILBOX@\n", "two stores are named"},
         {"unknown default", "[Profile]\nDefaultStore=B\n[Store1]\nName=A\nPath=@MAILBOX@\n", "default store \"B\""},
         {"default missing on disk", "[Store1]\nName=A\nPath=@MAILBOX@/gone\n", "does not exist"},
+        {"an absurd line", "[Store1]\nName=A\nPath=@MAILBOX@\n; " + QByteArray(70000, 'x') + "\n",
+         "is refused: line 4 is 70002 characters long"},
     };
     for (const BadProfile &c : cases) {
         SCOPED_TRACE(c.name);

@@ -197,7 +197,8 @@ void ImapFaultProxy::serve(int client)
     char buffer[64 * 1024];
 
     while (!m_stopping.load()) {
-        const bool flooding = fault == Fault::EndlessLine || fault == Fault::ContinuationFlood || fault == Fault::HugeLiteral;
+        const bool flooding = fault == Fault::EndlessLine || fault == Fault::ContinuationFlood || fault == Fault::UntaggedFlood
+                              || fault == Fault::HugeLiteral;
         pollfd fds[2] = {{client, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0}, {server, POLLIN, 0}};
         if (::poll(fds, 2, kPollMsecs) < 0 && errno != EINTR)
             break;
@@ -210,8 +211,16 @@ void ImapFaultProxy::serve(int client)
             clientLine += bytes;
             qsizetype end;
             while ((end = clientLine.indexOf('\n')) >= 0) {
-                if (fault == Fault::None && triggered(clientLine.left(end)))
+                if (fault == Fault::None && triggered(clientLine.left(end))) {
                     spoil();
+                    // Told before the answer to the command that triggered it, and only once.
+                    if (fault == Fault::FakeExpunge) {
+                        setPlan({});
+                        fault = Fault::None;
+                        if (!sendAll(client, QByteArray("* 1 EXPUNGE\r\n"), m_stopping))
+                            break;
+                    }
+                }
                 clientLine.remove(0, end + 1);
             }
             if (!sendAll(server, bytes, m_stopping))
@@ -226,6 +235,7 @@ void ImapFaultProxy::serve(int client)
             bool passed = true;
             switch (fault) {
             case Fault::None:
+            case Fault::FakeExpunge:
                 passed = sendAll(client, bytes, m_stopping);
                 break;
             case Fault::WrongTags: {
@@ -243,6 +253,7 @@ void ImapFaultProxy::serve(int client)
             case Fault::Stall:
             case Fault::EndlessLine:
             case Fault::ContinuationFlood:
+            case Fault::UntaggedFlood:
             case Fault::HugeLiteral:
                 break; // the server's answers go nowhere
             }
@@ -264,7 +275,7 @@ void ImapFaultProxy::serve(int client)
                 made = endlessStarted ? QByteArray(sizeof buffer, 'x') : start + QByteArray(sizeof buffer, 'x');
                 endlessStarted = true;
             } else {
-                made = QByteArray("+ go on\r\n").repeated(1000);
+                made = QByteArray(fault == Fault::UntaggedFlood ? "* OK still working\r\n" : "+ go on\r\n").repeated(1000);
             }
             const ssize_t n = ::send(client, made.constData(), static_cast<size_t>(made.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)

@@ -25,8 +25,10 @@ public:
         WrongTags,         // the server's answers, with tags of commands nobody sent
         EndlessLine,       // one line that never ends, as fast as the client takes it
         ContinuationFlood, // "+" lines without end
+        UntaggedFlood,     // "* OK" lines without end
         Trickle,           // the server's answers, one byte every tricklePauseMsecs
         HugeLiteral,       // a FETCH answer announcing a literal of 2,000,000,000 bytes, then sending them
+        FakeExpunge,       // "* 1 EXPUNGE" once, as if another program had removed a message, then all passes
     };
     struct Plan {
         Fault fault = Fault::None;
