@@ -15,6 +15,7 @@
 #include "filer/core/Globals.h"
 #include "filer/core/Logon.h"
 #include "filer/core/ParamTable.h"
+#include "filer/core/ScreenWork.h"
 #include "filer/core/ServerDatabase.h"
 
 #include "common/FileHelpers.h"
@@ -332,8 +333,18 @@ void zSetGlobals_Data()
                           .value_or(0);
 }
 
+bool zQUIT_RefusedWhileAtWork()
+{
+    if (!zym::ScreenWork::running())
+        return false;
+    ShowErr(QStringLiteral("The filer is still at work on the last request; quit when it has ended."));
+    return true;
+}
+
 void zQUIT(bool fConfirm)
 {
+    if (zQUIT_RefusedWhileAtWork())
+        return;
     try {
         // Before the question, so the allocations are safe even when the user stays.
         emChanges_Save();

@@ -26,8 +26,12 @@ void zSetGlobals_Data();
 
 // The orderly quit: saves pending allocations, asks "Quit Filer" when fConfirm (No keeps the
 // program running), empties the work tables, compacts the work database, releases the main and
-// e-mail handles and ends through zQUIT_2.
+// e-mail handles and ends through zQUIT_2. While an operation of the screen is under way (the
+// agent's run, a list rebuild) it is refused (zQUIT_RefusedWhileAtWork).
 void zQUIT(bool fConfirm);
+// True, after saying so in a box, while an operation of the screen is under way: it goes on with
+// the databases and the screen a quit would close, so the quit waits for the user to ask again.
+bool zQUIT_RefusedWhileAtWork();
 // Closes the server connection and ends the program at once, saving nothing: the window event
 // loop is left, and a start-up still running stops.
 void zQUIT_2();

@@ -484,7 +484,9 @@ void zTree_RemoveFiledEmailNodes(zym::FilingForm &form)
             const qint32 emailId = Getx_KeyID(key, zym::kKeyEmail);
             const zym::Result<QList<QVariantMap>> rows =
                 email->query(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailID = ?"), {emailId});
-            if (rows && !rows.value().isEmpty() && intValue(rows.value().first().value(QStringLiteral("FiledStatusID"))) == 2)
+            // Junk and personal mail leaves Email altogether when it is filed.
+            if (rows && (rows.value().isEmpty() ||
+                         intValue(rows.value().first().value(QStringLiteral("FiledStatusID"))) == 2))
                 filed << emailId;
         }
         for (qint32 emailId : filed)

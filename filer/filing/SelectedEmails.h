@@ -59,8 +59,8 @@ void zTree_RemoveEmailNode(zym::KeyedTree *tree, qint32 nEmailID);
 // Removes the node of that key unless it is a root (or there is none); a key names one node.
 void zTree_RemoveNodeByKey(zym::KeyedTree &tree, const QString &key);
 // After a filing run: an e-mail node of the destination or favourites tree stands for an
-// allocation waiting to be filed, so the node of each e-mail that Email now holds as filed goes;
-// one the agent left unfiled keeps its node.
+// allocation waiting to be filed, so the node of each e-mail that Email now holds as filed, or no
+// longer holds (junk and personal mail), goes; one the agent left unfiled keeps its node.
 void zTree_RemoveFiledEmailNodes(zym::FilingForm &form);
 
 // Reloads the work list (which saves the pending allocations first) and fills the list for the

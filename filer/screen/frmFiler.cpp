@@ -900,6 +900,10 @@ void frmFiler::ListView1_DblClick()
 
 void frmFiler::closeEvent(QCloseEvent *event)
 {
+    if (zQUIT_RefusedWhileAtWork()) {
+        event->ignore();
+        return;
+    }
     zQUIT(false);
     QWidget::closeEvent(event);
 }

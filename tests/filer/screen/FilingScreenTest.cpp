@@ -780,8 +780,9 @@ TEST_F(FilingRoad, AnEmailDraggedOntoAClientIsFiledThenUnfiledAndFiledAnewIntoIt
 }
 
 // The node an allocation adds under its folder stands for an e-mail waiting to be filed: once the
-// agent has filed the e-mail, by File-It or by File-All, its node leaves the folder tree, while an
-// e-mail the run left unfiled keeps its node.
+// agent has filed the e-mail, by File-It or by File-All, its node leaves the folder tree (junk, which
+// filing takes out of the e-mail file, leaves the favourites), while an e-mail the run left unfiled
+// keeps its node.
 TEST_F(FilingRoad, AFiledEmailLeavesTheFolderTreeAndAnUnfiledOneStaysThere)
 {
     const QStringList subjects = {QStringLiteral("Enquiry: Level 3 survey before purchase"),
@@ -801,6 +802,14 @@ TEST_F(FilingRoad, AFiledEmailLeavesTheFolderTreeAndAnUnfiledOneStaysThere)
     }
     ASSERT_NE(nodeOf(emails.at(0)), 0);
     ASSERT_NE(nodeOf(emails.at(1)), 0);
+    const QString junkSubject = QStringLiteral("Your December CPD webinar invitation");
+    const qint32 junk = valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = ?"), {junkSubject}).toInt();
+    ASSERT_NE(junk, 0);
+    clickLine(lineOf(junkSubject));
+    quickFile("mnuoptQuickFile_Junk");
+    const QString junkKey = QStringLiteral("Ema%1").arg(junk);
+    ASSERT_NE(m_screen->favouritesTree().indexOfKey(junkKey), 0) << dumpTree(m_screen->favouritesTree()).toStdString();
+    readInMailProgram(emailOf(junk).value(QStringLiteral("OutlookMsgUniqueID")).toString());
 
     // File-It on the read enquiry: it is filed and its node goes; the other, not filed, keeps its own.
     readInMailProgram(emailOf(emails.at(0)).value(QStringLiteral("OutlookMsgUniqueID")).toString());
@@ -822,6 +831,8 @@ TEST_F(FilingRoad, AFiledEmailLeavesTheFolderTreeAndAnUnfiledOneStaysThere)
     control<QPushButton>("cmdFileAll")->click();
     ASSERT_EQ(emailOf(emails.at(1)).value(QStringLiteral("FiledStatusID")).toInt(), 2) << agentLog().toStdString();
     EXPECT_EQ(nodeOf(emails.at(1)), 0) << dumpTree(m_screen->destinationTree()).toStdString();
+    EXPECT_TRUE(emailOf(junk).isEmpty());
+    EXPECT_EQ(m_screen->favouritesTree().indexOfKey(junkKey), 0) << dumpTree(m_screen->favouritesTree()).toStdString();
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
@@ -2119,6 +2130,46 @@ TEST_F(FilingScreenWithTheAgent, ASecondRunAskedForWhileTheAgentWorksIsRefused)
     control<QAbstractButton>("cmdRefreshSource")->click();
     ASSERT_TRUE(askedDuringTheRun);
     EXPECT_EQ(errors(), QStringList{QStringLiteral("The agent is still at work on the last request; ask again when it has ended.")});
+}
+
+// A quit asked for while the agent's run goes on, by the QUIT button or by closing the window, is
+// refused: the run's end reloads the list on the screen and the databases a quit would close. The
+// screen stays, and the list shows what the run imported.
+TEST_F(FilingScreenWithTheAgent, QuittingWhileTheAgentWorksIsRefusedAndTheScreenStays)
+{
+    demo::OfficeBuilder office(m_tmp.path() + QStringLiteral("/demo"));
+    demo::MailMessage message;
+    const QString subject = QStringLiteral("Arrived while quitting");
+    message.from(QStringLiteral("Sam Reid"), QStringLiteral("sam.reid@example.org"))
+        .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
+        .subject(subject)
+        .date(QDateTime::currentDateTime())
+        .body(QStringLiteral("Hello"));
+    ASSERT_TRUE(office.deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
+
+    bool askedDuringTheRun = false;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, &during, [&] {
+        if (!m_ui.statusVisible() || m_ui.statusText() != QStringLiteral("Importing...")) {
+            during.start(10);
+            return;
+        }
+        askedDuringTheRun = true;
+        control<QAbstractButton>("cmdQuit")->click();
+        MDIForm1::existing()->close();
+    });
+    during.start(0);
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    ASSERT_TRUE(askedDuringTheRun);
+    const QString refused = QStringLiteral("The filer is still at work on the last request; quit when it has ended.");
+    EXPECT_EQ(errors(), (QStringList{refused, refused}));
+    EXPECT_FALSE(filerProgramEnded());
+    QApplication::processEvents();
+    ASSERT_EQ(frmFiler::existing(), m_screen);
+    EXPECT_TRUE(m_screen->isVisible());
+    EXPECT_TRUE(subjects().contains(subject));
 }
 } // namespace
 } // namespace zym::test
