@@ -2014,6 +2014,32 @@ TEST_F(FilingRoad, AnUnreadEmailStaysListedWithItsReasonAfterFileIt)
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
+// File-It fills the list anew once the agent's run has ended: the first line is then the selected
+// one, the one previewed (with the reason it waits, when it has one) and the one the next action takes.
+TEST_F(FilingRoad, AfterFileItsReloadTheSelectedLineIsThePreviewedOne)
+{
+    clickEntry(m_screen->ListView2(), 1); // Allocated Not Filed
+    ASSERT_GE(m_list->model()->rowCount(), 2);
+    clickLine(1);
+    m_ui.queueConfirm(true);
+    quickFile("mnuoptQuickFile_File");
+    ASSERT_GT(m_list->model()->rowCount(), 0);
+
+    QList<qint32> selected;
+    for (const QModelIndex &line : m_list->selectionModel()->selectedRows())
+        selected << m_list->model()->index(line.row(), 0).data().toInt();
+    const qint32 first = m_list->model()->index(0, 0).data().toInt();
+    ASSERT_EQ(selected, QList<qint32>{first});
+    EXPECT_EQ(m_screen->listView1().selectedKeysFromLast(), QStringList{QStringLiteral("Ema%1").arg(first)});
+    EXPECT_EQ(text("lblEmailDate"), column(4).at(0));
+    EXPECT_EQ(text("lblContactEmail"), column(2).at(0));
+    EXPECT_EQ(m_screen->txtPreviewPane()->toPlainText(),
+              QString(previewBodyText(first)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const QString note = column(10).at(0);
+    EXPECT_EQ(shownOnScreen("lblFilingNote"), !note.isEmpty());
+    EXPECT_EQ(text("lblFilingNote"), note.isEmpty() ? QString() : QStringLiteral("Not filed: ") + note);
+}
+
 // Import waits for the agent's run, showing meanwhile that the agent is at work: the list then
 // holds every e-mail imported, without a Refresh. A run that cannot do its work is reported.
 TEST_F(FilingScreenWithTheAgent, AfterImportTheListHoldsEveryImportedEmail)
