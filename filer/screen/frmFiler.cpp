@@ -435,6 +435,9 @@ void frmFiler::buildControls()
     // The preview follows what the user selects (ListView1View), and goes with its e-mail's line.
     connect(&m_list.model(), &QAbstractItemModel::modelReset, this, [this] { zPreview_ClearWhenGone(); });
     connect(&m_list.model(), &QAbstractItemModel::rowsRemoved, this, [this] { zPreview_ClearWhenGone(); });
+    // A line the list selects itself (the first line after a fill, the lines kept after a reload)
+    // is previewed like one the user selected.
+    connect(&m_list.selection(), &QItemSelectionModel::selectionChanged, this, [this] { zPreview_Follow(); });
     connect(m_listView1, &QTreeView::clicked, this, [this] { ListView1_ItemClick(); });
     connect(m_listView1, &QTreeView::doubleClicked, this, [this] { ListView1_DblClick(); });
     connect(m_treeView2, &QTreeWidget::itemExpanded, this,

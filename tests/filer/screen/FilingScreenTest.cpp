@@ -26,6 +26,7 @@
 
 #include "common/DocumentFolders.h"
 #include "common/FileHelpers.h"
+#include "common/KeyHelpers.h"
 #include "common/ParamTable.h"
 #include "common/SystemHelpers.h"
 #include "demo/MailMessage.h"
@@ -2013,6 +2014,32 @@ TEST_F(FilingRoad, AnUnreadEmailStaysListedWithItsReasonAfterFileIt)
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
+// File-It fills the list anew once the agent's run has ended: the first line is then the selected
+// one, the one previewed (with the reason it waits, when it has one) and the one the next action takes.
+TEST_F(FilingRoad, AfterFileItsReloadTheSelectedLineIsThePreviewedOne)
+{
+    clickEntry(m_screen->ListView2(), 1); // Allocated Not Filed
+    ASSERT_GE(m_list->model()->rowCount(), 2);
+    clickLine(1);
+    m_ui.queueConfirm(true);
+    quickFile("mnuoptQuickFile_File");
+    ASSERT_GT(m_list->model()->rowCount(), 0);
+
+    QList<qint32> selected;
+    for (const QModelIndex &line : m_list->selectionModel()->selectedRows())
+        selected << m_list->model()->index(line.row(), 0).data().toInt();
+    const qint32 first = m_list->model()->index(0, 0).data().toInt();
+    ASSERT_EQ(selected, QList<qint32>{first});
+    EXPECT_EQ(m_screen->listView1().selectedKeysFromLast(), QStringList{QStringLiteral("Ema%1").arg(first)});
+    EXPECT_EQ(text("lblEmailDate"), column(4).at(0));
+    EXPECT_EQ(text("lblContactEmail"), column(2).at(0));
+    EXPECT_EQ(m_screen->txtPreviewPane()->toPlainText(),
+              QString(previewBodyText(first)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const QString note = column(10).at(0);
+    EXPECT_EQ(shownOnScreen("lblFilingNote"), !note.isEmpty());
+    EXPECT_EQ(text("lblFilingNote"), note.isEmpty() ? QString() : QStringLiteral("Not filed: ") + note);
+}
+
 // Import waits for the agent's run, showing meanwhile that the agent is at work: the list then
 // holds every e-mail imported, without a Refresh. A run that cannot do its work is reported.
 TEST_F(FilingScreenWithTheAgent, AfterImportTheListHoldsEveryImportedEmail)
@@ -2060,8 +2087,8 @@ TEST_F(FilingScreenWithTheAgent, AfterImportTheListHoldsEveryImportedEmail)
     ::flock(lock.handle(), LOCK_UN);
 }
 
-// The preview shows the selected e-mail whether the mouse or the arrow keys selected it, and is
-// empty once the list shows another status, records, or nothing.
+// The preview shows the selected e-mail whether the mouse or the arrow keys selected it; it drops
+// its e-mail once the list shows another status, and is empty once it shows records or nothing.
 TEST_F(PendingAllocations, ThePreviewFollowsTheSelectionAndIsClearedWhenTheListChanges)
 {
     const auto previewed = [this] {
@@ -2084,29 +2111,107 @@ TEST_F(PendingAllocations, ThePreviewFollowsTheSelectionAndIsClearedWhenTheListC
     QTest::keyClick(m_list, Qt::Key_Up);
     EXPECT_EQ(previewed(), lineShown(1));
 
+    // Another status drops the e-mail shown before; the preview then follows the line the fill
+    // selects, the new list's first.
     struct Case {
         const char *change;
         std::function<void()> make;
+        bool firstLineShown;
     };
     const Case cases[] = {
-        {"another status", [this] { clickEntry(m_screen->ListView2(), 2); }},
-        {"a record list", [this] { choose("mnuOptCompanyList"); }},
+        {"another status", [this] { clickEntry(m_screen->ListView2(), 2); }, true},
+        {"a record list", [this] { choose("mnuOptCompanyList"); }, false},
         {"an empty list",
          [this] {
              control<QLineEdit>("txtSearchText")->setText(QStringLiteral("no e-mail says this"));
              control<QAbstractButton>("cmdSearch_Apply")->click();
              ASSERT_EQ(m_list->model()->rowCount(), 0);
-         }},
+         },
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.change);
         choose("mnuOptEmailList");
         clickLine(1);
         ASSERT_EQ(previewed(), lineShown(1));
+        const QStringList before = previewed();
         c.make();
-        EXPECT_EQ(previewed(), empty);
+        if (c.firstLineShown) {
+            ASSERT_GT(m_list->model()->rowCount(), 0);
+            EXPECT_NE(previewed(), before);
+            EXPECT_EQ(previewed(), lineShown(0));
+        } else {
+            EXPECT_EQ(previewed(), empty);
+        }
         EXPECT_FALSE(shownOnScreen("lblFilingNote"));
     }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// After every fill of the e-mail list (the screen's start, another status, Refresh) the line shown
+// selected, the e-mail previewed and the e-mails Delete takes are one and the same: the first line.
+// Delete takes its lines out without a fill, leaving none selected, none previewed and none to take.
+TEST_F(PendingAllocations, AfterEveryFillTheSelectedLineIsThePreviewedOneAndTheOneDeleteTakes)
+{
+    const auto selectedIds = [this] {
+        QList<qint32> ids;
+        for (const QModelIndex &line : m_list->selectionModel()->selectedRows())
+            ids << emailIdOf(line.row());
+        return ids;
+    };
+    const auto actedOn = [this] {
+        QList<qint32> ids;
+        for (const QString &key : m_screen->listView1().selectedKeysFromLast())
+            ids << Getx_KeyID(key, QStringLiteral("Ema"));
+        return ids;
+    };
+    const auto previewed = [this] {
+        return QStringList{text("lblEmailDate"), text("lblContactEmail"), m_screen->txtPreviewPane()->toPlainText()};
+    };
+    const auto expectAgreement = [&](const char *after, bool firstLineSelected) {
+        SCOPED_TRACE(after);
+        const QList<qint32> selected = selectedIds();
+        EXPECT_EQ(actedOn(), selected);
+        if (!firstLineSelected || m_list->model()->rowCount() == 0) {
+            EXPECT_TRUE(selected.isEmpty());
+            EXPECT_EQ(previewed(), (QStringList{QString(), QString(), QString()}));
+            return;
+        }
+        ASSERT_EQ(selected, QList<qint32>{emailIdOf(0)});
+        EXPECT_EQ(previewed(), (QStringList{column(4).at(0), column(2).at(0),
+                                            QString(previewBodyText(selected.at(0)))
+                                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))}));
+    };
+    const auto emailCount = [this] { return emailValue(QStringLiteral("SELECT COUNT(*) FROM Email")).toInt(); };
+    const auto deleteSelected = [&] {
+        const QList<qint32> taken = selectedIds();
+        const int before = emailCount();
+        m_ui.queueConfirm(true);
+        control<QAbstractButton>("cmdDelete")->click();
+        EXPECT_EQ(emailCount(), before - static_cast<int>(taken.size()));
+        for (qint32 id : taken)
+            EXPECT_EQ(emailValue(QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {id}).toInt(), 0);
+    };
+
+    expectAgreement("the screen's start", true);
+    for (int status = 0; status < m_screen->ListView2()->topLevelItemCount(); ++status) {
+        clickEntry(m_screen->ListView2(), status);
+        expectAgreement("another status", true);
+    }
+    clickEntry(m_screen->ListView2(), 0);
+    clickLine(2);
+    control<QAbstractButton>("cmdRefresh")->click();
+    expectAgreement("Refresh", true);
+    const int lines = m_list->model()->rowCount();
+    deleteSelected();
+    EXPECT_EQ(m_list->model()->rowCount(), lines - 1);
+    expectAgreement("Delete", false);
+    deleteSelected();
+    EXPECT_EQ(m_list->model()->rowCount(), lines - 1);
+    control<QAbstractButton>("cmdRefresh")->click();
+    expectAgreement("Refresh after Delete", true);
+    deleteSelected();
+    EXPECT_EQ(m_list->model()->rowCount(), lines - 2);
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
