@@ -17,6 +17,8 @@
 #include "platform/files/FileOps.h"
 #include "platform/ui/UiServices.h"
 
+#include <QSet>
+
 namespace {
 
 using zym::DatabaseKind;
@@ -74,12 +76,16 @@ QString workFileProblem(const QString &path)
     // SQLite's finding comes on several lines; the report takes it as one.
     if (check.value().toString() != QLatin1String("ok"))
         return check.value().toString().simplified();
+    // One listing of the file's tables, rather than a question for each table of its kind.
+    const zym::Result<QList<QVariantMap>> rows =
+        work.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!rows)
+        return problem(rows.error());
+    QSet<QString> present;
+    for (const QVariantMap &row : rows.value())
+        present.insert(row.value(QStringLiteral("name")).toString());
     for (const QString &table : zym::tableNames(DatabaseKind::Work)) {
-        const zym::Result<QVariant> found = work.queryValue(
-            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
-        if (!found)
-            return problem(found.error());
-        if (found.value().toInt() == 0)
+        if (!present.contains(table))
             return QStringLiteral("it has no table %1").arg(table);
     }
     return QString();

@@ -3,7 +3,7 @@
 
 #include "schema/SchemaText.h"
 
-#include <QRegularExpression>
+#include <QStringView>
 
 namespace zym {
 
@@ -49,14 +49,44 @@ QString defaultFileName(DatabaseKind kind)
 
 QStringList tableNames(DatabaseKind kind)
 {
-    // The scripts are our own and write each CREATE TABLE at the start of a line.
-    static const QRegularExpression createTable(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(\w+))"),
-                                                QRegularExpression::MultilineOption
-                                                    | QRegularExpression::CaseInsensitiveOption);
+    // The scripts are our own and write each CREATE TABLE at the start of a line. A plain scan of
+    // the words, as a regular expression costs more to build than the whole listing.
+    const QString text = schemaSql(kind);
+    const auto isSpace = [&text](qsizetype at) { return at < text.size() && text.at(at).isSpace(); };
+    const auto isWordChar = [&text](qsizetype at) {
+        return at < text.size() && (text.at(at).isLetterOrNumber() || text.at(at) == QLatin1Char('_'));
+    };
+    // The word at `at` followed by at least one space: where the space ends, or -1.
+    const auto keyword = [&](qsizetype at, QLatin1String word) -> qsizetype {
+        if (QStringView(text).mid(at, word.size()).compare(word, Qt::CaseInsensitive) != 0 || !isSpace(at + word.size()))
+            return -1;
+        at += word.size();
+        while (isSpace(at))
+            ++at;
+        return at;
+    };
     QStringList names;
-    QRegularExpressionMatchIterator it = createTable.globalMatch(schemaSql(kind));
-    while (it.hasNext())
-        names.append(it.next().captured(1));
+    bool lineStart = true;
+    for (qsizetype at = 0; at < text.size();) {
+        if (isSpace(at)) {
+            lineStart = lineStart || text.at(at) == QLatin1Char('\n');
+            ++at;
+            continue;
+        }
+        if (lineStart) {
+            qsizetype name = keyword(at, QLatin1String("CREATE"));
+            if (name >= 0)
+                name = keyword(name, QLatin1String("TABLE"));
+            qsizetype end = name;
+            while (end >= 0 && isWordChar(end))
+                ++end;
+            if (end > name)
+                names.append(text.mid(name, end - name));
+        }
+        lineStart = false;
+        while (at < text.size() && !isSpace(at))
+            ++at;
+    }
     return names;
 }
 

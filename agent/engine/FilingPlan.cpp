@@ -410,8 +410,15 @@ void clearFinishedFilingPlans(qint32 mailboxId)
     if (!email)
         return;
     const QString folder = planFolder();
-    const QStringList plans = QDir(folder).entryList(
-        {QStringLiteral("*.plan"), QStringLiteral("*.plan") + kNextPlanSuffix, QStringLiteral("*") + kSpareSuffix}, QDir::Files);
+    // The names are picked here rather than by the listing's name filters, which build a pattern
+    // matcher on every call; like those filters, the ends are matched whatever their case.
+    const auto isPlanFile = [](const QString &name) {
+        const QLatin1String plan(".plan");
+        return name.endsWith(plan, Qt::CaseInsensitive) || name.endsWith(plan + kNextPlanSuffix, Qt::CaseInsensitive) ||
+               name.endsWith(kSpareSuffix, Qt::CaseInsensitive);
+    };
+    QStringList plans = QDir(folder).entryList(QDir::Files);
+    plans.removeIf([&isPlanFile](const QString &name) { return !isPlanFile(name); });
     for (const QString &name : plans) {
         if (name.endsWith(kSpareSuffix)) {
             QFile::remove(folder + name);
