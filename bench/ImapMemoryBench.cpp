@@ -10,10 +10,9 @@
 // It prints that run's own peak resident memory (from wait4) and its wall time. The server's
 // processes are not the agent's children and are not counted. A child starts with its parent's
 // peak, so each run is started by a small copy of this program that does nothing else.
+#include "bench/BenchServer.h"
 #include "demo/OfficeBuilder.h"
-#include "platform/db/Database.h"
 #include "platform/process/LoginName.h"
-#include "platform/secrets/SecretStore.h"
 #include "tests/support/imap/DovecotTestServer.h"
 
 #include <QCoreApplication>
@@ -140,16 +139,6 @@ qint64 deliverLargeMessage(const QString &folder, int megabytes)
     return file.error() == QFileDevice::NoError ? file.size() : 0;
 }
 
-QString mailboxInbox(const QString &mailFolder)
-{
-    for (const QString &store : QDir(mailFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString inbox = mailFolder + store + QStringLiteral("/Inbox");
-        if (QDir(inbox).exists())
-            return inbox;
-    }
-    return QString();
-}
-
 // One office, one way of reaching its mailbox: the measured import of the large message.
 bool measure(bool imap, int megabytes, const QString &root)
 {
@@ -159,7 +148,7 @@ bool measure(bool imap, int megabytes, const QString &root)
         return false;
     }
     const demo::OfficeLayout layout = demo::OfficeLayout::under(root);
-    const QString inbox = mailboxInbox(layout.mailFolder);
+    const QString inbox = bench::mailboxInbox(layout.mailFolder);
     const QString agent = layout.agentFolder + QStringLiteral("ZymAgent");
     QFile::copy(QStringLiteral(ZYM_BENCH_AGENT), agent);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -170,28 +159,9 @@ bool measure(bool imap, int megabytes, const QString &root)
 
     std::unique_ptr<test::DovecotTestServer> server;
     if (imap) {
-        test::DovecotTestServer::Options options;
-        options.user = QFileInfo(QFileInfo(inbox).path()).fileName();
-        options.password = QStringLiteral("bench-Pa55");
-        options.mailRoot = QFileInfo(inbox).path();
-        server = std::make_unique<test::DovecotTestServer>(options);
-        QString error;
-        if (!test::DovecotTestServer::available() || !server->start(&error)) {
-            std::fprintf(stderr, "Dovecot cannot serve the mailbox: %s\n", qPrintable(error));
+        server = bench::serveMailbox(root, layout, inbox);
+        if (!server)
             return false;
-        }
-        const Result<QString> sealed = SecretStore(root + QStringLiteral("/config/zym/secret.key")).encrypt(options.password);
-        Result<Database> email = Database::open(layout.emailFile());
-        Result<Database> main = Database::open(layout.mainFile());
-        if (!sealed || !email || !main
-            || !email.value().execute(QStringLiteral("UPDATE zmtMailbox SET MailboxName = ?, OutlookPSTFile = NULL, MailboxPassword = ?"),
-                                      {options.user, sealed.value()})
-            || !main.value().execute(QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('ExchangeServerYN', '-1'), "
-                                                    "('ExchangeServerName', ?)"),
-                                     {server->server()})) {
-            std::fprintf(stderr, "cannot set the mailbox up for the server\n");
-            return false;
-        }
     }
     const QStringList line{QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1")};
     const Outcome first = runMeasured(agent, layout.agentFolder, line, environment);

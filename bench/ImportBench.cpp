@@ -14,12 +14,12 @@
 // gives, and the agent imports over IMAP. The peak memory is the agent's; the server's processes
 // are not its children and are not counted.
 #include "bench/BenchMail.h"
+#include "bench/BenchServer.h"
 #include "demo/MailMessage.h"
 #include "demo/MaildirWriter.h"
 #include "demo/OfficeBuilder.h"
 #include "platform/db/Database.h"
 #include "platform/process/LoginName.h"
-#include "platform/secrets/SecretStore.h"
 #include "tests/support/imap/DovecotTestServer.h"
 
 #include <QCoreApplication>
@@ -71,16 +71,6 @@ bool fill(const QString &inbox, int count)
             return false;
     }
     return true;
-}
-
-QString mailboxInbox(const QString &mailFolder)
-{
-    for (const QString &store : QDir(mailFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString inbox = mailFolder + store + QStringLiteral("/Inbox");
-        if (QDir(inbox).exists())
-            return inbox;
-    }
-    return QString();
 }
 
 // The peak the kernel keeps for waited-for children is the largest child's, so in this process
@@ -170,7 +160,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const demo::OfficeLayout layout = demo::OfficeLayout::under(root);
-    const QString inbox = mailboxInbox(layout.mailFolder);
+    const QString inbox = bench::mailboxInbox(layout.mailFolder);
     const QString agent = layout.agentFolder + QStringLiteral("ZymAgent");
     QFile::copy(QStringLiteral(ZYM_BENCH_AGENT), agent);
     // The mailbox on a mail server: Dovecot serving its Maildir, the Exchange log-on mode with the
@@ -180,28 +170,9 @@ int main(int argc, char **argv)
     if (imap) {
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-        test::DovecotTestServer::Options options;
-        options.user = QFileInfo(QFileInfo(inbox).path()).fileName();
-        options.password = QStringLiteral("bench-Pa55");
-        options.mailRoot = QFileInfo(inbox).path();
-        server = std::make_unique<test::DovecotTestServer>(options);
-        QString error;
-        if (!test::DovecotTestServer::available() || !server->start(&error)) {
-            std::fprintf(stderr, "Dovecot cannot serve the mailbox: %s\n", qPrintable(error));
+        server = bench::serveMailbox(root, layout, inbox);
+        if (!server)
             return 1;
-        }
-        const Result<QString> sealed = SecretStore(root + QStringLiteral("/config/zym/secret.key")).encrypt(options.password);
-        Result<Database> email = Database::open(layout.emailFile());
-        Result<Database> main = Database::open(layout.mainFile());
-        if (!sealed || !email || !main
-            || !email.value().execute(QStringLiteral("UPDATE zmtMailbox SET MailboxName = ?, OutlookPSTFile = NULL, MailboxPassword = ?"),
-                                      {options.user, sealed.value()})
-            || !main.value().execute(QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('ExchangeServerYN', '-1'), "
-                                                    "('ExchangeServerName', ?)"),
-                                     {server->server()})) {
-            std::fprintf(stderr, "cannot set the mailbox up for the server\n");
-            return 1;
-        }
     }
     const auto runAgent = [&](QProcess &process) {
         process.setProcessEnvironment(environment);

@@ -504,6 +504,20 @@ std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::
     return Status();
 }
 
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
 void startWriteBack(int fd)
 {
     // Only a hint: where the file system cannot, the flush does it all.

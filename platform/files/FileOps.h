@@ -87,6 +87,10 @@ Status flushFileSystem(const QString &folder);
 // with Flush::Later), so that the flush that follows has less left to wait for.
 void startWriteBack(int fd);
 
+// Writes all of bytes to fd, again where a signal cut a write short. False when a write fails (errno
+// says why) or writes nothing.
+bool writeAll(int fd, const QByteArray &bytes);
+
 namespace detail {
 // The cross-file-system half of moveFile: copy beside the target, put it in place,
 // then delete the source; when the source cannot be deleted the copy is taken back,

@@ -569,20 +569,6 @@ mode_t modeFor(const QFileInfo &file)
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
-
 QString copySuffix()
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -604,7 +590,7 @@ Status replaceWhole(const QString &path, const QByteArray &bytes)
     const QByteArray target = QFile::encodeName(file.filePath());
     QString failure;
     const auto fill = [&bytes, mode, &failure](int fd) {
-        if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0)
+        if (!files::writeAll(fd, bytes) || ::fchmod(fd, mode) != 0)
             failure = errnoText(errno);
         return failure;
     };

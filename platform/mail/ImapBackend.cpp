@@ -208,6 +208,20 @@ bool lessRecent(const MessageLocation &a, const MessageLocation &b, quint32 uidA
     return uidA < uidB;
 }
 
+// The flag letters a message keeps after a change: those not removed and those added, sorted, each once.
+QString changedFlags(const QString &flags, const QString &add, const QString &remove)
+{
+    QString letters;
+    for (QChar flag : flags) {
+        if (!remove.contains(flag))
+            letters += flag;
+    }
+    letters += add;
+    std::sort(letters.begin(), letters.end());
+    letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+    return letters;
+}
+
 } // namespace
 
 ImapBackend::ImapBackend(ImapAccount account)
@@ -1097,15 +1111,7 @@ Status ImapBackend::rewriteHeader(MessageLocation &where, const std::function<QB
         return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(source.errorText()));
     if (Status flagged = changeFlags(source.value().uid, addFlags, removeFlags); !flagged)
         return makeMailError(MailError::SaveFailed, QStringLiteral("The message's flags were not saved: %1").arg(flagged.errorText()));
-    QString letters;
-    for (QChar flag : std::as_const(where.flags)) {
-        if (!removeFlags.contains(flag))
-            letters += flag;
-    }
-    letters += addFlags;
-    std::sort(letters.begin(), letters.end());
-    letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
-    where.flags = letters;
+    where.flags = changedFlags(where.flags, addFlags, removeFlags);
     remember(where, QByteArray());
     return {};
 }
@@ -1242,14 +1248,7 @@ Status ImapBackend::replaceMessage(MessageLocation &where, const QByteArray &hea
     if (!source)
         return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(source.errorText()));
     const Selected selected = m_selected;
-    QString letters;
-    for (QChar flag : std::as_const(where.flags)) {
-        if (!removeFlags.contains(flag))
-            letters += flag;
-    }
-    letters += addFlags;
-    std::sort(letters.begin(), letters.end());
-    letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+    const QString letters = changedFlags(where.flags, addFlags, removeFlags);
     const QString unfinished = QStringLiteral("The message was saved beside its earlier text, which is still there: %1");
 
     // A save of this very text that was cut short has left its copy: that copy is taken, not a second one.

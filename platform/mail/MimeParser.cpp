@@ -1,6 +1,7 @@
 // Message parsing with GMime: header fields, body text, attachments and embedded messages.
 #include "platform/mail/MimeParser.h"
 
+#include "platform/files/FileOps.h"
 #include "platform/mail/HtmlText.h"
 #include "platform/mail/RawHeaders.h"
 
@@ -432,17 +433,7 @@ public:
             GObjectPtr<GMimeStream> memory(g_mime_stream_mem_new());
             if (!write(memory.get()))
                 return false;
-            const QByteArray content = memoryBytes(memory.get());
-            qsizetype written = 0;
-            while (written < content.size()) {
-                const ssize_t n = ::write(fd, content.constData() + written, static_cast<size_t>(content.size() - written));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    return false;
-                written += n;
-            }
-            return true;
+            return files::writeAll(fd, memoryBytes(memory.get()));
         }
         // The file stream writes straight to fd; its flush would sync the file to the disk, which
         // is the caller's to do (one flush may cover many files).

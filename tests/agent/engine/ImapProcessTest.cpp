@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -193,8 +194,7 @@ protected:
         buildOffice((mode == LogOn::Exchange ? QStringLiteral("exchange") : QStringLiteral("hosted")) + suffix);
         if (HasFatalFailure())
             return;
-        exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
-        exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+        fileIntoTheStore();
         // A busier mailbox: mail from a known contact, read, so that it is filed as it comes in.
         const QDateTime start = QDateTime::currentDateTime().addDays(-2);
         for (int i = 0; i < extraMessages; ++i) {
@@ -208,6 +208,29 @@ protected:
             ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, start.addSecs(60 * i)));
         }
         serve(mode);
+    }
+
+    // The office files the mail it files into the mail store too, in a folder per group and company.
+    void fileIntoTheStore()
+    {
+        exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
+        exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    }
+
+    // Messages of the build robot to the Inbox, all with one header ("Nightly build", one Message-ID
+    // and date), one per body.
+    void deliverNightlyBuilds(std::initializer_list<const char *> bodies, const QDateTime &when)
+    {
+        for (const char *body : bodies) {
+            demo::MailMessage m;
+            m.from(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"))
+                .to(QStringLiteral("Alex Morgan"), kAddress)
+                .subject(QStringLiteral("Nightly build"))
+                .messageId(QStringLiteral("nightly@builds.example"))
+                .date(when)
+                .body(QString::fromLatin1(body));
+            ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
+        }
     }
 
     // Dovecot serving the office's Maildir, and the office's settings for reaching it in that mode.
@@ -673,8 +696,7 @@ TEST_F(ImapProcess, MessagesWithOneHeaderAreEachImportedAndFiledToTheirOwnCompan
             const QByteArray second = b.body(QStringLiteral("build 2 FAILED")).toBytes();
             ASSERT_EQ(first.left(first.indexOf("\r\n\r\n")), second.left(second.indexOf("\r\n\r\n")));
         }
-        exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
-        exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+        fileIntoTheStore();
         m_messages = countMessages();
         if (served)
             serve(LogOn::Exchange);
@@ -733,19 +755,10 @@ TEST_F(ImapProcess, AnIdThatCouldNameTwoMessagesIsNeverUsedToMoveOrFlagOne)
     buildOffice(QStringLiteral("exchange"));
     if (HasFatalFailure())
         return;
-    const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
-    for (const char *body : {"build 1 passed", "build 2 FAILED"}) {
-        demo::MailMessage m;
-        m.from(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"))
-            .to(QStringLiteral("Alex Morgan"), kAddress)
-            .subject(QStringLiteral("Nightly build"))
-            .messageId(QStringLiteral("nightly@builds.example"))
-            .date(when)
-            .body(QString::fromLatin1(body));
-        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
-    }
-    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
-    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    deliverNightlyBuilds({"build 1 passed", "build 2 FAILED"}, QDateTime::currentDateTime().addSecs(-3600));
+    if (HasFatalFailure())
+        return;
+    fileIntoTheStore();
     serve(LogOn::Exchange);
     if (HasFatalFailure())
         return;
@@ -783,17 +796,10 @@ TEST_F(ImapProcess, AFlaggedTextWhoseIdTheRowDidNotTakeIsNotImportedAgain)
     if (HasFatalFailure())
         return;
     // The newest message of the Inbox, so that the next import's walk reaches it.
-    const QDateTime when = QDateTime::currentDateTime().addSecs(-60);
-    demo::MailMessage m;
-    m.from(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"))
-        .to(QStringLiteral("Alex Morgan"), kAddress)
-        .subject(QStringLiteral("Nightly build"))
-        .messageId(QStringLiteral("nightly@builds.example"))
-        .date(when)
-        .body(QStringLiteral("build 1 passed"));
-    ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
-    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
-    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    deliverNightlyBuilds({"build 1 passed"}, QDateTime::currentDateTime().addSecs(-60));
+    if (HasFatalFailure())
+        return;
+    fileIntoTheStore();
     serve(LogOn::Exchange);
     if (HasFatalFailure())
         return;
@@ -848,8 +854,7 @@ TEST_F(ImapProcess, AMessageAnotherEmailNamesIsNotFiledForThisOne)
             .body(QString::fromLatin1(subject));
         ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
     }
-    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
-    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    fileIntoTheStore();
     serve(LogOn::Exchange);
     if (HasFatalFailure())
         return;
@@ -885,19 +890,10 @@ TEST_F(ImapProcess, IdsStoredByAnEarlierVersionAreTakenOverWithoutImportingAnyth
     buildOffice(QStringLiteral("exchange"));
     if (HasFatalFailure())
         return;
-    const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
-    for (const char *body : {"build 1 passed", "build 2 FAILED"}) {
-        demo::MailMessage m;
-        m.from(QStringLiteral("Build Robot"), QStringLiteral("robot@builds.example"))
-            .to(QStringLiteral("Alex Morgan"), kAddress)
-            .subject(QStringLiteral("Nightly build"))
-            .messageId(QStringLiteral("nightly@builds.example"))
-            .date(when)
-            .body(QString::fromLatin1(body));
-        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
-    }
-    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
-    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    deliverNightlyBuilds({"build 1 passed", "build 2 FAILED"}, QDateTime::currentDateTime().addSecs(-3600));
+    if (HasFatalFailure())
+        return;
+    fileIntoTheStore();
     serve(LogOn::Exchange);
     if (HasFatalFailure())
         return;
@@ -1097,8 +1093,7 @@ TEST_F(ImapProcess, TheServerServesEveryFolderOfAStoreTheMaildirLayerWrote)
     buildOffice(QStringLiteral("maildir"));
     if (HasFatalFailure())
         return;
-    exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
-    exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    fileIntoTheStore();
     runAgent();
     const QHash<QString, int> onDisk = messagesByFolder();
     ASSERT_GT(onDisk.value(QStringLiteral("Inbox/Client/Northgate Developments")), 0);

@@ -92,6 +92,18 @@ protected:
         return value ? value.value().toLongLong() : -1;
     }
 
+    // The demo office under the test's folder, with its demo mail imported by one run of the agent.
+    void importDemoMail()
+    {
+        makeOffice(m_tmp.path() + QStringLiteral("/office"));
+        if (HasFatalFailure())
+            return;
+        runAgent();
+    }
+
+    // The first e-mail that is ready to file.
+    qint64 firstReadyEmail() { return count(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 1")); }
+
     // Every message of the demo mailbox is stored once, with its files and addressees once.
     void expectEveryMessageOnce()
     {
@@ -223,10 +235,9 @@ TEST_F(ImportProcess, AFilingRunLooksAtTheLogTheZoneAndTheMainFileOncePerBatch)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
         GTEST_SKIP() << "strace is needed to count the system calls";
-    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    importDemoMail();
     if (HasFatalFailure())
         return;
-    runAgent();
     // Every ready e-mail goes to the company and contact of the first, so that what the first one
     // looked up is the others' too: what is left to look up is each e-mail's own (its sender).
     {
@@ -495,11 +506,10 @@ TEST_F(ImportProcess, AFilingRunKilledBeforeItsBatchIsSavedFilesEachEmailOnceOnT
 // with a status that says errors were reported. The other e-mails are filed.
 TEST_F(ImportProcess, APlantedPlanWithAnOutsideDestinationIsReportedAndLeftAlone)
 {
-    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    importDemoMail();
     if (HasFatalFailure())
         return;
-    runAgent();
-    const qint64 emailId = count(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 1"));
+    const qint64 emailId = firstReadyEmail();
     ASSERT_GT(emailId, 0);
     const QVariantMap row = emailRow(emailId);
     const QString held = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
@@ -533,11 +543,10 @@ TEST_F(ImportProcess, APlantedPlanWithAnOutsideDestinationIsReportedAndLeftAlone
 // row and the action name a file that is there, no .eml stays behind unnamed, no plan is left.
 TEST_F(ImportProcess, AnInterruptedFilingThenUnallocatedLeavesNoMessageFileBehind)
 {
-    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    importDemoMail();
     if (HasFatalFailure())
         return;
-    runAgent();
-    const qint64 emailId = count(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 1"));
+    const qint64 emailId = firstReadyEmail();
     ASSERT_GT(emailId, 0);
     const qint64 company = count(QStringLiteral("SELECT CompanyID_TEMP FROM Email WHERE EmailID = %1").arg(emailId));
     execute(m_layout.emailFile(), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF EmailDocPath ON Email "
@@ -585,10 +594,9 @@ TEST_F(ImportProcess, AnInterruptedFilingThenUnallocatedLeavesNoMessageFileBehin
 // even one that only looks for new mail.
 TEST_F(ImportProcess, EveryRunClearsThePlansAKilledRunLeft)
 {
-    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    importDemoMail();
     if (HasFatalFailure())
         return;
-    runAgent();
     runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
     const qint64 filed = count(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 2 AND EmailDocFileName <> ''"));
     ASSERT_GT(filed, 0);
@@ -616,11 +624,10 @@ TEST_F(ImportProcess, EveryRunClearsThePlansAKilledRunLeft)
 // mixed) files nothing and the run says so; the e-mail's own request files it.
 TEST_F(ImportProcess, AFilingRequestMixedWithAnothersFilesNothing)
 {
-    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    importDemoMail();
     if (HasFatalFailure())
         return;
-    runAgent();
-    const qint64 first = count(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 1"));
+    const qint64 first = firstReadyEmail();
     const qint64 second = count(QStringLiteral("SELECT MAX(EmailID) FROM Email WHERE FiledStatusID = 1"));
     ASSERT_GT(second, first);
     const QVariantMap row = emailRow(first);

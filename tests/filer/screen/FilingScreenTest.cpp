@@ -1046,6 +1046,24 @@ protected:
         FilingScreen::TearDown();
     }
 
+    // A new message from name with subject, imported by the agent and previewed: row is its line.
+    void showNewMessage(const QString &name, const QString &subject, const QString &body, int &row)
+    {
+        demo::MailMessage message;
+        message.from(name, QStringLiteral("mallory@example.net"))
+            .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
+            .subject(subject)
+            .date(QDateTime::currentDateTime().addSecs(-60))
+            .body(body);
+        ASSERT_TRUE(demo::OfficeBuilder(m_tmp.path() + QStringLiteral("/demo"))
+                        .deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
+        runAgent();
+        control<QAbstractButton>("cmdRefresh")->click();
+        row = lineOf(subject);
+        ASSERT_GE(row, 0);
+        clickLine(row);
+    }
+
     qint32 emailIdOf(int row) const { return m_list->model()->index(row, 0).data().toInt(); }
     QStringList errors() const { return shown(UiCallKind::Error); }
     QString confirmed() const
@@ -1576,19 +1594,10 @@ TEST_F(FilingScreenActions, AHostileSendersNameAndSubjectAreShownAsTheyStandAndL
     ASSERT_TRUE(tall.save(picture));
     const QString name = QStringLiteral("<img src=/dev/zero>");
     const QString subject = QStringLiteral("Invoice <img src=\"%1\"> <b>due</b>").arg(picture);
-    demo::MailMessage message;
-    message.from(name, QStringLiteral("mallory@example.net"))
-        .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
-        .subject(subject)
-        .date(QDateTime::currentDateTime().addSecs(-60))
-        .body(QStringLiteral("<img src=/dev/zero>"));
-    ASSERT_TRUE(demo::OfficeBuilder(m_tmp.path() + QStringLiteral("/demo"))
-                    .deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
-    runAgent();
-    control<QAbstractButton>("cmdRefresh")->click();
-    const int row = lineOf(subject);
-    ASSERT_GE(row, 0);
-    clickLine(row);
+    int row = -1;
+    showNewMessage(name, subject, QStringLiteral("<img src=/dev/zero>"), row);
+    if (HasFatalFailure())
+        return;
 
     for (const char *heading : {"lblContactEmail", "lblEmailDate"}) {
         auto *label = control<QLabel>(heading);
@@ -1625,19 +1634,10 @@ TEST_F(FilingScreenActions, BidirectionalControlsInANameOrSubjectAreShownInert)
 {
     const QString name = QString::fromUtf8("Mallory \u202Egnp.exe");
     const QString subject = QString::fromUtf8("Report \u2067x\u2069 \u202Afdp.exe\u202C");
-    demo::MailMessage message;
-    message.from(name, QStringLiteral("mallory@example.net"))
-        .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
-        .subject(subject)
-        .date(QDateTime::currentDateTime().addSecs(-60))
-        .body(QStringLiteral("See the file."));
-    ASSERT_TRUE(demo::OfficeBuilder(m_tmp.path() + QStringLiteral("/demo"))
-                    .deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
-    runAgent();
-    control<QAbstractButton>("cmdRefresh")->click();
-    const int row = lineOf(subject);
-    ASSERT_GE(row, 0);
-    clickLine(row);
+    int row = -1;
+    showNewMessage(name, subject, QStringLiteral("See the file."), row);
+    if (HasFatalFailure())
+        return;
 
     const auto drawn = [this, row](int column) {
         const QModelIndex index = m_list->model()->index(row, column);
