@@ -36,7 +36,7 @@ struct LookupMemory {
     bool tablesRead = false;
     QSet<QString> tables;
     QHash<QString, QVariant> found;
-    // The users' e-mail addresses, folded as sameWithoutAsciiCase folds them; read at the first
+    // The users' e-mail addresses, folded as the column's NOCASE collation folds them; read at the first
     // question.
     std::optional<QSet<QString>> userAddresses;
 };

@@ -230,6 +230,16 @@ Status pointRows(const FilingPlan &plan)
     return scope.commit();
 }
 
+// Whether every destination of the plan lies inside the folder.
+bool destinationsInside(const FilingPlan &plan, const QString &folder)
+{
+    for (const PlannedMove &m : plan.moves) {
+        if (!pathInsideFolder(m.destination, folder))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString filingPlanPath(qint64 emailId) { return planFolder() + QString::number(emailId) + QStringLiteral(".plan"); }
@@ -301,11 +311,7 @@ LeftPlan leftPlanState(const FilingPlan &plan)
     }
     if (!message) {
         // The message file stands in its folder already: the attachments go beside it or below.
-        for (const PlannedMove &m : plan.moves) {
-            if (!pathInsideFolder(m.destination, folder) || (!saved && !notSaved))
-                return LeftPlan::Foreign;
-        }
-        return LeftPlan::AttachmentsOnly;
+        return (saved || notSaved) && destinationsInside(plan, folder) ? LeftPlan::AttachmentsOnly : LeftPlan::Foreign;
     }
     if (saved)
         return LeftPlan::Saved;
@@ -357,16 +363,6 @@ Status putBack(const FilingPlan &plan)
     for (const PlannedMove &m : plan.moves)
         ZYM_TRY(files::flushFileSystem(QFileInfo(m.source).path()));
     return deletePlan(plan.emailId);
-}
-
-// Whether every destination of the plan lies inside the folder.
-bool destinationsInside(const FilingPlan &plan, const QString &folder)
-{
-    for (const PlannedMove &m : plan.moves) {
-        if (!pathInsideFolder(m.destination, folder))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
