@@ -333,7 +333,6 @@ void frmFiler::buildControls()
     // Why the agent's last filing left the e-mail of the Allocated Not Filed list unfiled.
     m_filingNote = label(previewBox, "lblFilingNote", QString());
     m_filingNote->setWordWrap(true);
-    m_filingNote->setTextFormat(Qt::PlainText);
     m_filingNote->hide();
     m_previewPane = named(new QPlainTextEdit(previewBox), "txtPreviewPane");
     m_previewPane->setReadOnly(true);
