@@ -108,18 +108,45 @@ QString LogWriter::formatLine(const QDateTime &time, qint64 userIdNo, const QStr
     return line + QStringLiteral(" | UserIDNo: ") + QString::number(userIdNo) + QStringLiteral(" | ") + text;
 }
 
+namespace {
+
+struct Busy {
+    bool &flag;
+    explicit Busy(bool &f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+};
+
+} // namespace
+
 void LogWriter::write(const QString &text)
 {
+    std::lock_guard lock(m_mutex);
     if (m_writing)
         return;
     if (!m_settings.enabled || !m_settings.enabled())
         return;
-    struct Busy {
-        bool &flag;
-        explicit Busy(bool &f) : flag(f) { flag = true; }
-        ~Busy() { flag = false; }
-    } busy(m_writing);
+    if (m_held) {
+        m_held->append(text);
+        return;
+    }
+    Busy busy(m_writing);
     writeLine(text);
+}
+
+void LogWriter::hold(QStringList *lines)
+{
+    std::lock_guard lock(m_mutex);
+    m_held = lines;
+}
+
+void LogWriter::writeHeld(const QStringList &lines)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_writing)
+        return;
+    Busy busy(m_writing);
+    for (const QString &line : lines)
+        writeLine(line);
 }
 
 void LogWriter::writeLine(const QString &text)
