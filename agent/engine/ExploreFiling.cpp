@@ -360,6 +360,8 @@ zym::ExploreWork emFileIt_One_2_ToExplore_Plan(zym::FilingRequest &r)
     if (!Folder_CreatePathAll(w.target))
         return w;
     w.kind = emFileIt_TransferFile_Plan(r, r.emailDocPath, w);
+    if (w.kind == zym::ExploreWork::Kind::Moves)
+        w.planFolder = filingPlanFolder();
     return w;
 }
 
@@ -406,7 +408,7 @@ zym::Status emFileIt_One_2_ToExplore_Move(zym::ExploreWork &w)
             const QString folder = fleGet_Path(taken);
             return folder + freeFiledName(folder, fleGet_FileName(taken), names.get());
         },
-        true, true);
+        true, w.planFolder);
 }
 
 zym::Status emFileIt_One_2_ToExplore_Moved(zym::ExploreWork &w, const zym::Status &moved)

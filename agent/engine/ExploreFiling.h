@@ -69,6 +69,7 @@ struct ExploreWork {
     QString storedName;
     QString plannedName;
     bool messageMoves = false;
+    QString planFolder; // where the plan is written (a setting, read on the main thread)
     std::shared_ptr<FiledNameReservation> names = std::make_shared<FiledNameReservation>();
 };
 

@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <mutex>
@@ -44,7 +45,10 @@ const QString kEmailFileId = QStringLiteral("EmailFileID");
 constexpr int kPlanUnreadable = 1; // the file is not a plan at all
 constexpr int kPlanRefused = 2;    // a plan that names moves filing never makes
 
-QString planFolder() { return filingPlanFolder(); }
+// On a worker thread, the folder the main thread gave: the setting that names it is read there only.
+thread_local QString t_givenPlanFolder;
+
+QString planFolder() { return t_givenPlanFolder.isEmpty() ? filingPlanFolder() : t_givenPlanFolder; }
 
 const QString kNextPlanSuffix = QStringLiteral(".new");
 
@@ -513,8 +517,11 @@ void dropSparePlans()
     g_sparePlans.clear();
 }
 
-Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, bool onWorker)
+Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder)
 {
+    const bool onWorker = !workerPlanFolder.isEmpty();
+    t_givenPlanFolder = workerPlanFolder;
+    const auto given = qScopeGuard([] { t_givenPlanFolder.clear(); });
     ZYM_TRY(writePlan(plan, inBatch));
     for (qsizetype i = 0; i < plan.moves.size();) {
         ZYM_TRY_ASSIGN(const bool moved, carryOut(plan, plan.moves[i], freePath, inBatch, onWorker));
@@ -528,7 +535,7 @@ Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBa
 
 Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath)
 {
-    ZYM_TRY(moveFilingPlanFiles(plan, freePath, FilingBatch::current() != nullptr, false));
+    ZYM_TRY(moveFilingPlanFiles(plan, freePath, FilingBatch::current() != nullptr, QString()));
     return saveFilingPlanRows(plan);
 }
 

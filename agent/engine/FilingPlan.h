@@ -67,11 +67,12 @@ Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
 
 // carryOutFilingPlan in its two parts: the plan written and the moves done (inBatch: inside a
 // filing batch, which flushes them), then the rows pointed at the moved files. The first may run
-// on a worker thread (onWorker; freePath must be safe there too): it touches no data file, and
+// on a worker thread, given the plans' folder (filingPlanFolder(), read on the main thread) as
+// workerPlanFolder, and freePath safe there too: it then touches no data file and no setting, and
 // a move it cannot judge without the rows (a file found at its destination only) gives the error
 // kPlanLeftToMainThread, after which carryOutFilingPlan on the main thread finishes the plan.
 constexpr int kPlanLeftToMainThread = 3;
-Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, bool onWorker);
+Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder);
 Status saveFilingPlanRows(const FilingPlan &plan);
 
 // Clears what stopped runs left in the plans' folder, for the e-mails of the mailbox (whose runs
