@@ -145,18 +145,26 @@ void LogWriter::writeHeld(const QStringList &lines)
     if (m_writing)
         return;
     Busy busy(m_writing);
-    for (const QString &line : lines)
-        writeLine(line);
+    if (!lines.isEmpty())
+        writeLines(lines);
 }
 
-void LogWriter::writeLine(const QString &text)
+void LogWriter::writeLine(const QString &text) { writeLines({text}); }
+
+void LogWriter::writeLines(const QStringList &texts)
 {
     const QString logFile = m_settings.logFile ? m_settings.logFile() : QString();
     if (logFile.isEmpty())
         return;
     const QDateTime now = m_settings.clock ? m_settings.clock() : m_clock.now();
     const qint64 user = m_settings.userIdNo ? m_settings.userIdNo() : 0;
-    const QString line = formatLine(now, user, text);
+    // Several lines go in one write.
+    QString line;
+    for (const QString &text : texts) {
+        if (!line.isEmpty())
+            line += QLatin1Char('\n');
+        line += formatLine(now, user, text);
+    }
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     if (writeKept(logFile, bytes))
         return;

@@ -71,7 +71,8 @@ public:
     // While a list is given, the lines that write() would write (logging on) go into it instead,
     // in their order; writeHeld() writes them later. nullptr writes again.
     void hold(QStringList *lines);
-    // Writes lines kept by hold(), whatever the switch says now (it was asked when they came).
+    // Writes lines kept by hold(), whatever the switch says now (it was asked when they came), in
+    // one write.
     void writeHeld(const QStringList &lines);
 
     // "dd/mm hh:nn:ss | UserIDNo: n | text".
@@ -87,6 +88,7 @@ private:
     struct KeptFile;
 
     void writeLine(const QString &text);
+    void writeLines(const QStringList &texts);
     // Appends the line to the file kept open, while it is still the file at logFile.
     bool writeKept(const QString &logFile, const QByteArray &line);
     // Opens the log for appending (making it when missing) and keeps it for the lines after.
