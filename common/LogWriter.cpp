@@ -108,28 +108,63 @@ QString LogWriter::formatLine(const QDateTime &time, qint64 userIdNo, const QStr
     return line + QStringLiteral(" | UserIDNo: ") + QString::number(userIdNo) + QStringLiteral(" | ") + text;
 }
 
+namespace {
+
+struct Busy {
+    bool &flag;
+    explicit Busy(bool &f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+};
+
+} // namespace
+
 void LogWriter::write(const QString &text)
 {
+    std::lock_guard lock(m_mutex);
     if (m_writing)
         return;
     if (!m_settings.enabled || !m_settings.enabled())
         return;
-    struct Busy {
-        bool &flag;
-        explicit Busy(bool &f) : flag(f) { flag = true; }
-        ~Busy() { flag = false; }
-    } busy(m_writing);
+    if (m_held) {
+        m_held->append(text);
+        return;
+    }
+    Busy busy(m_writing);
     writeLine(text);
 }
 
-void LogWriter::writeLine(const QString &text)
+void LogWriter::hold(QStringList *lines)
+{
+    std::lock_guard lock(m_mutex);
+    m_held = lines;
+}
+
+void LogWriter::writeHeld(const QStringList &lines)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_writing)
+        return;
+    Busy busy(m_writing);
+    if (!lines.isEmpty())
+        writeLines(lines);
+}
+
+void LogWriter::writeLine(const QString &text) { writeLines({text}); }
+
+void LogWriter::writeLines(const QStringList &texts)
 {
     const QString logFile = m_settings.logFile ? m_settings.logFile() : QString();
     if (logFile.isEmpty())
         return;
     const QDateTime now = m_settings.clock ? m_settings.clock() : m_clock.now();
     const qint64 user = m_settings.userIdNo ? m_settings.userIdNo() : 0;
-    const QString line = formatLine(now, user, text);
+    // Several lines go in one write.
+    QString line;
+    for (const QString &text : texts) {
+        if (!line.isEmpty())
+            line += QLatin1Char('\n');
+        line += formatLine(now, user, text);
+    }
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     if (writeKept(logFile, bytes))
         return;
