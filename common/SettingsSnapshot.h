@@ -56,6 +56,8 @@ private:
     // By the file's cleaned absolute path, then by section and key without case.
     QHash<QString, QHash<QString, QString>> m_iniValues;
     mutable QHash<QString, QString> m_fileKeys;
+    // The values found above, by the path, section and key as a caller spelt them.
+    mutable QHash<QString, QString> m_askedIniValues;
 };
 
 } // namespace zym

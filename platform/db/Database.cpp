@@ -288,9 +288,10 @@ int bindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &given)
     case QMetaType::LongLong:
         return sqlite3_bind_int64(statement, index, value.toLongLong());
     default: {
-        const QString text = value.toString();
-        return sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * sizeof(QChar)),
-                                   SQLITE_TRANSIENT);
+        // Handed over in the file's own encoding, which SQLite would otherwise convert to itself.
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text64(statement, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     }
 }
@@ -310,8 +311,9 @@ QVariant sqliteColumnValue(sqlite3_stmt *statement, int column)
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     default: {
-        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(statement, column));
-        return QVariant(QString(text, sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar))));
+        // Read in the file's own encoding: SQLite's conversion goes a character at a time.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
     }
     }
 }
