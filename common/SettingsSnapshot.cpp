@@ -84,8 +84,9 @@ std::optional<QString> SettingsSnapshot::iniValue(const QString &path, const QSt
     // A setting read again and again (the logging switch, for every line) is found by the names
     // as they were asked, without working out the file's path and the names' case each time.
     // A relative path is taken from the current folder, which may change: it is not remembered.
-    const QString asked = QDir::isAbsolutePath(path) ? path + QChar(0) + section + QChar(0) + key : QString();
-    if (const auto known = m_askedIniValues.constFind(asked); !asked.isEmpty() && known != m_askedIniValues.constEnd())
+    const bool absolute = path.startsWith(QLatin1Char('/'));
+    const AskedIniValue asked{path, section, key};
+    if (const auto known = m_askedIniValues.constFind(asked); absolute && known != m_askedIniValues.constEnd())
         return *known;
     const auto file = m_iniValues.constFind(fileKey(path));
     if (file == m_iniValues.constEnd())
@@ -93,7 +94,7 @@ std::optional<QString> SettingsSnapshot::iniValue(const QString &path, const QSt
     const auto found = file->constFind(iniValueKey(section, key));
     if (found == file->constEnd())
         return std::nullopt;
-    if (!asked.isEmpty())
+    if (absolute)
         m_askedIniValues.insert(asked, *found);
     return *found;
 }
