@@ -1,6 +1,8 @@
 // Tests of the ZymAgent program itself on the demo office: started without a display, as cron starts it, with its exit status and log.
 #include "agent/core/AgentRunLock.h"
 #include "common/PathChecks.h"
+#include "demo/MailMessage.h"
+#include "demo/MaildirWriter.h"
 #include "demo/OfficeBuilder.h"
 
 #include "platform/db/Database.h"
@@ -22,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtEndian>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -247,6 +250,64 @@ TEST_F(AgentBinary, ARunThatFindsNothingNewLeavesTheSettingsFileAlone)
     EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
     EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
     EXPECT_EQ(IniFile(settings).read(QStringLiteral("Status"), QStringLiteral("FilingNeededYN")), QStringLiteral("NO"));
+}
+
+// The check finds no new message but lets the import go on, as the mailbox's latest e-mail was
+// sent more than two hours ago: the import finds nothing, and the run writes none of the data
+// files. An import that stores a message writes the times of the check and of the import.
+TEST_F(AgentBinary, AnImportThatFindsNoMessageWritesNoDataFile)
+{
+    const QString line = QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1");
+    // The first run imports the demo's mail and adds the settings it reads.
+    ASSERT_EQ(run({line}), 0) << m_stderr.toStdString();
+    emailExec(QStringLiteral("UPDATE Email SET EmailSentDateTime = ?"),
+              {QDateTime::currentDateTime().addDays(-3).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    // The next import empties the work file's staging tables of what the first one staged.
+    ASSERT_EQ(run({line}), 0) << m_stderr.toStdString();
+    const QString work = m_layout.agentFolder + defaultFileName(DatabaseKind::Work);
+    const QStringList files{m_layout.mainFile(), m_layout.emailFile(), m_layout.actionFile(), work};
+    const auto changeCounters = [&files] {
+        QList<quint32> counters;
+        for (const QString &path : files) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QByteArray header = file.read(28);
+            counters << (header.size() == 28 ? qFromBigEndian<quint32>(header.constData() + 24) : 0);
+        }
+        return counters;
+    };
+    const auto mainParam = [this](const char *name) {
+        Result<Database> main = Database::open(m_layout.mainFile());
+        return main.value().queryValue(QStringLiteral("SELECT ParamValue FROM Param WHERE ParamName = ?"), {QLatin1String(name)})
+            .value()
+            .toString();
+    };
+    // Stored times of an earlier import, so that storing the times of this one would change them.
+    {
+        Result<Database> main = Database::open(m_layout.mainFile());
+        ASSERT_TRUE(main.value().execute(QStringLiteral("UPDATE Param SET ParamValue = '2026-12-01 08:00:00' "
+                                                        "WHERE ParamName IN ('ImportDateTime_Last', 'ImportDateTime_LastCheck')")));
+    }
+    const QList<quint32> before = changeCounters();
+    ASSERT_EQ(run({line}), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stdout.contains(QLatin1String("Mailbox 1: 0 messages imported"))) << m_stdout.toStdString();
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Import.."))) << logTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(changeCounters(), before);
+    EXPECT_EQ(mainParam("ImportDateTime_Last"), QStringLiteral("2026-12-01 08:00:00"));
+
+    // A new message: the import stores it, and both times with it.
+    demo::MailMessage message;
+    message.from(QStringLiteral("Sam"), QStringLiteral("sam@client.example"))
+        .to(QStringLiteral("Alex"), QStringLiteral("alex@example.com"))
+        .subject(QStringLiteral("New"))
+        .date(QDateTime::currentDateTime())
+        .body(QStringLiteral("New mail"));
+    ASSERT_TRUE(demo::MaildirWriter::deliver(m_layout.mailFolder + QStringLiteral("alex.morgan/Inbox"), message.toBytes(), true,
+                                             QDateTime::currentDateTime()));
+    ASSERT_EQ(run({line}), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stdout.contains(QLatin1String("Mailbox 1: 1 messages imported"))) << m_stdout.toStdString();
+    for (const char *name : {"ImportDateTime_Last", "ImportDateTime_LastCheck"})
+        EXPECT_GT(mainParam(name), QStringLiteral("2026-12-01 08:00:00")) << name;
 }
 
 TEST_F(AgentBinary, AMissingDataFileEndsAnUnattendedRun)
