@@ -88,24 +88,25 @@ QString LogWriter::formatLine(const QDateTime &time, qint64 userIdNo, const QStr
     // "dd/MM HH:mm:ss", put together by hand: a format text is parsed again at every call.
     const QDate date = time.date();
     const QTime clock = time.time();
+    // Each part is appended to the one text, made big enough at the start.
     QString line;
-    line.reserve(40 + text.size());
-    if (!time.isValid())
-        return line + QStringLiteral(" | UserIDNo: ") + QString::number(userIdNo) + QStringLiteral(" | ") + text;
-    const auto twoDigits = [&line](int value) {
-        line += QLatin1Char(char('0' + value / 10));
-        line += QLatin1Char(char('0' + value % 10));
-    };
-    twoDigits(date.day());
-    line += QLatin1Char('/');
-    twoDigits(date.month());
-    line += QLatin1Char(' ');
-    twoDigits(clock.hour());
-    line += QLatin1Char(':');
-    twoDigits(clock.minute());
-    line += QLatin1Char(':');
-    twoDigits(clock.second());
-    return line + QStringLiteral(" | UserIDNo: ") + QString::number(userIdNo) + QStringLiteral(" | ") + text;
+    line.reserve(56 + text.size());
+    if (time.isValid()) {
+        const int parts[] = {date.day(), date.month(), clock.hour(), clock.minute(), clock.second()};
+        const char separators[] = {'/', ' ', ':', ':', ' '};
+        char stamp[15];
+        for (int i = 0; i < 5; ++i) {
+            stamp[i * 3] = char('0' + parts[i] / 10);
+            stamp[i * 3 + 1] = char('0' + parts[i] % 10);
+            stamp[i * 3 + 2] = separators[i];
+        }
+        line.append(QLatin1String(stamp, 14));
+    }
+    line.append(QLatin1String(" | UserIDNo: "));
+    line.append(QString::number(userIdNo));
+    line.append(QLatin1String(" | "));
+    line.append(text);
+    return line;
 }
 
 namespace {

@@ -125,7 +125,12 @@ void emFileIt_All(qint32 mailboxId)
                 ++recordNo;
                 LogIt(dashes(31) + QStringLiteral("New Email ") + dashes(41));
                 const zym::Result<QList<QVariantMap>> rows =
-                    email->query(QStringLiteral("SELECT * FROM Email WHERE EmailID = ? AND FiledStatusID = 1"),
+                    email->query(QStringLiteral("SELECT EmailID, ContactName, ReadyToFileYN, CompanyID_TEMP, DiscardYN, "
+                                                "PersonalYN, InternalYN, CompanyContactID, EmailSubject, JobID, "
+                                                "StaffGroupID, OutlookMsgUniqueID, MailboxID, InboundYN, ActionID, "
+                                                "EmailDocPath, EmailDocFileName, EmailSubjectForFilename, "
+                                                "EmailSentDateTime, DuplicateYN FROM Email "
+                                                "WHERE EmailID = ? AND FiledStatusID = 1"),
                                  {key.value(QStringLiteral("EmailID"))});
                 if (!rows) {
                     ShowErr(QStringLiteral("emFileIt_All(): ") + rows.errorText());
