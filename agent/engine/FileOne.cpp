@@ -185,13 +185,19 @@ bool loadFilingRow(zym::FilingRequest &r)
 
 } // namespace
 
-namespace {
+namespace zym {
 
 // What the start of one e-mail's filing found: the switches of its steps and its message.
 struct FilingStart {
-    zym::FilingSwitches switches;
-    zym::mail::Message message;
+    FilingSwitches switches;
+    mail::Message message;
 };
+
+} // namespace zym
+
+namespace {
+
+using zym::FilingStart;
 
 // The row, the switches, the session and the message; false (said) when the e-mail is not filed
 // now.
@@ -312,6 +318,9 @@ void fileItEnd(zym::FilingRequest &r, const zym::FilingOutcome &outcome)
     ShowMessage(false, QString());
 }
 
+// The steps after fileItStart, in the filing order, and what their outcome leaves.
+void fileItRest(zym::FilingRequest &r, FilingStart &start);
+
 } // namespace
 
 bool emFileIt_One(zym::FilingRequest &r)
@@ -328,6 +337,14 @@ bool emFileIt_One(zym::FilingRequest &r)
     FilingStart start;
     if (!fileItStart(r, start))
         return false;
+    fileItRest(r, start);
+    return true;
+}
+
+namespace {
+
+void fileItRest(zym::FilingRequest &r, FilingStart &start)
+{
     zym::mail::Message &message = start.message;
 
     QString filedPath;
@@ -375,8 +392,9 @@ bool emFileIt_One(zym::FilingRequest &r)
     const zym::FilingOutcome outcome = zym::runFilingOrder(start.switches, steps);
     message = zym::mail::Message();
     fileItEnd(r, outcome);
-    return true;
 }
+
+} // namespace
 
 namespace {
 
@@ -411,6 +429,7 @@ struct FilingPipeline::State {
         FilingStart start;
         ExploreWork explore;
         mail::Folder target;
+        QString missingFolder;   // why there is no target
         QStringList targetLines; // said while the target was found: they belong to the store step
         QString source;          // the message file the row names
     };
@@ -435,7 +454,7 @@ void workAfterExplore(Entry &e, FileWorkDone &done)
     e.start.message.setFlagRequest(QStringLiteral("FILED"));
     done.saved = e.start.message.save(&done.oldText);
     const bool unfinished = !done.saved && mail::mailError(done.saved.error()) == mail::MailError::Unfinished;
-    if (e.start.switches.outlookOn && !unfinished)
+    if (e.start.switches.outlookOn && !unfinished && !e.target.isNull())
         done.storeMoved = emFileIt_One_2_ToOutlook_Move(e.start.message, e.target);
 }
 
@@ -490,7 +509,7 @@ void finishFiled(Entry &e, FileWorkDone &done)
         if (flagUnfinished)
             return false;
         LogIt(QStringLiteral("Moving In Outlook.."));
-        const bool ok = emFileIt_One_2_ToOutlook_Moved(r, e.start.message, done.storeMoved, e.targetLines);
+        const bool ok = emFileIt_One_2_ToOutlook_Moved(r, e.start.message, done.storeMoved, e.targetLines, e.missingFolder);
         LogIt(QStringLiteral("Finished Move In Outlook.. - ") + (ok ? QStringLiteral("**SUCCESS**") : QStringLiteral("FAIL!!")));
         return ok;
     };
@@ -571,15 +590,19 @@ void FilingPipeline::finishAll()
         LogWriter::current().hold(&m->current->lines);
 }
 
-void FilingPipeline::fileAlone(FilingRequest &r)
+void FilingPipeline::fileAlone(FilingRequest &r, FilingStart *started)
 {
+    std::unique_ptr<State::Entry> entry;
     if (m && m->current) {
         finishAll();
         LogWriter::current().hold(nullptr);
         LogWriter::current().writeHeld(m->current->lines);
-        m->current.reset();
+        entry = std::move(m->current);
     }
-    emFileIt_One(r);
+    if (started)
+        fileItRest(r, *started);
+    else
+        emFileIt_One(r);
 }
 
 bool FilingPipeline::takes(const FilingRequest &r) const
@@ -594,7 +617,7 @@ bool FilingPipeline::takes(const FilingRequest &r) const
 void FilingPipeline::file(FilingRequest r)
 {
     if (!takes(r)) {
-        fileAlone(r);
+        fileAlone(r, nullptr);
         return;
     }
     State::Entry &e = *m->current;
@@ -606,29 +629,25 @@ void FilingPipeline::file(FilingRequest r)
             break;
         }
     }
-    const qsizetype said = e.lines.size();
     if (!fileItStart(r, e.start)) {
         endEmail();
         return;
     }
-    // A message the workers may not touch, a step that goes another way, or a mail folder still
-    // to be made: filed alone, from its start again (what was said of it so far is unsaid).
-    const auto alone = [&] {
-        e.lines.resize(said);
-        e.start = FilingStart();
-        fileAlone(r);
-    };
-    if (e.start.switches.groupForbidsExplore || e.start.message.isNull() || !e.start.message.savableOnAnyThread())
-        return alone();
-    if (e.start.switches.outlookOn) {
-        LogWriter::current().hold(&e.targetLines);
-        e.target = emFileIt_One_2_ToOutlook_Target(r);
-        LogWriter::current().hold(&e.lines);
-        if (e.target.isNull())
-            return alone();
+    // A message the workers may not touch (or none), or a step that goes another way: the rest is
+    // done here, after the e-mails in flight.
+    if (e.start.switches.groupForbidsExplore || e.start.message.isNull() || !e.start.message.savableOnAnyThread()) {
+        FilingStart start = std::move(e.start);
+        fileAlone(r, &start);
+        return;
     }
     LogIt(QStringLiteral("Filing To Explore.."));
     e.explore = emFileIt_One_2_ToExplore_Plan(r);
+    // The mail-store step's folders are found (made) here; its lines are said in its place.
+    if (e.start.switches.outlookOn && e.explore.kind != ExploreWork::Kind::Failed) {
+        LogWriter::current().hold(&e.targetLines);
+        e.target = emFileIt_One_2_ToOutlook_Target(r, e.missingFolder);
+        LogWriter::current().hold(&e.lines);
+    }
     e.source = source;
     e.request = std::move(r);
     e.inFlight = true;
