@@ -565,11 +565,14 @@ void FilingPipeline::finishOldest()
 {
     std::unique_ptr<State::Entry> e = std::move(m->queue.front());
     m->queue.pop_front();
-    LogWriter::current().writeHeld(e->lines);
     if (e->inFlight) {
         FileWorkDone done = m->workers.takeOldest();
+        // The e-mail's lines are written together once it is finished.
+        LogWriter::current().hold(&e->lines);
         finishFiled(*e, done);
+        LogWriter::current().hold(nullptr);
     }
+    LogWriter::current().writeHeld(e->lines);
     // The e-mails after it that needed no file work are done too.
     while (!m->queue.empty() && !m->queue.front()->inFlight) {
         LogWriter::current().writeHeld(m->queue.front()->lines);
