@@ -143,6 +143,10 @@ void LogWriter::hold(QStringList *lines)
 void LogWriter::writeHeld(const QStringList &lines)
 {
     std::lock_guard lock(m_mutex);
+    if (m_held) {
+        *m_held += lines;
+        return;
+    }
     if (m_writing)
         return;
     Busy busy(m_writing);

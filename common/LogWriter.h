@@ -72,7 +72,7 @@ public:
     // in their order; writeHeld() writes them later. nullptr writes again.
     void hold(QStringList *lines);
     // Writes lines kept by hold(), whatever the switch says now (it was asked when they came), in
-    // one write.
+    // one write; while lines are held, they join those.
     void writeHeld(const QStringList &lines);
 
     // "dd/mm hh:nn:ss | UserIDNo: n | text".
