@@ -126,31 +126,60 @@ QByteArray LogWriter::lineBytes(const QDateTime &time, qint64 userIdNo, const QS
     return bytes;
 }
 
+namespace {
+
+struct Busy {
+    bool &flag;
+    explicit Busy(bool &f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+};
+
+} // namespace
+
 void LogWriter::write(const QString &text)
 {
+    std::lock_guard lock(m_mutex);
     if (m_writing)
         return;
     if (!m_settings.enabled || !m_settings.enabled())
         return;
-    struct Busy {
-        bool &flag;
-        explicit Busy(bool &f) : flag(f) { flag = true; }
-        ~Busy() { flag = false; }
-    } busy(m_writing);
+    if (m_held) {
+        m_held->append(text);
+        return;
+    }
+    Busy busy(m_writing);
     writeLine(text);
 }
 
-void LogWriter::writeLine(const QString &text)
+void LogWriter::hold(QStringList *lines)
+{
+    std::lock_guard lock(m_mutex);
+    m_held = lines;
+}
+
+void LogWriter::writeHeld(const QStringList &lines)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_writing)
+        return;
+    Busy busy(m_writing);
+    if (!lines.isEmpty())
+        writeLines(lines);
+}
+
+void LogWriter::writeLine(const QString &text) { writeLines({text}); }
+
+void LogWriter::writeLines(const QStringList &texts)
 {
     const QString logFile = m_settings.logFile ? m_settings.logFile() : QString();
     if (logFile.isEmpty())
         return;
     const qint64 user = m_settings.userIdNo ? m_settings.userIdNo() : 0;
     QDateTime now;
-    QByteArray bytes;
+    QByteArray prefix;
     if (m_settings.clock) {
         now = m_settings.clock();
-        bytes = lineBytes(now, user, text);
+        prefix = linePrefix(now, user);
     } else {
         // The local time changes its offset only at a whole second, so a second's lines share
         // their start.
@@ -162,8 +191,12 @@ void LogWriter::writeLine(const QString &text)
             m_prefixSecond = second;
             m_prefixUser = user;
         }
-        bytes.reserve(m_prefix.size() + text.size() * 3 + 1);
-        bytes.append(m_prefix);
+        prefix = m_prefix;
+    }
+    // Several lines go in one write, made as the bytes the file holds.
+    QByteArray bytes;
+    for (const QString &text : texts) {
+        bytes.append(prefix);
         bytes.append(text.toUtf8());
         bytes.append('\n');
     }
@@ -200,7 +233,10 @@ void LogWriter::writeLine(const QString &text)
         ShowErr(QStringLiteral("Cannot open file ") + fallback + QStringLiteral("!!!!"));
         return;
     }
-    File_PrintLine(number, formatLine(now, user, text), false);
+    QStringList lines;
+    for (const QString &text : texts)
+        lines << formatLine(now, user, text);
+    File_PrintLine(number, lines.join(QLatin1Char('\n')), false);
     File_Close(number);
 }
 
