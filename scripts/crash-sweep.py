@@ -181,7 +181,9 @@ def traced_calls(trace):
     calls = []
     main = None
     for text in Path(trace).read_text(errors="replace").splitlines():
+        # strace pads the thread id to a width of its own: a short id is followed by several spaces.
         tid, _, call = text.partition(" ")
+        call = call.lstrip()
         if call.startswith("<...") or "(" not in call:
             continue
         name = call.split("(", 1)[0]

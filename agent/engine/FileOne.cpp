@@ -312,6 +312,8 @@ void fileItEnd(zym::FilingRequest &r, const zym::FilingOutcome &outcome)
     ShowMessage(false, QString());
 }
 
+bool fileItFrom(zym::FilingRequest &r, FilingStart &start);
+
 } // namespace
 
 bool emFileIt_One(zym::FilingRequest &r)
@@ -328,6 +330,14 @@ bool emFileIt_One(zym::FilingRequest &r)
     FilingStart start;
     if (!fileItStart(r, start))
         return false;
+    return fileItFrom(r, start);
+}
+
+namespace {
+
+// The steps of a filing whose start is made, on the main thread.
+bool fileItFrom(zym::FilingRequest &r, FilingStart &start)
+{
     zym::mail::Message &message = start.message;
 
     QString filedPath;
@@ -377,6 +387,8 @@ bool emFileIt_One(zym::FilingRequest &r)
     fileItEnd(r, outcome);
     return true;
 }
+
+} // namespace
 
 namespace {
 
@@ -571,7 +583,7 @@ void FilingPipeline::finishAll()
         LogWriter::current().hold(&m->current->lines);
 }
 
-void FilingPipeline::fileAlone(FilingRequest &r)
+void FilingPipeline::sayCurrentAlone()
 {
     if (m && m->current) {
         finishAll();
@@ -579,6 +591,11 @@ void FilingPipeline::fileAlone(FilingRequest &r)
         LogWriter::current().writeHeld(m->current->lines);
         m->current.reset();
     }
+}
+
+void FilingPipeline::fileAlone(FilingRequest &r)
+{
+    sayCurrentAlone();
     emFileIt_One(r);
 }
 
@@ -606,17 +623,18 @@ void FilingPipeline::file(FilingRequest r)
             break;
         }
     }
-    const qsizetype said = e.lines.size();
     if (!fileItStart(r, e.start)) {
         endEmail();
         return;
     }
     // A message the workers may not touch, a step that goes another way, or a mail folder still
-    // to be made: filed alone, from its start again (what was said of it so far is unsaid).
+    // to be made: filed alone from the start made, once the e-mails in flight are finished. What
+    // was said of it so far stays said: some lines (a link found in the mail store) are said once
+    // a run.
     const auto alone = [&] {
-        e.lines.resize(said);
-        e.start = FilingStart();
-        fileAlone(r);
+        FilingStart start = std::move(e.start);
+        sayCurrentAlone();
+        fileItFrom(r, start);
     };
     if (e.start.switches.groupForbidsExplore || e.start.message.isNull() || !e.start.message.savableOnAnyThread())
         return alone();

@@ -89,6 +89,9 @@ public:
 
 private:
     void finishOldest();
+    // Finishes the e-mails in flight and says the lines held for the one begun, which is then
+    // filed on the main thread.
+    void sayCurrentAlone();
     void fileAlone(FilingRequest &request);
     bool takes(const FilingRequest &request) const;
 
