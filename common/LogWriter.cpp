@@ -83,15 +83,17 @@ void LogWriter::setSettings(LogSettings settings)
     m_kept.reset();
 }
 
-QString LogWriter::formatLine(const QDateTime &time, qint64 userIdNo, const QString &text)
+namespace {
+
+// "dd/MM HH:mm:ss | UserIDNo: n | ", put together by hand: a format text is parsed again at every
+// call. Without a valid time the time is left out.
+QByteArray linePrefix(const QDateTime &time, qint64 userIdNo)
 {
-    // "dd/MM HH:mm:ss", put together by hand: a format text is parsed again at every call.
-    const QDate date = time.date();
-    const QTime clock = time.time();
-    // Each part is appended to the one text, made big enough at the start.
-    QString line;
-    line.reserve(56 + text.size());
+    QByteArray prefix;
+    prefix.reserve(48);
     if (time.isValid()) {
+        const QDate date = time.date();
+        const QTime clock = time.time();
         const int parts[] = {date.day(), date.month(), clock.hour(), clock.minute(), clock.second()};
         const char separators[] = {'/', ' ', ':', ':', ' '};
         char stamp[15];
@@ -100,13 +102,28 @@ QString LogWriter::formatLine(const QDateTime &time, qint64 userIdNo, const QStr
             stamp[i * 3 + 1] = char('0' + parts[i] % 10);
             stamp[i * 3 + 2] = separators[i];
         }
-        line.append(QLatin1String(stamp, 14));
+        prefix.append(stamp, 14);
     }
-    line.append(QLatin1String(" | UserIDNo: "));
-    line.append(QString::number(userIdNo));
-    line.append(QLatin1String(" | "));
-    line.append(text);
-    return line;
+    prefix.append(" | UserIDNo: ");
+    prefix.append(QByteArray::number(userIdNo));
+    prefix.append(" | ");
+    return prefix;
+}
+
+} // namespace
+
+QString LogWriter::formatLine(const QDateTime &time, qint64 userIdNo, const QString &text)
+{
+    return QString::fromLatin1(linePrefix(time, userIdNo)) + text;
+}
+
+QByteArray LogWriter::lineBytes(const QDateTime &time, qint64 userIdNo, const QString &text)
+{
+    // Made as the bytes that go to the file, without the line as a text in between.
+    QByteArray bytes = linePrefix(time, userIdNo);
+    bytes.append(text.toUtf8());
+    bytes.append('\n');
+    return bytes;
 }
 
 namespace {
@@ -161,16 +178,32 @@ void LogWriter::writeLines(const QStringList &texts)
     const QString logFile = m_settings.logFile ? m_settings.logFile() : QString();
     if (logFile.isEmpty())
         return;
-    const QDateTime now = m_settings.clock ? m_settings.clock() : m_clock.now();
     const qint64 user = m_settings.userIdNo ? m_settings.userIdNo() : 0;
-    // Several lines go in one write.
-    QString line;
-    for (const QString &text : texts) {
-        if (!line.isEmpty())
-            line += QLatin1Char('\n');
-        line += formatLine(now, user, text);
+    QDateTime now;
+    QByteArray prefix;
+    if (m_settings.clock) {
+        now = m_settings.clock();
+        prefix = linePrefix(now, user);
+    } else {
+        // The local time changes its offset only at a whole second, so a second's lines share
+        // their start.
+        const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+        const qint64 second = msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000;
+        now = m_clock.at(msecs);
+        if (second != m_prefixSecond || user != m_prefixUser) {
+            m_prefix = linePrefix(now, user);
+            m_prefixSecond = second;
+            m_prefixUser = user;
+        }
+        prefix = m_prefix;
     }
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    // Several lines go in one write, made as the bytes the file holds.
+    QByteArray bytes;
+    for (const QString &text : texts) {
+        bytes.append(prefix);
+        bytes.append(text.toUtf8());
+        bytes.append('\n');
+    }
     if (writeKept(logFile, bytes))
         return;
 
@@ -204,7 +237,10 @@ void LogWriter::writeLines(const QStringList &texts)
         ShowErr(QStringLiteral("Cannot open file ") + fallback + QStringLiteral("!!!!"));
         return;
     }
-    File_PrintLine(number, line, false);
+    QStringList lines;
+    for (const QString &text : texts)
+        lines << formatLine(now, user, text);
+    File_PrintLine(number, lines.join(QLatin1Char('\n')), false);
     File_Close(number);
 }
 

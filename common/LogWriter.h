@@ -77,6 +77,8 @@ public:
 
     // "dd/mm hh:nn:ss | UserIDNo: n | text".
     static QString formatLine(const QDateTime &time, qint64 userIdNo, const QString &text);
+    // The same line as the file holds it: UTF-8, ended by "\n".
+    static QByteArray lineBytes(const QDateTime &time, qint64 userIdNo, const QString &text);
 
     // The writer LogIt uses; one with logging off until a program sets its own.
     static LogWriter &current();
@@ -96,6 +98,11 @@ private:
 
     LogSettings m_settings;
     LocalClock m_clock;
+    // The start of the lines of the last second written, for the user then: lines of the same
+    // second and user start alike.
+    qint64 m_prefixSecond = -1;
+    qint64 m_prefixUser = 0;
+    QByteArray m_prefix;
     std::recursive_mutex m_mutex;
     QStringList *m_held = nullptr;
     bool m_writing = false;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <functional>
 
@@ -48,8 +49,16 @@ TEST_F(CommonLog, LineFormat)
         {QDateTime(QDate(2026, 10, 9), QTime(9, 5, 7, 999)), 5, "x", "09/10 09:05:07 | UserIDNo: 5 | x"},
         {QDateTime(), 3, "No time", " | UserIDNo: 3 | No time"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(LogWriter::formatLine(c.time, c.user, QString::fromLatin1(c.text)), QString::fromLatin1(c.line));
+        EXPECT_EQ(LogWriter::lineBytes(c.time, c.user, QString::fromLatin1(c.text)), QByteArray(c.line) + '\n');
+    }
+    // The file holds the line in UTF-8.
+    const QString text = QStringLiteral("Zürich \u20ac \U0001F600");
+    EXPECT_EQ(LogWriter::lineBytes(QDateTime(QDate(2024, 3, 7), QTime(1, 2, 3)), -4, text),
+              QByteArray("07/03 01:02:03 | UserIDNo: -4 | ") + text.toUtf8() + '\n');
+    EXPECT_EQ(LogWriter::formatLine(QDateTime(QDate(2024, 3, 7), QTime(1, 2, 3)), -4, text),
+              QStringLiteral("07/03 01:02:03 | UserIDNo: -4 | ") + text);
 }
 
 // The clock keeps the zone's offset for a while; across a change of summer time, and with the
@@ -104,6 +113,48 @@ TEST_F(CommonLog, FirstLineCreatesTheFolderAndTheFileAndLinesAppend)
     EXPECT_EQ(logLines(), (QStringList{QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | First"),
                                        QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | Second")}));
     EXPECT_TRUE(m_ui.calls().empty());
+}
+
+// On the system's clock, lines written within the same second by different users each name their
+// user, and each line carries the local time it was written at.
+TEST_F(CommonLog, LinesOnTheSystemClockNameTheirOwnUserAndTime)
+{
+    qint64 user = 3;
+    LogSettings settings;
+    settings.enabled = [] { return true; };
+    settings.logFile = [this] { return m_logFolder + m_logName; };
+    settings.userIdNo = [&user] { return user; };
+    LogWriter writer(settings);
+    const auto stamp = [](const QDateTime &t) { return t.toString(QStringLiteral("dd/MM HH:mm:ss")); };
+    QStringList allowed;
+    for (int round = 0; round < 3; ++round) {
+        const QDateTime before = QDateTime::currentDateTime();
+        writer.write(QStringLiteral("first"));
+        user = 4;
+        writer.write(QStringLiteral("second"));
+        user = 3;
+        const QDateTime after = QDateTime::currentDateTime();
+        allowed << stamp(before) << stamp(after);
+    }
+    // The same user again, a second later.
+    user = 4;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    while (QDateTime::currentSecsSinceEpoch() == second)
+        QThread::msleep(20);
+    const QDateTime before = QDateTime::currentDateTime();
+    writer.write(QStringLiteral("late"));
+    const QDateTime after = QDateTime::currentDateTime();
+    QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" | UserIDNo: 4 | late")));
+    EXPECT_TRUE(lines.last().startsWith(stamp(before)) || lines.last().startsWith(stamp(after))) << lines.last().toStdString();
+    lines.removeLast();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines.at(i).toStdString());
+        EXPECT_TRUE(lines.at(i).endsWith(i % 2 == 0 ? QStringLiteral(" | UserIDNo: 3 | first")
+                                                    : QStringLiteral(" | UserIDNo: 4 | second")));
+        EXPECT_TRUE(allowed.mid((i / 2) * 2, 2).contains(lines.at(i).left(14)));
+    }
 }
 
 // The log stays open between lines; what happens to the file at the log's path in between (the
