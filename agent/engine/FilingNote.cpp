@@ -15,11 +15,11 @@ namespace {
 
 bool hasFilingNoteField(zym::Database &email)
 {
-    // The schema named: without it the pragma reads every attached file, and inside a filing
-    // batch's transaction would keep them all locked until the commit.
-    const zym::Result<QVariant> count = email.queryValue(
-        QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('Email', 'main') WHERE name = 'FilingNote'"));
-    return count && count.value().toLongLong() > 0;
+    // A statement that names the field compiles only where the table has it; it reads no row. The
+    // schema named: it touches no attached file, which inside a filing batch's transaction would
+    // stay locked until the commit. Kept compiled by the handle, so a run asks at the cost of a
+    // lookup, where a listing of the table's fields is compiled afresh each time.
+    return email.queryValue(QStringLiteral("SELECT FilingNote FROM main.Email LIMIT 0")).ok();
 }
 
 } // namespace
