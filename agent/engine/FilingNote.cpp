@@ -15,11 +15,9 @@ namespace {
 
 bool hasFilingNoteField(zym::Database &email)
 {
-    // A statement that names the field compiles only where the table has it; it reads no row. The
-    // schema named: it touches no attached file, which inside a filing batch's transaction would
-    // stay locked until the commit. Kept compiled by the handle, so a run asks at the cost of a
-    // lookup, where a listing of the table's fields is compiled afresh each time.
-    return email.queryValue(QStringLiteral("SELECT FilingNote FROM main.Email LIMIT 0")).ok();
+    // The e-mail file's own table, from the schema the handle holds: no statement, no lock on
+    // the attached files.
+    return email.hasColumn(QStringLiteral("main"), QStringLiteral("Email"), QStringLiteral("FilingNote"));
 }
 
 } // namespace

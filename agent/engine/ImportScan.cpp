@@ -37,8 +37,11 @@
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
 #include <vector>
 #include <optional>
+
+#include <malloc.h>
 
 namespace {
 
@@ -47,6 +50,18 @@ int gImportWorkers = 0;
 int importWorkerThreads()
 {
     return gImportWorkers > 0 ? gImportWorkers : std::max(1, QThread::idealThreadCount());
+}
+
+// The workers make and free buffers of up to a few MB: a message text read whole, an attachment
+// decoded. The C library raises its threshold for giving a buffer a mapping of its own to the
+// size of each such buffer freed, so that later ones come from the heap of the thread that asks,
+// which keeps the pages when they are freed: every worker's heap then holds megabytes to the end
+// of the run. A fixed threshold gives each buffer over 128 KB its own mapping, which goes back to
+// the system when the buffer is freed.
+void giveLargeBuffersBack()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { (void)::mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
 }
 
 } // namespace
@@ -308,6 +323,7 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         QString fileName;
         HeldMessagePlan plan;
     };
+    giveLargeBuffersBack();
     zym::OrderedWorkers<PreparedMessage> workers(importWorkerThreads());
     std::deque<Taken> taken;
     // Many messages ahead: one that takes long (a large attachment, a slow disk) holds up the

@@ -4,7 +4,7 @@
 #include "platform/base/Result.h"
 #include "platform/db/Database.h"
 
-#include <QStringList>
+#include <QString>
 
 namespace {
 
@@ -98,24 +98,21 @@ zym::Status emEmails_ReadyToFile_Update(zym::Database &email, qint64 batchId, bo
 {
     if (batchId == 0)
         return zym::Ok();
-    const QString tied = QStringLiteral(
-        "EmailID IN (SELECT EmailID FROM work.yyEmail2 WHERE EmailID IS NOT NULL) AND BatchID = ?");
-    QStringList statements = {
-        QStringLiteral("UPDATE work.yyEmail2 SET EmailID = e.EmailID FROM Email AS e "
-                       "WHERE e.yyEmailID_Source = yyEmail2.Email2ID AND e.BatchID = ?"),
-        QStringLiteral("UPDATE Email SET ReadyToFileYN = (DiscardYN <> 0 OR PersonalYN <> 0) WHERE ") + tied,
-    };
-    if (autoFile)
-        statements << QStringLiteral("UPDATE Email SET ReadyToFileYN = (CompanyContactID IS NOT NULL) "
-                                     "WHERE DiscardYN = 0 AND PersonalYN = 0 AND FileToJobYN = 0 AND ") +
-                          tied;
-    statements << QStringLiteral("UPDATE Email SET ReadyToFileYN = (JobID IS NOT NULL) "
-                                 "WHERE DiscardYN = 0 AND PersonalYN = 0 AND FileToJobYN <> 0 AND ") +
-                      tied
-               << QStringLiteral("UPDATE Email SET FiledStatusID = CASE WHEN ReadyToFileYN <> 0 THEN 1 ELSE 3 END "
-                                 "WHERE ") +
-                      tied;
-    for (const QString &sql : statements)
-        ZYM_TRY(run(email, "emEmails_ReadyToFile_Update", sql, {batchId}));
-    return zym::Ok();
+    ZYM_TRY(run(email, "emEmails_ReadyToFile_Update",
+                QStringLiteral("UPDATE work.yyEmail2 SET EmailID = e.EmailID FROM Email AS e "
+                               "WHERE e.yyEmailID_Source = yyEmail2.Email2ID AND e.BatchID = ?"),
+                {batchId}));
+    // Discarded and personal e-mails are ready; e-mails filed to a job are ready with their job;
+    // the others, when the filing is automatic, with their contact. The e-mails are rewritten once,
+    // with their readiness and the filing status that follows from it.
+    const QString ready =
+        QStringLiteral("(CASE WHEN %1 AND DiscardYN = 0 AND PersonalYN = 0 AND FileToJobYN = 0 THEN CompanyContactID IS NOT NULL "
+                       "WHEN DiscardYN = 0 AND PersonalYN = 0 AND FileToJobYN <> 0 THEN JobID IS NOT NULL "
+                       "ELSE (DiscardYN <> 0 OR PersonalYN <> 0) END)")
+            .arg(autoFile ? 1 : 0);
+    return run(email, "emEmails_ReadyToFile_Update",
+               QStringLiteral("UPDATE Email SET ReadyToFileYN = %1, FiledStatusID = CASE WHEN %1 <> 0 THEN 1 ELSE 3 END "
+                              "WHERE EmailID IN (SELECT EmailID FROM work.yyEmail2 WHERE EmailID IS NOT NULL) AND BatchID = ?")
+                   .arg(ready),
+               {batchId});
 }

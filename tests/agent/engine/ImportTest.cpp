@@ -15,6 +15,7 @@
 #include "agent/engine/ImportRun.h"
 #include "agent/engine/ImportScan.h"
 #include "agent/engine/ImportStaging.h"
+#include "agent/engine/Matching.h"
 #include "agent/engine/OrderedWorkers.h"
 #include "common/PathChecks.h"
 
@@ -468,6 +469,51 @@ TEST_F(Import, MatchingFillsOnlyWhatIsEmptyAndDecidesReadiness)
     EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE OutlookMsgUniqueID = ?"), {id}).toInt(), 1);
     EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE OutlookMsgUniqueID = ?"), {other}).toInt(), 3);
     EXPECT_EQ(counts.readyToFile, 2);
+}
+
+// Every mix of discard, personal, job filing, contact and job, with and without automatic filing:
+// discarded and personal e-mails are ready, those filed to a job with their job, the others with
+// their contact when the filing is automatic; the filing status follows. An e-mail of another batch
+// and one of the batch that was not staged keep what they had.
+TEST_F(Import, ReadinessFollowsDiscardPersonalJobFilingContactAndJob)
+{
+    for (const bool autoFile : {false, true}) {
+        SCOPED_TRACE(autoFile ? "automatic filing" : "no automatic filing");
+        ASSERT_TRUE(emailDb().execute(QStringLiteral("DELETE FROM Email")));
+        ASSERT_NE(TempDB(), nullptr);
+        ASSERT_TRUE(TempDB()->execute(QStringLiteral("DELETE FROM yyEmail2")));
+        const auto add = [&](const QString &id, qint64 batch, qint64 source, int bits) {
+            ASSERT_TRUE(emailDb().execute(
+                QStringLiteral("INSERT INTO Email (OutlookMsgUniqueID, BatchID, yyEmailID_Source, DiscardYN, PersonalYN, "
+                               "FileToJobYN, CompanyContactID, JobID, ReadyToFileYN, FiledStatusID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 5)"),
+                {id, batch, source, bits & 1, (bits >> 1) & 1, (bits >> 2) & 1,
+                 bits & 8 ? QVariant(m_contact) : QVariant(QMetaType::fromType<qint64>()),
+                 bits & 16 ? QVariant(77) : QVariant(QMetaType::fromType<qint64>())}));
+        };
+        for (int bits = 0; bits < 32; ++bits) {
+            add(QStringLiteral("mix%1").arg(bits), 9, bits + 1, bits);
+            ASSERT_TRUE(TempDB()->execute(QStringLiteral("INSERT INTO yyEmail2 (Email2ID) VALUES (?)"), {bits + 1}));
+        }
+        add(QStringLiteral("other batch"), 8, 1, 1);
+        add(QStringLiteral("not staged"), 9, 99, 1);
+        ASSERT_TRUE(emEmails_ReadyToFile_Update(*EmailDB(), 9, autoFile));
+        for (int bits = 0; bits < 32; ++bits) {
+            const bool discardOrPersonal = (bits & 3) != 0;
+            const bool toJob = (bits & 4) != 0;
+            const bool ready = discardOrPersonal || (toJob ? (bits & 16) != 0 : autoFile && (bits & 8) != 0);
+            const QVariantList binds{QStringLiteral("mix%1").arg(bits)};
+            EXPECT_EQ(emailValue(QStringLiteral("SELECT ReadyToFileYN FROM Email WHERE OutlookMsgUniqueID = ?"), binds).toInt(),
+                      ready ? 1 : 0)
+                << bits;
+            EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE OutlookMsgUniqueID = ?"), binds).toInt(),
+                      ready ? 1 : 3)
+                << bits;
+        }
+        EXPECT_EQ(emailValue(QStringLiteral("SELECT group_concat(ReadyToFileYN || '/' || FiledStatusID) FROM Email "
+                                            "WHERE OutlookMsgUniqueID IN ('other batch', 'not staged')"))
+                      .toString(),
+                  QStringLiteral("0/5,0/5"));
+    }
 }
 
 TEST_F(Import, ContactsAreMatchedWhateverTheLetterCaseOfTheirAddresses)
