@@ -1,4 +1,5 @@
 // Tests of the reason an unfiled e-mail keeps on its row, on the agent's real e-mail data file.
+#include "agent/core/AgentDataFiles.h"
 #include "agent/engine/FilingNote.h"
 
 #include "tests/agent/core/AgentFixture.h"
@@ -14,8 +15,8 @@ protected:
     }
 };
 
-// The reason goes on the row; an e-mail data file from before the field was added is passed over
-// without a report, however often the run meets it.
+// The reason goes on the row; a run on an e-mail data file from before the field was added passes
+// it over without a report, however often it meets it.
 TEST_F(FilingNote, TheReasonGoesOnTheRowWhereTheTableHasTheField)
 {
     const Result<qint64> added = emailDb().execute(QStringLiteral("INSERT INTO Email (MailboxID, FiledStatusID) VALUES (1, 1)"));
@@ -26,6 +27,8 @@ TEST_F(FilingNote, TheReasonGoesOnTheRowWhereTheTableHasTheField)
     Email_FilingNote_Update(static_cast<qint32>(id), QString());
     EXPECT_TRUE(note(id).isNull());
 
+    // A run that opens a file without the field.
+    closeAgentDataFiles();
     ASSERT_TRUE(emailDb().execute(QStringLiteral("ALTER TABLE Email DROP COLUMN FilingNote")));
     for (int i = 0; i < 2; ++i)
         Email_FilingNote_Update(static_cast<qint32>(id), QStringLiteral("no folder"));
