@@ -56,6 +56,10 @@ private:
 // log that cannot be written costs a few boxes per line and never an endless chain.
 class LogWriter {
 public:
+    // The lines of a kept log for which the log's path is looked at; the lines after them learn
+    // from a watch on the file that it was moved, deleted or replaced (LogWriter.cpp).
+    static constexpr int kPathLookLines = 64;
+
     explicit LogWriter(LogSettings settings = {});
     ~LogWriter();
 
