@@ -321,7 +321,6 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         zym::mail::Message message;
         QString entryId;
         QString fileName;
-        HeldMessagePlan plan;
     };
     giveLargeBuffersBack();
     zym::OrderedWorkers<PreparedMessage> workers(importWorkerThreads());
@@ -345,14 +344,14 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         // A message file made for a message that is left out goes with it; one that was there
         // before stays, as the next import uses it as it is.
         QStringList savedFiles;
-        if (!next.plan.path.isEmpty() && prepared.messageSaved)
-            savedFiles << next.plan.path;
+        if (!prepared.plan.path.isEmpty() && prepared.messageSaved)
+            savedFiles << prepared.plan.path;
         QDateTime rowDate;
         const qint64 email2Id = emMessages_yyEmail2_Append(*work, read, stagedMessage, rowDate);
         const bool whole = email2Id > 0 &&
                            emMessages_yyEmail2File_Append(*work, prepared, email2Id, userIdNo, holdingFolder, savedFiles) &&
                            emMessages_yyEmail2CoCo_Append(*work, read, email2Id, userIdNo) &&
-                           heldMessageFileThere(next.plan, prepared);
+                           heldMessageFileThere(prepared);
         dropUnnamedHeldAttachments(prepared);
         if (!whole) {
             // A message without all its rows and files is left out whole, and the mark stays
@@ -483,10 +482,8 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                 continue;
             }
             const QString fileName = Getx_EmailMessageFileName_Import(f.entryId);
-            Taken next{f.message, f.entryId, fileName, planHeldMessage(holdingFolder, fileName)};
-            workers.give([fd = file.value(), holdingFolder, plan = next.plan] {
-                return prepareHeldMessage(fd, holdingFolder, plan);
-            });
+            workers.give([fd = file.value(), holdingFolder, fileName] { return prepareHeldMessage(fd, holdingFolder, fileName); });
+            Taken next{f.message, f.entryId, fileName};
             taken.push_back(std::move(next));
             if (taken.size() >= ahead)
                 stageOldest();
