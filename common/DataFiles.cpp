@@ -17,6 +17,7 @@
 #include "platform/files/FileOps.h"
 #include "platform/ui/UiServices.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
@@ -55,24 +56,24 @@ QString workTemplatePath()
     return Get_AppPath() + prmGetf_TempTemplateFileName();
 }
 
-// Why the work database at path cannot be used: empty when it opens as a database, reads back
-// whole and holds every table of its kind, and also when another program holds it locked (it is
-// in use, so it is not judged).
-QString workFileProblem(const QString &path)
+// Why an error of the work database makes it unusable: empty for a file another program holds
+// locked (it is in use, so it is not judged).
+QString problemOf(const zym::Error &error)
 {
-    const auto problem = [](const zym::Error &error) {
-        return zym::dbErrorKind(error) == zym::DbErrorKind::FileLocked ? QString() : error.text;
-    };
-    // A file in use answers at once that it is locked, rather than after the usual wait.
-    zym::DatabaseOptions options;
-    options.busyTimeoutMs = 0;
-    zym::Result<zym::Database> opened = zym::Database::open(path, options);
-    if (!opened)
-        return problem(opened.error());
-    zym::Database &work = opened.value();
+    return zym::dbErrorKind(error) == zym::DbErrorKind::FileLocked ? QString() : error.text;
+}
+
+// Why the open work database cannot be used: empty when it reads back whole and holds every table
+// of its kind, and also when another program holds it locked. A file in use answers at once that
+// it is locked, rather than after the usual wait.
+QString workProblem(zym::Database &work)
+{
+    const int wait = work.busyTimeout();
+    work.setBusyTimeout(0);
+    const auto restore = qScopeGuard([&work, wait] { work.setBusyTimeout(wait); });
     const zym::Result<QVariant> check = work.queryValue(QStringLiteral("PRAGMA quick_check(1)"));
     if (!check)
-        return problem(check.error());
+        return problemOf(check.error());
     // SQLite's finding comes on several lines; the report takes it as one.
     if (check.value().toString() != QLatin1String("ok"))
         return check.value().toString().simplified();
@@ -80,7 +81,7 @@ QString workFileProblem(const QString &path)
     const zym::Result<QList<QVariantMap>> rows =
         work.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     if (!rows)
-        return problem(rows.error());
+        return problemOf(rows.error());
     QSet<QString> present;
     for (const QVariantMap &row : rows.value())
         present.insert(row.value(QStringLiteral("name")).toString());
@@ -91,13 +92,21 @@ QString workFileProblem(const QString &path)
     return QString();
 }
 
-// A work database that cannot be used is replaced from its template, and the run told so; where
-// that fails the run is asked to stop, as it could import nothing.
-void replaceUnusableWorkFile(const QString &path)
+// The same for the work database at path, on a handle of its own.
+QString workFileProblem(const QString &path)
 {
-    const QString problem = workFileProblem(path);
-    if (problem.isEmpty())
-        return;
+    zym::DatabaseOptions options;
+    options.busyTimeoutMs = 0;
+    zym::Result<zym::Database> opened = zym::Database::open(path, options);
+    if (!opened)
+        return problemOf(opened.error());
+    return workProblem(opened.value());
+}
+
+// A work database that cannot be used (why: problem) is replaced from its template, and the run
+// told so; where that fails the run is asked to stop, as it could import nothing.
+void replaceUnusableWorkFile(const QString &path, const QString &problem)
+{
     const zym::ProgramRules &rules = zym::programRules();
     const QString source = workTemplatePath();
     const QString unusable = QStringLiteral("The work database ") + path + QStringLiteral(" cannot be used (") + problem +
@@ -124,13 +133,11 @@ void replaceUnusableWorkFile(const QString &path)
 }
 
 // A workstation without its work database gets a fresh one from its template.
+// One that is there is judged once opened (TempDB).
 void prepareWorkFile(const QString &path)
 {
-    if (File_Exists(path)) {
-        if (zym::programRules().unusableWorkReplaced)
-            replaceUnusableWorkFile(path);
+    if (File_Exists(path))
         return;
-    }
     switch (zym::programRules().workTemplate) {
     case zym::ProgramRules::WorkTemplate::ProgramFolderTempPrefix:
         File_Copy(workTemplatePath(), path);
@@ -291,6 +298,24 @@ zym::Database *CurrentDB(bool /*newHandle*/, bool reset) { return cachedHandle(D
 
 zym::Database *TempDB(bool /*newHandle*/, bool reset)
 {
+    // The agent judges a work database it opens on the handle it opens: one that cannot be used
+    // is let go, replaced from its template and opened afresh below.
+    zym::DataFileRegistry &files = zym::dataFiles();
+    if (!reset && !files.cached(DatabaseKind::Work) && zym::programRules().unusableWorkReplaced) {
+        const QString path = prmGetf_TempDataFileRef();
+        if (!path.isEmpty() && File_Exists(path)) {
+            const zym::Result<zym::Database *> opened = files.handle(DatabaseKind::Work);
+            const QString problem = opened ? workProblem(*opened.value()) : problemOf(opened.error());
+            if (!problem.isEmpty()) {
+                files.release(DatabaseKind::Work);
+                replaceUnusableWorkFile(path, problem);
+            } else if (!opened) {
+                // Held locked by another program: reported as any failed opening, without waiting again.
+                reportOpenFailure(DatabaseKind::Work, opened.error());
+                return nullptr;
+            }
+        }
+    }
     zym::Database *work = cachedHandle(DatabaseKind::Work, reset);
     if (work)
         gsTempDBFile = work->path();

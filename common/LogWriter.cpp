@@ -88,48 +88,84 @@ QString LogWriter::formatLine(const QDateTime &time, qint64 userIdNo, const QStr
     // "dd/MM HH:mm:ss", put together by hand: a format text is parsed again at every call.
     const QDate date = time.date();
     const QTime clock = time.time();
+    // Each part is appended to the one text, made big enough at the start.
     QString line;
-    line.reserve(40 + text.size());
-    if (!time.isValid())
-        return line + QStringLiteral(" | UserIDNo: ") + QString::number(userIdNo) + QStringLiteral(" | ") + text;
-    const auto twoDigits = [&line](int value) {
-        line += QLatin1Char(char('0' + value / 10));
-        line += QLatin1Char(char('0' + value % 10));
-    };
-    twoDigits(date.day());
-    line += QLatin1Char('/');
-    twoDigits(date.month());
-    line += QLatin1Char(' ');
-    twoDigits(clock.hour());
-    line += QLatin1Char(':');
-    twoDigits(clock.minute());
-    line += QLatin1Char(':');
-    twoDigits(clock.second());
-    return line + QStringLiteral(" | UserIDNo: ") + QString::number(userIdNo) + QStringLiteral(" | ") + text;
+    line.reserve(56 + text.size());
+    if (time.isValid()) {
+        const int parts[] = {date.day(), date.month(), clock.hour(), clock.minute(), clock.second()};
+        const char separators[] = {'/', ' ', ':', ':', ' '};
+        char stamp[15];
+        for (int i = 0; i < 5; ++i) {
+            stamp[i * 3] = char('0' + parts[i] / 10);
+            stamp[i * 3 + 1] = char('0' + parts[i] % 10);
+            stamp[i * 3 + 2] = separators[i];
+        }
+        line.append(QLatin1String(stamp, 14));
+    }
+    line.append(QLatin1String(" | UserIDNo: "));
+    line.append(QString::number(userIdNo));
+    line.append(QLatin1String(" | "));
+    line.append(text);
+    return line;
 }
+
+namespace {
+
+struct Busy {
+    bool &flag;
+    explicit Busy(bool &f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+};
+
+} // namespace
 
 void LogWriter::write(const QString &text)
 {
+    std::lock_guard lock(m_mutex);
     if (m_writing)
         return;
     if (!m_settings.enabled || !m_settings.enabled())
         return;
-    struct Busy {
-        bool &flag;
-        explicit Busy(bool &f) : flag(f) { flag = true; }
-        ~Busy() { flag = false; }
-    } busy(m_writing);
+    if (m_held) {
+        m_held->append(text);
+        return;
+    }
+    Busy busy(m_writing);
     writeLine(text);
 }
 
-void LogWriter::writeLine(const QString &text)
+void LogWriter::hold(QStringList *lines)
+{
+    std::lock_guard lock(m_mutex);
+    m_held = lines;
+}
+
+void LogWriter::writeHeld(const QStringList &lines)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_writing)
+        return;
+    Busy busy(m_writing);
+    if (!lines.isEmpty())
+        writeLines(lines);
+}
+
+void LogWriter::writeLine(const QString &text) { writeLines({text}); }
+
+void LogWriter::writeLines(const QStringList &texts)
 {
     const QString logFile = m_settings.logFile ? m_settings.logFile() : QString();
     if (logFile.isEmpty())
         return;
     const QDateTime now = m_settings.clock ? m_settings.clock() : m_clock.now();
     const qint64 user = m_settings.userIdNo ? m_settings.userIdNo() : 0;
-    const QString line = formatLine(now, user, text);
+    // Several lines go in one write.
+    QString line;
+    for (const QString &text : texts) {
+        if (!line.isEmpty())
+            line += QLatin1Char('\n');
+        line += formatLine(now, user, text);
+    }
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     if (writeKept(logFile, bytes))
         return;

@@ -3,9 +3,11 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace zym {
 
@@ -62,8 +64,16 @@ public:
 
     void setSettings(LogSettings settings);
 
-    // Appends one line when logging is on (LogWrite).
+    // Appends one line when logging is on (LogWrite). Safe to call from several threads: the
+    // lines are written one at a time.
     void write(const QString &text);
+
+    // While a list is given, the lines that write() would write (logging on) go into it instead,
+    // in their order; writeHeld() writes them later. nullptr writes again.
+    void hold(QStringList *lines);
+    // Writes lines kept by hold(), whatever the switch says now (it was asked when they came), in
+    // one write.
+    void writeHeld(const QStringList &lines);
 
     // "dd/mm hh:nn:ss | UserIDNo: n | text".
     static QString formatLine(const QDateTime &time, qint64 userIdNo, const QString &text);
@@ -78,6 +88,7 @@ private:
     struct KeptFile;
 
     void writeLine(const QString &text);
+    void writeLines(const QStringList &texts);
     // Appends the line to the file kept open, while it is still the file at logFile.
     bool writeKept(const QString &logFile, const QByteArray &line);
     // Opens the log for appending (making it when missing) and keeps it for the lines after.
@@ -85,6 +96,8 @@ private:
 
     LogSettings m_settings;
     LocalClock m_clock;
+    std::recursive_mutex m_mutex;
+    QStringList *m_held = nullptr;
     bool m_writing = false;
     std::unique_ptr<KeptFile> m_kept;
 };

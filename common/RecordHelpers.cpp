@@ -35,6 +35,8 @@ struct LookupMemory {
     qint64 changes = 0;
     bool tablesRead = false;
     QSet<QString> tables;
+    // Whether a source, as a caller spells it, is one to remember.
+    QHash<QString, bool> sources;
     QHash<QString, QVariant> found;
     // The users' e-mail addresses, folded as the column's NOCASE collation folds them; read at the first
     // question.
@@ -82,9 +84,13 @@ LookupMemory *memoryFor(zym::Database *database, const QString &source)
             memory->tables.insert(table.value(QStringLiteral("name")).toString().toLower());
         memory->tablesRead = true;
     }
-    // The contacts' query reads the main file's own CompanyContact alone.
-    const bool ownQuery = source.compare(QLatin1String("qaCompanyContact"), Qt::CaseInsensitive) == 0;
-    return ownQuery || memory->tables.contains(source.toLower()) ? memory : nullptr;
+    auto known = memory->sources.constFind(source);
+    if (known == memory->sources.cend()) {
+        // The contacts' query reads the main file's own CompanyContact alone.
+        const bool ownQuery = source.compare(QLatin1String("qaCompanyContact"), Qt::CaseInsensitive) == 0;
+        known = memory->sources.insert(source, ownQuery || memory->tables.contains(source.toLower()));
+    }
+    return known.value() ? memory : nullptr;
 }
 
 zym::Result<QVariant> findOn(zym::Database *database, const QString &source, const QString &resultField,
@@ -95,8 +101,9 @@ zym::Result<QVariant> findOn(zym::Database *database, const QString &source, con
     LookupMemory *memory = memoryFor(database, source);
     if (!memory)
         return zym::findFirst(*database, findSource(source), resultField, keyValue, keyField);
-    const QString key = source.toLower() + QChar(0x1f) + resultField.toLower() + QChar(0x1f) + keyField.toLower() +
-                        QChar(0x1f) + QString::number(keyValue.typeId()) + QChar(0x1f) + keyValue.toString();
+    // The names as the caller spells them: another spelling of the same lookup is only read once more.
+    const QString key = source + QChar(0x1f) + resultField + QChar(0x1f) + keyField + QChar(0x1f) +
+                        QString::number(keyValue.typeId()) + QChar(0x1f) + keyValue.toString();
     if (const auto known = memory->found.constFind(key); known != memory->found.cend())
         return known.value();
     zym::Result<QVariant> found = zym::findFirst(*database, findSource(source), resultField, keyValue, keyField);

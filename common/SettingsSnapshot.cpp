@@ -81,21 +81,44 @@ void SettingsSnapshot::keepMailboxField(qint32 mailboxId, const QString &field, 
 
 std::optional<QString> SettingsSnapshot::iniValue(const QString &path, const QString &section, const QString &key) const
 {
+    // A setting read again and again (the logging switch, for every line) is found by the names
+    // as they were asked, without working out the file's path and the names' case each time.
+    // A relative path is taken from the current folder, which may change: it is not remembered.
+    const bool absolute = path.startsWith(QLatin1Char('/'));
+    const AskedIniValue asked{path, section, key};
+    if (const auto known = m_askedIniValues.constFind(asked); absolute && known != m_askedIniValues.constEnd())
+        return *known;
     const auto file = m_iniValues.constFind(fileKey(path));
     if (file == m_iniValues.constEnd())
         return std::nullopt;
     const auto found = file->constFind(iniValueKey(section, key));
     if (found == file->constEnd())
         return std::nullopt;
+    if (absolute)
+        m_askedIniValues.insert(asked, *found);
     return *found;
 }
 
 void SettingsSnapshot::keepIniValue(const QString &path, const QString &section, const QString &key, const QString &value)
 {
-    m_iniValues[fileKey(path)].insert(iniValueKey(section, key), value);
+    QHash<QString, QString> &file = m_iniValues[fileKey(path)];
+    const QString name = iniValueKey(section, key);
+    const auto kept = file.find(name);
+    if (kept == file.end()) {
+        file.insert(name, value);
+        return;
+    }
+    // A value that replaces one found before, under whatever spelling, is found anew.
+    if (*kept != value)
+        m_askedIniValues.clear();
+    *kept = value;
 }
 
-void SettingsSnapshot::dropIniFile(const QString &path) { m_iniValues.remove(fileKey(path)); }
+void SettingsSnapshot::dropIniFile(const QString &path)
+{
+    m_iniValues.remove(fileKey(path));
+    m_askedIniValues.clear();
+}
 
 bool SettingsSnapshot::knowsIniFile(const QString &path) const { return m_iniValues.contains(fileKey(path)); }
 
@@ -104,6 +127,7 @@ void SettingsSnapshot::clear()
     m_params.clear();
     m_mailboxFields.clear();
     m_iniValues.clear();
+    m_askedIniValues.clear();
     m_fileKeys.clear();
 }
 

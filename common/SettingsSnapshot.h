@@ -56,6 +56,18 @@ private:
     // By the file's cleaned absolute path, then by section and key without case.
     QHash<QString, QHash<QString, QString>> m_iniValues;
     mutable QHash<QString, QString> m_fileKeys;
+    // The values found above, by the path, section and key as a caller spelt them.
+    struct AskedIniValue {
+        QString path;
+        QString section;
+        QString key;
+        bool operator==(const AskedIniValue &) const = default;
+        friend size_t qHash(const AskedIniValue &asked, size_t seed = 0)
+        {
+            return qHashMulti(seed, asked.path, asked.section, asked.key);
+        }
+    };
+    mutable QHash<AskedIniValue, QString> m_askedIniValues;
 };
 
 } // namespace zym

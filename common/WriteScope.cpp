@@ -7,24 +7,27 @@ namespace zym {
 
 namespace {
 
-QString nextSavepointName()
-{
-    // Only the window thread writes, but nested scopes need names of their own.
-    static quint64 counter = 0;
-    return QStringLiteral("zym_scope_%1").arg(++counter);
-}
+// The scopes open now, on any connection. Only the window thread writes.
+int g_openScopes = 0;
+
+// A savepoint is named by how many scopes are open around it, so that the same few names (and
+// the statements kept prepared for them) serve every scope. Scopes end in the reverse order of
+// their beginning, and ROLLBACK TO and RELEASE act on the latest savepoint of a name, so a name
+// that stands twice on one connection still reaches the scope's own savepoint.
+QString savepointName(int depth) { return QStringLiteral("zym_scope_%1").arg(depth); }
 
 } // namespace
 
 WriteScope::WriteScope(Database &database, const QString &lockTable) : m_database(database)
 {
+    ++g_openScopes;
     // Outermost, the scope is a deferred transaction, so that a commit that fails (readers held
-    // the file past the busy timeout) can still be rolled back whole. BEGIN fails inside a
-    // transaction of the caller; the scope is a savepoint in it then.
-    if (m_database.execute(QStringLiteral("BEGIN DEFERRED"))) {
+    // the file past the busy timeout) can still be rolled back whole. Inside a transaction of the
+    // caller (or where BEGIN fails) the scope is a savepoint.
+    if (!m_database.inTransaction() && m_database.execute(QStringLiteral("BEGIN DEFERRED"))) {
         m_outermost = true;
     } else {
-        m_name = nextSavepointName();
+        m_name = savepointName(g_openScopes);
         if (Result<qint64> begun = m_database.execute(QStringLiteral("SAVEPOINT ") + m_name); !begun) {
             m_started = begun.error();
             return;
@@ -46,6 +49,7 @@ WriteScope::WriteScope(Database &database, const QString &lockTable) : m_databas
 
 WriteScope::~WriteScope()
 {
+    --g_openScopes;
     if (!m_open)
         return;
     // After some failures SQLite has already rolled the whole transaction back and the savepoint

@@ -19,13 +19,16 @@ Without --office the script makes a demo office of its own (zym-demo-office from
 --office it works on that office, which it puts back as it found it when it ends. The office's
 paths are its own absolute paths, so the office is restored in place for each kill point.
 
-Kill points: the syscalls below, counted per syscall (as strace counts them). By default a sample
+Kill points: the syscalls below, counted per syscall and per thread (as strace counts them: the
+n-th call of a thread). For each point the script says whether the run was killed on its main
+thread or on another one (the import's and the filing's workers), or not at all. By default a sample
 of --sample points spread evenly over all of them; --full takes every one. With --rerun-killed N
 the first run after each kill is killed too, at N points of its own, before the two runs to completion.
 """
 
 import argparse
 import os
+import re
 import shutil
 import sqlite3
 import subprocess
@@ -54,10 +57,10 @@ class Office:
         self.roots = [self.root] + [Path(r) for r in extra_roots]
         self.env = env
 
-    def run(self, line, strace=None, timeout=300):
+    def run(self, line, strace=None, timeout=300, trace=None):
         command = [str(self.agent), line]
         if strace:
-            command = ["strace", "-f", "-qq", "-o", os.devnull] + strace + command
+            command = ["strace", "-f", "-qq", "-o", str(trace or os.devnull)] + strace + command
         done = subprocess.run(command, cwd=self.agent.parent, env=self.env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL, timeout=timeout)
         return done.returncode
@@ -173,24 +176,70 @@ def check(office, reference):
     return faults
 
 
-def kill_points(office, line, scratch):
-    """Each (syscall, n) the run makes, counted per syscall as strace counts injections."""
-    trace = Path(scratch) / "trace.txt"
-    subprocess.run(["strace", "-f", "-qq", "-o", str(trace), "-e", "trace=" + ",".join(SYSCALLS), str(office.agent), line],
-                   cwd=office.agent.parent, env=office.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   check=False, timeout=300)
-    counts = Counter()
-    for text in trace.read_text(errors="replace").splitlines():
-        call = text.split(None, 1)[1] if " " in text else ""
+def traced_calls(trace):
+    """(thread id, syscall) of each call in an strace -f output, and the program's main thread."""
+    calls = []
+    main = None
+    for text in Path(trace).read_text(errors="replace").splitlines():
+        tid, _, call = text.partition(" ")
         if call.startswith("<...") or "(" not in call:
             continue
-        counts[call.split("(", 1)[0]] += 1
-    return [(name, n) for name in SYSCALLS for n in range(1, counts[name] + 1)]
+        name = call.split("(", 1)[0]
+        if name == "execve":
+            main = main or tid
+            continue
+        calls.append((tid, name, call))
+    return calls, main
+
+
+def kill_points(office, line, scratch):
+    """Each (syscall, n) that kills a run, and those that can kill it on another thread than the main one.
+
+    strace counts the calls of an injection for each thread on its own: when=n kills the run at the
+    n-th call of the syscall of whichever thread makes it first. So the points are counted per thread
+    (n up to the most calls one thread makes), not over the whole run, where most would never come."""
+    trace = Path(scratch) / "trace.txt"
+    subprocess.run(["strace", "-f", "-qq", "-s", "4096", "-o", str(trace), "-e", "trace=execve," + ",".join(SYSCALLS),
+                    str(office.agent), line],
+                   cwd=office.agent.parent, env=office.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=False, timeout=300)
+    calls, main = traced_calls(trace)
+    counts = Counter((tid, name) for tid, name, _ in calls)
+    most = Counter()
+    most_elsewhere = Counter()
+    for (tid, name), n in counts.items():
+        most[name] = max(most[name], n)
+        if tid != main:
+            most_elsewhere[name] = max(most_elsewhere[name], n)
+    points = [(name, n) for name in SYSCALLS for n in range(1, most[name] + 1)]
+    elsewhere = {(name, n) for name in SYSCALLS for n in range(1, most_elsewhere[name] + 1)}
+    # The calls of the other threads, by the paths they name: the main thread reaches the n-th call
+    # of a syscall long before a worker does, so a worker's call is hit by its paths instead.
+    on_workers = []
+    for tid, name, call in calls:
+        paths = [p for p in re.findall(r'"([^"\\]*)"', call) if p.startswith("/")]
+        if tid != main and paths and (name, paths) not in on_workers:
+            on_workers.append((name, paths))
+    return points, elsewhere, on_workers
+
+
+def killed_thread(trace, syscall):
+    """'main' or 'worker' for the thread a killed run was killed on; None when it ran to its end."""
+    calls, main = traced_calls(trace)
+    for tid, name, call in calls:
+        if name == syscall and call.rstrip().endswith("= ?"):
+            return "main" if tid == main else "worker"
+    return None
+
+
+def killed_on_paths(syscall, paths):
+    """strace's options that kill the run at the first call of syscall that names one of the paths."""
+    return [o for p in paths for o in ("-P", p)] + ["-e", f"inject={syscall}:signal=KILL:when=1"]
 
 
 def killed_at(syscall, n):
-    """strace's options that kill the run at the n-th call of syscall."""
-    return ["-e", "trace=" + syscall, "-e", f"inject={syscall}:signal=KILL:when={n}"]
+    """strace's options that kill the run at the n-th call of syscall (of whichever thread makes it first)."""
+    return ["-e", f"inject={syscall}:signal=KILL:when={n}"]
 
 
 def sample(points, size):
@@ -283,23 +332,31 @@ def main():
                 failed += 1
                 continue
             office.restore(scratch / "before")
-            points = kill_points(office, line, scratch)
-            chosen = points if args.full else sample(points, args.sample)
-            print(f"{name}: {len(points)} kill points, trying {len(chosen)}", flush=True)
+            points, elsewhere, on_workers = kill_points(office, line, scratch)
+            chosen = [(p, killed_at(*p)) for p in (points if args.full else sample(points, args.sample))]
+            chosen += [((c, paths[-1]), killed_on_paths(c, paths))
+                       for c, paths in (on_workers if args.full else sample(on_workers, args.sample))]
+            print(f"{name}: {len(points)} kill points ({len(elsewhere)} reached by other threads than the main one) "
+                  f"and {len(on_workers)} calls of other threads, trying {len(chosen)}", flush=True)
             tried = 0
-            for syscall, n in chosen:
+            hits = Counter()
+            for (syscall, n), options in chosen:
                 office.restore(scratch / "before")
-                office.run(line, strace=killed_at(syscall, n))
+                trace = scratch / "killed.txt"
+                # The program's own start (execve) is traced too: it tells the main thread.
+                named = ["-P", str(office.agent)] if "-P" in options else []
+                office.run(line, strace=["-e", "trace=execve," + syscall] + named + options, trace=trace)
+                hits[killed_thread(trace, syscall)] += 1
                 # With --rerun-killed the run after the killed one is killed too, at points of its own.
                 again = [None]
                 if args.rerun_killed > 0:
                     office.snapshot(scratch / "killed")
-                    again = sample(kill_points(office, line, scratch), args.rerun_killed)
+                    again = sample(kill_points(office, line, scratch)[0], args.rerun_killed)
                 for point in again:
                     where = f"{syscall} #{n}"
                     if point:
                         office.restore(scratch / "killed")
-                        office.run(line, strace=killed_at(*point))
+                        office.run(line, strace=["-e", "trace=" + point[0]] + killed_at(*point))
                         where += f", then the next run at {point[0]} #{point[1]}"
                     office.run(line)
                     office.run(line)
@@ -308,6 +365,8 @@ def main():
                     if faults:
                         failed += 1
                         print(f"  {name}: killed at {where}:", *faults, sep="\n    ", flush=True)
+            print(f"{name}: killed on the main thread {hits['main']} times, on another thread {hits['worker']} times; "
+                  f"{hits[None]} runs were not killed", flush=True)
             if args.rerun_killed > 0:
                 print(f"{name}: {tried} kill points tried with the next run killed too", flush=True)
     finally:

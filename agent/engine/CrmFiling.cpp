@@ -91,7 +91,11 @@ qint64 ActionLog_Append(qint32 emailId, qint32 recordNo, qint32 recCount)
     }
     LogIt(QStringLiteral("ActionLog_Append - Opening RST.."));
     const zym::Result<QList<QVariantMap>> rows =
-        email->query(QStringLiteral("SELECT * FROM Email WHERE EmailID = ? AND ActionID IS NULL"), {emailId});
+        email->query(QStringLiteral("SELECT OutlookMsgUniqueID, EntryID_OOM, VeltoGUID, OriginatedInActionLogYN, "
+                                    "EmailSentDateTime, InOutID, CompanyContactID, JobID, UserIDNo, EmailSubject, "
+                                    "BodyText, EmailDocPath, EmailDocFileName FROM Email "
+                                    "WHERE EmailID = ? AND ActionID IS NULL"),
+                     {emailId});
     LogIt(QStringLiteral("ActionLog_Append - Opened RST.."));
     if (!rows) {
         ShowErr(QStringLiteral("ActionLog_Append:- ") + rows.errorText());

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-void emEmails_Import_One(qint32 mailboxId, const zym::SessionRef &session)
+bool emEmails_Import_One(qint32 mailboxId, const zym::SessionRef &session)
 {
     const ImportRunCounts counts = emEmails_Import_Run(mailboxId, session);
     // The one line a person running the agent by hand sees of the import.
@@ -16,6 +16,7 @@ void emEmails_Import_One(qint32 mailboxId, const zym::SessionRef &session)
                  static_cast<long long>(counts.contactsMatched), static_cast<long long>(counts.readyToFile),
                  static_cast<long long>(counts.attachments));
     std::fflush(stdout);
+    return !counts.foundNothing;
 }
 
 // emFileIt_All is defined in FileAll.cpp, emFileIt_One_A in FilingRequest.cpp and emCheck_Integrity

@@ -24,8 +24,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QTime>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -60,18 +63,32 @@ QString serialStamp(const QDateTime &now)
     return QString::number(days, 'g', 15);
 }
 
+// Full paths that filings have chosen for files whose moves are still to be done (the batch
+// filing's workers move them later): a name is free only when neither a file nor a reservation
+// has it. Chosen and reserved under one lock, so two filings never choose the same name.
+std::mutex g_reservedMutex;
+QSet<QString> g_reserved;
+
+// The caller holds g_reservedMutex.
+bool pathTaken(const QString &path) { return g_reserved.contains(path) || File_Exists(path); }
+
 // The name itself when no file has it in the folder; otherwise base_stamp.ext, with "_2", "_3",
-// ... after the stamp when even that is taken, so that no file is ever replaced.
-QString freeFiledName(const QString &folder, const QString &name)
+// ... after the stamp when even that is taken, so that no file is ever replaced. The name chosen
+// is reserved in keep (when given) until keep is dropped.
+QString freeFiledName(const QString &folder, const QString &name, zym::FiledNameReservation *keep)
 {
-    if (!File_Exists(folder + name))
-        return name;
-    const QString base = fleGet_FileNameNoExt(name);
-    const QString ext = fleGet_Extension(name);
-    const QString stamped = base + QLatin1Char('_') + serialStamp(QDateTime::currentDateTime());
-    QString candidate = stamped + QLatin1Char('.') + ext;
-    for (int n = 2; File_Exists(folder + candidate); ++n)
-        candidate = stamped + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') + ext;
+    std::lock_guard lock(g_reservedMutex);
+    QString candidate = name;
+    if (pathTaken(folder + name)) {
+        const QString base = fleGet_FileNameNoExt(name);
+        const QString ext = fleGet_Extension(name);
+        const QString stamped = base + QLatin1Char('_') + serialStamp(QDateTime::currentDateTime());
+        candidate = stamped + QLatin1Char('.') + ext;
+        for (int n = 2; pathTaken(folder + candidate); ++n)
+            candidate = stamped + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') + ext;
+    }
+    if (keep)
+        keep->keep(folder + candidate);
     return candidate;
 }
 
@@ -79,12 +96,13 @@ QString freeFiledName(const QString &folder, const QString &name)
 QString freeFiledPath(const QString &takenPath)
 {
     const QString folder = fleGet_Path(takenPath);
-    return folder + freeFiledName(folder, fleGet_FileName(takenPath));
+    return folder + freeFiledName(folder, fleGet_FileName(takenPath), nullptr);
 }
 
 // Plans the moves of the e-mail's attachment files from the holding folder into the attachment
 // folder; a name that a file in that folder or an earlier planned file has takes the unique form.
-void planAttachments(zym::FilingPlan &plan, const QString &holdingFolder, const QString &attachFolder)
+void planAttachments(zym::FilingPlan &plan, const QString &holdingFolder, const QString &attachFolder,
+                     zym::FiledNameReservation &names)
 {
     zym::Database *email = EmailDB();
     if (!email)
@@ -112,20 +130,23 @@ void planAttachments(zym::FilingPlan &plan, const QString &holdingFolder, const 
         const QString source = holdingFolder + name;
         if (!File_Exists(source))
             continue;
+        std::lock_guard lock(g_reservedMutex);
         QString stored = name;
-        if (File_Exists(attachFolder + name) || planned.contains(attachFolder + name))
+        if (pathTaken(attachFolder + name) || planned.contains(attachFolder + name))
             stored = fleGet_FileName(File_UniqueName(attachFolder + name));
-        for (int n = 2; File_Exists(attachFolder + stored) || planned.contains(attachFolder + stored); ++n)
+        for (int n = 2; pathTaken(attachFolder + stored) || planned.contains(attachFolder + stored); ++n)
             stored = fleGet_FileNameNoExt(stored) + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') +
                      fleGet_Extension(stored);
         planned << attachFolder + stored;
+        names.keep(attachFolder + stored);
         plan.moves.append({source, attachFolder + stored, row.value(QStringLiteral("EmailFileID")).toLongLong()});
     }
 }
 
 // Finds or makes the attachment folder and plans the attachments' moves when attachment filing
 // is on for the direction.
-void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFolder, zym::FilingPlan &plan)
+void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFolder, zym::FilingPlan &plan,
+                          zym::FiledNameReservation &names)
 {
     const bool attachments =
         r.inbound ? prmGetf_Explore_FileAttachments_Inbox() : prmGetf_Explore_FileAttachments_SentItems();
@@ -135,7 +156,7 @@ void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFold
                                                          : prmGetf_ExploreFolderName_Mail_SentItems_Attach());
     const QString attachFolder = sub.isEmpty() ? targetFolder : targetFolder + sub + QLatin1Char('/');
     if (Folder_CreatePathAll(attachFolder))
-        planAttachments(plan, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder);
+        planAttachments(plan, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder, names);
 }
 
 // Whether another e-mail's row names that file: such a file is that e-mail's, never this one's.
@@ -158,77 +179,95 @@ bool pointRowAt(qint32 emailId, const QString &folder, const QString &name)
                              emailId}) != -9;
 }
 
-// What became of the message file.
-enum class Transfer {
-    Moved,   // it stands in the target folder and the row names it
-    Missing, // it was not where the row said: there is nothing to move
-    Failed,  // it could not be moved, or may not be (the reason is reported or in the note)
-};
-
-// Moves the message file and its attachments; storedName comes back as the name the file has in
-// the target folder. The moves are written down first and the rows point at the moved files only
-// once they are all done, so that a run stopped anywhere on the way leaves the next run a plan to
-// finish (emFileIt_One_FinishPlan). A file of the holding area moves in; so does an e-mail's filed
-// file from the document folder of an earlier allocation, when the e-mail was allocated anew. A
-// file anywhere else is never taken.
-Transfer emFileIt_TransferFile_One(zym::FilingRequest &r, QString holdingFolder, QString targetFolder,
-                                   QString &storedName)
+// Plans the moves of the message file and its attachments (w.plan); w.storedName comes back as
+// the name the file will have in the target folder. The moves are written down first and the
+// rows point at the moved files only once they are all done, so that a run stopped anywhere on
+// the way leaves the next run a plan to finish (emFileIt_One_FinishPlan). A file of the holding
+// area moves in; so does an e-mail's filed file from the document folder of an earlier
+// allocation, when the e-mail was allocated anew. A file anywhere else is never taken.
+zym::ExploreWork::Kind emFileIt_TransferFile_Plan(zym::FilingRequest &r, QString holdingFolder, zym::ExploreWork &w)
 {
+    using Kind = zym::ExploreWork::Kind;
     holdingFolder = zym::trimBlanks(holdingFolder);
     if (!holdingFolder.isEmpty() && !holdingFolder.endsWith(QLatin1Char('/')))
         holdingFolder += QLatin1Char('/');
-    targetFolder = zym::withSlash(zym::trimBlanks(targetFolder));
+    const QString targetFolder = zym::withSlash(zym::trimBlanks(w.target));
     const QString fileName = r.emailDocFileName;
     if (!plainFileName(fileName) || !zym::isFullPath(holdingFolder)) {
         r.filingNote = QStringLiteral("its message file \"%1%2\" is not a file of a folder").arg(holdingFolder, fileName);
-        return Transfer::Failed;
+        return Kind::Failed;
     }
     const QString source = holdingFolder + fileName;
-    zym::FilingPlan plan;
-    plan.emailId = r.emailId;
+    w.plan.emailId = r.emailId;
     if (!File_Exists(source)) {
         LogIt(QStringLiteral("Explore Filing - File DOES NOT Exist - ") + source);
-        return Transfer::Missing;
+        return Kind::Missing;
     }
     const bool held = pathInsideHoldingArea(source);
     if (holdingFolder == targetFolder) {
         // An earlier filing moved the file here and then stopped: it is filed already.
-        storedName = fileName;
+        w.storedName = fileName;
     } else if (!held && !pathInsideDocumentRoots(source)) {
         r.filingNote = QStringLiteral("its message file \"%1\" lies outside the holding area and the document folders, "
                                       "so it is not taken from there")
                            .arg(source);
-        return Transfer::Failed;
+        return Kind::Failed;
     } else {
         LogIt(held ? QStringLiteral("Explore Filing - File Exists - ") + source
                    : QStringLiteral("Explore Filing - Filed File Moves to its New Folder - ") + source);
         if (!Folder_CreatePathAll(targetFolder))
-            return Transfer::Failed;
-        storedName = freeFiledName(targetFolder, storedName);
-        const QString destination = targetFolder + storedName;
+            return Kind::Failed;
+        w.storedName = freeFiledName(targetFolder, w.storedName, w.names.get());
+        const QString destination = targetFolder + w.storedName;
         if (!zym::pathInsideFolder(destination, targetFolder)) {
             ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One \"%1\" lies outside \"%2\"").arg(destination, targetFolder));
-            return Transfer::Failed;
+            return Kind::Failed;
         }
-        plan.moves.append({source, destination, 0});
+        w.plan.moves.append({source, destination, 0});
     }
-    planAttachmentFiling(r, targetFolder, plan);
-    if (plan.moves.isEmpty())
-        return Transfer::Moved;
-    const bool messageMoves = plan.moves.first().emailFileId == 0;
-    const zym::Status done = zym::carryOutFilingPlan(plan, freeFiledPath);
+    planAttachmentFiling(r, targetFolder, w.plan, *w.names);
+    if (w.plan.moves.isEmpty())
+        return Kind::Done;
+    w.messageMoves = w.plan.moves.first().emailFileId == 0;
+    return Kind::Moves;
+}
+
+// After the planned moves (done: how they went): the name the message file has now.
+bool emFileIt_TransferFile_Finish(zym::ExploreWork &w, const zym::Status &done)
+{
     if (!done)
         ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One ") + done.errorText());
-    if (messageMoves) {
-        const QString destination = plan.moves.isEmpty() ? targetFolder + storedName : plan.moves.first().destination;
-        storedName = fleGet_FileName(destination);
+    if (w.messageMoves) {
+        const QString targetFolder = zym::withSlash(zym::trimBlanks(w.target));
+        const QString destination = w.plan.moves.isEmpty() ? targetFolder + w.storedName : w.plan.moves.first().destination;
+        w.storedName = fleGet_FileName(destination);
         LogIt(QStringLiteral("Moved in Explore: ") + (done ? QStringLiteral("YES") : QStringLiteral("NO")) +
               QStringLiteral("  Target Destination: ") + destination);
     }
-    return done ? Transfer::Moved : Transfer::Failed;
+    return done.ok();
 }
 
 } // namespace
+
+namespace zym {
+
+void FiledNameReservation::keep(const QString &path)
+{
+    // The caller holds g_reservedMutex.
+    if (!g_reserved.contains(path)) {
+        g_reserved.insert(path);
+        m_paths << path;
+    }
+}
+
+FiledNameReservation::~FiledNameReservation()
+{
+    std::lock_guard lock(g_reservedMutex);
+    for (const QString &path : std::as_const(m_paths))
+        g_reserved.remove(path);
+}
+
+} // namespace zym
 
 QString Getx_FileNameClean(const QString &text)
 {
@@ -276,8 +315,9 @@ bool Getf_UserIDNo_FromEmail(const QString &address)
     return zym::isUserAddress(address);
 }
 
-bool emFileIt_One_2_ToExplore(zym::FilingRequest &r, QString &filedPath)
+zym::ExploreWork emFileIt_One_2_ToExplore_Plan(zym::FilingRequest &r)
 {
+    zym::ExploreWork w;
     if (gfDebugModeYN)
         ShowMessageList(true, QStringLiteral(" Creating base folders....."), 1);
     for (const QString &base : {Getf_DocPathCompany(), Getf_DocPathJob()})
@@ -286,59 +326,98 @@ bool emFileIt_One_2_ToExplore(zym::FilingRequest &r, QString &filedPath)
     if (!r.fileToExplore) {
         LogIt(QStringLiteral("Explore filing is switched off (FileToExploreYN)."));
         r.filingNote = QStringLiteral("filing into the document folders is switched off (FileToExploreYN)");
-        return false;
+        return w;
     }
     ShowMessageList(true, QStringLiteral(" Filing to Explore..."), 1);
 
     QString companyName;
     QString initials;
     Getf_EmailMessageFileName3(r.companyId, r.companyContactId, companyName, initials);
-    QString storedName = Getx_EmailMessageFileName3(r.emailDateTime, companyName, initials, r.subjectForFilename, r.jobNo,
-                                                    r.staffGroupCode);
-    const QString plannedName = storedName;
+    w.storedName = Getx_EmailMessageFileName3(r.emailDateTime, companyName, initials, r.subjectForFilename, r.jobNo,
+                                              r.staffGroupCode);
+    w.plannedName = w.storedName;
     const zym::Result<QString> folder = emFileIt_TargetFolder(r);
     if (!folder) {
         r.filingNote = folder.errorText();
-        return false;
+        return w;
     }
-    const QString target = folder.value();
+    w.target = folder.value();
     if (gfDebugModeYN) {
         ShowErr(QStringLiteral("Email from/to ") +
                 zym::valueText(Getf_Find_EmailDB(QStringLiteral("Email"), QStringLiteral("ContactEmailAddress"), r.emailId,
                                                  QStringLiteral("EmailID"))) +
-                QStringLiteral(" will be filed to: ") + target +
+                QStringLiteral(" will be filed to: ") + w.target +
                 QStringLiteral("  (Email Subject: ") + r.subjectForFilename + QStringLiteral("  JobID: ") +
                 QString::number(r.jobId) + QStringLiteral(")"));
         if (ShowConfirm(QStringLiteral("Do you wish to cancel Debug Mode")))
             gfDebugModeYN = false;
     }
-    const QString cleaned = Getx_PathNameClean(target);
-    if (cleaned != target) {
-        r.filingNote = QStringLiteral("Illegal Path Name - ") + target + QStringLiteral(". Change to ") + cleaned;
-        return false;
+    const QString cleaned = Getx_PathNameClean(w.target);
+    if (cleaned != w.target) {
+        r.filingNote = QStringLiteral("Illegal Path Name - ") + w.target + QStringLiteral(". Change to ") + cleaned;
+        return w;
     }
-    if (!Folder_CreatePathAll(target))
-        return false;
+    if (!Folder_CreatePathAll(w.target))
+        return w;
+    w.kind = emFileIt_TransferFile_Plan(r, r.emailDocPath, w);
+    if (w.kind == zym::ExploreWork::Kind::Moves)
+        w.planFolder = filingPlanFolder();
+    return w;
+}
 
-    const Transfer transfer = emFileIt_TransferFile_One(r, r.emailDocPath, target, storedName);
-    if (transfer == Transfer::Failed)
+bool emFileIt_One_2_ToExplore_Finish(zym::FilingRequest &r, zym::ExploreWork &w, const zym::Status &moved,
+                                     QString &filedPath)
+{
+    using Kind = zym::ExploreWork::Kind;
+    if (w.kind == Kind::Failed || (w.kind == Kind::Moves && !emFileIt_TransferFile_Finish(w, moved)))
         return false;
-    if (transfer == Transfer::Missing) {
+    if (w.kind == Kind::Missing) {
         // Nothing was there to move: an earlier filing may have left the file in this folder under
         // its planned name; otherwise the rest of the filing goes on without it.
-        storedName = plannedName;
-        if (!File_Exists(target + storedName) || fileOfAnotherEmail(r.emailId, target, storedName) ||
-            !pointRowAt(r.emailId, target, storedName)) {
-            LogIt(QStringLiteral("Explore Filing - Dest File does NOT Exist!! - ") + target + storedName);
+        w.storedName = w.plannedName;
+        if (!File_Exists(w.target + w.storedName) || fileOfAnotherEmail(r.emailId, w.target, w.storedName) ||
+            !pointRowAt(r.emailId, w.target, w.storedName)) {
+            LogIt(QStringLiteral("Explore Filing - Dest File does NOT Exist!! - ") + w.target + w.storedName);
             r.filingNote = QStringLiteral("its message file was missing (%1%2), so it was filed without it")
                                .arg(r.emailDocPath, r.emailDocFileName);
             filedPath.clear();
             return true;
         }
     }
-    filedPath = target + storedName;
+    filedPath = w.target + w.storedName;
     LogIt(QStringLiteral("Explore Filing - Dest File DOES Exist!! - ") + filedPath);
     return true;
+}
+
+bool emFileIt_One_2_ToExplore(zym::FilingRequest &r, QString &filedPath)
+{
+    zym::ExploreWork w = emFileIt_One_2_ToExplore_Plan(r);
+    zym::Status moved;
+    if (w.kind == zym::ExploreWork::Kind::Moves)
+        moved = zym::carryOutFilingPlan(w.plan, freeFiledPath);
+    return emFileIt_One_2_ToExplore_Finish(r, w, moved, filedPath);
+}
+
+zym::Status emFileIt_One_2_ToExplore_Move(zym::ExploreWork &w)
+{
+    // Names this move must choose afresh (another program took one meanwhile) are reserved too.
+    const std::shared_ptr<zym::FiledNameReservation> names = w.names;
+    return zym::moveFilingPlanFiles(
+        w.plan,
+        [names](const QString &taken) {
+            const QString folder = fleGet_Path(taken);
+            return folder + freeFiledName(folder, fleGet_FileName(taken), names.get());
+        },
+        true, w.planFolder);
+}
+
+zym::Status emFileIt_One_2_ToExplore_Moved(zym::ExploreWork &w, const zym::Status &moved)
+{
+    if (!moved && moved.error().code == zym::kPlanLeftToMainThread)
+        return zym::carryOutFilingPlan(w.plan, freeFiledPath);
+    if (!moved)
+        return moved;
+    return zym::saveFilingPlanRows(w.plan);
 }
 
 zym::Result<QString> emFileIt_TargetFolder(const zym::FilingRequest &r)

@@ -1,11 +1,15 @@
 // ExploreFiling: filing an e-mail's message and attachment files into its company, job or dump document folder under a readable name.
 #pragma once
 
+#include "agent/engine/FilingPlan.h"
 #include "agent/engine/FilingRequest.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <memory>
 
 // The filed message file name. Job form (staff group code given): job number, code, date,
 // subject, time; company form otherwise: date, company (first 15 characters), initials, subject
@@ -32,6 +36,55 @@ bool Getf_UserIDNo_FromEmail(const QString &address);
 // earlier filing left it in the target folder; otherwise filedPath is empty and the note says the
 // file was missing.
 bool emFileIt_One_2_ToExplore(zym::FilingRequest &request, QString &filedPath);
+
+namespace zym {
+
+// Full paths chosen for files whose moves are still to be done: no other filing chooses them
+// (nor a name a file has) until the reservation is dropped, when the files stand there.
+class FiledNameReservation {
+public:
+    FiledNameReservation() = default;
+    ~FiledNameReservation();
+    FiledNameReservation(const FiledNameReservation &) = delete;
+    FiledNameReservation &operator=(const FiledNameReservation &) = delete;
+    // Only while choosing a name (inside the filing's own lock).
+    void keep(const QString &path);
+
+private:
+    QStringList m_paths;
+};
+
+// The Explore step in its parts, so that the batch filing's workers do the moves: planned on the
+// main thread, moved on a worker, the rows saved and the outcome told on the main thread.
+struct ExploreWork {
+    enum class Kind {
+        Failed,  // nothing to move: the step fails (the reason is reported or in the note)
+        Missing, // the message file was not where the row said
+        Done,    // the files stand in the target folder already
+        Moves,   // plan holds the moves to do
+    };
+    Kind kind = Kind::Failed;
+    FilingPlan plan;
+    QString target;
+    QString storedName;
+    QString plannedName;
+    bool messageMoves = false;
+    QString planFolder; // where the plan is written (a setting, read on the main thread)
+    std::shared_ptr<FiledNameReservation> names = std::make_shared<FiledNameReservation>();
+};
+
+} // namespace zym
+
+// Main thread: everything up to the moves.
+zym::ExploreWork emFileIt_One_2_ToExplore_Plan(zym::FilingRequest &request);
+// Any thread: the plan written and its moves done; touches no data file, no log and no setting.
+zym::Status emFileIt_One_2_ToExplore_Move(zym::ExploreWork &work);
+// Main thread: the rows pointed at the moved files (or the plan finished here, when the move
+// left it to this thread); the outcome of the moves.
+zym::Status emFileIt_One_2_ToExplore_Moved(zym::ExploreWork &work, const zym::Status &moved);
+// Main thread: the step's result and filedPath, as emFileIt_One_2_ToExplore gives them.
+bool emFileIt_One_2_ToExplore_Finish(zym::FilingRequest &request, zym::ExploreWork &work, const zym::Status &moved,
+                                     QString &filedPath);
 
 // Finishes the file moves that an earlier filing of the e-mail wrote down and did not finish (a
 // run stopped part way), so that its row names where its files are: carried out when they go into

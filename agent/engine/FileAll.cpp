@@ -19,6 +19,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
 
 namespace {
 
@@ -106,19 +107,30 @@ void emFileIt_All(qint32 mailboxId)
             LogIt(QStringLiteral("Opened Email"));
             qint32 recordNo = 0;
             zym::clearFinishedFilingPlans(mailboxId);
-            // The e-mails' writes are committed a batch at a time (FilingBatch).
+            // The e-mails' writes are committed a batch at a time (FilingBatch); their file work
+            // is done by the pipeline's workers.
             zym::FilingBatch batch(*email);
+            zym::FilingPipeline pipeline;
             for (const QVariantMap &key : keys.value()) {
                 batch.nextEmail();
                 if (Run_StopRequested()) {
+                    // What is in flight is finished, so that its moves are saved with the batch.
+                    pipeline.finishAll();
                     LogIt(QStringLiteral("Filing stopped before the e-mail %1: ").arg(number(key, "EmailID")) +
                           Run_StopReason());
                     break;
                 }
+                pipeline.beginEmail();
+                const auto ended = qScopeGuard([&pipeline] { pipeline.endEmail(); });
                 ++recordNo;
                 LogIt(dashes(31) + QStringLiteral("New Email ") + dashes(41));
                 const zym::Result<QList<QVariantMap>> rows =
-                    email->query(QStringLiteral("SELECT * FROM Email WHERE EmailID = ? AND FiledStatusID = 1"),
+                    email->query(QStringLiteral("SELECT EmailID, ContactName, ReadyToFileYN, CompanyID_TEMP, DiscardYN, "
+                                                "PersonalYN, InternalYN, CompanyContactID, EmailSubject, JobID, "
+                                                "StaffGroupID, OutlookMsgUniqueID, MailboxID, InboundYN, ActionID, "
+                                                "EmailDocPath, EmailDocFileName, EmailSubjectForFilename, "
+                                                "EmailSentDateTime, DuplicateYN FROM Email "
+                                                "WHERE EmailID = ? AND FiledStatusID = 1"),
                                  {key.value(QStringLiteral("EmailID"))});
                 if (!rows) {
                     ShowErr(QStringLiteral("emFileIt_All(): ") + rows.errorText());
@@ -167,8 +179,9 @@ void emFileIt_All(qint32 mailboxId)
                 r.recordNo = recordNo;
                 r.recCount = count;
                 LogIt(QStringLiteral("Filing..."));
-                emFileIt_One(r);
+                pipeline.file(std::move(r));
             }
+            pipeline.finishAll();
             (void)batch.commit();
             LogIt(dashes(31) + QStringLiteral(" End Batch ") + dashes(41));
         }

@@ -18,9 +18,11 @@
 #include "agent/engine/FilingBatch.h"
 #include "agent/engine/FilingNote.h"
 #include "agent/engine/MessageLookup.h"
+#include "agent/engine/OrderedWorkers.h"
 #include "agent/engine/StoreFiling.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
+#include "common/LogWriter.h"
 #include "common/Messages.h"
 #include "common/ProgramRules.h"
 #include "common/ValueHelpers.h"
@@ -28,7 +30,12 @@
 #include "platform/mail/MailError.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
+#include <deque>
+#include <memory>
 #include <optional>
 
 namespace zym {
@@ -178,24 +185,24 @@ bool loadFilingRow(zym::FilingRequest &r)
 
 } // namespace
 
-bool emFileIt_One(zym::FilingRequest &r)
+namespace {
+
+// What the start of one e-mail's filing found: the switches of its steps and its message.
+struct FilingStart {
+    zym::FilingSwitches switches;
+    zym::mail::Message message;
+};
+
+// The row, the switches, the session and the message; false (said) when the e-mail is not filed
+// now.
+bool fileItStart(zym::FilingRequest &r, FilingStart &start)
 {
-    // Filed alone, the e-mail is a batch of its own: its writes are one transaction, committed
-    // when it is done.
-    std::optional<zym::FilingBatch> own;
-    if (!zym::FilingBatch::current()) {
-        zym::Database *email = EmailDB();
-        if (!email)
-            return false;
-        own.emplace(*email);
-    }
-    bool result = false;
     if (!loadFilingRow(r)) {
         ShowMessage(false, QString());
         return false;
     }
 
-    zym::FilingSwitches switches;
+    zym::FilingSwitches &switches = start.switches;
     switches.outlookOn = prmGetf_FileToOutlookYN();
     switches.discard = r.discard;
     switches.personal = r.personal;
@@ -226,19 +233,19 @@ bool emFileIt_One(zym::FilingRequest &r)
     r.session = session;
     LogIt(QStringLiteral("Step Test - emFileIt_One 1"));
 
-    zym::mail::Message message;
     if (!r.discard) {
         const QString folderName =
             r.inbound ? Getx_FolderName_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
         bool ambiguous = false;
-        message = emGetf_Message_Find(session, folderName, r.uniqueId, r.inbound, r.mailboxId, &ambiguous);
+        start.message = emGetf_Message_Find(session, folderName, r.uniqueId, r.inbound, r.mailboxId, &ambiguous);
         // A message that cannot be told apart from another, or that another e-mail's row names, is
         // not moved, flagged or removed for this one: the e-mail stays unfiled (both reported).
-        if (ambiguous || !emEmail_EntryId_Follow(r.emailId, r.uniqueId, message)) {
+        if (ambiguous || !emEmail_EntryId_Follow(r.emailId, r.uniqueId, start.message)) {
             LogIt(QStringLiteral("NOT FILED: its message cannot be told apart in the mail store."));
             ShowMessage(false, QString());
             return false;
         }
+        const zym::mail::Message &message = start.message;
         if (!message.isNull() && message.unread() && !zym::agentParamFlag(QStringLiteral("FileUnReadYN"), false)) {
             ShowMessageList(true, QStringLiteral(".. Not Filed as Unread"), 1);
             LogIt(QStringLiteral("NOT FILED as UNREAD!!"));
@@ -251,6 +258,77 @@ bool emFileIt_One(zym::FilingRequest &r)
             return false;
         }
     }
+    return true;
+}
+
+// The CRM step as the filing order calls it.
+bool crmStep(zym::FilingRequest &r, bool filedOk, QString &filedPath)
+{
+    LogIt(QStringLiteral("Filing to CRM.."));
+    const bool ok = emFileIt_One_1_ToCRM(filedOk, r.emailId, r.recordNo, r.recCount, filedPath, r.filingNote);
+    if (gfDebugModeYN)
+        ShowErr(QStringLiteral("CRM Filing: ") + (ok ? QStringLiteral("**SUCCESS**") : QStringLiteral("Failed!")));
+    return ok;
+}
+
+// What the outcome leaves on the row and in the log.
+void fileItEnd(zym::FilingRequest &r, const zym::FilingOutcome &outcome)
+{
+    if (!r.discard && !outcome.filedOk)
+        LogIt(!outcome.exploreWanted || r.personal ? QStringLiteral("Not Filed in Outlook!!")
+                                                   : QStringLiteral("Not Filed in Explore and Outlook!!"));
+    if (outcome.cancelled) {
+        LogIt(QStringLiteral("Filing Status Update Cancelled. Reason:- ") + zym::filingCancelReason(outcome, r.duplicate));
+        if (r.duplicate)
+            r.filingNote = QStringLiteral("it duplicates an e-mail that is filed already");
+        const QString cancelled = QStringLiteral("Filing Cancelled for ") + r.subjectForFilename +
+                                  QStringLiteral("!   Duplicate=") + yesNo(r.duplicate) +
+                                  QStringLiteral("Filed To Outlook: ") + yesNo(outcome.storeResult) +
+                                  QStringLiteral("Filed To Explore:") + yesNo(outcome.exploreResult);
+        // A reason that stays from run to run is said once and kept on the row; it is not an error
+        // of the run, so it cannot use up the run's error limit and starve the e-mails after it.
+        if (r.filingNote.isEmpty())
+            ShowErr(cancelled);
+        else
+            emFiling_ReportUnfiled(r.emailId, cancelled + QStringLiteral("  Not filed: ") + r.filingNote, r.filingNote);
+    } else {
+        // Said once, when the e-mail is filed: an e-mail that stays unfiled says its own reason.
+        if (r.messageGone)
+            ShowErr(QStringLiteral("The message of \"%1\" is no longer in the mail store: the e-mail was filed without "
+                                   "moving it.")
+                        .arg(r.subjectForFilename));
+        if (r.emailId != 0) {
+            emFiledStatus_Update(r.emailId, true, r.discard);
+            Email_FilingNote_Update(r.emailId, r.filingNote);
+        }
+        if (!r.personal && !r.discard) {
+            if (r.emailId != 0) {
+                LogIt(QStringLiteral("Append to Job CoCo's..."));
+                zym::FilingBatch::current()->linkJobContact(r.emailId);
+            }
+            LogIt(QStringLiteral("**FILED** - ") + r.subjectForFilename + QStringLiteral("!"));
+        }
+    }
+    ShowMessage(false, QString());
+}
+
+} // namespace
+
+bool emFileIt_One(zym::FilingRequest &r)
+{
+    // Filed alone, the e-mail is a batch of its own: its writes are one transaction, committed
+    // when it is done.
+    std::optional<zym::FilingBatch> own;
+    if (!zym::FilingBatch::current()) {
+        zym::Database *email = EmailDB();
+        if (!email)
+            return false;
+        own.emplace(*email);
+    }
+    FilingStart start;
+    if (!fileItStart(r, start))
+        return false;
+    zym::mail::Message &message = start.message;
 
     QString filedPath;
     // A flag save cut short on the mail server leaves the message's new text beside the old one:
@@ -292,56 +370,277 @@ bool emFileIt_One(zym::FilingRequest &r)
         LogIt(QStringLiteral("Finished Move In Outlook.. - ") + (ok ? QStringLiteral("**SUCCESS**") : QStringLiteral("FAIL!!")));
         return ok;
     };
-    steps.crm = [&](bool filedOk) {
-        LogIt(QStringLiteral("Filing to CRM.."));
-        const bool ok = emFileIt_One_1_ToCRM(filedOk, r.emailId, r.recordNo, r.recCount, filedPath, r.filingNote);
-        if (gfDebugModeYN)
-            ShowErr(QStringLiteral("CRM Filing: ") + (ok ? QStringLiteral("**SUCCESS**") : QStringLiteral("Failed!")));
-        return ok;
+    steps.crm = [&](bool filedOk) { return crmStep(r, filedOk, filedPath); };
+
+    const zym::FilingOutcome outcome = zym::runFilingOrder(start.switches, steps);
+    message = zym::mail::Message();
+    fileItEnd(r, outcome);
+    return true;
+}
+
+namespace {
+
+int gFilingWorkers = 0;
+
+int filingWorkerThreads() { return gFilingWorkers != 0 ? gFilingWorkers : std::min(4, QThread::idealThreadCount()); }
+
+// The e-mails in flight at most: enough to keep the workers busy while the main thread prepares
+// the next ones.
+constexpr std::size_t kMostInFlight = 16;
+
+// What a worker did with one e-mail's files.
+struct FileWorkDone {
+    zym::Status moved;        // the moves into the document folder
+    bool flagged = false;     // the FILED rewrite ran
+    zym::Status saved;
+    QString oldText;          // the message's text before it, kept until the batch's flush
+    zym::Status storeMoved;   // the move in the mail store (when it ran)
+};
+
+} // namespace
+
+namespace zym {
+
+struct FilingPipeline::State {
+    // One e-mail from its beginning to its end: its log lines held while e-mails before it are
+    // unfinished, and, once started, its file work on the workers.
+    struct Entry {
+        QStringList lines;
+        bool inFlight = false;
+        FilingRequest request;
+        FilingStart start;
+        ExploreWork explore;
+        mail::Folder target;
+        QStringList targetLines; // said while the target was found: they belong to the store step
+        QString source;          // the message file the row names
     };
 
-    const zym::FilingOutcome outcome = zym::runFilingOrder(switches, steps);
-    message = zym::mail::Message();
+    explicit State(int threads) : workers(threads) {}
 
-    if (!r.discard && !outcome.filedOk)
-        LogIt(!outcome.exploreWanted || r.personal ? QStringLiteral("Not Filed in Outlook!!")
-                                                   : QStringLiteral("Not Filed in Explore and Outlook!!"));
-    if (outcome.cancelled) {
-        LogIt(QStringLiteral("Filing Status Update Cancelled. Reason:- ") + zym::filingCancelReason(outcome, r.duplicate));
-        if (r.duplicate)
-            r.filingNote = QStringLiteral("it duplicates an e-mail that is filed already");
-        const QString cancelled = QStringLiteral("Filing Cancelled for ") + r.subjectForFilename +
-                                  QStringLiteral("!   Duplicate=") + yesNo(r.duplicate) +
-                                  QStringLiteral("Filed To Outlook: ") + yesNo(outcome.storeResult) +
-                                  QStringLiteral("Filed To Explore:") + yesNo(outcome.exploreResult);
-        // A reason that stays from run to run is said once and kept on the row; it is not an error
-        // of the run, so it cannot use up the run's error limit and starve the e-mails after it.
-        if (r.filingNote.isEmpty())
-            ShowErr(cancelled);
-        else
-            emFiling_ReportUnfiled(r.emailId, cancelled + QStringLiteral("  Not filed: ") + r.filingNote, r.filingNote);
-    } else {
-        // Said once, when the e-mail is filed: an e-mail that stays unfiled says its own reason.
-        if (r.messageGone)
-            ShowErr(QStringLiteral("The message of \"%1\" is no longer in the mail store: the e-mail was filed without "
-                                   "moving it.")
-                        .arg(r.subjectForFilename));
-        if (r.emailId != 0) {
-            emFiledStatus_Update(r.emailId, true, r.discard);
-            Email_FilingNote_Update(r.emailId, r.filingNote);
+    OrderedWorkers<FileWorkDone> workers;
+    std::unique_ptr<Entry> current;
+    // Oldest first; the oldest is always one in flight.
+    std::deque<std::unique_ptr<Entry>> queue;
+};
+
+namespace {
+
+using Entry = FilingPipeline::State::Entry;
+
+// After the Explore step: the FILED rewrite, and the move in the mail store when it is on and the
+// rewrite was not cut short. Any thread.
+void workAfterExplore(Entry &e, FileWorkDone &done)
+{
+    done.flagged = true;
+    e.start.message.setFlagRequest(QStringLiteral("FILED"));
+    done.saved = e.start.message.save(&done.oldText);
+    const bool unfinished = !done.saved && mail::mailError(done.saved.error()) == mail::MailError::Unfinished;
+    if (e.start.switches.outlookOn && !unfinished)
+        done.storeMoved = emFileIt_One_2_ToOutlook_Move(e.start.message, e.target);
+}
+
+// A worker's part: no data file, no log line, no setting.
+FileWorkDone fileWork(Entry &e)
+{
+    FileWorkDone done;
+    using Kind = ExploreWork::Kind;
+    if (e.explore.kind == Kind::Failed)
+        return done;
+    if (e.explore.kind == Kind::Moves) {
+        done.moved = emFileIt_One_2_ToExplore_Move(e.explore);
+        // A failed move fails the step; one left to the main thread is finished there first.
+        if (!done.moved)
+            return done;
+    }
+    workAfterExplore(e, done);
+    return done;
+}
+
+// The main thread's part once the worker is done: the rows, the log lines and the steps after,
+// in the filing order, as emFileIt_One does them.
+void finishFiled(Entry &e, FileWorkDone &done)
+{
+    FilingRequest &r = e.request;
+    QString filedPath;
+    bool flagUnfinished = false;
+    FilingSteps steps;
+    steps.explore = [&] {
+        const Status moved = e.explore.kind == ExploreWork::Kind::Moves ? emFileIt_One_2_ToExplore_Moved(e.explore, done.moved)
+                                                                        : Status();
+        const bool ok = emFileIt_One_2_ToExplore_Finish(r, e.explore, moved, filedPath);
+        LogIt(QStringLiteral("Finished Moving In Explore.."));
+        // Moves finished here: the worker stopped before the message.
+        if (ok && !done.flagged)
+            workAfterExplore(e, done);
+        return ok;
+    };
+    steps.afterExplore = [&] {
+        if (!done.saved) {
+            LogIt(QStringLiteral("The message could not be flagged FILED: ") + done.saved.errorText());
+            flagUnfinished = mail::mailError(done.saved.error()) == mail::MailError::Unfinished;
+            if (flagUnfinished)
+                ShowErr(QStringLiteral("The message of \"%1\" could not be flagged FILED: %2. It is left where it is "
+                                       "for the next filing.")
+                            .arg(r.subjectForFilename, done.saved.errorText()));
         }
-        if (!r.personal && !r.discard) {
-            if (r.emailId != 0) {
-                LogIt(QStringLiteral("Append to Job CoCo's..."));
-                zym::FilingBatch::current()->linkJobContact(r.emailId);
-            }
-            LogIt(QStringLiteral("**FILED** - ") + r.subjectForFilename + QStringLiteral("!"));
+        // A mail server gives the saved message a new id.
+        emEmail_EntryId_Follow(r.emailId, r.uniqueId, e.start.message);
+    };
+    steps.store = [&] {
+        if (flagUnfinished)
+            return false;
+        LogIt(QStringLiteral("Moving In Outlook.."));
+        const bool ok = emFileIt_One_2_ToOutlook_Moved(r, e.start.message, done.storeMoved, e.targetLines);
+        LogIt(QStringLiteral("Finished Move In Outlook.. - ") + (ok ? QStringLiteral("**SUCCESS**") : QStringLiteral("FAIL!!")));
+        return ok;
+    };
+    steps.crm = [&](bool filedOk) { return crmStep(r, filedOk, filedPath); };
+    const FilingOutcome outcome = runFilingOrder(e.start.switches, steps);
+    // The message's old text goes once the new one is flushed, also when the step failed after it.
+    if (done.flagged && done.saved && !done.oldText.isEmpty())
+        FilingBatch::current()->keepUntilFlushed(done.oldText);
+    e.start.message = mail::Message();
+    fileItEnd(r, outcome);
+}
+
+} // namespace
+
+FilingPipeline::FilingPipeline()
+{
+    const int threads = filingWorkerThreads();
+    if (threads > 0)
+        m = std::make_unique<State>(threads);
+}
+
+FilingPipeline::~FilingPipeline()
+{
+    endEmail();
+    finishAll();
+}
+
+void FilingPipeline::beginEmail()
+{
+    endEmail();
+    if (!m)
+        return;
+    m->current = std::make_unique<State::Entry>();
+    LogWriter::current().hold(&m->current->lines);
+}
+
+void FilingPipeline::endEmail()
+{
+    if (!m || !m->current)
+        return;
+    LogWriter::current().hold(nullptr);
+    std::unique_ptr<State::Entry> entry = std::move(m->current);
+    if (!entry->inFlight && m->queue.empty()) {
+        LogWriter::current().writeHeld(entry->lines);
+        return;
+    }
+    m->queue.push_back(std::move(entry));
+    while (m->queue.size() > kMostInFlight)
+        finishOldest();
+}
+
+void FilingPipeline::finishOldest()
+{
+    std::unique_ptr<State::Entry> e = std::move(m->queue.front());
+    m->queue.pop_front();
+    LogWriter::current().writeHeld(e->lines);
+    if (e->inFlight) {
+        FileWorkDone done = m->workers.takeOldest();
+        finishFiled(*e, done);
+    }
+    // The e-mails after it that needed no file work are done too.
+    while (!m->queue.empty() && !m->queue.front()->inFlight) {
+        LogWriter::current().writeHeld(m->queue.front()->lines);
+        m->queue.pop_front();
+    }
+}
+
+void FilingPipeline::finishAll()
+{
+    if (!m)
+        return;
+    const bool holding = m->current != nullptr;
+    if (holding)
+        LogWriter::current().hold(nullptr);
+    while (!m->queue.empty())
+        finishOldest();
+    if (holding)
+        LogWriter::current().hold(&m->current->lines);
+}
+
+void FilingPipeline::fileAlone(FilingRequest &r)
+{
+    if (m && m->current) {
+        finishAll();
+        LogWriter::current().hold(nullptr);
+        LogWriter::current().writeHeld(m->current->lines);
+        m->current.reset();
+    }
+    emFileIt_One(r);
+}
+
+bool FilingPipeline::takes(const FilingRequest &r) const
+{
+    // The workers take the file work of a plain filing into a company's or job's folder; the
+    // others (junk, personal and internal mail, duplicates, public folders, a plan left by a
+    // stopped run, the debug mode's questions) are filed alone as before.
+    return m && m->current && !gfDebugModeYN && !r.discard && !r.personal && !r.duplicate && !r.internal &&
+           r.fileToExplore && !prmGetf_FileToOutlookPublicFolderYN() && !QFileInfo::exists(filingPlanPath(r.emailId));
+}
+
+void FilingPipeline::file(FilingRequest r)
+{
+    if (!takes(r)) {
+        fileAlone(r);
+        return;
+    }
+    State::Entry &e = *m->current;
+    // The same message, or the same message file, in flight twice: the first is finished first.
+    const QString source = r.emailDocPath + r.emailDocFileName;
+    for (const std::unique_ptr<State::Entry> &other : m->queue) {
+        if (other->inFlight && (other->request.uniqueId == r.uniqueId || other->source == source)) {
+            finishAll();
+            break;
         }
     }
-    result = true;
-    ShowMessage(false, QString());
-    return result;
+    const qsizetype said = e.lines.size();
+    if (!fileItStart(r, e.start)) {
+        endEmail();
+        return;
+    }
+    // A message the workers may not touch, a step that goes another way, or a mail folder still
+    // to be made: filed alone, from its start again (what was said of it so far is unsaid).
+    const auto alone = [&] {
+        e.lines.resize(said);
+        e.start = FilingStart();
+        fileAlone(r);
+    };
+    if (e.start.switches.groupForbidsExplore || e.start.message.isNull() || !e.start.message.savableOnAnyThread())
+        return alone();
+    if (e.start.switches.outlookOn) {
+        LogWriter::current().hold(&e.targetLines);
+        e.target = emFileIt_One_2_ToOutlook_Target(r);
+        LogWriter::current().hold(&e.lines);
+        if (e.target.isNull())
+            return alone();
+    }
+    LogIt(QStringLiteral("Filing To Explore.."));
+    e.explore = emFileIt_One_2_ToExplore_Plan(r);
+    e.source = source;
+    e.request = std::move(r);
+    e.inFlight = true;
+    State::Entry *entry = &e;
+    m->workers.give([entry] { return fileWork(*entry); });
+    m->workers.start();
+    endEmail();
 }
+
+void setFilingWorkers(int count) { gFilingWorkers = count; }
+
+} // namespace zym
 
 bool emFileIt_One_1_ToCRM(bool filedOk, qint32 emailId, qint32 recordNo, qint32 recCount, QString &filedPath,
                           QString &failure)

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 namespace zym {
 
@@ -55,6 +56,48 @@ FilingOutcome runFilingOrder(const FilingSwitches &switches, const FilingSteps &
 
 // A reason for a cancelled filing, for the log line.
 QString filingCancelReason(const FilingOutcome &outcome, bool duplicate);
+
+// Files the e-mails of a batch filing one after the other as emFileIt_One does, with the file
+// work of each (the plan and the moves into the document folder, the FILED rewrite and the move
+// in the mail store) on worker threads, in the e-mails' order: the data files, the settings, the
+// log and the mail store's folders stay with the main thread, which prepares each e-mail, and
+// once the workers are done with it writes its rows and says its log lines, oldest first. The
+// log lines of an e-mail begun while earlier ones are unfinished are held until those are said.
+// A plan is written before the first move, the rows are written after the moves (so the batch,
+// which flushes the moved files and the plans before its commit, commits them after), and the
+// plan goes after that commit. Only inside an open FilingBatch.
+class FilingPipeline {
+public:
+    FilingPipeline();
+    // Finishes the e-mails in flight.
+    ~FilingPipeline();
+    FilingPipeline(const FilingPipeline &) = delete;
+    FilingPipeline &operator=(const FilingPipeline &) = delete;
+
+    // An e-mail begins: its log lines are held from here.
+    void beginEmail();
+    // It ends without file work (also when file() took it): its lines are said after those of
+    // the e-mails before it.
+    void endEmail();
+    // Files the e-mail begun: its file work goes to the workers; a filing they do not take is
+    // made at once, after the e-mails in flight are finished.
+    void file(FilingRequest request);
+    // Finishes every e-mail in flight (a stop, the end of the run).
+    void finishAll();
+
+    struct State;
+
+private:
+    void finishOldest();
+    void fileAlone(FilingRequest &request);
+    bool takes(const FilingRequest &request) const;
+
+    std::unique_ptr<State> m;
+};
+
+// The number of worker threads of the batch filing (0: as many as the machine has, up to 4;
+// below 0: none, every e-mail filed alone on the main thread).
+void setFilingWorkers(int count);
 
 } // namespace zym
 

@@ -15,11 +15,9 @@ namespace {
 
 bool hasFilingNoteField(zym::Database &email)
 {
-    // The schema named: without it the pragma reads every attached file, and inside a filing
-    // batch's transaction would keep them all locked until the commit.
-    const zym::Result<QVariant> count = email.queryValue(
-        QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('Email', 'main') WHERE name = 'FilingNote'"));
-    return count && count.value().toLongLong() > 0;
+    // The e-mail file's own table, from the schema the handle holds: no statement, no lock on
+    // the attached files.
+    return email.hasColumn(QStringLiteral("main"), QStringLiteral("Email"), QStringLiteral("FilingNote"));
 }
 
 } // namespace

@@ -22,8 +22,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <mutex>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -43,7 +45,10 @@ const QString kEmailFileId = QStringLiteral("EmailFileID");
 constexpr int kPlanUnreadable = 1; // the file is not a plan at all
 constexpr int kPlanRefused = 2;    // a plan that names moves filing never makes
 
-QString planFolder() { return filingPlanFolder(); }
+// On a worker thread, the folder the main thread gave: the setting that names it is read there only.
+thread_local QString t_givenPlanFolder;
+
+QString planFolder() { return t_givenPlanFolder.isEmpty() ? filingPlanFolder() : t_givenPlanFolder; }
 
 const QString kNextPlanSuffix = QStringLiteral(".new");
 
@@ -57,6 +62,17 @@ QString g_madePlanFolder;
 
 // Files of finished plans that the next plans of this program's filing batch are written over.
 QStringList g_sparePlans;
+
+// The two above: plans are written on the batch filing's worker threads too.
+std::mutex g_planFilesMutex;
+
+std::optional<QString> takeSparePlan()
+{
+    std::lock_guard lock(g_planFilesMutex);
+    if (g_sparePlans.isEmpty())
+        return std::nullopt;
+    return g_sparePlans.takeLast();
+}
 
 // Writes text over the spare plan file and gives it the plan's name. The spare is first renamed
 // to the e-mail's one staging name, so no other program can take it while it is written, and a
@@ -83,12 +99,12 @@ bool writeOverSpare(const QString &spare, qint64 emailId, const QByteArray &text
 // system's write-back: the batch flushes it with the moved files before its commit, and a plan
 // only matters to a run that stopped before that commit. Elsewhere, and when it replaces a plan,
 // it is synced before the first move.
-Status writePlanText(qint64 emailId, const QByteArray &text)
+Status writePlanText(qint64 emailId, const QByteArray &text, bool inBatch)
 {
     const QString path = filingPlanPath(emailId);
-    if (FilingBatch::current() && !QFileInfo::exists(path)) {
-        while (!g_sparePlans.isEmpty()) {
-            if (writeOverSpare(g_sparePlans.takeLast(), emailId, text))
+    if (inBatch && !QFileInfo::exists(path)) {
+        while (const std::optional<QString> spare = takeSparePlan()) {
+            if (writeOverSpare(*spare, emailId, text))
                 return Ok();
         }
         const std::optional<Status> written = files::writeNewFile(path, files::Flush::Later, [&](int fd) {
@@ -114,7 +130,7 @@ Status writePlanText(qint64 emailId, const QByteArray &text)
 
 // The plans' folder is made when this program first writes a plan into it, and again when a
 // plan cannot be written because the folder has gone since.
-Status writePlan(const FilingPlan &plan)
+Status writePlan(const FilingPlan &plan, bool inBatch)
 {
     QJsonArray moves;
     for (const PlannedMove &m : plan.moves)
@@ -124,16 +140,22 @@ Status writePlan(const FilingPlan &plan)
     const auto makeFolder = [&folder]() -> Status {
         if (!QDir().mkpath(folder))
             return makeError(QStringLiteral("Cannot create the folder %1 for the filing plans").arg(folder));
+        std::lock_guard lock(g_planFilesMutex);
         g_madePlanFolder = folder;
         return Ok();
     };
-    if (folder != g_madePlanFolder)
+    bool made = false;
+    {
+        std::lock_guard lock(g_planFilesMutex);
+        made = folder == g_madePlanFolder;
+    }
+    if (!made)
         ZYM_TRY(makeFolder());
-    const Status written = writePlanText(plan.emailId, text);
+    const Status written = writePlanText(plan.emailId, text, inBatch);
     if (written || QFileInfo(folder).isDir())
         return written;
     ZYM_TRY(makeFolder());
-    return writePlanText(plan.emailId, text);
+    return writePlanText(plan.emailId, text, inBatch);
 }
 
 // Whether two files hold the same bytes.
@@ -164,14 +186,19 @@ bool fileOfAnotherEmail(qint64 emailId, const QString &path)
     return !named || named.value().toLongLong() > 0;
 }
 
-// Does one move, or finds it done; false for an attachment found at neither place.
-Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freePath)
+// Does one move, or finds it done; false for an attachment found at neither place. Away from the
+// main thread (onWorker) a file found only at its destination is left to the main thread, which
+// alone may ask the rows whose file it is (kPlanLeftToMainThread).
+Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freePath, bool inBatch, bool onWorker)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const bool atSource = files::fileExists(move.source);
         const bool atDestination = files::fileExists(move.destination);
         // Done before: unless the file there is another e-mail's, which no move of this one made.
         if (!atSource && atDestination) {
+            if (onWorker)
+                return makeError(QStringLiteral("The file %1 is found at its destination only").arg(move.destination),
+                                 kPlanLeftToMainThread);
             if (fileOfAnotherEmail(plan.emailId, move.destination))
                 return makeError(QStringLiteral("The filing plan %1 names %2, a file of another e-mail: it was left alone")
                                      .arg(filingPlanPath(plan.emailId), move.destination),
@@ -191,7 +218,7 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
             }
             // Another file took the name after the plan was made: the move takes a free one.
             move.destination = freePath(move.destination);
-            ZYM_TRY(writePlan(plan));
+            ZYM_TRY(writePlan(plan, inBatch));
             continue;
         }
         const Status moved = files::moveFile(move.source, move.destination);
@@ -470,6 +497,7 @@ void clearFinishedFilingPlans(qint32 mailboxId)
 bool finishFilingPlan(const QString &planPath)
 {
     const QByteArray path = QFile::encodeName(planPath);
+    std::unique_lock lock(g_planFilesMutex);
     if (FilingBatch::current() && planPath.endsWith(QLatin1String(".plan")) && g_sparePlans.size() < FilingBatch::kMostEmails) {
         const QString spare = planPath.chopped(5) + kSpareSuffix;
         if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, QFile::encodeName(spare).constData(), RENAME_NOREPLACE) == 0) {
@@ -477,26 +505,42 @@ bool finishFilingPlan(const QString &planPath)
             return true;
         }
     }
+    lock.unlock();
     return ::unlink(path.constData()) == 0 || errno == ENOENT;
 }
 
 void dropSparePlans()
 {
+    std::lock_guard lock(g_planFilesMutex);
     for (const QString &spare : std::as_const(g_sparePlans))
         ::unlink(QFile::encodeName(spare).constData());
     g_sparePlans.clear();
 }
 
-Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath)
+Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder)
 {
-    ZYM_TRY(writePlan(plan));
+    const bool onWorker = !workerPlanFolder.isEmpty();
+    t_givenPlanFolder = workerPlanFolder;
+    const auto given = qScopeGuard([] { t_givenPlanFolder.clear(); });
+    ZYM_TRY(writePlan(plan, inBatch));
     for (qsizetype i = 0; i < plan.moves.size();) {
-        ZYM_TRY_ASSIGN(const bool moved, carryOut(plan, plan.moves[i], freePath));
+        ZYM_TRY_ASSIGN(const bool moved, carryOut(plan, plan.moves[i], freePath, inBatch, onWorker));
         if (moved)
             ++i;
         else
             plan.moves.removeAt(i);
     }
+    return Ok();
+}
+
+Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath)
+{
+    ZYM_TRY(moveFilingPlanFiles(plan, freePath, FilingBatch::current() != nullptr, QString()));
+    return saveFilingPlanRows(plan);
+}
+
+Status saveFilingPlanRows(const FilingPlan &plan)
+{
     ZYM_TRY(pointRows(plan));
     if (FilingBatch *batch = FilingBatch::current()) {
         QStringList folders{planFolder()};

@@ -65,6 +65,16 @@ Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &target
 // plan comes back with the moves as they were done.
 Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
 
+// carryOutFilingPlan in its two parts: the plan written and the moves done (inBatch: inside a
+// filing batch, which flushes them), then the rows pointed at the moved files. The first may run
+// on a worker thread, given the plans' folder (filingPlanFolder(), read on the main thread) as
+// workerPlanFolder, and freePath safe there too: it then touches no data file and no setting, and
+// a move it cannot judge without the rows (a file found at its destination only) gives the error
+// kPlanLeftToMainThread, after which carryOutFilingPlan on the main thread finishes the plan.
+constexpr int kPlanLeftToMainThread = 3;
+Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder);
+Status saveFilingPlanRows(const FilingPlan &plan);
+
 // Clears what stopped runs left in the plans' folder, for the e-mails of the mailbox (whose runs
 // the caller keeps out): spare plan files (finishFilingPlan) and half-written replacements go;
 // a plan whose moves were saved goes; one of an e-mail that is no longer ready to file whose

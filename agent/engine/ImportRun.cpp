@@ -230,6 +230,7 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         return counts;
     }
     ShowMessageList(true, QStringLiteral("Importing..."), 2);
+    const qint32 errorsBefore = gnErrorCount;
     const QString storeName = Getf_EmailStoreName(mailboxId);
 
     ImportMarks marks;
@@ -239,7 +240,8 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         ShowErr(QStringLiteral("Emails imported into temporary table - ") + QString::number(counts.staged));
 
     zym::Database *email = EmailDB();
-    if (email && (counts.staged > 0 || marks.inbox.set || marks.sentItems.set)) {
+    const bool found = counts.staged > 0 || marks.inbox.set || marks.sentItems.set;
+    if (email && found) {
         qint64 batchId = 0;
         bool ok = true;
         if (counts.staged > 0) {
@@ -329,7 +331,12 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         ShowErr(QStringLiteral("No new emails to import!"));
     }
 
-    Set_Param(QStringLiteral("ImportDateTime_Last"), QDateTime::currentDateTime());
+    // An import that found nothing has changed nothing: it writes nothing for its time either.
+    counts.foundNothing = email && !found && gnErrorCount == errorsBefore;
+    if (counts.foundNothing)
+        Set_Param_Held(QStringLiteral("ImportDateTime_Last"), QDateTime::currentDateTime());
+    else
+        Set_Param(QStringLiteral("ImportDateTime_Last"), QDateTime::currentDateTime());
     LogIt(QStringLiteral("Imported: %1 messages, %2 contacts matched, %3 ready to file, %4 attachments saved")
               .arg(counts.added)
               .arg(counts.contactsMatched)

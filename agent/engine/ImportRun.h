@@ -21,12 +21,17 @@ struct ImportRunCounts {
     qint64 readyToFile = 0;
     qint64 attachments = 0;
     bool stored = false; // stage 2 and the marks were committed
+    // Nothing was staged, no folder's mark moved and no error was reported: the run changed
+    // nothing, and the time of the import is held rather than written (Set_Param_Held).
+    bool foundNothing = false;
 };
 
 // The import run. With no session it takes emGetf_Session2's for the mailbox. The Email,
 // EmailFile and EmailCompanyContact rows, the matching and the new high-water marks are written in
 // one transaction: an import stopped anywhere leaves either all of them or none, and the next run
-// takes every message exactly once.
+// takes every message exactly once. The time of the import ("ImportDateTime_Last") is written
+// with the settings held for it, unless the run found nothing: then it is held too, and goes with
+// a settings write the run makes anyway or is dropped at the run's end.
 ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session);
 
 // What the stage-2 steps tell while they work: lines for the progress list (text and mode, as

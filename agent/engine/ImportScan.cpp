@@ -588,7 +588,9 @@ qint64 emImport_aStart(qint32 mailboxId, zym::SessionRef &session, const QString
                                               mailboxId, outboundFolder, marks.sentItems);
         LogIt(QStringLiteral("Sent Item Emails imported into temporary table - ") + QString::number(outbound));
     }
-    emYY2_Internal_Update();
+    // Nothing staged, nothing to mark: the e-mail file is not attached to the work file for it.
+    if (inbound + outbound > 0)
+        emYY2_Internal_Update();
     return inbound + outbound;
 }
 

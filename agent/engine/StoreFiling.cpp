@@ -14,6 +14,7 @@
 #include "agent/engine/MailFolderCreate.h"
 #include "agent/engine/MessageLookup.h"
 #include "common/Log.h"
+#include "common/LogWriter.h"
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
 
@@ -97,21 +98,11 @@ QStringList filedMessageFolderPath(bool inbound, bool personal, bool internal, q
 
 } // namespace zym
 
-bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::Message &message, const QString &parent,
-                                     const QString &folder, const QString &subFolder, const QString &subSubFolder,
-                                     QString *missingFolder)
+zym::mail::Folder emFileIt_One_FileIt_MoveTarget(const zym::mail::Store &store, const QString &parent,
+                                                 const QString &folder, const QString &subFolder,
+                                                 const QString &subSubFolder, QString &failure)
 {
-    if (gfDebugModeYN)
-        ShowErr(QStringLiteral("Moving to ParentFolder: ") + parent + QStringLiteral("  Folder: ") + folder +
-                QStringLiteral("    SubFolder:") + subFolder + QStringLiteral("    SubSubFolder:") + subSubFolder);
-    ShowMessageList(true, QStringLiteral("Getting Folder Store..."), 3);
-    if (store.isNull()) {
-        ShowErr(QStringLiteral("No mail store is open   emFileIt_One_FileIt_MoveMessage(): Parent Folder: ") + parent +
-                QStringLiteral("   Folder: ") + folder);
-        return false;
-    }
     zym::mail::Folder target;
-    QString failure;
     if (folder.isEmpty() && subFolder.isEmpty() && subSubFolder.isEmpty())
         target = emGetf_Folder(parent);
     if (target.isNull()) {
@@ -129,7 +120,55 @@ bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::M
         if (failure.isEmpty())
             target = at;
     }
-    if (target.isNull() || target.isRoot()) {
+    if (target.isNull() || target.isRoot())
+        return {};
+    return target;
+}
+
+namespace {
+
+// The move itself, on any thread: a filing that stopped after its move finds the message in the
+// target already (the lookup by id found it where it lies now), so the target is not listed to
+// see it.
+zym::Status moveInto(zym::mail::Message &message, const zym::mail::Folder &target)
+{
+    if (message.liesIn(target))
+        return {};
+    return message.move(target);
+}
+
+// What the move leaves in the log.
+bool reportMove(const zym::Status &status)
+{
+    if (!status) {
+        LogIt(QStringLiteral("Message FAILED to Move. Error: ") + status.errorText());
+        if (gfDebugModeYN)
+            ShowErr(QStringLiteral("Message FAILED to Move. Error: ") + status.errorText());
+    }
+    ShowMessageList(true, QString(), 3);
+    if (!status && gfDebugModeYN)
+        ShowErr(QStringLiteral("Failed to move this message!!"));
+    return status.ok();
+}
+
+} // namespace
+
+bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::Message &message, const QString &parent,
+                                     const QString &folder, const QString &subFolder, const QString &subSubFolder,
+                                     QString *missingFolder)
+{
+    if (gfDebugModeYN)
+        ShowErr(QStringLiteral("Moving to ParentFolder: ") + parent + QStringLiteral("  Folder: ") + folder +
+                QStringLiteral("    SubFolder:") + subFolder + QStringLiteral("    SubSubFolder:") + subSubFolder);
+    ShowMessageList(true, QStringLiteral("Getting Folder Store..."), 3);
+    if (store.isNull()) {
+        ShowErr(QStringLiteral("No mail store is open   emFileIt_One_FileIt_MoveMessage(): Parent Folder: ") + parent +
+                QStringLiteral("   Folder: ") + folder);
+        return false;
+    }
+    QString failure;
+    const zym::mail::Folder target = emFileIt_One_FileIt_MoveTarget(store, parent, folder, subFolder, subSubFolder, failure);
+    if (target.isNull()) {
         const QString text = (failure.isEmpty() ? QStringLiteral("No target folder") : failure) +
                              QStringLiteral("   emFileIt_One_FileIt_MoveMessage(): Parent Folder: ") + parent +
                              QStringLiteral("   Folder: ") + folder;
@@ -140,22 +179,7 @@ bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::M
         return false;
     }
     ShowMessageList(true, QStringLiteral("Moving Message..."), 3);
-    // A filing that stopped after its move finds the message in the target already: the lookup
-    // by id found it where it lies now, so the target is not listed to see it.
-    bool moved = message.liesIn(target);
-    if (!moved) {
-        const zym::Status status = message.move(target);
-        moved = status.ok();
-        if (!moved) {
-            LogIt(QStringLiteral("Message FAILED to Move. Error: ") + status.errorText());
-            if (gfDebugModeYN)
-                ShowErr(QStringLiteral("Message FAILED to Move. Error: ") + status.errorText());
-        }
-    }
-    ShowMessageList(true, QString(), 3);
-    if (!moved && gfDebugModeYN)
-        ShowErr(QStringLiteral("Failed to move this message!!"));
-    return moved;
+    return reportMove(moveInto(message, target));
 }
 
 void emFileIt_One_2_PublicStore(const zym::SessionRef &session, const zym::mail::Message &message, qint32 jobId,
@@ -262,6 +286,54 @@ bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
             }
         }
     }
+    LogIt(QStringLiteral("Finished emFileIt_One_2_ToOutlook.. "));
+    return result;
+}
+
+zym::mail::Folder emFileIt_One_2_ToOutlook_Target(const zym::FilingRequest &r)
+{
+    const zym::StoreFolderNames names = zym::storeFolderNamesOf(r.inbound, r.personal, r.companyId, r.mailboxId);
+    QString folder = names.folder;
+    QString subFolder = names.subFolder;
+    if (!prmGetf_FileToOutlookPrivateFolderYN()) {
+        folder.clear();
+        subFolder.clear();
+    }
+    zym::SessionRef session = r.session;
+    const zym::mail::Store store = emGetf_FolderStore_2(session, r.mailboxId);
+    if (store.isNull())
+        return {};
+    QString failure;
+    return emFileIt_One_FileIt_MoveTarget(store, names.parent, folder, subFolder, QString(), failure);
+}
+
+zym::Status emFileIt_One_2_ToOutlook_Move(zym::mail::Message &message, const zym::mail::Folder &target)
+{
+    return moveInto(message, target);
+}
+
+bool emFileIt_One_2_ToOutlook_Moved(zym::FilingRequest &r, zym::mail::Message &message, const zym::Status &moved,
+                                    const QStringList &targetLines)
+{
+    debugLine(QStringLiteral(" Getting Outlook Session.."));
+    debugLine(QStringLiteral(" Opening Mail Item.."));
+    (void)emGetf_EmailStore(r.mailboxId);
+    LogIt(QStringLiteral("Getting Folder Names.. "));
+    zym::LogWriter::current().writeHeld(targetLines);
+    const QString footer = QStringLiteral(" Email: %1 of %2. Filing To Disk...").arg(r.recordNo).arg(r.recCount);
+    ShowMessageList(true, footer, 3);
+    LogIt(QStringLiteral("Getting Message.. "));
+    ShowMessageList(true, footer + QStringLiteral("  Getting Message..."), 3);
+    LogIt(QStringLiteral("Message Found.. "));
+    LogIt(QStringLiteral("Filing to Pvt Folders .."));
+    ShowMessageList(true, QStringLiteral(" Email: %1 of %2. Moving Message...").arg(r.recordNo).arg(r.recCount), 3);
+    ShowMessageList(true, QStringLiteral(" Moving Message in Outlook..."), 1);
+    ShowMessageList(true, QStringLiteral("Getting Folder Store..."), 3);
+    ShowMessageList(true, QStringLiteral("Moving Message..."), 3);
+    const bool result = reportMove(moved);
+    // A mail server gives the moved message a new id.
+    if (result)
+        emEmail_EntryId_Follow(r.emailId, r.uniqueId, message);
     LogIt(QStringLiteral("Finished emFileIt_One_2_ToOutlook.. "));
     return result;
 }

@@ -40,7 +40,7 @@ namespace zym {
 
 AgentRunSteps::~AgentRunSteps() = default;
 
-void AgentRunSteps::importOne(qint32 mailboxId) { emEmails_Import_One(mailboxId); }
+bool AgentRunSteps::importOne(qint32 mailboxId) { return emEmails_Import_One(mailboxId); }
 
 void AgentRunSteps::fileAll(qint32 mailboxId) { emFileIt_All(mailboxId); }
 
@@ -308,13 +308,18 @@ void RunRoutine::import()
     }
     if (newMail) {
         // The time of the check goes into the main file with the import's own time, in its
-        // commit; whatever way the import ends, it is written before this step ends.
+        // commit; whatever way the import ends, it is written before this step ends. An import
+        // that found nothing changed nothing: both times stay held, as for no new mail below.
         Set_Param_Held(QStringLiteral("ImportDateTime_LastCheck"), QDateTime::currentDateTime());
-        const auto written = qScopeGuard([] { Param_WriteHeld(); });
+        bool foundNothing = false;
+        const auto written = qScopeGuard([&foundNothing] {
+            if (!foundNothing)
+                Param_WriteHeld();
+        });
         FilingNeeded_Set(true);
         debugBox(QStringLiteral("Importing for Mailbox ID ") + QString::number(m_mailboxId));
         LogIt(QStringLiteral("Starting Import.. (") + Get_VersionText() + QLatin1Char(')'));
-        m_steps.importOne(m_mailboxId);
+        foundNothing = !m_steps.importOne(m_mailboxId);
         LogIt(QStringLiteral("Finished Import.."));
     } else {
         // Nothing has changed, so the run writes nothing for the check: its time goes with the

@@ -30,7 +30,8 @@ class AgentRunSteps {
 public:
     virtual ~AgentRunSteps();
 
-    virtual void importOne(qint32 mailboxId);      // emEmails_Import_One, no session
+    // emEmails_Import_One, no session; false when the import found nothing and changed nothing.
+    virtual bool importOne(qint32 mailboxId);
     virtual void fileAll(qint32 mailboxId);        // emFileIt_All
     // The hand-off record, read and acknowledged (emFileIt_One_Read); nullopt when it could not be.
     virtual std::optional<FilingRequest> readFileOne();

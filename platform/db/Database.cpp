@@ -82,11 +82,15 @@ bool hasFixedColumns(const QString &sql)
     return true;
 }
 
-bool isRowChange(const QString &sql)
+// Whether a statement changes rows or steers a transaction: such statements come again and again
+// with the same text, so they are run on a statement kept prepared.
+bool isRowChangeOrTransactionControl(const QString &sql)
 {
-    const QStringView head = QStringView(sql).trimmed().left(7);
-    for (const char *verb : {"INSERT", "UPDATE", "DELETE", "REPLACE"}) {
-        if (head.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+    const QStringView head = QStringView(sql).trimmed().left(9);
+    for (const char *verb : {"INSERT", "UPDATE", "DELETE", "REPLACE", "BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT",
+                             "RELEASE"}) {
+        const QLatin1String word(verb);
+        if (head.startsWith(word, Qt::CaseInsensitive) && (head.size() == word.size() || !head.at(word.size()).isLetterOrNumber()))
             return true;
     }
     return false;
@@ -284,9 +288,10 @@ int bindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &given)
     case QMetaType::LongLong:
         return sqlite3_bind_int64(statement, index, value.toLongLong());
     default: {
-        const QString text = value.toString();
-        return sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * sizeof(QChar)),
-                                   SQLITE_TRANSIENT);
+        // Handed over in the file's own encoding, which SQLite would otherwise convert to itself.
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text64(statement, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     }
 }
@@ -306,8 +311,9 @@ QVariant sqliteColumnValue(sqlite3_stmt *statement, int column)
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     default: {
-        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(statement, column));
-        return QVariant(QString(text, sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar))));
+        // Read in the file's own encoding: SQLite's conversion goes a character at a time.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
     }
     }
 }
@@ -555,7 +561,7 @@ Result<qint64> Database::runCounted(const QString &sql, const QVariantList *posi
     // CREATE or a SELECT would report the rows of an earlier statement; the running total tells
     // whether this statement changed any rows at all.
     const sqlite3_int64 totalBefore = sqlite3_total_changes64(m_impl->handle);
-    if (positional && isRowChange(sql)) {
+    if (positional && isRowChangeOrTransactionControl(sql)) {
         if (Result<QList<QVariantMap>> kept = readRows(sql, *positional); !kept)
             return kept.error();
         if (sqlite3_total_changes64(m_impl->handle) == totalBefore)
@@ -724,6 +730,21 @@ Result<Cursor> Database::cursor(const QString &sql, const QVariantMap &binds)
 qint64 Database::lastInsertId() const
 {
     return m_impl ? static_cast<qint64>(sqlite3_last_insert_rowid(m_impl->handle)) : 0;
+}
+
+bool Database::inTransaction() const
+{
+    return m_impl && !sqlite3_get_autocommit(m_impl->handle);
+}
+
+bool Database::hasColumn(const QString &schemaName, const QString &table, const QString &column) const
+{
+    if (!m_impl)
+        return false;
+    // Read from the schema the connection holds, without a statement to prepare.
+    return sqlite3_table_column_metadata(m_impl->handle, schemaName.toUtf8().constData(), table.toUtf8().constData(),
+                                         column.toUtf8().constData(), nullptr, nullptr, nullptr, nullptr, nullptr)
+        == SQLITE_OK;
 }
 
 qint64 Database::changeCount() const

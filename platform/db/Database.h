@@ -97,6 +97,13 @@ public:
 
     // The rowid of the last row inserted on this connection.
     qint64 lastInsertId() const;
+    // Whether a transaction is open on the connection (begun by a Transaction, a WriteScope or a
+    // BEGIN or SAVEPOINT statement).
+    bool inTransaction() const;
+    // Whether the table of the attached file schemaName ("main" for the file itself) has the
+    // column, as the connection's schema has it; false where the table is missing.
+    bool hasColumn(const QString &schemaName, const QString &table, const QString &column) const;
+
     // How many rows this connection has inserted, changed or deleted since it opened, in any file
     // it reaches: two equal counts mean it wrote no row in between.
     qint64 changeCount() const;

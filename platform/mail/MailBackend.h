@@ -55,6 +55,10 @@ class MailBackend {
 public:
     virtual ~MailBackend();
 
+    // Whether the backend's steps may be called from several threads (a session's connection
+    // to a mail server stays on its one thread).
+    virtual bool threadSafe() const { return false; }
+
     virtual QString rootPath() const = 0;
     // Ok when the store can be opened; a LogonFailed error that says why otherwise.
     virtual Status checkRoot() const = 0;

@@ -703,11 +703,13 @@ MaildirBackend::MaildirBackend(QString rootPath) : m_root(std::move(rootPath))
 
 MaildirBackend::~MaildirBackend()
 {
+    std::lock_guard lock(m_mutex);
     saveHints();
 }
 
 Status MaildirBackend::checkRoot() const
 {
+    std::lock_guard lock(m_mutex);
     if (m_root.isEmpty())
         return makeMailError(MailError::LogonFailed, QStringLiteral("No mail store folder is given"));
     const QFileInfo info(m_root);
@@ -748,6 +750,7 @@ QString MaildirBackend::folderPath(const QStringList &folder) const
 
 bool MaildirBackend::folderExists(const QStringList &folder) const
 {
+    std::lock_guard lock(m_mutex);
     // Every folder on the way down must be a folder itself, not a link to one.
     QString path = m_root;
     if (!isStoreRoot(path))
@@ -762,6 +765,7 @@ bool MaildirBackend::folderExists(const QStringList &folder) const
 
 Result<QList<FolderEntry>> MaildirBackend::childFolders(const QStringList &folder) const
 {
+    std::lock_guard lock(m_mutex);
     const QString path = folderPath(folder);
     // The store's own root may be a link; no folder below it is followed.
     struct stat st {};
@@ -803,6 +807,7 @@ Result<QList<FolderEntry>> MaildirBackend::childFolders(const QStringList &folde
 
 Result<FolderEntry> MaildirBackend::addFolder(const QStringList &parent, const QString &name)
 {
+    std::lock_guard lock(m_mutex);
     Result<QString> stored = FolderNameCodec::encode(name);
     if (!stored)
         return stored.error();
@@ -832,6 +837,7 @@ Result<FolderEntry> MaildirBackend::addFolder(const QStringList &parent, const Q
 
 Result<QList<MessageLocation>> MaildirBackend::listMessages(const QStringList &folder)
 {
+    std::lock_guard lock(m_mutex);
     const QString dir = folderPath(folder);
     if (!folderExists(folder))
         return makeMailError(MailError::UnknownFolder, QStringLiteral("The folder %1 does not exist").arg(displayPath(folder)));
@@ -875,6 +881,7 @@ Result<QList<MessageLocation>> MaildirBackend::listMessages(const QStringList &f
 
 Result<std::optional<FolderSummary>> MaildirBackend::summarizeFolder(const QStringList &folder)
 {
+    std::lock_guard lock(m_mutex);
     const QString dir = folderPath(folder);
     if (!folderExists(folder))
         return std::optional<FolderSummary>();
@@ -898,6 +905,7 @@ Result<std::optional<FolderSummary>> MaildirBackend::summarizeFolder(const QStri
 
 Result<MessageLocation> MaildirBackend::findMessage(const QString &givenId)
 {
+    std::lock_guard lock(m_mutex);
     const Error notFound = makeMailError(MailError::UnknownMessage,
                                          QStringLiteral("No message with the entry id \"%1\" in the store %2").arg(givenId, m_root));
     if (givenId.isEmpty() || givenId.contains(QLatin1Char('/')) || givenId.contains(QLatin1Char(':')))
@@ -1102,6 +1110,7 @@ Result<QString> MaildirBackend::openCurrent(MessageLocation &where, QFile &file)
 
 Result<QByteArray> MaildirBackend::readHeaderBlock(MessageLocation &where)
 {
+    std::lock_guard lock(m_mutex);
     QFile file;
     if (Result<QString> opened = openCurrent(where, file); !opened)
         return opened.error();
@@ -1123,6 +1132,8 @@ Status MaildirBackend::moveMessage(MessageLocation &where, MailBackend &target, 
     auto *destination = dynamic_cast<MaildirBackend *>(&target);
     if (!destination)
         return makeMailError(MailError::MoveFailed, QStringLiteral("A message cannot be moved into a store of another kind"));
+    // Both stores' bookkeeping changes.
+    std::scoped_lock lock(m_mutex, destination->m_mutex);
     if (!destination->folderExists(targetFolder))
         return makeMailError(MailError::MoveFailed,
                              QStringLiteral("The message was not moved: the folder %1 does not exist").arg(displayPath(targetFolder)));
@@ -1238,6 +1249,8 @@ Result<MessageLocation> MaildirBackend::copyMessage(MessageLocation &where, Mail
     auto *destination = dynamic_cast<MaildirBackend *>(&target);
     if (!destination)
         return makeMailError(MailError::CopyFailed, QStringLiteral("A message cannot be copied into a store of another kind"));
+    // Both stores' bookkeeping changes.
+    std::scoped_lock lock(m_mutex, destination->m_mutex);
     if (!destination->folderExists(targetFolder))
         return makeMailError(MailError::CopyFailed,
                              QStringLiteral("The message was not copied: the folder %1 does not exist").arg(displayPath(targetFolder)));
@@ -1276,6 +1289,7 @@ Result<MessageLocation> MaildirBackend::copyMessage(MessageLocation &where, Mail
 
 Result<int> MaildirBackend::openMessage(MessageLocation &where)
 {
+    std::lock_guard lock(m_mutex);
     QFile file;
     const Result<QString> path = openCurrent(where, file);
     if (!path)
@@ -1288,6 +1302,7 @@ Result<int> MaildirBackend::openMessage(MessageLocation &where)
 
 Status MaildirBackend::writeMessage(MessageLocation &where, QIODevice &out)
 {
+    std::lock_guard lock(m_mutex);
     QFile file;
     const Result<QString> path = openCurrent(where, file);
     if (!path)
@@ -1308,6 +1323,7 @@ Status MaildirBackend::writeMessage(MessageLocation &where, QIODevice &out)
 Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
                                      const QString &addFlags, const QString &removeFlags, QString *keptOldText)
 {
+    std::lock_guard lock(m_mutex);
     if (keptOldText)
         keptOldText->clear();
     const auto failed = [](const QString &why) {

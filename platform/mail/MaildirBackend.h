@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include <sys/types.h>
@@ -34,6 +35,10 @@ public:
     explicit MaildirBackend(QString rootPath);
     // Writes the lookup hints when this backend has changed them.
     ~MaildirBackend() override;
+
+    // Each step takes the backend's lock, so messages of the store may be saved and moved on
+    // other threads than the one that found them.
+    bool threadSafe() const override { return true; }
 
     QString rootPath() const override { return m_root; }
     Status checkRoot() const override;
@@ -95,6 +100,8 @@ private:
     void noteEntryIdAdded(const QString &folderDir, const QString &entryId, const QString &sub);
 
     QString m_root;
+    // Held by each public step: what the backend keeps of the disk is shared by the steps.
+    mutable std::recursive_mutex m_mutex;
     QHash<QString, MessageLocation> m_lastSeen;
     // The message files of every folder read, by entry id (their times are not filled in): a
     // lookup by id stats the one file named here instead of reading the folders again.

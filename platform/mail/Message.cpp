@@ -313,6 +313,8 @@ bool Message::liesIn(const Folder &folder) const
     return m_d && !folder.isNull() && m_d->store == folder.storeData() && m_d->location.folder == folder.storedPath();
 }
 
+bool Message::savableOnAnyThread() const { return m_d && m_d->store && m_d->store->backend->threadSafe(); }
+
 Status Message::move(const Folder &target)
 {
     if (!m_d)

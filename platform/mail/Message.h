@@ -93,6 +93,9 @@ public:
     // Whether the message was last seen in that folder of that store (a folder it has been
     // moved into, or the one it was found in).
     bool liesIn(const Folder &folder) const;
+    // Whether save() and move() into a folder of the same store may run on another thread than
+    // the one that found the message (the handle still used by one thread at a time).
+    bool savableOnAnyThread() const;
     // Moves the message into a folder of this or another open store (the entry id changes where
     // the store's ids name places); MoveFailed (with the reason) when it was not moved.
     Status move(const Folder &target);

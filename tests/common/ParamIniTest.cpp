@@ -2,6 +2,7 @@
 #include "common/ParamIni.h"
 
 #include "common/FileHelpers.h"
+#include "common/SettingsSnapshot.h"
 
 #include "common/ValueHelpers.h"
 #include "common/ZymAgentIni.h"
@@ -45,6 +46,41 @@ TEST_F(CommonParamIni, MissingPartsReadAsEmpty)
     EXPECT_EQ(Get_ParamINI(appFolder(), QStringLiteral("Other.Ini"), QStringLiteral("Params"), QStringLiteral("X")),
               QString());
     EXPECT_TRUE(m_ui.calls().empty());
+}
+
+// Inside a run's snapshot a value is read from the file once, whatever the spelling of its names,
+// and the run's own write is read back at once under every spelling.
+TEST_F(CommonParamIni, ARunReadsEachValueOnceAndItsOwnWritesAtOnce)
+{
+    writeIni("[Params]\nLogFileName=First.txt\nDebugModeYN=NO\n");
+    SettingsSnapshot snapshot;
+    SettingsSnapshot *previous = SettingsSnapshot::setCurrent(&snapshot);
+    const auto read = [](const char *section, const char *key) {
+        return Get_ParamINI(QString(), QString(), QString::fromLatin1(section), QString::fromLatin1(key));
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(read("Params", "LogFileName"), QStringLiteral("First.txt"));
+        EXPECT_EQ(read("PARAMS", "logfilename"), QStringLiteral("First.txt"));
+    }
+    // Another program's change is seen by the next run.
+    writeIni("[Params]\nLogFileName=Other.txt\nDebugModeYN=NO\n");
+    EXPECT_EQ(read("Params", "LogFileName"), QStringLiteral("First.txt"));
+    EXPECT_EQ(read("params", "DebugModeYN"), QStringLiteral("NO"));
+    ASSERT_TRUE(Set_ParamINI(QString(), QStringLiteral("Params"), QStringLiteral("LogFileName"), QStringLiteral("Own.txt")));
+    EXPECT_EQ(read("Params", "LogFileName"), QStringLiteral("Own.txt"));
+    EXPECT_EQ(read("PARAMS", "logfilename"), QStringLiteral("Own.txt"));
+    ASSERT_TRUE(Set_ParamINI(QString(), QStringLiteral("PARAMS"), QStringLiteral("DEBUGMODEYN"), QStringLiteral("YES")));
+    EXPECT_EQ(read("params", "DebugModeYN"), QStringLiteral("YES"));
+    EXPECT_EQ(read("Params", "LogFileName"), QStringLiteral("Own.txt"));
+    SettingsSnapshot::setCurrent(previous);
+
+    // A value kept again under another spelling replaces the one found before.
+    const QString path = iniPath();
+    snapshot.keepIniValue(path, QStringLiteral("Params"), QStringLiteral("RowNoMax"), QStringLiteral("10"));
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(snapshot.iniValue(path, QStringLiteral("Params"), QStringLiteral("RowNoMax")), QStringLiteral("10"));
+    snapshot.keepIniValue(path, QStringLiteral(" PARAMS "), QStringLiteral("rownomax"), QStringLiteral("20"));
+    EXPECT_EQ(snapshot.iniValue(path, QStringLiteral("Params"), QStringLiteral("RowNoMax")), QStringLiteral("20"));
 }
 
 TEST_F(CommonParamIni, FolderAndFileAreJoinedAsGiven)

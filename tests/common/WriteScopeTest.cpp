@@ -5,6 +5,8 @@
 #include "platform/db/Transaction.h"
 #include "tests/common/DataFixture.h"
 
+#include <memory>
+
 namespace zym::test {
 namespace {
 
@@ -71,6 +73,46 @@ TEST_F(WriteScopeTest, AScopeInsideTheCallersTransactionGoesWithIt)
         // the caller's rollback takes the scope's committed part too
     }
     EXPECT_EQ(count(DatabaseKind::Work, QStringLiteral("yyFile")), 0);
+}
+
+TEST_F(WriteScopeTest, AScopeRollsBackOnlyItsOwnPartWhereAnOuterScopeHasTheSameDepth)
+{
+    // A scope on another connection ends first, so the inner scope opens at the depth of the
+    // scope around it: each must still undo or keep only its own rows.
+    Database &db = work();
+    Database other = openOwn(DatabaseKind::Email);
+    WriteScope outer(db);
+    ASSERT_TRUE(outer.started());
+    auto elsewhere = std::make_unique<WriteScope>(other);
+    ASSERT_TRUE(elsewhere->started());
+    {
+        WriteScope kept(db);
+        ASSERT_TRUE(kept.started());
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO yyFile (FolderName) VALUES ('kept')")));
+        elsewhere.reset();
+        {
+            WriteScope dropped(db);
+            ASSERT_TRUE(dropped.started());
+            ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO yyFile (FolderName) VALUES ('dropped')")));
+        }
+        {
+            WriteScope alsoKept(db);
+            ASSERT_TRUE(alsoKept.started());
+            ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO yyFile (FolderName) VALUES ('also kept')")));
+            ASSERT_TRUE(alsoKept.commit());
+        }
+        EXPECT_EQ(db.queryValue(QStringLiteral("SELECT group_concat(FolderName, '|') FROM yyFile")).value(),
+                  QVariant(QStringLiteral("kept|also kept")));
+        ASSERT_TRUE(kept.commit());
+    }
+    {
+        WriteScope droppedWhole(db);
+        ASSERT_TRUE(droppedWhole.started());
+        ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM yyFile")));
+    }
+    ASSERT_TRUE(outer.commit());
+    EXPECT_EQ(valueIn(DatabaseKind::Work, QStringLiteral("SELECT group_concat(FolderName, '|') FROM yyFile")),
+              QVariant(QStringLiteral("kept|also kept")));
 }
 
 TEST_F(WriteScopeTest, AScopeHoldsTheFileOfItsTableSoAnotherProgramWaitsForIt)

@@ -694,6 +694,28 @@ TEST_F(Filing, UnfileableEmailsAreSaidOnceAndDoNotHoldUpTheOthers)
     EXPECT_TRUE(QFile::exists(elsewhere + unfileable.at(1).uniqueId + QStringLiteral(".eml")));
 }
 
+// An e-mail data file of an older release has no FilingNote column: the filing goes on without the
+// notes, and writes them once the column is there, added by another program between two runs.
+TEST_F(Filing, TheFilingNoteIsWrittenOnlyWhereTheEmailFileHasItsColumn)
+{
+    run(emailDb(), QStringLiteral("ALTER TABLE Email DROP COLUMN FilingNote"));
+    Mail duplicate(QStringLiteral("Duplicate"), true, m_company, m_contact);
+    duplicate.duplicate = true;
+    const Filed unfileable = add(duplicate);
+    const Filed ready = add(Mail(QStringLiteral("Ready"), true, m_company, m_contact));
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(status(ready.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(status(unfileable.emailId), 1);
+    EXPECT_EQ(errors(), QStringList());
+
+    run(emailDb(), QStringLiteral("ALTER TABLE Email ADD COLUMN FilingNote TEXT"));
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(status(unfileable.emailId), 1);
+    EXPECT_TRUE(email(unfileable.emailId, QStringLiteral("FilingNote")).toString().contains(QLatin1String("duplicates")))
+        << email(unfileable.emailId, QStringLiteral("FilingNote")).toString().toStdString();
+    EXPECT_EQ(errors(), QStringList());
+}
+
 // A filed e-mail allocated anew and set ready again: its file moves from the old document folder
 // into the new one, never over a file that is there, and its row follows it.
 TEST_F(Filing, AReallocatedFiledEmailMovesToItsNewFolder)

@@ -279,6 +279,27 @@ TEST_F(Import, ARunWithNoNewMailLeavesTheWorkFileAlone)
     EXPECT_EQ(emailCount(), 1);
 }
 
+// Mail from an address of one of the office's mailboxes is internal. An import that stages
+// nothing has nothing to mark, and its work file is not joined to the e-mail file for it.
+TEST_F(Import, MailFromAMailboxOfTheOfficeIsMarkedInternal)
+{
+    const auto attached = [] {
+        QStringList names;
+        for (const QVariantMap &row : TempDB()->query(QStringLiteral("PRAGMA database_list")).value())
+            names << row.value(QStringLiteral("name")).toString();
+        return names;
+    };
+    ASSERT_EQ(import().staged, 0);
+    ASSERT_NE(TempDB(), nullptr);
+    EXPECT_EQ(attached(), QStringList{QStringLiteral("main")});
+
+    put(QStringLiteral("Inbox"), message(QStringLiteral("From a colleague"), 20, QStringLiteral("Pat@Example.com")));
+    put(QStringLiteral("Inbox"), message(QStringLiteral("From a client"), 10));
+    ASSERT_TRUE(import().stored);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT InternalYN FROM Email WHERE EmailSubject = 'From a colleague'")).toInt(), 1);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT InternalYN FROM Email WHERE EmailSubject = 'From a client'")).toInt(), 0);
+}
+
 // A run with no new mail takes the date of the newest sent message from its mark, not from the
 // message: its text, here changed in place to a date before the cut-off, is not read. New sent
 // mail after it is still stored once.

@@ -1,6 +1,8 @@
 // Tests of the ZymAgent program itself on the demo office: started without a display, as cron starts it, with its exit status and log.
 #include "agent/core/AgentRunLock.h"
 #include "common/PathChecks.h"
+#include "demo/MailMessage.h"
+#include "demo/MaildirWriter.h"
 #include "demo/OfficeBuilder.h"
 
 #include "platform/db/Database.h"
@@ -22,6 +24,9 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
+#include <QThread>
+#include <QtEndian>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -52,8 +57,10 @@ protected:
     }
 
     // Runs the program from its folder with no display at all unless the extra variables give one;
-    // its exit status, or -1.
-    int run(const QStringList &arguments, const QList<std::pair<QString, QString>> &extra = {})
+    // its exit status, or -1. With a trace file, under strace, which writes the system calls of
+    // the given set (strace's "-e trace=" argument) there.
+    int run(const QStringList &arguments, const QList<std::pair<QString, QString>> &extra = {}, const QString &trace = {},
+            const QString &calls = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -65,7 +72,12 @@ protected:
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(m_layout.agentFolder);
-        process.start(m_program, arguments);
+        if (trace.isEmpty())
+            process.start(m_program, arguments);
+        else
+            process.start(QStringLiteral("strace"), QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace,
+                                                                QStringLiteral("-e"), QStringLiteral("trace=") + calls, m_program} +
+                                                        arguments);
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
             return -1;
         m_stderr = QString::fromLocal8Bit(process.readAllStandardError());
@@ -247,6 +259,81 @@ TEST_F(AgentBinary, ARunThatFindsNothingNewLeavesTheSettingsFileAlone)
     EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
     EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
     EXPECT_EQ(IniFile(settings).read(QStringLiteral("Status"), QStringLiteral("FilingNeededYN")), QStringLiteral("NO"));
+}
+
+// The check finds no new message but lets the import go on, as the mailbox's latest e-mail was
+// sent more than two hours ago: the import finds nothing, and the run writes none of the data
+// files. An import that stores a message writes the times of the check and of the import.
+TEST_F(AgentBinary, AnImportThatFindsNoMessageWritesNoDataFile)
+{
+    const QString line = QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1");
+    // The first run imports the demo's mail and adds the settings it reads.
+    ASSERT_EQ(run({line}), 0) << m_stderr.toStdString();
+    emailExec(QStringLiteral("UPDATE Email SET EmailSentDateTime = ?"),
+              {QDateTime::currentDateTime().addDays(-3).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    // The next import empties the work file's staging tables of what the first one staged. It
+    // comes as scheduled runs come, when the folders the first one changed have settled: the state
+    // of each that it keeps in the store serves the runs after it.
+    QThread::msleep(2100);
+    ASSERT_EQ(run({line}), 0) << m_stderr.toStdString();
+    const QString work = m_layout.agentFolder + defaultFileName(DatabaseKind::Work);
+    const QStringList files{m_layout.mainFile(), m_layout.emailFile(), m_layout.actionFile(), work};
+    const auto changeCounters = [&files] {
+        QList<quint32> counters;
+        for (const QString &path : files) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QByteArray header = file.read(28);
+            counters << (header.size() == 28 ? qFromBigEndian<quint32>(header.constData() + 24) : 0);
+        }
+        return counters;
+    };
+    const auto mainParam = [this](const char *name) {
+        Result<Database> main = Database::open(m_layout.mainFile());
+        return main.value().queryValue(QStringLiteral("SELECT ParamValue FROM Param WHERE ParamName = ?"), {QLatin1String(name)})
+            .value()
+            .toString();
+    };
+    // Stored times of an earlier import, so that storing the times of this one would change them.
+    {
+        Result<Database> main = Database::open(m_layout.mainFile());
+        ASSERT_TRUE(main.value().execute(QStringLiteral("UPDATE Param SET ParamValue = '2026-12-01 08:00:00' "
+                                                        "WHERE ParamName IN ('ImportDateTime_Last', 'ImportDateTime_LastCheck')")));
+    }
+    const QList<quint32> before = changeCounters();
+    // Under strace where it can be had: the run waits for no disk, and opens the work and the main
+    // file once each.
+    const bool traced = !QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty();
+    const QString trace = m_tmp.path() + QStringLiteral("/no-message.trace");
+    ASSERT_EQ(traced ? run({line}, {}, trace, QStringLiteral("openat,fsync,fdatasync,syncfs,sync_file_range,msync")) : run({line}), 0)
+        << m_stderr.toStdString();
+    EXPECT_TRUE(m_stdout.contains(QLatin1String("Mailbox 1: 0 messages imported"))) << m_stdout.toStdString();
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Import.."))) << logTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(changeCounters(), before);
+    EXPECT_EQ(mainParam("ImportDateTime_Last"), QStringLiteral("2026-12-01 08:00:00"));
+    if (traced) {
+        QFile file(trace);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray calls = file.readAll();
+        for (const char *sync : {"fsync(", "fdatasync(", "syncfs(", "sync_file_range(", "msync("})
+            EXPECT_EQ(calls.count(sync), 0) << sync;
+        for (const QString &path : {work, m_layout.mainFile()})
+            EXPECT_EQ(calls.count('"' + QFile::encodeName(path) + "\", O_RDWR"), 1) << path.toStdString();
+    }
+
+    // A new message: the import stores it, and both times with it.
+    demo::MailMessage message;
+    message.from(QStringLiteral("Sam"), QStringLiteral("sam@client.example"))
+        .to(QStringLiteral("Alex"), QStringLiteral("alex@example.com"))
+        .subject(QStringLiteral("New"))
+        .date(QDateTime::currentDateTime())
+        .body(QStringLiteral("New mail"));
+    ASSERT_TRUE(demo::MaildirWriter::deliver(m_layout.mailFolder + QStringLiteral("alex.morgan/Inbox"), message.toBytes(), true,
+                                             QDateTime::currentDateTime()));
+    ASSERT_EQ(run({line}), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stdout.contains(QLatin1String("Mailbox 1: 1 messages imported"))) << m_stdout.toStdString();
+    for (const char *name : {"ImportDateTime_Last", "ImportDateTime_LastCheck"})
+        EXPECT_GT(mainParam(name), QStringLiteral("2026-12-01 08:00:00")) << name;
 }
 
 TEST_F(AgentBinary, AMissingDataFileEndsAnUnattendedRun)

@@ -36,7 +36,11 @@ namespace {
 // Records what the run hands on, with the mailbox and the current user at that moment.
 class RecordingSteps : public AgentRunSteps {
 public:
-    void importOne(qint32 mailboxId) override { record(QStringLiteral("import %1").arg(mailboxId), onImport); }
+    bool importOne(qint32 mailboxId) override
+    {
+        record(QStringLiteral("import %1").arg(mailboxId), onImport);
+        return true;
+    }
     void fileAll(qint32 mailboxId) override { record(QStringLiteral("fileAll %1").arg(mailboxId), onFileAll); }
     std::optional<FilingRequest> readFileOne() override
     {

@@ -302,6 +302,64 @@ TEST_F(DatabaseTest, QueriesRunAgainAfterAnotherProgramAddsAColumnGiveTheRowsAsT
     }
 }
 
+TEST_F(DatabaseTest, HasColumnAnswersFromTheSchemaOfEachFileAsTheConnectionLastReadIt)
+{
+    const QString workPath = folder.filePath(QStringLiteral("Work.db"));
+    {
+        Database work = makeContactsFile(workPath);
+        ASSERT_TRUE(work.executeScript(QStringLiteral("CREATE TABLE yyList (ContactID INTEGER, Note TEXT);")).ok());
+    }
+    Database db = makeContactsFile(mainPath);
+    ASSERT_TRUE(db.attach(QStringLiteral("work"), workPath).ok());
+    struct Case {
+        const char *schema;
+        const char *table;
+        const char *column;
+        bool has;
+    };
+    const Case cases[] = {
+        {"main", "Contact", "Email", true},   {"main", "contact", "email", true}, {"main", "Contact", "Note", false},
+        {"main", "yyList", "Note", false},    {"work", "yyList", "Note", true},   {"work", "Contact", "Name", true},
+        {"main", "NoSuchTable", "Name", false}, {"nowhere", "Contact", "Name", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.schema) + "." + c.table + "." + c.column);
+        EXPECT_EQ(db.hasColumn(QLatin1String(c.schema), QLatin1String(c.table), QLatin1String(c.column)), c.has);
+    }
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE Contact ADD COLUMN Note TEXT")).ok());
+    EXPECT_TRUE(db.hasColumn(QStringLiteral("main"), QStringLiteral("Contact"), QStringLiteral("Note")));
+    // Another program's change is seen once a statement of this connection has read the file.
+    Database other = openExisting(mainPath);
+    ASSERT_TRUE(other.execute(QStringLiteral("ALTER TABLE Contact ADD COLUMN Added INTEGER")).ok());
+    ASSERT_TRUE(db.query(QStringLiteral("SELECT * FROM Contact")).ok());
+    EXPECT_TRUE(db.hasColumn(QStringLiteral("main"), QStringLiteral("Contact"), QStringLiteral("Added")));
+}
+
+TEST_F(DatabaseTest, InTransactionFollowsBeginsSavepointsAndTheirEnds)
+{
+    Database db = makeContactsFile(mainPath);
+    EXPECT_FALSE(db.inTransaction());
+    ASSERT_TRUE(db.execute(QStringLiteral("BEGIN DEFERRED")).ok());
+    EXPECT_TRUE(db.inTransaction());
+    EXPECT_FALSE(db.execute(QStringLiteral("BEGIN DEFERRED")).ok());
+    ASSERT_TRUE(db.execute(QStringLiteral("SAVEPOINT inner_1")).ok());
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Contact (Name) VALUES ('Ann')")).ok());
+    ASSERT_TRUE(db.execute(QStringLiteral("ROLLBACK TO inner_1")).ok());
+    ASSERT_TRUE(db.execute(QStringLiteral("RELEASE inner_1")).ok());
+    EXPECT_TRUE(db.inTransaction());
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Contact (Name) VALUES ('Bob')")).ok());
+    ASSERT_TRUE(db.execute(QStringLiteral("COMMIT")).ok());
+    EXPECT_FALSE(db.inTransaction());
+    // A savepoint outside a transaction begins one, and its release ends it.
+    ASSERT_TRUE(db.execute(QStringLiteral("SAVEPOINT outer_1")).ok());
+    EXPECT_TRUE(db.inTransaction());
+    ASSERT_TRUE(db.execute(QStringLiteral("RELEASE outer_1")).ok());
+    EXPECT_FALSE(db.inTransaction());
+    Database other = openExisting(mainPath);
+    EXPECT_EQ(other.queryValue(QStringLiteral("SELECT group_concat(Name) FROM Contact")).value().toString(),
+              QStringLiteral("Bob"));
+}
+
 TEST_F(DatabaseTest, CursorWalksAllRowsInOrderAndLetsTheFileGoAtTheEnd)
 {
     Database db = makeContactsFile(mainPath, 50);
