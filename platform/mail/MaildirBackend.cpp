@@ -1290,11 +1290,12 @@ Result<MessageLocation> MaildirBackend::copyMessage(MessageLocation &where, Mail
 Result<int> MaildirBackend::openMessage(MessageLocation &where)
 {
     std::lock_guard lock(m_mutex);
-    QFile file;
-    const Result<QString> path = openCurrent(where, file);
+    const Result<QString> path = currentFile(where);
     if (!path)
         return path.error();
-    const int fd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    // Opened as openMessageFile opens it, without a file object around the descriptor: the import
+    // opens every message it takes on its own thread.
+    const int fd = ::open(native(path.value()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot read the message %1: %2").arg(path.value(), errnoText(errno)));
     return fd;
