@@ -32,12 +32,15 @@
 
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 #include <optional>
 
@@ -329,10 +332,16 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
     // staging, not the workers, which go on with the messages after it. What waits is the parsed
     // text without its attachments.
     const std::size_t ahead = 32 * static_cast<std::size_t>(workers.threadCount());
+    // What a message was read into was made on a worker. Freed here, each piece of it would wait
+    // for the heap of the worker that made it, which that worker keeps busy: the staged messages'
+    // go back to the workers with a later message given, a few at a time, and are freed there.
+    using Spent = std::vector<PreparedMessage>;
+    auto spent = std::make_shared<Spent>();
     const auto stageOldest = [&]() {
         const Taken next = std::move(taken.front());
         taken.pop_front();
-        const PreparedMessage prepared = workers.takeOldest();
+        PreparedMessage prepared = workers.takeOldest();
+        const auto giveBack = qScopeGuard([&] { spent->push_back(std::move(prepared)); });
         StagedMessage stagedMessage;
         stagedMessage.entryId = next.entryId;
         stagedMessage.entryIdOom = next.entryId;
@@ -482,7 +491,14 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                 continue;
             }
             const QString fileName = Getx_EmailMessageFileName_Import(f.entryId);
-            workers.give([fd = file.value(), holdingFolder, fileName] { return prepareHeldMessage(fd, holdingFolder, fileName); });
+            std::shared_ptr<Spent> toFree;
+            if (spent->size() >= 16)
+                toFree = std::exchange(spent, std::make_shared<Spent>());
+            workers.give([fd = file.value(), holdingFolder, fileName, toFree] {
+                if (toFree)
+                    toFree->clear();
+                return prepareHeldMessage(fd, holdingFolder, fileName);
+            });
             Taken next{f.message, f.entryId, fileName};
             taken.push_back(std::move(next));
             if (taken.size() >= ahead)
