@@ -31,32 +31,54 @@ LogWriter &defaultWriter()
 
 } // namespace
 
-// The log kept open, with a watch on it: renaming, deleting or replacing the file at the log's
-// path, which unlinks or moves the file kept, queues an event on the watch before that call
-// returns, so a line finds out with one read of the watch, where a stat of the path would walk
-// the path for every line. Where no watch can be had the path is looked at for each line.
+// The log kept open. Each line first makes sure the file kept is still the one at the log's path,
+// as renaming, deleting or replacing the file at the path opens the log afresh. For the first
+// kPathLookLines lines it looks at the path (a stat walks it); from then on a watch on the file tells:
+// renaming, deleting or replacing it queues an event on the watch before that call returns, so a
+// line finds out with one read. Taking a watch down costs the program's end some ten milliseconds
+// of waiting in the kernel, which only a log of many lines wins back: a short run, as one that
+// finds no new mail, never takes one. Where no watch can be had the path is looked at for each line.
 struct LogWriter::KeptFile {
     QString path;
     QFile file;
     dev_t device = 0;
     ino_t inode = 0;
     int watch = -1;
+    int linesChecked = 0;
 
     ~KeptFile()
     {
         if (watch >= 0)
             ::close(watch);
     }
-    // Whether the file kept is still the one at the path.
-    bool stillAtPath() const
+    // Whether the file kept is the one at the path.
+    bool atPath() const
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+    }
+    // Whether the file kept is still the one at the path, before a line goes to it.
+    bool stillAtPath()
     {
         if (watch >= 0) {
             char events[sizeof(inotify_event) + NAME_MAX + 1];
             const ssize_t n = ::read(watch, events, sizeof events);
             return n < 0 && errno == EAGAIN;
         }
-        struct stat st {};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+        if (++linesChecked > kPathLookLines)
+            takeWatch();
+        return atPath();
+    }
+    // Sets the watch on the path; the stat after it tells that the watch is on the file kept.
+    void takeWatch()
+    {
+        linesChecked = 0;
+        watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch >= 0
+            && ::inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF) < 0) {
+            ::close(watch);
+            watch = -1;
+        }
     }
 };
 
@@ -160,6 +182,10 @@ void LogWriter::hold(QStringList *lines)
 void LogWriter::writeHeld(const QStringList &lines)
 {
     std::lock_guard lock(m_mutex);
+    if (m_held) {
+        *m_held += lines;
+        return;
+    }
     if (m_writing)
         return;
     Busy busy(m_writing);
@@ -266,17 +292,9 @@ void LogWriter::keepOpen(const QString &logFile)
         return;
     kept->device = st.st_dev;
     kept->inode = st.st_ino;
-    // The watch is set on the path after the file was opened: it must be the same file, or the
-    // path changed in between and the next line looks again.
-    kept->watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (kept->watch >= 0
-        && ::inotify_add_watch(kept->watch, QFile::encodeName(logFile).constData(),
-                               IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF) < 0) {
-        ::close(kept->watch);
-        kept->watch = -1;
-    }
-    struct stat now {};
-    if (::stat(QFile::encodeName(logFile).constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+    // The path must still lead to the file opened, or it changed in between and the next line
+    // looks again.
+    if (!kept->atPath())
         return;
     m_kept = std::move(kept);
 }

@@ -56,6 +56,10 @@ private:
 // log that cannot be written costs a few boxes per line and never an endless chain.
 class LogWriter {
 public:
+    // The lines of a kept log for which the log's path is looked at; the lines after them learn
+    // from a watch on the file that it was moved, deleted or replaced (LogWriter.cpp).
+    static constexpr int kPathLookLines = 64;
+
     explicit LogWriter(LogSettings settings = {});
     ~LogWriter();
 
@@ -72,7 +76,7 @@ public:
     // in their order; writeHeld() writes them later. nullptr writes again.
     void hold(QStringList *lines);
     // Writes lines kept by hold(), whatever the switch says now (it was asked when they came), in
-    // one write.
+    // one write; while lines are held, they join those.
     void writeHeld(const QStringList &lines);
 
     // "dd/mm hh:nn:ss | UserIDNo: n | text".

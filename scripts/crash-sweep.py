@@ -227,10 +227,12 @@ def kill_points(office, line, scratch):
 
 def killed_thread(trace, syscall):
     """'main' or 'worker' for the thread a killed run was killed on; None when it ran to its end."""
-    calls, main = traced_calls(trace)
-    for tid, name, call in calls:
-        if name == syscall and call.rstrip().endswith("= ?"):
-            return "main" if tid == main else "worker"
+    _, main = traced_calls(trace)
+    for text in Path(trace).read_text(errors="replace").splitlines():
+        # The killed call never returns: "= ?", on its own line or on the line that resumes it.
+        found = re.match(r"(\d+)\s+(?:(\w+)\(|<\.\.\. (\w+) resumed>).*= \?$", text.rstrip())
+        if found and syscall in (found.group(2), found.group(3)):
+            return "main" if found.group(1) == main else "worker"
     return None
 
 

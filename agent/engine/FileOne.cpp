@@ -185,13 +185,19 @@ bool loadFilingRow(zym::FilingRequest &r)
 
 } // namespace
 
-namespace {
+namespace zym {
 
 // What the start of one e-mail's filing found: the switches of its steps and its message.
 struct FilingStart {
-    zym::FilingSwitches switches;
-    zym::mail::Message message;
+    FilingSwitches switches;
+    mail::Message message;
 };
+
+} // namespace zym
+
+namespace {
+
+using zym::FilingStart;
 
 // The row, the switches, the session and the message; false (said) when the e-mail is not filed
 // now.
@@ -312,7 +318,8 @@ void fileItEnd(zym::FilingRequest &r, const zym::FilingOutcome &outcome)
     ShowMessage(false, QString());
 }
 
-bool fileItFrom(zym::FilingRequest &r, FilingStart &start);
+// The steps after fileItStart, in the filing order, and what their outcome leaves.
+void fileItRest(zym::FilingRequest &r, FilingStart &start);
 
 } // namespace
 
@@ -330,13 +337,13 @@ bool emFileIt_One(zym::FilingRequest &r)
     FilingStart start;
     if (!fileItStart(r, start))
         return false;
-    return fileItFrom(r, start);
+    fileItRest(r, start);
+    return true;
 }
 
 namespace {
 
-// The steps of a filing whose start is made, on the main thread.
-bool fileItFrom(zym::FilingRequest &r, FilingStart &start)
+void fileItRest(zym::FilingRequest &r, FilingStart &start)
 {
     zym::mail::Message &message = start.message;
 
@@ -385,7 +392,6 @@ bool fileItFrom(zym::FilingRequest &r, FilingStart &start)
     const zym::FilingOutcome outcome = zym::runFilingOrder(start.switches, steps);
     message = zym::mail::Message();
     fileItEnd(r, outcome);
-    return true;
 }
 
 } // namespace
@@ -423,6 +429,7 @@ struct FilingPipeline::State {
         FilingStart start;
         ExploreWork explore;
         mail::Folder target;
+        QString missingFolder;   // why there is no target
         QStringList targetLines; // said while the target was found: they belong to the store step
         QString source;          // the message file the row names
     };
@@ -447,7 +454,7 @@ void workAfterExplore(Entry &e, FileWorkDone &done)
     e.start.message.setFlagRequest(QStringLiteral("FILED"));
     done.saved = e.start.message.save(&done.oldText);
     const bool unfinished = !done.saved && mail::mailError(done.saved.error()) == mail::MailError::Unfinished;
-    if (e.start.switches.outlookOn && !unfinished)
+    if (e.start.switches.outlookOn && !unfinished && !e.target.isNull())
         done.storeMoved = emFileIt_One_2_ToOutlook_Move(e.start.message, e.target);
 }
 
@@ -502,7 +509,7 @@ void finishFiled(Entry &e, FileWorkDone &done)
         if (flagUnfinished)
             return false;
         LogIt(QStringLiteral("Moving In Outlook.."));
-        const bool ok = emFileIt_One_2_ToOutlook_Moved(r, e.start.message, done.storeMoved, e.targetLines);
+        const bool ok = emFileIt_One_2_ToOutlook_Moved(r, e.start.message, done.storeMoved, e.targetLines, e.missingFolder);
         LogIt(QStringLiteral("Finished Move In Outlook.. - ") + (ok ? QStringLiteral("**SUCCESS**") : QStringLiteral("FAIL!!")));
         return ok;
     };
@@ -558,11 +565,14 @@ void FilingPipeline::finishOldest()
 {
     std::unique_ptr<State::Entry> e = std::move(m->queue.front());
     m->queue.pop_front();
-    LogWriter::current().writeHeld(e->lines);
     if (e->inFlight) {
         FileWorkDone done = m->workers.takeOldest();
+        // The e-mail's lines are written together once it is finished.
+        LogWriter::current().hold(&e->lines);
         finishFiled(*e, done);
+        LogWriter::current().hold(nullptr);
     }
+    LogWriter::current().writeHeld(e->lines);
     // The e-mails after it that needed no file work are done too.
     while (!m->queue.empty() && !m->queue.front()->inFlight) {
         LogWriter::current().writeHeld(m->queue.front()->lines);
@@ -583,20 +593,19 @@ void FilingPipeline::finishAll()
         LogWriter::current().hold(&m->current->lines);
 }
 
-void FilingPipeline::sayCurrentAlone()
+void FilingPipeline::fileAlone(FilingRequest &r, FilingStart *started)
 {
+    std::unique_ptr<State::Entry> entry;
     if (m && m->current) {
         finishAll();
         LogWriter::current().hold(nullptr);
         LogWriter::current().writeHeld(m->current->lines);
-        m->current.reset();
+        entry = std::move(m->current);
     }
-}
-
-void FilingPipeline::fileAlone(FilingRequest &r)
-{
-    sayCurrentAlone();
-    emFileIt_One(r);
+    if (started)
+        fileItRest(r, *started);
+    else
+        emFileIt_One(r);
 }
 
 bool FilingPipeline::takes(const FilingRequest &r) const
@@ -611,7 +620,7 @@ bool FilingPipeline::takes(const FilingRequest &r) const
 void FilingPipeline::file(FilingRequest r)
 {
     if (!takes(r)) {
-        fileAlone(r);
+        fileAlone(r, nullptr);
         return;
     }
     State::Entry &e = *m->current;
@@ -627,26 +636,21 @@ void FilingPipeline::file(FilingRequest r)
         endEmail();
         return;
     }
-    // A message the workers may not touch, a step that goes another way, or a mail folder still
-    // to be made: filed alone from the start made, once the e-mails in flight are finished. What
-    // was said of it so far stays said: some lines (a link found in the mail store) are said once
-    // a run.
-    const auto alone = [&] {
+    // A message the workers may not touch (or none), or a step that goes another way: the rest is
+    // done here, after the e-mails in flight.
+    if (e.start.switches.groupForbidsExplore || e.start.message.isNull() || !e.start.message.savableOnAnyThread()) {
         FilingStart start = std::move(e.start);
-        sayCurrentAlone();
-        fileItFrom(r, start);
-    };
-    if (e.start.switches.groupForbidsExplore || e.start.message.isNull() || !e.start.message.savableOnAnyThread())
-        return alone();
-    if (e.start.switches.outlookOn) {
-        LogWriter::current().hold(&e.targetLines);
-        e.target = emFileIt_One_2_ToOutlook_Target(r);
-        LogWriter::current().hold(&e.lines);
-        if (e.target.isNull())
-            return alone();
+        fileAlone(r, &start);
+        return;
     }
     LogIt(QStringLiteral("Filing To Explore.."));
     e.explore = emFileIt_One_2_ToExplore_Plan(r);
+    // The mail-store step's folders are found (made) here; its lines are said in its place.
+    if (e.start.switches.outlookOn && e.explore.kind != ExploreWork::Kind::Failed) {
+        LogWriter::current().hold(&e.targetLines);
+        e.target = emFileIt_One_2_ToOutlook_Target(r, e.missingFolder);
+        LogWriter::current().hold(&e.lines);
+    }
     e.source = source;
     e.request = std::move(r);
     e.inFlight = true;

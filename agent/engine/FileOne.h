@@ -57,6 +57,8 @@ FilingOutcome runFilingOrder(const FilingSwitches &switches, const FilingSteps &
 // A reason for a cancelled filing, for the log line.
 QString filingCancelReason(const FilingOutcome &outcome, bool duplicate);
 
+struct FilingStart;
+
 // Files the e-mails of a batch filing one after the other as emFileIt_One does, with the file
 // work of each (the plan and the moves into the document folder, the FILED rewrite and the move
 // in the mail store) on worker threads, in the e-mails' order: the data files, the settings, the
@@ -89,10 +91,8 @@ public:
 
 private:
     void finishOldest();
-    // Finishes the e-mails in flight and says the lines held for the one begun, which is then
-    // filed on the main thread.
-    void sayCurrentAlone();
-    void fileAlone(FilingRequest &request);
+    // Filed alone once those in flight are finished; started: what fileItStart found already.
+    void fileAlone(FilingRequest &request, FilingStart *started);
     bool takes(const FilingRequest &request) const;
 
     std::unique_ptr<State> m;

@@ -290,21 +290,27 @@ bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
     return result;
 }
 
-zym::mail::Folder emFileIt_One_2_ToOutlook_Target(const zym::FilingRequest &r)
+zym::mail::Folder emFileIt_One_2_ToOutlook_Target(zym::FilingRequest &r, QString &missingFolder)
 {
-    const zym::StoreFolderNames names = zym::storeFolderNamesOf(r.inbound, r.personal, r.companyId, r.mailboxId);
+    // The folders are made as the whole step makes them.
+    const zym::StoreFolderNames names = zym::emFileIt_One_2_ToOutlook_FolderNames(
+        r.session, Getf_EmailStoreName(r.mailboxId), r.inbound, r.personal, r.companyId, r.mailboxId);
     QString folder = names.folder;
     QString subFolder = names.subFolder;
     if (!prmGetf_FileToOutlookPrivateFolderYN()) {
         folder.clear();
         subFolder.clear();
     }
-    zym::SessionRef session = r.session;
-    const zym::mail::Store store = emGetf_FolderStore_2(session, r.mailboxId);
-    if (store.isNull())
-        return {};
+    const zym::mail::Store store = emGetf_FolderStore_2(r.session, r.mailboxId);
     QString failure;
-    return emFileIt_One_FileIt_MoveTarget(store, names.parent, folder, subFolder, QString(), failure);
+    const zym::mail::Folder target =
+        store.isNull() ? zym::mail::Folder()
+                       : emFileIt_One_FileIt_MoveTarget(store, names.parent, folder, subFolder, QString(), failure);
+    if (target.isNull())
+        missingFolder = (failure.isEmpty() ? QStringLiteral("No target folder") : failure) +
+                        QStringLiteral("   emFileIt_One_FileIt_MoveMessage(): Parent Folder: ") + names.parent +
+                        QStringLiteral("   Folder: ") + folder;
+    return target;
 }
 
 zym::Status emFileIt_One_2_ToOutlook_Move(zym::mail::Message &message, const zym::mail::Folder &target)
@@ -313,7 +319,7 @@ zym::Status emFileIt_One_2_ToOutlook_Move(zym::mail::Message &message, const zym
 }
 
 bool emFileIt_One_2_ToOutlook_Moved(zym::FilingRequest &r, zym::mail::Message &message, const zym::Status &moved,
-                                    const QStringList &targetLines)
+                                    const QStringList &targetLines, const QString &missingFolder)
 {
     debugLine(QStringLiteral(" Getting Outlook Session.."));
     debugLine(QStringLiteral(" Opening Mail Item.."));
@@ -329,8 +335,15 @@ bool emFileIt_One_2_ToOutlook_Moved(zym::FilingRequest &r, zym::mail::Message &m
     ShowMessageList(true, QStringLiteral(" Email: %1 of %2. Moving Message...").arg(r.recordNo).arg(r.recCount), 3);
     ShowMessageList(true, QStringLiteral(" Moving Message in Outlook..."), 1);
     ShowMessageList(true, QStringLiteral("Getting Folder Store..."), 3);
-    ShowMessageList(true, QStringLiteral("Moving Message..."), 3);
-    const bool result = reportMove(moved);
+    // A folder that is not there stays missing until someone makes it: the e-mail is left unfiled
+    // with that reason.
+    bool result = false;
+    if (!missingFolder.isEmpty()) {
+        r.filingNote = missingFolder;
+    } else {
+        ShowMessageList(true, QStringLiteral("Moving Message..."), 3);
+        result = reportMove(moved);
+    }
     // A mail server gives the moved message a new id.
     if (result)
         emEmail_EntryId_Follow(r.emailId, r.uniqueId, message);

@@ -53,15 +53,17 @@ zym::mail::Folder emFileIt_One_FileIt_MoveTarget(const zym::mail::Store &store, 
 
 // The mail-store step of a company's message (not personal nor internal, no public-folder copy)
 // in parts, so that the batch filing's workers do the move. On the main thread: the folder it
-// moves into, found without making any (null when it is not there yet: the whole step makes it).
-zym::mail::Folder emFileIt_One_2_ToOutlook_Target(const zym::FilingRequest &request);
+// moves into, made as the whole step makes it; null, with the reason in missingFolder, when it is
+// not there.
+zym::mail::Folder emFileIt_One_2_ToOutlook_Target(zym::FilingRequest &request, QString &missingFolder);
 // On any thread, with a message of a store whose steps may run there: the move.
 zym::Status emFileIt_One_2_ToOutlook_Move(zym::mail::Message &message, const zym::mail::Folder &target);
-// On the main thread after the move (moved: its outcome): the step's log lines (with targetLines,
-// those said while the target was found, in their place), the message's id followed, and its
-// result, as emFileIt_One_2_ToOutlook gives them.
+// On the main thread after the move (moved: its outcome; none when missingFolder says why there was
+// no folder to move into): the step's log lines (with targetLines, those said while the target
+// was found, in their place), the message's id followed, and its result, as
+// emFileIt_One_2_ToOutlook gives them.
 bool emFileIt_One_2_ToOutlook_Moved(zym::FilingRequest &request, zym::mail::Message &message, const zym::Status &moved,
-                                    const QStringList &targetLines);
+                                    const QStringList &targetLines, const QString &missingFolder);
 
 // Copies a job's message into the public folder "All Public Folders" / "PROJECTS" / JobDocFolder
 // when public-folder filing is on and the job has a folder.

@@ -187,21 +187,36 @@ TEST_F(CommonLog, EachLineGoesToTheFileAtTheLogPathAsItIsThen)
          },
          {QStringLiteral("New"), second}, {first}},
     };
+    // The first line each copy of the expected lines stands for.
+    const auto times = [&first](const QStringList &lines, int firsts) {
+        QStringList out;
+        for (const QString &line : lines) {
+            for (int i = 0; i < (line == first ? firsts : 1); ++i)
+                out << line;
+        }
+        return out;
+    };
     m_logging = true;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString aside = m_logFolder + QStringLiteral("Log2 archive.txt");
-        QFile::remove(logPath());
-        QFile::remove(aside);
-        LogIt(QStringLiteral("First"));
-        c.between(logPath(), aside);
-        LogIt(QStringLiteral("Second"));
-        EXPECT_EQ(logLines(), c.log);
-        QStringList asideLines;
-        QFile file(aside);
-        if (file.open(QIODevice::ReadOnly))
-            asideLines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        EXPECT_EQ(asideLines, c.aside);
+    // A short log is looked after differently from a long one: the change comes after the first
+    // line, and after a few hundred.
+    for (const int firsts : {1, 300}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(firsts);
+            const QString aside = m_logFolder + QStringLiteral("Log2 archive.txt");
+            QFile::remove(logPath());
+            QFile::remove(aside);
+            for (int i = 0; i < firsts; ++i)
+                LogIt(QStringLiteral("First"));
+            c.between(logPath(), aside);
+            LogIt(QStringLiteral("Second"));
+            EXPECT_EQ(logLines(), times(c.log, firsts));
+            QStringList asideLines;
+            QFile file(aside);
+            if (file.open(QIODevice::ReadOnly))
+                asideLines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            EXPECT_EQ(asideLines, times(c.aside, firsts));
+        }
     }
     EXPECT_TRUE(m_ui.calls().empty());
 }

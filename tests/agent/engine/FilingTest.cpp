@@ -24,6 +24,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTimeZone>
 #include <QtEndian>
 
@@ -110,7 +113,7 @@ protected:
         Filed f;
         f.mail = m;
         f.uniqueId = deliver(m.inbound ? QStringLiteral("Inbox") : QStringLiteral("Sent Items"), m.subject);
-        f.sent = QDateTime(QDate(2026, 3, 2), QTime(10, 0)).addSecs(60 * ++m_added);
+        f.sent = QDateTime(QDate(m_year, 3, 2), QTime(10, 0)).addSecs(60 * ++m_added);
         ReadyEmail e;
         e.mailboxId = m_mailbox;
         e.userId = m_user;
@@ -205,6 +208,7 @@ protected:
     qint64 m_contact = 0;
     qint64 m_job = 0;
     int m_added = 0;
+    int m_year = 2026;
 };
 
 // The decision order, with steps that only record that they ran.
@@ -1641,6 +1645,134 @@ TEST_F(Filing, AFiledNameThatIsTakenGetsAFreeNameAndTheFileThereStays)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("kept by hand"));
     EXPECT_EQ(filesIn(companyMail()).size(), 4);
+}
+
+// The batch filing's workers: many e-mails of one subject, sent in the same minute, filed in one
+// run into one folder, choose their names at once; each keeps a file of its own and nothing is
+// written over, also where two message files hold the same bytes.
+TEST_F(Filing, SameNamedEmailsFiledTogetherEachKeepTheirOwnFile)
+{
+    setFilingWorkers(4);
+    const auto reset = qScopeGuard([] { setFilingWorkers(0); });
+    QList<Filed> all;
+    for (int i = 0; i < 80; ++i) {
+        Filed f = add(Mail(QStringLiteral("Same minute"), true, m_company, m_contact).with({QStringLiteral("drawing %1.pdf").arg(i)}));
+        // Every fourth message file says whose it is; the rest hold the same bytes.
+        if (i % 4 == 0)
+            writeFile(holding(true) + f.uniqueId + QStringLiteral(".eml"), "own " + f.uniqueId.toUtf8());
+        run(emailDb(), QStringLiteral("UPDATE Email SET EmailSentDateTime = '2026-03-02 10:01:00' WHERE EmailID = ?"), {f.emailId});
+        all << f;
+    }
+    emFileIt_All(m_mailbox);
+    QSet<QString> names;
+    for (const Filed &f : all) {
+        SCOPED_TRACE(f.uniqueId.toStdString());
+        EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+        const QString path = email(f.emailId, QStringLiteral("EmailDocPath")).toString() +
+                             email(f.emailId, QStringLiteral("EmailDocFileName")).toString();
+        names << path;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray text = file.readAll();
+        EXPECT_EQ(text.startsWith("own "), text == "own " + f.uniqueId.toUtf8());
+        EXPECT_EQ(storeFolderOf(f.uniqueId), QStringLiteral("Inbox/Clients/Alpha"));
+    }
+    EXPECT_EQ(names.size(), all.size());
+    EXPECT_EQ(filesIn(companyMail()).filter(QStringLiteral(".eml")).size(), all.size());
+    EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(DISTINCT FileName) FROM EmailFile")), all.size());
+    EXPECT_EQ(errors(), QStringList());
+    EXPECT_TRUE(QDir(filingPlanFolder()).entryList(QDir::Files).filter(QStringLiteral(".plan")).isEmpty());
+}
+
+// The same e-mails filed by the workers and filed alone on the main thread leave the same rows,
+// files, mail folders and log lines; one whose move fails stays ready with its reason, and those
+// after it are filed.
+TEST_F(Filing, FilingWithWorkersLeavesWhatFilingAloneLeaves)
+{
+    const auto reset = qScopeGuard([] { setFilingWorkers(0); });
+    const QStringList subjects{QStringLiteral("Order 1"), QStringLiteral("Same"), QStringLiteral("Same"),
+                               QStringLiteral("Blocked"), QStringLiteral("With files"), QStringLiteral("Job mail"),
+                               QStringLiteral("Junk"), QStringLiteral("Private"), QStringLiteral("Colleague"),
+                               QStringLiteral("No file"), QStringLiteral("Same"), QStringLiteral("Last")};
+    struct Outcome {
+        QStringList rows;
+        QStringList log;
+    };
+    const auto fileAll = [&](int year, int workers) {
+        m_year = year;
+        m_added = 0;
+        QList<Filed> set;
+        for (int i = 0; i < subjects.size(); ++i) {
+            const QString &subject = subjects.at(i);
+            Mail m(subject, i % 5 != 4, m_company, m_contact, subject == QLatin1String("Job mail") ? m_job : 0);
+            if (subject == QLatin1String("Junk"))
+                m.asJunk();
+            if (subject == QLatin1String("Private"))
+                m.asPersonal();
+            if (subject == QLatin1String("Colleague"))
+                m.asInternal();
+            if (subject == QLatin1String("No file"))
+                m.withoutHoldingFile();
+            if (subject == QLatin1String("With files"))
+                m.with({QStringLiteral("plan %1.pdf").arg(year), QStringLiteral("note %1.txt").arg(year)});
+            Filed f = add(m);
+            if (subject == QLatin1String("Same"))
+                run(emailDb(), QStringLiteral("UPDATE Email SET EmailSentDateTime = ? WHERE EmailID = ?"),
+                    {QStringLiteral("%1-03-02 11:00:00").arg(year), f.emailId});
+            set << f;
+        }
+        // A folder in the way of one e-mail's filed name: its move cannot be made.
+        const QString blocked = Getx_EmailMessageFileName3(set.at(3).sent, QStringLiteral("Alpha Ltd"), QStringLiteral("JS"),
+                                                           QStringLiteral("Blocked"), QString(), QString());
+        EXPECT_TRUE(QDir().mkpath(companyMail() + blocked));
+        setFilingWorkers(workers);
+        QFile::remove(logPath());
+        emFileIt_All(m_mailbox);
+        Outcome o;
+        o.log = logTexts();
+        for (const Filed &f : set) {
+            const QString uniqueId = f.uniqueId;
+            const auto plain = [&](QString text) {
+                text.replace(uniqueId, QStringLiteral("<id>"));
+                text.replace(QString::number(year), QStringLiteral("<year>"));
+                return text;
+            };
+            for (QString &line : o.log)
+                line = plain(line);
+            QStringList attachments;
+            const Result<QList<QVariantMap>> files =
+                emailDb().query(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ? ORDER BY EmailFileID"), {f.emailId});
+            for (const QVariantMap &row : files.value())
+                attachments << plain(row.value(QStringLiteral("FileName")).toString());
+            o.rows << plain(QStringLiteral("%1 | %2 | %3%4 | %5 | %6 | %7")
+                                .arg(f.mail.subject)
+                                .arg(status(f.emailId))
+                                .arg(email(f.emailId, QStringLiteral("EmailDocPath")).toString(),
+                                     email(f.emailId, QStringLiteral("EmailDocFileName")).toString(),
+                                     email(f.emailId, QStringLiteral("FilingNote")).toString(), attachments.join(QLatin1Char(',')),
+                                     storeFolderOf(f.uniqueId)));
+        }
+        // What stays ready is left out of the next run, its files put back.
+        run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 9 WHERE FiledStatusID = 1"));
+        clearFinishedFilingPlans(m_mailbox);
+        return o;
+    };
+    const Outcome alone = fileAll(2026, -1);
+    const Outcome workers = fileAll(2027, 4);
+    // Names made unique by the time they were chosen differ in that stamp only.
+    const QRegularExpression stamp(QStringLiteral("_[0-9.]+(_[0-9]+)?\\.eml"));
+    const auto unstamped = [&](QStringList lines) {
+        for (QString &line : lines)
+            line.replace(stamp, QStringLiteral("_<stamp>.eml"));
+        return lines;
+    };
+    EXPECT_EQ(unstamped(workers.rows), unstamped(alone.rows));
+    EXPECT_EQ(unstamped(workers.log), unstamped(alone.log));
+    // The blocked e-mail stays ready with its reason; the ones after it are filed.
+    EXPECT_TRUE(workers.rows.at(3).startsWith(QStringLiteral("Blocked | 1 |"))) << workers.rows.at(3).toStdString();
+    EXPECT_EQ(errors().filter(QStringLiteral("Filing Cancelled for Blocked!")).size(), 2);
+    for (int i : {4, 5, 9, 10, 11})
+        EXPECT_TRUE(workers.rows.at(i).contains(QStringLiteral(" | 2 | "))) << workers.rows.at(i).toStdString();
 }
 
 } // namespace
