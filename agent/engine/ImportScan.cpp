@@ -150,8 +150,10 @@ std::optional<QHash<QString, std::pair<qint64, qint64>>> importedStatuses(const 
     QVariantList binds{mailboxId};
     for (const QString &id : entryIds)
         binds << id;
+    // Found through the unique index of the ids ("+" keeps the mailbox's index out: through it the
+    // query would read every e-mail of the mailbox).
     const zym::Result<QList<QVariantMap>> rows = email->query(
-        QStringLiteral("SELECT OutlookMsgUniqueID, EmailID, FiledStatusID FROM Email WHERE MailboxID = ? AND "
+        QStringLiteral("SELECT OutlookMsgUniqueID, EmailID, FiledStatusID FROM Email WHERE +MailboxID = ? AND "
                        "OutlookMsgUniqueID IN (%1)")
             .arg(QStringList(entryIds.size(), QStringLiteral("?")).join(QLatin1Char(','))),
         binds);
