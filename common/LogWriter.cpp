@@ -31,32 +31,54 @@ LogWriter &defaultWriter()
 
 } // namespace
 
-// The log kept open, with a watch on it: renaming, deleting or replacing the file at the log's
-// path, which unlinks or moves the file kept, queues an event on the watch before that call
-// returns, so a line finds out with one read of the watch, where a stat of the path would walk
-// the path for every line. Where no watch can be had the path is looked at for each line.
+// The log kept open. Each line first makes sure the file kept is still the one at the log's path,
+// as renaming, deleting or replacing the file at the path opens the log afresh. For the first
+// kPathLookLines lines it looks at the path (a stat walks it); from then on a watch on the file tells:
+// renaming, deleting or replacing it queues an event on the watch before that call returns, so a
+// line finds out with one read. Taking a watch down costs the program's end some ten milliseconds
+// of waiting in the kernel, which only a log of many lines wins back: a short run, as one that
+// finds no new mail, never takes one. Where no watch can be had the path is looked at for each line.
 struct LogWriter::KeptFile {
     QString path;
     QFile file;
     dev_t device = 0;
     ino_t inode = 0;
     int watch = -1;
+    int linesChecked = 0;
 
     ~KeptFile()
     {
         if (watch >= 0)
             ::close(watch);
     }
-    // Whether the file kept is still the one at the path.
-    bool stillAtPath() const
+    // Whether the file kept is the one at the path.
+    bool atPath() const
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+    }
+    // Whether the file kept is still the one at the path, before a line goes to it.
+    bool stillAtPath()
     {
         if (watch >= 0) {
             char events[sizeof(inotify_event) + NAME_MAX + 1];
             const ssize_t n = ::read(watch, events, sizeof events);
             return n < 0 && errno == EAGAIN;
         }
-        struct stat st {};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+        if (++linesChecked > kPathLookLines)
+            takeWatch();
+        return atPath();
+    }
+    // Sets the watch on the path; the stat after it tells that the watch is on the file kept.
+    void takeWatch()
+    {
+        linesChecked = 0;
+        watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch >= 0
+            && ::inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF) < 0) {
+            ::close(watch);
+            watch = -1;
+        }
     }
 };
 
@@ -83,15 +105,17 @@ void LogWriter::setSettings(LogSettings settings)
     m_kept.reset();
 }
 
-QString LogWriter::formatLine(const QDateTime &time, qint64 userIdNo, const QString &text)
+namespace {
+
+// "dd/MM HH:mm:ss | UserIDNo: n | ", put together by hand: a format text is parsed again at every
+// call. Without a valid time the time is left out.
+QByteArray linePrefix(const QDateTime &time, qint64 userIdNo)
 {
-    // "dd/MM HH:mm:ss", put together by hand: a format text is parsed again at every call.
-    const QDate date = time.date();
-    const QTime clock = time.time();
-    // Each part is appended to the one text, made big enough at the start.
-    QString line;
-    line.reserve(56 + text.size());
+    QByteArray prefix;
+    prefix.reserve(48);
     if (time.isValid()) {
+        const QDate date = time.date();
+        const QTime clock = time.time();
         const int parts[] = {date.day(), date.month(), clock.hour(), clock.minute(), clock.second()};
         const char separators[] = {'/', ' ', ':', ':', ' '};
         char stamp[15];
@@ -100,13 +124,28 @@ QString LogWriter::formatLine(const QDateTime &time, qint64 userIdNo, const QStr
             stamp[i * 3 + 1] = char('0' + parts[i] % 10);
             stamp[i * 3 + 2] = separators[i];
         }
-        line.append(QLatin1String(stamp, 14));
+        prefix.append(stamp, 14);
     }
-    line.append(QLatin1String(" | UserIDNo: "));
-    line.append(QString::number(userIdNo));
-    line.append(QLatin1String(" | "));
-    line.append(text);
-    return line;
+    prefix.append(" | UserIDNo: ");
+    prefix.append(QByteArray::number(userIdNo));
+    prefix.append(" | ");
+    return prefix;
+}
+
+} // namespace
+
+QString LogWriter::formatLine(const QDateTime &time, qint64 userIdNo, const QString &text)
+{
+    return QString::fromLatin1(linePrefix(time, userIdNo)) + text;
+}
+
+QByteArray LogWriter::lineBytes(const QDateTime &time, qint64 userIdNo, const QString &text)
+{
+    // Made as the bytes that go to the file, without the line as a text in between.
+    QByteArray bytes = linePrefix(time, userIdNo);
+    bytes.append(text.toUtf8());
+    bytes.append('\n');
+    return bytes;
 }
 
 namespace {
@@ -161,16 +200,32 @@ void LogWriter::writeLines(const QStringList &texts)
     const QString logFile = m_settings.logFile ? m_settings.logFile() : QString();
     if (logFile.isEmpty())
         return;
-    const QDateTime now = m_settings.clock ? m_settings.clock() : m_clock.now();
     const qint64 user = m_settings.userIdNo ? m_settings.userIdNo() : 0;
-    // Several lines go in one write.
-    QString line;
-    for (const QString &text : texts) {
-        if (!line.isEmpty())
-            line += QLatin1Char('\n');
-        line += formatLine(now, user, text);
+    QDateTime now;
+    QByteArray prefix;
+    if (m_settings.clock) {
+        now = m_settings.clock();
+        prefix = linePrefix(now, user);
+    } else {
+        // The local time changes its offset only at a whole second, so a second's lines share
+        // their start.
+        const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+        const qint64 second = msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000;
+        now = m_clock.at(msecs);
+        if (second != m_prefixSecond || user != m_prefixUser) {
+            m_prefix = linePrefix(now, user);
+            m_prefixSecond = second;
+            m_prefixUser = user;
+        }
+        prefix = m_prefix;
     }
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    // Several lines go in one write, made as the bytes the file holds.
+    QByteArray bytes;
+    for (const QString &text : texts) {
+        bytes.append(prefix);
+        bytes.append(text.toUtf8());
+        bytes.append('\n');
+    }
     if (writeKept(logFile, bytes))
         return;
 
@@ -204,7 +259,10 @@ void LogWriter::writeLines(const QStringList &texts)
         ShowErr(QStringLiteral("Cannot open file ") + fallback + QStringLiteral("!!!!"));
         return;
     }
-    File_PrintLine(number, line, false);
+    QStringList lines;
+    for (const QString &text : texts)
+        lines << formatLine(now, user, text);
+    File_PrintLine(number, lines.join(QLatin1Char('\n')), false);
     File_Close(number);
 }
 
@@ -234,17 +292,9 @@ void LogWriter::keepOpen(const QString &logFile)
         return;
     kept->device = st.st_dev;
     kept->inode = st.st_ino;
-    // The watch is set on the path after the file was opened: it must be the same file, or the
-    // path changed in between and the next line looks again.
-    kept->watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (kept->watch >= 0
-        && ::inotify_add_watch(kept->watch, QFile::encodeName(logFile).constData(),
-                               IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF) < 0) {
-        ::close(kept->watch);
-        kept->watch = -1;
-    }
-    struct stat now {};
-    if (::stat(QFile::encodeName(logFile).constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+    // The path must still lead to the file opened, or it changed in between and the next line
+    // looks again.
+    if (!kept->atPath())
         return;
     m_kept = std::move(kept);
 }

@@ -56,6 +56,10 @@ private:
 // log that cannot be written costs a few boxes per line and never an endless chain.
 class LogWriter {
 public:
+    // The lines of a kept log for which the log's path is looked at; the lines after them learn
+    // from a watch on the file that it was moved, deleted or replaced (LogWriter.cpp).
+    static constexpr int kPathLookLines = 64;
+
     explicit LogWriter(LogSettings settings = {});
     ~LogWriter();
 
@@ -77,6 +81,8 @@ public:
 
     // "dd/mm hh:nn:ss | UserIDNo: n | text".
     static QString formatLine(const QDateTime &time, qint64 userIdNo, const QString &text);
+    // The same line as the file holds it: UTF-8, ended by "\n".
+    static QByteArray lineBytes(const QDateTime &time, qint64 userIdNo, const QString &text);
 
     // The writer LogIt uses; one with logging off until a program sets its own.
     static LogWriter &current();
@@ -96,6 +102,11 @@ private:
 
     LogSettings m_settings;
     LocalClock m_clock;
+    // The start of the lines of the last second written, for the user then: lines of the same
+    // second and user start alike.
+    qint64 m_prefixSecond = -1;
+    qint64 m_prefixUser = 0;
+    QByteArray m_prefix;
     std::recursive_mutex m_mutex;
     QStringList *m_held = nullptr;
     bool m_writing = false;

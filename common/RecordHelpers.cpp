@@ -28,6 +28,21 @@ QString findSource(const QString &source)
     return source.contains(QLatin1String("qaCompanyContact")) ? zym::companyContactQuery() : source;
 }
 
+// One lookup, by the names as the caller spells them: another spelling of the same lookup is
+// only read once more.
+struct LookupKey {
+    QString source;
+    QString resultField;
+    QString keyField;
+    int keyType = 0;
+    QString key;
+    bool operator==(const LookupKey &) const = default;
+    friend size_t qHash(const LookupKey &k, size_t seed = 0)
+    {
+        return qHashMulti(seed, k.source, k.resultField, k.keyField, k.keyType, k.key);
+    }
+};
+
 // The open MainLookupMemo's lookups: what each found, the tables of the main file, and the main
 // handle's count of changed rows when they were read.
 struct LookupMemory {
@@ -37,7 +52,7 @@ struct LookupMemory {
     QSet<QString> tables;
     // Whether a source, as a caller spells it, is one to remember.
     QHash<QString, bool> sources;
-    QHash<QString, QVariant> found;
+    QHash<LookupKey, QVariant> found;
     // The users' e-mail addresses, folded as the column's NOCASE collation folds them; read at the first
     // question.
     std::optional<QSet<QString>> userAddresses;
@@ -101,9 +116,7 @@ zym::Result<QVariant> findOn(zym::Database *database, const QString &source, con
     LookupMemory *memory = memoryFor(database, source);
     if (!memory)
         return zym::findFirst(*database, findSource(source), resultField, keyValue, keyField);
-    // The names as the caller spells them: another spelling of the same lookup is only read once more.
-    const QString key = source + QChar(0x1f) + resultField + QChar(0x1f) + keyField + QChar(0x1f) +
-                        QString::number(keyValue.typeId()) + QChar(0x1f) + keyValue.toString();
+    const LookupKey key{source, resultField, keyField, keyValue.typeId(), keyValue.toString()};
     if (const auto known = memory->found.constFind(key); known != memory->found.cend())
         return known.value();
     zym::Result<QVariant> found = zym::findFirst(*database, findSource(source), resultField, keyValue, keyField);

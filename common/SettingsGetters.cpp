@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "common/ParamIni.h"
 #include "common/ProgramRules.h"
+#include "common/SettingsSnapshot.h"
 #include "common/SettingsSource.h"
 #include "common/StringHelpers.h"
 #include "common/ValueHelpers.h"
@@ -65,7 +66,29 @@ QString prmGetf_ActivateLoggingYN()
     return value.isEmpty() ? QString(zym::ini::kDefaultActivateLoggingYN) : value;
 }
 
-bool prmGetf_LoggingOnYN() { return prmGetf_ActivateLoggingYN() == zym::ini::kYes; }
+bool prmGetf_LoggingOnYN()
+{
+    // Asked before every log line: inside a run's snapshot the answer stands until the snapshot's
+    // settings-file values change, and is taken again only then.
+    struct Kept {
+        quint64 generation = 0;
+        QString path;
+        bool on = false;
+    };
+    static Kept kept;
+    const zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
+    const QString path = Get_AppPath() + Get_ParamINIFileName();
+    const quint64 generation = zym::SettingsSnapshot::iniGeneration();
+    if (snapshot && kept.generation == generation && kept.path == path)
+        return kept.on;
+    const bool on = prmGetf_ActivateLoggingYN() == zym::ini::kYes;
+    // Only a value the snapshot keeps: one that could not be read is read (and reported) again.
+    if (snapshot && snapshot->iniValue(path, zym::ini::kParams, zym::ini::kActivateLoggingYN))
+        kept = Kept{zym::SettingsSnapshot::iniGeneration(), path, on};
+    else
+        kept = Kept{};
+    return on;
+}
 
 QString prmGetf_LogFilePath(int showError)
 {

@@ -8,6 +8,7 @@ namespace zym {
 namespace {
 
 SettingsSnapshot *g_current = nullptr;
+quint64 g_iniGeneration = 1;
 
 // The text in lower case. Names are nearly always plain ASCII, which is lowered here without the
 // Unicode tables; other text is lowered by QString.
@@ -109,8 +110,10 @@ void SettingsSnapshot::keepIniValue(const QString &path, const QString &section,
         return;
     }
     // A value that replaces one found before, under whatever spelling, is found anew.
-    if (*kept != value)
+    if (*kept != value) {
         m_askedIniValues.clear();
+        ++g_iniGeneration;
+    }
     *kept = value;
 }
 
@@ -118,6 +121,7 @@ void SettingsSnapshot::dropIniFile(const QString &path)
 {
     m_iniValues.remove(fileKey(path));
     m_askedIniValues.clear();
+    ++g_iniGeneration;
 }
 
 bool SettingsSnapshot::knowsIniFile(const QString &path) const { return m_iniValues.contains(fileKey(path)); }
@@ -129,12 +133,16 @@ void SettingsSnapshot::clear()
     m_iniValues.clear();
     m_askedIniValues.clear();
     m_fileKeys.clear();
+    ++g_iniGeneration;
 }
 
 SettingsSnapshot *SettingsSnapshot::current() { return g_current; }
 
+quint64 SettingsSnapshot::iniGeneration() { return g_iniGeneration; }
+
 SettingsSnapshot *SettingsSnapshot::setCurrent(SettingsSnapshot *snapshot)
 {
+    ++g_iniGeneration;
     SettingsSnapshot *previous = g_current;
     g_current = snapshot;
     return previous;

@@ -39,6 +39,11 @@ public:
     // How many values are kept (for a look at a run's settings).
     int size() const { return static_cast<int>(m_params.size() + m_mailboxFields.size()); }
 
+    // A number that changes whenever a kept value of a settings file may have changed, in any
+    // snapshot, or another snapshot is made current (never 0): a value worked out from the kept
+    // values of the current snapshot stands while it is the same.
+    static quint64 iniGeneration();
+
     // The snapshot in force; nullptr: none.
     static SettingsSnapshot *current();
     // Makes a snapshot current (nullptr: none) and returns the previous one. The caller keeps

@@ -181,7 +181,9 @@ def traced_calls(trace):
     calls = []
     main = None
     for text in Path(trace).read_text(errors="replace").splitlines():
+        # strace pads the thread id to a width of its own: a short id is followed by several spaces.
         tid, _, call = text.partition(" ")
+        call = call.lstrip()
         if call.startswith("<...") or "(" not in call:
             continue
         name = call.split("(", 1)[0]
@@ -228,7 +230,7 @@ def killed_thread(trace, syscall):
     _, main = traced_calls(trace)
     for text in Path(trace).read_text(errors="replace").splitlines():
         # The killed call never returns: "= ?", on its own line or on the line that resumes it.
-        found = re.match(r"(\d+) (?:(\w+)\(|<\.\.\. (\w+) resumed>).*= \?$", text.rstrip())
+        found = re.match(r"(\d+)\s+(?:(\w+)\(|<\.\.\. (\w+) resumed>).*= \?$", text.rstrip())
         if found and syscall in (found.group(2), found.group(3)):
             return "main" if found.group(1) == main else "worker"
     return None

@@ -67,12 +67,13 @@ HeldMessagePlan planHeldMessage(const QString &holdingFolder, const QString &fil
     return plan;
 }
 
-PreparedMessage prepareHeldMessage(int fd, const QString &holdingFolder, const HeldMessagePlan &plan)
+PreparedMessage prepareHeldMessage(int fd, const QString &holdingFolder, const QString &fileName)
 {
     static std::atomic<quint64> parts{0};
     PreparedMessage prepared;
-    if (!plan.path.isEmpty())
-        prepared.messageSaved = zym::mail::Message::saveFileAs(fd, plan.path, zym::files::Flush::Later);
+    prepared.plan = planHeldMessage(holdingFolder, fileName);
+    if (!prepared.plan.path.isEmpty())
+        prepared.messageSaved = zym::mail::Message::saveFileAs(fd, prepared.plan.path, zym::files::Flush::Later);
     prepared.parsed = zym::mail::MimeParser::parseMessageFile(fd);
     for (const zym::mail::Attachment &attachment : std::as_const(prepared.parsed.attachments)) {
         if (!emAttachment_KeepYN(attachment.fileName(), static_cast<int>(attachment.type())))
@@ -94,8 +95,9 @@ PreparedMessage prepareHeldMessage(int fd, const QString &holdingFolder, const H
     return prepared;
 }
 
-bool heldMessageFileThere(const HeldMessagePlan &plan, const PreparedMessage &prepared)
+bool heldMessageFileThere(const PreparedMessage &prepared)
 {
+    const HeldMessagePlan &plan = prepared.plan;
     bool there = plan.there;
     if (!plan.problem.isEmpty())
         ShowErr(plan.problem);

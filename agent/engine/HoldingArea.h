@@ -19,12 +19,13 @@ QString Getx_EmailMessageFileName_Import(const QString &entryId);
 // A message's holding files are written in two steps, so that the reading and writing of many
 // messages can go on at once on other threads while the staging rows are written in the
 // messages' order on the import's own thread:
-//  1. planHeldMessage (import's thread, in order): notes the message file to be made, unless it is
-//     there already (a message file is never written twice);
-//  2. prepareHeldMessage (any thread): saves the message file, parses the message, and writes each
-//     kept attachment's content into a file of its own, noted as new;
-//  3. emMessages_yyEmail2File_Append and heldMessageFileThere (import's thread, in order): each
+//  1. prepareHeldMessage (any thread): plans the message file (planHeldMessage: noted as new and
+//     saved unless it is there already: a message file is never written twice), parses the
+//     message, and writes each kept attachment's content into a file of its own, noted as new;
+//  2. emMessages_yyEmail2File_Append and heldMessageFileThere (import's thread, in order): each
 //     attachment takes a free name of its own in the holding folder, and failures are reported.
+// A look for a file in the holding folder waits while other threads make files there: the import's
+// own thread, which the workers wait on, makes none of those looks for the message files.
 
 // The message file to make as holdingFolder + fileName: path is empty when nothing is to be made
 // (there already, or not allowed: problem says why).
@@ -44,17 +45,19 @@ struct HeldAttachment {
 
 // What was read and written for one message before its turn to be staged.
 struct PreparedMessage {
+    HeldMessagePlan plan;            // the message file's
     zym::mail::ParsedMessage parsed; // without the attachments, which have been written out
     QList<HeldAttachment> attachments;
     zym::Status messageSaved;        // the message file's save, when the plan asked for one
 };
 
-// On any thread: saves the message file the plan asks for from fd, then parses the message from fd
-// (which it takes over) and writes out each attachment the import keeps.
-PreparedMessage prepareHeldMessage(int fd, const QString &holdingFolder, const HeldMessagePlan &plan);
+// On any thread: plans the message file holdingFolder + fileName and saves it from fd as the plan
+// asks, then parses the message from fd (which it takes over) and writes out each attachment the
+// import keeps.
+PreparedMessage prepareHeldMessage(int fd, const QString &holdingFolder, const QString &fileName);
 
 // Whether the message file is there after the save; a failure is reported.
-bool heldMessageFileThere(const HeldMessagePlan &plan, const PreparedMessage &prepared);
+bool heldMessageFileThere(const PreparedMessage &prepared);
 // Gives each kept attachment a free name of its own in the holding folder and adds one
 // yyEmail2File row for each; savedFiles receives the path of every file made for the message, so
 // that the caller can take them away again. False, after a report, when an attachment could not

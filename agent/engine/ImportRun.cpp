@@ -106,41 +106,49 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, qint64 batchId, bool r
     const QString now = nowText().toString();
     const qint32 user = Get_UserIDNo();
     const qint32 rowNoMax = prmGetf_RowNoMax();
+    // The columns are found by their names once: a map of the whole row made for each row costs
+    // more than its insert.
+    enum Column { EmailSubject, VeltoGUID, InboundYN, InOutID, ReceivedTime, OutlookMsgUniqueID, EntryID_OOM, OriginatedInActionLogYN, ContactCompanyID, CompanyContactID, ContactName, ContactEmailAddress, EmailSentDateTime, BodyText, UserIDNo, MailboxID, EmailDocPath, EmailDocFileName, Email2ID, ReadYN, InternalYN, ColumnCount };
+    static const char *const kColumnNames[ColumnCount] = {"EmailSubject", "VeltoGUID", "InboundYN", "InOutID", "ReceivedTime", "OutlookMsgUniqueID", "EntryID_OOM", "OriginatedInActionLogYN", "ContactCompanyID", "CompanyContactID", "ContactName", "ContactEmailAddress", "EmailSentDateTime", "BodyText", "UserIDNo", "MailboxID", "EmailDocPath", "EmailDocFileName", "Email2ID", "ReadYN", "InternalYN"};
+    int columnAt[ColumnCount];
+    const QStringList columns = rows.value().columnNames();
+    for (int c = 0; c < ColumnCount; ++c)
+        columnAt[c] = static_cast<int>(columns.indexOf(QLatin1String(kColumnNames[c])));
+    const auto at = [&](Column c) { return columnAt[c] < 0 ? QVariant() : rows.value().value(columnAt[c]); };
     qsizetype j = 0;
     while (rows.value().next()) {
-        const QVariantMap row = rows.value().row();
         tell(listener,
              QStringLiteral("  Record No: ") + QString::number(++j) + QStringLiteral(" of ") + QString::number(count) +
                  QStringLiteral("...  Max Rows: ") + QString::number(rowNoMax),
              3);
-        const QString subject = row.value(QStringLiteral("EmailSubject")).toString().left(250);
-        const QString guid = row.value(QStringLiteral("VeltoGUID")).toString();
-        const QVariant inbound = row.value(QStringLiteral("InboundYN"));
-        const QVariant inOut = row.value(QStringLiteral("InOutID"));
+        const QString subject = at(EmailSubject).toString().left(250);
+        const QString guid = at(VeltoGUID).toString();
+        const QVariant inbound = at(InboundYN);
+        const QVariant inOut = at(InOutID);
         const QVariantList binds = {
-            row.value(QStringLiteral("ReceivedTime")),
-            row.value(QStringLiteral("OutlookMsgUniqueID")).toString().left(255),
-            row.value(QStringLiteral("EntryID_OOM")).toString().left(255),
-            row.value(QStringLiteral("OriginatedInActionLogYN")).toInt() != 0,
+            at(ReceivedTime),
+            at(OutlookMsgUniqueID).toString().left(255),
+            at(EntryID_OOM).toString().left(255),
+            at(OriginatedInActionLogYN).toInt() != 0,
             guid.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(guid.left(150)),
-            row.value(QStringLiteral("ContactCompanyID")),
-            row.value(QStringLiteral("CompanyContactID")),
-            row.value(QStringLiteral("ContactName")).toString().left(255),
-            row.value(QStringLiteral("ContactEmailAddress")),
-            row.value(QStringLiteral("EmailSentDateTime")),
+            at(ContactCompanyID),
+            at(CompanyContactID),
+            at(ContactName).toString().left(255),
+            at(ContactEmailAddress),
+            at(EmailSentDateTime),
             subject,
             subject,
-            row.value(QStringLiteral("BodyText")),
-            row.value(QStringLiteral("UserIDNo")),
-            row.value(QStringLiteral("MailboxID")),
+            at(BodyText),
+            at(UserIDNo),
+            at(MailboxID),
             inbound.isNull() ? true : inbound.toInt() != 0,
             inOut.isNull() ? 1 : inOut.toInt(),
-            row.value(QStringLiteral("EmailDocPath")).toString(),
-            row.value(QStringLiteral("EmailDocFileName")).toString(),
+            at(EmailDocPath).toString(),
+            at(EmailDocFileName).toString(),
             batchId,
-            row.value(QStringLiteral("Email2ID")),
-            row.value(QStringLiteral("ReadYN")).toInt() != 0,
-            row.value(QStringLiteral("InternalYN")).toInt() != 0,
+            at(Email2ID),
+            at(ReadYN).toInt() != 0,
+            at(InternalYN).toInt() != 0,
             now,
             user,
             now,
@@ -164,13 +172,13 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, qint64 batchId, bool r
         // Already imported (by this mailbox or another): the row moves to this run's mailbox and a
         // filed e-mail is offered for filing again.
         if (listener.debugNote)
-            listener.debugNote(QStringLiteral("Email for Contact: ") + row.value(QStringLiteral("ContactEmailAddress")).toString() +
+            listener.debugNote(QStringLiteral("Email for Contact: ") + at(ContactEmailAddress).toString() +
                                QStringLiteral(" failed to be added! The reason could be that the email had been previously imported"));
         ZYM_TRY(run(email, "emEmails_Append",
                     QStringLiteral("UPDATE Email SET MailboxID = ?, FiledStatusID = CASE WHEN ? AND FiledStatusID = 2 "
                                    "THEN 1 ELSE FiledStatusID END, LastUpdatedTS = ?, LastUpdatedBYUserID = "
                                    "COALESCE(NULLIF(?, 0), LastUpdatedBYUserID) WHERE OutlookMsgUniqueID = ?"),
-                    {gnMailboxID, reFile, now, user, row.value(QStringLiteral("OutlookMsgUniqueID")).toString().left(255)}));
+                    {gnMailboxID, reFile, now, user, at(OutlookMsgUniqueID).toString().left(255)}));
     }
     if (const zym::Status walked = rows.value().status(); !walked)
         return zym::Err(QStringLiteral("emEmails_Append(): "), walked.error());

@@ -32,12 +32,15 @@
 
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 #include <optional>
 
@@ -321,7 +324,6 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         zym::mail::Message message;
         QString entryId;
         QString fileName;
-        HeldMessagePlan plan;
     };
     giveLargeBuffersBack();
     zym::OrderedWorkers<PreparedMessage> workers(importWorkerThreads());
@@ -330,10 +332,16 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
     // staging, not the workers, which go on with the messages after it. What waits is the parsed
     // text without its attachments.
     const std::size_t ahead = 32 * static_cast<std::size_t>(workers.threadCount());
+    // What a message was read into was made on a worker. Freed here, each piece of it would wait
+    // for the heap of the worker that made it, which that worker keeps busy: the staged messages'
+    // go back to the workers with a later message given, a few at a time, and are freed there.
+    using Spent = std::vector<PreparedMessage>;
+    auto spent = std::make_shared<Spent>();
     const auto stageOldest = [&]() {
         const Taken next = std::move(taken.front());
         taken.pop_front();
-        const PreparedMessage prepared = workers.takeOldest();
+        PreparedMessage prepared = workers.takeOldest();
+        const auto giveBack = qScopeGuard([&] { spent->push_back(std::move(prepared)); });
         StagedMessage stagedMessage;
         stagedMessage.entryId = next.entryId;
         stagedMessage.entryIdOom = next.entryId;
@@ -345,14 +353,14 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         // A message file made for a message that is left out goes with it; one that was there
         // before stays, as the next import uses it as it is.
         QStringList savedFiles;
-        if (!next.plan.path.isEmpty() && prepared.messageSaved)
-            savedFiles << next.plan.path;
+        if (!prepared.plan.path.isEmpty() && prepared.messageSaved)
+            savedFiles << prepared.plan.path;
         QDateTime rowDate;
         const qint64 email2Id = emMessages_yyEmail2_Append(*work, read, stagedMessage, rowDate);
         const bool whole = email2Id > 0 &&
                            emMessages_yyEmail2File_Append(*work, prepared, email2Id, userIdNo, holdingFolder, savedFiles) &&
                            emMessages_yyEmail2CoCo_Append(*work, read, email2Id, userIdNo) &&
-                           heldMessageFileThere(next.plan, prepared);
+                           heldMessageFileThere(prepared);
         dropUnnamedHeldAttachments(prepared);
         if (!whole) {
             // A message without all its rows and files is left out whole, and the mark stays
@@ -483,10 +491,15 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                 continue;
             }
             const QString fileName = Getx_EmailMessageFileName_Import(f.entryId);
-            Taken next{f.message, f.entryId, fileName, planHeldMessage(holdingFolder, fileName)};
-            workers.give([fd = file.value(), holdingFolder, plan = next.plan] {
-                return prepareHeldMessage(fd, holdingFolder, plan);
+            std::shared_ptr<Spent> toFree;
+            if (spent->size() >= 16)
+                toFree = std::exchange(spent, std::make_shared<Spent>());
+            workers.give([fd = file.value(), holdingFolder, fileName, toFree] {
+                if (toFree)
+                    toFree->clear();
+                return prepareHeldMessage(fd, holdingFolder, fileName);
             });
+            Taken next{f.message, f.entryId, fileName};
             taken.push_back(std::move(next));
             if (taken.size() >= ahead)
                 stageOldest();

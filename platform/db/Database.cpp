@@ -15,9 +15,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <optional>
 
 namespace zym {
@@ -367,7 +369,17 @@ struct Database::Impl {
     // prepared under their text and run on SQLite's own interface (readRows): a run that reads and
     // writes thousands of rows with a few statements parses each of them once. Each is reset once
     // run, so that none holds a lock in between; running counts the runs under way.
-    QHash<QString, sqlite3_stmt *> readStatements;
+    struct KeptStatement {
+        sqlite3_stmt *statement = nullptr;
+        // The names of its columns, as its rows are keyed, and the order of the columns by name;
+        // read again once SQLite has prepared the statement anew (a table it reads has changed).
+        int prepared = -1;
+        QStringList names;
+        QList<int> byName;
+    };
+    // Each kept where it stays while the table grows: a statement's own run can add others (an SQL
+    // function that runs a statement).
+    QHash<QString, std::shared_ptr<KeptStatement>> readStatements;
     int running = 0;
     // Attaches the files the statements need (setAttachOnDemand); attaching is set while it runs,
     // as it runs statements of its own.
@@ -376,8 +388,8 @@ struct Database::Impl {
 
     void dropReadStatements()
     {
-        for (sqlite3_stmt *statement : std::as_const(readStatements))
-            sqlite3_finalize(statement);
+        for (const std::shared_ptr<KeptStatement> &kept : std::as_const(readStatements))
+            sqlite3_finalize(kept->statement);
         readStatements.clear();
     }
 
@@ -613,7 +625,8 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
     sqlite3 *handle = m_impl->handle;
     const auto failed = [handle](int code) { return sqliteError(handle, code, QString::fromUtf8(sqlite3_errmsg(handle))); };
     attachBeforeTransaction(sql);
-    sqlite3_stmt *statement = m_impl->readStatements.value(sql);
+    std::shared_ptr<Impl::KeptStatement> kept = m_impl->readStatements.value(sql);
+    sqlite3_stmt *statement = kept ? kept->statement : nullptr;
     if (!statement) {
         // Not while a statement runs: an SQL function that runs a statement of its own is inside one.
         if (m_impl->readStatements.size() >= kKeptStatements && m_impl->running == 0)
@@ -635,7 +648,9 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
         }
         if (!statement)
             return QList<QVariantMap>();
-        m_impl->readStatements.insert(sql, statement);
+        kept = std::make_shared<Impl::KeptStatement>();
+        kept->statement = statement;
+        m_impl->readStatements.insert(sql, kept);
     }
     // Reset however the run ends, so that the statement holds no lock until its next run.
     ++m_impl->running;
@@ -651,7 +666,7 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
             return failed(bound);
     }
     QList<QVariantMap> rows;
-    QStringList names;
+    bool namesRead = false;
     int code = SQLITE_OK;
     while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
         if (firstValue) {
@@ -660,14 +675,27 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
         }
         // The columns are read after the first step: a step that finds the table changed prepares
         // the statement again, with the columns the table has now.
-        if (names.isEmpty()) {
-            for (int column = 0; column < sqlite3_column_count(statement); ++column)
-                names << QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(statement, column)))
-                             .remove(QLatin1Char('"'));
+        Impl::KeptStatement &columns = *kept;
+        if (!namesRead) {
+            const int prepared = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+            if (prepared != columns.prepared || columns.names.size() != sqlite3_column_count(statement)) {
+                columns.names.clear();
+                for (int column = 0; column < sqlite3_column_count(statement); ++column)
+                    columns.names << QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(statement, column)))
+                                         .remove(QLatin1Char('"'));
+                columns.byName.resize(columns.names.size());
+                std::iota(columns.byName.begin(), columns.byName.end(), 0);
+                // Stable, so that of two columns of one name the later one is put in last and stays.
+                std::stable_sort(columns.byName.begin(), columns.byName.end(),
+                                 [&](int a, int b) { return columns.names.at(a) < columns.names.at(b); });
+                columns.prepared = prepared;
+            }
+            namesRead = true;
         }
+        // Put in by name, each after the one before.
         QVariantMap row;
-        for (int column = 0; column < names.size(); ++column)
-            row.insert(names.at(column), sqliteColumnValue(statement, column));
+        for (const int column : std::as_const(columns.byName))
+            row.insert(row.cend(), columns.names.at(column), sqliteColumnValue(statement, column));
         rows << row;
     }
     if (code != SQLITE_DONE)

@@ -850,8 +850,19 @@ Result<QList<MessageLocation>> MaildirBackend::listMessages(const QStringList &f
         if (Status scanned = scanMessages(dir, inCur, folder, messages); !scanned)
             return scanned.error();
     }
-    for (const MessageLocation &where : std::as_const(messages))
-        m_named.insert(where.entryId, where);
+    for (MessageLocation &where : messages) {
+        // A message under the name it had at the last listing takes that listing's texts, so that
+        // a folder listed again (the new-mail check's listing, then the import's) is held once.
+        const auto named = m_named.constFind(where.entryId);
+        if (named != m_named.constEnd() && named->fileName == where.fileName && named->folder == where.folder) {
+            where.entryId = named->entryId;
+            where.fileName = named->fileName;
+            where.flags = named->flags;
+            where.folder = named->folder;
+        } else {
+            m_named.insert(where.entryId, where);
+        }
+    }
     keepListedHints(folder, messages);
     // The import walks from the last position back and takes it as the newest message.
     std::sort(messages.begin(), messages.end(), [](const MessageLocation &a, const MessageLocation &b) {
@@ -1279,11 +1290,12 @@ Result<MessageLocation> MaildirBackend::copyMessage(MessageLocation &where, Mail
 Result<int> MaildirBackend::openMessage(MessageLocation &where)
 {
     std::lock_guard lock(m_mutex);
-    QFile file;
-    const Result<QString> path = openCurrent(where, file);
+    const Result<QString> path = currentFile(where);
     if (!path)
         return path.error();
-    const int fd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    // Opened as openMessageFile opens it, without a file object around the descriptor: the import
+    // opens every message it takes on its own thread.
+    const int fd = ::open(native(path.value()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot read the message %1: %2").arg(path.value(), errnoText(errno)));
     return fd;

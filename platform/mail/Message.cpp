@@ -54,10 +54,11 @@ std::optional<QString> findProperty(const ParsedHeaders &h, const QString &name)
 // What a parse of the whole message gives, kept by the handle: the file could be read.
 void keepContent(MessageData &data, const ParsedMessage &parsed)
 {
-    data.headers = parsed.headers;
-    data.body = parsed.body;
-    data.contentProblem = parsed.problem;
-    data.readError.reset();
+    MessageContent &content = data.content();
+    content.headers = parsed.headers;
+    content.body = parsed.body;
+    content.contentProblem = parsed.problem;
+    content.readError.reset();
 }
 
 // Writes a message's text, which write puts into the file a piece at a time. With Flush::Later
@@ -109,18 +110,19 @@ const ParsedHeaders &Message::headers() const
     static const ParsedHeaders none;
     if (!m_d)
         return none;
-    if (!m_d->headers) {
+    MessageContent &content = m_d->content();
+    if (!content.headers) {
         Result<QByteArray> block = m_d->store->backend->readHeaderBlock(m_d->location);
         if (block) {
-            m_d->headers = MimeParser::parseHeaders(block.value());
+            content.headers = MimeParser::parseHeaders(block.value());
         } else {
-            m_d->readError = block.error();
+            content.readError = block.error();
             ParsedHeaders unread;
             unread.problem = block.errorText();
-            m_d->headers = unread;
+            content.headers = unread;
         }
     }
-    return *m_d->headers;
+    return *content.headers;
 }
 
 ParsedMessage Message::parseContent() const
@@ -137,7 +139,7 @@ ParsedMessage Message::parseContent() const
     }
     keepContent(*m_d, parsed);
     if (!file)
-        m_d->readError = file.error();
+        m_d->content().readError = file.error();
     return parsed;
 }
 
@@ -179,9 +181,9 @@ QString Message::body() const
 {
     if (!m_d)
         return {};
-    if (!m_d->body)
+    if (!m_d->read || !m_d->read->body)
         parseContent();
-    return *m_d->body;
+    return *m_d->read->body;
 }
 
 bool Message::hasSender() const
@@ -275,10 +277,7 @@ Status Message::save(QString *keptOldText)
     if (!replaced)
         return replaced;
     m_d->pendingFlagRequest.reset();
-    m_d->headers.reset();
-    m_d->body.reset();
-    m_d->contentProblem.reset();
-    m_d->readError.reset();
+    m_d->read.reset();
     return {};
 }
 
@@ -347,13 +346,14 @@ Status Message::readStatus() const
 {
     if (!m_d)
         return noMessage();
-    if (!m_d->contentProblem)
+    if (!m_d->read || !m_d->read->contentProblem)
         parseContent();
-    if (m_d->readError)
-        return *m_d->readError;
-    if (!m_d->contentProblem->isEmpty())
+    const MessageContent &content = *m_d->read;
+    if (content.readError)
+        return *content.readError;
+    if (!content.contentProblem->isEmpty())
         return makeMailError(MailError::Damaged, QStringLiteral("The message \"%1\" could be read only in part: %2")
-                                                     .arg(m_d->location.entryId, *m_d->contentProblem));
+                                                     .arg(m_d->location.entryId, *content.contentProblem));
     return {};
 }
 
@@ -371,8 +371,8 @@ QVariantList Message::tableRow(const QList<MessageColumn> &columns) const
     // header block is read for this row only unless the message has read it already.
     std::optional<ParsedHeaders> once;
     auto fields = [&]() -> const ParsedHeaders & {
-        if (m_d->headers)
-            return *m_d->headers;
+        if (m_d->read && m_d->read->headers)
+            return *m_d->read->headers;
         if (!once) {
             Result<QByteArray> block = m_d->store->backend->readHeaderBlock(m_d->location);
             once = block ? MimeParser::parseHeaders(block.value()) : ParsedHeaders();

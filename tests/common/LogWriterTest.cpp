@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <functional>
 
@@ -48,8 +49,16 @@ TEST_F(CommonLog, LineFormat)
         {QDateTime(QDate(2026, 10, 9), QTime(9, 5, 7, 999)), 5, "x", "09/10 09:05:07 | UserIDNo: 5 | x"},
         {QDateTime(), 3, "No time", " | UserIDNo: 3 | No time"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(LogWriter::formatLine(c.time, c.user, QString::fromLatin1(c.text)), QString::fromLatin1(c.line));
+        EXPECT_EQ(LogWriter::lineBytes(c.time, c.user, QString::fromLatin1(c.text)), QByteArray(c.line) + '\n');
+    }
+    // The file holds the line in UTF-8.
+    const QString text = QStringLiteral("Zürich \u20ac \U0001F600");
+    EXPECT_EQ(LogWriter::lineBytes(QDateTime(QDate(2024, 3, 7), QTime(1, 2, 3)), -4, text),
+              QByteArray("07/03 01:02:03 | UserIDNo: -4 | ") + text.toUtf8() + '\n');
+    EXPECT_EQ(LogWriter::formatLine(QDateTime(QDate(2024, 3, 7), QTime(1, 2, 3)), -4, text),
+              QStringLiteral("07/03 01:02:03 | UserIDNo: -4 | ") + text);
 }
 
 // The clock keeps the zone's offset for a while; across a change of summer time, and with the
@@ -106,6 +115,48 @@ TEST_F(CommonLog, FirstLineCreatesTheFolderAndTheFileAndLinesAppend)
     EXPECT_TRUE(m_ui.calls().empty());
 }
 
+// On the system's clock, lines written within the same second by different users each name their
+// user, and each line carries the local time it was written at.
+TEST_F(CommonLog, LinesOnTheSystemClockNameTheirOwnUserAndTime)
+{
+    qint64 user = 3;
+    LogSettings settings;
+    settings.enabled = [] { return true; };
+    settings.logFile = [this] { return m_logFolder + m_logName; };
+    settings.userIdNo = [&user] { return user; };
+    LogWriter writer(settings);
+    const auto stamp = [](const QDateTime &t) { return t.toString(QStringLiteral("dd/MM HH:mm:ss")); };
+    QStringList allowed;
+    for (int round = 0; round < 3; ++round) {
+        const QDateTime before = QDateTime::currentDateTime();
+        writer.write(QStringLiteral("first"));
+        user = 4;
+        writer.write(QStringLiteral("second"));
+        user = 3;
+        const QDateTime after = QDateTime::currentDateTime();
+        allowed << stamp(before) << stamp(after);
+    }
+    // The same user again, a second later.
+    user = 4;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    while (QDateTime::currentSecsSinceEpoch() == second)
+        QThread::msleep(20);
+    const QDateTime before = QDateTime::currentDateTime();
+    writer.write(QStringLiteral("late"));
+    const QDateTime after = QDateTime::currentDateTime();
+    QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" | UserIDNo: 4 | late")));
+    EXPECT_TRUE(lines.last().startsWith(stamp(before)) || lines.last().startsWith(stamp(after))) << lines.last().toStdString();
+    lines.removeLast();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines.at(i).toStdString());
+        EXPECT_TRUE(lines.at(i).endsWith(i % 2 == 0 ? QStringLiteral(" | UserIDNo: 3 | first")
+                                                    : QStringLiteral(" | UserIDNo: 4 | second")));
+        EXPECT_TRUE(allowed.mid((i / 2) * 2, 2).contains(lines.at(i).left(14)));
+    }
+}
+
 // The log stays open between lines; what happens to the file at the log's path in between (the
 // run's reset renames or deletes it, another program writes to it) decides where the next line goes.
 TEST_F(CommonLog, EachLineGoesToTheFileAtTheLogPathAsItIsThen)
@@ -136,21 +187,36 @@ TEST_F(CommonLog, EachLineGoesToTheFileAtTheLogPathAsItIsThen)
          },
          {QStringLiteral("New"), second}, {first}},
     };
+    // The first line each copy of the expected lines stands for.
+    const auto times = [&first](const QStringList &lines, int firsts) {
+        QStringList out;
+        for (const QString &line : lines) {
+            for (int i = 0; i < (line == first ? firsts : 1); ++i)
+                out << line;
+        }
+        return out;
+    };
     m_logging = true;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString aside = m_logFolder + QStringLiteral("Log2 archive.txt");
-        QFile::remove(logPath());
-        QFile::remove(aside);
-        LogIt(QStringLiteral("First"));
-        c.between(logPath(), aside);
-        LogIt(QStringLiteral("Second"));
-        EXPECT_EQ(logLines(), c.log);
-        QStringList asideLines;
-        QFile file(aside);
-        if (file.open(QIODevice::ReadOnly))
-            asideLines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        EXPECT_EQ(asideLines, c.aside);
+    // A short log is looked after differently from a long one: the change comes after the first
+    // line, and after a few hundred.
+    for (const int firsts : {1, 300}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(firsts);
+            const QString aside = m_logFolder + QStringLiteral("Log2 archive.txt");
+            QFile::remove(logPath());
+            QFile::remove(aside);
+            for (int i = 0; i < firsts; ++i)
+                LogIt(QStringLiteral("First"));
+            c.between(logPath(), aside);
+            LogIt(QStringLiteral("Second"));
+            EXPECT_EQ(logLines(), times(c.log, firsts));
+            QStringList asideLines;
+            QFile file(aside);
+            if (file.open(QIODevice::ReadOnly))
+                asideLines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            EXPECT_EQ(asideLines, times(c.aside, firsts));
+        }
     }
     EXPECT_TRUE(m_ui.calls().empty());
 }

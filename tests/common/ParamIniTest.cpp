@@ -2,6 +2,7 @@
 #include "common/ParamIni.h"
 
 #include "common/FileHelpers.h"
+#include "common/SettingsGetters.h"
 #include "common/SettingsSnapshot.h"
 
 #include "common/ValueHelpers.h"
@@ -81,6 +82,33 @@ TEST_F(CommonParamIni, ARunReadsEachValueOnceAndItsOwnWritesAtOnce)
         EXPECT_EQ(snapshot.iniValue(path, QStringLiteral("Params"), QStringLiteral("RowNoMax")), QStringLiteral("10"));
     snapshot.keepIniValue(path, QStringLiteral(" PARAMS "), QStringLiteral("rownomax"), QStringLiteral("20"));
     EXPECT_EQ(snapshot.iniValue(path, QStringLiteral("Params"), QStringLiteral("RowNoMax")), QStringLiteral("20"));
+}
+
+// The logging switch is asked before every log line: inside a run it follows the run's own writes
+// and the program's folder, and outside one it is read from the file each time.
+TEST_F(CommonParamIni, TheLoggingSwitchFollowsTheRunsOwnWritesAndTheProgramsFolder)
+{
+    writeIni("[Params]\nprmGetf_ActivateLoggingYN=NO\n");
+    m_tmp.write(QStringLiteral("other/ZymAgent.Ini"), "[Params]\nprmGetf_ActivateLoggingYN=NO\n");
+    SettingsSnapshot snapshot;
+    SettingsSnapshot *previous = SettingsSnapshot::setCurrent(&snapshot);
+    EXPECT_FALSE(prmGetf_LoggingOnYN());
+    EXPECT_FALSE(prmGetf_LoggingOnYN());
+    ASSERT_TRUE(Set_ParamINI(QString(), QStringLiteral("Params"), QStringLiteral("prmGetf_ActivateLoggingYN"),
+                             QStringLiteral("YES")));
+    EXPECT_TRUE(prmGetf_LoggingOnYN());
+    // Another program's change is seen by the next run.
+    writeIni("[Params]\nprmGetf_ActivateLoggingYN=NO\n");
+    EXPECT_TRUE(prmGetf_LoggingOnYN());
+    setAppPathOverride(appFolder() + QStringLiteral("other/"));
+    EXPECT_FALSE(prmGetf_LoggingOnYN());
+    EXPECT_FALSE(prmGetf_LoggingOnYN());
+    setAppPathOverride(appFolder());
+    EXPECT_TRUE(prmGetf_LoggingOnYN());
+    SettingsSnapshot::setCurrent(previous);
+    EXPECT_FALSE(prmGetf_LoggingOnYN());
+    writeIni("[Params]\nprmGetf_ActivateLoggingYN=YES\n");
+    EXPECT_TRUE(prmGetf_LoggingOnYN());
 }
 
 TEST_F(CommonParamIni, FolderAndFileAreJoinedAsGiven)

@@ -1,4 +1,5 @@
 // Tests of the agent program's import on the demo office: a full import, a second run that adds nothing, and runs killed part way and run again.
+#include "common/LogWriter.h"
 #include "demo/OfficeBuilder.h"
 #include "platform/db/Database.h"
 #include "platform/process/LoginName.h"
@@ -285,7 +286,15 @@ TEST_F(ImportProcess, AFilingRunLooksAtTheLogTheZoneAndTheMainFileOncePerBatch)
     const QDir logs(m_layout.logFolder + QStringLiteral("agent"));
     const QStringList logFiles = logs.entryList({QStringLiteral("*.txt")}, QDir::Files);
     ASSERT_FALSE(logFiles.isEmpty());
-    EXPECT_EQ(looks(logs.filePath(logFiles.first())), 0) << "log";
+    // The log's path is looked at for the first lines of the run only (and a few times as the run
+    // starts its log): the lines after them are written without a look, however many e-mails the
+    // run files.
+    const QByteArray log = '"' + QFile::encodeName(logs.filePath(logFiles.first())) + '"';
+    QFile logFile(logs.filePath(logFiles.first()));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const qsizetype lines = logFile.readAll().count('\n');
+    ASSERT_GT(lines, 2 * LogWriter::kPathLookLines);
+    EXPECT_LE(all.count(log), LogWriter::kPathLookLines + 16) << "log, " << lines << " lines";
     EXPECT_EQ(looks(QStringLiteral("/etc/localtime")), 0) << "zone";
     // A batch ends at a number of e-mails or after a time; each flushes the file systems once. Each
     // batch reads what its e-mails look up once, a few looks in all for e-mails that share their

@@ -1033,6 +1033,73 @@ TEST_F(Import, SeveralWorkersStoreWhatOneWorkerStores)
     EXPECT_EQ(importWith(6), one);
 }
 
+// Many more messages than the workers hold at once and than one look-up of the stored e-mails
+// covers, with two workers: each is stored once, with its own text, its own message file and its
+// own attachment, whether its file is read whole or, past a megabyte, a piece at a time.
+TEST_F(Import, ManyMessagesAcrossTheWorkersBoundAreEachStoredOnceAsTheyAre)
+{
+    constexpr int kMessages = 260;
+    const auto attachment = [](int i) {
+        QByteArray content = "attachment of message " + QByteArray::number(i) + '\n';
+        const qsizetype size = i == 100 ? 1536 * 1024 : 200 * 1024;
+        while (content.size() < size)
+            content += QByteArray::number(i * 7919 + content.size()) + ' ';
+        return content;
+    };
+    QHash<QString, int> numberOfId;
+    for (int i = 0; i < kMessages; ++i) {
+        demo::MailMessage m = message(QStringLiteral("Order %1").arg(i), 400 - i);
+        if (i % 9 == 0 || i == 100)
+            m.attach(QStringLiteral("order %1.pdf").arg(i), QStringLiteral("application/pdf"), attachment(i));
+        numberOfId.insert(put(QStringLiteral("Inbox"), m), i);
+    }
+    setImportWorkers(2);
+    const ImportRunCounts counts = import();
+    setImportWorkers(0);
+    EXPECT_TRUE(counts.stored);
+    EXPECT_EQ(counts.added, kMessages);
+
+    const Result<QList<QVariantMap>> rows = emailDb().query(
+        QStringLiteral("SELECT EmailID, OutlookMsgUniqueID, EmailSubject, BodyText, EmailDocPath, EmailDocFileName FROM Email"));
+    ASSERT_TRUE(rows) << rows.errorText().toStdString();
+    EXPECT_EQ(rows.value().size(), kMessages);
+    QSet<int> seen;
+    QHash<qint64, int> numberOfEmail;
+    for (const QVariantMap &row : rows.value()) {
+        const QString id = row.value(QStringLiteral("OutlookMsgUniqueID")).toString();
+        ASSERT_TRUE(numberOfId.contains(id)) << id.toStdString();
+        const int i = numberOfId.value(id);
+        EXPECT_FALSE(seen.contains(i)) << i;
+        seen.insert(i);
+        numberOfEmail.insert(row.value(QStringLiteral("EmailID")).toLongLong(), i);
+        const QString subject = QStringLiteral("Order %1").arg(i);
+        EXPECT_EQ(row.value(QStringLiteral("EmailSubject")).toString(), subject);
+        EXPECT_EQ(row.value(QStringLiteral("BodyText")).toString().trimmed(), QStringLiteral("Body of ") + subject);
+        QFile held(row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString());
+        ASSERT_TRUE(held.open(QIODevice::ReadOnly)) << held.fileName().toStdString();
+        EXPECT_TRUE(held.readAll().contains("Subject: " + subject.toUtf8() + "\r\n")) << i;
+    }
+    EXPECT_EQ(seen.size(), kMessages);
+
+    const Result<QList<QVariantMap>> files = emailDb().query(QStringLiteral("SELECT EmailID, FileName FROM EmailFile"));
+    ASSERT_TRUE(files) << files.errorText().toStdString();
+    QSet<int> withFile;
+    for (const QVariantMap &row : files.value()) {
+        const int i = numberOfEmail.value(row.value(QStringLiteral("EmailID")).toLongLong(), -1);
+        EXPECT_FALSE(withFile.contains(i)) << i;
+        withFile.insert(i);
+        QFile file(inboundHolding() + row.value(QStringLiteral("FileName")).toString());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        EXPECT_TRUE(file.readAll() == attachment(i)) << i;
+    }
+    QSet<int> attached;
+    for (int i = 0; i < kMessages; ++i) {
+        if (i % 9 == 0 || i == 100)
+            attached.insert(i);
+    }
+    EXPECT_EQ(withFile, attached);
+}
+
 // The record of the holding files an import made: after a store that fails, the files it names go
 // with it (no holding file is left that no row names, and nothing is left for a later run to
 // guess at); after a store that succeeds, the record goes and every file stays.

@@ -301,11 +301,11 @@ TEST_F(AgentBinary, AnImportThatFindsNoMessageWritesNoDataFile)
                                                         "WHERE ParamName IN ('ImportDateTime_Last', 'ImportDateTime_LastCheck')")));
     }
     const QList<quint32> before = changeCounters();
-    // Under strace where it can be had: the run waits for no disk, and opens the work and the main
-    // file once each.
+    // Under strace where it can be had: the run waits for no disk, opens the work and the main
+    // file once each, and sets no watch on its log (whose end would wait for the kernel).
     const bool traced = !QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty();
     const QString trace = m_tmp.path() + QStringLiteral("/no-message.trace");
-    ASSERT_EQ(traced ? run({line}, {}, trace, QStringLiteral("openat,fsync,fdatasync,syncfs,sync_file_range,msync")) : run({line}), 0)
+    ASSERT_EQ(traced ? run({line}, {}, trace, QStringLiteral("openat,fsync,fdatasync,syncfs,sync_file_range,msync,inotify_init,inotify_init1")) : run({line}), 0)
         << m_stderr.toStdString();
     EXPECT_TRUE(m_stdout.contains(QLatin1String("Mailbox 1: 0 messages imported"))) << m_stdout.toStdString();
     EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Import.."))) << logTexts().join(QLatin1Char('\n')).toStdString();
@@ -315,8 +315,8 @@ TEST_F(AgentBinary, AnImportThatFindsNoMessageWritesNoDataFile)
         QFile file(trace);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray calls = file.readAll();
-        for (const char *sync : {"fsync(", "fdatasync(", "syncfs(", "sync_file_range(", "msync("})
-            EXPECT_EQ(calls.count(sync), 0) << sync;
+        for (const char *call : {"fsync(", "fdatasync(", "syncfs(", "sync_file_range(", "msync(", "inotify_init"})
+            EXPECT_EQ(calls.count(call), 0) << call;
         for (const QString &path : {work, m_layout.mainFile()})
             EXPECT_EQ(calls.count('"' + QFile::encodeName(path) + "\", O_RDWR"), 1) << path.toStdString();
     }

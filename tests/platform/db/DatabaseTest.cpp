@@ -302,6 +302,37 @@ TEST_F(DatabaseTest, QueriesRunAgainAfterAnotherProgramAddsAColumnGiveTheRowsAsT
     }
 }
 
+// A kept statement keys its rows by the names its columns have now: after another program renames
+// a column, and where two columns share a name (the later one's value stands, as it always did).
+TEST_F(DatabaseTest, RowsAreKeyedByTheColumnNamesAsTheyStandNow)
+{
+    Database db = makeContactsFile(mainPath);
+    Database other = openExisting(mainPath);
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Contact (Name, Email) VALUES ('Ann', 'a@x')")).ok());
+    const QString sql = QStringLiteral("SELECT * FROM Contact WHERE ContactID = ?");
+    for (int round = 0; round < 2; ++round) {
+        Result<QList<QVariantMap>> rows = db.query(sql, {1});
+        ASSERT_TRUE(rows.ok()) << text(rows.errorText());
+        ASSERT_EQ(rows.value().size(), 1);
+        EXPECT_EQ(rows.value().first().keys(), (QStringList{QStringLiteral("ContactID"), QStringLiteral("Email"),
+                                                            QStringLiteral("Name")}));
+    }
+    ASSERT_TRUE(other.execute(QStringLiteral("ALTER TABLE Contact RENAME COLUMN Email TO Mail")).ok());
+    Result<QList<QVariantMap>> renamed = db.query(sql, {1});
+    ASSERT_TRUE(renamed.ok()) << text(renamed.errorText());
+    ASSERT_EQ(renamed.value().size(), 1);
+    EXPECT_EQ(renamed.value().first(), (QVariantMap{{QStringLiteral("ContactID"), 1LL},
+                                                    {QStringLiteral("Mail"), QStringLiteral("a@x")},
+                                                    {QStringLiteral("Name"), QStringLiteral("Ann")}}));
+    for (int round = 0; round < 2; ++round) {
+        Result<QList<QVariantMap>> twice = db.query(QStringLiteral("SELECT Name AS b, Mail AS a, ContactID AS b FROM Contact "
+                                                                   "WHERE ContactID = ?"),
+                                                    {1});
+        ASSERT_TRUE(twice.ok()) << text(twice.errorText());
+        EXPECT_EQ(twice.value().first(), (QVariantMap{{QStringLiteral("a"), QStringLiteral("a@x")}, {QStringLiteral("b"), 1LL}}));
+    }
+}
+
 TEST_F(DatabaseTest, HasColumnAnswersFromTheSchemaOfEachFileAsTheConnectionLastReadIt)
 {
     const QString workPath = folder.filePath(QStringLiteral("Work.db"));

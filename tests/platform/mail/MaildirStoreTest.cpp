@@ -239,6 +239,38 @@ TEST_F(MaildirStoreTest, ItemsRunFromTheOldestDeliveryToTheNewest)
     }
 }
 
+// A folder listed again gives each message the name and folder it has now: one renamed by a mail
+// program (read, flagged) or moved into another folder since the first listing is not taken for
+// the message under its earlier name.
+TEST_F(MaildirStoreTest, AFolderListedAgainGivesEachMessageItsNameNow)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    const QString kept = test::deliver(inbox, test::simpleMessage(QStringLiteral("Kept")), false, kMonday);
+    const QString read = test::deliver(inbox, test::simpleMessage(QStringLiteral("Read")), false, kMonday.addSecs(60));
+    const QString moved = test::deliver(inbox, test::simpleMessage(QStringLiteral("Moved")), false, kMonday.addSecs(120));
+    const Result<Items> first = folder({QStringLiteral("Inbox")}).items();
+    ASSERT_TRUE(first.ok());
+    ASSERT_EQ(first.value().count(), 3);
+    ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("/new/") + read, inbox + QStringLiteral("/cur/") + read + QStringLiteral(":2,FS")));
+    ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("/new/") + moved, dir(QStringLiteral("Clients/new/")) + moved));
+
+    const Result<Items> again = folder({QStringLiteral("Inbox")}).items();
+    ASSERT_TRUE(again.ok());
+    ASSERT_EQ(again.value().count(), 2);
+    EXPECT_EQ(again.value().item(1).value().entryId(), kept);
+    EXPECT_TRUE(again.value().item(1).value().unread());
+    EXPECT_EQ(again.value().item(2).value().entryId(), read);
+    EXPECT_FALSE(again.value().item(2).value().unread());
+    EXPECT_EQ(again.value().item(2).value().subject(), QStringLiteral("Read"));
+
+    const Folder clients = folder({QStringLiteral("Clients")});
+    const Message there = only(clients);
+    EXPECT_EQ(there.entryId(), moved);
+    EXPECT_TRUE(there.liesIn(clients));
+    EXPECT_FALSE(there.liesIn(folder({QStringLiteral("Inbox")})));
+    EXPECT_EQ(there.subject(), QStringLiteral("Moved"));
+}
+
 TEST_F(MaildirStoreTest, MessagesDeliveredAtOneTimeKeepTheOrderOfTheirNames)
 {
     // Numbers in the unique names count as numbers: Q9 was made before Q10.
