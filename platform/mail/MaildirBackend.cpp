@@ -1324,7 +1324,7 @@ Status MaildirBackend::writeMessage(MessageLocation &where, QIODevice &out)
 Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
                                      const QString &addFlags, const QString &removeFlags, QString *keptOldText)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (keptOldText)
         keptOldText->clear();
     const auto failed = [](const QString &why) {
@@ -1339,9 +1339,13 @@ Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function
     qint64 virtualSize = 0;
     bool swapped = false;
     for (int attempt = 0; attempt < kRenameAttempts && !swapped; ++attempt) {
+        if (!lock.owns_lock())
+            lock.lock();
         Result<QString> source = currentFile(where);
         if (!source)
             return failed(source.errorText());
+        // The copy needs nothing this backend keeps: its other steps go on meanwhile.
+        lock.unlock();
         QFile file;
         struct stat st {};
         if (!openMessageFile(source.value(), file) || ::fstat(file.handle(), &st) != 0)
@@ -1415,6 +1419,8 @@ Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function
     }
     if (!swapped)
         return failed(QStringLiteral("another program kept renaming it"));
+    if (!lock.owns_lock())
+        lock.lock();
 
     for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
         Result<QString> source = currentFile(where);
