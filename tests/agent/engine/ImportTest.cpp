@@ -910,6 +910,26 @@ TEST(OrderedWorkers, ResultsComeInTheOrderTheJobsWereGiven)
     EXPECT_EQ(taken, expected);
 }
 
+// A pool starts its threads when the first jobs are handed over: one given nothing, or given jobs
+// not yet handed over, runs no thread.
+TEST(OrderedWorkers, ThreadsStartWithTheFirstJobsHandedOver)
+{
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype before = threads();
+    OrderedWorkers<int> workers(3);
+    EXPECT_EQ(threads(), before);
+    workers.give([] { return 1; });
+    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(workers.takeOldest(), 1);
+    EXPECT_EQ(threads(), before + 3);
+    workers.give([] { return 2; });
+    workers.start();
+    EXPECT_EQ(workers.takeOldest(), 2);
+    EXPECT_EQ(threads(), before + 3);
+}
+
 // Whether this process holds a file open under the path, also one removed meanwhile.
 bool heldOpen(const QString &path)
 {
