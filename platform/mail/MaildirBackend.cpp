@@ -537,13 +537,13 @@ QString stagingPath(const QString &dir, const QString &name)
 
 // Puts text in the store's own file dir/name: written under another name and renamed over it, so
 // that a reader sees the old text or the new, and a link in its place is replaced, never written
-// through. Dated now; flushed to the disk unless flush is false (a file that is only a hint).
+// through. Dated now; not flushed to the disk: the file is only a hint, which its readers check.
 // Nothing is written when the store cannot be written: the file is only a help to later readers.
-void replaceStoreFile(const QString &dir, const QString &name, const QByteArray &text, bool flush)
+void replaceStoreFile(const QString &dir, const QString &name, const QByteArray &text)
 {
     const QString staging = stagingPath(dir, name);
     NewFile file;
-    if (file.open(staging, 0666) != 0 || file.write(text) != 0 || file.finish({0, UTIME_NOW}, flush) != 0)
+    if (file.open(staging, 0666) != 0 || file.write(text) != 0 || file.finish({0, UTIME_NOW}, false) != 0)
         return;
     if (::rename(native(staging).constData(), native(dir + QLatin1Char('/') + name).constData()) != 0)
         ::unlink(native(staging).constData());
@@ -560,7 +560,10 @@ void writeFolderState(const QString &folderDir, const FolderState &state)
             + QByteArray::number(state.count) + '\n' + state.newestFile.toUtf8().toPercentEncoding() + '\n'
             + QByteArray::number(state.newestDelivery) + "\nend\n";
     // Dated now: its time tells whether the folder times it holds had settled when it was written.
-    replaceStoreFile(folderDir, kFolderStateName, text, true);
+    // Not flushed: after a crash a state that is gone or torn is not read, and one of an earlier
+    // listing names folder times that the folder no longer has once it changed, so either costs a
+    // listing, never a message.
+    replaceStoreFile(folderDir, kFolderStateName, text);
 }
 
 // The lookup hints' file at the store's root: a header line, one line per message and an end
@@ -1133,7 +1136,7 @@ void MaildirBackend::saveHints()
     text += "end\n";
     // The store's root has no tmp/: copies a killed program left beside the file go first.
     files::removeStaleCopies(m_root, kLookupHintsName + QStringLiteral(".*"));
-    replaceStoreFile(m_root, kLookupHintsName, text, false);
+    replaceStoreFile(m_root, kLookupHintsName, text);
 }
 
 Result<QString> MaildirBackend::currentFile(MessageLocation &where)

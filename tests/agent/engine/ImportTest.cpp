@@ -350,6 +350,77 @@ TEST_F(Import, ARunWithNoNewMailDoesNotReadTheNewestSentMessage)
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
+// The store's note of a folder's last listing is written without a flush to the disk: after a
+// crash it may be gone, empty, cut short, left as zeros or be the one before. Each costs a listing
+// of the folder: the mail delivered meanwhile is found and imported once, and nothing twice.
+TEST_F(Import, AFolderStateLostOrTornInACrashCostsAListingAndNothingMore)
+{
+    setMailboxField(QStringLiteral("EmailActionLink_StartDate"), m_now.addDays(-2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QString inbox = storePath() + QStringLiteral("/Inbox");
+    const QString statePath = inbox + QStringLiteral("/.zym-folder-state");
+    // As if the folder had last changed a while ago, so that a listing's state is trusted; each
+    // time another, as a change sets.
+    long tick = 0;
+    const auto settleInbox = [&] {
+        ++tick;
+        for (const char *sub : {"/new", "/cur"}) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 10, tick * 1000}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(inbox + QLatin1String(sub)).constData(), times, 0), 0);
+        }
+    };
+    const auto readState = [&] {
+        QFile file(statePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QStringList ids{put(QStringLiteral("Inbox"), message(QStringLiteral("First"), 110))};
+    settleInbox();
+    ASSERT_EQ(import().added, 1);
+    // The import took the message into the hold folder: a listing long after notes a state that
+    // a later check trusts.
+    settleInbox();
+    ASSERT_FALSE(zGetf_fNewMailYN(m_mailbox, false));
+    const QByteArray before = readState();
+    ASSERT_TRUE(before.startsWith("zym-folder-state 1\n"));
+
+    struct Case {
+        const char *name;
+        std::function<void()> tear;
+    };
+    const auto writeState = [&](const QByteArray &text) {
+        QFile file(statePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    const QList<Case> cases = {
+        {"gone", [&] { QFile::remove(statePath); }},
+        {"empty", [&] { writeState({}); }},
+        {"zeros", [&] { writeState(QByteArray(before.size(), '\0')); }},
+        {"cut short", [&] { writeState(before.left(before.size() / 2)); }},
+        {"the one before", [&] { writeState(before); }},
+    };
+    int minutes = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Mail came, then the machine stopped and took the folder's state with it.
+        ids << put(QStringLiteral("Inbox"), message(QString::fromLatin1(c.name), minutes));
+        minutes -= 10;
+        settleInbox();
+        c.tear();
+        EXPECT_TRUE(zGetf_fNewMailYN(m_mailbox, false));
+        EXPECT_EQ(import().added, 1);
+        EXPECT_EQ(import().added, 0);
+        // Nothing came since: the state torn again brings nothing twice.
+        settleInbox();
+        c.tear();
+        EXPECT_EQ(import().added, 0);
+        EXPECT_FALSE(zGetf_fNewMailYN(m_mailbox, false));
+    }
+    EXPECT_EQ(emailCount(), ids.size());
+    for (const QString &id : std::as_const(ids))
+        EXPECT_EQ(emailCount(QStringLiteral("OutlookMsgUniqueID = '") + id + QLatin1Char('\'')), 1) << id.toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(Import, MessageMetAgainIsNotStoredTwice)
 {
     struct Case {
