@@ -72,19 +72,20 @@ bool prmGetf_LoggingOnYN()
     // settings-file values change, and is taken again only then.
     struct Kept {
         quint64 generation = 0;
-        QString path;
+        QString folder;
         bool on = false;
     };
     static Kept kept;
     const zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
-    const QString path = Get_AppPath() + Get_ParamINIFileName();
+    // The settings file is the program folder's (see ownIni).
+    const QString folder = Get_AppPath();
     const quint64 generation = zym::SettingsSnapshot::iniGeneration();
-    if (snapshot && kept.generation == generation && kept.path == path)
+    if (snapshot && kept.generation == generation && kept.folder == folder)
         return kept.on;
     const bool on = prmGetf_ActivateLoggingYN() == zym::ini::kYes;
     // Only a value the snapshot keeps: one that could not be read is read (and reported) again.
-    if (snapshot && snapshot->iniValue(path, zym::ini::kParams, zym::ini::kActivateLoggingYN))
-        kept = Kept{zym::SettingsSnapshot::iniGeneration(), path, on};
+    if (snapshot && snapshot->iniValue(folder + Get_ParamINIFileName(), zym::ini::kParams, zym::ini::kActivateLoggingYN))
+        kept = Kept{zym::SettingsSnapshot::iniGeneration(), folder, on};
     else
         kept = Kept{};
     return on;

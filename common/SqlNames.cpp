@@ -1,21 +1,21 @@
 // SqlNames: checking and quoting the table and field names that go into SQL text.
 #include "common/SqlNames.h"
 
-#include <QRegularExpression>
-
 namespace zym {
 
-namespace {
-
-const QRegularExpression &namePattern()
+// [A-Za-z_][A-Za-z0-9_]*, looked at character by character: names are checked on every lookup.
+bool isSqlName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return pattern;
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        if (!letter && (i == 0 || c < u'0' || c > u'9'))
+            return false;
+    }
+    return true;
 }
-
-} // namespace
-
-bool isSqlName(const QString &name) { return namePattern().match(name).hasMatch(); }
 
 bool isSqlTableName(const QString &name)
 {

@@ -7,6 +7,8 @@
 #include "common/Messages.h"
 #include "platform/db/Database.h"
 
+#include <cstdio>
+
 namespace {
 
 const QString kReplyMarker = QStringLiteral("-----Original Message-----");
@@ -29,7 +31,18 @@ QVariant importDateValue(const QDateTime &date)
 {
     if (!date.isValid())
         return QVariant(QMetaType::fromType<QString>());
-    return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime local = date.toLocalTime();
+    const QDate day = local.date();
+    const QTime time = local.time();
+    // Written out by hand: the import writes two for each message, and the format through the
+    // locale costs more than the rest of the row's values. Years of other than four digits take
+    // the locale's way.
+    if (day.year() < 1000 || day.year() > 9999)
+        return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    char text[20];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", day.year(), day.month(), day.day(), time.hour(),
+                  time.minute(), time.second());
+    return QString::fromLatin1(text, 19);
 }
 
 } // namespace zym

@@ -433,7 +433,10 @@ public:
             GObjectPtr<GMimeStream> memory(g_mime_stream_mem_new());
             if (!write(memory.get()))
                 return false;
-            return files::writeAll(fd, memoryBytes(memory.get()));
+            // Written from the stream's own bytes, without a copy of them.
+            GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
+            return !bytes || files::writeAll(fd, QByteArray::fromRawData(reinterpret_cast<const char *>(bytes->data),
+                                                                          static_cast<qsizetype>(bytes->len)));
         }
         // The file stream writes straight to fd; its flush would sync the file to the disk, which
         // is the caller's to do (one flush may cover many files).

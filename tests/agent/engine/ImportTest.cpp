@@ -38,6 +38,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <numeric>
 #include <utility>
@@ -741,6 +742,40 @@ TEST(ImportNames, LongAndExtensionlessAttachmentNamesAreKept)
             EXPECT_FALSE(name.toUtf8().contains('\xEF')) << "a character was cut in two"; // no replacement character
         }
     }
+}
+
+// Dates as the data files hold them: local time to the second, four-digit years and two-digit
+// fields; a year of other length as the locale writes it; nothing for an invalid date.
+TEST(ImportNames, DatesAreWrittenInLocalTimeToTheSecond)
+{
+    const struct {
+        QDateTime date;
+        const char *text;
+    } cases[] = {
+        {QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7, 999)), "2026-12-15 09:05:07"},
+        {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)), "2024-02-29 23:59:59"},
+        {QDateTime(QDate(1000, 1, 1), QTime(0, 0)), "1000-01-01 00:00:00"},
+        {QDateTime(QDate(999, 12, 31), QTime(12, 0)), "0999-12-31 12:00:00"},
+        {QDateTime(QDate(9999, 12, 31), QTime(1, 2, 3)), "9999-12-31 01:02:03"},
+        {QDateTime(QDate(10000, 1, 2), QTime(4, 5, 6)), "10000-01-02 04:05:06"},
+        {QDateTime(QDate(-5, 3, 4), QTime(7, 8, 9)), "-0005-03-04 07:08:09"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(importDateValue(c.date).toString(), QLatin1String(c.text)) << c.text;
+    // A time given in another zone is written as the local time it is (here two hours on).
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    ::tzset();
+    EXPECT_EQ(importDateValue(QDateTime(QDate(2026, 7, 1), QTime(12, 30, 15), Qt::UTC)).toString(),
+              QStringLiteral("2026-07-01 14:30:15"));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    ::tzset();
+    const QVariant none = importDateValue(QDateTime());
+    EXPECT_TRUE(none.isNull());
+    EXPECT_EQ(none.metaType(), QMetaType::fromType<QString>());
 }
 
 TEST(ImportNames, KeepRuleAndAddressRepair)
