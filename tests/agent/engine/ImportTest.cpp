@@ -280,6 +280,36 @@ TEST_F(Import, ARunWithNoNewMailLeavesTheWorkFileAlone)
     EXPECT_EQ(emailCount(), 1);
 }
 
+// The staging rows of a large import, deleted by the next run, leave no file of free pages behind:
+// the work file is checked at each start, page by page. A few rows leave the file as it is.
+TEST_F(Import, TheWorkFileGivesBackTheSpaceOfALargeImportWhenItsRowsGo)
+{
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Drawings"), 10));
+    ASSERT_TRUE(import().stored);
+    ASSERT_EQ(import().staged, 0);
+    zym::Database *work = TempDB();
+    ASSERT_NE(work, nullptr);
+    const auto pages = [work](const QString &pragma) { return work->queryValue(pragma).value().toLongLong(); };
+    const auto stage = [work](int rows) {
+        ASSERT_TRUE(work->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                                 "INSERT INTO yyEmail2 (EmailSubject, BodyText) "
+                                                 "SELECT 'Staged', hex(zeroblob(1500)) FROM n"),
+                                  {rows}));
+    };
+    stage(5);
+    const qint64 small = pages(QStringLiteral("PRAGMA page_count"));
+    EXPECT_EQ(import().staged, 0);
+    EXPECT_EQ(pages(QStringLiteral("PRAGMA page_count")), small);
+
+    stage(2000);
+    ASSERT_GT(pages(QStringLiteral("PRAGMA page_count")), small + 1000);
+    EXPECT_EQ(import().staged, 0);
+    EXPECT_LE(pages(QStringLiteral("PRAGMA page_count")), small);
+    EXPECT_EQ(pages(QStringLiteral("PRAGMA freelist_count")), 0);
+    EXPECT_EQ(pages(QStringLiteral("SELECT COUNT(*) FROM yyEmail2")), 0);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
 // Mail from an address of one of the office's mailboxes is internal. An import that stages
 // nothing has nothing to mark, and its work file is not joined to the e-mail file for it.
 TEST_F(Import, MailFromAMailboxOfTheOfficeIsMarkedInternal)
