@@ -115,7 +115,7 @@ private:
     QFile m_hintsFile;
     QByteArrayView m_hintsBody;
     bool m_hintsSorted = false;
-    // What the lookups found in the text, so that a change of one reads the hints whole first.
+    // What the lookups found in the mapped file, so that a change of one reads the hints whole first.
     QHash<QString, MessageLocation> m_textHints;
     bool m_hintsChanged = false;
     // The entry ids of the folders messages were moved into, by the folder's directory, with the
