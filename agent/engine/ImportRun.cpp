@@ -57,32 +57,32 @@ ImportListener runListener()
 }
 
 // The steps after the e-mail rows are appended, in their order, up to the first that fails.
-zym::Status matchAndLink(zym::Database &email, qint64 batchId, bool fileToJob)
+zym::Status matchAndLink(zym::Database &email, const ImportBatch &batch, bool fileToJob)
 {
-    ZYM_TRY(emEmails_Contact_Match(email, batchId));
+    ZYM_TRY(emEmails_Contact_Match(email, batch));
     ZYM_TRY(emEmails_ActionLink_ByReceivedTime(email));
     ZYM_TRY(emEmails_ActionLink_ByUniqueID(email));
     ShowMessageList(true, QStringLiteral("Updating Email records..."), 1);
-    ZYM_TRY(emEmails_Update_FromYY2(email, batchId));
+    ZYM_TRY(emEmails_Update_FromYY2(email, batch));
     ShowMessageList(true, QStringLiteral("Appending Email File records ..."), 1);
-    ZYM_TRY(emEmailFile_Append(email, batchId));
+    ZYM_TRY(emEmailFile_Append(email, batch));
     ShowMessage(false);
     ShowMessageList(true, QStringLiteral("Appending Email Contact records ..."), 1);
-    ZYM_TRY(emEmailCoCo_Append(email, batchId));
+    ZYM_TRY(emEmailCoCo_Append(email, batch));
     ShowMessage(false);
-    ZYM_TRY(emEmails_GroupFileToJob_Update(email, batchId, fileToJob));
-    return emEmails_ReadyToFile_Update(email, batchId, gfAutoFileYN);
+    ZYM_TRY(emEmails_GroupFileToJob_Update(email, batch, fileToJob));
+    return emEmails_ReadyToFile_Update(email, batch, gfAutoFileYN);
 }
 
-qint64 countOf(zym::Database &email, const QString &sql, qint64 batchId)
+qint64 countOf(zym::Database &email, const QString &sql, const ImportBatch &batch)
 {
-    const zym::Result<QVariant> count = email.queryValue(sql, {batchId});
+    const zym::Result<QVariant> count = email.queryValue(sql, {batch.firstEmailId, batch.id});
     return count ? count.value().toLongLong() : 0;
 }
 
 } // namespace
 
-zym::Result<qint64> emEmails_Append(zym::Database &email, qint64 batchId, bool reFile, const ImportListener &listener)
+zym::Result<qint64> emEmails_Append(zym::Database &email, ImportBatch &batch, bool reFile, const ImportListener &listener)
 {
     qint64 added = 0;
     tell(listener, QStringLiteral("Appending Email records..."), 1);
@@ -145,7 +145,7 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, qint64 batchId, bool r
             inOut.isNull() ? 1 : inOut.toInt(),
             at(EmailDocPath).toString(),
             at(EmailDocFileName).toString(),
-            batchId,
+            batch.id,
             at(Email2ID),
             at(ReadYN).toInt() != 0,
             at(InternalYN).toInt() != 0,
@@ -164,7 +164,8 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, qint64 batchId, bool r
                            "?, 0, ?, 3, ?, ?, ?, ?)"),
             binds);
         if (stored) {
-            ++added;
+            if (added++ == 0)
+                batch.firstEmailId = email.lastInsertId();
             continue;
         }
         if (zym::dbErrorKind(stored.error()) != zym::DbErrorKind::DuplicateKey)
@@ -185,39 +186,41 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, qint64 batchId, bool r
     return added;
 }
 
-zym::Status emEmails_Update_FromYY2(zym::Database &email, qint64 batchId)
+zym::Status emEmails_Update_FromYY2(zym::Database &email, const ImportBatch &batch)
 {
     return run(email, "emEmails_Update_FromYY2",
                QStringLiteral("UPDATE Email SET ContactName = substr(CASE WHEN y.InboundYN <> 0 THEN y.SenderName "
                               "ELSE y.SendeeName END, 1, 255), InboundYN = y.InboundYN FROM work.yyEmail2 AS y "
-                              "WHERE y.Email2ID = Email.yyEmailID_Source AND Email.BatchID = ?"),
-               {batchId});
+                              "WHERE y.Email2ID = Email.yyEmailID_Source AND Email.EmailID >= ? AND Email.BatchID = ?"),
+               {batch.firstEmailId, batch.id});
 }
 
-zym::Status emEmailFile_Append(zym::Database &email, qint64 batchId)
+// The batch's e-mails lead (by their id range), each finding its staged rows: the staged tables
+// are indexed for the statement, the e-mail table is not read beyond the batch.
+zym::Status emEmailFile_Append(zym::Database &email, const ImportBatch &batch)
 {
     const QVariant now = nowText();
     return run(email, "emEmailFile_Append",
                         QStringLiteral("INSERT INTO EmailFile (FileName, EmailID, CreatedTS, CreatedByUserID, "
                                        "LastUpdatedTS, LastUpdatedBYUserID) "
-                                       "SELECT f.FileName, e.EmailID, ?, ?, ?, ? FROM work.yyEmail2File AS f "
-                                       "JOIN work.yyEmail2 AS y ON y.Email2ID = f.Email2ID "
-                                       "JOIN Email AS e ON e.yyEmailID_Source = y.Email2ID AND e.BatchID = ? "
-                                       "WHERE y.UserIDNo = ? ORDER BY f.Email2FileID"),
-                        {now, Get_UserIDNo(), now, Get_UserIDNo(), batchId, Get_UserIDNo()});
+                                       "SELECT f.FileName, e.EmailID, ?, ?, ?, ? FROM Email AS e "
+                                       "CROSS JOIN work.yyEmail2 AS y CROSS JOIN work.yyEmail2File AS f "
+                                       "WHERE e.EmailID >= ? AND e.BatchID = ? AND y.Email2ID = e.yyEmailID_Source "
+                                       "AND f.Email2ID = y.Email2ID AND y.UserIDNo = ? ORDER BY f.Email2FileID"),
+                        {now, Get_UserIDNo(), now, Get_UserIDNo(), batch.firstEmailId, batch.id, Get_UserIDNo()});
 }
 
-zym::Status emEmailCoCo_Append(zym::Database &email, qint64 batchId)
+zym::Status emEmailCoCo_Append(zym::Database &email, const ImportBatch &batch)
 {
     const QVariant now = nowText();
     return run(email, "emEmailCoCo_Append",
                         QStringLiteral("INSERT INTO EmailCompanyContact (ContactEmailAddress, EmailID, CompanyContactID, "
                                        "AddresseeTypeID, CreatedTS, CreatedByUserID, LastUpdatedTS, LastUpdatedBYUserID) "
                                        "SELECT c.ContactEmailAddress, e.EmailID, c.CompanyContactID, c.RecipientType, "
-                                       "?, ?, ?, ? FROM work.yyEmail2CoCo AS c "
-                                       "JOIN Email AS e ON e.yyEmailID_Source = c.Email2ID AND e.BatchID = ? "
+                                       "?, ?, ?, ? FROM Email AS e CROSS JOIN work.yyEmail2CoCo AS c "
+                                       "WHERE e.EmailID >= ? AND e.BatchID = ? AND c.Email2ID = e.yyEmailID_Source "
                                        "ORDER BY c.Email2CoCoID"),
-                        {now, Get_UserIDNo(), now, Get_UserIDNo(), batchId});
+                        {now, Get_UserIDNo(), now, Get_UserIDNo(), batch.firstEmailId, batch.id});
 }
 
 void emEmail_EmailFileRef_Update(qint64 emailId, const QString &folder, const QString &fileName)
@@ -250,13 +253,13 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
     zym::Database *email = EmailDB();
     const bool found = counts.staged > 0 || marks.inbox.set || marks.sentItems.set;
     if (email && found) {
-        qint64 batchId = 0;
+        ImportBatch batch;
         bool ok = true;
         if (counts.staged > 0) {
-            batchId = Batch_Append(1);
+            batch.id = Batch_Append(1);
             // Without a batch the rows could not be told from earlier imports: nothing is stored and
             // the marks stay, so the next run takes these messages again.
-            ok = batchId > 0;
+            ok = batch.id > 0;
         } else if (gfDebugModeYN) {
             ShowErr(QStringLiteral("No new emails to import!"));
         }
@@ -268,9 +271,9 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
             zym::Status stored = scope.started();
             if (!stored)
                 stored = zym::Err(QStringLiteral("emEmails_Import_One(): "), stored.error());
-            if (stored && batchId > 0) {
+            if (stored && batch.id > 0) {
                 ShowMessageList(true, QStringLiteral("Updating Email Log..."), 2);
-                const zym::Result<qint64> appended = emEmails_Append(*email, batchId, reFile, runListener());
+                const zym::Result<qint64> appended = emEmails_Append(*email, batch, reFile, runListener());
                 if (appended) {
                     counts.added = appended.value();
                     ShowMessage(false);
@@ -282,7 +285,7 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
                     ShowErr(QStringLiteral("New Emails: ") + QString::number(counts.added));
                 LogIt(QStringLiteral("Emails Appended:- ") + QString::number(counts.added));
                 if (stored) {
-                    stored = matchAndLink(*email, batchId, fileToJob);
+                    stored = matchAndLink(*email, batch, fileToJob);
                     if (!stored)
                         ShowErr(stored.errorText());
                 }
@@ -320,17 +323,18 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         }
         if (ok) {
             zym::writeImportMarkDatesIni(marks);
-            if (batchId > 0) {
+            if (batch.id > 0) {
                 counts.contactsMatched = countOf(
-                    *email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BatchID = ? AND CompanyContactID IS NOT NULL"),
-                    batchId);
-                counts.readyToFile =
-                    countOf(*email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BatchID = ? AND FiledStatusID = 1"),
-                            batchId);
-                counts.attachments = countOf(
                     *email,
-                    QStringLiteral("SELECT COUNT(*) FROM EmailFile WHERE EmailID IN (SELECT EmailID FROM Email WHERE BatchID = ?)"),
-                    batchId);
+                    QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID >= ? AND BatchID = ? AND CompanyContactID IS NOT NULL"),
+                    batch);
+                counts.readyToFile = countOf(
+                    *email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID >= ? AND BatchID = ? AND FiledStatusID = 1"),
+                    batch);
+                counts.attachments = countOf(*email,
+                                             QStringLiteral("SELECT COUNT(*) FROM EmailFile WHERE EmailID IN "
+                                                            "(SELECT EmailID FROM Email WHERE EmailID >= ? AND BatchID = ?)"),
+                                             batch);
             }
         } else {
             counts.added = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "agent/core/MailboxOpen.h"
+#include "agent/engine/Matching.h"
 
 #include "platform/base/Result.h"
 
@@ -48,10 +49,12 @@ struct ImportListener {
 // The Email rows of the staged messages not stored before, under the batch; gives how many were
 // added. reFile: a filed e-mail met again goes back to ready to file (importFileToOutlookYN, read
 // before the transaction: a setting read inside it could wait on the transaction's own locks).
-zym::Result<qint64> emEmails_Append(zym::Database &email, qint64 batchId, bool reFile, const ImportListener &listener);
-zym::Status emEmails_Update_FromYY2(zym::Database &email, qint64 batchId);
-zym::Status emEmailFile_Append(zym::Database &email, qint64 batchId);
-zym::Status emEmailCoCo_Append(zym::Database &email, qint64 batchId);
+// The id of the first row added goes to batch.firstEmailId, which the later steps and the counts
+// take to find the batch's rows.
+zym::Result<qint64> emEmails_Append(zym::Database &email, ImportBatch &batch, bool reFile, const ImportListener &listener);
+zym::Status emEmails_Update_FromYY2(zym::Database &email, const ImportBatch &batch);
+zym::Status emEmailFile_Append(zym::Database &email, const ImportBatch &batch);
+zym::Status emEmailCoCo_Append(zym::Database &email, const ImportBatch &batch);
 
 // Records where an e-mail's message file lies; a mailbox id of 0 changes nothing.
 void emEmail_EmailFileRef_Update(qint64 emailId, const QString &folder, const QString &fileName);

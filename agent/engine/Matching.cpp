@@ -25,19 +25,19 @@ QString dayHundredths(const QString &column)
 
 } // namespace
 
-zym::Status emEmails_Contact_Match(zym::Database &email, qint64 batchId)
+zym::Status emEmails_Contact_Match(zym::Database &email, const ImportBatch &batch)
 {
-    if (batchId == 0)
+    if (batch.id == 0)
         return zym::Ok();
     const QString contact = QStringLiteral(
         "(SELECT cc.%1 FROM crm.CompanyContact AS cc WHERE cc.Email = Email.ContactEmailAddress COLLATE NOCASE "
         "ORDER BY cc.CompanyContactID LIMIT 1)");
     ZYM_TRY(run(email, "emEmails_Contact_Match",
                 QStringLiteral("UPDATE Email SET CompanyContactID = %1, CompanyID_TEMP = COALESCE(CompanyID_TEMP, %2) "
-                               "WHERE BatchID = ? AND CompanyContactID IS NULL AND ContactEmailAddress <> '' "
+                               "WHERE EmailID >= ? AND BatchID = ? AND CompanyContactID IS NULL AND ContactEmailAddress <> '' "
                                "AND %1 IS NOT NULL")
                     .arg(contact.arg(QStringLiteral("CompanyContactID")), contact.arg(QStringLiteral("CompanyID"))),
-                {batchId}));
+                {batch.firstEmailId, batch.id}));
     return run(email, "emEmails_Contact_Match",
                QStringLiteral("UPDATE work.yyEmail2CoCo SET CompanyContactID = "
                               "(SELECT cc.CompanyContactID FROM crm.CompanyContact AS cc "
@@ -74,34 +74,30 @@ zym::Status emEmails_ActionLink_ByUniqueID(zym::Database &email)
                               "AND Email.OutlookMsgUniqueID IN (SELECT OutlookMsgUniqueID FROM work.yyEmail2)"));
 }
 
-zym::Status emEmails_GroupFileToJob_Update(zym::Database &email, qint64 batchId, bool fileToJobOption)
+zym::Status emEmails_GroupFileToJob_Update(zym::Database &email, const ImportBatch &batch, bool fileToJobOption)
 {
-    if (batchId == 0 || !fileToJobOption)
+    if (batch.id == 0 || !fileToJobOption)
         return zym::Ok();
     ZYM_TRY(run(email, "emEmails_GroupFileToJob_Update", QStringLiteral("DELETE FROM work.yyEmail")));
     ZYM_TRY(run(email, "emEmails_GroupFileToJob_Update",
                 QStringLiteral("INSERT INTO work.yyEmail (EmailID, CompanyID, GroupID) "
                                "SELECT e.EmailID, c.CompanyID, c.GroupID_Primary FROM Email AS e "
-                               "JOIN crm.Company AS c ON c.CompanyID = e.CompanyID_TEMP WHERE e.BatchID = ?"),
-                {batchId}));
+                               "JOIN crm.Company AS c ON c.CompanyID = e.CompanyID_TEMP WHERE e.EmailID >= ? AND e.BatchID = ?"),
+                {batch.firstEmailId, batch.id}));
     ZYM_TRY(run(email, "emEmails_GroupFileToJob_Update",
                 QStringLiteral("UPDATE Email SET GroupID_Primary = y.GroupID FROM work.yyEmail AS y "
                                "WHERE y.EmailID = Email.EmailID AND Email.GroupID_Primary IS NULL "
                                "AND y.GroupID IS NOT NULL")));
     return run(email, "emEmails_GroupFileToJob_Update",
                QStringLiteral("UPDATE Email SET FileToJobYN = COALESCE(g.FileToJobYN, 0) FROM crm.zmtGroup AS g "
-                              "WHERE g.GroupID = Email.GroupID_Primary AND Email.BatchID = ?"),
-               {batchId});
+                              "WHERE g.GroupID = Email.GroupID_Primary AND Email.EmailID >= ? AND Email.BatchID = ?"),
+               {batch.firstEmailId, batch.id});
 }
 
-zym::Status emEmails_ReadyToFile_Update(zym::Database &email, qint64 batchId, bool autoFile)
+zym::Status emEmails_ReadyToFile_Update(zym::Database &email, const ImportBatch &batch, bool autoFile)
 {
-    if (batchId == 0)
+    if (batch.id == 0)
         return zym::Ok();
-    ZYM_TRY(run(email, "emEmails_ReadyToFile_Update",
-                QStringLiteral("UPDATE work.yyEmail2 SET EmailID = e.EmailID FROM Email AS e "
-                               "WHERE e.yyEmailID_Source = yyEmail2.Email2ID AND e.BatchID = ?"),
-                {batchId}));
     // Discarded and personal e-mails are ready; e-mails filed to a job are ready with their job;
     // the others, when the filing is automatic, with their contact. The e-mails are rewritten once,
     // with their readiness and the filing status that follows from it.
@@ -112,7 +108,7 @@ zym::Status emEmails_ReadyToFile_Update(zym::Database &email, qint64 batchId, bo
             .arg(autoFile ? 1 : 0);
     return run(email, "emEmails_ReadyToFile_Update",
                QStringLiteral("UPDATE Email SET ReadyToFileYN = %1, FiledStatusID = CASE WHEN %1 <> 0 THEN 1 ELSE 3 END "
-                              "WHERE EmailID IN (SELECT EmailID FROM work.yyEmail2 WHERE EmailID IS NOT NULL) AND BatchID = ?")
+                              "WHERE EmailID >= ? AND BatchID = ? AND yyEmailID_Source IN (SELECT Email2ID FROM work.yyEmail2)")
                    .arg(ready),
-               {batchId});
+               {batch.firstEmailId, batch.id});
 }

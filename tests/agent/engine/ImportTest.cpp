@@ -598,7 +598,7 @@ TEST_F(Import, ReadinessFollowsDiscardPersonalJobFilingContactAndJob)
         }
         add(QStringLiteral("other batch"), 8, 1, 1);
         add(QStringLiteral("not staged"), 9, 99, 1);
-        ASSERT_TRUE(emEmails_ReadyToFile_Update(*EmailDB(), 9, autoFile));
+        ASSERT_TRUE(emEmails_ReadyToFile_Update(*EmailDB(), ImportBatch{9, 0}, autoFile));
         for (int bits = 0; bits < 32; ++bits) {
             const bool discardOrPersonal = (bits & 3) != 0;
             const bool toJob = (bits & 4) != 0;
@@ -616,6 +616,84 @@ TEST_F(Import, ReadinessFollowsDiscardPersonalJobFilingContactAndJob)
                       .toString(),
                   QStringLiteral("0/5,0/5"));
     }
+}
+
+// The statements of an import and the counts it reports reach its own e-mails only: rows of an
+// earlier import that name the same batch and the same staged rows, half of them matched, ready
+// and with a file, keep every value, gain no file or addressee and count for nothing.
+TEST_F(Import, AnImportLeavesTheRowsOfEarlierImportsAloneWhateverBatchTheyName)
+{
+    setParam(QStringLiteral("AutoFileYN"), QStringLiteral("-1"));
+    setParam(QStringLiteral("FileToJobYN"), QStringLiteral("-1"));
+    gfAutoFileYN = true;
+    const qint64 nextBatch =
+        mainValue(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'Batch'), 0), "
+                                 "COALESCE((SELECT MAX(BatchID) FROM Batch), 0)) + 1"))
+            .toLongLong();
+    const QString earlier = QStringLiteral("OutlookMsgUniqueID LIKE 'earlier%'");
+    const QString earlierRows = QStringLiteral(
+        "SELECT group_concat(OutlookMsgUniqueID || '/' || IFNULL(CompanyContactID, '-') || '/' || IFNULL(CompanyID_TEMP, '-') "
+        "|| '/' || ContactName || '/' || InboundYN || '/' || ReadyToFileYN || '/' || FiledStatusID || '/' || "
+        "IFNULL(GroupID_Primary, '-') || '/' || FileToJobYN, ',') FROM (SELECT * FROM Email WHERE %1 ORDER BY EmailID)")
+                                    .arg(earlier);
+    // Staged rows are numbered on from the work file's last one; the earlier rows cover the next ones.
+    for (int source = 1; source <= 40; ++source) {
+        const bool matched = source % 2 == 0;
+        ASSERT_TRUE(emailDb().execute(
+            QStringLiteral("INSERT INTO Email (OutlookMsgUniqueID, BatchID, yyEmailID_Source, ContactEmailAddress, ContactName, "
+                           "CompanyContactID, CompanyID_TEMP, InboundYN, ReadyToFileYN, FiledStatusID) "
+                           "VALUES (?, ?, ?, 'sam@client.example', 'Earlier', ?, ?, 0, ?, ?)"),
+            {QStringLiteral("earlier%1").arg(source), nextBatch, source,
+             matched ? QVariant(m_contact) : QVariant(QMetaType::fromType<qint64>()), m_company, matched ? 1 : 0,
+             matched ? 1 : 5}));
+        if (matched) {
+            ASSERT_TRUE(emailDb().execute(
+                QStringLiteral("INSERT INTO EmailFile (FileName, EmailID) SELECT 'earlier.pdf', EmailID FROM Email "
+                               "WHERE OutlookMsgUniqueID = ?"),
+                {QStringLiteral("earlier%1").arg(source)}));
+        }
+    }
+    const QString before = emailValue(earlierRows).toString();
+    demo::MailMessage withFile = message(QStringLiteral("Drawings"), 15);
+    withFile.cc(QStringLiteral("Kim"), QStringLiteral("kim@other.example"))
+        .attach(QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"), "one");
+    const QString matched = put(QStringLiteral("Inbox"), withFile);
+    const QString unmatched = put(QStringLiteral("Inbox"), message(QStringLiteral("Misc"), 10, QStringLiteral("x@y.example")));
+
+    const ImportRunCounts counts = import();
+    ASSERT_TRUE(counts.stored);
+    EXPECT_EQ(counts.added, 2);
+    EXPECT_EQ(mainValue(QStringLiteral("SELECT MAX(BatchID) FROM Batch")).toLongLong(), nextBatch);
+    EXPECT_EQ(emailCount(QStringLiteral("BatchID = %1 AND NOT ").arg(nextBatch) + earlier), 2);
+    EXPECT_EQ(emailValue(earlierRows).toString(), before);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT COUNT(*) FROM EmailFile AS f JOIN Email AS e USING (EmailID) WHERE ") + earlier)
+                  .toInt(),
+              20);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT COUNT(*) FROM EmailCompanyContact AS c JOIN Email AS e USING (EmailID) WHERE ") +
+                         earlier)
+                  .toInt(),
+              0);
+    // The new e-mails got what an import gives.
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT CompanyContactID FROM Email WHERE OutlookMsgUniqueID = ?"), {matched}).toLongLong(),
+              m_contact);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE OutlookMsgUniqueID = ?"), {matched}).toInt(), 1);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE OutlookMsgUniqueID = ?"), {unmatched}).toInt(), 3);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT ContactName FROM Email WHERE OutlookMsgUniqueID = ?"), {matched}).toString(),
+              QStringLiteral("Sender"));
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT COUNT(*) FROM EmailFile AS f JOIN Email AS e USING (EmailID) "
+                                        "WHERE e.OutlookMsgUniqueID = ?"),
+                         {matched})
+                  .toInt(),
+              1);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT COUNT(*) FROM EmailCompanyContact AS c JOIN Email AS e USING (EmailID) "
+                                        "WHERE e.OutlookMsgUniqueID IN (?, ?)"),
+                         {matched, unmatched})
+                  .toInt(),
+              3);
+    // The counts are the new e-mails' own.
+    EXPECT_EQ(counts.contactsMatched, 1);
+    EXPECT_EQ(counts.readyToFile, 1);
+    EXPECT_EQ(counts.attachments, 1);
 }
 
 TEST_F(Import, ContactsAreMatchedWhateverTheLetterCaseOfTheirAddresses)
