@@ -16,6 +16,7 @@
 #include <set>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zym {
 
@@ -34,6 +35,7 @@ FilingBatch::FilingBatch(Database &email) : m_email(email)
 FilingBatch::~FilingBatch()
 {
     (void)commit();
+    dropOldTexts();
     m_scope.reset();
     m_lookups.reset();
     dropSparePlans();
@@ -76,6 +78,12 @@ void FilingBatch::keepUntilFlushed(const QString &oldText)
 
 void FilingBatch::linkJobContact(qint32 emailId) { m_jobContacts << emailId; }
 
+void FilingBatch::dropOldTexts()
+{
+    if (m_dropping.joinable())
+        m_dropping.join();
+}
+
 Status FilingBatch::save()
 {
     // The links only add what is missing, so written ahead of the e-mails they stand the same
@@ -96,8 +104,14 @@ Status FilingBatch::save()
             continue;
         ZYM_TRY(files::flushFileSystem(folder));
     }
-    for (const QString &oldText : std::as_const(m_flushedAway))
-        QFile::remove(oldText);
+    // The old texts go on a thread of their own: deleting a large file takes the system a while,
+    // and one that is left (the run ends first) lies in a Maildir's tmp folder, where no reader
+    // takes it for a message.
+    dropOldTexts();
+    m_dropping = std::thread([texts = std::move(m_flushedAway)] {
+        for (const QString &oldText : texts)
+            ::unlink(QFile::encodeName(oldText).constData());
+    });
     m_flushedAway.clear();
     ZYM_TRY(m_scope->commit());
     for (const QString &plan : std::as_const(m_plans))

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <thread>
 
 namespace zym {
 
@@ -65,6 +66,8 @@ public:
 private:
     void begin();
     Status save();
+    // Waits for the old texts of the last flush to be deleted.
+    void dropOldTexts();
 
     Database &m_email;
     std::unique_ptr<WriteScope> m_scope;
@@ -75,6 +78,7 @@ private:
     QStringList m_folders;
     QStringList m_flushedAway;
     QList<qint32> m_jobContacts;
+    std::thread m_dropping;
 };
 
 } // namespace zym

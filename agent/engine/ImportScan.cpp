@@ -100,12 +100,30 @@ QDateTime sentItemsMarkDate(qint32 mailboxId)
     return QDateTime::fromString(zym::valueText(stored), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// A file of at least this many pages, mostly free, is made small again.
+constexpr qint64 kShrinkFreePages = 256;
+
+// The staging rows of a large import, once deleted, leave the work file as large as they were, and
+// the check of the work file at each start walks every page of it: a file mostly of free pages is
+// written again without them, so that a run after it costs what it did before.
+void giveBackFreePages(zym::Database &work)
+{
+    const auto pages = [&work](const QString &pragma) {
+        const zym::Result<QVariant> value = work.queryValue(pragma);
+        return value ? value.value().toLongLong() : 0;
+    };
+    const qint64 free = pages(QStringLiteral("PRAGMA freelist_count"));
+    if (free >= kShrinkFreePages && free * 2 > pages(QStringLiteral("PRAGMA page_count")))
+        (void)work.execute(QStringLiteral("VACUUM"));
+}
+
 // Empties the staging tables in one transaction; tables that are empty already are left alone, so
 // that a run with no new mail writes nothing here.
 bool emptyStaging(zym::Database &work)
 {
     zym::WriteScope scope(work, QStringLiteral("yyEmail2"));
     zym::Status emptied = scope.started();
+    bool deletedRows = false;
     for (const char *table : {"yyEmail2", "yyEmail2File", "yyEmail2CoCo"}) {
         if (!emptied)
             break;
@@ -118,9 +136,13 @@ bool emptyStaging(zym::Database &work)
                                                          : zym::Result<qint64>(0);
                  !deleted)
             emptied = deleted.error();
+        else
+            deletedRows = deletedRows || holds.value().toBool();
     }
     if (emptied)
         emptied = scope.commit();
+    if (emptied && deletedRows)
+        giveBackFreePages(work);
     if (!emptied)
         ShowErr(QStringLiteral("emImport_aStart(): ") + emptied.errorText());
     return emptied.ok();

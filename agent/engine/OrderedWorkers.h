@@ -12,16 +12,13 @@
 namespace zym {
 
 // The caller gives jobs and takes their results on its own thread, oldest first; a job shares
-// nothing with the caller but what it was given and what it returns. Destroying the pool waits for
-// the jobs already running and drops those that have not started.
+// nothing with the caller but what it was given and what it returns. The threads start when the
+// first jobs are handed to them, so that a pool given nothing costs nothing. Destroying the pool
+// waits for the jobs already running and drops those that have not started.
 template <typename R>
 class OrderedWorkers {
 public:
-    explicit OrderedWorkers(int threads)
-    {
-        for (int i = 0; i < (threads < 1 ? 1 : threads); ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
+    explicit OrderedWorkers(int threads) : m_threadCount(threads < 1 ? 1 : threads) {}
 
     ~OrderedWorkers()
     {
@@ -38,7 +35,7 @@ public:
     OrderedWorkers(const OrderedWorkers &) = delete;
     OrderedWorkers &operator=(const OrderedWorkers &) = delete;
 
-    int threadCount() const { return static_cast<int>(m_threads.size()); }
+    int threadCount() const { return m_threadCount; }
 
     // Jobs given wait here until start() or takeOldest() hands them to the threads together: one
     // lock and one wake-up for many jobs, so that the giving thread is not stopped for each.
@@ -55,6 +52,8 @@ public:
         if (m_given.empty())
             return;
         const std::size_t count = m_given.size();
+        while (static_cast<int>(m_threads.size()) < m_threadCount)
+            m_threads.emplace_back([this] { work(); });
         {
             std::lock_guard lock(m_mutex);
             for (std::packaged_task<R()> &task : m_given)
@@ -75,7 +74,7 @@ public:
     // a few for each thread.
     R takeOldest()
     {
-        if (m_results.size() <= m_given.size() || m_given.size() >= 4 * m_threads.size())
+        if (m_results.size() <= m_given.size() || m_given.size() >= 4 * static_cast<std::size_t>(m_threadCount))
             start();
         std::future<R> next = std::move(m_results.front());
         m_results.pop_front();
@@ -105,6 +104,7 @@ private:
     bool m_stopping = false;
     std::deque<std::future<R>> m_results;
     std::vector<std::packaged_task<R()>> m_given;
+    int m_threadCount;
     std::vector<std::thread> m_threads;
 };
 

@@ -30,14 +30,24 @@ void debugLine(const QString &text)
 
 namespace zym {
 
-StoreFolderNames emFileIt_One_2_ToOutlook_FolderNames(SessionRef &session, const QString &storeName, bool inbound,
-                                                      bool personal, qint32 companyId, qint32 mailboxId)
+namespace {
+
+// The group and company folders below the parent, made when missing.
+void makeStoreFolders(SessionRef &session, const QString &storeName, const StoreFolderNames &n, qint32 mailboxId)
 {
-    const StoreFolderNames n = storeFolderNamesOf(inbound, personal, companyId, mailboxId);
     if (!n.folder.isEmpty()) {
         emMessages_ImportFolder_One_Folder_Create(session, storeName, n.parent, n.folder, QString(), mailboxId);
         emMessages_ImportFolder_One_Folder_Create(session, storeName, n.parent, n.folder, n.subFolder, mailboxId);
     }
+}
+
+} // namespace
+
+StoreFolderNames emFileIt_One_2_ToOutlook_FolderNames(SessionRef &session, const QString &storeName, bool inbound,
+                                                      bool personal, qint32 companyId, qint32 mailboxId)
+{
+    const StoreFolderNames n = storeFolderNamesOf(inbound, personal, companyId, mailboxId);
+    makeStoreFolders(session, storeName, n, mailboxId);
     return n;
 }
 
@@ -292,9 +302,7 @@ bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
 
 zym::mail::Folder emFileIt_One_2_ToOutlook_Target(zym::FilingRequest &r, QString &missingFolder)
 {
-    // The folders are made as the whole step makes them.
-    const zym::StoreFolderNames names = zym::emFileIt_One_2_ToOutlook_FolderNames(
-        r.session, Getf_EmailStoreName(r.mailboxId), r.inbound, r.personal, r.companyId, r.mailboxId);
+    const zym::StoreFolderNames names = zym::storeFolderNamesOf(r.inbound, r.personal, r.companyId, r.mailboxId);
     QString folder = names.folder;
     QString subFolder = names.subFolder;
     if (!prmGetf_FileToOutlookPrivateFolderYN()) {
@@ -303,9 +311,18 @@ zym::mail::Folder emFileIt_One_2_ToOutlook_Target(zym::FilingRequest &r, QString
     }
     const zym::mail::Store store = emGetf_FolderStore_2(r.session, r.mailboxId);
     QString failure;
-    const zym::mail::Folder target =
-        store.isNull() ? zym::mail::Folder()
-                       : emFileIt_One_FileIt_MoveTarget(store, names.parent, folder, subFolder, QString(), failure);
+    const auto find = [&] {
+        failure.clear();
+        return store.isNull() ? zym::mail::Folder()
+                              : emFileIt_One_FileIt_MoveTarget(store, names.parent, folder, subFolder, QString(), failure);
+    };
+    // Folders that are there already are not made again; missing ones are made as the whole step
+    // makes them.
+    zym::mail::Folder target = find();
+    if (target.isNull()) {
+        zym::makeStoreFolders(r.session, Getf_EmailStoreName(r.mailboxId), names, r.mailboxId);
+        target = find();
+    }
     if (target.isNull())
         missingFolder = (failure.isEmpty() ? QStringLiteral("No target folder") : failure) +
                         QStringLiteral("   emFileIt_One_FileIt_MoveMessage(): Parent Folder: ") + names.parent +

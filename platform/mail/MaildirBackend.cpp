@@ -537,13 +537,13 @@ QString stagingPath(const QString &dir, const QString &name)
 
 // Puts text in the store's own file dir/name: written under another name and renamed over it, so
 // that a reader sees the old text or the new, and a link in its place is replaced, never written
-// through. Dated now; flushed to the disk unless flush is false (a file that is only a hint).
+// through. Dated now; not flushed to the disk: the file is only a hint, which its readers check.
 // Nothing is written when the store cannot be written: the file is only a help to later readers.
-void replaceStoreFile(const QString &dir, const QString &name, const QByteArray &text, bool flush)
+void replaceStoreFile(const QString &dir, const QString &name, const QByteArray &text)
 {
     const QString staging = stagingPath(dir, name);
     NewFile file;
-    if (file.open(staging, 0666) != 0 || file.write(text) != 0 || file.finish({0, UTIME_NOW}, flush) != 0)
+    if (file.open(staging, 0666) != 0 || file.write(text) != 0 || file.finish({0, UTIME_NOW}, false) != 0)
         return;
     if (::rename(native(staging).constData(), native(dir + QLatin1Char('/') + name).constData()) != 0)
         ::unlink(native(staging).constData());
@@ -560,14 +560,21 @@ void writeFolderState(const QString &folderDir, const FolderState &state)
             + QByteArray::number(state.count) + '\n' + state.newestFile.toUtf8().toPercentEncoding() + '\n'
             + QByteArray::number(state.newestDelivery) + "\nend\n";
     // Dated now: its time tells whether the folder times it holds had settled when it was written.
-    replaceStoreFile(folderDir, kFolderStateName, text, true);
+    // Not flushed: after a crash a state that is gone or torn is not read, and one of an earlier
+    // listing names folder times that the folder no longer has once it changed, so either costs a
+    // listing, never a message.
+    replaceStoreFile(folderDir, kFolderStateName, text);
 }
 
-// The lookup hints' file at the store's root: a header line, one line per message (its folder's
-// stored names, each percent-encoded, joined by "/", a tab, its file name percent-encoded) and an
-// end line. Only a hint: a file that cannot be read whole is not used.
+// The lookup hints' file at the store's root: a header line, one line per message and an end
+// line. A line holds the message's entry id, its folder's stored names joined by "/" and its file
+// name, each percent-encoded, separated by tabs; the lines are sorted by the encoded entry id (as
+// bytes), so that a lookup finds its line by a binary search of the mapped file, whatever the
+// store's size. The first format (no entry id, lines in no order) is read whole and written
+// again in this one. Only a hint: a file that is not whole (its header and end line) is not used.
 const QString kLookupHintsName = QStringLiteral(".zym-lookup-hints");
-const QByteArray kLookupHintsHeader = "zym-lookup-hints 1";
+const QByteArray kLookupHintsHeader = "zym-lookup-hints 2";
+const QByteArray kUnsortedHintsHeader = "zym-lookup-hints 1";
 
 // A folder's name as the store keeps it, never a way out of its parent.
 bool isStoredFolderName(const QString &name)
@@ -576,69 +583,107 @@ bool isStoredFolderName(const QString &name)
            && !name.contains(QChar(0));
 }
 
-// The hints' text when the file is whole (its header and end line in place); empty otherwise.
-QByteArray readLookupHintsText(const QString &root)
+// The body of a whole hints file (the lines between its header and its end line), of either
+// format; empty when there is no whole file.
+QByteArrayView hintsBody(QByteArrayView text, bool *sorted)
 {
-    QFile file;
-    if (!openMessageFile(root + QLatin1Char('/') + kLookupHintsName, file))
+    if (!text.endsWith("\nend\n"))
         return {};
-    const QByteArray text = file.readAll();
-    if (!text.startsWith(kLookupHintsHeader + '\n') || !text.endsWith("\nend\n"))
-        return {};
-    return text;
+    const QByteArrayView body = text.first(text.size() - 4);
+    for (const QByteArray &header : {kLookupHintsHeader, kUnsortedHintsHeader}) {
+        if (body.startsWith(header + '\n')) {
+            *sorted = header == kLookupHintsHeader;
+            return body.sliced(header.size() + 1);
+        }
+    }
+    return {};
+}
+
+// A sorted file writes a file name that begins with the message's entry id after "cur/" or "new/"
+// with the id as "*" (which percent-encoding never leaves as it is): "cur%2F*%3A2%2CS".
+constexpr qsizetype kSubFolderPrefix = 6;
+
+// The file name's field of a line of the sorted hints.
+QByteArray fileNameField(const MessageLocation &where, const QByteArray &encodedId)
+{
+    const QByteArray name = where.fileName.toUtf8().toPercentEncoding();
+    if (name.size() > kSubFolderPrefix && name.sliced(kSubFolderPrefix).startsWith(encodedId))
+        return name.first(kSubFolderPrefix) + '*' + name.sliced(kSubFolderPrefix + encodedId.size());
+    return name;
 }
 
 // One line of the hints; nothing for a line that is not one.
-std::optional<MessageLocation> parseHintLine(const QByteArray &line)
+std::optional<MessageLocation> parseHintLine(QByteArrayView line, bool sorted)
 {
-    const QList<QByteArray> fields = line.split('\t');
-    if (fields.size() != 2)
+    QList<QByteArray> fields = line.toByteArray().split('\t');
+    if (fields.size() != (sorted ? 3 : 2))
         return std::nullopt;
     MessageLocation where;
-    for (const QByteArray &part : fields.first().split('/'))
+    for (const QByteArray &part : fields.at(fields.size() - 2).split('/'))
         where.folder << QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+    if (sorted && fields.last().size() > kSubFolderPrefix && fields.last().at(kSubFolderPrefix) == '*')
+        fields.last().replace(kSubFolderPrefix, 1, fields.first());
     where.fileName = QString::fromUtf8(QByteArray::fromPercentEncoding(fields.last()));
     if (where.folder.size() > kMaxFolderDepth || !std::all_of(where.folder.cbegin(), where.folder.cend(), isStoredFolderName)
         || !isMessageFileName(where.fileName))
         return std::nullopt;
     splitFileName(where.fileName.startsWith(QLatin1String("cur/")), where.fileName.mid(4), where.entryId, where.flags);
+    if (sorted && QString::fromUtf8(QByteArray::fromPercentEncoding(fields.first())) != where.entryId)
+        return std::nullopt;
     return where;
 }
 
-QHash<QString, MessageLocation> parseLookupHints(const QByteArray &text)
+// Every hint of a whole file's body; none when a line is not one.
+QHash<QString, MessageLocation> parseLookupHints(QByteArrayView body, bool sorted)
 {
     QHash<QString, MessageLocation> hints;
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < 3 || lines.first() != kLookupHintsHeader || lines.at(lines.size() - 2) != "end" || !lines.last().isEmpty())
-        return hints;
-    for (qsizetype i = 1; i < lines.size() - 2; ++i) {
-        const std::optional<MessageLocation> where = parseHintLine(lines.at(i));
+    for (qsizetype begin = 0; begin < body.size();) {
+        qsizetype end = body.indexOf('\n', begin);
+        if (end < 0)
+            end = body.size();
+        const std::optional<MessageLocation> where = parseHintLine(body.sliced(begin, end - begin), sorted);
         if (!where)
             return {};
         hints.insert(where->entryId, *where);
+        begin = end + 1;
     }
     return hints;
 }
 
-// The hint of one entry id, found in the text without reading the rest: its file name begins with
-// the entry id, followed by the name's info, a size field or nothing.
-std::optional<MessageLocation> findHintInText(const QByteArray &text, const QString &entryId)
+// The hint of one entry id in the body of a sorted file, by a binary search of its lines: the
+// first line whose encoded entry id is not below the one wanted.
+std::optional<MessageLocation> findSortedHint(QByteArrayView body, const QString &entryId)
 {
-    const QByteArray id = entryId.toUtf8().toPercentEncoding();
-    for (const char *sub : {"\tcur%2F", "\tnew%2F"}) {
-        const QByteArray wanted = QByteArray(sub) + id;
-        for (qsizetype at = text.indexOf(wanted); at >= 0; at = text.indexOf(wanted, at + 1)) {
-            const QByteArray after = text.mid(at + wanted.size(), 3);
-            if (!after.startsWith('\n') && after != "%3A" && after != "%2C")
-                continue;
-            const qsizetype begin = text.lastIndexOf('\n', at) + 1;
-            const qsizetype end = text.indexOf('\n', at);
-            const std::optional<MessageLocation> where = parseHintLine(text.mid(begin, end - begin));
-            if (where && where->entryId == entryId)
-                return where;
-        }
+    const QByteArray wanted = entryId.toUtf8().toPercentEncoding();
+    const auto keyOf = [&](qsizetype begin, qsizetype end) {
+        const QByteArrayView line = body.sliced(begin, end - begin);
+        const qsizetype tab = line.indexOf('\t');
+        return tab < 0 ? line : line.first(tab);
+    };
+    const auto lineEnd = [&](qsizetype begin) {
+        const qsizetype end = body.indexOf('\n', begin);
+        return end < 0 ? body.size() : end;
+    };
+    // Lines that begin before low sort below the id; lines that begin at high or after do not.
+    qsizetype low = 0;
+    qsizetype high = body.size();
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        qsizetype begin = middle;
+        while (begin > low && body.at(begin - 1) != '\n')
+            --begin;
+        const qsizetype end = lineEnd(begin);
+        if (keyOf(begin, end) < QByteArrayView(wanted))
+            low = end + 1;
+        else
+            high = begin;
     }
-    return std::nullopt;
+    if (low >= body.size())
+        return std::nullopt;
+    const qsizetype end = lineEnd(low);
+    if (keyOf(low, end) != QByteArrayView(wanted))
+        return std::nullopt;
+    return parseHintLine(body.sliced(low, end - low), true);
 }
 
 // The time of last change of the message file at that place, reached from the root without
@@ -978,13 +1023,30 @@ void MaildirBackend::remember(const MessageLocation &where)
         noteHint(where);
 }
 
+void MaildirBackend::mapHints()
+{
+    if (m_hintsMapped)
+        return;
+    m_hintsMapped = true;
+    if (!openMessageFile(m_root + QLatin1Char('/') + kLookupHintsName, m_hintsFile))
+        return;
+    struct stat st {};
+    if (::fstat(m_hintsFile.handle(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return;
+    if (const uchar *mapped = m_hintsFile.map(0, st.st_size))
+        m_hintsBody = hintsBody(QByteArrayView(mapped, st.st_size), &m_hintsSorted);
+}
+
 QHash<QString, MessageLocation> &MaildirBackend::hints()
 {
     if (!m_hints) {
-        if (!m_hintsText)
-            m_hintsText = readLookupHintsText(m_root);
-        m_hints = parseLookupHints(*m_hintsText);
-        m_hintsText.reset();
+        mapHints();
+        m_hints = parseLookupHints(m_hintsBody, m_hintsSorted);
+        // Hints of the first format are written again in the sorted one.
+        if (!m_hintsSorted && !m_hints->isEmpty())
+            m_hintsChanged = true;
+        m_hintsBody = {};
+        m_hintsFile.close();
     }
     return *m_hints;
 }
@@ -992,13 +1054,11 @@ QHash<QString, MessageLocation> &MaildirBackend::hints()
 std::optional<MessageLocation> MaildirBackend::hintedLocation(const QString &entryId)
 {
     std::optional<MessageLocation> where;
-    if (!m_hints && m_textLookups < kTextLookups) {
-        // A run that looks up a few messages finds their lines in the text; one that looks up more
-        // reads every hint once.
-        ++m_textLookups;
-        if (!m_hintsText)
-            m_hintsText = readLookupHintsText(m_root);
-        where = findHintInText(*m_hintsText, entryId);
+    if (!m_hints)
+        mapHints();
+    if (!m_hints && m_hintsSorted) {
+        // Found in the mapped file: a lookup reads a few of its pages, whatever the store's size.
+        where = findSortedHint(m_hintsBody, entryId);
         if (where)
             m_textHints.insert(entryId, *where);
     } else if (const auto it = hints().constFind(entryId); it != hints().constEnd()) {
@@ -1060,17 +1120,23 @@ void MaildirBackend::saveHints()
     if (!m_hintsChanged || !m_hints)
         return;
     m_hintsChanged = false;
-    QByteArray text = kLookupHintsHeader + '\n';
+    QList<std::pair<QByteArray, QByteArray>> lines;
+    lines.reserve(m_hints->size());
     for (const MessageLocation &where : std::as_const(*m_hints)) {
         QByteArrayList parts;
         for (const QString &stored : where.folder)
             parts << stored.toUtf8().toPercentEncoding();
-        text += parts.join('/') + '\t' + where.fileName.toUtf8().toPercentEncoding() + '\n';
+        const QByteArray id = where.entryId.toUtf8().toPercentEncoding();
+        lines.append({id, parts.join('/') + '\t' + fileNameField(where, id)});
     }
+    std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QByteArray text = kLookupHintsHeader + '\n';
+    for (const auto &[id, place] : std::as_const(lines))
+        text += id + '\t' + place + '\n';
     text += "end\n";
     // The store's root has no tmp/: copies a killed program left beside the file go first.
     files::removeStaleCopies(m_root, kLookupHintsName + QStringLiteral(".*"));
-    replaceStoreFile(m_root, kLookupHintsName, text, false);
+    replaceStoreFile(m_root, kLookupHintsName, text);
 }
 
 Result<QString> MaildirBackend::currentFile(MessageLocation &where)
@@ -1324,7 +1390,7 @@ Status MaildirBackend::writeMessage(MessageLocation &where, QIODevice &out)
 Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
                                      const QString &addFlags, const QString &removeFlags, QString *keptOldText)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (keptOldText)
         keptOldText->clear();
     const auto failed = [](const QString &why) {
@@ -1339,9 +1405,13 @@ Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function
     qint64 virtualSize = 0;
     bool swapped = false;
     for (int attempt = 0; attempt < kRenameAttempts && !swapped; ++attempt) {
+        if (!lock.owns_lock())
+            lock.lock();
         Result<QString> source = currentFile(where);
         if (!source)
             return failed(source.errorText());
+        // The copy needs nothing this backend keeps: its other steps go on meanwhile.
+        lock.unlock();
         QFile file;
         struct stat st {};
         if (!openMessageFile(source.value(), file) || ::fstat(file.handle(), &st) != 0)
@@ -1415,6 +1485,8 @@ Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function
     }
     if (!swapped)
         return failed(QStringLiteral("another program kept renaming it"));
+    if (!lock.owns_lock())
+        lock.lock();
 
     for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
         Result<QString> source = currentFile(where);

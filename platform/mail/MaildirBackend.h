@@ -107,12 +107,15 @@ private:
     // lookup by id stats the one file named here instead of reading the folders again.
     QHash<QString, MessageLocation> m_named;
     std::optional<QHash<QString, MessageLocation>> m_hints;
-    // The hints' text, read for the first few lookups, which find their lines in it; the hints
-    // are read whole (m_hints) at the next one, or at the first change.
-    static constexpr int kTextLookups = 16;
-    std::optional<QByteArray> m_hintsText;
-    int m_textLookups = 0;
-    // What the lookups found in the text, so that a change of one reads the hints whole first.
+    // The hints' file mapped into memory while the hints are not read whole: a lookup finds its
+    // line there by a binary search. They are read whole (m_hints) at the first change, or at a
+    // lookup in a file of the first format (its lines in no order).
+    void mapHints();
+    bool m_hintsMapped = false;
+    QFile m_hintsFile;
+    QByteArrayView m_hintsBody;
+    bool m_hintsSorted = false;
+    // What the lookups found in the mapped file, so that a change of one reads the hints whole first.
     QHash<QString, MessageLocation> m_textHints;
     bool m_hintsChanged = false;
     // The entry ids of the folders messages were moved into, by the folder's directory, with the

@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include <ctime>
 
@@ -304,6 +307,62 @@ TEST_F(CommonLog, ALogNameTooShortForAFallbackLosesTheLineQuietly)
         GTEST_SKIP() << "no file here that refuses writes";
     LogIt(QStringLiteral("Lost"));
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
+}
+
+// Lines written while a list is held go into it, in their order and past the switch as it was
+// then; written later they follow the lines written meanwhile, and join a list held then.
+TEST_F(CommonLog, HeldLinesAreWrittenLaterInTheirOrder)
+{
+    m_logging = true;
+    LogWriter &writer = LogWriter::current();
+    QStringList held;
+    writer.hold(&held);
+    LogIt(QStringLiteral("held 1"));
+    LogIt(QStringLiteral("held 2"));
+    writer.hold(nullptr);
+    m_logging = false;
+    LogIt(QStringLiteral("off"));
+    m_logging = true;
+    LogIt(QStringLiteral("now"));
+    EXPECT_EQ(held, (QStringList{QStringLiteral("held 1"), QStringLiteral("held 2")}));
+    QStringList other;
+    writer.hold(&other);
+    writer.writeHeld({QStringLiteral("joins")});
+    writer.hold(nullptr);
+    EXPECT_EQ(other, QStringList{QStringLiteral("joins")});
+    m_logging = false;
+    writer.writeHeld(held);
+    const QString prefix = QStringLiteral("07/03 14:02:09 | UserIDNo: 7 | ");
+    EXPECT_EQ(logLines(), (QStringList{prefix + QStringLiteral("now"), prefix + QStringLiteral("held 1"),
+                                       prefix + QStringLiteral("held 2")}));
+}
+
+// Lines written by several threads at once each reach the file whole, once.
+TEST_F(CommonLog, LinesOfSeveralThreadsEachArriveWhole)
+{
+    LogSettings settings;
+    settings.enabled = [] { return true; };
+    settings.logFile = [this] { return m_logFolder + m_logName; };
+    LogWriter writer(settings);
+    constexpr int kThreads = 4;
+    constexpr int kLines = 400;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&writer, t] {
+            for (int i = 0; i < kLines; ++i)
+                writer.write(QStringLiteral("thread %1 line %2 ").arg(t).arg(i) + QString(40, QLatin1Char('x')));
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), kThreads * kLines);
+    QSet<QString> seen;
+    for (const QString &line : lines) {
+        const QString text = line.section(QStringLiteral(" | "), 2);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("thread ")) && text.endsWith(QString(40, QLatin1Char('x')))) << line.toStdString();
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), kThreads * kLines);
 }
 
 } // namespace

@@ -1775,5 +1775,52 @@ TEST_F(Filing, FilingWithWorkersLeavesWhatFilingAloneLeaves)
         EXPECT_TRUE(workers.rows.at(i).contains(QStringLiteral(" | 2 | "))) << workers.rows.at(i).toStdString();
 }
 
+// A run stopped while the workers hold e-mails finishes those: each e-mail is then filed, or
+// ready with its file where its row names it; none is left moved and not saved. The next run
+// files the rest.
+TEST_F(Filing, AStopWhileTheWorkersHoldEmailsLeavesEachFiledOrReady)
+{
+    setFilingWorkers(4);
+    const auto reset = qScopeGuard([] {
+        setFilingWorkers(0);
+        clearRunStop();
+    });
+    // Each blocked e-mail reports two errors: past the run's limit the run is asked to stop.
+    QStringList obstacles;
+    for (int i = 0; i < 30; ++i) {
+        const Filed f = add(Mail(QStringLiteral("Blocked %1").arg(i), true, m_company, m_contact));
+        obstacles << companyMail() + Getx_EmailMessageFileName3(f.sent, QStringLiteral("Alpha Ltd"), QStringLiteral("JS"),
+                                                                f.mail.subject, QString(), QString());
+        ASSERT_TRUE(QDir().mkpath(obstacles.last()));
+    }
+    QList<Filed> plain;
+    for (int i = 0; i < 40; ++i)
+        plain << add(Mail(QStringLiteral("Plain %1").arg(i), true, m_company, m_contact));
+    emFileIt_All(m_mailbox);
+    ASSERT_TRUE(Run_StopRequested());
+    int filed = 0;
+    for (const Filed &f : plain) {
+        SCOPED_TRACE(f.mail.subject.toStdString());
+        const QString path = email(f.emailId, QStringLiteral("EmailDocPath")).toString() +
+                             email(f.emailId, QStringLiteral("EmailDocFileName")).toString();
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_TRUE(path.startsWith(status(f.emailId) == 2 ? companyMail() : holding(true))) << path.toStdString();
+        EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+        filed += status(f.emailId) == 2 ? 1 : 0;
+    }
+    // Those the workers held when the stop came were filed; those after them wait.
+    EXPECT_GT(filed, 0);
+    EXPECT_LT(filed, plain.size());
+
+    clearRunStop();
+    gnErrorCount = 0;
+    for (const QString &obstacle : obstacles)
+        ASSERT_TRUE(QDir().rmdir(obstacle));
+    emFileIt_All(m_mailbox);
+    EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1")), 0) << everything().toStdString();
+    EXPECT_EQ(filesIn(companyMail()).size(), 70);
+    EXPECT_TRUE(QDir(filingPlanFolder()).entryList(QDir::Files).filter(QStringLiteral(".plan")).isEmpty());
+}
+
 } // namespace
 } // namespace zym::test

@@ -280,6 +280,36 @@ TEST_F(Import, ARunWithNoNewMailLeavesTheWorkFileAlone)
     EXPECT_EQ(emailCount(), 1);
 }
 
+// The staging rows of a large import, deleted by the next run, leave no file of free pages behind:
+// the work file is checked at each start, page by page. A few rows leave the file as it is.
+TEST_F(Import, TheWorkFileGivesBackTheSpaceOfALargeImportWhenItsRowsGo)
+{
+    put(QStringLiteral("Inbox"), message(QStringLiteral("Drawings"), 10));
+    ASSERT_TRUE(import().stored);
+    ASSERT_EQ(import().staged, 0);
+    zym::Database *work = TempDB();
+    ASSERT_NE(work, nullptr);
+    const auto pages = [work](const QString &pragma) { return work->queryValue(pragma).value().toLongLong(); };
+    const auto stage = [work](int rows) {
+        ASSERT_TRUE(work->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                                 "INSERT INTO yyEmail2 (EmailSubject, BodyText) "
+                                                 "SELECT 'Staged', hex(zeroblob(1500)) FROM n"),
+                                  {rows}));
+    };
+    stage(5);
+    const qint64 small = pages(QStringLiteral("PRAGMA page_count"));
+    EXPECT_EQ(import().staged, 0);
+    EXPECT_EQ(pages(QStringLiteral("PRAGMA page_count")), small);
+
+    stage(2000);
+    ASSERT_GT(pages(QStringLiteral("PRAGMA page_count")), small + 1000);
+    EXPECT_EQ(import().staged, 0);
+    EXPECT_LE(pages(QStringLiteral("PRAGMA page_count")), small);
+    EXPECT_EQ(pages(QStringLiteral("PRAGMA freelist_count")), 0);
+    EXPECT_EQ(pages(QStringLiteral("SELECT COUNT(*) FROM yyEmail2")), 0);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
 // Mail from an address of one of the office's mailboxes is internal. An import that stages
 // nothing has nothing to mark, and its work file is not joined to the e-mail file for it.
 TEST_F(Import, MailFromAMailboxOfTheOfficeIsMarkedInternal)
@@ -348,6 +378,77 @@ TEST_F(Import, ARunWithNoNewMailDoesNotReadTheNewestSentMessage)
     EXPECT_EQ(emailCount(QStringLiteral("OutlookMsgUniqueID = '") + fresh + QLatin1Char('\'')), 1);
     EXPECT_EQ(emailCount(), 3);
     EXPECT_EQ(emailValue(markSql, {m_mailbox}).toString(), fresh);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// The store's note of a folder's last listing is written without a flush to the disk: after a
+// crash it may be gone, empty, cut short, left as zeros or be the one before. Each costs a listing
+// of the folder: the mail delivered meanwhile is found and imported once, and nothing twice.
+TEST_F(Import, AFolderStateLostOrTornInACrashCostsAListingAndNothingMore)
+{
+    setMailboxField(QStringLiteral("EmailActionLink_StartDate"), m_now.addDays(-2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QString inbox = storePath() + QStringLiteral("/Inbox");
+    const QString statePath = inbox + QStringLiteral("/.zym-folder-state");
+    // As if the folder had last changed a while ago, so that a listing's state is trusted; each
+    // time another, as a change sets.
+    long tick = 0;
+    const auto settleInbox = [&] {
+        ++tick;
+        for (const char *sub : {"/new", "/cur"}) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 10, tick * 1000}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(inbox + QLatin1String(sub)).constData(), times, 0), 0);
+        }
+    };
+    const auto readState = [&] {
+        QFile file(statePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QStringList ids{put(QStringLiteral("Inbox"), message(QStringLiteral("First"), 110))};
+    settleInbox();
+    ASSERT_EQ(import().added, 1);
+    // The import took the message into the hold folder: a listing long after notes a state that
+    // a later check trusts.
+    settleInbox();
+    ASSERT_FALSE(zGetf_fNewMailYN(m_mailbox, false));
+    const QByteArray before = readState();
+    ASSERT_TRUE(before.startsWith("zym-folder-state 1\n"));
+
+    struct Case {
+        const char *name;
+        std::function<void()> tear;
+    };
+    const auto writeState = [&](const QByteArray &text) {
+        QFile file(statePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    const QList<Case> cases = {
+        {"gone", [&] { QFile::remove(statePath); }},
+        {"empty", [&] { writeState({}); }},
+        {"zeros", [&] { writeState(QByteArray(before.size(), '\0')); }},
+        {"cut short", [&] { writeState(before.left(before.size() / 2)); }},
+        {"the one before", [&] { writeState(before); }},
+    };
+    int minutes = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Mail came, then the machine stopped and took the folder's state with it.
+        ids << put(QStringLiteral("Inbox"), message(QString::fromLatin1(c.name), minutes));
+        minutes -= 10;
+        settleInbox();
+        c.tear();
+        EXPECT_TRUE(zGetf_fNewMailYN(m_mailbox, false));
+        EXPECT_EQ(import().added, 1);
+        EXPECT_EQ(import().added, 0);
+        // Nothing came since: the state torn again brings nothing twice.
+        settleInbox();
+        c.tear();
+        EXPECT_EQ(import().added, 0);
+        EXPECT_FALSE(zGetf_fNewMailYN(m_mailbox, false));
+    }
+    EXPECT_EQ(emailCount(), ids.size());
+    for (const QString &id : std::as_const(ids))
+        EXPECT_EQ(emailCount(QStringLiteral("OutlookMsgUniqueID = '") + id + QLatin1Char('\'')), 1) << id.toStdString();
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -1021,6 +1122,26 @@ TEST(OrderedWorkers, ResultsComeInTheOrderTheJobsWereGiven)
     std::vector<int> expected(13);
     std::iota(expected.begin(), expected.end(), 0);
     EXPECT_EQ(taken, expected);
+}
+
+// A pool starts its threads when the first jobs are handed over: one given nothing, or given jobs
+// not yet handed over, runs no thread.
+TEST(OrderedWorkers, ThreadsStartWithTheFirstJobsHandedOver)
+{
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype before = threads();
+    OrderedWorkers<int> workers(3);
+    EXPECT_EQ(threads(), before);
+    workers.give([] { return 1; });
+    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(workers.takeOldest(), 1);
+    EXPECT_EQ(threads(), before + 3);
+    workers.give([] { return 2; });
+    workers.start();
+    EXPECT_EQ(workers.takeOldest(), 2);
+    EXPECT_EQ(threads(), before + 3);
 }
 
 // Whether this process holds a file open under the path, also one removed meanwhile.

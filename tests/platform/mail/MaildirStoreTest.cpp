@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <fcntl.h>
@@ -1101,6 +1102,7 @@ TEST_F(MaildirStoreTest, ALookupHintIsOnlyFollowedToAPlainFileInsideTheStore)
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(QFile::copy(inbox + QStringLiteral("/new/") + id, elsewhere + QLatin1Char('/') + id));
     ASSERT_TRUE(QFile::copy(inbox + QStringLiteral("/new/") + id, dir(QStringLiteral("Sent Items/new/")) + id));
+    ASSERT_TRUE(QFile::copy(inbox + QStringLiteral("/new/") + id, dir(QStringLiteral("Sent Items/new/")) + id + QLatin1Char('x')));
     ASSERT_TRUE(QFile::link(dir(QStringLiteral("Sent Items")), dir(QStringLiteral("Linked"))));
     const QByteArray file = QStringLiteral("new/%1").arg(id).toUtf8().toPercentEncoding();
     const QByteArray sent = QByteArray("Sent Items").toPercentEncoding();
@@ -1114,7 +1116,13 @@ TEST_F(MaildirStoreTest, ALookupHintIsOnlyFollowedToAPlainFileInsideTheStore)
     const QList<Case> cases = {
         {"a whole hint", "zym-lookup-hints 1\n" + sent + '\t' + file + "\nend\n", true, {}},
         {"cut short", "zym-lookup-hints 1\n" + sent + '\t' + file + "\nClients\t" + file + '\n', false, {}},
-        {"another header", "zym-lookup-hints 2\n" + sent + '\t' + file + "\nend\n", false, {}},
+        {"another header", "zym-lookup-hints 3\n" + sent + '\t' + file + "\nend\n", false, {}},
+        {"a whole sorted hint", "zym-lookup-hints 2\n" + id.toUtf8() + '\t' + sent + "\tnew%2F*\nend\n", true, {}},
+        {"a sorted hint with its file name written out",
+         "zym-lookup-hints 2\n" + id.toUtf8() + '\t' + sent + '\t' + file + "\nend\n", true, {}},
+        {"a sorted hint whose file is of another entry id",
+         "zym-lookup-hints 2\n" + id.toUtf8() + '\t' + sent + '\t' + file + "x\nend\n", false, {}},
+        {"a sorted hint without its entry id", "zym-lookup-hints 2\n" + sent + '\t' + file + "\nend\n", false, {}},
         {"a folder that is a link", "zym-lookup-hints 1\nLinked\t" + file + "\nend\n", false, {}},
         {"out of the store", "zym-lookup-hints 1\n%2E%2E\t" + file + "\nend\n", false, {}},
         {"a link in the message's place", "zym-lookup-hints 1\n" + sent + '\t' + file + "\nend\n", false,
@@ -1216,6 +1224,90 @@ TEST_F(MaildirStoreTest, WhatAListingFoundIsFoundLaterWithoutReadingTheFolder)
     const QByteArray text = hints.readAll();
     EXPECT_FALSE(text.contains(ids.at(5).toUtf8()));
     EXPECT_TRUE(text.contains(ids.at(6).toUtf8()));
+}
+
+// The hints are kept sorted by entry id, and a lookup reads only the lines its binary search passes:
+// with the last line of the file damaged (which makes the file unusable when read whole), the
+// first messages are still found where the listing saw them, not at a copy a reading of the folder
+// would come upon first. Hints of the first format (unsorted) are followed, then written sorted.
+TEST_F(MaildirStoreTest, ALookupFindsItsLineInTheSortedHintsWithoutReadingThemWhole)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    QStringList ids;
+    for (int i = 0; i < 600; ++i)
+        ids << test::deliver(inbox, test::simpleMessage(QStringLiteral("Message %1").arg(i)), true, kMonday.addSecs(-i));
+    {
+        MaildirBackend backend(m_root);
+        ASSERT_EQ(backend.listMessages({QStringLiteral("Inbox")}).value().size(), ids.size());
+    }
+    const QString hintsPath = dir(QStringLiteral(".zym-lookup-hints"));
+    const auto readHints = [&] {
+        QFile file(hintsPath);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const auto writeHints = [&](const QByteArray &text) {
+        QFile file(hintsPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    QList<QByteArray> lines = readHints().split('\n');
+    ASSERT_EQ(lines.size(), ids.size() + 3);
+    EXPECT_EQ(lines.first(), "zym-lookup-hints 2");
+    QList<QByteArray> keys;
+    for (qsizetype i = 1; i <= ids.size(); ++i)
+        keys << lines.at(i).left(lines.at(i).indexOf('\t'));
+    EXPECT_TRUE(std::is_sorted(keys.cbegin(), keys.cend()));
+    QStringList sortedIds = ids;
+    std::sort(sortedIds.begin(), sortedIds.end(), [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
+
+    // A copy in new/ under the same entry id: a reading of the folder takes it first.
+    const auto placeDecoy = [&](const QString &id) {
+        const QString listed = QDir(inbox + QStringLiteral("/cur")).entryList({id + QStringLiteral(":2,*")}).value(0);
+        EXPECT_TRUE(QFile::copy(inbox + QStringLiteral("/cur/") + listed, inbox + QStringLiteral("/new/") + id));
+        return QStringLiteral("cur/") + listed;
+    };
+    const auto expectFoundAt = [&](const QString &id, const QString &fileName) {
+        MaildirBackend backend(m_root);
+        const Result<MessageLocation> found = backend.findMessage(id);
+        ASSERT_TRUE(found.ok()) << found.errorText().toStdString();
+        EXPECT_EQ(found.value().fileName, fileName);
+    };
+    QByteArray damaged = readHints();
+    const qsizetype lastLine = damaged.lastIndexOf('\n', damaged.size() - 6) + 1;
+    damaged.insert(lastLine, "\t\t");
+    writeHints(damaged);
+    for (const QString &id : {sortedIds.at(0), sortedIds.at(1), sortedIds.at(2)}) {
+        SCOPED_TRACE(id.toStdString());
+        const QString expected = placeDecoy(id);
+        expectFoundAt(id, expected);
+        ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/new/") + id));
+    }
+
+    // The first format: lines of folder and file name in no order.
+    QByteArray unsorted = "zym-lookup-hints 1\n";
+    for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
+        const QString listed = QDir(inbox + QStringLiteral("/cur")).entryList({*it + QStringLiteral(":2,*")}).value(0);
+        unsorted += "Inbox\t" + QStringLiteral("cur/%1").arg(listed).toUtf8().toPercentEncoding() + '\n';
+    }
+    writeHints(unsorted + "end\n");
+    for (const QString &id : {ids.at(0), ids.at(300), ids.last()}) {
+        SCOPED_TRACE(id.toStdString());
+        const QString expected = placeDecoy(id);
+        expectFoundAt(id, expected);
+        ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/new/") + id));
+    }
+    lines = readHints().split('\n');
+    ASSERT_EQ(lines.size(), ids.size() + 3);
+    EXPECT_EQ(lines.first(), "zym-lookup-hints 2");
+    for (qsizetype i = 1; i <= ids.size(); ++i)
+        EXPECT_EQ(lines.at(i).left(lines.at(i).indexOf('\t')), sortedIds.at(i - 1).toUtf8());
+    for (const QString &id : {sortedIds.first(), sortedIds.at(123), sortedIds.last()}) {
+        SCOPED_TRACE(id.toStdString());
+        const QString expected = placeDecoy(id);
+        expectFoundAt(id, expected);
+        ASSERT_TRUE(QFile::remove(inbox + QStringLiteral("/new/") + id));
+    }
 }
 
 // A program killed between writing the hints and renaming them leaves its copy beside them; the
