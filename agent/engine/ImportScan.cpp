@@ -206,15 +206,22 @@ std::optional<QMultiHash<QString, KeyedRow>> keyedRows(const QStringList &keys, 
     QMultiHash<QString, KeyedRow> found;
     if (keys.isEmpty())
         return found;
+    // Each key's ids lie in the range from the key to the key and "." ("-" sorts just before "."),
+    // which the unique index of the ids finds without reading the mailbox's other e-mails.
     QVariantList binds{mailboxId, fInbound ? 1 : 0};
+    QStringList ranges;
+    for (const QString &key : keys) {
+        binds << key << key + QLatin1Char('.');
+        ranges << QStringLiteral("(OutlookMsgUniqueID >= ? AND OutlookMsgUniqueID < ?)");
+    }
     for (const QString &key : keys)
         binds << key;
     const zym::Result<QList<QVariantMap>> rows = email->query(
         QStringLiteral("SELECT EmailID, OutlookMsgUniqueID, FiledStatusID, k FROM (SELECT EmailID, OutlookMsgUniqueID, "
                        "FiledStatusID, CASE WHEN instr(OutlookMsgUniqueID, '-') > 0 THEN substr(OutlookMsgUniqueID, 1, "
                        "instr(OutlookMsgUniqueID, '-') - 1) ELSE OutlookMsgUniqueID END AS k FROM Email "
-                       "WHERE MailboxID = ? AND (InboundYN <> 0) = ?) WHERE k IN (%1)")
-            .arg(QStringList(keys.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                       "WHERE +MailboxID = ? AND (InboundYN <> 0) = ? AND (%1)) WHERE k IN (%2)")
+            .arg(ranges.join(QStringLiteral(" OR ")), QStringList(keys.size(), QStringLiteral("?")).join(QLatin1Char(','))),
         binds);
     if (!rows) {
         ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + rows.errorText());
