@@ -172,8 +172,10 @@ std::optional<QHash<QString, std::pair<qint64, qint64>>> importedStatuses(const 
     QVariantList binds{mailboxId};
     for (const QString &id : entryIds)
         binds << id;
+    // Found through the unique index of the ids ("+" keeps the mailbox's index out: through it the
+    // query would read every e-mail of the mailbox).
     const zym::Result<QList<QVariantMap>> rows = email->query(
-        QStringLiteral("SELECT OutlookMsgUniqueID, EmailID, FiledStatusID FROM Email WHERE MailboxID = ? AND "
+        QStringLiteral("SELECT OutlookMsgUniqueID, EmailID, FiledStatusID FROM Email WHERE +MailboxID = ? AND "
                        "OutlookMsgUniqueID IN (%1)")
             .arg(QStringList(entryIds.size(), QStringLiteral("?")).join(QLatin1Char(','))),
         binds);
@@ -204,15 +206,22 @@ std::optional<QMultiHash<QString, KeyedRow>> keyedRows(const QStringList &keys, 
     QMultiHash<QString, KeyedRow> found;
     if (keys.isEmpty())
         return found;
+    // Each key's ids lie in the range from the key to the key and "." ("-" sorts just before "."),
+    // which the unique index of the ids finds without reading the mailbox's other e-mails.
     QVariantList binds{mailboxId, fInbound ? 1 : 0};
+    QStringList ranges;
+    for (const QString &key : keys) {
+        binds << key << key + QLatin1Char('.');
+        ranges << QStringLiteral("(OutlookMsgUniqueID >= ? AND OutlookMsgUniqueID < ?)");
+    }
     for (const QString &key : keys)
         binds << key;
     const zym::Result<QList<QVariantMap>> rows = email->query(
         QStringLiteral("SELECT EmailID, OutlookMsgUniqueID, FiledStatusID, k FROM (SELECT EmailID, OutlookMsgUniqueID, "
                        "FiledStatusID, CASE WHEN instr(OutlookMsgUniqueID, '-') > 0 THEN substr(OutlookMsgUniqueID, 1, "
                        "instr(OutlookMsgUniqueID, '-') - 1) ELSE OutlookMsgUniqueID END AS k FROM Email "
-                       "WHERE MailboxID = ? AND (InboundYN <> 0) = ?) WHERE k IN (%1)")
-            .arg(QStringList(keys.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                       "WHERE +MailboxID = ? AND (InboundYN <> 0) = ? AND (%1)) WHERE k IN (%2)")
+            .arg(ranges.join(QStringLiteral(" OR ")), QStringList(keys.size(), QStringLiteral("?")).join(QLatin1Char(','))),
         binds);
     if (!rows) {
         ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + rows.errorText());
