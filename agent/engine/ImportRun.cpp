@@ -336,6 +336,10 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
                                                             "(SELECT EmailID FROM Email WHERE EmailID >= ? AND BatchID = ?)"),
                                              batch);
             }
+            // The staged rows are stored: a large import's rows would otherwise stay in the work
+            // file, which every run checks at its start, until the next import.
+            if (counts.staged > 0)
+                zym::emptyStoredStaging();
         } else {
             counts.added = 0;
         }

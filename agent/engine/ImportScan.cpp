@@ -118,8 +118,9 @@ void giveBackFreePages(zym::Database &work)
 }
 
 // Empties the staging tables in one transaction; tables that are empty already are left alone, so
-// that a run with no new mail writes nothing here.
-bool emptyStaging(zym::Database &work)
+// that a run with no new mail writes nothing here. A failure is reported as an error of the run
+// where the import cannot go on without it, else only logged.
+bool emptyStaging(zym::Database &work, bool needed = true)
 {
     zym::WriteScope scope(work, QStringLiteral("yyEmail2"));
     zym::Status emptied = scope.started();
@@ -143,8 +144,10 @@ bool emptyStaging(zym::Database &work)
         emptied = scope.commit();
     if (emptied && deletedRows)
         giveBackFreePages(work);
-    if (!emptied)
+    if (!emptied && needed)
         ShowErr(QStringLiteral("emImport_aStart(): ") + emptied.errorText());
+    else if (!emptied)
+        LogIt(QStringLiteral("The staging rows of the import stay until the next import: ") + emptied.errorText());
     return emptied.ok();
 }
 
@@ -675,6 +678,12 @@ void writeImportMarkDatesIni(const ImportMarks &marks)
     if (marks.sentItems.set)
         Set_ParamINI(QString(), ini::kStatus, QStringLiteral("LastImported_MsgDateTime_SentItems"),
                      marks.sentItems.date.toString(QStringLiteral("dd/MM/yy HH:mm:ss")));
+}
+
+void emptyStoredStaging()
+{
+    if (Database *work = TempDB())
+        (void)emptyStaging(*work, false);
 }
 
 } // namespace zym

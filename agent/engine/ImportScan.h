@@ -54,4 +54,7 @@ bool importFileToOutlookYN();
 Status writeImportMarks(Database &email, qint32 mailboxId, const ImportMarks &marks);
 // The marks' dates into "Status" of the agent's "ZymAgent.Ini" ("dd/MM/yy hh:mm:ss").
 void writeImportMarkDatesIni(const ImportMarks &marks);
+// Empties the staging tables of an import whose e-mails are stored (the next import empties them
+// too, when this did not happen), so that the work file a later run checks at its start is small.
+void emptyStoredStaging();
 } // namespace zym

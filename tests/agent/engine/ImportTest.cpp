@@ -310,6 +310,24 @@ TEST_F(Import, TheWorkFileGivesBackTheSpaceOfALargeImportWhenItsRowsGo)
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
+// An import that stored its e-mails leaves no staged row in the work file: every later run checks
+// that file at its start, and would walk the rows of the last import until the next one.
+TEST_F(Import, AnImportThatStoredItsEmailsLeavesTheWorkFileEmpty)
+{
+    for (int i = 0; i < 30; ++i)
+        put(QStringLiteral("Inbox"), message(QStringLiteral("Drawings %1").arg(i), 10 + i));
+    const ImportRunCounts counts = import();
+    ASSERT_TRUE(counts.stored);
+    ASSERT_EQ(counts.added, 30);
+    zym::Database *work = TempDB();
+    ASSERT_NE(work, nullptr);
+    for (const char *table : {"yyEmail2", "yyEmail2File", "yyEmail2CoCo"})
+        EXPECT_EQ(work->queryValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).value().toLongLong(), 0)
+            << table;
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject LIKE 'Drawings %'")).toInt(), 30);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
 // Mail from an address of one of the office's mailboxes is internal. An import that stages
 // nothing has nothing to mark, and its work file is not joined to the e-mail file for it.
 TEST_F(Import, MailFromAMailboxOfTheOfficeIsMarkedInternal)
