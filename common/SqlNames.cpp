@@ -1,21 +1,11 @@
 // SqlNames: checking and quoting the table and field names that go into SQL text.
 #include "common/SqlNames.h"
 
+#include "platform/db/Database.h"
+
 namespace zym {
 
-// [A-Za-z_][A-Za-z0-9_]*, looked at character by character: names are checked on every lookup.
-bool isSqlName(const QString &name)
-{
-    if (name.isEmpty())
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name.at(i).unicode();
-        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-        if (!letter && (i == 0 || c < u'0' || c > u'9'))
-            return false;
-    }
-    return true;
-}
+bool isSqlName(const QString &name) { return isValidSqlName(name); }
 
 bool isSqlTableName(const QString &name)
 {

@@ -45,20 +45,6 @@ QString nextConnectionName()
     return QStringLiteral("zym-db-%1").arg(++counter);
 }
 
-// [A-Za-z_][A-Za-z0-9_]*: ASCII letters, digits and "_", not starting with a digit.
-bool isValidSqlName(const QString &name)
-{
-    if (name.isEmpty())
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name.at(i).unicode();
-        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-        if (!letter && (i == 0 || c < u'0' || c > u'9'))
-            return false;
-    }
-    return true;
-}
-
 // SQLite reads "file:" names as URIs once the connection allows them; the mode parameter is what
 // keeps a missing file from being created, and it is checked by SQLite at the moment of opening.
 QString fileUri(const QString &absolutePath, OpenMode mode)
@@ -970,6 +956,20 @@ bool Database::attachNeeded(const QString &schemaName) const
     m_impl->attaching = true;
     const auto done = qScopeGuard([this] { m_impl->attaching = false; });
     return m_impl->attachOnDemand(schemaName);
+}
+
+// Looked at character by character: names are checked on every lookup.
+bool isValidSqlName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        if (!letter && (i == 0 || c < u'0' || c > u'9'))
+            return false;
+    }
+    return true;
 }
 
 } // namespace zym

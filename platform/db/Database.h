@@ -40,6 +40,10 @@ struct DatabaseOptions {
 // a QDateTime gives "YYYY-MM-DD HH:MM:SS"). A thrown std::exception fails the statement.
 using SqlFunction = std::function<QVariant(const QVariantList &arguments)>;
 
+// A name that may stand in SQL text as it is: [A-Za-z_][A-Za-z0-9_]*, ASCII letters, digits and
+// "_", not starting with a digit.
+bool isValidSqlName(const QString &name);
+
 // An SQLite file opened shared and read-write, the way the filer and the agent use the same file
 // at once: every statement waits up to the busy timeout for the other's lock and then fails with
 // DbErrorKind::FileLocked. The file keeps SQLite's rollback journal (no WAL): the data files may
