@@ -612,6 +612,15 @@ QByteArray fileNameField(const MessageLocation &where, const QByteArray &encoded
     return name;
 }
 
+// A hint's line of the sorted file after its encoded entry id: its folder and its file name.
+QByteArray hintLineRest(const MessageLocation &where, const QByteArray &encodedId)
+{
+    QByteArrayList parts;
+    for (const QString &stored : where.folder)
+        parts << stored.toUtf8().toPercentEncoding();
+    return parts.join('/') + '\t' + fileNameField(where, encodedId);
+}
+
 // One line of the hints; nothing for a line that is not one.
 std::optional<MessageLocation> parseHintLine(QByteArrayView line, bool sorted)
 {
@@ -1018,7 +1027,7 @@ void MaildirBackend::remember(const MessageLocation &where)
     // A hinted message renamed here (its flags set) keeps its hint up to date.
     if (const auto it = m_textHints.constFind(where.entryId);
         !m_hints && it != m_textHints.constEnd() && (it->folder != where.folder || it->fileName != where.fileName))
-        hints();
+        noteHint(where);
     if (m_hints && m_hints->contains(where.entryId))
         noteHint(where);
 }
@@ -1045,6 +1054,16 @@ QHash<QString, MessageLocation> &MaildirBackend::hints()
         // Hints of the first format are written again in the sorted one.
         if (!m_hintsSorted && !m_hints->isEmpty())
             m_hintsChanged = true;
+        // The changes made while only the mapped file was read.
+        for (auto it = m_hintEdits.constBegin(); it != m_hintEdits.constEnd(); ++it) {
+            const QString entryId = QString::fromUtf8(QByteArray::fromPercentEncoding(it.key()));
+            m_hints->remove(entryId);
+            if (it.value()) {
+                if (const std::optional<MessageLocation> where = parseHintLine(it.key() + '\t' + *it.value(), true))
+                    m_hints->insert(where->entryId, *where);
+            }
+        }
+        m_hintEdits.clear();
         m_hintsBody = {};
         m_hintsFile.close();
     }
@@ -1056,9 +1075,13 @@ std::optional<MessageLocation> MaildirBackend::hintedLocation(const QString &ent
     std::optional<MessageLocation> where;
     if (!m_hints)
         mapHints();
-    if (!m_hints && m_hintsSorted) {
+    if (editingMappedHints()) {
         // Found in the mapped file: a lookup reads a few of its pages, whatever the store's size.
-        where = findSortedHint(m_hintsBody, entryId);
+        const QByteArray key = entryId.toUtf8().toPercentEncoding();
+        if (const auto edit = m_hintEdits.constFind(key); edit != m_hintEdits.constEnd())
+            where = edit.value() ? parseHintLine(key + '\t' + *edit.value(), true) : std::nullopt;
+        else
+            where = findSortedHint(m_hintsBody, entryId);
         if (where)
             m_textHints.insert(entryId, *where);
     } else if (const auto it = hints().constFind(entryId); it != hints().constEnd()) {
@@ -1068,8 +1091,6 @@ std::optional<MessageLocation> MaildirBackend::hintedLocation(const QString &ent
         return std::nullopt;
     const std::optional<timespec> changed = plainFileTime(m_root, *where);
     if (!changed) {
-        // Read whole, so that the hint forgotten is left out when they are saved.
-        hints();
         forgetHint(entryId);
         return std::nullopt;
     }
@@ -1079,6 +1100,23 @@ std::optional<MessageLocation> MaildirBackend::hintedLocation(const QString &ent
 
 void MaildirBackend::noteHint(const MessageLocation &where)
 {
+    if (editingMappedHints()) {
+        const QByteArray key = where.entryId.toUtf8().toPercentEncoding();
+        const QByteArray rest = hintLineRest(where, key);
+        const auto edit = m_hintEdits.constFind(key);
+        const bool same = edit != m_hintEdits.constEnd()
+                              ? edit.value() == rest
+                              : [&] {
+                                    const std::optional<MessageLocation> now = findSortedHint(m_hintsBody, where.entryId);
+                                    return now && now->folder == where.folder && now->fileName == where.fileName;
+                                }();
+        if (!same) {
+            m_hintEdits.insert(key, rest);
+            m_hintsChanged = true;
+        }
+        m_textHints.insert(where.entryId, where);
+        return;
+    }
     QHash<QString, MessageLocation> &kept = hints();
     const auto it = kept.constFind(where.entryId);
     if (it != kept.constEnd() && it->folder == where.folder && it->fileName == where.fileName)
@@ -1109,30 +1147,59 @@ void MaildirBackend::keepListedHints(const QStringList &folder, const QList<Mess
 
 void MaildirBackend::forgetHint(const QString &entryId)
 {
-    if (!m_hints && m_textHints.contains(entryId))
-        hints();
+    if (editingMappedHints()) {
+        if (m_textHints.remove(entryId)) {
+            m_hintEdits.insert(entryId.toUtf8().toPercentEncoding(), std::nullopt);
+            m_hintsChanged = true;
+        }
+        return;
+    }
     if (m_hints && m_hints->remove(entryId))
         m_hintsChanged = true;
 }
 
 void MaildirBackend::saveHints()
 {
-    if (!m_hintsChanged || !m_hints)
+    if (!m_hintsChanged)
         return;
-    m_hintsChanged = false;
-    QList<std::pair<QByteArray, QByteArray>> lines;
-    lines.reserve(m_hints->size());
-    for (const MessageLocation &where : std::as_const(*m_hints)) {
-        QByteArrayList parts;
-        for (const QString &stored : where.folder)
-            parts << stored.toUtf8().toPercentEncoding();
-        const QByteArray id = where.entryId.toUtf8().toPercentEncoding();
-        lines.append({id, parts.join('/') + '\t' + fileNameField(where, id)});
-    }
-    std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QByteArray text = kLookupHintsHeader + '\n';
-    for (const auto &[id, place] : std::as_const(lines))
-        text += id + '\t' + place + '\n';
+    if (m_hints) {
+        QList<std::pair<QByteArray, QByteArray>> lines;
+        lines.reserve(m_hints->size());
+        for (const MessageLocation &where : std::as_const(*m_hints)) {
+            const QByteArray id = where.entryId.toUtf8().toPercentEncoding();
+            lines.append({id, hintLineRest(where, id)});
+        }
+        std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &[id, place] : std::as_const(lines))
+            text += id + '\t' + place + '\n';
+    } else if (editingMappedHints()) {
+        // The mapped file's lines and the changes, both in the order of their encoded ids, merged.
+        text.reserve(m_hintsBody.size() + 64 * m_hintEdits.size() + 64);
+        auto edit = m_hintEdits.constBegin();
+        const auto writeEditsBelow = [&](const QByteArrayView key, bool all) {
+            for (; edit != m_hintEdits.constEnd() && (all || QByteArrayView(edit.key()) < key); ++edit) {
+                if (edit.value())
+                    text += edit.key() + '\t' + *edit.value() + '\n';
+            }
+        };
+        for (qsizetype begin = 0; begin < m_hintsBody.size();) {
+            qsizetype end = m_hintsBody.indexOf('\n', begin);
+            if (end < 0)
+                end = m_hintsBody.size();
+            const QByteArrayView line = m_hintsBody.sliced(begin, end - begin);
+            const qsizetype tab = line.indexOf('\t');
+            const QByteArrayView key = tab < 0 ? line : line.first(tab);
+            writeEditsBelow(key, false);
+            if (edit == m_hintEdits.constEnd() || QByteArrayView(edit.key()) != key)
+                text.append(line).append('\n');
+            begin = end + 1;
+        }
+        writeEditsBelow({}, true);
+    } else {
+        return;
+    }
+    m_hintsChanged = false;
     text += "end\n";
     // The store's root has no tmp/: copies a killed program left beside the file go first.
     files::removeStaleCopies(m_root, kLookupHintsName + QStringLiteral(".*"));

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <functional>
@@ -115,8 +116,14 @@ private:
     QFile m_hintsFile;
     QByteArrayView m_hintsBody;
     bool m_hintsSorted = false;
-    // What the lookups found in the mapped file, so that a change of one reads the hints whole first.
+    // What the lookups found in the mapped file.
     QHash<QString, MessageLocation> m_textHints;
+    // While the hints are read only through the mapped sorted file, the changes made to them, by
+    // encoded entry id: the rest of the hint's line, or nothing for a hint forgotten. They are
+    // merged into the file's lines when it is written, so that a run that renames a few messages
+    // never reads the hints of the whole store.
+    QMap<QByteArray, std::optional<QByteArray>> m_hintEdits;
+    bool editingMappedHints() const { return !m_hints && m_hintsSorted; }
     bool m_hintsChanged = false;
     // The entry ids of the folders messages were moved into, by the folder's directory, with the
     // times of last change of its new/ and cur/ they were read at: a move into a folder checks

@@ -1310,6 +1310,72 @@ TEST_F(MaildirStoreTest, ALookupFindsItsLineInTheSortedHintsWithoutReadingThemWh
     }
 }
 
+// A run that renames, moves and misses a few hinted messages writes their changes into the sorted
+// hints and leaves every other line as it was.
+TEST_F(MaildirStoreTest, ChangesToAFewHintsAreMergedIntoTheSortedHints)
+{
+    const QString inbox = dir(QStringLiteral("Inbox"));
+    QStringList ids;
+    for (int i = 0; i < 300; ++i)
+        ids << test::deliver(inbox, test::simpleMessage(QStringLiteral("Message %1").arg(i)), true, kMonday.addSecs(-i));
+    {
+        MaildirBackend backend(m_root);
+        ASSERT_EQ(backend.listMessages({QStringLiteral("Inbox")}).value().size(), ids.size());
+        ASSERT_TRUE(backend.addFolder({QStringLiteral("Inbox")}, QStringLiteral("Done")).ok());
+    }
+    const QString hintsPath = dir(QStringLiteral(".zym-lookup-hints"));
+    const auto hintLines = [&] {
+        QFile file(hintsPath);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = file.readAll().split('\n');
+        EXPECT_EQ(lines.takeFirst(), "zym-lookup-hints 2");
+        EXPECT_EQ(lines.takeLast(), "");
+        EXPECT_EQ(lines.takeLast(), "end");
+        return lines;
+    };
+    const QList<QByteArray> before = hintLines();
+    ASSERT_EQ(before.size(), ids.size());
+    const QString renamed = ids.at(7);
+    const QString moved = ids.at(150);
+    const QString gone = ids.at(299);
+    QString renamedName;
+    {
+        MaildirBackend backend(m_root);
+        Result<MessageLocation> where = backend.findMessage(renamed);
+        ASSERT_TRUE(where.ok()) << where.errorText().toStdString();
+        ASSERT_TRUE(backend.rewriteHeader(where.value(), [](const QByteArray &h) { return h; }, QStringLiteral("F"), QString(), nullptr).ok());
+        renamedName = where.value().fileName;
+        Result<MessageLocation> other = backend.findMessage(moved);
+        ASSERT_TRUE(other.ok());
+        ASSERT_TRUE(backend.moveMessage(other.value(), backend, {QStringLiteral("Inbox"), QStringLiteral("Done")}).ok());
+        Result<MessageLocation> last = backend.findMessage(gone);
+        ASSERT_TRUE(last.ok());
+        ASSERT_TRUE(QFile::remove(inbox + QLatin1Char('/') + last.value().fileName));
+        EXPECT_FALSE(backend.findMessage(gone).ok());
+    }
+    const QList<QByteArray> after = hintLines();
+    EXPECT_TRUE(std::is_sorted(after.cbegin(), after.cend()));
+    QList<QByteArray> expected;
+    for (const QByteArray &line : before) {
+        const QString id = QString::fromUtf8(QByteArray::fromPercentEncoding(line.left(line.indexOf('\t'))));
+        if (id == moved || id == gone)
+            continue;
+        expected << line;
+    }
+    ASSERT_EQ(after.size(), expected.size());
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        const QString id = QString::fromUtf8(QByteArray::fromPercentEncoding(after.at(i).left(after.at(i).indexOf('\t'))));
+        if (id == renamed)
+            EXPECT_TRUE(after.at(i).endsWith("%2CFS")) << after.at(i).toStdString();
+        else
+            EXPECT_EQ(after.at(i), expected.at(i));
+    }
+    MaildirBackend backend(m_root);
+    const Result<MessageLocation> found = backend.findMessage(renamed);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value().fileName, renamedName);
+}
+
 // A program killed between writing the hints and renaming them leaves its copy beside them; the
 // next save clears copies an hour old, and leaves a newer one, which another program may be writing.
 TEST_F(MaildirStoreTest, ASaveOfTheLookupHintsClearsCopiesAKilledProgramLeft)
