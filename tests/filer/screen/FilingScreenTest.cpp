@@ -1135,7 +1135,22 @@ protected:
         FilingScreenActions::TearDown();
     }
 
+    // Calls act once, from the window loop, when the status line shows the import under way.
+    void whileImporting(std::function<void()> act)
+    {
+        m_during.setSingleShot(true);
+        QObject::connect(&m_during, &QTimer::timeout, &m_during, [this, act = std::move(act)] {
+            if (!m_ui.statusVisible() || m_ui.statusText() != QStringLiteral("Importing...")) {
+                m_during.start(10);
+                return;
+            }
+            act();
+        });
+        m_during.start(0);
+    }
+
 private:
+    QTimer m_during;
     struct Saved {
         const char *name;
         QByteArray value;
@@ -2220,17 +2235,10 @@ TEST_F(PendingAllocations, AfterEveryFillTheSelectedLineIsThePreviewedOneAndTheO
 TEST_F(FilingScreenWithTheAgent, ASecondRunAskedForWhileTheAgentWorksIsRefused)
 {
     bool askedDuringTheRun = false;
-    QTimer during;
-    during.setSingleShot(true);
-    QObject::connect(&during, &QTimer::timeout, &during, [&] {
-        if (!m_ui.statusVisible() || m_ui.statusText() != QStringLiteral("Importing...")) {
-            during.start(10);
-            return;
-        }
+    whileImporting([&] {
         askedDuringTheRun = true;
         m_screen->zImport(false);
     });
-    during.start(0);
     m_ui.queueConfirm(true);
     control<QAbstractButton>("cmdRefreshSource")->click();
     ASSERT_TRUE(askedDuringTheRun);
@@ -2253,18 +2261,11 @@ TEST_F(FilingScreenWithTheAgent, QuittingWhileTheAgentWorksIsRefusedAndTheScreen
     ASSERT_TRUE(office.deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
 
     bool askedDuringTheRun = false;
-    QTimer during;
-    during.setSingleShot(true);
-    QObject::connect(&during, &QTimer::timeout, &during, [&] {
-        if (!m_ui.statusVisible() || m_ui.statusText() != QStringLiteral("Importing...")) {
-            during.start(10);
-            return;
-        }
+    whileImporting([&] {
         askedDuringTheRun = true;
         control<QAbstractButton>("cmdQuit")->click();
         MDIForm1::existing()->close();
     });
-    during.start(0);
     m_ui.queueConfirm(true);
     control<QAbstractButton>("cmdRefreshSource")->click();
     ASSERT_TRUE(askedDuringTheRun);
