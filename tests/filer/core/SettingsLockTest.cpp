@@ -19,7 +19,7 @@ protected:
     {
         FilerFixture::SetUp();
         gnUserLevelID = 2;
-        ASSERT_TRUE(Set_SettingsPassword(QStringLiteral("k7s")));
+        ASSERT_TRUE(Set_SettingsPassword(QStringLiteral("k7s-harbour-vane")));
     }
     // Every byte the run has written below the program folder.
     QByteArray everythingWritten() const
@@ -44,7 +44,7 @@ TEST_F(FilerSettingsLock, AnAdministratorPassesWithoutBeingAsked)
 
 TEST_F(FilerSettingsLock, TheRightPasswordInAnyCasePassesAndIsAskedOncePerRun)
 {
-    m_ui.queueInput(QStringLiteral("K7S"));
+    m_ui.queueInput(QStringLiteral("K7S-HARBOUR-VANE"));
     EXPECT_TRUE(Getf_SettingsPasswordOK());
     EXPECT_TRUE(gfSettingsPasswordGivenYN);
     EXPECT_TRUE(Getf_SettingsPasswordOK());
@@ -59,7 +59,7 @@ TEST_F(FilerSettingsLock, TheRightPasswordInAnyCasePassesAndIsAskedOncePerRun)
 
     clearFilerGlobals();
     gnUserLevelID = 2;
-    m_ui.queueInput(QStringLiteral("k7s"));
+    m_ui.queueInput(QStringLiteral("k7s-harbour-vane"));
     EXPECT_TRUE(Getf_SettingsPasswordOK());
 }
 
@@ -71,8 +71,8 @@ TEST_F(FilerSettingsLock, AnswersThatAreRefused)
         bool reported;
     };
     const Case cases[] = {
-        {"wrong", QStringLiteral("k7t"), true},
-        {"padded", QStringLiteral(" k7s"), true},
+        {"wrong", QStringLiteral("k7s-harbour-vant"), true},
+        {"padded", QStringLiteral(" k7s-harbour-vane"), true},
         {"empty", QString(), false},
         {"cancelled", std::nullopt, false},
     };
@@ -95,16 +95,17 @@ TEST_F(FilerSettingsLock, ThePasswordIsNeverStoredOrLoggedInTheClear)
     gfLoggingYN = true;
     m_ui.queueInput(QStringLiteral("wrong-guess"));
     EXPECT_FALSE(Getf_SettingsPasswordOK());
-    m_ui.queueInput(QStringLiteral("k7s"));
+    m_ui.queueInput(QStringLiteral("k7s-harbour-vane"));
     EXPECT_TRUE(Getf_SettingsPasswordOK());
 
     const QString stored = Get_SettingsPassword();
     EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$"))) << stored.toStdString();
-    EXPECT_FALSE(stored.contains(QStringLiteral("K7S"), Qt::CaseInsensitive));
+    // Long enough that no salt or hash written by chance holds it.
+    EXPECT_FALSE(stored.contains(QStringLiteral("K7S-HARBOUR-VANE"), Qt::CaseInsensitive));
     const QByteArray written = everythingWritten();
     EXPECT_TRUE(written.contains("Invalid Password!"));
     EXPECT_FALSE(written.contains("wrong-guess"));
-    EXPECT_FALSE(written.toUpper().contains("K7S"));
+    EXPECT_FALSE(written.toUpper().contains("K7S-HARBOUR-VANE"));
 }
 
 TEST_F(FilerSettingsLock, WithoutAStoredPasswordOnlyAdministratorsPass)
@@ -113,7 +114,7 @@ TEST_F(FilerSettingsLock, WithoutAStoredPasswordOnlyAdministratorsPass)
     // The build used here sets no default password.
     if (!Get_SettingsPassword().isEmpty())
         GTEST_SKIP() << "this build carries a default settings password";
-    m_ui.queueInput(QStringLiteral("k7s"));
+    m_ui.queueInput(QStringLiteral("k7s-harbour-vane"));
     EXPECT_FALSE(Getf_SettingsPasswordOK());
     EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("Invalid Password!")});
     gnUserLevelID = 1;
