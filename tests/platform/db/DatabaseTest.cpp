@@ -10,7 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
+#include <QDir>
 
 #include <sqlite3.h>
 
@@ -26,6 +26,16 @@ namespace {
 std::string text(const QString &value)
 {
     return value.toStdString();
+}
+
+// How many of this program's open files are the file at path: one for each connection on it.
+int openDescriptors(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        count += fd.symLinkTarget() == target ? 1 : 0;
+    return count;
 }
 
 class DatabaseTest : public ::testing::Test {
@@ -63,7 +73,6 @@ TEST_F(DatabaseTest, CreateIfMissingMakesANewFileThatOpensAgainAsExisting)
 
 TEST_F(DatabaseTest, OpeningSomethingThatIsNotADatabaseFailsAndLeavesItAlone)
 {
-    const QStringList connectionsBefore = QSqlDatabase::connectionNames();
     const QByteArray content("This is a letter, not a database file.\n");
     const QString letter = folder.write(QStringLiteral("Letter.db"), content);
     Result<Database> opened = Database::open(letter);
@@ -76,7 +85,7 @@ TEST_F(DatabaseTest, OpeningSomethingThatIsNotADatabaseFailsAndLeavesItAlone)
 
     EXPECT_FALSE(Database::open(QString()).ok());
     // A failed open leaves no connection behind.
-    EXPECT_EQ(QSqlDatabase::connectionNames(), connectionsBefore);
+    EXPECT_EQ(openDescriptors(letter), 0);
 }
 
 TEST_F(DatabaseTest, PathsWithUriCharactersAreTakenLiterally)
@@ -654,17 +663,18 @@ TEST_F(DatabaseTest, VacuumIntoWritesAValidCompactedCopy)
 
 TEST_F(DatabaseTest, EachObjectOwnsItsConnectionAndRemovesItWhenDestroyed)
 {
-    const QStringList before = QSqlDatabase::connectionNames();
     {
         Database first = makeContactsFile(mainPath);
         Database second = openExisting(mainPath);
-        const QString firstName = first.connection().connectionName();
-        EXPECT_NE(firstName, second.connection().connectionName());
-        EXPECT_EQ(QSqlDatabase::connectionNames().size(), before.size() + 2);
+        EXPECT_EQ(openDescriptors(mainPath), 2);
+        // What lives on a connection alone (a temporary table) is the first one's only.
+        ASSERT_TRUE(first.execute(QStringLiteral("CREATE TEMP TABLE Mine (A INTEGER)")).ok());
+        EXPECT_FALSE(second.queryValue(QStringLiteral("SELECT count(*) FROM Mine")).ok());
 
         // A move hands the connection over; the moved-from object fails cleanly.
         Database moved = std::move(first);
-        EXPECT_EQ(moved.connection().connectionName(), firstName);
+        EXPECT_TRUE(moved.queryValue(QStringLiteral("SELECT count(*) FROM Mine")).ok());
+        EXPECT_EQ(openDescriptors(mainPath), 2);
         EXPECT_TRUE(moved.execute(QStringLiteral("INSERT INTO Contact (Name) VALUES ('m')")).ok());
         EXPECT_FALSE(first.isOpen());
         EXPECT_FALSE(first.execute(QStringLiteral("SELECT 1")).ok());
@@ -672,9 +682,9 @@ TEST_F(DatabaseTest, EachObjectOwnsItsConnectionAndRemovesItWhenDestroyed)
 
         second.close();
         EXPECT_FALSE(second.isOpen());
-        EXPECT_EQ(QSqlDatabase::connectionNames().size(), before.size() + 1);
+        EXPECT_EQ(openDescriptors(mainPath), 1);
     }
-    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+    EXPECT_EQ(openDescriptors(mainPath), 0);
 }
 
 TEST_F(DatabaseTest, ForeignKeysAreEnforcedOnlyWhenAsked)
