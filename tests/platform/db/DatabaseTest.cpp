@@ -400,6 +400,34 @@ TEST_F(DatabaseTest, InTransactionFollowsBeginsSavepointsAndTheirEnds)
               QStringLiteral("Bob"));
 }
 
+// A query that cannot run (here: another connection holds the file) fails where the cursor is
+// asked for, as one that cannot be prepared does, and not at its first row; a moved-from cursor is
+// plainly empty.
+TEST_F(DatabaseTest, ACursorWhoseQueryCannotRunFailsWhenItIsMade)
+{
+    Database db = makeContactsFile(mainPath, 0);
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Contact (Name) VALUES ('a'), ('b')")).ok());
+    Database other = openExisting(mainPath, 0);
+    ASSERT_TRUE(other.execute(QStringLiteral("BEGIN EXCLUSIVE")).ok());
+    Result<Cursor> refused = db.cursor(QStringLiteral("SELECT Name FROM Contact ORDER BY Name"), QVariantList{});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(dbErrorKind(refused.error()), DbErrorKind::FileLocked) << text(refused.errorText());
+    ASSERT_TRUE(other.execute(QStringLiteral("COMMIT")).ok());
+
+    Result<Cursor> opened = db.cursor(QStringLiteral("SELECT Name FROM Contact WHERE Name > ? ORDER BY Name"), QVariantList{QStringLiteral("")});
+    ASSERT_TRUE(opened.ok()) << text(opened.errorText());
+    Cursor cursor = std::move(opened).value();
+    Cursor moved = std::move(cursor);
+    EXPECT_FALSE(cursor.next());
+    EXPECT_FALSE(cursor.status().ok());
+    ASSERT_TRUE(moved.next());
+    EXPECT_EQ(moved.value(0).toString(), QStringLiteral("a"));
+    ASSERT_TRUE(moved.next());
+    EXPECT_EQ(moved.value(QStringLiteral("name")).toString(), QStringLiteral("b"));
+    EXPECT_FALSE(moved.next());
+    EXPECT_TRUE(moved.status().ok());
+}
+
 TEST_F(DatabaseTest, CursorWalksAllRowsInOrderAndLetsTheFileGoAtTheEnd)
 {
     Database db = makeContactsFile(mainPath, 50);
