@@ -10,6 +10,16 @@
 
 QString InertTextDelegate::displayText(const QVariant &value, const QLocale &locale) const
 {
+    // A text is cleaned before the base class turns its line feeds into line separators; those
+    // and paragraph separators would draw the line on more than one text line.
+    if (value.typeId() == QMetaType::QString) {
+        QString text = QStyledItemDelegate::displayText(zym::withoutControlCharacters(value.toString()), locale);
+        for (QChar &c : text) {
+            if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                c = QLatin1Char('_');
+        }
+        return text;
+    }
     return zym::withoutControlCharacters(QStyledItemDelegate::displayText(value, locale));
 }
 

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace zym {
 
 namespace {
@@ -31,6 +33,18 @@ QLabel *makeText(QWidget *parent, const QString &text, int left, int top, int wi
     return label;
 }
 
+// The layout's sizes are the least a control gets: one whose caption needs more in the system's
+// font grows to it (a button or box to its caption, a wrapped text to the height of its lines).
+void growToCaption(QWidget *control)
+{
+    QSize size = control->size();
+    if (auto *label = qobject_cast<QLabel *>(control); label && label->wordWrap())
+        size.setHeight(std::max(size.height(), label->heightForWidth(size.width())));
+    else
+        size = size.expandedTo(control->sizeHint());
+    control->resize(size);
+}
+
 } // namespace
 
 AdminWindow::AdminWindow(LauncherContext &context, QWidget *parent)
@@ -42,15 +56,15 @@ AdminWindow::AdminWindow(LauncherContext &context, QWidget *parent)
 
     const QString copyDownText = QStringLiteral("Copy Down to your PC, for local testing before release to other users");
     // The captions of the large buttons break into lines, since a push button does not wrap its text.
-    makeText(this, copyDownText, 120, 90, 4695, 375);
+    QLabel *heading = makeText(this, copyDownText, 120, 90, 4695, 375);
     QPushButton *copyDown = makeButton(this, "cmdCopyDownPreRelVer",
                                        QStringLiteral("1. Copy Down latest\nversion of the Code\nFile from the Server"),
                                        960, 960, 1575, 1215);
-    makeText(this, copyDownText, 2760, 1200, 2550, 660);
-    QPushButton *release = makeButton(this, "cmdReleaseNewVersion", QStringLiteral("2. Release New Version"), 960, 2385,
+    QLabel *copyDownNote = makeText(this, copyDownText, 2760, 1200, 2550, 660);
+    QPushButton *release = makeButton(this, "cmdReleaseNewVersion", QStringLiteral("2. Release\nNew Version"), 960, 2385,
                                       1575, 1215);
-    makeText(this, QStringLiteral("Release latest server version to all users, by deleting a trigger text file"), 2760,
-             2625, 2625, 555);
+    QLabel *releaseNote = makeText(this, QStringLiteral("Release latest server version to all users, by deleting a trigger text file"),
+                                   2760, 2625, 2625, 555);
     QPushButton *quit = makeButton(this, "cmdQuit", QStringLiteral("3. &Quit System"), 960, 3960, 1575, 1215);
     QPushButton *setUp = makeButton(this, "cmdSetUp", QStringLiteral("Set up Menu"), 6960, 1095, 2130, 735);
     QPushButton *compact = makeButton(this, "cmdCompactData", QStringLiteral("Compact Data File"), 6960, 3645, 2160, 735);
@@ -60,6 +74,22 @@ AdminWindow::AdminWindow(LauncherContext &context, QWidget *parent)
     m_release->setObjectName(QStringLiteral("chkReleaseYN"));
     placeTwips(m_release, 8160, 5520, 1335, 255);
     m_release->setChecked(m_actions->releaseTicked());
+
+    // The three large buttons keep one width, and the texts beside them stay clear of them.
+    const QList<QPushButton *> column{copyDown, release, quit};
+    int columnWidth = 0;
+    for (QPushButton *button : column) {
+        growToCaption(button);
+        columnWidth = std::max(columnWidth, button->width());
+    }
+    for (QPushButton *button : column)
+        button->resize(columnWidth, button->height());
+    for (QLabel *note : {copyDownNote, releaseNote}) {
+        note->move(std::max(note->x(), copyDown->geometry().right() + 1 + twipsRect(0, 0, 225, 0).width()), note->y());
+        growToCaption(note);
+    }
+    for (QWidget *control : std::initializer_list<QWidget *>{heading, setUp, compact, repair, m_release})
+        growToCaption(control);
 
     setTabOrder(copyDown, release);
     setTabOrder(release, quit);

@@ -1665,6 +1665,29 @@ TEST_F(FilingScreenActions, BidirectionalControlsInANameOrSubjectAreShownInert)
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
+// A line break in a subject or a sender's name (an encoded word may hold one) is drawn as "_" like
+// any other control character: the line keeps one text line and the whole subject stays in view.
+TEST_F(FilingScreenActions, ALineBreakInANameOrSubjectKeepsTheLineOnOneTextLine)
+{
+    const QString name = QString::fromUtf8("Strang\u00e9\nTwo");
+    const QString subject = QStringLiteral("Tab\there\r\nnext line\u2028last\u2029end");
+    int row = -1;
+    showNewMessage(name, subject, QStringLiteral("See below."), row);
+    if (HasFatalFailure())
+        return;
+
+    const QModelIndex index = m_list->model()->index(row, 3);
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(m_list->itemDelegateForIndex(index));
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->displayText(index.data(), QLocale()), QStringLiteral("Tab_here__next line_last_end"));
+    const QModelIndex nameIndex = m_list->model()->index(row, 2);
+    EXPECT_TRUE(delegate->displayText(nameIndex.data(), QLocale()).contains(QString::fromUtf8("Strang\u00e9_Two")))
+        << delegate->displayText(nameIndex.data(), QLocale()).toStdString();
+    // The line is as tall as a line of plain text.
+    EXPECT_EQ(m_list->sizeHintForRow(row), m_list->sizeHintForRow(row == 0 ? 1 : 0));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
 } // namespace zym::test
 

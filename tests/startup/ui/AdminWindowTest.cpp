@@ -157,5 +157,32 @@ TEST_F(AdminWindowTest, SetUpWindowButtonsRunTheirProgramsAfterTheQuestion)
     EXPECT_FALSE(window.isVisible());
 }
 
+// Every caption of the launcher's windows is shown whole in the system's font: a button is at least
+// as large as its caption needs, a wrapped text as tall as its lines, and nothing covers another.
+TEST_F(AdminWindowTest, EveryCaptionIsShownWhole)
+{
+    AdminWindow admin(context());
+    SetUpWindow setUp(context());
+    for (QWidget *window : {static_cast<QWidget *>(&admin), static_cast<QWidget *>(&setUp)}) {
+        window->show();
+        const QList<QWidget *> controls = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *control : controls) {
+            const QString name = control->objectName().isEmpty() ? control->property("text").toString() : control->objectName();
+            EXPECT_TRUE(window->rect().contains(control->geometry())) << name.toStdString();
+            auto *label = qobject_cast<QLabel *>(control);
+            if (label && label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name.toStdString();
+            } else if (qobject_cast<QAbstractButton *>(control)) {
+                EXPECT_TRUE(control->width() >= control->sizeHint().width() && control->height() >= control->sizeHint().height())
+                    << name.toStdString() << ": " << control->width() << "x" << control->height() << " for "
+                    << control->sizeHint().width() << "x" << control->sizeHint().height();
+            }
+            for (QWidget *other : controls)
+                EXPECT_TRUE(other == control || !other->geometry().intersects(control->geometry()))
+                    << name.toStdString() << " and " << other->objectName().toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace zym
