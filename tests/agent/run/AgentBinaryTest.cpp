@@ -635,10 +635,15 @@ TEST_F(AgentBinary, AFailedStartSaysWhyAndTheNextRunKeepsItsLog)
     EXPECT_TRUE(QString::fromUtf8(archive.readAll()).contains(failedLog.last()));
 }
 
-// The demo office's own settings name no hold, junk or personal folder. Junk and personal mail then
-// leave the database and stay in the Inbox; internal mail is filed and moved to "Internal".
+// The demo office's own settings name no hold or personal folder, and here no junk folder either.
+// Junk and personal mail then leave the database and stay in the Inbox; internal mail is filed and
+// moved to "Internal".
 TEST_F(AgentBinary, JunkPersonalAndInternalMailOnTheDemoOfficesSettings)
 {
+    {
+        Result<Database> main = Database::open(m_layout.mainFile());
+        ASSERT_TRUE(main.value().execute(QStringLiteral("DELETE FROM Param WHERE ParamName = 'OutlookFolder_Inbox_Junk'")));
+    }
     ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
     const QList<qint64> waiting = emailIds(QStringLiteral("InboundYN = 1 AND FiledStatusID <> 2"));
     ASSERT_GE(waiting.size(), 3);
