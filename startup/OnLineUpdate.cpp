@@ -10,7 +10,9 @@
 #include "startup/LauncherContext.h"
 #include "startup/VersionNumbers.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QStorageInfo>
 
 #include <array>
@@ -69,11 +71,17 @@ Result<qint64> OnLineUpdate::startInstaller(const QString &parameter)
     m_installerPid = 0;
     const QString program = installerProgram();
     const QString server = m_context.settings().Get_ServerSystemPath();
+    // Run unattended, the installer writes its boxes to its error output: kept for the launcher's
+    // message when the update does not arrive.
+    ProcessOptions options;
+    m_installerErrors = std::make_unique<QTemporaryFile>();
+    if (m_installerErrors->open())
+        options.errorFile = m_installerErrors->fileName();
     // The installer writes into the server folder; it needs administrator rights only when the
     // user may not write there, and an unattended run can give none.
     Result<qint64> started = QFileInfo(server).isWritable()
-                                 ? ProcessRunner::startDetached(program, {parameter})
-                                 : ProcessRunner::startElevated(program, {parameter});
+                                 ? ProcessRunner::startDetached(program, {parameter}, options)
+                                 : ProcessRunner::startElevated(program, {parameter}, options);
     if (!started) {
         m_context.messages().ShowWarning(started.errorText());
         return started;
@@ -85,6 +93,22 @@ Result<qint64> OnLineUpdate::startInstaller(const QString &parameter)
 bool OnLineUpdate::installerRunning() const
 {
     return processIsRunning(m_installerPid);
+}
+
+QString OnLineUpdate::installerSaid() const
+{
+    if (!m_installerErrors)
+        return QString();
+    QFile said(m_installerErrors->fileName());
+    if (!said.open(QIODevice::ReadOnly))
+        return QString();
+    // Only the installer's boxes, "<kind> (installer): <text>": not what a library may have added.
+    QStringList boxes;
+    for (const QString &line : QString::fromLocal8Bit(said.readAll()).split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral(" (installer): ")))
+            boxes << line.trimmed();
+    }
+    return boxes.join(QLatin1Char('\n'));
 }
 
 QString OnLineUpdate::Installer_GetVersionFile()
@@ -163,9 +187,12 @@ void OnLineUpdate::Installer_Download()
     }
 
     if (movedAside && !files.File_Exists(codeFile)) {
-        if (files.File_Rename(backup, codeFile))
+        if (files.File_Rename(backup, codeFile)) {
+            const QString said = installerSaid();
             m_context.messages().ShowWarning(QStringLiteral("The update did not arrive: ") + codeFile +
-                                             QStringLiteral(" has been put back as it was."));
+                                             QStringLiteral(" has been put back as it was.") +
+                                             (said.isEmpty() ? QString() : QLatin1Char('\n') + said));
+        }
     }
 }
 

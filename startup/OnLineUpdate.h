@@ -4,6 +4,9 @@
 #include "platform/base/Result.h"
 
 #include <QString>
+#include <QTemporaryFile>
+
+#include <memory>
 
 namespace zym {
 
@@ -65,9 +68,14 @@ public:
 private:
     Result<qint64> startInstaller(const QString &parameter);
     bool installerRunning() const;
+    // The boxes the installer started last wrote to its error output (one line each), for the
+    // launcher's own message; empty when it wrote none.
+    QString installerSaid() const;
 
     LauncherContext &m_context;
     qint64 m_installerPid = 0;
+    // Where the installer started last writes its error output.
+    std::unique_ptr<QTemporaryFile> m_installerErrors;
 };
 
 } // namespace zym

@@ -13,6 +13,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 
 OptionsDialog::OptionsDialog(const QString &formName, QBoxLayout *layout, QWidget *parent) : QDialog(parent)
 {
@@ -80,4 +84,36 @@ void OptionsDialog::closeEvent(QCloseEvent *event)
 {
     saveOnce();
     QDialog::closeEvent(event);
+}
+
+void scrollWithinScreen(QDialog *dialog)
+{
+    QLayout *controls = dialog->layout();
+    QWidget *menuBar = controls->menuBar();
+    controls->setMenuBar(nullptr);
+    auto *content = new QWidget;
+    // The layout moves with every control it holds.
+    content->setLayout(controls);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("OptionsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto *frame = new QVBoxLayout(dialog);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setMenuBar(menuBar);
+    frame->addWidget(scroll);
+
+    // The sizes the controls ask for once the style has set their fonts and margins.
+    dialog->ensurePolished();
+    const QSize screen = dialog->screen()->availableGeometry().size();
+    QSize wanted = content->sizeHint().expandedTo(content->minimumSizeHint());
+    if (menuBar)
+        wanted.rheight() += menuBar->sizeHint().height();
+    // A side that does not fit gets a scroll bar, which takes room from the other side.
+    if (wanted.height() > screen.height())
+        wanted.rwidth() += scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    if (wanted.width() > screen.width())
+        wanted.rheight() += scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    dialog->resize(wanted.boundedTo(screen));
 }

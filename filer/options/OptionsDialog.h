@@ -7,6 +7,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QDialog;
 class QCloseEvent;
 class QLabel;
 class QMenu;
@@ -46,3 +47,8 @@ private:
     bool m_loaded = false;
     bool m_saved = false;
 };
+
+// Puts the dialog's controls (not its menu bar) into a scroll area, and opens the dialog at the
+// size they ask for but no larger than its screen: on a small screen every control can still be
+// scrolled to. Called once the dialog is complete, its texts set.
+void scrollWithinScreen(QDialog *dialog);

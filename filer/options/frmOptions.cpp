@@ -2,6 +2,7 @@
 #include "filer/options/frmOptions.h"
 
 #include "filer/options/AdminActions.h"
+#include "filer/options/OptionsDialog.h"
 #include "filer/options/OptionsRules.h"
 #include "filer/options/OwnedWindows.h"
 #include "filer/options/frmOptionsOther.h"
@@ -245,6 +246,7 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     zSetLabels();
     SetFormRights();
     m_loadedYN = true;
+    scrollWithinScreen(this);
 }
 
 void frmOptions::zLoad_Unbound_ALL()

@@ -1,6 +1,7 @@
 // frmOptionsOther: the other administration options' controls, the internal company and the close.
 #include "filer/options/frmOptionsOther.h"
 
+#include "filer/options/OptionsDialog.h"
 #include "filer/options/OptionsRules.h"
 #include "filer/records/RecordBinding.h"
 #include "filer/records/ui/FormBinding.h"
@@ -113,6 +114,7 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
     zCBO_Load();
     zSetLabels();
     m_loadedYN = true;
+    scrollWithinScreen(this);
 }
 
 void frmOptionsOther::zLoad_Unbound_ALL() { zym::frmStore_Load(m_fields, m_store); }

@@ -49,6 +49,8 @@ void prepare(QProcess &process, const QString &program, const QStringList &argum
     // A started program that reads its input must not wait on the caller's terminal or a pipe
     // nobody writes to.
     process.setStandardInputFile(QProcess::nullDevice());
+    if (!options.errorFile.isEmpty())
+        process.setStandardErrorFile(options.errorFile);
 }
 
 QString cannotStart(const QString &program, const QString &reason)

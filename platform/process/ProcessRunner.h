@@ -25,6 +25,9 @@ struct ProcessOptions {
     QString workingFolder; // empty: the caller's own
     // runAndWait only: how long to wait before ending the program; none waits for as long as it runs.
     std::optional<std::chrono::milliseconds> timeout;
+    // Empty: the program's error output goes where the caller's goes; else into this file, which it
+    // replaces.
+    QString errorFile;
 };
 
 // Programs are always started with the program and its arguments apart: no shell ever reads a

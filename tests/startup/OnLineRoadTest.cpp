@@ -177,5 +177,22 @@ TEST_F(OnLineRoadTest, AReleaseWhoseListIsNotSignedByTheMakerInstallsNothing)
     EXPECT_FALSE(QFile::exists(serverFolder() + QStringLiteral("ZymAgent_BAK")));
 }
 
+TEST_F(OnLineRoadTest, AReleaseWhoseFileDoesNotMatchItsListIsNotInstalledAndTheLauncherSaysWhy)
+{
+    publish(QStringLiteral("2.1"));
+    // The list is the maker's, but a file of the release was changed after it was signed.
+    test::writeText(releaseFolder() + QStringLiteral("ZymTemp.db"), "work 2.1, changed");
+
+    ASSERT_EQ(runLauncher(), 0) << log().toStdString();
+    const auto started = test::awaitAppRecord(m_echo);
+    ASSERT_TRUE(started.has_value()) << log().toStdString();
+    EXPECT_EQ(started->version, QStringLiteral("2.0.0.0"));
+    EXPECT_EQ(test::readAll(serverFolder() + QStringLiteral("ZymTemp.db")), QByteArray("work 2.0"));
+    // The warning that the update did not arrive carries the installer's reason.
+    const QString said = log();
+    EXPECT_TRUE(said.contains(QStringLiteral("The update did not arrive"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("ZymTemp.db does not match its checksum"))) << said.toStdString();
+}
+
 } // namespace
 } // namespace zym

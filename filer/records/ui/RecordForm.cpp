@@ -20,7 +20,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 RecordForm::RecordForm(const Definition &definition, qint32 editedId, QWidget *parent)
     : QDialog(parent), m_definition(definition), m_id(editedId), m_mode(gnEditMode)
@@ -114,6 +117,24 @@ void RecordForm::done(int result)
         gfCancelledYN = m_cancelled;
     }
     QDialog::done(result);
+}
+
+void RecordForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_fitted)
+        return;
+    m_fitted = true;
+    const QRect available = screen()->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = available.size() - frame;
+    if (width() <= room.width() && height() <= room.height())
+        return;
+    resize(size().boundedTo(room));
+    QRect placed = frameGeometry();
+    placed.moveLeft(std::clamp(placed.left(), available.left(), available.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), available.top(), available.bottom() + 1 - placed.height()));
+    move(placed.topLeft());
 }
 
 void RecordForm::keyPressEvent(QKeyEvent *event)

@@ -116,6 +116,8 @@ protected:
 
     void done(int result) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A dialog larger than its screen opens at the screen's size, and within it.
+    void showEvent(QShowEvent *event) override;
 
 private:
     int nextRow() const;
@@ -127,6 +129,7 @@ private:
     qint32 m_mode = 0;
     bool m_cancelled = false;
     bool m_unloaded = false;
+    bool m_fitted = false;
     QGridLayout *m_fields = nullptr;
     QHBoxLayout *m_buttons = nullptr;
     zym::BoundFields m_bound;

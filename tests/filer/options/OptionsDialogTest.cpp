@@ -3,6 +3,12 @@
 #include "filer/options/OptionsRules.h"
 #include "filer/options/frmOptions.h"
 #include "filer/options/frmOptionsOther.h"
+#include "filer/options/frmHelpAbout.h"
+#include "filer/options/frmHelpOverview.h"
+#include "filer/options/frmOptionsDeveloper.h"
+#include "filer/options/frmOptionsMy.h"
+#include "filer/options/frmParams.h"
+#include "filer/options/frmParams_ZymAgent.h"
 
 #include "filer/core/FilerSettings.h"
 #include "filer/core/Globals.h"
@@ -19,6 +25,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <functional>
@@ -454,6 +461,45 @@ TEST_F(Options, TheButtonsAskBeforeTheyActAndOtherOpensBesideTheDialog)
     EXPECT_TRUE(other->mfLoadedYN());
     other->close();
     dialog.close();
+}
+
+// On a screen of 800 by 600 every dialog of the options menus fits the screen, and each of its
+// buttons and boxes is in the dialog or can be scrolled to.
+TEST_F(Options, EveryDialogFitsASmallScreenAndEveryControlCanBeReached)
+{
+    const std::vector<std::pair<const char *, std::function<QDialog *()>>> dialogs{
+        {"frmOptions", [] { return new frmOptions; }},
+        {"frmOptionsOther", [] { return new frmOptionsOther; }},
+        {"frmOptionsMy", [] { return new frmOptionsMy; }},
+        {"frmOptionsDeveloper", [] { return new frmOptionsDeveloper; }},
+        {"frmParams", [] { return new frmParams; }},
+        {"frmParams_ZymAgent", [] { return new frmParams_ZymAgent; }},
+        {"frmHelpAbout", [] { return new frmHelpAbout; }},
+        {"frmHelpOverview", [] { return new frmHelpOverview; }},
+    };
+    for (const auto &[name, make] : dialogs) {
+        std::unique_ptr<QDialog> dialog(make());
+        dialog->show();
+        dialog->resize(std::min(dialog->width(), 800), std::min(dialog->height(), 600));
+        QApplication::processEvents();
+        EXPECT_LE(dialog->width(), 800) << name;
+        EXPECT_LE(dialog->height(), 600) << name;
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+            if (!button->isVisibleTo(dialog.get()))
+                continue;
+            for (QWidget *up = button->parentWidget(); up && up != dialog.get(); up = up->parentWidget()) {
+                if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                    scroll->ensureWidgetVisible(button, 0, 0);
+                    QApplication::processEvents();
+                    break;
+                }
+            }
+            const QRect shown(button->mapTo(dialog.get(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(dialog->rect().contains(shown)) << name << ": " << button->objectName().toStdString() << " at "
+                                                        << shown.y() << " to " << shown.bottom();
+        }
+        dialog->close();
+    }
 }
 
 TEST_F(Options, AnAdministratorSetsTheSettingsPasswordAsItsHash)
