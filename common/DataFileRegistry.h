@@ -32,9 +32,8 @@ struct DataFileRules {
 // Every handle reaches the other three files ATTACHed under their fixed schema names
 // (DataSchemas.h), the path bound. A file is attached when the handle first needs it: a statement
 // names one of its tables (by its schema name, or plainly where no attached file has the table;
-// inside a transaction too), a BEGIN IMMEDIATE is to lock every file, or the handle's connection
-// is handed out, or its rollback journal holds a transaction when the handle opens (reading the
-// file rolls it back); a handle that only ever uses its own file opens no other. A file the
+// inside a transaction too), a BEGIN IMMEDIATE is to lock every file, or its rollback journal
+// holds a transaction when the handle opens (reading the file rolls it back); a handle that only ever uses its own file opens no other. A file the
 // handle once needed and lost (it could not be attached, or was released) is tried again each time
 // the handle is asked for, so a handle never holds a file's name without its tables. Releasing a
 // kind also detaches its file from the other open handles, which attach it afresh, from the path

@@ -17,8 +17,13 @@
 #include "platform/files/FileOps.h"
 #include "platform/ui/UiServices.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -90,6 +95,57 @@ QString workProblem(zym::Database &work)
             return QStringLiteral("it has no table %1").arg(table);
     }
     return QString();
+}
+
+// A work database that the agent judged usable and then used is noted, as its last run closed it,
+// on the file itself: a run that finds it as it was noted (the same file, size and time of its last
+// change) does not read it through again. A file changed since by anyone, replaced, copied in, or
+// one whose last writer left a journal behind is judged afresh.
+const char kSoundAsLeft[] = "user.zym.work-sound-as-left";
+
+// Whether the work database the run has open was judged usable (or found as noted) when it opened.
+bool &workJudgedSound()
+{
+    static bool sound = false;
+    return sound;
+}
+
+// The work file as it stands: which file it is, its size and the time of its last change; empty
+// where it cannot be read.
+QByteArray workFileState(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QByteArray();
+    return QByteArray::number(static_cast<qulonglong>(st.st_dev)) + ':' + QByteArray::number(static_cast<qulonglong>(st.st_ino)) +
+           ':' + QByteArray::number(static_cast<qlonglong>(st.st_size)) + ':' +
+           QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_nsec));
+}
+
+QByteArray notedWorkFileState(const QString &path)
+{
+    char noted[128];
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), kSoundAsLeft, noted, sizeof noted);
+    return size > 0 ? QByteArray(noted, static_cast<qsizetype>(size)) : QByteArray();
+}
+
+bool workFileAsNoted(const QString &path)
+{
+    const QByteArray noted = notedWorkFileState(path);
+    return !noted.isEmpty() && noted == workFileState(path);
+}
+
+// Notes the closed work file as it is now, unless it is noted so already or its journal holds a
+// transaction. Where the file system keeps no such note, every run judges the file.
+void noteWorkFileAsLeft(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo(path + QStringLiteral("-journal")).size() > 0)
+        return;
+    const QByteArray state = workFileState(path);
+    if (state.isEmpty() || state == notedWorkFileState(path))
+        return;
+    (void)::setxattr(QFile::encodeName(path).constData(), kSoundAsLeft, state.constData(), static_cast<size_t>(state.size()), 0);
 }
 
 // The same for the work database at path, on a handle of its own.
@@ -305,7 +361,9 @@ zym::Database *TempDB(bool /*newHandle*/, bool reset)
         const QString path = prmGetf_TempDataFileRef();
         if (!path.isEmpty() && File_Exists(path)) {
             const zym::Result<zym::Database *> opened = files.handle(DatabaseKind::Work);
-            const QString problem = opened ? workProblem(*opened.value()) : problemOf(opened.error());
+            const QString problem =
+                opened ? (workFileAsNoted(path) ? QString() : workProblem(*opened.value())) : problemOf(opened.error());
+            workJudgedSound() = opened && problem.isEmpty();
             if (!problem.isEmpty()) {
                 files.release(DatabaseKind::Work);
                 replaceUnusableWorkFile(path, problem);
@@ -372,7 +430,13 @@ DataFileRules dataFileRules() { return makeRules(); }
 void closeDataFiles()
 {
     mailboxHandle().reset();
+    // A work database still open at the end that was judged usable when the run opened it (or found
+    // as the run before left it) has been changed since only by this run.
+    const bool workUsed = programRules().unusableWorkReplaced && workJudgedSound() && dataFiles().cached(DatabaseKind::Work);
+    workJudgedSound() = false;
     dataFiles().releaseAll();
+    if (workUsed)
+        noteWorkFileAsLeft(Getf_TempDBFileRef());
 }
 
 void setWorkTemplatePause(double seconds) { templatePause() = seconds; }

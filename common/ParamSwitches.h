@@ -46,7 +46,7 @@ inline constexpr ParamSwitch kFileToExploreYN{
 inline constexpr ParamSwitch kFileToCRMYN{
     QLatin1String("FileToCRMYN"),                          R::LeadingNumber, false,  R::Number, false};
 inline constexpr ParamSwitch kFileToJobYN{
-    QLatin1String("FileToJobYN"),                          R::Integer, true,         R::Number, false};
+    QLatin1String("FileToJobYN"),                          R::Integer, true,         R::Integer, true};
 inline constexpr ParamSwitch kFileToClientJobYN{
     QLatin1String("FileToClientJobYN"),                    R::Number, false,         R::Number, false};
 inline constexpr ParamSwitch kExplore_File_InternalYN{

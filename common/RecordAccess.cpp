@@ -315,9 +315,14 @@ Result<QVariant> findFirst(Database &database, const QString &source, const QStr
     // that succeeds shows the source and both fields there; any failure goes the way below, which
     // tells what is wrong, unless the file is held by another program (waiting twice tells nothing).
     if (keyValue.isValid() && !keyValue.isNull() && isSqlName(keyField) && isSqlName(resultField)) {
+        // A table is read by a statement on the table itself: SQLite prepares it without first
+        // making a query of all the table's columns.
+        const Result<QString> table = quotedTableName(source.trimmed());
+        const bool onTable = table && query.value() == QStringLiteral("SELECT * FROM ") + table.value();
         Result<QList<QVariantMap>> rows = database.query(
-            QStringLiteral("SELECT zym_source.[%3] FROM (%1) AS zym_source WHERE zym_source.[%2] = ? LIMIT 1")
-                .arg(query.value(), keyField, resultField),
+            onTable ? QStringLiteral("SELECT [%3] FROM %1 WHERE [%2] = ? LIMIT 1").arg(table.value(), keyField, resultField)
+                    : QStringLiteral("SELECT zym_source.[%3] FROM (%1) AS zym_source WHERE zym_source.[%2] = ? LIMIT 1")
+                          .arg(query.value(), keyField, resultField),
             {keyValue});
         if (rows) {
             if (rows.value().isEmpty())

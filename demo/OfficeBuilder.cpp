@@ -334,6 +334,11 @@ Status buildDemoOffice(const QString &root, const QString &loginName, const QDat
         if (Status s = office.setParam(QLatin1String(name), -1); !s)
             return s;
     }
+    // Junk goes to a folder of its own at the top of the mail store ("Junk", made when the first
+    // junk is filed), out of the Inbox that the import reads: without one it would stay in the Inbox
+    // and come back as new mail once the import reads the whole Inbox again (the filer's Delete).
+    if (Status s = office.setParam(QStringLiteral("OutlookFolder_Inbox_Junk"), QStringLiteral("Junk")); !s)
+        return s;
     // Marks the data as demonstration data: the filer's first start on a new workstation offers to
     // clear it, which it never does to an office's own data.
     if (Status s = office.setParam(QStringLiteral("DemoDataYN"), QStringLiteral("-1")); !s)

@@ -86,8 +86,12 @@ AgentRunLock::Outcome AgentRunLock::attempt()
             continue;
         }
         // Who holds it, for the reports of the runs that find it taken; the lock counts without it.
+        // Written over what a run that died left and then cut to its length: a file cut to nothing
+        // and written again is pushed to the disk when it is closed (the file system's guard for
+        // files replaced that way), a wait this file, removed at the end of the run, does not need.
         const QByteArray owner = QByteArray::number(::getpid()) + '\n' + hostName().toLocal8Bit() + '\n';
-        if (::ftruncate(fd, 0) == 0 && ::write(fd, owner.constData(), static_cast<size_t>(owner.size())) < 0)
+        if (::pwrite(fd, owner.constData(), static_cast<size_t>(owner.size()), 0) != owner.size() ||
+            ::ftruncate(fd, owner.size()) != 0)
             (void)::ftruncate(fd, 0);
         m_fd = fd;
         return Outcome::Locked;

@@ -263,6 +263,7 @@ bool fileItStart(zym::FilingRequest &r, FilingStart &start)
             ShowMessage(false, QString());
             return false;
         }
+        r.messageRead = !message.isNull() && !message.unread();
     }
     return true;
 }
@@ -304,7 +305,7 @@ void fileItEnd(zym::FilingRequest &r, const zym::FilingOutcome &outcome)
                                    "moving it.")
                         .arg(r.subjectForFilename));
         if (r.emailId != 0) {
-            emFiledStatus_Update(r.emailId, true, r.discard);
+            emFiledStatus_Update(r.emailId, true, r.discard, r.messageRead);
             Email_FilingNote_Update(r.emailId, r.filingNote);
         }
         if (!r.personal && !r.discard) {
@@ -709,13 +710,14 @@ bool emFileIt_One_1_ToCRM(bool filedOk, qint32 emailId, qint32 recordNo, qint32 
     return result;
 }
 
-void emFiledStatus_Update(qint32 emailId, bool filed, bool discard)
+void emFiledStatus_Update(qint32 emailId, bool filed, bool discard, bool read)
 {
     if (emailId == 0)
         return;
     LogIt(QStringLiteral("EmailDB Execute Start!"));
-    DB_Email_Execute(QStringLiteral("UPDATE Email SET FiledStatusID = ? WHERE EmailID = ?"),
-                     {Getf_FiledStatusID(discard, filed), emailId});
+    DB_Email_Execute(QStringLiteral("UPDATE Email SET FiledStatusID = ?, ReadYN = CASE WHEN ? THEN 1 ELSE ReadYN END "
+                                    "WHERE EmailID = ?"),
+                     {Getf_FiledStatusID(discard, filed), read, emailId});
     LogIt(QStringLiteral("EmailDB Execute Finished!"));
 }
 

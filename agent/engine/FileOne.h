@@ -119,8 +119,9 @@ bool emFileIt_One(zym::FilingRequest &request);
 bool emFileIt_One_1_ToCRM(bool filedOk, qint32 emailId, qint32 recordNo, qint32 recCount, QString &filedPath,
                           QString &failure);
 
-// Sets the e-mail's FiledStatusID: 3 when discarded, else 2 when filed, else 1.
-void emFiledStatus_Update(qint32 emailId, bool filed, bool discard);
+// Sets the e-mail's FiledStatusID: 3 when discarded, else 2 when filed, else 1; read: the message
+// has been read in the mail store since its import, which ReadYN then says.
+void emFiledStatus_Update(qint32 emailId, bool filed, bool discard, bool read);
 
 // Records the e-mail's contact as a contact of its job, once: nothing when the e-mail has no job or
 // no contact, or the link is there already.

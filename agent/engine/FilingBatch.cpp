@@ -107,12 +107,15 @@ Status FilingBatch::save()
     // The old texts go on a thread of their own: deleting a large file takes the system a while,
     // and one that is left (the run ends first) lies in a Maildir's tmp folder, where no reader
     // takes it for a message.
+    // A batch that flushed no old text (its e-mails were all left as they were) starts no thread.
     dropOldTexts();
-    m_dropping = std::thread([texts = std::move(m_flushedAway)] {
-        for (const QString &oldText : texts)
-            ::unlink(QFile::encodeName(oldText).constData());
-    });
-    m_flushedAway.clear();
+    if (!m_flushedAway.isEmpty()) {
+        m_dropping = std::thread([texts = std::move(m_flushedAway)] {
+            for (const QString &oldText : texts)
+                ::unlink(QFile::encodeName(oldText).constData());
+        });
+        m_flushedAway.clear();
+    }
     ZYM_TRY(m_scope->commit());
     for (const QString &plan : std::as_const(m_plans))
         if (!finishFilingPlan(plan))

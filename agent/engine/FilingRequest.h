@@ -45,6 +45,8 @@ struct FilingRequest {
     QString filingNote;
     // Set by the mail-store step when the message is no longer in the mail store.
     bool messageGone = false;
+    // Set when filing began: the message was found in the mail store and has been read there.
+    bool messageRead = false;
 };
 
 // Reads the request from section "vars" of an INI file (23 keys, nEmailID to sStaffGroupCode).

@@ -264,7 +264,7 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
             ShowErr(QStringLiteral("No new emails to import!"));
         }
         // Settings are read before the transaction: reading one can add its row to the main data file.
-        const bool reFile = zym::importFileToOutlookYN();
+        const bool reFile = prmGetf_FileToOutlookYN();
         const bool fileToJob = prmGetf_FileToJobYN();
         if (ok) {
             zym::WriteScope scope(*email, QStringLiteral("Email"));

@@ -47,7 +47,7 @@ struct ImportListener {
 // themselves: a failure comes back with its text ("<routine>(): " and the error) for the import
 // run to report, and the transaction rolls the steps back together.
 // The Email rows of the staged messages not stored before, under the batch; gives how many were
-// added. reFile: a filed e-mail met again goes back to ready to file (importFileToOutlookYN, read
+// added. reFile: a filed e-mail met again goes back to ready to file (prmGetf_FileToOutlookYN, read
 // before the transaction: a setting read inside it could wait on the transaction's own locks).
 // The id of the first row added goes to batch.firstEmailId, which the later steps and the counts
 // take to find the batch's rows.

@@ -21,6 +21,7 @@
 #include "common/Log.h"
 #include "common/Messages.h"
 #include "common/ParamIni.h"
+#include "common/ParamSwitches.h"
 #include "common/ValueHelpers.h"
 #include "common/WriteScope.h"
 #include "common/ZymAgentIni.h"
@@ -72,14 +73,6 @@ void giveLargeBuffersBack()
 void zym::setImportWorkers(int count)
 {
     gImportWorkers = count;
-}
-
-bool zym::importFileToOutlookYN()
-{
-    const QVariant value = Nz(Get_Param(QStringLiteral("FileToOutlookYN")), true);
-    if (zym::isEmptyValue(value))
-        return true;
-    return zym::leadingNumber(zym::valueText(value)) != 0 || value.toBool();
 }
 
 namespace {
@@ -297,7 +290,8 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                                   QString &holdingFolder, ImportMark &mark)
 {
     mark = ImportMark();
-    const bool toOutlook = zym::importFileToOutlookYN();
+    // Read as filing reads it: mail that a filing left where it was is not offered for filing again.
+    const bool toOutlook = prmGetf_FileToOutlookYN();
     const QString label = fInbound ? QStringLiteral("Received Items") : QStringLiteral("Sent Items");
     if (!holdingFolder.endsWith(QLatin1Char('/')))
         holdingFolder += QLatin1Char('/');

@@ -46,8 +46,6 @@ class Database;
 // default, is one for each core. The rows and the names the files get are the same whatever the
 // number.
 void setImportWorkers(int count);
-// Param FileToOutlookYN, on when it has no value: filed mail met again is offered for filing again.
-bool importFileToOutlookYN();
 // Writes the marks into the mailbox's zmtMailbox row through the given e-mail data handle (inside
 // the caller's transaction); a failure comes back ("emImport_aStart(): " and the error) for the
 // caller to report.

@@ -100,7 +100,10 @@ bool adoConnection_OpenServer(bool /*server*/)
 {
     if (gfDebugModeYN)
         ShowMessage(true, QStringLiteral("Connecting to Velto Server Database..."));
-    const bool opened = adoConnection_Set(Getf_ConnectionString());
+    // Without any connection setting, here or in the installation's file, no server database is set
+    // up: there is nothing to open, and no failure to log.
+    const QString connectionString = Getf_ConnectionString();
+    const bool opened = !connectionString.isEmpty() && adoConnection_Set(connectionString);
     ShowMessage(false, QString());
     return opened;
 }

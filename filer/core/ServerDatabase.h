@@ -30,7 +30,9 @@ class ServerConnection;
 zym::ServerConnection &gadoConnection();
 
 // Builds the connection string and opens gadoConnection with it; in debug mode the status window
-// shows "Connecting to Velto Server Database..." meanwhile. True when the connection is open.
+// shows "Connecting to Velto Server Database..." meanwhile. True when the connection is open. With
+// no connection setting at all (an office without a server database) it opens nothing and logs
+// nothing.
 // Callers pass True (the server database).
 bool adoConnection_OpenServer(bool server = true);
 

@@ -3,7 +3,6 @@
 
 #include "platform/base/Result.h"
 
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -11,14 +10,16 @@
 
 #include <memory>
 
+struct sqlite3_stmt;
+
 namespace zym {
 
 // Made by Database::cursor(). It holds a read lock on the file until it reaches the end or is
 // destroyed, so other programs cannot commit while it lingers; it must not outlive its Database.
 class Cursor {
 public:
-    Cursor(Cursor &&other) noexcept = default;
-    Cursor &operator=(Cursor &&other) noexcept = default;
+    Cursor(Cursor &&other) noexcept;
+    Cursor &operator=(Cursor &&other) noexcept;
     Cursor(const Cursor &) = delete;
     Cursor &operator=(const Cursor &) = delete;
     ~Cursor() = default;
@@ -37,10 +38,21 @@ public:
 
 private:
     friend class Database;
-    explicit Cursor(QSqlQuery query);
+    struct Finalize {
+        void operator()(sqlite3_stmt *statement) const;
+    };
+    // Takes the statement over (none for a text without a statement).
+    explicit Cursor(sqlite3_stmt *statement);
+    // Lets go of the statement, and with it of the read lock; its column names stay.
+    void finish();
 
     // Held by pointer so that a moved-from cursor is plainly empty rather than dangling.
-    std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
+    QStringList m_names;
+    // The first row, stepped to when the cursor was made, waits for the first next().
+    bool m_pending = false;
+    bool m_onRow = false;
+    bool m_made = false;
     Error m_error;
     bool m_failed = false;
 };

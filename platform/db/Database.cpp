@@ -1,17 +1,15 @@
-// Database: one open SQLite file on its own QtSql connection, with bound statements, ATTACH and SQL functions.
+// Database: one open SQLite file on its own SQLite connection, with bound statements, ATTACH and SQL functions.
 #include "platform/db/Database.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QScopeGuard>
-#include <QSqlRecord>
 #include <QTime>
 #include <QUrl>
+
+#include "platform/db/SqliteRows.h"
 
 #include <sqlite3.h>
 
@@ -26,8 +24,6 @@ namespace zym {
 
 namespace {
 
-const QString driverName = QStringLiteral("QSQLITE");
-
 // SQLite gives every page cache (one per file of a connection, attached ones too) a block of
 // twenty pages up front, which is written through once to link its slots. A run opens a dozen
 // such files to read a few pages of each, so the blocks cost more than the reads: pages are taken
@@ -37,12 +33,6 @@ void takeCachePagesOnDemand()
 {
     static std::once_flag once;
     std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
-}
-
-QString nextConnectionName()
-{
-    static std::atomic<quint64> counter{0};
-    return QStringLiteral("zym-db-%1").arg(++counter);
 }
 
 // SQLite reads "file:" names as URIs once the connection allows them; the mode parameter is what
@@ -56,33 +46,6 @@ QString fileUri(const QString &absolutePath, OpenMode mode)
 
 // How many statements a connection keeps prepared.
 constexpr qsizetype kKeptStatements = 128;
-
-// Whether the columns of a query's rows are fixed by its text. A wildcard ("*", "t.*") takes the
-// columns the tables have when it runs; a statement kept prepared across a change of the table
-// would then hand Qt's driver rows of another width than it was prepared with. A "*" anywhere but
-// in "(*)" (COUNT(*)) counts as a wildcard.
-bool hasFixedColumns(const QString &sql)
-{
-    for (qsizetype at = sql.indexOf(QLatin1Char('*')); at >= 0; at = sql.indexOf(QLatin1Char('*'), at + 1)) {
-        if (at == 0 || at + 1 >= sql.size() || sql.at(at - 1) != QLatin1Char('(') || sql.at(at + 1) != QLatin1Char(')'))
-            return false;
-    }
-    return true;
-}
-
-// Whether a statement changes rows or steers a transaction: such statements come again and again
-// with the same text, so they are run on a statement kept prepared.
-bool isRowChangeOrTransactionControl(const QString &sql)
-{
-    const QStringView head = QStringView(sql).trimmed().left(9);
-    for (const char *verb : {"INSERT", "UPDATE", "DELETE", "REPLACE", "BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT",
-                             "RELEASE"}) {
-        const QLatin1String word(verb);
-        if (head.startsWith(word, Qt::CaseInsensitive) && (head.size() == word.size() || !head.at(word.size()).isLetterOrNumber()))
-            return true;
-    }
-    return false;
-}
 
 // Dates are stored as ISO text with a space, as every program of the system writes them; Qt would
 // bind a QDateTime with a "T" and milliseconds, which sorts and compares differently. A date alone
@@ -210,35 +173,6 @@ QString savepointName(qsizetype level)
     return QStringLiteral("zym_savepoint_%1").arg(level);
 }
 
-QString normalisedPlaceholder(const QString &name)
-{
-    return name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
-}
-
-// Binds the values by position (in the order of the "?" placeholders) and by name; a kept
-// statement's values of its last run are all replaced.
-void bindValues(QSqlQuery &query, const QVariantList *positional, const QVariantMap *named)
-{
-    if (positional) {
-        for (qsizetype i = 0; i < positional->size(); ++i)
-            query.bindValue(static_cast<int>(i), storable(positional->at(i)));
-    }
-    if (named) {
-        for (auto it = named->cbegin(); it != named->cend(); ++it)
-            query.bindValue(normalisedPlaceholder(it.key()), storable(it.value()));
-    }
-}
-
-// The error of a failed SQLite call with its text: the kind from the connection's extended code,
-// else from the call's own.
-Error sqliteError(sqlite3 *handle, int code, const QString &text)
-{
-    DbErrorKind kind = dbErrorKindFromSqlite(sqlite3_extended_errcode(handle));
-    if (kind == DbErrorKind::None)
-        kind = dbErrorKindFromSqlite(code);
-    return makeDbError(kind == DbErrorKind::None ? DbErrorKind::Other : kind, text);
-}
-
 // Whether a value is stored as NULL: an invalid or null variant, a null text or byte array.
 bool isNullBind(const QVariant &value)
 {
@@ -254,8 +188,8 @@ bool isNullBind(const QVariant &value)
     }
 }
 
-// Binds one value the way Qt's driver does for the statements it runs, so that a value is stored
-// and compared alike whichever way a statement goes.
+// Binds one value: dates as text (storable), bool as 1/0, a null or invalid value as NULL, text
+// as UTF-8.
 int bindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &given)
 {
     const QVariant value = storable(given);
@@ -280,28 +214,6 @@ int bindSqliteValue(sqlite3_stmt *statement, int index, const QVariant &given)
         const QByteArray text = value.toString().toUtf8();
         return sqlite3_bind_text64(statement, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
                                    SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    }
-}
-
-// A column of the current row as Qt's driver gives it: whole numbers as qlonglong, Null as a null text.
-QVariant sqliteColumnValue(sqlite3_stmt *statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(statement, column)));
-    }
-    case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
-    default: {
-        // Read in the file's own encoding: SQLite's conversion goes a character at a time.
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
     }
     }
 }
@@ -338,23 +250,16 @@ std::optional<QString> missingSchema(const QString &message)
 } // namespace
 
 struct Database::Impl {
-    QString connectionName;
     QString path;
-    QSqlDatabase connection;
     sqlite3 *handle = nullptr;
     int busyTimeoutMs = 0;
     // Ids of the open Transaction guards, outermost first; a guard is live while its id is here.
     QList<quint64> transactionIds;
     quint64 nextTransactionId = 0;
-    // Queries with named values whose columns their text fixes, kept prepared under their text on
-    // Qt's driver; each is reset after its run, so that none holds a lock in between.
-    QHash<QString, QSqlQuery> keptStatements;
-    // The last query whose columns are not fixed by its text, prepared afresh for each run.
-    QSqlQuery lastRead;
-    // Statements with values by position (queries, row changes, transaction control), kept
-    // prepared under their text and run on SQLite's own interface (readRows): a run that reads and
-    // writes thousands of rows with a few statements parses each of them once. Each is reset once
-    // run, so that none holds a lock in between; running counts the runs under way.
+    // The statements run (queries, row changes, transaction control), kept prepared under their
+    // text (readRows): a run that reads and writes thousands of rows with a few statements parses
+    // each of them once. Each is reset once run, so that none holds a lock in between; running
+    // counts the runs under way.
     struct KeptStatement {
         sqlite3_stmt *statement = nullptr;
         // The names of its columns, as its rows are keyed, and the order of the columns by name;
@@ -381,14 +286,10 @@ struct Database::Impl {
 
     ~Impl()
     {
-        // Statements of the connection go before it is closed, or SQLite keeps it open.
+        // Statements of the connection go first; an open cursor's keeps the connection until it
+        // is finalized.
         dropReadStatements();
-        keptStatements.clear();
-        lastRead = QSqlQuery();
-        // The QSqlDatabase copy has to go before the connection can be removed by name.
-        connection.close();
-        connection = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName);
+        sqlite3_close_v2(handle);
     }
 };
 
@@ -401,8 +302,6 @@ Result<Database> Database::open(const QString &path, const DatabaseOptions &opti
 {
     if (path.trimmed().isEmpty())
         return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("No database file name given"));
-    if (!QSqlDatabase::isDriverAvailable(driverName))
-        return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("The SQLite driver of QtSql (QSQLITE) is not installed"));
 
     const QFileInfo info(path);
     const QString absolutePath = info.absoluteFilePath();
@@ -413,22 +312,21 @@ Result<Database> Database::open(const QString &path, const DatabaseOptions &opti
 
     takeCachePagesOnDemand();
     auto impl = std::make_unique<Impl>();
-    impl->connectionName = nextConnectionName();
     impl->path = absolutePath;
     impl->busyTimeoutMs = qMax(0, options.busyTimeoutMs);
-    impl->connection = QSqlDatabase::addDatabase(driverName, impl->connectionName);
-    impl->connection.setDatabaseName(fileUri(absolutePath, options.mode));
-    impl->connection.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(impl->busyTimeoutMs));
-    if (!impl->connection.open()) {
-        const Error error = dbErrorFromQtSql(impl->connection.lastError());
+    // The URI's mode parameter says whether a missing file is made; the connection is used on one
+    // thread (no mutex of its own) and shares no page cache with others.
+    const QByteArray uri = fileUri(absolutePath, options.mode).toUtf8();
+    const int opened = sqlite3_open_v2(uri.constData(), &impl->handle,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                                           SQLITE_OPEN_PRIVATECACHE,
+                                       nullptr);
+    if (opened != SQLITE_OK) {
+        const QString text = impl->handle ? QString::fromUtf8(sqlite3_errmsg(impl->handle))
+                                          : QString::fromUtf8(sqlite3_errstr(opened));
+        const Error error = sqliteError(impl->handle, opened, text);
         return makeDbError(dbErrorKind(error), QStringLiteral("Cannot open %1: %2").arg(absolutePath, error.text));
     }
-
-    const QVariant handle = impl->connection.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3 *const *>(handle.constData()))
-        return makeDbError(DbErrorKind::Other, QStringLiteral("The QSQLITE driver gave no SQLite handle for %1").arg(absolutePath));
-    impl->handle = *static_cast<sqlite3 *const *>(handle.constData());
     sqlite3_extended_result_codes(impl->handle, 1);
     sqlite3_busy_timeout(impl->handle, impl->busyTimeoutMs);
 
@@ -483,69 +381,9 @@ Status Database::notOpen() const
     return makeDbError(DbErrorKind::Other, QStringLiteral("The database is not open"));
 }
 
-Result<QSqlQuery> Database::run(const QString &sql, const QVariantList *positional, const QVariantMap *named)
-{
-    if (!m_impl)
-        return notOpen().error();
-    attachBeforeTransaction(sql);
-    QSqlQuery query(m_impl->connection);
-    query.setForwardOnly(true);
-    if (!prepareQuery(query, sql))
-        return dbErrorFromQtSql(query.lastError());
-    bindValues(query, positional, named);
-    if (!query.exec())
-        return dbErrorFromQtSql(query.lastError());
-    return query;
-}
-
-bool Database::prepareQuery(QSqlQuery &query, const QString &sql) const
-{
-    bool prepared = query.prepare(sql);
-    while (!prepared && attachMissing(query.lastError().databaseText()))
-        prepared = query.prepare(sql);
-    return prepared;
-}
-
-Result<QSqlQuery *> Database::runKept(const QString &sql, const QVariantMap &named)
-{
-    if (!m_impl)
-        return notOpen().error();
-    auto kept = m_impl->keptStatements.find(sql);
-    if (kept == m_impl->keptStatements.end()) {
-        if (m_impl->keptStatements.size() >= kKeptStatements)
-            m_impl->keptStatements.clear();
-        QSqlQuery query(m_impl->connection);
-        query.setForwardOnly(true);
-        if (!prepareQuery(query, sql))
-            return dbErrorFromQtSql(query.lastError());
-        kept = m_impl->keptStatements.insert(sql, query);
-    }
-    QSqlQuery &query = kept.value();
-    bindValues(query, nullptr, &named);
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        query.finish();
-        return dbErrorFromQtSql(error);
-    }
-    return &query;
-}
-
-Result<QSqlQuery *> Database::runRead(const QString &sql, const QVariantMap &named)
-{
-    if (hasFixedColumns(sql))
-        return runKept(sql, named);
-    if (!m_impl)
-        return notOpen().error();
-    Result<QSqlQuery> ran = run(sql, nullptr, &named);
-    if (!ran)
-        return ran.error();
-    m_impl->lastRead = std::move(ran).value();
-    return &m_impl->lastRead;
-}
-
 Status Database::runPlain(const QString &sql)
 {
-    Result<QList<QVariantMap>> ran = readRows(sql, {});
+    Result<QList<QVariantMap>> ran = readRows(sql, nullptr, nullptr);
     if (!ran)
         return ran.error();
     return {};
@@ -559,15 +397,7 @@ Result<qint64> Database::runCounted(const QString &sql, const QVariantList *posi
     // CREATE or a SELECT would report the rows of an earlier statement; the running total tells
     // whether this statement changed any rows at all.
     const sqlite3_int64 totalBefore = sqlite3_total_changes64(m_impl->handle);
-    if (positional && isRowChangeOrTransactionControl(sql)) {
-        if (Result<QList<QVariantMap>> kept = readRows(sql, *positional); !kept)
-            return kept.error();
-        if (sqlite3_total_changes64(m_impl->handle) == totalBefore)
-            return qint64(0);
-        return qint64(sqlite3_changes64(m_impl->handle));
-    }
-    Result<QSqlQuery> ran = run(sql, positional, named);
-    if (!ran)
+    if (Result<QList<QVariantMap>> ran = readRows(sql, positional, named); !ran)
         return ran.error();
     if (sqlite3_total_changes64(m_impl->handle) == totalBefore)
         return qint64(0);
@@ -584,27 +414,64 @@ Result<qint64> Database::execute(const QString &sql, const QVariantMap &binds)
     return runCounted(sql, nullptr, &binds);
 }
 
-Result<QList<QVariantMap>> Database::collectRows(Result<QSqlQuery *> ran)
+Result<sqlite3_stmt *> Database::prepareStatement(const QString &sql, unsigned int flags)
 {
-    if (!ran)
-        return ran.error();
-    QSqlQuery &query = *ran.value();
-    // Reset once read, so that the kept statement holds no lock until its next run.
-    const auto reset = qScopeGuard([&query] { query.finish(); });
-    QList<QVariantMap> rows;
-    while (query.next()) {
-        const QSqlRecord record = query.record();
-        QVariantMap row;
-        for (int i = 0; i < record.count(); ++i)
-            row.insert(record.fieldName(i), record.value(i));
-        rows << row;
+    sqlite3 *handle = m_impl->handle;
+    sqlite3_stmt *statement = nullptr;
+    const void *tail = nullptr;
+    const auto prepare = [&] {
+        return sqlite3_prepare16_v3(handle, sql.utf16(), static_cast<int>(sql.size() * sizeof(QChar)), flags, &statement,
+                                    &tail);
+    };
+    int prepared = prepare();
+    while (prepared != SQLITE_OK && attachMissing(QString::fromUtf8(sqlite3_errmsg(handle))))
+        prepared = prepare();
+    if (prepared != SQLITE_OK)
+        return sqliteError(handle, prepared, QString::fromUtf8(sqlite3_errmsg(handle)));
+    const qsizetype used = (static_cast<const QChar *>(tail) - sql.constData());
+    if (!QStringView(sql).mid(used).trimmed().isEmpty()) {
+        sqlite3_finalize(statement);
+        return makeDbError(DbErrorKind::Other, QStringLiteral("Unable to execute multiple statements at a time"));
     }
-    if (query.lastError().isValid())
-        return dbErrorFromQtSql(query.lastError());
-    return rows;
+    return statement;
 }
 
-Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariantList &binds, QVariant *firstValue)
+Status Database::bindStatement(sqlite3_stmt *statement, const QVariantList *positional, const QVariantMap *named)
+{
+    const auto failed = [this](int code) {
+        return sqliteError(m_impl->handle, code, QString::fromUtf8(sqlite3_errmsg(m_impl->handle)));
+    };
+    const int count = sqlite3_bind_parameter_count(statement);
+    if (positional && !positional->isEmpty()) {
+        if (positional->size() != count)
+            return makeDbError(DbErrorKind::Other, QStringLiteral("Parameter count mismatch"));
+        for (int i = 0; i < count; ++i) {
+            if (const int bound = bindSqliteValue(statement, i + 1, positional->at(i)); bound != SQLITE_OK)
+                return failed(bound);
+        }
+    }
+    if (named) {
+        // Each ":name" takes the value given under its name, with or without the colon; one not
+        // given is NULL.
+        for (int index = 1; index <= count; ++index) {
+            QVariant value;
+            if (const char *name = sqlite3_bind_parameter_name(statement, index)) {
+                const QString key = QString::fromUtf8(name);
+                auto given = named->constFind(key);
+                if (given == named->cend())
+                    given = named->constFind(key.mid(1));
+                if (given != named->cend())
+                    value = given.value();
+            }
+            if (const int bound = bindSqliteValue(statement, index, value); bound != SQLITE_OK)
+                return failed(bound);
+        }
+    }
+    return {};
+}
+
+Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariantList *positional, const QVariantMap *named,
+                                              QVariant *firstValue)
 {
     if (!m_impl)
         return notOpen().error();
@@ -617,21 +484,10 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
         // Not while a statement runs: an SQL function that runs a statement of its own is inside one.
         if (m_impl->readStatements.size() >= kKeptStatements && m_impl->running == 0)
             m_impl->dropReadStatements();
-        const void *tail = nullptr;
-        const auto prepare = [&] {
-            return sqlite3_prepare16_v3(handle, sql.utf16(), static_cast<int>(sql.size() * sizeof(QChar)),
-                                        SQLITE_PREPARE_PERSISTENT, &statement, &tail);
-        };
-        int prepared = prepare();
-        while (prepared != SQLITE_OK && attachMissing(QString::fromUtf8(sqlite3_errmsg(handle))))
-            prepared = prepare();
-        if (prepared != SQLITE_OK)
-            return failed(prepared);
-        const qsizetype used = (static_cast<const QChar *>(tail) - sql.constData());
-        if (!QStringView(sql).mid(used).trimmed().isEmpty()) {
-            sqlite3_finalize(statement);
-            return makeDbError(DbErrorKind::Other, QStringLiteral("Unable to execute multiple statements at a time"));
-        }
+        Result<sqlite3_stmt *> prepared = prepareStatement(sql, SQLITE_PREPARE_PERSISTENT);
+        if (!prepared)
+            return prepared.error();
+        statement = prepared.value();
         if (!statement)
             return QList<QVariantMap>();
         kept = std::make_shared<Impl::KeptStatement>();
@@ -645,12 +501,8 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
         sqlite3_clear_bindings(statement);
         --m_impl->running;
     });
-    if (!binds.isEmpty() && binds.size() != sqlite3_bind_parameter_count(statement))
-        return makeDbError(DbErrorKind::Other, QStringLiteral("Parameter count mismatch"));
-    for (qsizetype i = 0; i < binds.size(); ++i) {
-        if (const int bound = bindSqliteValue(statement, static_cast<int>(i + 1), binds.at(i)); bound != SQLITE_OK)
-            return failed(bound);
-    }
+    if (Status bound = bindStatement(statement, positional, named); !bound)
+        return bound.error();
     QList<QVariantMap> rows;
     bool namesRead = false;
     int code = SQLITE_OK;
@@ -665,10 +517,7 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
         if (!namesRead) {
             const int prepared = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
             if (prepared != columns.prepared || columns.names.size() != sqlite3_column_count(statement)) {
-                columns.names.clear();
-                for (int column = 0; column < sqlite3_column_count(statement); ++column)
-                    columns.names << QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(statement, column)))
-                                         .remove(QLatin1Char('"'));
+                columns.names = sqliteColumnNames(statement);
                 columns.byName.resize(columns.names.size());
                 std::iota(columns.byName.begin(), columns.byName.end(), 0);
                 // Stable, so that of two columns of one name the later one is put in last and stays.
@@ -691,54 +540,63 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
 
 Result<QList<QVariantMap>> Database::query(const QString &sql, const QVariantList &binds)
 {
-    return readRows(sql, binds);
+    return readRows(sql, &binds, nullptr);
 }
 
 Result<QList<QVariantMap>> Database::query(const QString &sql, const QVariantMap &binds)
 {
-    return collectRows(runRead(sql, binds));
-}
-
-Result<QVariant> Database::firstValue(Result<QSqlQuery *> ran)
-{
-    if (!ran)
-        return ran.error();
-    QSqlQuery &query = *ran.value();
-    const auto reset = qScopeGuard([&query] { query.finish(); });
-    if (query.next())
-        return query.value(0);
-    if (query.lastError().isValid())
-        return dbErrorFromQtSql(query.lastError());
-    return QVariant();
+    return readRows(sql, nullptr, &binds);
 }
 
 Result<QVariant> Database::queryValue(const QString &sql, const QVariantList &binds)
 {
     QVariant value;
-    if (Result<QList<QVariantMap>> read = readRows(sql, binds, &value); !read)
+    if (Result<QList<QVariantMap>> read = readRows(sql, &binds, nullptr, &value); !read)
         return read.error();
     return value;
 }
 
 Result<QVariant> Database::queryValue(const QString &sql, const QVariantMap &binds)
 {
-    return firstValue(runRead(sql, binds));
+    QVariant value;
+    if (Result<QList<QVariantMap>> read = readRows(sql, nullptr, &binds, &value); !read)
+        return read.error();
+    return value;
+}
+
+Result<Cursor> Database::openCursor(const QString &sql, const QVariantList *positional, const QVariantMap *named)
+{
+    if (!m_impl)
+        return notOpen().error();
+    attachBeforeTransaction(sql);
+    // A statement of its own, finalized by the cursor: it may still be read while the kept ones run.
+    Result<sqlite3_stmt *> prepared = prepareStatement(sql, 0);
+    if (!prepared)
+        return prepared.error();
+    Cursor cursor(prepared.value());
+    if (!prepared.value())
+        return cursor;
+    if (Status bound = bindStatement(prepared.value(), positional, named); !bound)
+        return bound.error();
+    // The first step is taken here, so that a statement that cannot run fails here, as one that
+    // cannot be prepared does.
+    const int code = sqlite3_step(prepared.value());
+    if (code != SQLITE_ROW && code != SQLITE_DONE)
+        return sqliteError(m_impl->handle, code, QString::fromUtf8(sqlite3_errmsg(m_impl->handle)));
+    cursor.m_pending = code == SQLITE_ROW;
+    if (code == SQLITE_DONE)
+        cursor.finish();
+    return cursor;
 }
 
 Result<Cursor> Database::cursor(const QString &sql, const QVariantList &binds)
 {
-    Result<QSqlQuery> ran = run(sql, &binds, nullptr);
-    if (!ran)
-        return ran.error();
-    return Cursor(std::move(ran).value());
+    return openCursor(sql, &binds, nullptr);
 }
 
 Result<Cursor> Database::cursor(const QString &sql, const QVariantMap &binds)
 {
-    Result<QSqlQuery> ran = run(sql, nullptr, &binds);
-    if (!ran)
-        return ran.error();
-    return Cursor(std::move(ran).value());
+    return openCursor(sql, nullptr, &binds);
 }
 
 qint64 Database::lastInsertId() const
@@ -923,14 +781,6 @@ Status Database::rollbackTransaction(quint64 id)
     return !undone ? undone : released;
 }
 
-QSqlDatabase Database::connection() const
-{
-    if (!m_impl)
-        return QSqlDatabase();
-    (void)attachNeeded(QString());
-    return m_impl->connection;
-}
-
 void Database::setAttachOnDemand(AttachHook hook)
 {
     if (m_impl)
@@ -956,6 +806,45 @@ bool Database::attachNeeded(const QString &schemaName) const
     m_impl->attaching = true;
     const auto done = qScopeGuard([this] { m_impl->attaching = false; });
     return m_impl->attachOnDemand(schemaName);
+}
+
+QVariant sqliteColumnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        // Read in the file's own encoding: SQLite's conversion goes a character at a time.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+    }
+    }
+}
+
+QStringList sqliteColumnNames(sqlite3_stmt *statement)
+{
+    QStringList names;
+    for (int column = 0; column < sqlite3_column_count(statement); ++column)
+        names << QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(statement, column)))
+                     .remove(QLatin1Char('"'));
+    return names;
+}
+
+// The kind from the connection's extended code, else from the call's own.
+Error sqliteError(sqlite3 *handle, int code, const QString &text)
+{
+    DbErrorKind kind = handle ? dbErrorKindFromSqlite(sqlite3_extended_errcode(handle)) : DbErrorKind::None;
+    if (kind == DbErrorKind::None)
+        kind = dbErrorKindFromSqlite(code);
+    return makeDbError(kind == DbErrorKind::None ? DbErrorKind::Other : kind, text);
 }
 
 // Looked at character by character: names are checked on every lookup.

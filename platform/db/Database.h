@@ -1,4 +1,4 @@
-// Database: one open SQLite file on its own QtSql connection, with bound statements, ATTACH and SQL functions.
+// Database: one open SQLite file on its own SQLite connection, with bound statements, ATTACH and SQL functions.
 #pragma once
 
 #include "platform/base/Result.h"
@@ -6,7 +6,6 @@
 #include "platform/db/DbError.h"
 
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -14,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+
+struct sqlite3_stmt;
 
 namespace zym {
 
@@ -56,7 +57,7 @@ bool isValidSqlName(const QString &name);
 // "HH:MM:SS"), bool as 1/0, and a
 // null QString as NULL. One statement per call; executeScript() runs several.
 //
-// Each object owns a uniquely named QSqlDatabase connection and removes it when destroyed.
+// Each object owns its connection and closes it when destroyed (once the cursors on it are gone).
 // Use it on the thread that opened it. Cursors and Transactions refer to it: they must not
 // outlive it, and it must not be moved while a Transaction on it is open.
 class Database {
@@ -130,11 +131,6 @@ public:
     // Registering a name and argument count again replaces the function.
     Status registerFunction(const QString &name, int argumentCount, SqlFunction function);
 
-    // The QtSql connection, for Qt's model classes (QSqlQueryModel) that need one. It stays
-    // valid only as long as this object. Every file the connection can reach on demand (see
-    // setAttachOnDemand) is attached first, as its statements then run past this object.
-    QSqlDatabase connection() const;
-
     // Lets the connection reach other files only once its statements need them. The hook is
     // called with the schema name of a file that a statement names but the connection lacks
     // ("email" for "no such table: email.Email" or "unknown database email"), and with an empty
@@ -154,27 +150,22 @@ private:
 
     explicit Database(std::unique_ptr<Impl> impl);
 
-    Result<QSqlQuery> run(const QString &sql, const QVariantList *positional, const QVariantMap *named);
     Result<qint64> runCounted(const QString &sql, const QVariantList *positional, const QVariantMap *named);
-    // Runs a query with named values on the statement kept prepared for its text; the caller
-    // resets it once read.
-    Result<QSqlQuery *> runKept(const QString &sql, const QVariantMap &named);
-    // Runs a query with named values, on a kept statement where its columns are fixed by its text.
-    Result<QSqlQuery *> runRead(const QString &sql, const QVariantMap &named);
-    // Runs a statement with values by position on a statement kept prepared for its text, through
-    // SQLite's own interface, and gives its rows; with firstValue, stops at the first row and gives
-    // its first column.
-    Result<QList<QVariantMap>> readRows(const QString &sql, const QVariantList &binds, QVariant *firstValue = nullptr);
-    Result<QList<QVariantMap>> collectRows(Result<QSqlQuery *> ran);
-    Result<QVariant> firstValue(Result<QSqlQuery *> ran);
+    // Runs a statement with values by position or by name on a statement kept prepared for its
+    // text and gives its rows; with firstValue, stops at the first row and gives its first column.
+    Result<QList<QVariantMap>> readRows(const QString &sql, const QVariantList *positional, const QVariantMap *named,
+                                        QVariant *firstValue = nullptr);
+    // Prepares one statement (SQLite's prepare flags), attaching what the hook can for each file
+    // the statement lacks; a text with no statement gives none.
+    Result<sqlite3_stmt *> prepareStatement(const QString &sql, unsigned int flags);
+    Status bindStatement(sqlite3_stmt *statement, const QVariantList *positional, const QVariantMap *named);
+    Result<Cursor> openCursor(const QString &sql, const QVariantList *positional, const QVariantMap *named);
     Status runPlain(const QString &sql);
     Status notOpen() const;
     // The attach hook's part in running a statement: before one that locks every file as it
     // begins a transaction, and after a prepare that failed with message (true: prepare again).
     void attachBeforeTransaction(const QString &sql);
     bool attachMissing(const QString &message) const;
-    // Prepares query for sql, attaching what the hook can for each file the statement lacks.
-    bool prepareQuery(QSqlQuery &query, const QString &sql) const;
     // Calls the hook (an empty name: every file it can attach); false without one.
     bool attachNeeded(const QString &schemaName) const;
 

@@ -34,23 +34,6 @@ DbErrorKind dbErrorKindFromSqlite(int sqliteCode)
     }
 }
 
-Error dbErrorFromQtSql(const QSqlError &error)
-{
-    bool numeric = false;
-    const int code = error.nativeErrorCode().toInt(&numeric);
-    DbErrorKind kind = numeric ? dbErrorKindFromSqlite(code) : DbErrorKind::Other;
-    if (kind == DbErrorKind::None)
-        kind = DbErrorKind::Other;
-    // SQLite's own message ("UNIQUE constraint failed: Email.EmailID") is what people need to
-    // see; the driver's text ("Unable to fetch row") only where SQLite said nothing.
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.driverText();
-    if (text.isEmpty())
-        text = QStringLiteral("Unknown database error");
-    return makeDbError(kind, text);
-}
-
 DbErrorKind dbErrorKind(const Error &error)
 {
     if (error.code <= static_cast<int>(DbErrorKind::None) || error.code > static_cast<int>(DbErrorKind::CannotOpen))

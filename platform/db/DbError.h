@@ -3,7 +3,6 @@
 
 #include "platform/base/Result.h"
 
-#include <QSqlError>
 #include <QString>
 
 #include <utility>
@@ -26,9 +25,6 @@ DbErrorKind dbErrorKindFromSqlite(int sqliteCode);
 
 // The kind a zym::Error from this layer carries; None for errors from elsewhere.
 DbErrorKind dbErrorKind(const Error &error);
-
-// The error of a failed QtSql call, its kind read from the SQLite code the QSQLITE driver reports.
-Error dbErrorFromQtSql(const QSqlError &error);
 
 inline Error makeDbError(DbErrorKind kind, QString text)
 {

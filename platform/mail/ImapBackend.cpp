@@ -1179,19 +1179,31 @@ Result<MessageLocation> ImapBackend::transfer(MessageLocation &where, MailBacken
     const Selected selected = m_selected;
     const bool serverMoves = move && m_connection.hasCapability("MOVE");
 
-    ImapCommand command("UID", ImapCommand::Kind::Changing);
-    command.atom(serverMoves ? "MOVE" : "COPY").number(source.value().uid).string(mailboxName(targetFolder));
-    Result<ImapConnection::Reply> reply = run(command);
-    if (!reply)
-        return makeMailError(kind, QStringLiteral("The message may not have been %1: %2").arg(done, reply.errorText()));
-    if (!reply.value().done.isOk())
-        return serverRefused(kind, QStringLiteral("The message was not %1 to %2").arg(done, displayFolder(targetFolder)),
-                             reply.value().done);
     quint32 newValidity = 0;
     quint32 newUid = 0;
-    bool placed = destinationUid(reply.value().done, "COPYUID", newValidity, newUid);
-    for (const ImapResponse &data : reply.value().data)
-        placed = placed || destinationUid(data, "COPYUID", newValidity, newUid);
+    bool placed = false;
+    // A move by COPY cut short before the original went has left its copy: that copy is taken,
+    // not a second one.
+    if (move && !serverMoves) {
+        Result<quint32> earlier = copyLeftBehind(source.value(), selected, targetFolder, newValidity);
+        if (!earlier)
+            return makeMailError(kind, QStringLiteral("The message was not %1: %2").arg(done, earlier.errorText()));
+        newUid = earlier.value();
+        placed = newUid != 0;
+    }
+    if (!placed) {
+        ImapCommand command("UID", ImapCommand::Kind::Changing);
+        command.atom(serverMoves ? "MOVE" : "COPY").number(source.value().uid).string(mailboxName(targetFolder));
+        Result<ImapConnection::Reply> reply = run(command);
+        if (!reply)
+            return makeMailError(kind, QStringLiteral("The message may not have been %1: %2").arg(done, reply.errorText()));
+        if (!reply.value().done.isOk())
+            return serverRefused(kind, QStringLiteral("The message was not %1 to %2").arg(done, displayFolder(targetFolder)),
+                                 reply.value().done);
+        placed = destinationUid(reply.value().done, "COPYUID", newValidity, newUid);
+        for (const ImapResponse &data : reply.value().data)
+            placed = placed || destinationUid(data, "COPYUID", newValidity, newUid);
+    }
     // A server without MOVE: the copy is there, the original goes.
     if (move && !serverMoves) {
         if (Status removed = removeMessage(selected, source.value().uid); !removed)
@@ -1225,6 +1237,43 @@ Result<MessageLocation> ImapBackend::transfer(MessageLocation &where, MailBacken
         forget(where.entryId);
     destination->remember(there, source.value().headerBlock);
     return there;
+}
+
+Result<quint32> ImapBackend::copyLeftBehind(const Fetched &source, const Selected &sourceSelected,
+                                            const QStringList &targetFolder, quint32 &uidValidity)
+{
+    Result<Selected> there = select(targetFolder, false);
+    if (!there)
+        return there.error();
+    Result<std::vector<Fetched>> same = withKey(targetFolder, there.value(), source.key, 0, false);
+    if (!same)
+        return same.error();
+    std::vector<Fetched> candidates;
+    for (Fetched &f : same.value()) {
+        if (f.headerBlock != source.headerBlock || f.size != source.size)
+            continue;
+        if (Status read = digestText(f); !read)
+            return read.error();
+        candidates.push_back(std::move(f));
+    }
+    // The original stays selected for its removal, in the state it was found in.
+    Result<Selected> back = select(source.where.folder, false);
+    if (!back)
+        return back.error();
+    if (back.value().uidValidity != sourceSelected.uidValidity)
+        return makeMailError(MailError::StoreFailed, QStringLiteral("the folder %1 has changed").arg(displayFolder(source.where.folder)));
+    if (candidates.empty())
+        return quint32(0);
+    Fetched original = source;
+    if (Status read = digestText(original); !read)
+        return read.error();
+    for (const Fetched &f : candidates) {
+        if (f.textDigest == original.textDigest) {
+            uidValidity = there.value().uidValidity;
+            return f.uid;
+        }
+    }
+    return quint32(0);
 }
 
 Status ImapBackend::moveMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder)

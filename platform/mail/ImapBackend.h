@@ -143,6 +143,11 @@ private:
     Status digestText(Fetched &f) const;
     // Finds the message again where it was last seen, else anywhere in the store.
     Result<Fetched> locate(MessageLocation &where, bool wholeMessage);
+    // The UID of the copy that a move by COPY, cut short before the original went, left in the
+    // target folder: a message there with the original's header block and text (0: none). The
+    // original's folder is selected again at the end.
+    Result<quint32> copyLeftBehind(const Fetched &source, const Selected &sourceSelected, const QStringList &targetFolder,
+                                   quint32 &uidValidity);
     // The message at that place when it has that key, marked deleted or not.
     Result<std::optional<Fetched>> fetchOne(const QStringList &folder, quint32 uidValidity, quint32 uid,
                                             const QString &key, bool wholeMessage);

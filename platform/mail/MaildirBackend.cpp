@@ -451,6 +451,7 @@ public:
         m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
         return m_fd < 0 ? errno : 0;
     }
+    // A message's text: its bare line feeds are counted for its size as a mail program gives it.
     int write(QByteArrayView data)
     {
         for (qsizetype i = 0; i < data.size(); ++i) {
@@ -458,6 +459,11 @@ public:
                 ++m_bareLineFeeds;
             m_last = data[i];
         }
+        return writePlain(data);
+    }
+    // Any other text.
+    int writePlain(QByteArrayView data)
+    {
         qsizetype written = 0;
         while (written < data.size()) {
             const ssize_t n = ::write(m_fd, data.data() + written, static_cast<size_t>(data.size() - written));
@@ -543,7 +549,7 @@ void replaceStoreFile(const QString &dir, const QString &name, const QByteArray 
 {
     const QString staging = stagingPath(dir, name);
     NewFile file;
-    if (file.open(staging, 0666) != 0 || file.write(text) != 0 || file.finish({0, UTIME_NOW}, false) != 0)
+    if (file.open(staging, 0666) != 0 || file.writePlain(text) != 0 || file.finish({0, UTIME_NOW}, false) != 0)
         return;
     if (::rename(native(staging).constData(), native(dir + QLatin1Char('/') + name).constData()) != 0)
         ::unlink(native(staging).constData());
@@ -659,21 +665,26 @@ QHash<QString, MessageLocation> parseLookupHints(QByteArrayView body, bool sorte
     return hints;
 }
 
-// The hint of one entry id in the body of a sorted file, by a binary search of its lines: the
-// first line whose encoded entry id is not below the one wanted.
-std::optional<MessageLocation> findSortedHint(QByteArrayView body, const QString &entryId)
+// The end of the line of a sorted file's body that begins at begin (its line feed, or the end).
+qsizetype sortedLineEnd(QByteArrayView body, qsizetype begin)
 {
-    const QByteArray wanted = entryId.toUtf8().toPercentEncoding();
-    const auto keyOf = [&](qsizetype begin, qsizetype end) {
-        const QByteArrayView line = body.sliced(begin, end - begin);
-        const qsizetype tab = line.indexOf('\t');
-        return tab < 0 ? line : line.first(tab);
-    };
-    const auto lineEnd = [&](qsizetype begin) {
-        const qsizetype end = body.indexOf('\n', begin);
-        return end < 0 ? body.size() : end;
-    };
-    // Lines that begin before low sort below the id; lines that begin at high or after do not.
+    const qsizetype end = body.indexOf('\n', begin);
+    return end < 0 ? body.size() : end;
+}
+
+// The encoded entry id of the line that begins at begin.
+QByteArrayView sortedLineKey(QByteArrayView body, qsizetype begin)
+{
+    const QByteArrayView line = body.sliced(begin, sortedLineEnd(body, begin) - begin);
+    const qsizetype tab = line.indexOf('\t');
+    return tab < 0 ? line : line.first(tab);
+}
+
+// Where the first line of a sorted file's body whose encoded entry id is not below key begins
+// (the body's size when there is none), by a binary search of its lines.
+qsizetype firstSortedLineNotBelow(QByteArrayView body, QByteArrayView key)
+{
+    // Lines that begin before low sort below the key; lines that begin at high or after do not.
     qsizetype low = 0;
     qsizetype high = body.size();
     while (low < high) {
@@ -681,18 +692,23 @@ std::optional<MessageLocation> findSortedHint(QByteArrayView body, const QString
         qsizetype begin = middle;
         while (begin > low && body.at(begin - 1) != '\n')
             --begin;
-        const qsizetype end = lineEnd(begin);
-        if (keyOf(begin, end) < QByteArrayView(wanted))
-            low = end + 1;
+        if (sortedLineKey(body, begin) < key)
+            low = sortedLineEnd(body, begin) + 1;
         else
             high = begin;
     }
-    if (low >= body.size())
+    return std::min(low, body.size());
+}
+
+// The hint of one entry id in the body of a sorted file: the first line whose encoded entry id is
+// not below the one wanted.
+std::optional<MessageLocation> findSortedHint(QByteArrayView body, const QString &entryId)
+{
+    const QByteArray wanted = entryId.toUtf8().toPercentEncoding();
+    const qsizetype at = firstSortedLineNotBelow(body, wanted);
+    if (at >= body.size() || sortedLineKey(body, at) != QByteArrayView(wanted))
         return std::nullopt;
-    const qsizetype end = lineEnd(low);
-    if (keyOf(low, end) != QByteArrayView(wanted))
-        return std::nullopt;
-    return parseHintLine(body.sliced(low, end - low), true);
+    return parseHintLine(body.sliced(at, sortedLineEnd(body, at) - at), true);
 }
 
 // The time of last change of the message file at that place, reached from the root without
@@ -1174,28 +1190,21 @@ void MaildirBackend::saveHints()
         for (const auto &[id, place] : std::as_const(lines))
             text += id + '\t' + place + '\n';
     } else if (editingMappedHints()) {
-        // The mapped file's lines and the changes, both in the order of their encoded ids, merged.
+        // The mapped file's lines and the changes, both in the order of their encoded ids, merged:
+        // the lines between two changes are copied in one piece, found by a binary search.
         text.reserve(m_hintsBody.size() + 64 * m_hintEdits.size() + 64);
-        auto edit = m_hintEdits.constBegin();
-        const auto writeEditsBelow = [&](const QByteArrayView key, bool all) {
-            for (; edit != m_hintEdits.constEnd() && (all || QByteArrayView(edit.key()) < key); ++edit) {
-                if (edit.value())
-                    text += edit.key() + '\t' + *edit.value() + '\n';
-            }
-        };
-        for (qsizetype begin = 0; begin < m_hintsBody.size();) {
-            qsizetype end = m_hintsBody.indexOf('\n', begin);
-            if (end < 0)
-                end = m_hintsBody.size();
-            const QByteArrayView line = m_hintsBody.sliced(begin, end - begin);
-            const qsizetype tab = line.indexOf('\t');
-            const QByteArrayView key = tab < 0 ? line : line.first(tab);
-            writeEditsBelow(key, false);
-            if (edit == m_hintEdits.constEnd() || QByteArrayView(edit.key()) != key)
-                text.append(line).append('\n');
-            begin = end + 1;
+        qsizetype copied = 0;
+        for (auto edit = m_hintEdits.constBegin(); edit != m_hintEdits.constEnd(); ++edit) {
+            qsizetype at = copied + firstSortedLineNotBelow(m_hintsBody.sliced(copied), edit.key());
+            text.append(m_hintsBody.sliced(copied, at - copied));
+            // The lines of the changed id are left out; its new line, if any, takes their place.
+            while (at < m_hintsBody.size() && sortedLineKey(m_hintsBody, at) == QByteArrayView(edit.key()))
+                at = sortedLineEnd(m_hintsBody, at) + 1;
+            copied = std::min(at, m_hintsBody.size());
+            if (edit.value())
+                text += edit.key() + '\t' + *edit.value() + '\n';
         }
-        writeEditsBelow({}, true);
+        text.append(m_hintsBody.sliced(copied));
     } else {
         return;
     }

@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -166,7 +164,7 @@ TEST_F(DataFileRegistryTest, AFileAttachedInsideATransactionIsWrittenAndUndoneWi
     EXPECT_EQ(valueIn(DatabaseKind::Email, QStringLiteral("SELECT group_concat(EmailID) FROM Email")), QVariant(QStringLiteral("2")));
 }
 
-TEST_F(DataFileRegistryTest, ATransactionThatLocksEveryFileOrAConnectionHandedOutHasEveryFileAttached)
+TEST_F(DataFileRegistryTest, ATransactionThatLocksEveryFileHasEveryFileAttached)
 {
     {
         Database &main = handle(DatabaseKind::Main);
@@ -174,10 +172,6 @@ TEST_F(DataFileRegistryTest, ATransactionThatLocksEveryFileOrAConnectionHandedOu
         ASSERT_TRUE(txn.started());
         EXPECT_EQ(attachedNames(main).size(), 3);
     }
-    Database &work = handle(DatabaseKind::Work);
-    QSqlQuery query(work.connection());
-    ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM action.Action"))) << query.lastError().text().toStdString();
-    EXPECT_EQ(attachedNames(work).size(), 3);
     // A script cannot be run again from its failing statement: it sees every file from the start.
     Database &action = handle(DatabaseKind::Action);
     Status script = action.executeScript(QStringLiteral("DELETE FROM work.yyFile; DELETE FROM email.Email"));

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <functional>
@@ -151,6 +153,61 @@ TEST_F(AgentDataFiles, AWorkDatabaseThatCannotBeReplacedStopsTheRun)
         EXPECT_TRUE(errors.front().contains(templ)) << errors.front().toStdString();
         EXPECT_TRUE(Run_StopRequested());
     }
+}
+
+// A run notes the work database as it leaves it; the next run that finds it so (the same file, size
+// and time of its last change) does not read it through again, while one changed since is judged
+// afresh. A page scrambled behind the note's back, its time put back, shows which way a run went.
+TEST_F(AgentDataFiles, AWorkDatabaseLeftAsTheLastRunClosedItIsJudgedOnlyOnceChanged)
+{
+    ASSERT_TRUE(QFile::copy(layout().serverFolder + QStringLiteral("ZymTemp.db"), workFile()));
+    {
+        Result<Database> work = Database::open(workFile());
+        ASSERT_TRUE(work);
+        ASSERT_TRUE(work.value().execute(QStringLiteral("INSERT INTO yyEmail2 (EmailSubject) VALUES ('left by the last run')")));
+    }
+    ASSERT_NE(TempDB(), nullptr);
+    closeAgentDataFiles();
+    const QByteArray path = QFile::encodeName(workFile());
+    {
+        const QByteArray probe = QFile::encodeName(agentFolder() + QStringLiteral("probe"));
+        QFile(QString::fromLocal8Bit(probe)).open(QIODevice::WriteOnly);
+        if (::setxattr(probe.constData(), "user.probe", "1", 1, 0) != 0)
+            GTEST_SKIP() << "the file system keeps no note on a file";
+    }
+    ASSERT_GT(::getxattr(path.constData(), "user.zym.work-sound-as-left", nullptr, 0), 0);
+    struct stat left {};
+    ASSERT_EQ(::stat(path.constData(), &left), 0);
+    const auto scramble = [this] {
+        QFile file(workFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(4096 * 2));
+        ASSERT_EQ(file.write(QByteArray(4096, '\x5a')), 4096);
+    };
+    const auto setTime = [&path](const struct timespec &when) {
+        const struct timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    };
+    const auto judged = [this] {
+        return !logTexts().filter(QStringLiteral("The work database ") + workFile() + QStringLiteral(" cannot be used (")).isEmpty();
+    };
+
+    scramble();
+    setTime(left.st_mtim);
+    Log_ResetForRun();
+    ASSERT_NE(TempDB(), nullptr);
+    EXPECT_FALSE(judged()) << logTexts().join(QLatin1Char('\n')).toStdString();
+    closeAgentDataFiles();
+
+    // The same file touched since: judged, found damaged and replaced.
+    struct timespec later = left.st_mtim;
+    later.tv_sec += 1;
+    setTime(later);
+    Log_ResetForRun();
+    Database *work = TempDB();
+    ASSERT_NE(work, nullptr);
+    EXPECT_TRUE(judged()) << logTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(work->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail2")).value().toInt(), 0);
 }
 
 // A work database that another run holds locked is in use, not damaged: it is never replaced.

@@ -92,7 +92,10 @@ TEST_F(MailboxParams, DefaultsAndWriteBacksTable)
          QStringLiteral("0"), {}, {}},
         {"job in company: both on", {{"FileToJobYN", "-1"}, {"FileToClientJobYN", "1"}}, {},
          [] { return QString::number(prmGetf_FileToJobAndClientJobYN()); }, QStringLiteral("1"), {}, {}},
-        {"job in company: one missing", {{"FileToClientJobYN", "-1"}}, {},
+        // FileToJobYN without a value is on, as the filer reads it when it places a job's folder.
+        {"job in company: FileToJobYN missing", {{"FileToClientJobYN", "-1"}}, {},
+         [] { return QString::number(prmGetf_FileToJobAndClientJobYN()); }, QStringLiteral("1"), {}, {}},
+        {"job in company: FileToClientJobYN missing", {{"FileToJobYN", "-1"}}, {},
          [] { return QString::number(prmGetf_FileToJobAndClientJobYN()); }, QStringLiteral("0"), {}, {}},
         {"internal filing: missing means on", {}, {}, [] { return QString::number(prmGetf_Explore_File_InternalYN()); },
          QStringLiteral("1"), {}, {}},

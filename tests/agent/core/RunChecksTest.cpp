@@ -166,6 +166,10 @@ TEST_F(RunChecks, LockOfARunThatDiedIsTakenOver)
 
     AgentRunLock lock(path);
     EXPECT_EQ(lock.tryLock(), AgentRunLock::Outcome::Locked);
+    // The file names the new holder alone: nothing of the longer text left behind stays.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QStringLiteral("%1\n%2\n").arg(QCoreApplication::applicationPid()).arg(QSysInfo::machineHostName()).toLocal8Bit());
 }
 
 TEST_F(RunChecks, LockInAFolderThatIsNotThereFails)

@@ -818,6 +818,35 @@ TEST_F(Filing, AnUnreadMessageIsHeldBackWhenUnreadFilingIsOff)
     EXPECT_TRUE(QFile::exists(holding(true) + f.uniqueId + QStringLiteral(".eml")));
 }
 
+TEST_F(Filing, AMessageReadAfterItsImportIsFiledAsRead)
+{
+    setParam(QStringLiteral("FileUnReadYN"), QStringLiteral("0"));
+    const Filed f = add(Mail(QStringLiteral("Read later"), true, m_company, m_contact));
+    EXPECT_FALSE(file(f));
+    EXPECT_EQ(email(f.emailId, QStringLiteral("ReadYN")).toInt(), 0);
+
+    // The user reads it in the mail store: Maildir moves it from new/ to cur/ with the S flag.
+    QDirIterator it(storePath() + QStringLiteral("/Inbox/new"), QDir::Files);
+    QString path;
+    while (path.isEmpty() && it.hasNext())
+        if (const QString next = it.next(); QFileInfo(next).fileName().startsWith(f.uniqueId))
+            path = next;
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(QFile::rename(path, storePath() + QStringLiteral("/Inbox/cur/") + QFileInfo(path).fileName() +
+                                        QStringLiteral(":2,S")));
+
+    ASSERT_TRUE(file(f));
+    EXPECT_EQ(status(f.emailId), 2);
+    EXPECT_EQ(email(f.emailId, QStringLiteral("ReadYN")).toInt(), 1);
+
+    // Mail filed unread stays unread on its row.
+    setParam(QStringLiteral("FileUnReadYN"), QStringLiteral("-1"));
+    const Filed unread = add(Mail(QStringLiteral("Filed unread"), true, m_company, m_contact));
+    ASSERT_TRUE(file(unread));
+    EXPECT_EQ(status(unread.emailId), 2);
+    EXPECT_EQ(email(unread.emailId, QStringLiteral("ReadYN")).toInt(), 0);
+}
+
 TEST_F(Filing, AnEmailSentFromACrmActionIsLinkedToIt)
 {
     run(actionDb(), QStringLiteral("INSERT INTO Action (ActionID, ActionTypeID, SubjectText) VALUES (1234, 4, 'Offer')"));

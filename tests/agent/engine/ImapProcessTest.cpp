@@ -238,6 +238,7 @@ protected:
     {
         m_messages = countMessages();
         DovecotTestServer::Options options;
+        options.capabilities = m_capabilities;
         options.user = mode == LogOn::Exchange ? kStore : kAddress;
         options.password = kPassword;
         options.mailRoot = m_store;
@@ -510,6 +511,7 @@ protected:
     QString m_agent;
     QString m_store;
     int m_messages = 0;
+    QString m_capabilities; // the server's own list when empty
     std::unique_ptr<DovecotTestServer> m_server;
     std::unique_ptr<ImapFaultProxy> m_proxy;
 };
@@ -1083,6 +1085,46 @@ TEST_F(ImapProcess, AConnectionLostWhileFlaggingLeavesOneFiledCopyAfterTheNextRu
         }
         if (HasFailure())
             ADD_FAILURE() << agentLog().toStdString();
+    }
+}
+
+// A server without MOVE has a message moved by COPY, then STORE \Deleted and EXPUNGE of the
+// original. A connection lost after any of them leaves the next run one copy of each message, in
+// the folder it was moved to, and none marked deleted.
+TEST_F(ImapProcess, AMoveCutShortOnAServerWithoutMoveLeavesOneCopyAfterTheNextRun)
+{
+    m_capabilities = QStringLiteral("IMAP4rev1 LITERAL+ SASL-IR LOGIN-REFERRALS ID ENABLE IDLE NAMESPACE UIDPLUS "
+                                    "CHILDREN UNSELECT LIST-EXTENDED LIST-STATUS");
+    int run = 0;
+    for (const char *command : {" COPY ", "+FLAGS.SILENT (\\Deleted)", " EXPUNGE "}) {
+        SCOPED_TRACE(command);
+        m_server.reset();
+        makeOffice(LogOn::Exchange, 0, QStringLiteral("-nomove%1").arg(++run));
+        if (HasFatalFailure())
+            return;
+        {
+            DroppingProxy proxy(m_server->port(), command);
+            exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
+                 {proxy.server()});
+            const QString first = runAgent();
+            ASSERT_TRUE(proxy.dropped()) << first.toStdString();
+        }
+        exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
+             {m_server->server()});
+        runAgent();
+        runAgent();
+        expectEverythingOnce(true);
+        QDirIterator it(m_store, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(QStringLiteral("/cur/")) || path.contains(QStringLiteral("/new/"))) {
+                EXPECT_FALSE(path.section(QLatin1Char(','), -1).contains(QLatin1Char('T'))) << path.toStdString();
+            }
+        }
+        if (HasFailure()) {
+            ADD_FAILURE() << agentLog().toStdString();
+            return;
+        }
     }
 }
 

@@ -228,6 +228,31 @@ TEST_F(ImportProcess, ImportsTheDemoMailboxOnceAndASecondRunAddsNothing)
     expectEveryMessageOnce();
 }
 
+// Junk of the demo office leaves the Inbox when it is filed, so that a later import that reads the
+// whole mailbox again (after the filer's Delete clears the import marks) does not bring it back.
+TEST_F(ImportProcess, DemoJunkStaysAwayWhenTheWholeMailboxIsImportedAgain)
+{
+    importDemoMail();
+    if (HasFatalFailure())
+        return;
+    const qint64 before = count(QStringLiteral("SELECT COUNT(*) FROM Email"));
+    const qint64 junk = count(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE CompanyContactID IS NULL AND InOutID = 1"));
+    ASSERT_GT(junk, 0);
+    const QString junkId = emailRow(junk).value(QStringLiteral("OutlookMsgUniqueID")).toString();
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET DiscardYN = 1, ReadyToFileYN = 1, FiledStatusID = 1 WHERE EmailID = ?"),
+            {junk});
+    const auto [filedExit, filed] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(filedExit, 0) << filed.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), before - 1);
+
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE zmtMailbox SET LastImportedMsgEntryID_Inbox = NULL, "
+                                                 "LastImportedMsgEntryID_SentItems = NULL, LastImported_MsgDateTime_Inbox = NULL, "
+                                                 "LastImported_MsgDateTime_SentItems = NULL"));
+    const QString again = runAgent();
+    EXPECT_TRUE(again.contains(QStringLiteral("0 messages imported"))) << again.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE OutlookMsgUniqueID = '") + junkId + QLatin1Char('\'')), 0);
+}
+
 // The system calls a filing run makes do not grow with the e-mails it files where a run needs the
 // thing once: its log lines are written without looking at the log's path for each, the time zone
 // is read once, a lookup in the main data file is read once per batch, and no message folder is

@@ -477,9 +477,11 @@ TEST_F(Import, MessageMetAgainIsNotStoredTwice)
         int statusBefore;
         int statusAfter;
     };
-    const Case cases[] = {{"-1", 2, 1}, {"-1", 3, 3}, {"0", 2, 2}};
+    // Without a value the switch is off, as filing reads it: the filing left the message where it
+    // was, so meeting it again is no reason to file it again.
+    const Case cases[] = {{"-1", 2, 1}, {"-1", 3, 3}, {"0", 2, 2}, {nullptr, 2, 2}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.fileToOutlook);
+        SCOPED_TRACE(c.fileToOutlook ? c.fileToOutlook : "no value");
         emailDb().execute(QStringLiteral("DELETE FROM Email")).value();
         emailDb().execute(QStringLiteral("DELETE FROM EmailFile")).value();
         for (const QString &sub : {QStringLiteral("/Hold/new"), QStringLiteral("/Hold/cur")}) {
@@ -490,7 +492,10 @@ TEST_F(Import, MessageMetAgainIsNotStoredTwice)
         demo::MailMessage m = message(QStringLiteral("Again"), 10);
         m.attach(QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"), "plan");
         const QString id = put(QStringLiteral("Inbox"), m);
-        setParam(QStringLiteral("FileToOutlookYN"), QLatin1String(c.fileToOutlook));
+        if (c.fileToOutlook)
+            setParam(QStringLiteral("FileToOutlookYN"), QLatin1String(c.fileToOutlook));
+        else
+            removeParam(QStringLiteral("FileToOutlookYN"));
         ASSERT_EQ(import().added, 1);
         emailDb().execute(QStringLiteral("UPDATE Email SET FiledStatusID = ?"), {c.statusBefore}).value();
         // The mark is lost, so the walk meets the message again.
@@ -1211,6 +1216,7 @@ TEST(HoldingRecord, ANoteAfterTheRecordWentStartsItAfresh)
 // worker reads them or several (and several are ahead of the one being staged).
 TEST_F(Import, SeveralWorkersStoreWhatOneWorkerStores)
 {
+    setParam(QStringLiteral("FileToOutlookYN"), QStringLiteral("-1"));
     setAgentFileClock([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 30)); });
     QString again;
     for (int i = 0; i < 14; ++i) {

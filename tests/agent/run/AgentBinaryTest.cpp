@@ -336,6 +336,29 @@ TEST_F(AgentBinary, AnImportThatFindsNoMessageWritesNoDataFile)
         EXPECT_GT(mainParam(name), QStringLiteral("2026-12-01 08:00:00")) << name;
 }
 
+// The demo's allocated e-mails whose messages are unread are left by every filing pass: a run that
+// files none of them, with no new mail, does all its work on its own thread and starts no other.
+TEST_F(AgentBinary, ARunThatFilesNothingStartsNoThread)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString line = QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1");
+    ASSERT_EQ(run({line}), 0) << m_stderr.toStdString();
+    ASSERT_FALSE(emailIds(QStringLiteral("FiledStatusID = 1")).isEmpty());
+    // As scheduled runs come: the folders the first run changed have settled.
+    QThread::msleep(2100);
+    const QString trace = m_tmp.path() + QStringLiteral("/files-nothing.trace");
+    ASSERT_EQ(run({line}, {}, trace, QStringLiteral("clone,clone3,fork,vfork")), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stdout.contains(QLatin1String("Mailbox 1: 0 messages imported"))) << m_stdout.toStdString();
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("NOT FILED as UNREAD!!"))) << logTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Filing..")));
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray calls = file.readAll();
+    EXPECT_EQ(calls.count("clone"), 0) << calls.toStdString();
+    EXPECT_EQ(calls.count("fork("), 0) << calls.toStdString();
+}
+
 TEST_F(AgentBinary, AMissingDataFileEndsAnUnattendedRun)
 {
     ASSERT_TRUE(QFile::rename(m_layout.actionFile(), m_layout.actionFile() + QStringLiteral(".away")));
@@ -612,10 +635,15 @@ TEST_F(AgentBinary, AFailedStartSaysWhyAndTheNextRunKeepsItsLog)
     EXPECT_TRUE(QString::fromUtf8(archive.readAll()).contains(failedLog.last()));
 }
 
-// The demo office's own settings name no hold, junk or personal folder. Junk and personal mail then
-// leave the database and stay in the Inbox; internal mail is filed and moved to "Internal".
+// The demo office's own settings name no hold or personal folder, and here no junk folder either.
+// Junk and personal mail then leave the database and stay in the Inbox; internal mail is filed and
+// moved to "Internal".
 TEST_F(AgentBinary, JunkPersonalAndInternalMailOnTheDemoOfficesSettings)
 {
+    {
+        Result<Database> main = Database::open(m_layout.mainFile());
+        ASSERT_TRUE(main.value().execute(QStringLiteral("DELETE FROM Param WHERE ParamName = 'OutlookFolder_Inbox_Junk'")));
+    }
     ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
     const QList<qint64> waiting = emailIds(QStringLiteral("InboundYN = 1 AND FiledStatusID <> 2"));
     ASSERT_GE(waiting.size(), 3);

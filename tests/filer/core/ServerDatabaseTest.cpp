@@ -229,6 +229,20 @@ TEST_F(ServerDatabase, AConnectionThatFailsIsLoggedWithoutThePassword)
     }
 }
 
+// An office without a server database has no connection settings, neither its own nor the
+// installation's: each start-up message finds nothing to open, and the log stays free of errors.
+TEST_F(ServerDatabase, WithoutAnyConnectionSettingNothingIsOpenedOrLogged)
+{
+    gfLoggingYN = true;
+    QFile::remove(appFolder() + QStringLiteral("Log/Log2.txt"));
+    EXPECT_EQ(Getf_ConnectionString(), QString());
+    EXPECT_FALSE(adoConnection_OpenServer(true));
+    EXPECT_FALSE(adoConnection_OpenServer(true));
+    EXPECT_FALSE(gadoConnection().isOpen());
+    EXPECT_EQ(logText(), QString());
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList());
+}
+
 TEST_F(ServerDatabase, WithoutDebugModeNoStatusIsShown)
 {
     writeConnection(QStringLiteral("DRIVER=/nonexistent/zym/lib.so"), QString(), QString(), QString());

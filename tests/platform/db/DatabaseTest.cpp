@@ -10,7 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
+#include <QDir>
 
 #include <sqlite3.h>
 
@@ -26,6 +26,16 @@ namespace {
 std::string text(const QString &value)
 {
     return value.toStdString();
+}
+
+// How many of this program's open files are the file at path: one for each connection on it.
+int openDescriptors(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        count += fd.symLinkTarget() == target ? 1 : 0;
+    return count;
 }
 
 class DatabaseTest : public ::testing::Test {
@@ -63,7 +73,6 @@ TEST_F(DatabaseTest, CreateIfMissingMakesANewFileThatOpensAgainAsExisting)
 
 TEST_F(DatabaseTest, OpeningSomethingThatIsNotADatabaseFailsAndLeavesItAlone)
 {
-    const QStringList connectionsBefore = QSqlDatabase::connectionNames();
     const QByteArray content("This is a letter, not a database file.\n");
     const QString letter = folder.write(QStringLiteral("Letter.db"), content);
     Result<Database> opened = Database::open(letter);
@@ -76,7 +85,7 @@ TEST_F(DatabaseTest, OpeningSomethingThatIsNotADatabaseFailsAndLeavesItAlone)
 
     EXPECT_FALSE(Database::open(QString()).ok());
     // A failed open leaves no connection behind.
-    EXPECT_EQ(QSqlDatabase::connectionNames(), connectionsBefore);
+    EXPECT_EQ(openDescriptors(letter), 0);
 }
 
 TEST_F(DatabaseTest, PathsWithUriCharactersAreTakenLiterally)
@@ -391,6 +400,34 @@ TEST_F(DatabaseTest, InTransactionFollowsBeginsSavepointsAndTheirEnds)
               QStringLiteral("Bob"));
 }
 
+// A query that cannot run (here: another connection holds the file) fails where the cursor is
+// asked for, as one that cannot be prepared does, and not at its first row; a moved-from cursor is
+// plainly empty.
+TEST_F(DatabaseTest, ACursorWhoseQueryCannotRunFailsWhenItIsMade)
+{
+    Database db = makeContactsFile(mainPath, 0);
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Contact (Name) VALUES ('a'), ('b')")).ok());
+    Database other = openExisting(mainPath, 0);
+    ASSERT_TRUE(other.execute(QStringLiteral("BEGIN EXCLUSIVE")).ok());
+    Result<Cursor> refused = db.cursor(QStringLiteral("SELECT Name FROM Contact ORDER BY Name"), QVariantList{});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(dbErrorKind(refused.error()), DbErrorKind::FileLocked) << text(refused.errorText());
+    ASSERT_TRUE(other.execute(QStringLiteral("COMMIT")).ok());
+
+    Result<Cursor> opened = db.cursor(QStringLiteral("SELECT Name FROM Contact WHERE Name > ? ORDER BY Name"), QVariantList{QStringLiteral("")});
+    ASSERT_TRUE(opened.ok()) << text(opened.errorText());
+    Cursor cursor = std::move(opened).value();
+    Cursor moved = std::move(cursor);
+    EXPECT_FALSE(cursor.next());
+    EXPECT_FALSE(cursor.status().ok());
+    ASSERT_TRUE(moved.next());
+    EXPECT_EQ(moved.value(0).toString(), QStringLiteral("a"));
+    ASSERT_TRUE(moved.next());
+    EXPECT_EQ(moved.value(QStringLiteral("name")).toString(), QStringLiteral("b"));
+    EXPECT_FALSE(moved.next());
+    EXPECT_TRUE(moved.status().ok());
+}
+
 TEST_F(DatabaseTest, CursorWalksAllRowsInOrderAndLetsTheFileGoAtTheEnd)
 {
     Database db = makeContactsFile(mainPath, 50);
@@ -654,17 +691,18 @@ TEST_F(DatabaseTest, VacuumIntoWritesAValidCompactedCopy)
 
 TEST_F(DatabaseTest, EachObjectOwnsItsConnectionAndRemovesItWhenDestroyed)
 {
-    const QStringList before = QSqlDatabase::connectionNames();
     {
         Database first = makeContactsFile(mainPath);
         Database second = openExisting(mainPath);
-        const QString firstName = first.connection().connectionName();
-        EXPECT_NE(firstName, second.connection().connectionName());
-        EXPECT_EQ(QSqlDatabase::connectionNames().size(), before.size() + 2);
+        EXPECT_EQ(openDescriptors(mainPath), 2);
+        // What lives on a connection alone (a temporary table) is the first one's only.
+        ASSERT_TRUE(first.execute(QStringLiteral("CREATE TEMP TABLE Mine (A INTEGER)")).ok());
+        EXPECT_FALSE(second.queryValue(QStringLiteral("SELECT count(*) FROM Mine")).ok());
 
         // A move hands the connection over; the moved-from object fails cleanly.
         Database moved = std::move(first);
-        EXPECT_EQ(moved.connection().connectionName(), firstName);
+        EXPECT_TRUE(moved.queryValue(QStringLiteral("SELECT count(*) FROM Mine")).ok());
+        EXPECT_EQ(openDescriptors(mainPath), 2);
         EXPECT_TRUE(moved.execute(QStringLiteral("INSERT INTO Contact (Name) VALUES ('m')")).ok());
         EXPECT_FALSE(first.isOpen());
         EXPECT_FALSE(first.execute(QStringLiteral("SELECT 1")).ok());
@@ -672,9 +710,9 @@ TEST_F(DatabaseTest, EachObjectOwnsItsConnectionAndRemovesItWhenDestroyed)
 
         second.close();
         EXPECT_FALSE(second.isOpen());
-        EXPECT_EQ(QSqlDatabase::connectionNames().size(), before.size() + 1);
+        EXPECT_EQ(openDescriptors(mainPath), 1);
     }
-    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+    EXPECT_EQ(openDescriptors(mainPath), 0);
 }
 
 TEST_F(DatabaseTest, ForeignKeysAreEnforcedOnlyWhenAsked)

@@ -1,9 +1,8 @@
 // Tests of the mapping from SQLite result codes to the database error kinds the system branches on.
 #include "platform/db/DbError.h"
+#include "platform/db/SqliteRows.h"
 
 #include <gtest/gtest.h>
-
-#include <QSqlError>
 
 #include <sqlite3.h>
 
@@ -50,14 +49,14 @@ TEST(DbErrorTest, TheKindTravelsInTheErrorCode)
     EXPECT_EQ(dbErrorKind(makeError(QStringLiteral("not from the database"))), DbErrorKind::None);
     EXPECT_EQ(dbErrorKind(makeError(QStringLiteral("out of range"), 999)), DbErrorKind::None);
 
-    const Error locked = dbErrorFromQtSql(QSqlError(QStringLiteral("Unable to fetch row"), QStringLiteral("database is locked"),
-                                                    QSqlError::StatementError, QString::number(SQLITE_BUSY)));
+    const Error locked = sqliteError(nullptr, SQLITE_BUSY, QStringLiteral("database is locked"));
     EXPECT_EQ(dbErrorKind(locked), DbErrorKind::FileLocked);
     EXPECT_EQ(locked.text, QStringLiteral("database is locked"));
 
-    const Error fromQt = dbErrorFromQtSql(QSqlError(QStringLiteral("Parameter count mismatch"), QString(), QSqlError::StatementError));
-    EXPECT_EQ(dbErrorKind(fromQt), DbErrorKind::Other);
-    EXPECT_EQ(fromQt.text, QStringLiteral("Parameter count mismatch"));
+    // A failure SQLite gave no code for is still an error of the database layer.
+    const Error noCode = sqliteError(nullptr, SQLITE_OK, QStringLiteral("Parameter count mismatch"));
+    EXPECT_EQ(dbErrorKind(noCode), DbErrorKind::Other);
+    EXPECT_EQ(noCode.text, QStringLiteral("Parameter count mismatch"));
 }
 
 } // namespace

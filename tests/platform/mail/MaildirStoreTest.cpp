@@ -1335,16 +1335,26 @@ TEST_F(MaildirStoreTest, ChangesToAFewHintsAreMergedIntoTheSortedHints)
     };
     const QList<QByteArray> before = hintLines();
     ASSERT_EQ(before.size(), ids.size());
+    // The changes fall on the first line, one inside, one in the middle and the last line.
+    const auto idOfLine = [](const QByteArray &line) {
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(line.left(line.indexOf('\t'))));
+    };
     const QString renamed = ids.at(7);
+    const QString renamedLast = idOfLine(before.last());
     const QString moved = ids.at(150);
-    const QString gone = ids.at(299);
+    const QString gone = idOfLine(before.first());
+    ASSERT_NE(renamed, renamedLast);
+    ASSERT_NE(renamed, gone);
     QString renamedName;
     {
         MaildirBackend backend(m_root);
-        Result<MessageLocation> where = backend.findMessage(renamed);
-        ASSERT_TRUE(where.ok()) << where.errorText().toStdString();
-        ASSERT_TRUE(backend.rewriteHeader(where.value(), [](const QByteArray &h) { return h; }, QStringLiteral("F"), QString(), nullptr).ok());
-        renamedName = where.value().fileName;
+        for (const QString &id : {renamed, renamedLast}) {
+            Result<MessageLocation> where = backend.findMessage(id);
+            ASSERT_TRUE(where.ok()) << where.errorText().toStdString();
+            ASSERT_TRUE(backend.rewriteHeader(where.value(), [](const QByteArray &h) { return h; }, QStringLiteral("F"), QString(), nullptr).ok());
+            if (id == renamed)
+                renamedName = where.value().fileName;
+        }
         Result<MessageLocation> other = backend.findMessage(moved);
         ASSERT_TRUE(other.ok());
         ASSERT_TRUE(backend.moveMessage(other.value(), backend, {QStringLiteral("Inbox"), QStringLiteral("Done")}).ok());
@@ -1365,7 +1375,7 @@ TEST_F(MaildirStoreTest, ChangesToAFewHintsAreMergedIntoTheSortedHints)
     ASSERT_EQ(after.size(), expected.size());
     for (qsizetype i = 0; i < after.size(); ++i) {
         const QString id = QString::fromUtf8(QByteArray::fromPercentEncoding(after.at(i).left(after.at(i).indexOf('\t'))));
-        if (id == renamed)
+        if (id == renamed || id == renamedLast)
             EXPECT_TRUE(after.at(i).endsWith("%2CFS")) << after.at(i).toStdString();
         else
             EXPECT_EQ(after.at(i), expected.at(i));
