@@ -28,12 +28,15 @@
 #include "platform/ui/UiServices.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
 
 #include <exception>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -341,6 +344,34 @@ bool zQUIT_RefusedWhileAtWork()
     return true;
 }
 
+namespace {
+
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> &quitClosers()
+{
+    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> closers;
+    return closers;
+}
+
+// The windows that save on closing, closed while the data files are still open.
+void closeWindowsThatSave()
+{
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> closers;
+    closers.swap(quitClosers());
+    for (const auto &[owner, close] : closers) {
+        if (owner)
+            close();
+    }
+}
+
+} // namespace
+
+void addQuitCloser(QObject *owner, std::function<void()> close)
+{
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> &closers = quitClosers();
+    std::erase_if(closers, [](const auto &closer) { return closer.first.isNull(); });
+    closers.emplace_back(owner, std::move(close));
+}
+
 void zQUIT(bool fConfirm)
 {
     if (zQUIT_RefusedWhileAtWork())
@@ -350,6 +381,7 @@ void zQUIT(bool fConfirm)
         emChanges_Save();
         if (fConfirm && !ShowConfirm(QStringLiteral("Quit Filer")))
             return;
+        closeWindowsThatSave();
         zClear_yyTables();
         zCompact_TempDB(false);
         CurrentDB(false, true);

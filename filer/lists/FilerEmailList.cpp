@@ -20,6 +20,13 @@ namespace zym {
 
 namespace {
 
+// The search text the work list was last loaded from the e-mail database with.
+QString &workListSearchText()
+{
+    static QString text;
+    return text;
+}
+
 // The work list's fields the list reads, in the order of the query's columns.
 enum EmailColumn {
     cEmailID,
@@ -170,7 +177,9 @@ bool workListReloadNeeded(bool refreshPending, qint32 filedStatusId, qint32 show
 
 qint64 emailListRefresh(ListForm &form, qint32 nInOutID, qint32 nFiledStatusID)
 {
-    if (workListReloadNeeded(gfRefreshListYN, nFiledStatusID, gnSelFiledStatusID)) {
+    // A work list loaded for another search holds only what that search found.
+    if (workListReloadNeeded(gfRefreshListYN, nFiledStatusID, gnSelFiledStatusID) ||
+        form.searchText() != workListSearchText()) {
         Filer_EmailList_Refresh(form, nInOutID, nFiledStatusID);
         gfRefreshListYN = false;
     }
@@ -198,6 +207,8 @@ qint64 Filer_EmailList_Load(zym::ListForm &form, qint32 nFiledStatusID, qint32 n
     if (!ageDays)
         return 0;
     const QDate today = QDate::currentDate();
+    if (nEmailID == 0)
+        zym::workListSearchText() = form.searchText();
     return emList_LOAD(form.searchText(), gnFilter_CompanyID, nFiledStatusID, nEmailID, gnMailboxID,
                        today.addDays(-*ageDays), today.addDays(1));
 }

@@ -3,6 +3,7 @@
 
 #include "filer/options/OwnedWindows.h"
 
+#include "filer/core/FilerStartUp.h"
 #include "filer/mailstore/MailStoreChecks.h"
 
 #include <QAction>
@@ -25,6 +26,8 @@ OptionsDialog::OptionsDialog(const QString &formName, QBoxLayout *layout, QWidge
     setLayout(layout);
     m_menuBar = new QMenuBar(this);
     layout->setMenuBar(m_menuBar);
+    // A quit of the filer closes the dialog first, so that it saves as its own close does.
+    addQuitCloser(this, [this] { this->close(); });
 }
 
 QAction *OptionsDialog::addMenuItem(QMenu *menu, const QString &name, const QString &caption,

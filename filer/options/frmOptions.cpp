@@ -12,6 +12,7 @@
 #include "filer/core/EmailSchemaUpgrade.h"
 #include "filer/core/FavouriteFolders.h"
 #include "filer/core/FilerDocuments.h"
+#include "filer/core/FilerStartUp.h"
 #include "filer/core/FirstRunSetUp.h"
 #include "filer/core/Globals.h"
 #include "filer/core/ParamTable.h"
@@ -247,6 +248,8 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     SetFormRights();
     m_loadedYN = true;
     scrollWithinScreen(this);
+    // A quit of the filer closes the dialog first, so that it saves as its own close does.
+    addQuitCloser(this, [this] { this->close(); });
 }
 
 void frmOptions::zLoad_Unbound_ALL()

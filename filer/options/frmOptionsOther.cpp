@@ -3,6 +3,7 @@
 
 #include "filer/options/OptionsDialog.h"
 #include "filer/options/OptionsRules.h"
+#include "filer/core/FilerStartUp.h"
 #include "filer/records/RecordBinding.h"
 #include "filer/records/ui/FormBinding.h"
 
@@ -115,6 +116,8 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
     zSetLabels();
     m_loadedYN = true;
     scrollWithinScreen(this);
+    // A quit of the filer closes the dialog first, so that it saves as its own close does.
+    addQuitCloser(this, [this] { this->close(); });
 }
 
 void frmOptionsOther::zLoad_Unbound_ALL() { zym::frmStore_Load(m_fields, m_store); }

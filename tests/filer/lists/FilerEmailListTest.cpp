@@ -352,6 +352,32 @@ TEST_F(EmailListView, TheWorkListIsReloadedOnlyWhenFiledIsInvolvedOrAReloadIsPen
         EXPECT_EQ(workListReloadNeeded(r.pending, r.status, r.shown), r.reload) << r.status << " after " << r.shown;
 }
 
+// A reload from the e-mail database while a search is applied (as after an import) holds only the
+// e-mails the search finds: when the search changes, the list is loaded again, so clearing it
+// shows every e-mail of the status, not only those the earlier search found.
+TEST_F(EmailListView, AWorkListLoadedForOneSearchIsLoadedAgainWhenTheSearchChanges)
+{
+    addFixture();
+    m_form.search = QStringLiteral("boots");
+    showReloaded(0, 3);
+    ASSERT_EQ(keys(), keysOf({QStringLiteral("a")}));
+
+    // Another status with the search cleared: both of Allocated Not Filed.
+    m_form.search.clear();
+    emailListRefresh(m_form, 0, 1);
+    EXPECT_EQ(keys(), keysOf({QStringLiteral("c"), QStringLiteral("d")}));
+    // The same status with another search, then none.
+    m_form.search = QStringLiteral("boots");
+    emailListRefresh(m_form, 0, 3);
+    EXPECT_EQ(keys(), keysOf({QStringLiteral("a")}));
+    m_form.search = QStringLiteral("visit");
+    emailListRefresh(m_form, 0, 3);
+    EXPECT_EQ(keys(), keysOf({QStringLiteral("a"), QStringLiteral("b")}));
+    m_form.search.clear();
+    emailListRefresh(m_form, 0, 3);
+    EXPECT_EQ(keys(), keysOf({QStringLiteral("a"), QStringLiteral("b")}));
+}
+
 TEST_F(EmailListView, TheEmailDialogsReloadOfOneEmailLeavesTheOtherLines)
 {
     addFixture();

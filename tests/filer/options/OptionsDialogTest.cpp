@@ -11,6 +11,7 @@
 #include "filer/options/frmParams_ZymAgent.h"
 
 #include "filer/core/FilerSettings.h"
+#include "filer/core/FilerStartUp.h"
 #include "filer/core/Globals.h"
 #include "filer/core/SettingsLock.h"
 #include "filer/lists/DestTree.h"
@@ -317,6 +318,30 @@ TEST_F(Options, TheOtherOptionsSaveByTheirOwnCloseWhicheverClosesFirst)
         EXPECT_EQ(param(QStringLiteral("ExploreFolderName_Mail")), QStringLiteral("Post"));
         EXPECT_EQ(param(QStringLiteral("FileUnreadYN")), QStringLiteral("-1"));
     }
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+}
+
+// Quitting the filer closes the option windows still open as their own close does: what the user
+// changed in them is saved before the data files close, not dropped with the windows.
+TEST_F(Options, QuittingTheFilerWithTheOptionsOpenSavesThemAsTheirCloseDoes)
+{
+    setParam(QStringLiteral("AutoJobNoYN"), QStringLiteral("0"));
+    setParam(QStringLiteral("FileUnreadYN"), QStringLiteral("0"));
+    QPointer<frmOptions> admin = openAsTheMenuDoes<frmOptions>();
+    clickInEventLoop(admin, QStringLiteral("cmdOptionsOther"));
+    QPointer<frmOptionsOther> other = admin->findChild<frmOptionsOther *>();
+    ASSERT_FALSE(other.isNull());
+    check(*other, QStringLiteral("chkAutoJobNoYN"))->click();
+    check(*admin, QStringLiteral("chkFileUnreadYN"))->click();
+
+    zQUIT(false);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(filerProgramEnded());
+    EXPECT_TRUE(admin.isNull());
+    EXPECT_TRUE(other.isNull());
+    EXPECT_EQ(param(QStringLiteral("AutoJobNoYN")), QStringLiteral("-1"));
+    EXPECT_EQ(param(QStringLiteral("FileUnreadYN")), QStringLiteral("-1"));
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
 }
 
