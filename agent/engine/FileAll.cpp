@@ -92,9 +92,6 @@ void emFileIt_All(qint32 mailboxId)
     if (!session || !session->loggedOn()) {
         LogIt(QStringLiteral("Failed Outlook Logon!"));
     } else if (email) {
-        // The e-mails filed lie anywhere in the file: its pages are read through a mapping
-        // instead of a read call for each page (a no-op where the build has no mapped reads).
-        (void)email->queryValue(QStringLiteral("PRAGMA mmap_size = 1073741824"));
         LogIt(dashes(31) + QStringLiteral(" Start Batch ") + dashes(41));
         LogIt(QStringLiteral("Opening Email"));
         // The keys first: each row is read afresh when its turn comes, as filing the ones before
