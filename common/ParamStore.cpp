@@ -12,6 +12,15 @@ const QString kParamTable = QStringLiteral("Param");
 const QString kParamID = QStringLiteral("ParamID");
 const QString kParamName = QStringLiteral("ParamName");
 
+// A row's value: ParamValueMemo for a memo, else ParamValue; Null when it holds nothing.
+QVariant rowValue(const QVariantMap &row)
+{
+    const QVariant value = row.value(QStringLiteral("ParamDataTypeID")).toInt() == ParamStore::kTypeMemo
+        ? row.value(QStringLiteral("ParamValueMemo"))
+        : row.value(QStringLiteral("ParamValue"));
+    return value.isNull() ? nullValue() : value;
+}
+
 } // namespace
 
 std::pair<int, int> ParamStore::typeFromName(const QString &name)
@@ -36,11 +45,20 @@ Result<std::optional<QVariant>> ParamStore::read(Database &mainData, const QStri
         return rows.error();
     if (rows.value().isEmpty())
         return std::optional<QVariant>();
-    const QVariantMap &row = rows.value().first();
-    const QVariant value = row.value(QStringLiteral("ParamDataTypeID")).toInt() == kTypeMemo
-        ? row.value(QStringLiteral("ParamValueMemo"))
-        : row.value(QStringLiteral("ParamValue"));
-    return std::optional<QVariant>(value.isNull() ? nullValue() : value);
+    return std::optional<QVariant>(rowValue(rows.value().first()));
+}
+
+Result<QList<std::pair<QString, QVariant>>> ParamStore::readAll(Database &mainData)
+{
+    Result<QList<QVariantMap>> rows = mainData.query(
+        QStringLiteral("SELECT ParamName, ParamValue, ParamValueMemo, ParamDataTypeID FROM Param ORDER BY ParamID"));
+    if (!rows)
+        return rows.error();
+    QList<std::pair<QString, QVariant>> values;
+    values.reserve(rows.value().size());
+    for (const QVariantMap &row : rows.value())
+        values.emplace_back(row.value(kParamName).toString(), rowValue(row));
+    return values;
 }
 
 Result<bool> ParamStore::appendIfMissing(Database &mainData, const QString &name, const AuditRules &audit)

@@ -23,6 +23,10 @@ public:
     std::optional<QVariant> param(const QString &name) const;
     void keepParam(const QString &name, const QVariant &value);
     void dropParam(const QString &name);
+    // Whether the values of the whole table have been kept (at the run's first reading of one);
+    // a name the run writes afterwards is dropped and read from the table again.
+    bool paramTableKept() const { return m_paramTableKept; }
+    void setParamTableKept() { m_paramTableKept = true; }
 
     std::optional<QVariant> mailboxField(qint32 mailboxId, const QString &field) const;
     void keepMailboxField(qint32 mailboxId, const QString &field, const QVariant &value);
@@ -57,6 +61,7 @@ private:
 
     // Param names compare without case, as the table compares them.
     QHash<QString, QVariant> m_params;
+    bool m_paramTableKept = false;
     QHash<QString, QVariant> m_mailboxFields;
     // By the file's cleaned absolute path, then by section and key without case.
     QHash<QString, QHash<QString, QString>> m_iniValues;

@@ -77,6 +77,36 @@ TEST_F(AgentRunContextTest, SettingsAreReadOncePerRunAndTheRunsOwnWritesAreReadB
     EXPECT_EQ(prmGetf_MailboxName(mailbox), QStringLiteral("Pat at home"));
 }
 
+// The run's first reading of a setting keeps the whole table: a value changed afterwards by
+// another program is not seen, even of a name not read yet, while a name the table did not hold
+// is read on its own. Each name gives what a reading of it alone gives.
+TEST_F(AgentRunContextTest, TheFirstReadingOfASettingKeepsTheWholeTable)
+{
+    storeParam(QStringLiteral("FileToCRMYN"), QStringLiteral("0"));
+    storeParam(QStringLiteral("DocPathCompany"), QStringLiteral("/srv/companies/"));
+    storeParam(QStringLiteral("TwiceNamed"), QStringLiteral("first"));
+    mainExec(QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('TWICENAMED', 'second')"));
+    storeParam(QStringLiteral("LongNote"), QStringLiteral("short"));
+    mainExec(QStringLiteral("UPDATE Param SET ParamDataTypeID = 12, ParamValueMemo = 'the memo' WHERE ParamName = 'LongNote'"));
+    storeParam(QStringLiteral("NothingSet"), QString());
+    mainExec(QStringLiteral("UPDATE Param SET ParamValue = NULL WHERE ParamName = 'NothingSet'"));
+    mainExec(QStringLiteral("DELETE FROM Param WHERE ParamName = 'AddedLater'"));
+    // The table compares names without the case of ASCII letters only.
+    storeParam(QStringLiteral("Dépôt"), QStringLiteral("Quay"));
+
+    const AgentRunContext run{AgentCommandLine(QStringLiteral("IMPORT"))};
+    EXPECT_FALSE(prmGetf_FileToCRMYN());
+    storeParam(QStringLiteral("DocPathCompany"), QStringLiteral("/srv/clients/"));
+    storeParam(QStringLiteral("AddedLater"), QStringLiteral("here"));
+    EXPECT_EQ(valueText(Get_Param(QStringLiteral("DocPathCompany"))), QStringLiteral("/srv/companies/"));
+    EXPECT_EQ(valueText(Get_Param(QStringLiteral("AddedLater"))), QStringLiteral("here"));
+    EXPECT_EQ(valueText(Get_Param(QStringLiteral("twicenamed"))), QStringLiteral("first"));
+    EXPECT_EQ(valueText(Get_Param(QStringLiteral("LongNote"))), QStringLiteral("the memo"));
+    EXPECT_TRUE(isNullValue(Get_Param(QStringLiteral("NothingSet"))));
+    EXPECT_TRUE(isNullValue(Get_Param(QStringLiteral("DÉPÔT"))));
+    EXPECT_EQ(uiCallCount(), 0);
+}
+
 // The values of a settings file are kept the same way: the run's own writes drop what it kept of
 // that file, and a file that cannot be read is tried again on the next read.
 TEST_F(AgentRunContextTest, SettingsFileValuesAreReadOncePerRunAndTheRunsOwnWritesAreReadBack)
