@@ -76,11 +76,33 @@ QString paramOrIniFolder(const QString &param, QLatin1String iniKey, const QStri
     return folder;
 }
 
+// The run's first reading of a field of a mailbox keeps the mailbox's whole row: one statement for
+// every field the run reads of it. A field the row lacks (or a row not found, a read that fails)
+// is read on its own, which reports what is wrong.
+void keepMailboxRow(zym::SettingsSnapshot &snapshot, qint32 mailboxId)
+{
+    zym::Database *mailboxData = MailboxDB();
+    if (!mailboxData)
+        return;
+    snapshot.setMailboxRowKept(mailboxId);
+    const zym::Result<QList<QVariantMap>> rows =
+        mailboxData->query(QStringLiteral("SELECT * FROM zmtMailbox WHERE MailboxID = ? LIMIT 1"), {mailboxId});
+    if (!rows || rows.value().isEmpty())
+        return;
+    const QVariantMap &row = rows.value().first();
+    for (auto field = row.cbegin(); field != row.cend(); ++field) {
+        if (!snapshot.mailboxField(mailboxId, field.key()))
+            snapshot.keepMailboxField(mailboxId, field.key(), field.value().isNull() ? zym::nullValue() : field.value());
+    }
+}
+
 } // namespace
 
 QVariant prmGetf_Mailbox_FieldValue(qint32 mailboxId, const QString &field)
 {
     zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
+    if (snapshot && !snapshot->mailboxRowKept(mailboxId))
+        keepMailboxRow(*snapshot, mailboxId);
     std::optional<QVariant> value = snapshot ? snapshot->mailboxField(mailboxId, field) : std::nullopt;
     if (!value) {
         value = Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), field, mailboxId, QStringLiteral("MailboxID"));

@@ -131,6 +131,7 @@ void SettingsSnapshot::clear()
     m_params.clear();
     m_paramTableKept = false;
     m_mailboxFields.clear();
+    m_mailboxRowsKept.clear();
     m_iniValues.clear();
     m_askedIniValues.clear();
     m_fileKeys.clear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
@@ -30,6 +31,10 @@ public:
 
     std::optional<QVariant> mailboxField(qint32 mailboxId, const QString &field) const;
     void keepMailboxField(qint32 mailboxId, const QString &field, const QVariant &value);
+    // Whether the fields of the mailbox's whole row have been kept (at the run's first reading of
+    // one of them).
+    bool mailboxRowKept(qint32 mailboxId) const { return m_mailboxRowsKept.contains(mailboxId); }
+    void setMailboxRowKept(qint32 mailboxId) { m_mailboxRowsKept.insert(mailboxId); }
 
     // The value of a key of a settings file; the file is named as it was read.
     std::optional<QString> iniValue(const QString &path, const QString &section, const QString &key) const;
@@ -63,6 +68,7 @@ private:
     QHash<QString, QVariant> m_params;
     bool m_paramTableKept = false;
     QHash<QString, QVariant> m_mailboxFields;
+    QSet<qint32> m_mailboxRowsKept;
     // By the file's cleaned absolute path, then by section and key without case.
     QHash<QString, QHash<QString, QString>> m_iniValues;
     mutable QHash<QString, QString> m_fileKeys;

@@ -107,6 +107,24 @@ TEST_F(AgentRunContextTest, TheFirstReadingOfASettingKeepsTheWholeTable)
     EXPECT_EQ(uiCallCount(), 0);
 }
 
+// The run's first reading of a field of a mailbox keeps its whole row: the other fields, changed
+// afterwards by another program, are read as they were; a mailbox added later is read on its own.
+TEST_F(AgentRunContextTest, TheFirstReadingOfAMailboxFieldKeepsItsWholeRow)
+{
+    const qint32 mailbox = addMailbox(QStringLiteral("Pat"));
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE zmtMailbox SET EmailStore = 'pat-store', OutlookPSTFile = NULL "
+                                                 "WHERE MailboxID = ?"), {mailbox}).ok());
+    const AgentRunContext run{AgentCommandLine(QStringLiteral("IMPORT"))};
+    EXPECT_EQ(prmGetf_MailboxName(mailbox), QStringLiteral("Pat"));
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE zmtMailbox SET EmailStore = 'elsewhere', OutlookPSTFile = 'x.pst' "
+                                                 "WHERE MailboxID = ?"), {mailbox}).ok());
+    EXPECT_EQ(Getf_EmailStoreName(mailbox), QStringLiteral("pat-store"));
+    EXPECT_EQ(prmGetf_OutlookPSTFile(mailbox), QString());
+    const qint32 later = addMailbox(QStringLiteral("Sam"));
+    EXPECT_EQ(prmGetf_MailboxName(later), QStringLiteral("Sam"));
+    EXPECT_EQ(uiCallCount(), 0);
+}
+
 // The values of a settings file are kept the same way: the run's own writes drop what it kept of
 // that file, and a file that cannot be read is tried again on the next read.
 TEST_F(AgentRunContextTest, SettingsFileValuesAreReadOncePerRunAndTheRunsOwnWritesAreReadBack)
