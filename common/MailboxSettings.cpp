@@ -85,14 +85,17 @@ void keepMailboxRow(zym::SettingsSnapshot &snapshot, qint32 mailboxId)
     if (!mailboxData)
         return;
     snapshot.setMailboxRowKept(mailboxId);
-    const zym::Result<QList<QVariantMap>> rows =
-        mailboxData->query(QStringLiteral("SELECT * FROM zmtMailbox WHERE MailboxID = ? LIMIT 1"), {mailboxId});
-    if (!rows || rows.value().isEmpty())
+    zym::Result<zym::Cursor> rows =
+        mailboxData->cursor(QStringLiteral("SELECT * FROM zmtMailbox WHERE MailboxID = ? LIMIT 1"), {mailboxId});
+    if (!rows || !rows.value().next())
         return;
-    const QVariantMap &row = rows.value().first();
-    for (auto field = row.cbegin(); field != row.cend(); ++field) {
-        if (!snapshot.mailboxField(mailboxId, field.key()))
-            snapshot.keepMailboxField(mailboxId, field.key(), field.value().isNull() ? zym::nullValue() : field.value());
+    const zym::Cursor &row = rows.value();
+    const QStringList fields = row.columnNames();
+    for (int column = 0; column < fields.size(); ++column) {
+        if (snapshot.mailboxField(mailboxId, fields.at(column)))
+            continue;
+        const QVariant value = row.value(column);
+        snapshot.keepMailboxField(mailboxId, fields.at(column), value.isNull() ? zym::nullValue() : value);
     }
 }
 

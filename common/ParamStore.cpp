@@ -13,11 +13,9 @@ const QString kParamID = QStringLiteral("ParamID");
 const QString kParamName = QStringLiteral("ParamName");
 
 // A row's value: ParamValueMemo for a memo, else ParamValue; Null when it holds nothing.
-QVariant rowValue(const QVariantMap &row)
+QVariant rowValue(const QVariant &typeId, const QVariant &text, const QVariant &memo)
 {
-    const QVariant value = row.value(QStringLiteral("ParamDataTypeID")).toInt() == ParamStore::kTypeMemo
-        ? row.value(QStringLiteral("ParamValueMemo"))
-        : row.value(QStringLiteral("ParamValue"));
+    const QVariant &value = typeId.toInt() == ParamStore::kTypeMemo ? memo : text;
     return value.isNull() ? nullValue() : value;
 }
 
@@ -45,19 +43,24 @@ Result<std::optional<QVariant>> ParamStore::read(Database &mainData, const QStri
         return rows.error();
     if (rows.value().isEmpty())
         return std::optional<QVariant>();
-    return std::optional<QVariant>(rowValue(rows.value().first()));
+    const QVariantMap &row = rows.value().first();
+    return std::optional<QVariant>(rowValue(row.value(QStringLiteral("ParamDataTypeID")),
+                                            row.value(QStringLiteral("ParamValue")),
+                                            row.value(QStringLiteral("ParamValueMemo"))));
 }
 
 Result<QList<std::pair<QString, QVariant>>> ParamStore::readAll(Database &mainData)
 {
-    Result<QList<QVariantMap>> rows = mainData.query(
+    Result<Cursor> rows = mainData.cursor(
         QStringLiteral("SELECT ParamName, ParamValue, ParamValueMemo, ParamDataTypeID FROM Param ORDER BY ParamID"));
     if (!rows)
         return rows.error();
+    Cursor &row = rows.value();
     QList<std::pair<QString, QVariant>> values;
-    values.reserve(rows.value().size());
-    for (const QVariantMap &row : rows.value())
-        values.emplace_back(row.value(kParamName).toString(), rowValue(row));
+    while (row.next())
+        values.emplace_back(row.value(0).toString(), rowValue(row.value(3), row.value(1), row.value(2)));
+    if (Status walked = row.status(); !walked)
+        return walked.error();
     return values;
 }
 
