@@ -101,13 +101,21 @@ void keepMailboxRow(zym::SettingsSnapshot &snapshot, qint32 mailboxId)
 
 } // namespace
 
-QVariant prmGetf_Mailbox_FieldValue(qint32 mailboxId, const QString &field)
+std::optional<QVariant> keptMailboxField(qint32 mailboxId, const QString &field)
 {
     zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
-    if (snapshot && !snapshot->mailboxRowKept(mailboxId))
+    if (!snapshot)
+        return std::nullopt;
+    if (!snapshot->mailboxRowKept(mailboxId))
         keepMailboxRow(*snapshot, mailboxId);
-    std::optional<QVariant> value = snapshot ? snapshot->mailboxField(mailboxId, field) : std::nullopt;
+    return snapshot->mailboxField(mailboxId, field);
+}
+
+QVariant prmGetf_Mailbox_FieldValue(qint32 mailboxId, const QString &field)
+{
+    std::optional<QVariant> value = keptMailboxField(mailboxId, field);
     if (!value) {
+        zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
         value = Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), field, mailboxId, QStringLiteral("MailboxID"));
         // Nothing found (no row, or a failure already reported) is looked for again next time.
         if (snapshot && !zym::isEmptyValue(*value))

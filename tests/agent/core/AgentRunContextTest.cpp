@@ -3,6 +3,7 @@
 
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentParams.h"
+#include "agent/core/FilingParams.h"
 #include "agent/core/MailboxParams.h"
 #include "agent/core/RunStop.h"
 
@@ -112,16 +113,22 @@ TEST_F(AgentRunContextTest, TheFirstReadingOfASettingKeepsTheWholeTable)
 TEST_F(AgentRunContextTest, TheFirstReadingOfAMailboxFieldKeepsItsWholeRow)
 {
     const qint32 mailbox = addMailbox(QStringLiteral("Pat"));
-    ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE zmtMailbox SET EmailStore = 'pat-store', OutlookPSTFile = NULL "
-                                                 "WHERE MailboxID = ?"), {mailbox}).ok());
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE zmtMailbox SET EmailStore = 'pat-store', OutlookPSTFile = NULL, "
+                                                 "EmailActionLink_StartDate = '2026-11-05 00:00:00' WHERE MailboxID = ?"),
+                                  {mailbox}).ok());
     const AgentRunContext run{AgentCommandLine(QStringLiteral("IMPORT"))};
     EXPECT_EQ(prmGetf_MailboxName(mailbox), QStringLiteral("Pat"));
-    ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE zmtMailbox SET EmailStore = 'elsewhere', OutlookPSTFile = 'x.pst' "
-                                                 "WHERE MailboxID = ?"), {mailbox}).ok());
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE zmtMailbox SET EmailStore = 'elsewhere', OutlookPSTFile = 'x.pst', "
+                                                 "EmailActionLink_StartDate = '2025-01-01 00:00:00' WHERE MailboxID = ?"),
+                                  {mailbox}).ok());
     EXPECT_EQ(Getf_EmailStoreName(mailbox), QStringLiteral("pat-store"));
     EXPECT_EQ(prmGetf_OutlookPSTFile(mailbox), QString());
+    EXPECT_EQ(prmGetf_EmailActionLink_StartDate(mailbox), QDateTime(QDate(2026, 11, 5), QTime(0, 0)));
     const qint32 later = addMailbox(QStringLiteral("Sam"));
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE zmtMailbox SET EmailActionLink_StartDate = NULL WHERE MailboxID = ?"),
+                                  {later}).ok());
     EXPECT_EQ(prmGetf_MailboxName(later), QStringLiteral("Sam"));
+    EXPECT_EQ(prmGetf_EmailActionLink_StartDate(later), QDateTime(QDate::currentDate().addDays(-15), QTime(0, 0)));
     EXPECT_EQ(uiCallCount(), 0);
 }
 
