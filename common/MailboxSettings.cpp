@@ -76,13 +76,46 @@ QString paramOrIniFolder(const QString &param, QLatin1String iniKey, const QStri
     return folder;
 }
 
+// The run's first reading of a field of a mailbox keeps the mailbox's whole row: one statement for
+// every field the run reads of it. A field the row lacks (or a row not found, a read that fails)
+// is read on its own, which reports what is wrong.
+void keepMailboxRow(zym::SettingsSnapshot &snapshot, qint32 mailboxId)
+{
+    zym::Database *mailboxData = MailboxDB();
+    if (!mailboxData)
+        return;
+    snapshot.setMailboxRowKept(mailboxId);
+    zym::Result<zym::Cursor> rows =
+        mailboxData->cursor(QStringLiteral("SELECT * FROM zmtMailbox WHERE MailboxID = ? LIMIT 1"), {mailboxId});
+    if (!rows || !rows.value().next())
+        return;
+    const zym::Cursor &row = rows.value();
+    const QStringList fields = row.columnNames();
+    for (int column = 0; column < fields.size(); ++column) {
+        if (snapshot.mailboxField(mailboxId, fields.at(column)))
+            continue;
+        const QVariant value = row.value(column);
+        snapshot.keepMailboxField(mailboxId, fields.at(column), value.isNull() ? zym::nullValue() : value);
+    }
+}
+
 } // namespace
+
+std::optional<QVariant> keptMailboxField(qint32 mailboxId, const QString &field)
+{
+    zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
+    if (!snapshot)
+        return std::nullopt;
+    if (!snapshot->mailboxRowKept(mailboxId))
+        keepMailboxRow(*snapshot, mailboxId);
+    return snapshot->mailboxField(mailboxId, field);
+}
 
 QVariant prmGetf_Mailbox_FieldValue(qint32 mailboxId, const QString &field)
 {
-    zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
-    std::optional<QVariant> value = snapshot ? snapshot->mailboxField(mailboxId, field) : std::nullopt;
+    std::optional<QVariant> value = keptMailboxField(mailboxId, field);
     if (!value) {
+        zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
         value = Getf_Find_MailboxDB(QStringLiteral("zmtMailbox"), field, mailboxId, QStringLiteral("MailboxID"));
         // Nothing found (no row, or a failure already reported) is looked for again next time.
         if (snapshot && !zym::isEmptyValue(*value))

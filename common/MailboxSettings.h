@@ -5,10 +5,15 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <optional>
+
 // A field of a mailbox's zmtMailbox row through MailboxDB: an empty text when the field is Null or
 // no row has the id (also for a failure, which Getf_Find_MailboxDB reports). When a run keeps a
 // snapshot of its mailbox's row (the agent), that mailbox's fields are read once per run.
 QVariant prmGetf_Mailbox_FieldValue(qint32 mailboxId, const QString &field);
+// The value of a field as the run keeps it (Null as Null), the mailbox's row read whole at the
+// first reading; nullopt when no snapshot is current or the row did not give the field.
+std::optional<QVariant> keptMailboxField(qint32 mailboxId, const QString &field);
 // The same read as the filer reports it: Empty for MailboxID 0 (nothing is read), an empty text
 // when no row has that id, the value otherwise with Null read as an empty text. Errors are reported
 // as "prmGetf_Mailbox_FieldValue2(): " and the error, and give Empty.

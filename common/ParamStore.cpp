@@ -12,6 +12,13 @@ const QString kParamTable = QStringLiteral("Param");
 const QString kParamID = QStringLiteral("ParamID");
 const QString kParamName = QStringLiteral("ParamName");
 
+// A row's value: ParamValueMemo for a memo, else ParamValue; Null when it holds nothing.
+QVariant rowValue(const QVariant &typeId, const QVariant &text, const QVariant &memo)
+{
+    const QVariant &value = typeId.toInt() == ParamStore::kTypeMemo ? memo : text;
+    return value.isNull() ? nullValue() : value;
+}
+
 } // namespace
 
 std::pair<int, int> ParamStore::typeFromName(const QString &name)
@@ -37,10 +44,24 @@ Result<std::optional<QVariant>> ParamStore::read(Database &mainData, const QStri
     if (rows.value().isEmpty())
         return std::optional<QVariant>();
     const QVariantMap &row = rows.value().first();
-    const QVariant value = row.value(QStringLiteral("ParamDataTypeID")).toInt() == kTypeMemo
-        ? row.value(QStringLiteral("ParamValueMemo"))
-        : row.value(QStringLiteral("ParamValue"));
-    return std::optional<QVariant>(value.isNull() ? nullValue() : value);
+    return std::optional<QVariant>(rowValue(row.value(QStringLiteral("ParamDataTypeID")),
+                                            row.value(QStringLiteral("ParamValue")),
+                                            row.value(QStringLiteral("ParamValueMemo"))));
+}
+
+Result<QList<std::pair<QString, QVariant>>> ParamStore::readAll(Database &mainData)
+{
+    Result<Cursor> rows = mainData.cursor(
+        QStringLiteral("SELECT ParamName, ParamValue, ParamValueMemo, ParamDataTypeID FROM Param ORDER BY ParamID"));
+    if (!rows)
+        return rows.error();
+    Cursor &row = rows.value();
+    QList<std::pair<QString, QVariant>> values;
+    while (row.next())
+        values.emplace_back(row.value(0).toString(), rowValue(row.value(3), row.value(1), row.value(2)));
+    if (Status walked = row.status(); !walked)
+        return walked.error();
+    return values;
 }
 
 Result<bool> ParamStore::appendIfMissing(Database &mainData, const QString &name, const AuditRules &audit)

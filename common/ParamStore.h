@@ -32,6 +32,8 @@ public:
     // The value of the first row with that name: ParamValueMemo for type 12, else ParamValue (Null
     // when it holds nothing); nullopt when no row has the name.
     static Result<std::optional<QVariant>> read(Database &mainData, const QString &name);
+    // Every row's name and value (as read gives it), in the order of ParamID.
+    static Result<QList<std::pair<QString, QVariant>>> readAll(Database &mainData);
 
     // Adds a row for the name, typed by its name and stamped with the audit fields, unless one
     // exists; an empty name adds nothing. The test and the addition hold the file locked

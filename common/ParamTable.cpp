@@ -11,6 +11,7 @@
 
 #include "common/WriteScope.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -83,6 +84,27 @@ QVariant readParam(const QString &name)
         Param_Add(name);
     }
     return zym::programRules().paramLooksAgainAfterAdding ? QVariant() : zym::nullValue();
+}
+
+// A run keeps the whole table at its first reading: one statement (and one round of the file's
+// locks) instead of one for each name it reads. A name outside plain ASCII is left to its own
+// reading, where the table's NOCASE comparison decides what matches it.
+void keepParamTable(zym::SettingsSnapshot &snapshot)
+{
+    zym::Database *mainData = CurrentDB_Lookup();
+    if (!mainData)
+        return;
+    snapshot.setParamTableKept();
+    const zym::Result<QList<std::pair<QString, QVariant>>> rows = zym::ParamStore::readAll(*mainData);
+    // What fails here fails again, reported, when the name is read on its own.
+    if (!rows)
+        return;
+    for (const auto &[name, value] : rows.value()) {
+        const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        // The first row of a name counts, as the reading of one name takes it.
+        if (ascii && !snapshot.param(name))
+            snapshot.keepParam(name, value);
+    }
 }
 
 } // namespace
@@ -166,6 +188,8 @@ QVariant Get_Param(const QString &name, int /*flag1*/, int /*flag2*/)
         Param_WriteHeld();
     zym::SettingsSnapshot *snapshot = zym::SettingsSnapshot::current();
     if (snapshot) {
+        if (!snapshot->paramTableKept())
+            keepParamTable(*snapshot);
         if (const std::optional<QVariant> kept = snapshot->param(name))
             return *kept;
     }

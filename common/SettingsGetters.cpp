@@ -133,10 +133,15 @@ qint32 prmGetf_RowNoMax()
 QString prmGetf_ExchangeServerName()
 {
     static const QString name = QStringLiteral("ExchangeServerName");
-    QString server = paramText(name);
+    const QVariant stored = zym::SettingsSource::current().param(name);
+    QString server = zym::valueText(Nz(stored, QString()));
     if (server.isEmpty()) {
         server = ownIni(zym::ini::kLogin, zym::ini::kExchangeServerName);
-        zym::SettingsSource::current().setParam(name, server);
+        // Writing an empty text over the same empty text changes nothing, yet takes the main
+        // file's write lock at every run: a row that holds it is left as it is.
+        const bool storedEmptyText = stored.typeId() == QMetaType::QString && stored.toString().isEmpty();
+        if (!server.isEmpty() || !storedEmptyText)
+            zym::SettingsSource::current().setParam(name, server);
     }
     return server;
 }

@@ -129,7 +129,9 @@ bool SettingsSnapshot::knowsIniFile(const QString &path) const { return m_iniVal
 void SettingsSnapshot::clear()
 {
     m_params.clear();
+    m_paramTableKept = false;
     m_mailboxFields.clear();
+    m_mailboxRowsKept.clear();
     m_iniValues.clear();
     m_askedIniValues.clear();
     m_fileKeys.clear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
@@ -23,9 +24,17 @@ public:
     std::optional<QVariant> param(const QString &name) const;
     void keepParam(const QString &name, const QVariant &value);
     void dropParam(const QString &name);
+    // Whether the values of the whole table have been kept (at the run's first reading of one);
+    // a name the run writes afterwards is dropped and read from the table again.
+    bool paramTableKept() const { return m_paramTableKept; }
+    void setParamTableKept() { m_paramTableKept = true; }
 
     std::optional<QVariant> mailboxField(qint32 mailboxId, const QString &field) const;
     void keepMailboxField(qint32 mailboxId, const QString &field, const QVariant &value);
+    // Whether the fields of the mailbox's whole row have been kept (at the run's first reading of
+    // one of them).
+    bool mailboxRowKept(qint32 mailboxId) const { return m_mailboxRowsKept.contains(mailboxId); }
+    void setMailboxRowKept(qint32 mailboxId) { m_mailboxRowsKept.insert(mailboxId); }
 
     // The value of a key of a settings file; the file is named as it was read.
     std::optional<QString> iniValue(const QString &path, const QString &section, const QString &key) const;
@@ -57,7 +66,9 @@ private:
 
     // Param names compare without case, as the table compares them.
     QHash<QString, QVariant> m_params;
+    bool m_paramTableKept = false;
     QHash<QString, QVariant> m_mailboxFields;
+    QSet<qint32> m_mailboxRowsKept;
     // By the file's cleaned absolute path, then by section and key without case.
     QHash<QString, QHash<QString, QString>> m_iniValues;
     mutable QHash<QString, QString> m_fileKeys;

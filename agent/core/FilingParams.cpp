@@ -6,6 +6,7 @@
 #include "agent/core/AgentRecords.h"
 
 #include "common/FileHelpers.h"
+#include "common/MailboxSettings.h"
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
 
@@ -60,8 +61,11 @@ bool prmGetf_MailboxGroup_FileToGroupLevelYN(qint32 mailboxId, qint32 groupId)
 
 QDateTime prmGetf_EmailActionLink_StartDate(qint32 mailboxId)
 {
-    const QVariant value = Getf_Find_EmailDB(QStringLiteral("zmtMailbox"), QStringLiteral("EmailActionLink_StartDate"),
-                                             mailboxId, QStringLiteral("MailboxID"));
+    static const QString field = QStringLiteral("EmailActionLink_StartDate");
+    // A run reads the cut-off with the rest of the mailbox's row.
+    const std::optional<QVariant> kept = keptMailboxField(mailboxId, field);
+    const QVariant value =
+        kept ? *kept : Getf_Find_EmailDB(QStringLiteral("zmtMailbox"), field, mailboxId, QStringLiteral("MailboxID"));
     if (zym::isEmptyValue(value))
         return zym::zeroDateTime();
     if (zym::isNullValue(value))

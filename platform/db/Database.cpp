@@ -333,7 +333,10 @@ Result<Database> Database::open(const QString &path, const DatabaseOptions &opti
     Database database(std::move(impl));
 
     // SQLite reads the file lazily; reading its header now turns "not a database" or a file
-    // locked by another program into an error of the open, where the callers look for it.
+    // locked by another program into an error of the open, where the callers look for it. The
+    // header and the journal mode are read in one read transaction: one round of the file's
+    // locks instead of two. A failure ends the transaction with the connection.
+    const bool oneRead = database.runPlain(QStringLiteral("BEGIN")).ok();
     if (auto version = database.queryValue(QStringLiteral("PRAGMA schema_version")); !version) {
         return makeDbError(dbErrorKind(version.error()),
                            QStringLiteral("Cannot open %1: %2").arg(absolutePath, version.errorText()));
@@ -341,6 +344,10 @@ Result<Database> Database::open(const QString &path, const DatabaseOptions &opti
     if (sqlite3_db_readonly(database.m_impl->handle, "main") == 1)
         return makeDbError(DbErrorKind::CannotOpen, QStringLiteral("Cannot open %1 for writing: the file is read-only").arg(absolutePath));
     database.keepJournalFile(QStringLiteral("main"));
+    if (oneRead) {
+        if (Status ended = database.runPlain(QStringLiteral("COMMIT")); !ended)
+            return makeDbError(dbErrorKind(ended.error()), QStringLiteral("Cannot open %1: %2").arg(absolutePath, ended.errorText()));
+    }
     if (options.foreignKeys) {
         if (Status on = database.runPlain(QStringLiteral("PRAGMA foreign_keys = ON")); !on)
             return on.error();

@@ -3,6 +3,7 @@
 
 #include "agent/core/AgentGlobals.h"
 #include "agent/core/AgentParams.h"
+#include "agent/core/FilingParams.h"
 #include "agent/core/MailboxParams.h"
 #include "agent/core/RunStop.h"
 
@@ -75,6 +76,60 @@ TEST_F(AgentRunContextTest, SettingsAreReadOncePerRunAndTheRunsOwnWritesAreReadB
     EXPECT_EQ(AgentRunContext::current(), nullptr);
     EXPECT_TRUE(prmGetf_FileToCRMYN());
     EXPECT_EQ(prmGetf_MailboxName(mailbox), QStringLiteral("Pat at home"));
+}
+
+// The run's first reading of a setting keeps the whole table: a value changed afterwards by
+// another program is not seen, even of a name not read yet, while a name the table did not hold
+// is read on its own. Each name gives what a reading of it alone gives.
+TEST_F(AgentRunContextTest, TheFirstReadingOfASettingKeepsTheWholeTable)
+{
+    storeParam(QStringLiteral("FileToCRMYN"), QStringLiteral("0"));
+    storeParam(QStringLiteral("DocPathCompany"), QStringLiteral("/srv/companies/"));
+    storeParam(QStringLiteral("TwiceNamed"), QStringLiteral("first"));
+    mainExec(QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('TWICENAMED', 'second')"));
+    storeParam(QStringLiteral("LongNote"), QStringLiteral("short"));
+    mainExec(QStringLiteral("UPDATE Param SET ParamDataTypeID = 12, ParamValueMemo = 'the memo' WHERE ParamName = 'LongNote'"));
+    storeParam(QStringLiteral("NothingSet"), QString());
+    mainExec(QStringLiteral("UPDATE Param SET ParamValue = NULL WHERE ParamName = 'NothingSet'"));
+    mainExec(QStringLiteral("DELETE FROM Param WHERE ParamName = 'AddedLater'"));
+    // The table compares names without the case of ASCII letters only.
+    storeParam(QStringLiteral("Dépôt"), QStringLiteral("Quay"));
+
+    const AgentRunContext run{AgentCommandLine(QStringLiteral("IMPORT"))};
+    EXPECT_FALSE(prmGetf_FileToCRMYN());
+    storeParam(QStringLiteral("DocPathCompany"), QStringLiteral("/srv/clients/"));
+    storeParam(QStringLiteral("AddedLater"), QStringLiteral("here"));
+    EXPECT_EQ(valueText(Get_Param(QStringLiteral("DocPathCompany"))), QStringLiteral("/srv/companies/"));
+    EXPECT_EQ(valueText(Get_Param(QStringLiteral("AddedLater"))), QStringLiteral("here"));
+    EXPECT_EQ(valueText(Get_Param(QStringLiteral("twicenamed"))), QStringLiteral("first"));
+    EXPECT_EQ(valueText(Get_Param(QStringLiteral("LongNote"))), QStringLiteral("the memo"));
+    EXPECT_TRUE(isNullValue(Get_Param(QStringLiteral("NothingSet"))));
+    EXPECT_TRUE(isNullValue(Get_Param(QStringLiteral("DÉPÔT"))));
+    EXPECT_EQ(uiCallCount(), 0);
+}
+
+// The run's first reading of a field of a mailbox keeps its whole row: the other fields, changed
+// afterwards by another program, are read as they were; a mailbox added later is read on its own.
+TEST_F(AgentRunContextTest, TheFirstReadingOfAMailboxFieldKeepsItsWholeRow)
+{
+    const qint32 mailbox = addMailbox(QStringLiteral("Pat"));
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE zmtMailbox SET EmailStore = 'pat-store', OutlookPSTFile = NULL, "
+                                                 "EmailActionLink_StartDate = '2026-11-05 00:00:00' WHERE MailboxID = ?"),
+                                  {mailbox}).ok());
+    const AgentRunContext run{AgentCommandLine(QStringLiteral("IMPORT"))};
+    EXPECT_EQ(prmGetf_MailboxName(mailbox), QStringLiteral("Pat"));
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE zmtMailbox SET EmailStore = 'elsewhere', OutlookPSTFile = 'x.pst', "
+                                                 "EmailActionLink_StartDate = '2025-01-01 00:00:00' WHERE MailboxID = ?"),
+                                  {mailbox}).ok());
+    EXPECT_EQ(Getf_EmailStoreName(mailbox), QStringLiteral("pat-store"));
+    EXPECT_EQ(prmGetf_OutlookPSTFile(mailbox), QString());
+    EXPECT_EQ(prmGetf_EmailActionLink_StartDate(mailbox), QDateTime(QDate(2026, 11, 5), QTime(0, 0)));
+    const qint32 later = addMailbox(QStringLiteral("Sam"));
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE zmtMailbox SET EmailActionLink_StartDate = NULL WHERE MailboxID = ?"),
+                                  {later}).ok());
+    EXPECT_EQ(prmGetf_MailboxName(later), QStringLiteral("Sam"));
+    EXPECT_EQ(prmGetf_EmailActionLink_StartDate(later), QDateTime(QDate::currentDate().addDays(-15), QTime(0, 0)));
+    EXPECT_EQ(uiCallCount(), 0);
 }
 
 // The values of a settings file are kept the same way: the run's own writes drop what it kept of

@@ -147,6 +147,23 @@ TEST_F(MailboxParams, ExchangeServerNameFromTheIniBecomesTheParam)
     EXPECT_EQ(prmGetf_ExchangeServerName(), QStringLiteral("mail.example.org"));
 }
 
+// A run reads the name at every start: an empty name stored already is left as it is (a trigger
+// refuses any change of the table), while a Null becomes the empty text.
+TEST_F(MailboxParams, AnEmptyExchangeServerNameIsNotWrittenAgain)
+{
+    setParam(QStringLiteral("ExchangeServerName"), QString());
+    mainExec(QStringLiteral("UPDATE Param SET ParamValue = '' WHERE ParamName = 'ExchangeServerName'"));
+    mainExec(QStringLiteral("CREATE TRIGGER ParamStaysAsItIs BEFORE UPDATE ON Param BEGIN SELECT RAISE(ABORT, 'written'); END"));
+    EXPECT_EQ(prmGetf_ExchangeServerName(), QString());
+    EXPECT_EQ(uiCallCount(), 0);
+    mainExec(QStringLiteral("DROP TRIGGER ParamStaysAsItIs"));
+
+    mainExec(QStringLiteral("UPDATE Param SET ParamValue = NULL WHERE ParamName = 'ExchangeServerName'"));
+    EXPECT_EQ(prmGetf_ExchangeServerName(), QString());
+    EXPECT_EQ(mainValue(QStringLiteral("SELECT ParamValue = '' FROM Param WHERE ParamName = 'ExchangeServerName'")).toInt(), 1);
+    EXPECT_EQ(uiCallCount(), 0);
+}
+
 TEST_F(MailboxParams, PersonalSwitchAsksOnceAndKeepsTheAnswer)
 {
     Agent_SetRunFlags(false, false, false);

@@ -88,6 +88,25 @@ TEST_F(DatabaseTest, OpeningSomethingThatIsNotADatabaseFailsAndLeavesItAlone)
     EXPECT_EQ(openDescriptors(letter), 0);
 }
 
+// The open reads the file's header and sets its journal mode, and then leaves the file: no
+// transaction stays open and another program can write at once.
+TEST_F(DatabaseTest, AnOpenedFileIsLeftUnlockedWithItsJournalKept)
+{
+    {
+        Database made = makeContactsFile(mainPath);
+    }
+    Database database = openExisting(mainPath);
+    EXPECT_FALSE(database.inTransaction());
+    EXPECT_EQ(database.queryValue(QStringLiteral("PRAGMA main.journal_mode")).value().toString(), QStringLiteral("truncate"));
+
+    DatabaseOptions noWait;
+    noWait.busyTimeoutMs = 0;
+    Result<Database> other = Database::open(mainPath, noWait);
+    ASSERT_TRUE(other.ok()) << text(other.errorText());
+    ASSERT_TRUE(other.value().executeScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO Contact (Name) VALUES ('y'); COMMIT;")).ok());
+    EXPECT_EQ(database.queryValue(QStringLiteral("SELECT count(*) FROM Contact WHERE Name = 'y'")).value().toInt(), 1);
+}
+
 TEST_F(DatabaseTest, PathsWithUriCharactersAreTakenLiterally)
 {
     // "?" and "#" would start a query or fragment if the path were spliced into a URI unescaped.
