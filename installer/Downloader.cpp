@@ -12,6 +12,7 @@
 #include "installer/ftp/ASPFTP.h"
 #include "platform/files/FileOps.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QSet>
@@ -20,6 +21,10 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace zym::installer {
 
@@ -55,6 +60,45 @@ std::optional<std::filesystem::perms> modeOf(const QString &path)
     if (error || !std::filesystem::is_regular_file(status))
         return std::nullopt;
     return status.permissions() & std::filesystem::perms::all;
+}
+
+// A descriptor that closes with its scope; a kernel lock taken on it ends with it.
+class FolderHandle {
+public:
+    explicit FolderHandle(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+    }
+    ~FolderHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderHandle(const FolderHandle &) = delete;
+    FolderHandle &operator=(const FolderHandle &) = delete;
+
+    bool lock(bool wait) const { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0; }
+
+private:
+    int m_fd;
+};
+
+const QString kStagingPrefix = QStringLiteral(".installer-staging-");
+
+// Takes away the staging folders that runs which ended without clearing them (killed, the PC
+// switched off) left in the install folder, with what they had fetched. Each run holds a lock on
+// its own staging folder for as long as it works in it, and makes and locks it while it holds the
+// install folder's lock, as this sweep does: a staging folder that can be locked here is no run's.
+void removeLeftStagingFolders(const QString &installPath)
+{
+    const QStringList names = QDir(installPath).entryList({kStagingPrefix + QLatin1Char('*')},
+                                                          QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QString path = installPath + name;
+        const FolderHandle left(path);
+        if (left.lock(false))
+            (void)files::removeFolder(path, files::Force::Yes);
+    }
 }
 
 } // namespace
@@ -176,7 +220,15 @@ bool Downloader::downloadChecked(const LogOn &logOn, const QString &installPath,
 
     // Inside the install folder, so that each file later takes its place by a rename on the same
     // file system; the folder goes again with everything left in it when this call ends.
-    QTemporaryDir staging(installPath + QStringLiteral(".installer-staging-XXXXXX"));
+    std::optional<FolderHandle> installFolder(std::in_place, installPath);
+    const bool sweep = installFolder->lock(true);
+    if (sweep)
+        removeLeftStagingFolders(installPath);
+    QTemporaryDir staging(installPath + kStagingPrefix + QStringLiteral("XXXXXX"));
+    const FolderHandle stagingHandle(staging.path());
+    if (sweep)
+        (void)stagingHandle.lock(false);
+    installFolder.reset();
     if (!staging.isValid()) {
         refuse(QStringLiteral("no staging folder could be made in %1: %2").arg(installPath, staging.errorString()));
         return false;

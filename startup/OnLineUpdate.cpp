@@ -141,6 +141,17 @@ QString OnLineUpdate::Get_VersionNoFTP()
 
 void OnLineUpdate::OnLine_UpdateCheck()
 {
+    // A launcher that ended while the installer worked (killed, the PC switched off) left the code
+    // file aside under its backup name: it is the program as it was before that update, so it is
+    // put back before anything else, whether or not the update is taken this time.
+    const LauncherFiles &files = m_context.files();
+    const QString codeFile = m_context.settings().Get_ServerSystemPath() + m_context.settings().Get_Codefile();
+    const QString backup = backupName(codeFile);
+    if (!m_context.settings().Get_Codefile().isEmpty() && !files.File_Exists(codeFile) && files.File_Exists(backup) &&
+        files.File_Rename(backup, codeFile))
+        m_context.messages().LogWarning(codeFile + QStringLiteral(" has been put back from ") + backup +
+                                        QStringLiteral(": the update before did not finish."));
+
     const QString ftpText = Get_VersionNoFTP();
     const QString server = m_context.settings().Get_ServerSystemPath();
     const bool ftpFileExists = m_context.files().File_Exists(server + QLatin1String(kFtpVersionFile));

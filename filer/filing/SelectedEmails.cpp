@@ -172,17 +172,28 @@ struct MovedFile {
     qint64 emailFileId = 0; // 0: the message file
 };
 
-void moveBack(const QList<MovedFile> &moved)
+// Takes back the copies an unfile made in the holding area; the filed files are where they were.
+void dropCopies(const QList<MovedFile> &moved)
+{
+    for (const MovedFile &file : moved)
+        (void)zym::files::deleteFile(file.to, zym::files::Force::Yes);
+}
+
+// The last step of an unfile whose rows are written: the filed files go from the document folder.
+void dropFiledFiles(const QList<MovedFile> &moved)
 {
     for (const MovedFile &file : moved) {
-        if (const zym::Status back = zym::files::moveFile(file.to, file.from); !back)
-            ShowErr(QStringLiteral("\"%1\" could not be put back to \"%2\": %3").arg(file.to, file.from, back.errorText()));
+        if (const zym::Status gone = zym::files::deleteFile(file.from, zym::files::Force::Yes); !gone)
+            ShowErr(QStringLiteral("\"%1\" is back in the holding area, but could not be removed from where it was "
+                                   "filed: %2")
+                        .arg(file.from, gone.errorText()));
     }
 }
 
-// The document step of unfile: moves the filed document and the attachment files filed beside it
-// into the holding folder. False, after a report and with every file put back, when one of them
-// cannot be moved.
+// The document step of unfile: copies the filed document and the attachment files filed beside it
+// into the holding folder; the filed files go only once the rows name the copies (dropFiledFiles),
+// so a filer that ends before leaves the e-mail filed with its files in place. False, after a
+// report and with no copy left, when one of them cannot be copied.
 bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &moved)
 {
     const QString docFolder = zym::withSlash(zym::valueText(row.value(QStringLiteral("EmailDocPath"))));
@@ -204,9 +215,9 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
     }
     const auto move = [&](const QString &from, const QString &name, qint64 emailFileId) {
         const QString to = holding + freeNameIn(holding, name);
-        if (const zym::Status done = zym::files::moveFile(from, to); !done) {
+        if (const zym::Status done = zym::files::copyFile(from, to, zym::files::Overwrite::No); !done) {
             ShowErr(QStringLiteral("\"%1\" could not be moved back to the holding area: %2").arg(from, done.errorText()));
-            moveBack(moved);
+            dropCopies(moved);
             moved.clear();
             return false;
         }
@@ -415,9 +426,10 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         return true;
     };
     if (!rowsWritten()) {
-        moveBack(moved);
+        dropCopies(moved);
         return false;
     }
+    dropFiledFiles(moved);
     zTree_RemoveEmailNode(tree, nEmailID);
     return true;
 }

@@ -8,14 +8,21 @@
 #include "platform/ini/IniFile.h"
 #include "platform/secrets/SecretStore.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <csignal>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using zym::test::folderSnapshot;
 using zym::test::InstallerTestKit;
@@ -50,8 +57,7 @@ protected:
         return files;
     }
 
-    ProgramRun run(const QStringList &arguments, const QString &account = QStringLiteral("user"),
-                   qint64 fileSizeLimit = 0)
+    QProcessEnvironment environmentOf(const QString &account) const
     {
         // No display of any kind: a program that made a QApplication would fail here.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -60,6 +66,13 @@ protected:
         // The secrets key goes into the test's own folders, not the user's; each account has its own.
         environment.insert(QStringLiteral("HOME"), home.filePath(account));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(account + QStringLiteral("/config")));
+        return environment;
+    }
+
+    ProgramRun run(const QStringList &arguments, const QString &account = QStringLiteral("user"),
+                   qint64 fileSizeLimit = 0)
+    {
+        const QProcessEnvironment environment = environmentOf(account);
         QProcess process;
         if (fileSizeLimit > 0) {
             // No file may grow past the limit, as on a disk that is full; the write fails instead
@@ -141,6 +154,78 @@ TEST_F(InstallerProgramTest, AFullInstallFolderInstallsNothingAndEndsWithAFailur
     const ProgramRun room = run({QStringLiteral("AUTO_DOWNLOAD")});
     EXPECT_EQ(room.exitCode, 0) << str(room.errorOutput);
     EXPECT_EQ(kit.installed(QStringLiteral("App.bin")), zym::test::binaryContent(800, 0x21));
+}
+
+// An installer killed while it fetches (the PC switched off, the launcher's user ending it) leaves its
+// staging folder with what it had fetched; the next download takes it away, and leaves alone the one
+// an installer still running works in.
+TEST_F(InstallerProgramTest, AStagingFolderLeftByAKilledInstallerGoesWithTheNextDownload)
+{
+    kit.writeIni({QStringLiteral("App.bin")});
+    kit.publish(QStringLiteral("App.bin"), "new program");
+    kit.publishChecksums({QStringLiteral("App.bin")});
+    kit.install(QStringLiteral("App.bin"), "old program");
+    const QString ini = kit.local().filePath(QStringLiteral("Installer.ini"));
+    QFile::copy(kit.iniPath(), ini);
+    const QString site = zym::IniFile(ini).read(QStringLiteral("Params"), QStringLiteral("FTPSite"));
+
+    // A server that takes the connection and never answers holds the installer inside its fetch.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    ASSERT_TRUE(zym::IniFile(ini).write(QStringLiteral("Params"), QStringLiteral("FTPSite"),
+                                        QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port)))
+                    .ok());
+
+    const auto stagingFolders = [&] {
+        return QDir(kit.installFolder())
+            .entryList({QStringLiteral(".installer-staging-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    // Started, the installer is held once its staging folder is there; that folder's name.
+    const auto startHeld = [&](QProcess &process) {
+        process.setProcessEnvironment(environmentOf(QStringLiteral("user")));
+        process.setStandardInputFile(QProcess::nullDevice());
+        const QStringList before = stagingFolders();
+        process.start(program, {QStringLiteral("AUTO_DOWNLOAD")});
+        QString made;
+        QDeadlineTimer deadline(20000);
+        while (made.isEmpty() && !deadline.hasExpired() && process.waitForStarted(10000) &&
+               process.state() == QProcess::Running) {
+            for (const QString &name : stagingFolders()) {
+                if (!before.contains(name))
+                    made = name;
+            }
+            QThread::msleep(10);
+        }
+        QThread::msleep(300);
+        return made;
+    };
+    QProcess killed;
+    const QString left = startHeld(killed);
+    ASSERT_FALSE(left.isEmpty());
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(10000));
+    ASSERT_EQ(stagingFolders(), QStringList{left});
+    QProcess running;
+    const QString working = startHeld(running);
+    ASSERT_FALSE(working.isEmpty());
+    ASSERT_EQ(running.state(), QProcess::Running);
+
+    ASSERT_TRUE(zym::IniFile(ini).write(QStringLiteral("Params"), QStringLiteral("FTPSite"), site).ok());
+    const ProgramRun next = run({QStringLiteral("AUTO_DOWNLOAD")});
+    EXPECT_EQ(next.exitCode, 0) << str(next.errorOutput);
+    EXPECT_EQ(kit.installed(QStringLiteral("App.bin")), QByteArray("new program"));
+    EXPECT_EQ(stagingFolders(), QStringList{working});
+    EXPECT_EQ(running.state(), QProcess::Running);
+    running.kill();
+    running.waitForFinished(10000);
+    ::close(silent);
 }
 
 // The launcher of each account, and root through pkexec, run the same installer with the same

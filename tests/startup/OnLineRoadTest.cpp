@@ -5,11 +5,13 @@
 #include "platform/ini/IniFile.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <filesystem>
 
@@ -100,9 +102,8 @@ protected:
     }
 
     // The launcher as the scheduled task starts it: no display, and waited for.
-    int runLauncher()
+    QProcessEnvironment launcherEnvironment() const
     {
-        QFile::remove(m_echo);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             environment.remove(QString::fromLatin1(name));
@@ -110,8 +111,13 @@ protected:
         environment.insert(QStringLiteral("HOME"), root() + QStringLiteral("home"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root() + QStringLiteral("home/config"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), root() + QStringLiteral("home/cache"));
+        return environment;
+    }
+    int runLauncher()
+    {
+        QFile::remove(m_echo);
         QProcess launcher;
-        launcher.setProcessEnvironment(environment);
+        launcher.setProcessEnvironment(launcherEnvironment());
         launcher.start(launcherFolder() + QStringLiteral("startup"), {QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=1")});
         if (!launcher.waitForFinished(180000))
             return -1;
@@ -192,6 +198,37 @@ TEST_F(OnLineRoadTest, AReleaseWhoseFileDoesNotMatchItsListIsNotInstalledAndTheL
     const QString said = log();
     EXPECT_TRUE(said.contains(QStringLiteral("The update did not arrive"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("ZymTemp.db does not match its checksum"))) << said.toStdString();
+}
+
+TEST_F(OnLineRoadTest, AProgramLeftAsideByALauncherKilledDuringAnUpdateIsPutBackOnTheNextStart)
+{
+    publish(QStringLiteral("2.1"));
+    // A release the installer refuses, so that only the launcher could put the program back.
+    test::writeText(releaseFolder() + QStringLiteral("ZymTemp.db"), "work 2.1, changed");
+    const QString program = serverFolder() + QStringLiteral("ZymAgent");
+    const QString aside = serverFolder() + QStringLiteral("ZymAgent_BAK");
+
+    // The launcher is killed (the PC switched off) while the installer works, the program aside.
+    QProcess killed;
+    killed.setProcessEnvironment(launcherEnvironment());
+    killed.start(launcherFolder() + QStringLiteral("startup"), {QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=1")});
+    ASSERT_TRUE(killed.waitForStarted(10000));
+    QDeadlineTimer deadline(60000);
+    while (!QFile::exists(aside) && !deadline.hasExpired() && killed.state() == QProcess::Running)
+        QThread::msleep(5);
+    ASSERT_TRUE(QFile::exists(aside)) << log().toStdString();
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(10000));
+    ASSERT_FALSE(QFile::exists(program));
+    // The installer started by that launcher ends on its own once it has refused the release.
+    QThread::sleep(3);
+
+    // The next start finds the program again and starts it, after the same refused update.
+    ASSERT_EQ(runLauncher(), 0) << log().toStdString();
+    const auto started = test::awaitAppRecord(m_echo);
+    ASSERT_TRUE(started.has_value()) << log().toStdString();
+    EXPECT_EQ(started->version, QStringLiteral("2.0.0.0"));
+    EXPECT_EQ(modeOf(program), 0750u);
 }
 
 } // namespace

@@ -11,7 +11,14 @@
 #include "tests/filer/filing/FilingFixture.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zym::test {
 namespace {
@@ -177,6 +184,49 @@ TEST_F(SelectedEmails, UnfileLeavesTheCrmActionAnEmailCameFrom)
     zUnFile(m_form);
     EXPECT_TRUE(emailRow(email).value(QStringLiteral("ActionID")).isNull());
     EXPECT_EQ(actionRows(action), 3);
+}
+
+// The filer killed while an unfile writes its rows (another program holds the e-mail file, the PC
+// is switched off): the e-mail is still filed, so its document and attachment must still be where
+// its row says; nothing is left only in the holding area, where the clean-up would take it.
+TEST_F(SelectedEmails, AFilerKilledDuringAnUnfileLeavesTheFiledDocumentInPlace)
+{
+    const qint64 email = filedMail(QStringLiteral("Killed"));
+    showList(2);
+    select({email});
+    Result<Database> holder = Database::open(layout().emailFile());
+    ASSERT_TRUE(holder.ok()) << holder.errorText().toStdString();
+    ASSERT_TRUE(holder.value().executeScript(QStringLiteral("BEGIN IMMEDIATE")).ok());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        zUnFile(m_form);
+        ::_exit(0);
+    }
+    // The unfile waits on the held file after its file step; it is killed there.
+    QDeadlineTimer deadline(3000);
+    while (!QFile::exists(holdingFolder() + QStringLiteral("Killed.eml")) && !deadline.hasExpired())
+        QThread::msleep(5);
+    QThread::msleep(300);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the unfile ended before it was killed";
+    ASSERT_TRUE(holder.value().executeScript(QStringLiteral("ROLLBACK")).ok());
+
+    const QVariantMap row = emailRow(email);
+    EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    EXPECT_EQ(row.value(QStringLiteral("EmailDocPath")).toString(), filedFolder());
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Killed.eml")));
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Killed plan.pdf")));
+
+    // Unfiled again, it goes back whole.
+    zUnFile(m_form);
+    EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_FALSE(QFile::exists(filedFolder() + QStringLiteral("Killed.eml")));
+    EXPECT_TRUE(QFile::exists(emailRow(email).value(QStringLiteral("EmailDocPath")).toString() +
+                              emailRow(email).value(QStringLiteral("EmailDocFileName")).toString()));
 }
 
 // A step that fails keeps its line and leaves everything as it was: an e-mail that is not filed is
