@@ -325,14 +325,18 @@ protected:
             *exitCode = process.exitCode();
         return QString::fromUtf8(process.readAll());
     }
+    // The mail server the agent logs on to, by the office's setting.
+    void pointAgentAt(const QString &server)
+    {
+        exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"), {server});
+    }
     // The agent reaches its mail server through a proxy in front of the Dovecot.
     void putProxyBetween()
     {
         m_proxy = std::make_unique<ImapFaultProxy>(m_server->host(), m_server->port());
         QString error;
         ASSERT_TRUE(m_proxy->start(&error)) << error.toStdString();
-        exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
-             {m_proxy->server()});
+        pointAgentAt(m_proxy->server());
     }
     void setAgentSetting(const QString &key, const QString &value)
     {
@@ -1059,15 +1063,13 @@ TEST_F(ImapProcess, AConnectionLostWhileFlaggingLeavesOneFiledCopyAfterTheNextRu
             return;
         {
             DroppingProxy proxy(m_server->port(), command);
-            exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
-                 {proxy.server()});
+            pointAgentAt(proxy.server());
             const QString first = runAgent();
             ASSERT_TRUE(proxy.dropped()) << first.toStdString();
             EXPECT_TRUE(agentLog().contains(QStringLiteral("could not be flagged FILED"))) << agentLog().toStdString();
             EXPECT_EQ(countMessages(), m_messages + 1) << "the old text and the new one, until the next run";
         }
-        exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
-             {m_server->server()});
+        pointAgentAt(m_server->server());
         runAgent();
         expectEverythingOnce(true);
         // Every filed message is the flagged text, and none is left marked deleted.
@@ -1104,13 +1106,11 @@ TEST_F(ImapProcess, AMoveCutShortOnAServerWithoutMoveLeavesOneCopyAfterTheNextRu
             return;
         {
             DroppingProxy proxy(m_server->port(), command);
-            exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
-                 {proxy.server()});
+            pointAgentAt(proxy.server());
             const QString first = runAgent();
             ASSERT_TRUE(proxy.dropped()) << first.toStdString();
         }
-        exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"),
-             {m_server->server()});
+        pointAgentAt(m_server->server());
         runAgent();
         runAgent();
         expectEverythingOnce(true);
