@@ -30,6 +30,9 @@ void emList_Show_CoJob(const std::function<void()> &closeCaller, qint32 /*compan
     gnSelFiledStatusID = kFiled;
     gnSelInOutID = kBothDirections;
     gnFilter_AgeDays = prmGetf_RecordEmailListDays();
+    // Folder-edit mode hides the list this is about to show (and the Filed status hides the
+    // folders), so the screen leaves the mode; zSetLabels below puts its captions back.
+    gfFolderEditModeYN = false;
 
     zym::FilingScreenLink &screen = zym::FilingScreenLink::current();
     screen.selectFiledStatus(kFiled);

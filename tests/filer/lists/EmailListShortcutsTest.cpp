@@ -34,6 +34,7 @@ TEST_F(EmailListShortcut, TheFiledEmailsOfAJobOrCompany)
     gnListMode = 8;
     gnSelInOutID = 1;
     gnSelFiledStatusID = 3;
+    gfFolderEditModeYN = true;
     emList_Show_CoJob([this] { m_screen.calls << QStringLiteral("dialog closed"); }, 99, 6, 12);
     EXPECT_EQ(gnFilter_JobID, 12);
     EXPECT_EQ(gnFilter_CompanyContactID, 6);
@@ -44,6 +45,7 @@ TEST_F(EmailListShortcut, TheFiledEmailsOfAJobOrCompany)
     EXPECT_EQ(gnSelFiledStatusID, 2);
     EXPECT_EQ(gnSelInOutID, 0);
     EXPECT_EQ(gnFilter_AgeDays, 365);
+    EXPECT_FALSE(gfFolderEditModeYN); // the mode would hide the list
     // The dialog closes (and saves) before the list is loaded.
     EXPECT_EQ(m_screen.calls, (QStringList{QStringLiteral("selectFiledStatus(2)"), QStringLiteral("setAgeDaysFiled(365)"),
                                            QStringLiteral("setSearchText()"), QStringLiteral("dialog closed"),

@@ -1349,6 +1349,44 @@ TEST_F(FilingScreenActions, FolderEditModeHidesTheSourceSideAndSwitchingBackRest
         EXPECT_EQ(shownOnScreen(name), before[name]) << name;
 }
 
+// In folder-edit mode a company's record is opened from its node; its "Email List" shows the
+// company's filed e-mails on a screen that is out of the mode again, so the list is there to see.
+TEST_F(FilingScreenActions, ACompanysEmailListOpenedInFolderEditModeShowsTheList)
+{
+    const qint32 contact =
+        valueIn(m_demo.emailFile(), QStringLiteral("SELECT CompanyContactID FROM Email WHERE FiledStatusID = 2"
+                                                   " AND CompanyContactID > 0 LIMIT 1"))
+            .toInt();
+    gnCurCompanyID = valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyID FROM CompanyContact WHERE CompanyContactID = ?"),
+                             {contact})
+                         .toInt();
+    ASSERT_GT(gnCurCompanyID, 0);
+    const QString contacts =
+        valueIn(m_demo.mainFile(), QStringLiteral("SELECT group_concat(CompanyContactID) FROM CompanyContact WHERE CompanyID = ?"),
+                {gnCurCompanyID})
+            .toString();
+    const int filed = valueIn(m_demo.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2"
+                                                                 " AND CompanyContactID IN (%1)")
+                                                      .arg(contacts))
+                          .toInt();
+    ASSERT_GT(filed, 0);
+    gnEditMode = 2;
+    control<QAbstractButton>("cmdFolderEditMode")->click();
+    ASSERT_TRUE(gfFolderEditModeYN);
+    {
+        frmCompany_Edit dialog;
+        dialog.show();
+        dialog.findChild<QPushButton *>(QStringLiteral("cmdEmailList"))->click();
+    }
+    EXPECT_EQ(m_screen->ListView2()->selectedItems().first()->text(0), QStringLiteral("Filed"));
+    EXPECT_EQ(m_list->model()->rowCount(), filed);
+    EXPECT_TRUE(shownOnScreen("ListView1"));
+    EXPECT_TRUE(shownOnScreen("ListView2"));
+    EXPECT_FALSE(gfFolderEditModeYN);
+    EXPECT_EQ(text("cmdFolderEditMode"), QStringLiteral("Folder Edit Mode"));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(FilingScreenActions, TheFiltersLabelTurnsTheSelectorsOffAndOn)
 {
     control<QAbstractButton>("lblFiltersOnYN")->click();
