@@ -330,6 +330,16 @@ protected:
     {
         exec(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'ExchangeServerName'"), {server});
     }
+    // One run of the agent through a proxy that drops the connection at the first line holding
+    // command; the agent then logs on to the server itself again.
+    void runOnceThroughADroppingProxy(const char *command)
+    {
+        DroppingProxy proxy(m_server->port(), command);
+        pointAgentAt(proxy.server());
+        const QString output = runAgent();
+        pointAgentAt(m_server->server());
+        ASSERT_TRUE(proxy.dropped()) << output.toStdString();
+    }
     // The agent reaches its mail server through a proxy in front of the Dovecot.
     void putProxyBetween()
     {
@@ -1061,15 +1071,11 @@ TEST_F(ImapProcess, AConnectionLostWhileFlaggingLeavesOneFiledCopyAfterTheNextRu
                                                                                                       : QStringLiteral("-store"));
         if (HasFatalFailure())
             return;
-        {
-            DroppingProxy proxy(m_server->port(), command);
-            pointAgentAt(proxy.server());
-            const QString first = runAgent();
-            ASSERT_TRUE(proxy.dropped()) << first.toStdString();
-            EXPECT_TRUE(agentLog().contains(QStringLiteral("could not be flagged FILED"))) << agentLog().toStdString();
-            EXPECT_EQ(countMessages(), m_messages + 1) << "the old text and the new one, until the next run";
-        }
-        pointAgentAt(m_server->server());
+        runOnceThroughADroppingProxy(command);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(agentLog().contains(QStringLiteral("could not be flagged FILED"))) << agentLog().toStdString();
+        EXPECT_EQ(countMessages(), m_messages + 1) << "the old text and the new one, until the next run";
         runAgent();
         expectEverythingOnce(true);
         // Every filed message is the flagged text, and none is left marked deleted.
@@ -1104,13 +1110,9 @@ TEST_F(ImapProcess, AMoveCutShortOnAServerWithoutMoveLeavesOneCopyAfterTheNextRu
         makeOffice(LogOn::Exchange, 0, QStringLiteral("-nomove%1").arg(++run));
         if (HasFatalFailure())
             return;
-        {
-            DroppingProxy proxy(m_server->port(), command);
-            pointAgentAt(proxy.server());
-            const QString first = runAgent();
-            ASSERT_TRUE(proxy.dropped()) << first.toStdString();
-        }
-        pointAgentAt(m_server->server());
+        runOnceThroughADroppingProxy(command);
+        if (HasFatalFailure())
+            return;
         runAgent();
         runAgent();
         expectEverythingOnce(true);
