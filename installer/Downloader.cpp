@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -304,6 +305,12 @@ std::optional<ChecksumList> Downloader::fetchSignedList(const LogOn &logOn, cons
 
 bool Downloader::putInPlace(QList<Placement> &placements)
 {
+    // The version file takes its place last: an install cut short before its end leaves the old
+    // version number, so the next start takes the update again instead of counting a half-replaced
+    // install as the new version.
+    std::stable_partition(placements.begin(), placements.end(), [](const Placement &placement) {
+        return placement.localName != QLatin1String(kServerVersionFile);
+    });
     // Every target is looked at, and every fetched file given its mode, before the first target
     // changes, so that a refusal changes nothing.
     for (Placement &placement : placements) {

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
@@ -226,6 +227,61 @@ TEST_F(InstallerProgramTest, AStagingFolderLeftByAKilledInstallerGoesWithTheNext
     running.kill();
     running.waitForFinished(10000);
     ::close(silent);
+}
+
+// An installer killed at any rename of an update leaves either the old version number, so that the
+// next start takes the update again, or every file of the release in place; the version file is
+// listed first here, as an office may list it.
+TEST_F(InstallerProgramTest, AnInstallKilledPartWayNeverShowsTheNewVersionOverOldFiles)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is needed to kill the installer at a chosen rename";
+    const QStringList names{QStringLiteral("VersionNo.txt"), QStringLiteral("App.bin"), QStringLiteral("Data.bin")};
+    kit.writeIni(names);
+    for (const QString &name : names)
+        kit.publish(name, "new " + name.toUtf8());
+    kit.publishChecksums(names);
+
+    int partWay = 0;
+    bool ended = false;
+    for (int rename = 1; rename <= 10 && !ended; ++rename) {
+        SCOPED_TRACE(rename);
+        // Each run starts from the same folder: backups and staging folders of the runs before it
+        // would change how many renames come before the release's own.
+        QDir install(kit.installFolder());
+        for (const QFileInfo &entry : install.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (names.contains(entry.fileName()) || entry.fileName() == QLatin1String("office.key"))
+                continue;
+            if (entry.isDir())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+        }
+        for (const QString &name : names)
+            kit.install(name, "old " + name.toUtf8());
+        QProcess process;
+        process.setProcessEnvironment(environmentOf(QStringLiteral("user")));
+        process.setStandardInputFile(QProcess::nullDevice());
+        const QString calls = QStringLiteral("rename,renameat,renameat2");
+        QStringList arguments{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                              QStringLiteral("-e"), QStringLiteral("trace=") + calls, QStringLiteral("-e"),
+                              QStringLiteral("inject=%1:signal=KILL:when=%2").arg(calls).arg(rename)};
+        arguments << program << QStringLiteral("AUTO_DOWNLOAD");
+        process.start(strace, arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ended = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        int replaced = 0;
+        for (const QString &name : names)
+            replaced += kit.installed(name) == "new " + name.toUtf8() ? 1 : 0;
+        if (kit.installed(QStringLiteral("VersionNo.txt")) == "new VersionNo.txt") {
+            EXPECT_EQ(replaced, names.size()) << "the new version number over old files";
+        }
+        if (replaced > 0 && replaced < names.size())
+            ++partWay;
+    }
+    EXPECT_TRUE(ended) << "the installer never came to its end";
+    EXPECT_GT(partWay, 0) << "no kill fell between two files of the release";
 }
 
 // The launcher of each account, and root through pkexec, run the same installer with the same
