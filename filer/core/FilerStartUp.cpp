@@ -34,7 +34,6 @@
 #include <QTimer>
 
 #include <exception>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -346,30 +345,31 @@ bool zQUIT_RefusedWhileAtWork()
 
 namespace {
 
-std::vector<std::pair<QPointer<QObject>, std::function<void()>>> &quitClosers()
+std::vector<QPointer<QObject>> &windowsThatSave()
 {
-    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> closers;
-    return closers;
+    static std::vector<QPointer<QObject>> windows;
+    return windows;
 }
 
 // The windows that save on closing, closed while the data files are still open.
 void closeWindowsThatSave()
 {
-    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> closers;
-    closers.swap(quitClosers());
-    for (const auto &[owner, close] : closers) {
-        if (owner)
-            close();
+    std::vector<QPointer<QObject>> windows;
+    windows.swap(windowsThatSave());
+    for (const QPointer<QObject> &window : windows) {
+        // The window's own close slot: the core knows windows only as objects.
+        if (window)
+            QMetaObject::invokeMethod(window, "close", Qt::DirectConnection);
     }
 }
 
 } // namespace
 
-void addQuitCloser(QObject *owner, std::function<void()> close)
+void closeBeforeQuit(QObject *window)
 {
-    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> &closers = quitClosers();
-    std::erase_if(closers, [](const auto &closer) { return closer.first.isNull(); });
-    closers.emplace_back(owner, std::move(close));
+    std::vector<QPointer<QObject>> &windows = windowsThatSave();
+    std::erase_if(windows, [](const QPointer<QObject> &left) { return left.isNull(); });
+    windows.emplace_back(window);
 }
 
 void zQUIT(bool fConfirm)

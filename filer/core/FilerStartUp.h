@@ -4,8 +4,6 @@
 #include <QLatin1String>
 #include <QString>
 
-#include <functional>
-
 class QObject;
 
 // The program's entry: puts the filer's message, log and data services in place and runs StartUp1.
@@ -29,7 +27,7 @@ bool zOutlookLinkPreCheck();
 void zSetGlobals_Data();
 
 // The orderly quit: saves pending allocations, asks "Quit Filer" when fConfirm (No keeps the
-// program running), closes the windows that save on closing (addQuitCloser), empties the work
+// program running), closes the windows that save on closing (closeBeforeQuit), empties the work
 // tables, compacts the work database, releases the main and e-mail handles and ends through zQUIT_2. While an operation of the screen is under way (the
 // agent's run, a list rebuild) it is refused (zQUIT_RefusedWhileAtWork).
 void zQUIT(bool fConfirm);
@@ -39,9 +37,9 @@ bool zQUIT_RefusedWhileAtWork();
 // Closes the server connection and ends the program at once, saving nothing: the window event
 // loop is left, and a start-up still running stops.
 void zQUIT_2();
-// A window that saves what the user changed when it closes (the option windows) registers how it
-// closes: zQUIT runs it while the data files are still open. Nothing is run once owner is gone.
-void addQuitCloser(QObject *owner, std::function<void()> close);
+// A window that saves what the user changed when it closes (the option windows): zQUIT closes it
+// (its close slot) while the data files are still open, unless it is gone by then.
+void closeBeforeQuit(QObject *window);
 
 namespace zym {
 

@@ -27,7 +27,7 @@ OptionsDialog::OptionsDialog(const QString &formName, QBoxLayout *layout, QWidge
     m_menuBar = new QMenuBar(this);
     layout->setMenuBar(m_menuBar);
     // A quit of the filer closes the dialog first, so that it saves as its own close does.
-    addQuitCloser(this, [this] { this->close(); });
+    closeBeforeQuit(this);
 }
 
 QAction *OptionsDialog::addMenuItem(QMenu *menu, const QString &name, const QString &caption,

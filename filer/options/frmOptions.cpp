@@ -249,7 +249,7 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     m_loadedYN = true;
     scrollWithinScreen(this);
     // A quit of the filer closes the dialog first, so that it saves as its own close does.
-    addQuitCloser(this, [this] { this->close(); });
+    closeBeforeQuit(this);
 }
 
 void frmOptions::zLoad_Unbound_ALL()

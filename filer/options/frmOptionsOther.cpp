@@ -117,7 +117,7 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
     m_loadedYN = true;
     scrollWithinScreen(this);
     // A quit of the filer closes the dialog first, so that it saves as its own close does.
-    addQuitCloser(this, [this] { this->close(); });
+    closeBeforeQuit(this);
 }
 
 void frmOptionsOther::zLoad_Unbound_ALL() { zym::frmStore_Load(m_fields, m_store); }
