@@ -43,19 +43,22 @@ namespace {
 using zym::FilingForm;
 using zym::KeyedTree;
 
-// Runs the step for the e-mail of every selected line, from the last line to the first; a line
-// leaves the list when its step succeeded. False when no line is selected (nothing is done).
+// Runs the step for the e-mail of every selected line, from the last line to the first; the lines
+// whose step succeeded leave the list together at the end, in one pass over it however many there
+// are. False when no line is selected (nothing is done).
 bool forEachSelectedEmail(FilingForm &form, const std::function<bool(qint32)> &step)
 {
     zym::FilerList &list = form.listView1();
     if (list.selectedRow() < 0)
         return false;
+    QSet<QString> done;
     for (const QString &key : list.selectedKeysFromLast()) {
         if (!key.startsWith(zym::kKeyEmail))
             continue;
         if (step(Getx_KeyID(key, zym::kKeyEmail)))
-            list.model().removeRow(key);
+            done.insert(key);
     }
+    list.model().removeRowsOfKeys(done);
     form.setRecordCount(list.rowCount());
     return true;
 }
