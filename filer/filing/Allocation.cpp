@@ -161,28 +161,37 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
     // One status line for the whole walk, and the lines written leave the list together at its
     // end: a line's own status line and removal each made the window paint again, and with
     // thousands of lines selected in a long list the walk took hours.
-    ShowMessage(true, kSettingUpFolderList);
-    QString reference;
     qint32 lastEmailId = 0;
-    QSet<QString> written;
-    for (const Line &line : std::as_const(selected)) {
-        const QString contact = withoutApostrophes(line.contact);
-        const qint32 emailId = line.key.startsWith(kKeyEmail) ? Getx_KeyID(line.key, kKeyEmail) : 0;
-        lastEmailId = emailId;
-        if (allocationSkipsLine(reference, contact, targetKey))
-            continue;
-        if (reference.isEmpty())
-            reference = contact;
-        if (emailId == 0)
-            continue;
-        const QString caption = Getx_EmailNodeText(nodeDateText(line.date), contact, line.subject);
-        if (!Filer_AllocateEmail(emailId, allocationTargetOf(targetKey, parentKey), false))
-            continue;
-        written.insert(line.key);
-        Filer_Allocate_AddEmailNode(form, tree, targetKey, emailId, caption);
+    {
+        ShowMessage(true, kSettingUpFolderList);
+        // Also when an error ends the walk early: the lines already written leave the list.
+        struct WalkEnd {
+            FilerListModel &model;
+            QSet<QString> written;
+            ~WalkEnd()
+            {
+                model.removeRowsOfKeys(written);
+                ShowMessage(false);
+            }
+        } end{list.model(), {}};
+        QString reference;
+        for (const Line &line : std::as_const(selected)) {
+            const QString contact = withoutApostrophes(line.contact);
+            const qint32 emailId = line.key.startsWith(kKeyEmail) ? Getx_KeyID(line.key, kKeyEmail) : 0;
+            lastEmailId = emailId;
+            if (allocationSkipsLine(reference, contact, targetKey))
+                continue;
+            if (reference.isEmpty())
+                reference = contact;
+            if (emailId == 0)
+                continue;
+            const QString caption = Getx_EmailNodeText(nodeDateText(line.date), contact, line.subject);
+            if (!Filer_AllocateEmail(emailId, allocationTargetOf(targetKey, parentKey), false))
+                continue;
+            end.written.insert(line.key);
+            Filer_Allocate_AddEmailNode(form, tree, targetKey, emailId, caption);
+        }
     }
-    list.model().removeRowsOfKeys(written);
-    ShowMessage(false);
     form.setRecordCount(list.rowCount());
 
     if (gnPendingAllocations > 10)

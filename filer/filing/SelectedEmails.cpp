@@ -51,14 +51,20 @@ bool forEachSelectedEmail(FilingForm &form, const std::function<bool(qint32)> &s
     zym::FilerList &list = form.listView1();
     if (list.selectedRow() < 0)
         return false;
-    QSet<QString> done;
-    for (const QString &key : list.selectedKeysFromLast()) {
-        if (!key.startsWith(zym::kKeyEmail))
-            continue;
-        if (step(Getx_KeyID(key, zym::kKeyEmail)))
-            done.insert(key);
+    {
+        // Also when an error ends the walk early: the lines already done leave the list.
+        struct WalkEnd {
+            zym::FilerListModel &model;
+            QSet<QString> done;
+            ~WalkEnd() { model.removeRowsOfKeys(done); }
+        } end{list.model(), {}};
+        for (const QString &key : list.selectedKeysFromLast()) {
+            if (!key.startsWith(zym::kKeyEmail))
+                continue;
+            if (step(Getx_KeyID(key, zym::kKeyEmail)))
+                end.done.insert(key);
+        }
     }
-    list.model().removeRowsOfKeys(done);
     form.setRecordCount(list.rowCount());
     return true;
 }

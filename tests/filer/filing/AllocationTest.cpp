@@ -440,6 +440,24 @@ TEST_F(Allocating, LinesSkippedInsideTheSelectionStaySelectedBetweenTheWrittenRu
         EXPECT_EQ(listRow(email).value(QStringLiteral("CompanyID")).toInt(), 1);
 }
 
+// An error of the screen that ends the walk early leaves what was done: the line written before it
+// leaves the list, the others stay selected, and the status line is closed.
+TEST_F(Allocating, AnErrorThatEndsTheWalkLeavesTheLinesWrittenBeforeItOffTheList)
+{
+    const qint64 top = mailFromBob(QStringLiteral("Top"), QStringLiteral("2024-03-12 09:00:00"));
+    const qint64 bottom = mailFromBob(QStringLiteral("Bottom"), QStringLiteral("2024-03-11 09:00:00"));
+    showList();
+    buildFavourites(2);
+    select({top, bottom});
+    m_form.destinationBroken = true;
+    EXPECT_THROW(Filer_Allocate_ToNode(m_form, true, m_form.favourites.indexOfKey(QStringLiteral("jun"))), std::runtime_error);
+    EXPECT_EQ(listKeys(), QStringList{key(top)});
+    EXPECT_EQ(m_form.list.selectedKeysFromLast(), QStringList{key(top)});
+    EXPECT_EQ(listRow(bottom).value(QStringLiteral("DiscardYN")).toInt(), 1);
+    EXPECT_EQ(listRow(top).value(QStringLiteral("FiledStatusID")).toInt(), 3);
+    EXPECT_FALSE(m_ui.statusVisible());
+}
+
 // Nothing for no node, an e-mail node, or a record list in place of the e-mails.
 TEST_F(Allocating, NoNodeAnEmailNodeOrARecordListAllocatesNothing)
 {
