@@ -357,6 +357,7 @@ bool zUnAllocate_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         ShowErr(saved.errorText());
         return false;
     }
+    emList_LoadedTake(nEmailID, true);
     zTree_RemoveEmailNode(tree, nEmailID);
     return true;
 }
@@ -430,6 +431,7 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         return false;
     }
     dropFiledFiles(moved);
+    emList_LoadedTake(nEmailID, true);
     zTree_RemoveEmailNode(tree, nEmailID);
     return true;
 }
