@@ -29,14 +29,14 @@ const QString kSaveAllocations = QStringLiteral(
     "WHERE Email.EmailID = l.EmailID AND l.fUpdatedYN <> 0 "
     "AND (coalesce(Email.FiledStatusID, 3) <> 2 OR l.FiledStatusID = 2)");
 
-// What an e-mail is allocated to, as one value that compares whole: of a row of Email or of the
-// work list (the same column names). A status left Null or 0 counts as Not Allocated, as the
-// filer's status fix makes it.
-QString allocationOf(const QString &row)
+// What an e-mail is allocated to, as one value that compares whole: of a row of Email (its company
+// is CompanyID_TEMP) or of the work list (CompanyID, which the save writes there). A status left
+// Null or 0 counts as Not Allocated, as the filer's status fix makes it.
+QString allocationOf(const QString &row, const QString &company = QStringLiteral("CompanyID_TEMP"))
 {
     return QStringLiteral("json_array(coalesce(nullif(%1.FiledStatusID, 0), 3), %1.DiscardYN, %1.PersonalYN, %1.JobID, "
-                          "%1.FileToJobYN, %1.CompanyContactID, %1.StaffGroupID)")
-        .arg(row);
+                          "%1.FileToJobYN, %1.CompanyContactID, %1.%2, %1.StaffGroupID)")
+        .arg(row, company);
 }
 
 // True for a list row l whose e-mail (%1) holds neither the allocation the list loaded nor the
@@ -45,7 +45,7 @@ QString allocationOf(const QString &row)
 const QString kChangedSinceLoaded =
     QStringLiteral("EXISTS (SELECT 1 FROM work.yyEmail_Loaded AS ld WHERE ld.EmailID = l.EmailID AND ld.Allocation <> ") +
     allocationOf(QStringLiteral("%1")) + QStringLiteral(" AND ") + allocationOf(QStringLiteral("%1")) +
-    QStringLiteral(" <> ") + allocationOf(QStringLiteral("l")) + QStringLiteral(")");
+    QStringLiteral(" <> ") + allocationOf(QStringLiteral("l"), QStringLiteral("CompanyID")) + QStringLiteral(")");
 
 // The closed jobs, on the main handle (Job) or another one (crm.Job). A closed job's favourite is
 // its contact's entry without a job (JobID Null).
@@ -311,6 +311,7 @@ void emCompanyID_TEMP_Set(qint32 emailId)
         binds << emailId;
     }
     DB_Execute(sql, binds);
+    emList_LoadedTake(emailId, false);
 }
 
 bool emEmail_Delete(qint32 emailId)

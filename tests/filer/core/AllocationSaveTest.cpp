@@ -138,6 +138,8 @@ TEST_F(FilerAllocationSave, WhatAnotherUserDidToAListedEmailMeanwhileIsKeptAndTh
 {
     const qint64 bob = m_office.addContact(m_acme, QStringLiteral("Bob"), QStringLiteral("Acme"),
                                            QStringLiteral("bob@acme.test")).value();
+    const qint64 kestrel =
+        m_office.addCompany(QStringLiteral("Kestrel Ltd"), QStringLiteral("Kestrel"), 0, QString()).value();
     struct Case {
         const char *name;
         QVariant loadedStatus;   // the e-mail's status when this list loads it
@@ -148,6 +150,14 @@ TEST_F(FilerAllocationSave, WhatAnotherUserDidToAListedEmailMeanwhileIsKeptAndTh
         {"allocated elsewhere", 3,
          QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = %1 WHERE EmailID = ?")
              .arg(bob),
+         false},
+        // The contact found by the sender's address, filed under another company.
+        {"allocated to another company", 3,
+         QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = %1, CompanyID_TEMP = %2, "
+                        "JobID = %3, FileToJobYN = 1, StaffGroupID = 3 WHERE EmailID = ?")
+             .arg(m_ann)
+             .arg(kestrel)
+             .arg(m_job),
          false},
         {"unallocated", 1, QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0 WHERE EmailID = ?"), false},
         {"filed by the agent", 1, QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"), false},
@@ -172,7 +182,7 @@ TEST_F(FilerAllocationSave, WhatAnotherUserDidToAListedEmailMeanwhileIsKeptAndTh
 
         EXPECT_EQ(emailField(email, QStringLiteral("FiledStatusID")), statusAfterOther);
         EXPECT_EQ(emailField(email, QStringLiteral("CompanyContactID")), contactAfterOther);
-        EXPECT_TRUE(emailField(email, QStringLiteral("JobID")).isNull());
+        EXPECT_NE(emailField(email, QStringLiteral("CompanyID_TEMP")).toLongLong(), m_acme);
         EXPECT_EQ(emailField(other, QStringLiteral("JobID")).toLongLong(), m_job);
         EXPECT_EQ(listField(email, QStringLiteral("fUpdatedYN")), QVariant(0));
         EXPECT_EQ(gnPendingAllocations, 0);
@@ -215,9 +225,9 @@ TEST_F(FilerAllocationSave, ThisWorkstationsOwnEarlierChangesAndTheSameAllocatio
     // The other workstation makes the very allocation made here.
     allocate(same);
     runIn(layout().emailFile(),
-          QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = ?, JobID = ?, "
-                         "FileToJobYN = 1, StaffGroupID = 3 WHERE EmailID = ?"),
-          {m_ann, m_job, same});
+          QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = ?, CompanyID_TEMP = ?, "
+                         "JobID = ?, FileToJobYN = 1, StaffGroupID = 3 WHERE EmailID = ?"),
+          {m_ann, m_acme, m_job, same});
     gnPendingAllocations = 1;
     emChanges_Save();
     EXPECT_EQ(emailField(email, QStringLiteral("JobID")).toLongLong(), m_job);
