@@ -102,16 +102,24 @@ qint64 emList_LOAD(const QString &searchText, qint32 companyId, qint32 statusSel
         }
     }
     const qint64 loaded = DB_Email_Execute(sql, binds);
+    if (loaded >= 0)
+        emList_LoadedTake(emailId, false);
     ShowMessage(false);
     return loaded;
 }
 
 void emList_DeleteOne(qint32 emailId)
 {
-    if (emailId == 0)
+    const bool noted = emList_LoadedTableMake();
+    if (emailId == 0) {
         DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_List"));
-    else
+        if (noted)
+            DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_Loaded"));
+    } else {
         DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_List WHERE EmailID = ?"), {emailId});
+        if (noted)
+            DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_Loaded WHERE EmailID = ?"), {emailId});
+    }
 }
 
 void emList_SetContact(qint32 emailId, qint32 companyId, qint32 contactId)

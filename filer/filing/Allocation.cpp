@@ -36,6 +36,8 @@ constexpr int kContactColumn = 2;
 constexpr int kSubjectColumn = 3;
 constexpr int kDateColumn = 4;
 
+const QString kSettingUpFolderList = QStringLiteral("Setting Up Folder List......");
+
 QVariant idOrNull(qint32 id) { return id != 0 ? QVariant(id) : QVariant(); }
 
 qint32 idValue(const QVariant &value) { return static_cast<qint32>(Nz(value, 0).toLongLong()); }
@@ -77,12 +79,6 @@ void Filer_Allocate_AddEmailNode(zym::FilingForm &form, zym::KeyedTree &tree, co
         return;
     }
     tree.setExpanded(target, true);
-}
-
-// Allocates the e-mail of a list line to the node of that key under that parent.
-bool Filer_AllocateEmail_ToNode(const QString &lineKey, const QString &targetKey, const QString &parentKey)
-{
-    return Filer_AllocateEmail(Getx_KeyID(lineKey, zym::kKeyEmail), zym::allocationTargetOf(targetKey, parentKey));
 }
 
 } // namespace
@@ -141,38 +137,60 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
     FilerList &list = form.listView1();
     if (list.rowCount() == 0)
         return;
-    const QStringList selected = list.selectedKeysFromLast();
+    // What the walk reads of each selected line, taken before any line leaves the list.
+    struct Line {
+        QString key;
+        QString contact;
+        QString date;
+        QString subject;
+    };
+    QList<Line> selected;
+    for (int row : list.selectedRowsFromLast()) {
+        selected.push_back({list.model().key(row), list.model().text(row, kContactColumn),
+                            list.model().text(row, kDateColumn), list.model().text(row, kSubjectColumn)});
+    }
 
     if (gfUseDescriptorInFileNameYN && targetKey != kKeyJunk && targetKey != kKeyPersonal) {
-        const int line = selected.isEmpty() ? 0 : list.model().rowOfKey(selected.first());
-        gsEmailSubjectForFilename = list.model().text(line, kSubjectColumn);
+        gsEmailSubjectForFilename = selected.isEmpty() ? list.model().text(0, kSubjectColumn) : selected.first().subject;
         gfCancelledYN = false;
         RecordDialogs::current().show(RecordDialog::EmailExtra, true);
         if (gfCancelledYN)
             return;
     }
 
-    QString reference;
+    // One status line for the whole walk, and the lines written leave the list together at its
+    // end: a line's own status line and removal each made the window paint again, and with
+    // thousands of lines selected in a long list the walk took hours.
     qint32 lastEmailId = 0;
-    for (const QString &key : selected) {
-        const int row = list.model().rowOfKey(key);
-        if (row < 0)
-            continue;
-        const QString contact = withoutApostrophes(list.model().text(row, kContactColumn));
-        const qint32 emailId = key.startsWith(kKeyEmail) ? Getx_KeyID(key, kKeyEmail) : 0;
-        lastEmailId = emailId;
-        if (allocationSkipsLine(reference, contact, targetKey))
-            continue;
-        if (reference.isEmpty())
-            reference = contact;
-        if (emailId == 0)
-            continue;
-        const QString caption = Getx_EmailNodeText(nodeDateText(list.model().text(row, kDateColumn)), contact,
-                                                   list.model().text(row, kSubjectColumn));
-        if (!Filer_AllocateEmail_ToNode(key, targetKey, parentKey))
-            continue;
-        list.model().removeRow(key);
-        Filer_Allocate_AddEmailNode(form, tree, targetKey, emailId, caption);
+    {
+        ShowMessage(true, kSettingUpFolderList);
+        // Also when an error ends the walk early: the lines already written leave the list.
+        struct WalkEnd {
+            FilerListModel &model;
+            QSet<QString> written;
+            ~WalkEnd()
+            {
+                model.removeRowsOfKeys(written);
+                ShowMessage(false);
+            }
+        } end{list.model(), {}};
+        QString reference;
+        for (const Line &line : std::as_const(selected)) {
+            const QString contact = withoutApostrophes(line.contact);
+            const qint32 emailId = line.key.startsWith(kKeyEmail) ? Getx_KeyID(line.key, kKeyEmail) : 0;
+            lastEmailId = emailId;
+            if (allocationSkipsLine(reference, contact, targetKey))
+                continue;
+            if (reference.isEmpty())
+                reference = contact;
+            if (emailId == 0)
+                continue;
+            const QString caption = Getx_EmailNodeText(nodeDateText(line.date), contact, line.subject);
+            if (!Filer_AllocateEmail(emailId, allocationTargetOf(targetKey, parentKey), false))
+                continue;
+            end.written.insert(line.key);
+            Filer_Allocate_AddEmailNode(form, tree, targetKey, emailId, caption);
+        }
     }
     form.setRecordCount(list.rowCount());
 
@@ -184,7 +202,7 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
         emContacts_CopyToSameAddress(address);
 }
 
-bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target)
+bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target, bool ownStatusLine)
 {
     using namespace zym;
     gfCancelledYN = false;
@@ -226,7 +244,7 @@ bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target)
             return false;
         allocation.contactId = contact;
     }
-    if (!Filer_EmailList_SetAllocation(allocation))
+    if (!Filer_EmailList_SetAllocation(allocation, ownStatusLine))
         return false;
 
     if (!target.junk && !target.personal && (contact != 0 || allocation.jobId != 0)) {
@@ -240,10 +258,11 @@ bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target)
     return true;
 }
 
-bool Filer_EmailList_SetAllocation(const zym::Allocation &a)
+bool Filer_EmailList_SetAllocation(const zym::Allocation &a, bool ownStatusLine)
 {
     using namespace zym;
-    ShowMessage(true, QStringLiteral("Setting Up Folder List......"));
+    if (ownStatusLine)
+        ShowMessage(true, kSettingUpFolderList);
     QString sql = QStringLiteral(
         "UPDATE yyEmail_List SET FiledStatusID = 1, ReadyToFileYN = 1, LastUpdatedTS = ?, fUpdatedYN = 1, "
         "LastUpdatedBYUserID = ?, DiscardYN = ?, PersonalYN = ?, CompanyID = ?, JobID = ?, "
@@ -264,7 +283,8 @@ bool Filer_EmailList_SetAllocation(const zym::Allocation &a)
     sql += QStringLiteral(" WHERE EmailID = ?");
     binds << a.emailId;
     const qint64 written = DB_Temp_Execute(sql, binds);
-    ShowMessage(false);
+    if (ownStatusLine)
+        ShowMessage(false);
     if (written < 0)
         return false;
     if (written == 0) {

@@ -57,11 +57,19 @@ void FilerList::selectKeys(const QStringList &keys)
 QStringList FilerList::selectedKeysFromLast() const
 {
     QStringList keys;
+    for (int row : selectedRowsFromLast())
+        keys << m_model->key(row);
+    return keys;
+}
+
+QList<int> FilerList::selectedRowsFromLast() const
+{
+    QList<int> rows;
     for (int row = m_model->rowCount() - 1; row >= 0; --row) {
         if (m_selection->isRowSelected(row, QModelIndex()))
-            keys << m_model->key(row);
+            rows << row;
     }
-    return keys;
+    return rows;
 }
 
 int FilerList::itemCount() const { return m_model->rowCount(); }

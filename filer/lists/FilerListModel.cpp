@@ -126,6 +126,30 @@ bool FilerListModel::removeRow(const QString &key)
     return true;
 }
 
+int FilerListModel::removeRowsOfKeys(const QSet<QString> &keys)
+{
+    int removed = 0;
+    int row = static_cast<int>(m_rows.size()) - 1;
+    // From the last line up, so that the lines still to be looked at keep their numbers.
+    while (row >= 0) {
+        if (!keys.contains(m_rows.at(row).key)) {
+            --row;
+            continue;
+        }
+        const int last = row;
+        while (row > 0 && keys.contains(m_rows.at(row - 1).key))
+            --row;
+        const int count = last - row + 1;
+        beginRemoveRows(QModelIndex(), row, last);
+        m_rows.remove(row, count);
+        m_bold.remove(row, count);
+        endRemoveRows();
+        removed += count;
+        --row;
+    }
+    return removed;
+}
+
 int FilerListModel::rowOfKey(const QString &key) const
 {
     for (int row = 0; row < m_rows.size(); ++row) {
