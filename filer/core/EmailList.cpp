@@ -103,12 +103,15 @@ qint64 emList_LOAD(const QString &searchText, qint32 companyId, qint32 statusSel
         }
     }
     const qint64 loaded = DB_Email_Execute(sql, binds);
+    if (loaded >= 0)
+        emList_LoadedTake(emailId, false);
     ShowMessage(false);
     return loaded;
 }
 
 void emList_DeleteOne(qint32 emailId)
 {
+    const bool noted = emList_LoadedTableMake();
     if (emailId == 0) {
         // The work list holds copies of Email rows: the pages they leave need not be overwritten
         // with zeros, which wrote the whole table once more at every reload of a long list (the
@@ -116,8 +119,12 @@ void emList_DeleteOne(qint32 emailId)
         if (zym::Database *work = TempDB())
             (void)work->queryValue(QStringLiteral("PRAGMA main.secure_delete = FAST"));
         DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_List"));
+        if (noted)
+            DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_Loaded"));
     } else {
         DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_List WHERE EmailID = ?"), {emailId});
+        if (noted)
+            DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_Loaded WHERE EmailID = ?"), {emailId});
     }
 }
 

@@ -366,6 +366,7 @@ bool zUnAllocate_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         ShowErr(saved.errorText());
         return false;
     }
+    emList_LoadedTake(nEmailID, true);
     zTree_RemoveEmailNode(tree, nEmailID);
     return true;
 }
@@ -439,6 +440,7 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         return false;
     }
     dropFiledFiles(moved);
+    emList_LoadedTake(nEmailID, true);
     zTree_RemoveEmailNode(tree, nEmailID);
     return true;
 }
