@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QMimeData>
 #include <QSet>
+
+#include <memory>
 
 namespace zym::test {
 namespace {
@@ -66,6 +69,27 @@ TEST(FilerListSelection, LinesLeaveByTheirKeysOneStepForEachRun)
     EXPECT_EQ(list.model().key(0), QStringLiteral("Ema401"));
     EXPECT_EQ(list.model().rowOfKey(QStringLiteral("Ema500")), -1);
     EXPECT_EQ(list.model().key(497), QStringLiteral("Ema899"));
+}
+
+// A drag of selected lines carries each e-mail once, in the list's order, whatever the number of
+// cells the view hands over for them; lines of records are left out.
+TEST(FilerListSelection, ADragCarriesEachSelectedEmailOnceInTheListsOrder)
+{
+    FilerList list;
+    fill(list, 3000);
+    list.model().appendRows({ListRow{QStringLiteral("Com7"), {QStringLiteral("Acme")}}});
+    QModelIndexList cells;
+    for (int column = 2; column >= 0; --column) {
+        for (int row = list.rowCount() - 1; row >= 1000; --row)
+            cells << list.model().index(row, column);
+    }
+    const std::unique_ptr<QMimeData> data(list.model().mimeData(cells));
+    ASSERT_NE(data, nullptr);
+    const QList<qint32> ids = FilerListModel::emailIdsOf(data.get());
+    ASSERT_EQ(ids.size(), 2000);
+    for (int i = 0; i < ids.size(); ++i)
+        ASSERT_EQ(ids.at(i), 1001 + i);
+    EXPECT_EQ(list.model().mimeData({list.model().index(3000, 0)}), nullptr);
 }
 
 } // namespace
