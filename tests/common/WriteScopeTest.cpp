@@ -274,7 +274,12 @@ TEST_F(WriteScopeTest, AReportedStatementOnAFileHeldByAnotherProgramFailsAsLocke
     rules.failureValue = -9;
     EXPECT_EQ(executeReported(&db, Error(), QStringLiteral("DELETE FROM yxInOut"), {}, rules), -9);
     ASSERT_FALSE(shown(UiCallKind::Error).isEmpty());
-    EXPECT_EQ(shown(UiCallKind::Error).first(), QStringLiteral("DB_Temp_Execute:- database is locked"));
+    // What SQLite says, and what it means for the user: who holds the file, and to try again.
+    const QString told = shown(UiCallKind::Error).first();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("DB_Temp_Execute:- database is locked: another user or program")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(work().path())) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("try again"))) << told.toStdString();
     ASSERT_TRUE(holding.rollback());
     EXPECT_EQ(count(DatabaseKind::Work, QStringLiteral("yxInOut")), 2);
 }
