@@ -51,6 +51,26 @@ QString nodeDateText(const QString &listDate)
 
 QString withoutApostrophes(QString text) { return text.remove(QLatin1Char('\'')); }
 
+// The most reasons one box lists; the rest are counted.
+constexpr int kReasonsShown = 20;
+
+// Tells the user, in one box, which of the selected e-mails were not allocated and why; a single
+// e-mail's reason stands alone.
+void reportNotAllocated(const QStringList &reasons, int selectedCount)
+{
+    if (reasons.isEmpty())
+        return;
+    if (selectedCount == 1 && reasons.size() == 1) {
+        ShowErr(reasons.first());
+        return;
+    }
+    QStringList lines = reasons.mid(0, kReasonsShown);
+    if (reasons.size() > kReasonsShown)
+        lines << QStringLiteral("... and %1 more.").arg(reasons.size() - kReasonsShown);
+    ShowErr(QStringLiteral("%1 of the %2 selected e-mails were not allocated:\n").arg(reasons.size()).arg(selectedCount) +
+            lines.join(QLatin1Char('\n')));
+}
+
 QString parentKeyOf(const KeyedTree &tree, int index)
 {
     const int parent = tree.parentIndex(index);
@@ -162,6 +182,8 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
     // end: a line's own status line and removal each made the window paint again, and with
     // thousands of lines selected in a long list the walk took hours.
     qint32 lastEmailId = 0;
+    // The selected e-mails left unallocated, each with its reason, told in one box at the end.
+    QStringList notAllocated;
     {
         ShowMessage(true, kSettingUpFolderList);
         // Also when an error ends the walk early: the lines already written leave the list.
@@ -179,20 +201,29 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
             const QString contact = withoutApostrophes(line.contact);
             const qint32 emailId = line.key.startsWith(kKeyEmail) ? Getx_KeyID(line.key, kKeyEmail) : 0;
             lastEmailId = emailId;
-            if (allocationSkipsLine(reference, contact, targetKey))
+            if (allocationSkipsLine(reference, contact, targetKey)) {
+                notAllocated << QStringLiteral("\"%1\" is not from %2, and this folder takes the e-mails of one sender "
+                                               "at a time: it was left selected.")
+                                    .arg(line.subject, reference);
                 continue;
+            }
             if (reference.isEmpty())
                 reference = contact;
             if (emailId == 0)
                 continue;
             const QString caption = Getx_EmailNodeText(nodeDateText(line.date), contact, line.subject);
-            if (!Filer_AllocateEmail(emailId, allocationTargetOf(targetKey, parentKey), false))
+            QString why;
+            if (!Filer_AllocateEmail(emailId, allocationTargetOf(targetKey, parentKey), false, &why)) {
+                if (!why.isEmpty())
+                    notAllocated << why;
                 continue;
+            }
             end.written.insert(line.key);
             Filer_Allocate_AddEmailNode(form, tree, targetKey, emailId, caption);
         }
     }
     form.setRecordCount(list.rowCount());
+    reportNotAllocated(notAllocated, static_cast<int>(selected.size()));
 
     if (gnPendingAllocations > 10)
         emChanges_Save();
@@ -202,7 +233,7 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
         emContacts_CopyToSameAddress(address);
 }
 
-bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target, bool ownStatusLine)
+bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target, bool ownStatusLine, QString *notAllocated)
 {
     using namespace zym;
     gfCancelledYN = false;
@@ -211,20 +242,30 @@ bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target, bo
         return false;
     const std::optional<QVariantMap> found = reportedRow(
         work,
-        QStringLiteral("SELECT e.FiledStatusID AS Saved, l.FiledStatusID, l.CompanyContactID, l.EmailSubject "
+        QStringLiteral("SELECT e.FiledStatusID AS Saved, e.EmailID IS NULL AS Gone, l.FiledStatusID, l.CompanyContactID, "
+                       "l.EmailSubject "
                        "FROM yyEmail_List AS l LEFT JOIN email.Email AS e ON e.EmailID = l.EmailID WHERE l.EmailID = ?"),
         {emailId});
-    if (!found) {
-        ShowErr(QStringLiteral("The e-mail %1 is no longer in the list: it was not allocated.").arg(emailId));
+    // Why the e-mail is not allocated: to the caller's list when it keeps one, else in a box.
+    const auto refuse = [notAllocated](const QString &why) {
+        if (notAllocated)
+            *notAllocated = why;
+        else
+            ShowErr(why);
         return false;
-    }
+    };
+    if (!found)
+        return refuse(QStringLiteral("The e-mail %1 is no longer in the list: it was not allocated.").arg(emailId));
     const QVariantMap &row = *found;
+    const QString subject = valueText(row.value(QStringLiteral("EmailSubject")));
+    // Another user may have deleted it since the list was loaded: an allocation of it would show
+    // as done and then be dropped by the save.
+    if (row.value(QStringLiteral("Gone")).toLongLong() != 0)
+        return refuse(QStringLiteral("\"%1\" was deleted by another user after your list was loaded: it was not allocated.")
+                          .arg(subject));
     // A filed e-mail keeps its filing until it is unfiled: the save would not take a new allocation.
-    if (idValue(row.value(QStringLiteral("Saved"))) == 2 || idValue(row.value(QStringLiteral("FiledStatusID"))) == 2) {
-        ShowErr(QStringLiteral("\"%1\" is filed: unfile it before it is allocated anew.")
-                    .arg(valueText(row.value(QStringLiteral("EmailSubject")))));
-        return false;
-    }
+    if (idValue(row.value(QStringLiteral("Saved"))) == 2 || idValue(row.value(QStringLiteral("FiledStatusID"))) == 2)
+        return refuse(QStringLiteral("\"%1\" is filed: unfile it before it is allocated anew.").arg(subject));
 
     Allocation allocation;
     allocation.emailId = emailId;
