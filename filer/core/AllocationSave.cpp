@@ -360,11 +360,14 @@ qint64 emContacts_CopyToSameAddress(const QString &address)
     // other listed e-mail since the list was loaded stays a change to be told of at the save.
     const auto noted = qScopeGuard([&address] { emList_LoadedTake(0, false, address); });
     // The address is bound, so one holding quotes matches as it is.
-    return DB_Email_Execute(
-        QStringLiteral("UPDATE Email SET CompanyContactID = s.CompanyContactID, CompanyID_TEMP = s.CompanyID_TEMP, "
-                       "LastUpdatedTS = ? FROM (SELECT CompanyContactID, CompanyID_TEMP FROM Email "
-                       "WHERE ContactEmailAddress = ? AND CompanyContactID IS NOT NULL ORDER BY EmailID LIMIT 1) AS s "
-                       "WHERE Email.ContactEmailAddress = ? AND Email.CompanyContactID IS NULL "
-                       "AND Email.FiledStatusID IN (1, 3)"),
-        {QDateTime::currentDateTime(), address, address});
+    return DB_Email_Execute(emContacts_CopyToSameAddressSql(), {QDateTime::currentDateTime(), address, address});
+}
+
+QString emContacts_CopyToSameAddressSql()
+{
+    return QStringLiteral("UPDATE Email SET CompanyContactID = s.CompanyContactID, CompanyID_TEMP = s.CompanyID_TEMP, "
+                          "LastUpdatedTS = ? FROM (SELECT CompanyContactID, CompanyID_TEMP FROM Email "
+                          "WHERE ContactEmailAddress = ? AND CompanyContactID IS NOT NULL ORDER BY EmailID LIMIT 1) AS s "
+                          "WHERE Email.ContactEmailAddress = ? AND Email.CompanyContactID IS NULL "
+                          "AND Email.FiledStatusID IN (1, 3)");
 }

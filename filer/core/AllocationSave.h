@@ -48,3 +48,6 @@ qint64 emContacts_Match();
 // Gives the not yet filed e-mails of the address that have no contact the contact (and company)
 // of an e-mail of that address that has one; the rows changed (-9 after a reported failure).
 qint64 emContacts_CopyToSameAddress(const QString &address);
+// Its statement (values: the time, the address twice): it reads the e-mails of the address by
+// their index, not the whole table.
+QString emContacts_CopyToSameAddressSql();

@@ -462,6 +462,23 @@ TEST_F(FilerAllocationSave, AContactIsCopiedToTheUnfiledEmailsOfTheSameAddress)
     EXPECT_EQ(emContacts_CopyToSameAddress(QString()), 0);
 }
 
+TEST_F(FilerAllocationSave, TheCopyToTheSameAddressReadsOnlyTheEmailsOfThatAddress)
+{
+    Result<Database> email = Database::open(layout().emailFile());
+    ASSERT_TRUE(email.ok()) << email.errorText().toStdString();
+    const Result<QList<QVariantMap>> plan =
+        email.value().query(QStringLiteral("EXPLAIN QUERY PLAN ") + emContacts_CopyToSameAddressSql(),
+                            {QDateTime::currentDateTime(), QStringLiteral("a@b.test"), QStringLiteral("a@b.test")});
+    ASSERT_TRUE(plan.ok()) << plan.errorText().toStdString();
+    QStringList steps;
+    for (const QVariantMap &row : plan.value())
+        steps << row.value(QStringLiteral("detail")).toString();
+    ASSERT_FALSE(steps.isEmpty());
+    for (const QString &step : std::as_const(steps))
+        EXPECT_FALSE(step.startsWith(QStringLiteral("SCAN Email"))) << steps.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(steps.filter(QStringLiteral("USING INDEX EmailContactAddress")).size(), 2) << steps.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(FilerAllocationSave, EmailsFindTheirContactByAddressAndTheirCompanyByContact)
 {
     const qint64 byAddress = addEmail({.filedStatus = 3, .address = QStringLiteral("ANN@acme.test")});
