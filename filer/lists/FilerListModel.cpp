@@ -55,14 +55,19 @@ QStringList FilerListModel::mimeTypes() const { return {kEmailIdsMimeType}; }
 
 QMimeData *FilerListModel::mimeData(const QModelIndexList &indexes) const
 {
+    // The view hands over every selected cell: each line once, sorted and made unique at the end,
+    // as a test of each cell against the lines gathered so far made a drag of many lines slow.
     QList<int> rows;
+    rows.reserve(indexes.size());
     for (const QModelIndex &index : indexes) {
-        if (index.isValid() && !rows.contains(index.row()) && key(index.row()).startsWith(QLatin1String("Ema")))
+        if (index.isValid())
             rows << index.row();
     }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.removeIf([this](int row) { return !key(row).startsWith(QLatin1String("Ema")); });
     if (rows.isEmpty())
         return nullptr;
-    std::sort(rows.begin(), rows.end());
     QByteArray ids;
     for (int row : rows)
         ids += key(row).mid(3).toLatin1() + '\n';
