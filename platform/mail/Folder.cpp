@@ -90,6 +90,11 @@ Result<QList<Folder>> Folder::folders() const
     return result;
 }
 
+bool Folder::mayList(const QString &entryId) const
+{
+    return m_store && m_store->backend->mayList(m_stored, entryId);
+}
+
 Result<Items> Folder::items() const
 {
     if (!m_store)

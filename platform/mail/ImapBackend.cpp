@@ -972,6 +972,21 @@ Result<MessageLocation> ImapBackend::findMessage(const QString &entryId)
     return found.value().where;
 }
 
+bool ImapBackend::mayList(const QStringList &folder, const QString &entryId)
+{
+    // A listing names each message by its place, so the id must name a place in this folder; and
+    // the message there must have the id's key and not be marked deleted, which one fetch of that
+    // message tells.
+    const ImapEntryId::Parts parts = ImapEntryId::parse(entryId);
+    if (parts.key.isEmpty() || !parts.placed() || parts.folderKey != ImapEntryId::folderKey(folder))
+        return false;
+    Result<std::optional<Fetched>> there = fetchOne(folder, parts.uidValidity, parts.uid, parts.key, false);
+    // The server could not say: the listing may.
+    if (!there)
+        return true;
+    return there.value() && !there.value()->deleted();
+}
+
 QString ImapBackend::entryKey(const QString &entryId) const
 {
     return ImapEntryId::parse(entryId).key;

@@ -64,6 +64,7 @@ public:
 
     Result<QList<MessageLocation>> listMessages(const QStringList &folder) override;
     Result<std::optional<FolderSummary>> summarizeFolder(const QStringList &folder) override;
+    bool mayList(const QStringList &folder, const QString &entryId) override;
     Result<MessageLocation> findMessage(const QString &entryId) override;
     QString entryKey(const QString &entryId) const override;
 
