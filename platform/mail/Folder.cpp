@@ -49,14 +49,23 @@ Result<Folder> Folder::folder(const QString &name) const
     Result<QList<FolderEntry>> children = m_store->backend->childFolders(m_stored);
     if (!children)
         return children.error();
-    const FolderEntry *match = nullptr;
-    for (const FolderEntry &child : children.value()) {
-        if (child.displayName == name) {
-            match = &child;
-            break;
+    const auto find = [&name](const QList<FolderEntry> &entries) {
+        const FolderEntry *match = nullptr;
+        for (const FolderEntry &child : entries) {
+            if (child.displayName == name)
+                return &child;
+            if (!match && child.displayName.compare(name, Qt::CaseInsensitive) == 0)
+                match = &child;
         }
-        if (!match && child.displayName.compare(name, Qt::CaseInsensitive) == 0)
-            match = &child;
+        return match;
+    };
+    const FolderEntry *match = find(children.value());
+    // A folder another program has made since the backend last asked for the folders is there.
+    if (!match && m_store->backend->forgetFolderLists()) {
+        children = m_store->backend->childFolders(m_stored);
+        if (!children)
+            return children.error();
+        match = find(children.value());
     }
     if (!match)
         return makeMailError(MailError::UnknownFolder, QStringLiteral("There is no folder \"%1\" %2 in the mail store \"%3\"")

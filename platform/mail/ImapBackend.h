@@ -60,6 +60,7 @@ public:
 
     bool folderExists(const QStringList &folder) const override;
     Result<QList<FolderEntry>> childFolders(const QStringList &folder) const override;
+    bool forgetFolderLists() const override;
     Result<FolderEntry> addFolder(const QStringList &parent, const QString &name) override;
 
     Result<QList<MessageLocation>> listMessages(const QStringList &folder) override;
@@ -195,6 +196,13 @@ private:
     QCache<QString, QByteArray> m_headerBlocks;
     // Expunges the server reported: a listing in pages by message number starts again after one.
     mutable qint64 m_expunges = 0;
+    // Answers to LIST commands, by the command's text, with their age: the folders are asked for
+    // level by level for every message filed, and change only now and then.
+    struct ListAnswer {
+        ImapConnection::Reply reply;
+        QElapsedTimer age;
+    };
+    mutable QHash<QByteArray, ListAnswer> m_listAnswers;
     struct KeptText {
         QString entryId;
         int fd = -1;

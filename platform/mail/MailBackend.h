@@ -66,6 +66,9 @@ public:
     virtual bool folderExists(const QStringList &folder) const = 0;
     // Child folders sorted by their display names, without case.
     virtual Result<QList<FolderEntry>> childFolders(const QStringList &folder) const = 0;
+    // Lets go of the folder lists the backend kept from earlier answers, so that the next asks
+    // the store again; whether it had kept any (the default: never).
+    virtual bool forgetFolderLists() const;
     // Creates a child folder; FolderExists when one of that name (in any letter case) is there.
     virtual Result<FolderEntry> addFolder(const QStringList &parent, const QString &name) = 0;
 

@@ -571,6 +571,23 @@ TEST_F(ImapProcess, TheImportFetchesTheNewMessagesTextsInBatches)
     EXPECT_LE(m_proxy->linesHolding("BODY.PEEK[HEADER]"), 6);
 }
 
+// Filing many e-mails into the same few folders asks the server for its folders a few times per
+// folder, not level by level again for every e-mail.
+TEST_F(ImapProcess, FilingManyEmailsAsksForTheFoldersOnlyAfterTheyChange)
+{
+    makeOffice(LogOn::Exchange, 80);
+    if (HasFatalFailure())
+        return;
+    putProxyBetween();
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    expectEverythingOnce(true);
+    const qint64 filed = count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2"));
+    ASSERT_GT(filed, 80);
+    EXPECT_LT(m_proxy->linesHolding(" LIST "), filed) << "LIST commands for " << filed << " e-mails filed";
+}
+
 TEST_F(ImapProcess, AServerStoppedDuringTheImportLeavesEveryMessageImportedOnceAfterTheRerun)
 {
     makeOffice(LogOn::Exchange, 300);
