@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace zym {
 
@@ -24,6 +25,25 @@ MessageService &defaultService()
 
 QString describe(const std::exception &e) { return QString::fromLocal8Bit(e.what()); }
 
+struct HeldBox {
+    bool error = true;
+    QString text;
+    QString title;
+};
+
+// Per thread: a thread holds boxes only for the files its own scopes keep locked.
+int &boxesHeld()
+{
+    thread_local int held = 0;
+    return held;
+}
+
+std::vector<HeldBox> &heldBoxes()
+{
+    thread_local std::vector<HeldBox> boxes;
+    return boxes;
+}
+
 } // namespace
 
 MessageService::MessageService(MessageRules rules) : m_rules(std::move(rules)) {}
@@ -35,8 +55,12 @@ void MessageService::showErr(const QString &text)
     try {
         UiServices &ui = UiServices::current();
         if (!m_rules.silent) {
-            ui.beep();
-            ui.error(text, m_rules.errorTitle);
+            if (boxesHeld()) {
+                heldBoxes().push_back({true, text, m_rules.errorTitle});
+            } else {
+                ui.beep();
+                ui.error(text, m_rules.errorTitle);
+            }
         }
         if (!m_rules.logErrors || m_rules.logErrors()) {
             const QString line = m_rules.errorLogPrefix + text;
@@ -57,6 +81,10 @@ void MessageService::showWarning(const QString &text)
     if (m_rules.silent)
         return;
     try {
+        if (boxesHeld()) {
+            heldBoxes().push_back({false, text, QString()});
+            return;
+        }
         UiServices &ui = UiServices::current();
         ui.beep();
         ui.warning(text);
@@ -92,6 +120,29 @@ void MessageService::showMessage(bool show, const QString &text)
 void MessageService::optionNotAvailable()
 {
     UiServices::current().message(QStringLiteral("Option Not Yet Available!"));
+}
+
+BoxHold::BoxHold() { ++boxesHeld(); }
+
+BoxHold::~BoxHold()
+{
+    if (--boxesHeld() > 0)
+        return;
+    // Taken out first: a box shown here may lead to another report.
+    std::vector<HeldBox> boxes;
+    boxes.swap(heldBoxes());
+    for (const HeldBox &box : boxes) {
+        try {
+            UiServices &ui = UiServices::current();
+            ui.beep();
+            if (box.error)
+                ui.error(box.text, box.title);
+            else
+                ui.warning(box.text);
+        } catch (const std::exception &e) {
+            UiServices::current().message(describe(e) + QStringLiteral(" ShowErr()"));
+        }
+    }
 }
 
 qint32 MessageService::errorCount() const { return m_rules.errorCounter ? *m_rules.errorCounter : m_ownCount; }

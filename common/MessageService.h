@@ -69,4 +69,16 @@ private:
     qint32 m_ownCount = 0;
 };
 
+// While one is alive, error and warning boxes wait: their log lines and counts happen at once, the
+// boxes are shown in order when the last hold ends. A write scope holds them, so that no box waits
+// for the user while this program keeps a data file locked and every other user and the agent
+// wait for it too.
+class BoxHold {
+public:
+    BoxHold();
+    ~BoxHold();
+    BoxHold(const BoxHold &) = delete;
+    BoxHold &operator=(const BoxHold &) = delete;
+};
+
 } // namespace zym

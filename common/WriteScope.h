@@ -1,6 +1,7 @@
 // WriteScope: a savepoint around one piece of writing that locks only the file being written.
 #pragma once
 
+#include "common/MessageService.h"
 #include "platform/base/Result.h"
 #include "platform/db/Database.h"
 
@@ -19,6 +20,9 @@ namespace zym {
 // program to finish, so that a number read inside the scope (the next key) is still the latest
 // when the row is written: two workstations queue instead of taking the same number.
 //
+// An error box reported while the scope is open is shown when it ends (BoxHold): the program
+// never waits for the user while it keeps the file locked.
+//
 // No Transaction may begin while a scope is open on the same connection: that would be a BEGIN
 // inside a transaction. Scopes nest.
 class WriteScope {
@@ -35,6 +39,9 @@ public:
     Status commit();
 
 private:
+    // Declared first, so that it ends last: the boxes reported inside the scope wait until the
+    // scope has let its file go.
+    BoxHold m_boxes;
     Database &m_database;
     QString m_name;           // the savepoint's; empty when the scope is the outermost transaction
     bool m_outermost = false;

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 namespace {
 
@@ -27,6 +28,24 @@ const QString kSaveAllocations = QStringLiteral(
     "FROM work.yyEmail_List AS l "
     "WHERE Email.EmailID = l.EmailID AND l.fUpdatedYN <> 0 "
     "AND (coalesce(Email.FiledStatusID, 3) <> 2 OR l.FiledStatusID = 2)");
+
+// What an e-mail is allocated to, as one value that compares whole: of a row of Email (its company
+// is CompanyID_TEMP) or of the work list (CompanyID, which the save writes there). A status left
+// Null or 0 counts as Not Allocated, as the filer's status fix makes it.
+QString allocationOf(const QString &row, const QString &company = QStringLiteral("CompanyID_TEMP"))
+{
+    return QStringLiteral("json_array(coalesce(nullif(%1.FiledStatusID, 0), 3), %1.DiscardYN, %1.PersonalYN, %1.JobID, "
+                          "%1.FileToJobYN, %1.CompanyContactID, %1.%2, %1.StaffGroupID)")
+        .arg(row, company);
+}
+
+// True for a list row l whose e-mail (%1) holds neither the allocation the list loaded nor the
+// list's own: someone else changed it meanwhile. A row loaded before its load was kept (a list of
+// an older version) is never held back.
+const QString kChangedSinceLoaded =
+    QStringLiteral("EXISTS (SELECT 1 FROM work.yyEmail_Loaded AS ld WHERE ld.EmailID = l.EmailID AND ld.Allocation <> ") +
+    allocationOf(QStringLiteral("%1")) + QStringLiteral(" AND ") + allocationOf(QStringLiteral("%1")) +
+    QStringLiteral(" <> ") + allocationOf(QStringLiteral("l"), QStringLiteral("CompanyID")) + QStringLiteral(")");
 
 // The closed jobs, on the main handle (Job) or another one (crm.Job). A closed job's favourite is
 // its contact's entry without a job (JobID Null).
@@ -95,16 +114,109 @@ bool emAllocations_Save()
                 held << QLatin1Char('"') + row.value(QStringLiteral("EmailSubject")).toString() + QLatin1Char('"');
         }
     }
-    const bool saved = runTogetherOnEmailFile({
-        {kSaveAllocations + notBusy.arg(QStringLiteral("l.")), {ids}},
-        {QStringLiteral("UPDATE work.yyEmail_List SET fUpdatedYN = 0 WHERE fUpdatedYN <> 0") + notBusy.arg(QString()), {ids}},
-    });
-    if (!saved || held.isEmpty())
-        return saved;
+    zym::Database *emailData = EmailDB();
+    if (!emailData)
+        return false;
+    if (!emList_LoadedTableMake())
+        return false;
+    // Another workstation (or the agent) may have changed or deleted a changed row's e-mail since
+    // this list was loaded: the list's allocation of it would silently undo that one, so it is
+    // not saved, and the user is told. An e-mail that already holds the list's allocation is no
+    // conflict. The check and the save run under one write lock, so nothing comes in between.
+    zym::WriteScope scope(*emailData);
+    if (!scope.started()) {
+        ShowErr(QStringLiteral("DB_Email_Execute:- ") + scope.started().errorText());
+        return false;
+    }
+    const zym::Result<QList<QVariantMap>> conflicts = emailData->query(
+        QStringLiteral("SELECT l.EmailID, l.EmailSubject, e.EmailID IS NULL AS Gone, e.FiledStatusID "
+                       "FROM work.yyEmail_List AS l LEFT JOIN Email AS e ON e.EmailID = l.EmailID "
+                       "WHERE l.fUpdatedYN <> 0") +
+            notBusy.arg(QStringLiteral("l.")) +
+            QStringLiteral(" AND (e.EmailID IS NULL OR ") + kChangedSinceLoaded.arg(QStringLiteral("e")) +
+            QStringLiteral(") ORDER BY l.EmailID"),
+        {ids});
+    if (!conflicts) {
+        ShowErr(QStringLiteral("DB_Email_Execute:- ") + conflicts.errorText());
+        return false;
+    }
+    const bool saved = [&] {
+        for (const auto &[sql, binds] : std::initializer_list<std::pair<QString, QVariantList>>{
+                 {kSaveAllocations + notBusy.arg(QStringLiteral("l.")) + QStringLiteral(" AND NOT ") +
+                      kChangedSinceLoaded.arg(QStringLiteral("Email")),
+                  {ids}},
+                 // What the e-mails hold now is what the next save compares with: the allocation
+                 // just saved, or the one another user made, which this user has now been told of.
+                 {QStringLiteral("INSERT OR REPLACE INTO work.yyEmail_Loaded (EmailID, Allocation) SELECT e.EmailID, ") +
+                      allocationOf(QStringLiteral("e")) +
+                      QStringLiteral(" FROM Email AS e JOIN work.yyEmail_List AS l ON l.EmailID = e.EmailID "
+                                     "WHERE l.fUpdatedYN <> 0") +
+                      notBusy.arg(QStringLiteral("l.")),
+                  {ids}},
+                 {QStringLiteral("UPDATE work.yyEmail_List SET fUpdatedYN = 0 WHERE fUpdatedYN <> 0") +
+                      notBusy.arg(QString()),
+                  {ids}},
+             }) {
+            if (DB_Email_Execute(sql, binds) < 0)
+                return false;
+        }
+        if (const zym::Status committed = scope.commit(); !committed) {
+            ShowErr(QStringLiteral("DB_Email_Execute:- ") + committed.errorText());
+            return false;
+        }
+        return true;
+    }();
+    if (!saved)
+        return false;
+    QStringList changed;
+    QStringList deleted;
+    for (const QVariantMap &row : conflicts.value()) {
+        const QString subject =
+            QLatin1Char('"') + row.value(QStringLiteral("EmailSubject")).toString() + QLatin1Char('"');
+        (row.value(QStringLiteral("Gone")).toLongLong() != 0 ? deleted : changed) << subject;
+    }
+    if (!changed.isEmpty())
+        ShowErr(QStringLiteral("%1 changed (allocated, unallocated or filed by another user or by the agent) after "
+                               "your list was loaded, so your allocation of it was not saved. Refresh shows it as it "
+                               "is now; allocate it again if need be.")
+                    .arg(changed.join(QStringLiteral(", "))));
+    if (!deleted.isEmpty())
+        ShowErr(QStringLiteral("%1 was deleted by another user after your list was loaded, so your allocation of it "
+                               "was not saved.")
+                    .arg(deleted.join(QStringLiteral(", "))));
+    if (held.isEmpty())
+        return true;
     ShowErr(QStringLiteral("The agent is filing %1 just now, with the allocation it had, so your change to it was not "
                            "saved. Once the filing is done the list shows where it went; change it then if need be.")
                 .arg(held.join(QStringLiteral(", "))));
     return false;
+}
+
+bool emList_LoadedTableMake()
+{
+    return DB_Temp_Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS yyEmail_Loaded "
+                                          "(EmailID INTEGER PRIMARY KEY, Allocation TEXT)")) >= 0;
+}
+
+void emList_LoadedTake(qint32 emailId, bool pendingToo, const QString &address)
+{
+    if (!emList_LoadedTableMake())
+        return;
+    QString sql = QStringLiteral("INSERT OR REPLACE INTO work.yyEmail_Loaded (EmailID, Allocation) SELECT e.EmailID, ") +
+                  allocationOf(QStringLiteral("e")) +
+                  QStringLiteral(" FROM Email AS e JOIN work.yyEmail_List AS l ON l.EmailID = e.EmailID WHERE 1 = 1");
+    QVariantList binds;
+    if (!pendingToo)
+        sql += QStringLiteral(" AND l.fUpdatedYN = 0");
+    if (emailId != 0) {
+        sql += QStringLiteral(" AND e.EmailID = ?");
+        binds << emailId;
+    }
+    if (!address.isEmpty()) {
+        sql += QStringLiteral(" AND e.ContactEmailAddress = ?");
+        binds << address;
+    }
+    DB_Email_Execute(sql, binds);
 }
 
 bool emFolderList_Save()
@@ -203,6 +315,7 @@ void emCompanyID_TEMP_Set(qint32 emailId)
         binds << emailId;
     }
     DB_Execute(sql, binds);
+    emList_LoadedTake(emailId, false);
 }
 
 bool emEmail_Delete(qint32 emailId)
@@ -229,6 +342,8 @@ bool emEmail_Delete(qint32 emailId)
 
 qint64 emContacts_Match()
 {
+    // The contacts matched here are this workstation's own change, not another user's.
+    const auto noted = qScopeGuard([] { emList_LoadedTake(0, false); });
     return DB_Execute(QStringLiteral("UPDATE email.Email SET CompanyContactID = cc.CompanyContactID, "
                                      "CompanyID_TEMP = cc.CompanyID, LastUpdatedTS = ? FROM CompanyContact AS cc "
                                      "WHERE Email.ContactEmailAddress = cc.Email "
@@ -241,12 +356,18 @@ qint64 emContacts_CopyToSameAddress(const QString &address)
 {
     if (address.isEmpty())
         return 0;
+    // Only the e-mails of the address are this workstation's change: what another user did to any
+    // other listed e-mail since the list was loaded stays a change to be told of at the save.
+    const auto noted = qScopeGuard([&address] { emList_LoadedTake(0, false, address); });
     // The address is bound, so one holding quotes matches as it is.
-    return DB_Email_Execute(
-        QStringLiteral("UPDATE Email SET CompanyContactID = s.CompanyContactID, CompanyID_TEMP = s.CompanyID_TEMP, "
-                       "LastUpdatedTS = ? FROM (SELECT CompanyContactID, CompanyID_TEMP FROM Email "
-                       "WHERE ContactEmailAddress = ? AND CompanyContactID IS NOT NULL ORDER BY EmailID LIMIT 1) AS s "
-                       "WHERE Email.ContactEmailAddress = ? AND Email.CompanyContactID IS NULL "
-                       "AND Email.FiledStatusID IN (1, 3)"),
-        {QDateTime::currentDateTime(), address, address});
+    return DB_Email_Execute(emContacts_CopyToSameAddressSql(), {QDateTime::currentDateTime(), address, address});
+}
+
+QString emContacts_CopyToSameAddressSql()
+{
+    return QStringLiteral("UPDATE Email SET CompanyContactID = s.CompanyContactID, CompanyID_TEMP = s.CompanyID_TEMP, "
+                          "LastUpdatedTS = ? FROM (SELECT CompanyContactID, CompanyID_TEMP FROM Email "
+                          "WHERE ContactEmailAddress = ? AND CompanyContactID IS NOT NULL ORDER BY EmailID LIMIT 1) AS s "
+                          "WHERE Email.ContactEmailAddress = ? AND Email.CompanyContactID IS NULL "
+                          "AND Email.FiledStatusID IN (1, 3)");
 }

@@ -12,8 +12,17 @@ void emChanges_Save();
 // Copies the allocation of every changed row of yyEmail_List into its Email row and clears the
 // rows' change marks, all in one transaction: either every row is saved and unmarked, or nothing
 // changes. An e-mail that has been filed meanwhile (by the agent) is not changed, unless the list
-// shows it filed as well. True when saved.
+// shows it filed as well. An e-mail whose allocation someone else changed after the list loaded it
+// (see emList_LoadedTake), or deleted, keeps what it has, and the user is told which and why; so
+// is an e-mail the agent is filing just now (it stays pending). True when saved.
 bool emAllocations_Save();
+// Makes the work table of the allocations the list loaded (yyEmail_Loaded) where the work
+// database has none yet; false after a reported failure.
+bool emList_LoadedTableMake();
+// Notes the allocation the e-mail (every listed e-mail when 0; of those, only the e-mails from
+// address when one is given) holds now as the one the list loaded: after a load, and after this
+// workstation wrote Email itself. Rows with a pending change keep what they had unless pendingToo.
+void emList_LoadedTake(qint32 emailId, bool pendingToo, const QString &address = QString());
 // Adds the favourites new in the cache to EmailFolder (a pair already there is not added again),
 // names their companies and clears their marks, in one transaction. True when saved.
 bool emFolderList_Save();
@@ -39,3 +48,6 @@ qint64 emContacts_Match();
 // Gives the not yet filed e-mails of the address that have no contact the contact (and company)
 // of an e-mail of that address that has one; the rows changed (-9 after a reported failure).
 qint64 emContacts_CopyToSameAddress(const QString &address);
+// Its statement (values: the time, the address twice): it reads the e-mails of the address by
+// their index, not the whole table.
+QString emContacts_CopyToSameAddressSql();

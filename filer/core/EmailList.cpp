@@ -5,6 +5,7 @@
 #include "filer/core/Globals.h"
 #include "filer/core/SqlExecute.h"
 
+#include "common/DataFiles.h"
 #include "common/Messages.h"
 
 #include <QDateTime>
@@ -102,16 +103,29 @@ qint64 emList_LOAD(const QString &searchText, qint32 companyId, qint32 statusSel
         }
     }
     const qint64 loaded = DB_Email_Execute(sql, binds);
+    if (loaded >= 0)
+        emList_LoadedTake(emailId, false);
     ShowMessage(false);
     return loaded;
 }
 
 void emList_DeleteOne(qint32 emailId)
 {
-    if (emailId == 0)
+    const bool noted = emList_LoadedTableMake();
+    if (emailId == 0) {
+        // The work list holds copies of Email rows: the pages they leave need not be overwritten
+        // with zeros, which wrote the whole table once more at every reload of a long list (the
+        // quit's compaction drops them from the file).
+        if (zym::Database *work = TempDB())
+            (void)work->queryValue(QStringLiteral("PRAGMA main.secure_delete = FAST"));
         DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_List"));
-    else
+        if (noted)
+            DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_Loaded"));
+    } else {
         DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_List WHERE EmailID = ?"), {emailId});
+        if (noted)
+            DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_Loaded WHERE EmailID = ?"), {emailId});
+    }
 }
 
 void emList_SetContact(qint32 emailId, qint32 companyId, qint32 contactId)

@@ -104,6 +104,7 @@ Result<BoundSave> writeBoundFields(Database &database, const QString &table, con
             !strictNumber(change.value.toString())) {
             const QString label = change.label.isEmpty() ? change.field : change.label;
             saved.refused << QStringLiteral("%1: \"%2\" is not a number").arg(label, change.value.toString());
+            saved.leftOut << change.field;
             continue;
         }
         fitting << change;
@@ -118,6 +119,26 @@ Result<BoundSave> writeBoundFields(Database &database, const QString &table, con
         if (!found)
             return found.error();
         saved.rowFound = !isEmptyValue(found.value());
+        return saved;
+    }
+    // The row as it stands under the write lock: a field someone else changed since the dialog
+    // loaded it keeps that change.
+    const Result<QVariantMap> stored = readBoundRecord(database, table, keyField, keyValue);
+    if (!stored)
+        return saved; // the row is gone: nothing is written
+    for (qsizetype i = fitting.size() - 1; i >= 0; --i) {
+        const FieldChange &change = fitting.at(i);
+        const std::optional<QVariant> now = boundValue(stored.value(), change.field);
+        if (!change.asLoaded || !now || change.asLoaded(*now) || valueText(*now) == valueText(change.value))
+            continue;
+        const QString label = change.label.isEmpty() ? change.field : change.label;
+        saved.changedMeanwhile.prepend(QStringLiteral("%1: now \"%2\"").arg(label, valueText(*now)));
+        saved.storedMeanwhile.insert(change.field, *now);
+        saved.leftOut << change.field;
+        fitting.removeAt(i);
+    }
+    if (fitting.isEmpty()) {
+        saved.rowFound = true;
         return saved;
     }
     for (const FieldChange &change : fitting) {

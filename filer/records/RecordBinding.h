@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // A control's name admits it to the binding when its first three characters, case counting, are
@@ -38,6 +39,8 @@ struct FieldChange {
     QString field;
     QVariant value;
     QString label; // how the user knows the field in the dialog; empty: the field's name
+    // Whether the value stored now is the one the dialog loaded; empty: not asked.
+    std::function<bool(const QVariant &stored)> asLoaded;
 };
 
 // What a save did: whether the row was there, and the changes left out because their text does not
@@ -45,13 +48,19 @@ struct FieldChange {
 struct BoundSave {
     bool rowFound = false;
     QStringList refused;
+    // The changes left out because someone else changed the field after the dialog loaded it
+    // (each "<label>: now "<stored>""), so that the other change is not undone unseen.
+    QStringList changedMeanwhile;
+    QVariantMap storedMeanwhile; // those fields' stored values, by field
+    QStringList leftOut;         // the fields of the changes refused or changed meanwhile
 };
 
 // Writes the changes into the first row of table with keyField = keyValue, all of them or none, each
 // stamped with LastUpdatedTS and LastUpdatedBYUserID as the filer stamps a change. A text meant for
 // a number field must be a number (an empty text too is not one): such a change is left out and
-// named in the result, so the rest is still saved. A row that is gone takes nothing (rowFound
-// false, no error). An error when the writing failed; nothing is written then.
+// named in the result, so the rest is still saved. So is a change of a field whose stored value is
+// no longer the one the dialog loaded (asLoaded) and not the one it stores either: another user or
+// program changed it meanwhile. A row that is gone takes nothing (rowFound false, no error). An error when the writing failed; nothing is written then.
 Result<BoundSave> writeBoundFields(Database &database, const QString &table, const QString &keyField, qint64 keyValue,
                                    const QList<FieldChange> &changes);
 

@@ -851,6 +851,12 @@ Error sqliteError(sqlite3 *handle, int code, const QString &text)
     DbErrorKind kind = handle ? dbErrorKindFromSqlite(sqlite3_extended_errcode(handle)) : DbErrorKind::None;
     if (kind == DbErrorKind::None)
         kind = dbErrorKindFromSqlite(code);
+    // SQLite's own words say nothing to the user at a screen: say who holds the file and what to do.
+    if (handle && kind == DbErrorKind::FileLocked)
+        return makeDbError(kind, text + QStringLiteral(": another user or program (a filer, the agent) kept %1 in use "
+                                                       "for longer than this program waits for it, so this step was "
+                                                       "not done. Please try again in a moment.")
+                                            .arg(QString::fromUtf8(sqlite3_db_filename(handle, "main"))));
     return makeDbError(kind == DbErrorKind::None ? DbErrorKind::Other : kind, text);
 }
 

@@ -1,10 +1,14 @@
 // Tests of write scopes and whole statements: all or nothing, nesting, and locking only the file being written.
 #include "common/WriteScope.h"
 
+#include "common/Messages.h"
 #include "common/SqlExecution.h"
 #include "platform/db/Transaction.h"
 #include "tests/common/DataFixture.h"
 
+#include <QScopeGuard>
+
+#include <functional>
 #include <memory>
 
 namespace zym::test {
@@ -149,6 +153,80 @@ TEST_F(WriteScopeTest, AScopeOnATableThatIsNotThereDoesNotStart)
     EXPECT_FALSE(scope.commit());
 }
 
+// A commit that meets a reader holding the file past the busy timeout fails; the scope then
+// takes everything back and lets the files go, so the next writer is not locked out for good.
+TEST_F(WriteScopeTest, AScopeWhoseCommitFindsTheFileReadLetsTheFilesGoWhenItEnds)
+{
+    Result<Database *> opened = m_registry.handle(DatabaseKind::Email);
+    ASSERT_TRUE(opened) << opened.errorText().toStdString();
+    Database &email = *opened.value();
+    email.setBusyTimeout(100);
+    runIn(DatabaseKind::Email, QStringLiteral("INSERT INTO Email (EmailSubject, FiledStatusID) VALUES ('one', 1)"));
+    Database reader = openOwn(DatabaseKind::Email, 100);
+    {
+        Result<Cursor> reading = reader.cursor(QStringLiteral("SELECT EmailID FROM Email"));
+        ASSERT_TRUE(reading) << reading.errorText().toStdString();
+        WriteScope scope(email);
+        ASSERT_TRUE(scope.started());
+        ASSERT_TRUE(email.execute(QStringLiteral("UPDATE Email SET FiledStatusID = 3")));
+        ASSERT_TRUE(email.execute(QStringLiteral("UPDATE work.yyFile SET UserIDNo = 1")));
+        const Status saved = scope.commit();
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(dbErrorKind(saved.error()), DbErrorKind::FileLocked);
+    }
+    EXPECT_FALSE(email.inTransaction());
+    Database other = openOwn(DatabaseKind::Email, 100);
+    Result<qint64> written = other.execute(QStringLiteral("UPDATE Email SET EmailSubject = 'two'"));
+    EXPECT_TRUE(written) << written.errorText().toStdString();
+    EXPECT_EQ(valueIn(DatabaseKind::Email, QStringLiteral("SELECT FiledStatusID FROM Email")), QVariant(1));
+}
+
+// A box that waits for the user while the program keeps the e-mail file locked would keep every
+// other user and the agent waiting as long. What a scope reports is shown once the scope has let
+// the file go, in the order it was reported; the error is counted at once.
+TEST_F(WriteScopeTest, ABoxReportedInsideAScopeIsShownOnceTheFileIsFree)
+{
+    // Tries another program's write at the moment each box shows.
+    class WritingWhileShown : public ScriptedUiServices {
+    public:
+        explicit WritingWhileShown(std::function<Database()> open) : m_open(std::move(open)) {}
+        QStringList written;
+
+    protected:
+        void showBox(UiCallKind kind, const QString &text, const QString &title) override
+        {
+            ScriptedUiServices::showBox(kind, text, title);
+            Database other = m_open();
+            const Result<qint64> done =
+                other.execute(QStringLiteral("INSERT INTO Email (EmailSubject) VALUES (?)"), {text});
+            written << (done ? text : QStringLiteral("locked: ") + text);
+        }
+
+    private:
+        std::function<Database()> m_open;
+    } ui([this] { return openOwn(DatabaseKind::Email, 100); });
+    UiServices *previous = UiServices::setCurrent(&ui);
+    const auto restore = qScopeGuard([previous] { UiServices::setCurrent(previous); });
+
+    Result<Database *> opened = m_registry.handle(DatabaseKind::Email);
+    ASSERT_TRUE(opened) << opened.errorText().toStdString();
+    Database &email = *opened.value();
+    {
+        WriteScope outer(email, QStringLiteral("Email"));
+        ASSERT_TRUE(outer.started());
+        ShowErr(QStringLiteral("first"));
+        {
+            WriteScope inner(email);
+            ShowWarning(QStringLiteral("second"));
+        }
+        EXPECT_TRUE(ui.written.isEmpty());
+        EXPECT_EQ(m_messages.errorCount(), 1);
+    }
+    EXPECT_EQ(ui.written, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    ShowErr(QStringLiteral("third"));
+    EXPECT_EQ(ui.written.size(), 3);
+}
+
 // The reported form of a statement, as the programs' execute routines use it.
 TEST_F(WriteScopeTest, AReportedStatementShowsTheErrorAndTheSqlButNeverTheBoundValues)
 {
@@ -196,7 +274,12 @@ TEST_F(WriteScopeTest, AReportedStatementOnAFileHeldByAnotherProgramFailsAsLocke
     rules.failureValue = -9;
     EXPECT_EQ(executeReported(&db, Error(), QStringLiteral("DELETE FROM yxInOut"), {}, rules), -9);
     ASSERT_FALSE(shown(UiCallKind::Error).isEmpty());
-    EXPECT_EQ(shown(UiCallKind::Error).first(), QStringLiteral("DB_Temp_Execute:- database is locked"));
+    // What SQLite says, and what it means for the user: who holds the file, and to try again.
+    const QString told = shown(UiCallKind::Error).first();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("DB_Temp_Execute:- database is locked: another user or program")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(work().path())) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("try again"))) << told.toStdString();
     ASSERT_TRUE(holding.rollback());
     EXPECT_EQ(count(DatabaseKind::Work, QStringLiteral("yxInOut")), 2);
 }

@@ -316,7 +316,22 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
             }
             value = QVariant(sealed.value());
         }
-        changes << zym::FieldChange{bound.field, *value, bound.label};
+        zym::FieldChange change{bound.field, *value, bound.label, {}};
+        // What the field held when the dialog loaded it, read the way the load read it; a secret
+        // is never loaded, so it has nothing to compare.
+        if (!bound.seal) {
+            if (qobject_cast<QCheckBox *>(bound.control)) {
+                change.asLoaded = [ticked = bound.loadedTicked, nullTicks = bound.nullTicks](const QVariant &stored) {
+                    const bool null = zym::isNullValue(stored) || !stored.isValid();
+                    return (null && nullTicks ? true : isTrue(Nz(stored, 0))) == ticked;
+                };
+            } else {
+                change.asLoaded = [text = bound.loadedText](const QVariant &stored) {
+                    return zym::valueText(Nz(stored, QString())) == text;
+                };
+            }
+        }
+        changes << change;
         changed << &bound;
     }
     if (changes.isEmpty())
@@ -330,12 +345,37 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
         ShowErr(QStringLiteral("The changes to %1 could not be saved: %2").arg(table, saved.errorText()));
         return false;
     }
+    if (!saved.value().rowFound) {
+        ShowErr(QStringLiteral("The changes were not saved: the record is no longer there (someone else deleted it "
+                               "after this window opened it)."));
+        return false;
+    }
+    for (int i = 0; i < changed.size(); ++i) {
+        zym::BoundControl &bound = *changed.at(i);
+        const auto meanwhile = saved.value().storedMeanwhile.constFind(changes.at(i).field);
+        if (meanwhile != saved.value().storedMeanwhile.constEnd()) {
+            // The user has now been told of it: a second save puts the dialog's value in its place.
+            bound.loadedNull = zym::isNullValue(*meanwhile) || !meanwhile->isValid();
+            if (qobject_cast<QCheckBox *>(bound.control)) {
+                bound.loadedTicked = bound.loadedNull && bound.nullTicks ? true : isTrue(Nz(*meanwhile, 0));
+                bound.loadedText = zym::valueText(Nz(*meanwhile, 0));
+            } else {
+                bound.loadedText = zym::valueText(Nz(*meanwhile, QString()));
+            }
+        } else if (!saved.value().leftOut.contains(changes.at(i).field)) {
+            keepSaved(bound, changes.at(i).value);
+        }
+    }
     if (!saved.value().refused.isEmpty()) {
         ShowErr(QStringLiteral("Not saved:\n") + saved.value().refused.join(QLatin1Char('\n')));
         return false;
     }
-    for (int i = 0; saved.value().rowFound && i < changed.size(); ++i)
-        keepSaved(*changed.at(i), changes.at(i).value);
+    if (!saved.value().changedMeanwhile.isEmpty()) {
+        ShowErr(QStringLiteral("Not saved, as someone else changed it after this window opened it:\n") +
+                saved.value().changedMeanwhile.join(QLatin1Char('\n')) +
+                QStringLiteral("\nSave again to put yours in its place."));
+        return false;
+    }
     return allSaved;
 }
 

@@ -345,6 +345,43 @@ TEST_F(Filing, OneEmailEndToEnd)
     EXPECT_EQ(filesIn(companyMail()).size(), 1);
 }
 
+// A request for an e-mail another user unallocated meanwhile is refused with a box. The box waits
+// for whoever sits at the screen; the e-mail file must be free while it does, or every filer and
+// the next agent run wait as long.
+TEST_F(Filing, TheRefusalOfAnEmailNotReadyToFileShowsItsBoxWithTheEmailFileFree)
+{
+    const Filed f = add(Mail(QStringLiteral("Unallocated meanwhile"), true, m_company, m_contact));
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0 WHERE EmailID = ?"),
+                                  {f.emailId}));
+    class WritingWhileShown : public ScriptedUiServices {
+    public:
+        explicit WritingWhileShown(QString file) : m_file(std::move(file)) {}
+        QStringList written;
+
+    protected:
+        void showBox(UiCallKind kind, const QString &text, const QString &title) override
+        {
+            ScriptedUiServices::showBox(kind, text, title);
+            DatabaseOptions options;
+            options.busyTimeoutMs = 100;
+            Result<Database> other = Database::open(m_file, options);
+            const Result<qint64> done =
+                other ? other.value().execute(QStringLiteral("UPDATE Email SET BodyText = BodyText"))
+                      : Result<qint64>(other.error());
+            written << (done ? QStringLiteral("free") : QStringLiteral("locked: ") + done.errorText());
+        }
+
+    private:
+        QString m_file;
+    } ui(layout().emailFile());
+    UiServices *previous = UiServices::setCurrent(&ui);
+    const auto restore = qScopeGuard([previous] { UiServices::setCurrent(previous); });
+
+    EXPECT_FALSE(file(f));
+    EXPECT_EQ(ui.written, QStringList{QStringLiteral("free")});
+    EXPECT_EQ(status(f.emailId), 3);
+}
+
 TEST_F(Filing, JobFilingAddsTheJobContactLinkOnce)
 {
     // The group forbids Explore and CRM filing; a job filing ignores that.

@@ -131,6 +131,146 @@ TEST_F(FilerAllocationSave, AnEmailTheAgentIsFilingKeepsItsAllocationUntilTheFil
     EXPECT_EQ(gnPendingAllocations, 0);
 }
 
+// Two workstations list the same e-mail. What the other one (another connection to the e-mail
+// file) did to it after this list was loaded is kept, and the user here is told that the change
+// made here was not saved; the row is no longer pending, so the next save says nothing more.
+TEST_F(FilerAllocationSave, WhatAnotherUserDidToAListedEmailMeanwhileIsKeptAndTheUserIsTold)
+{
+    const qint64 bob = m_office.addContact(m_acme, QStringLiteral("Bob"), QStringLiteral("Acme"),
+                                           QStringLiteral("bob@acme.test")).value();
+    const qint64 kestrel =
+        m_office.addCompany(QStringLiteral("Kestrel Ltd"), QStringLiteral("Kestrel"), 0, QString()).value();
+    struct Case {
+        const char *name;
+        QVariant loadedStatus;   // the e-mail's status when this list loads it
+        QString otherUser;       // what the other workstation does meanwhile
+        bool gone;
+    };
+    const Case cases[] = {
+        {"allocated elsewhere", 3,
+         QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = %1 WHERE EmailID = ?")
+             .arg(bob),
+         false},
+        // The contact found by the sender's address, filed under another company.
+        {"allocated to another company", 3,
+         QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = %1, CompanyID_TEMP = %2, "
+                        "JobID = %3, FileToJobYN = 1, StaffGroupID = 3 WHERE EmailID = ?")
+             .arg(m_ann)
+             .arg(kestrel)
+             .arg(m_job),
+         false},
+        {"unallocated", 1, QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0 WHERE EmailID = ?"), false},
+        {"filed by the agent", 1, QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"), false},
+        {"marked as junk", 3, QStringLiteral("UPDATE Email SET FiledStatusID = 1, DiscardYN = 1 WHERE EmailID = ?"), false},
+        {"deleted", 3, QStringLiteral("DELETE FROM Email WHERE EmailID = ?"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        const QString subject = QStringLiteral("Survey %1").arg(QString::fromLatin1(c.name));
+        const qint64 email = addEmail({.mailboxId = 1, .filedStatus = c.loadedStatus, .subject = subject});
+        const qint64 other = addEmail({.mailboxId = 1, .subject = QStringLiteral("Untouched by the other")});
+        loadList();
+        runIn(layout().emailFile(), c.otherUser, {email});
+        const QVariant statusAfterOther = emailField(email, QStringLiteral("FiledStatusID"));
+        const QVariant contactAfterOther = emailField(email, QStringLiteral("CompanyContactID"));
+        allocate(email);
+        allocate(other);
+        gnPendingAllocations = 2;
+
+        emChanges_Save();
+
+        EXPECT_EQ(emailField(email, QStringLiteral("FiledStatusID")), statusAfterOther);
+        EXPECT_EQ(emailField(email, QStringLiteral("CompanyContactID")), contactAfterOther);
+        EXPECT_NE(emailField(email, QStringLiteral("CompanyID_TEMP")).toLongLong(), m_acme);
+        EXPECT_EQ(emailField(other, QStringLiteral("JobID")).toLongLong(), m_job);
+        EXPECT_EQ(listField(email, QStringLiteral("fUpdatedYN")), QVariant(0));
+        EXPECT_EQ(gnPendingAllocations, 0);
+        const QStringList errors = shown(UiCallKind::Error);
+        ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(errors.front().contains(QLatin1Char('"') + subject + QLatin1Char('"'))) << errors.front().toStdString();
+        EXPECT_TRUE(errors.front().contains(c.gone ? QStringLiteral("deleted") : QStringLiteral("not saved")))
+            << errors.front().toStdString();
+        EXPECT_FALSE(errors.front().contains(QStringLiteral("Untouched"))) << errors.front().toStdString();
+
+        m_ui.reset();
+        gnPendingAllocations = 1;
+        emChanges_Save();
+        EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Copying a contact to the e-mails of one address is this workstation's change to those e-mails
+// only: what another user did meanwhile to a listed e-mail of another address is still told of at
+// the save, not taken as loaded.
+TEST_F(FilerAllocationSave, ACopyToTheEmailsOfOneAddressLeavesAnotherUsersChangeElsewhereToBeTold)
+{
+    const qint64 bob = m_office.addContact(m_acme, QStringLiteral("Bob"), QStringLiteral("Acme"),
+                                           QStringLiteral("bob@acme.test")).value();
+    const QString address = QStringLiteral("ann@acme.test");
+    const qint64 source = addEmail({.mailboxId = 1, .filedStatus = 3, .contactId = m_ann, .companyTemp = m_acme,
+                                    .subject = QStringLiteral("From Ann"), .address = address});
+    const qint64 sameAddress = addEmail({.mailboxId = 1, .filedStatus = 3, .subject = QStringLiteral("Ann again"),
+                                         .address = address});
+    const qint64 elsewhere = addEmail({.mailboxId = 1, .filedStatus = 3, .subject = QStringLiteral("Changed elsewhere"),
+                                       .address = QStringLiteral("carl@kestrel.test")});
+    loadList();
+    runIn(layout().emailFile(),
+          QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = %1 WHERE EmailID = ?").arg(bob),
+          {elsewhere});
+
+    EXPECT_EQ(emContacts_CopyToSameAddress(address), 1);
+    EXPECT_EQ(emailField(sameAddress, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
+    allocate(sameAddress);
+    allocate(elsewhere);
+    gnPendingAllocations = 2;
+    emChanges_Save();
+
+    EXPECT_EQ(emailField(elsewhere, QStringLiteral("CompanyContactID")).toLongLong(), bob);
+    EXPECT_EQ(emailField(sameAddress, QStringLiteral("JobID")).toLongLong(), m_job);
+    EXPECT_EQ(emailField(source, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("\"Changed elsewhere\""))) << errors.front().toStdString();
+    EXPECT_FALSE(errors.front().contains(QStringLiteral("Ann again"))) << errors.front().toStdString();
+}
+
+// What this workstation did itself is no conflict: a second allocation after a saved one, an
+// allocation after the contacts were matched here, and one the other user happened to make too.
+TEST_F(FilerAllocationSave, ThisWorkstationsOwnEarlierChangesAndTheSameAllocationElsewhereAreSaved)
+{
+    const qint64 email = addEmail({.mailboxId = 1, .address = QStringLiteral("ann@acme.test")});
+    const qint64 same = addEmail({.mailboxId = 1, .subject = QStringLiteral("Same")});
+    loadList();
+    allocate(email);
+    gnPendingAllocations = 1;
+    emChanges_Save();
+    ASSERT_EQ(emailField(email, QStringLiteral("JobID")).toLongLong(), m_job);
+
+    runInWork(QStringLiteral("UPDATE yyEmail_List SET JobID = NULL, FileToJobYN = 0, fUpdatedYN = 1 WHERE EmailID = ?"),
+              {email});
+    gnPendingAllocations = 1;
+    emChanges_Save();
+    EXPECT_TRUE(emailField(email, QStringLiteral("JobID")).isNull());
+
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET CompanyContactID = NULL WHERE EmailID = ?"), {email});
+    loadList();
+    ASSERT_GT(emContacts_Match(), 0);
+    allocate(email);
+    // The other workstation makes the very allocation made here.
+    allocate(same);
+    runIn(layout().emailFile(),
+          QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = ?, CompanyID_TEMP = ?, "
+                         "JobID = ?, FileToJobYN = 1, StaffGroupID = 3 WHERE EmailID = ?"),
+          {m_ann, m_acme, m_job, same});
+    gnPendingAllocations = 1;
+    emChanges_Save();
+    EXPECT_EQ(emailField(email, QStringLiteral("JobID")).toLongLong(), m_job);
+    EXPECT_EQ(emailField(same, QStringLiteral("EmailSubjectForFilename")), QVariant(QStringLiteral("Plans for the wing")));
+    EXPECT_EQ(gnPendingAllocations, 0);
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(FilerAllocationSave, AFailedSaveChangesNothingAndKeepsEverythingPending)
 {
     const qint64 first = addEmail({.mailboxId = 1});
@@ -320,6 +460,23 @@ TEST_F(FilerAllocationSave, AContactIsCopiedToTheUnfiledEmailsOfTheSameAddress)
     EXPECT_TRUE(emailField(otherAddress, QStringLiteral("CompanyContactID")).isNull());
     EXPECT_EQ(emailField(source, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
     EXPECT_EQ(emContacts_CopyToSameAddress(QString()), 0);
+}
+
+TEST_F(FilerAllocationSave, TheCopyToTheSameAddressReadsOnlyTheEmailsOfThatAddress)
+{
+    Result<Database> email = Database::open(layout().emailFile());
+    ASSERT_TRUE(email.ok()) << email.errorText().toStdString();
+    const Result<QList<QVariantMap>> plan =
+        email.value().query(QStringLiteral("EXPLAIN QUERY PLAN ") + emContacts_CopyToSameAddressSql(),
+                            {QDateTime::currentDateTime(), QStringLiteral("a@b.test"), QStringLiteral("a@b.test")});
+    ASSERT_TRUE(plan.ok()) << plan.errorText().toStdString();
+    QStringList steps;
+    for (const QVariantMap &row : plan.value())
+        steps << row.value(QStringLiteral("detail")).toString();
+    ASSERT_FALSE(steps.isEmpty());
+    for (const QString &step : std::as_const(steps))
+        EXPECT_FALSE(step.startsWith(QStringLiteral("SCAN Email"))) << steps.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(steps.filter(QStringLiteral("USING INDEX EmailContactAddress")).size(), 2) << steps.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FilerAllocationSave, EmailsFindTheirContactByAddressAndTheirCompanyByContact)

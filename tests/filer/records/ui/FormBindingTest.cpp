@@ -195,13 +195,49 @@ TEST_F(Binding, ASaveIsOneWrite)
     ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
     EXPECT_TRUE(shown(UiCallKind::Error).first().startsWith(QStringLiteral("The changes to Fixture could not be saved: ")));
 
-    // A row that is gone takes nothing, silently.
+    // A row that is gone (another user deleted it) takes nothing, and the user is told.
     m_ui.reset();
     runInMain(QStringLiteral("DROP TRIGGER refuse"));
     runInMain(QStringLiteral("DELETE FROM Fixture"));
-    EXPECT_TRUE(save());
+    EXPECT_FALSE(save());
     EXPECT_EQ(mainCount(QStringLiteral("SELECT COUNT(*) FROM Fixture")), 0);
-    EXPECT_TRUE(m_ui.calls().empty());
+    ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
+    EXPECT_TRUE(shown(UiCallKind::Error).first().contains(QStringLiteral("no longer there")))
+        << shown(UiCallKind::Error).first().toStdString();
+}
+
+// Another user (another connection) changes the record while the dialog shows it. A field changed
+// here and there keeps the other change, and the user is told which and what it holds now; a second
+// save puts the dialog's value in its place. The fields changed only here are saved, a field changed
+// only there is kept, and the same change made in both is no conflict.
+TEST_F(Binding, WhatAnotherUserChangedWhileTheDialogWasOpenIsNotUndoneUnseen)
+{
+    load();
+    runInMain(QStringLiteral("UPDATE Fixture SET Name = 'Theirs', Amount = 99, Flag = 1, GroupKey = 7"));
+    m_name->setText(QStringLiteral("Mine"));
+    m_flag->setChecked(true);
+    ASSERT_TRUE(frmCBO_Load_DB(CurrentDB(), 5, m_group, QStringLiteral("Choice"), QStringLiteral("ChoiceID"),
+                               QStringLiteral("Caption"), false));
+    m_group->setCurrentIndex(m_group->findText(QStringLiteral("Alpha")));
+
+    EXPECT_FALSE(save());
+    EXPECT_EQ(stored(QStringLiteral("Name")).toString(), QStringLiteral("Theirs"));
+    EXPECT_EQ(stored(QStringLiteral("GroupKey")).toInt(), 7);
+    EXPECT_EQ(stored(QStringLiteral("Amount")).toInt(), 99);
+    EXPECT_EQ(stored(QStringLiteral("Flag")).toInt(), 1);
+    ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
+    const QString told = shown(UiCallKind::Error).first();
+    EXPECT_TRUE(told.contains(QStringLiteral("Name: now \"Theirs\""))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("GroupKey: now \"7\""))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Flag"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Amount"))) << told.toStdString();
+
+    m_ui.reset();
+    EXPECT_TRUE(save());
+    EXPECT_EQ(stored(QStringLiteral("Name")).toString(), QStringLiteral("Mine"));
+    EXPECT_EQ(stored(QStringLiteral("GroupKey")).toInt(), 1);
+    EXPECT_EQ(stored(QStringLiteral("Amount")).toInt(), 99);
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
 // A dialog opened over the bound one is a child widget of it, with controls named like fields the
