@@ -1270,7 +1270,7 @@ TEST_F(ImapProcess, TheServerServesEveryFolderOfAStoreTheMaildirLayerWrote)
 
 // Filing over a mail server asks each question of a message once in each step: per e-mail filed,
 // the message is found when its filing starts, found again by the save that flags it (after the
-// document step), twice for the move (after the save), and its text is read once; the save puts the
+// document step) and by the move (after the save), and its text is read once; the save puts the
 // flagged text in beside the old one after looking for one a save cut short left, then removes the
 // old one; the move is one command.
 TEST_F(ImapProcess, FilingAnEmailSendsEachCommandItNeedsOnce)
@@ -1290,7 +1290,7 @@ TEST_F(ImapProcess, FilingAnEmailSendsEachCommandItNeedsOnce)
         const char *command;
         qint64 perEmail;
     } expected[] = {
-        {"BODY.PEEK[HEADER]", 4}, {"BODY.PEEK[]", 1}, {"UID SEARCH", 1}, {"APPEND", 1},
+        {"BODY.PEEK[HEADER]", 3}, {"BODY.PEEK[]", 1}, {"UID SEARCH", 1}, {"APPEND", 1},
         {"UID STORE", 1},         {"EXPUNGE", 1},     {"UID MOVE", 1},
     };
     for (const auto &e : expected) {
