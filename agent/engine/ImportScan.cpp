@@ -467,6 +467,7 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
             found.clear();
             return;
         }
+        QList<const Found *> toStage;
         for (const Found &f : found) {
             if (!stored->contains(f.entryId)) {
                 const QString key = f.message.contentKey();
@@ -509,6 +510,15 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                         continue;
                 }
             }
+            toStage.append(&f);
+        }
+        // Their texts come from a mail server in a few answers, not one each.
+        QList<zym::mail::Message> reading;
+        for (const Found *f : std::as_const(toStage))
+            reading.append(f->message);
+        zym::mail::Message::readAhead(reading);
+        for (const Found *stagedFound : std::as_const(toStage)) {
+            const Found &f = *stagedFound;
             // A message that cannot be read now (its mail server gone, its file taken away) is left
             // for the next import, which walks it again: staged now it would be stored without its
             // text. A damaged message that can be read is staged with what could be read of it.

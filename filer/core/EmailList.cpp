@@ -5,6 +5,7 @@
 #include "filer/core/Globals.h"
 #include "filer/core/SqlExecute.h"
 
+#include "common/DataFiles.h"
 #include "common/Messages.h"
 
 #include <QDateTime>
@@ -112,6 +113,11 @@ void emList_DeleteOne(qint32 emailId)
 {
     const bool noted = emList_LoadedTableMake();
     if (emailId == 0) {
+        // The work list holds copies of Email rows: the pages they leave need not be overwritten
+        // with zeros, which wrote the whole table once more at every reload of a long list (the
+        // quit's compaction drops them from the file).
+        if (zym::Database *work = TempDB())
+            (void)work->queryValue(QStringLiteral("PRAGMA main.secure_delete = FAST"));
         DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_List"));
         if (noted)
             DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_Loaded"));

@@ -37,8 +37,9 @@ bool zQUIT_RefusedWhileAtWork();
 // Closes the server connection and ends the program at once, saving nothing: the window event
 // loop is left, and a start-up still running stops.
 void zQUIT_2();
-// A window that saves what the user changed when it closes (the option windows): zQUIT closes it
-// (its close slot) while the data files are still open, unless it is gone by then.
+// A window that saves what the user changed when it closes (the option windows, the record
+// dialogs): zQUIT closes it (its close slot) while the data files are still open, unless it is
+// gone by then.
 void closeBeforeQuit(QObject *window);
 
 namespace zym {

@@ -36,6 +36,8 @@ constexpr int kContactColumn = 2;
 constexpr int kSubjectColumn = 3;
 constexpr int kDateColumn = 4;
 
+const QString kSettingUpFolderList = QStringLiteral("Setting Up Folder List......");
+
 QVariant idOrNull(qint32 id) { return id != 0 ? QVariant(id) : QVariant(); }
 
 qint32 idValue(const QVariant &value) { return static_cast<qint32>(Nz(value, 0).toLongLong()); }
@@ -48,6 +50,26 @@ QString nodeDateText(const QString &listDate)
 }
 
 QString withoutApostrophes(QString text) { return text.remove(QLatin1Char('\'')); }
+
+// The most reasons one box lists; the rest are counted.
+constexpr int kReasonsShown = 20;
+
+// Tells the user, in one box, which of the selected e-mails were not allocated and why; a single
+// e-mail's reason stands alone.
+void reportNotAllocated(const QStringList &reasons, int selectedCount)
+{
+    if (reasons.isEmpty())
+        return;
+    if (selectedCount == 1 && reasons.size() == 1) {
+        ShowErr(reasons.first());
+        return;
+    }
+    QStringList lines = reasons.mid(0, kReasonsShown);
+    if (reasons.size() > kReasonsShown)
+        lines << QStringLiteral("... and %1 more.").arg(reasons.size() - kReasonsShown);
+    ShowErr(QStringLiteral("%1 of the %2 selected e-mails were not allocated:\n").arg(reasons.size()).arg(selectedCount) +
+            lines.join(QLatin1Char('\n')));
+}
 
 QString parentKeyOf(const KeyedTree &tree, int index)
 {
@@ -77,12 +99,6 @@ void Filer_Allocate_AddEmailNode(zym::FilingForm &form, zym::KeyedTree &tree, co
         return;
     }
     tree.setExpanded(target, true);
-}
-
-// Allocates the e-mail of a list line to the node of that key under that parent.
-bool Filer_AllocateEmail_ToNode(const QString &lineKey, const QString &targetKey, const QString &parentKey)
-{
-    return Filer_AllocateEmail(Getx_KeyID(lineKey, zym::kKeyEmail), zym::allocationTargetOf(targetKey, parentKey));
 }
 
 } // namespace
@@ -141,40 +157,73 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
     FilerList &list = form.listView1();
     if (list.rowCount() == 0)
         return;
-    const QStringList selected = list.selectedKeysFromLast();
+    // What the walk reads of each selected line, taken before any line leaves the list.
+    struct Line {
+        QString key;
+        QString contact;
+        QString date;
+        QString subject;
+    };
+    QList<Line> selected;
+    for (int row : list.selectedRowsFromLast()) {
+        selected.push_back({list.model().key(row), list.model().text(row, kContactColumn),
+                            list.model().text(row, kDateColumn), list.model().text(row, kSubjectColumn)});
+    }
 
     if (gfUseDescriptorInFileNameYN && targetKey != kKeyJunk && targetKey != kKeyPersonal) {
-        const int line = selected.isEmpty() ? 0 : list.model().rowOfKey(selected.first());
-        gsEmailSubjectForFilename = list.model().text(line, kSubjectColumn);
+        gsEmailSubjectForFilename = selected.isEmpty() ? list.model().text(0, kSubjectColumn) : selected.first().subject;
         gfCancelledYN = false;
         RecordDialogs::current().show(RecordDialog::EmailExtra, true);
         if (gfCancelledYN)
             return;
     }
 
-    QString reference;
+    // One status line for the whole walk, and the lines written leave the list together at its
+    // end: a line's own status line and removal each made the window paint again, and with
+    // thousands of lines selected in a long list the walk took hours.
     qint32 lastEmailId = 0;
-    for (const QString &key : selected) {
-        const int row = list.model().rowOfKey(key);
-        if (row < 0)
-            continue;
-        const QString contact = withoutApostrophes(list.model().text(row, kContactColumn));
-        const qint32 emailId = key.startsWith(kKeyEmail) ? Getx_KeyID(key, kKeyEmail) : 0;
-        lastEmailId = emailId;
-        if (allocationSkipsLine(reference, contact, targetKey))
-            continue;
-        if (reference.isEmpty())
-            reference = contact;
-        if (emailId == 0)
-            continue;
-        const QString caption = Getx_EmailNodeText(nodeDateText(list.model().text(row, kDateColumn)), contact,
-                                                   list.model().text(row, kSubjectColumn));
-        if (!Filer_AllocateEmail_ToNode(key, targetKey, parentKey))
-            continue;
-        list.model().removeRow(key);
-        Filer_Allocate_AddEmailNode(form, tree, targetKey, emailId, caption);
+    // The selected e-mails left unallocated, each with its reason, told in one box at the end.
+    QStringList notAllocated;
+    {
+        ShowMessage(true, kSettingUpFolderList);
+        // Also when an error ends the walk early: the lines already written leave the list.
+        struct WalkEnd {
+            FilerListModel &model;
+            QSet<QString> written;
+            ~WalkEnd()
+            {
+                model.removeRowsOfKeys(written);
+                ShowMessage(false);
+            }
+        } end{list.model(), {}};
+        QString reference;
+        for (const Line &line : std::as_const(selected)) {
+            const QString contact = withoutApostrophes(line.contact);
+            const qint32 emailId = line.key.startsWith(kKeyEmail) ? Getx_KeyID(line.key, kKeyEmail) : 0;
+            lastEmailId = emailId;
+            if (allocationSkipsLine(reference, contact, targetKey)) {
+                notAllocated << QStringLiteral("\"%1\" is not from %2, and this folder takes the e-mails of one sender "
+                                               "at a time: it was left selected.")
+                                    .arg(line.subject, reference);
+                continue;
+            }
+            if (reference.isEmpty())
+                reference = contact;
+            if (emailId == 0)
+                continue;
+            const QString caption = Getx_EmailNodeText(nodeDateText(line.date), contact, line.subject);
+            QString why;
+            if (!Filer_AllocateEmail(emailId, allocationTargetOf(targetKey, parentKey), false, &why)) {
+                if (!why.isEmpty())
+                    notAllocated << why;
+                continue;
+            }
+            end.written.insert(line.key);
+            Filer_Allocate_AddEmailNode(form, tree, targetKey, emailId, caption);
+        }
     }
     form.setRecordCount(list.rowCount());
+    reportNotAllocated(notAllocated, static_cast<int>(selected.size()));
 
     if (gnPendingAllocations > 10)
         emChanges_Save();
@@ -184,7 +233,7 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
         emContacts_CopyToSameAddress(address);
 }
 
-bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target)
+bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target, bool ownStatusLine, QString *notAllocated)
 {
     using namespace zym;
     gfCancelledYN = false;
@@ -193,20 +242,30 @@ bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target)
         return false;
     const std::optional<QVariantMap> found = reportedRow(
         work,
-        QStringLiteral("SELECT e.FiledStatusID AS Saved, l.FiledStatusID, l.CompanyContactID, l.EmailSubject "
+        QStringLiteral("SELECT e.FiledStatusID AS Saved, e.EmailID IS NULL AS Gone, l.FiledStatusID, l.CompanyContactID, "
+                       "l.EmailSubject "
                        "FROM yyEmail_List AS l LEFT JOIN email.Email AS e ON e.EmailID = l.EmailID WHERE l.EmailID = ?"),
         {emailId});
-    if (!found) {
-        ShowErr(QStringLiteral("The e-mail %1 is no longer in the list: it was not allocated.").arg(emailId));
+    // Why the e-mail is not allocated: to the caller's list when it keeps one, else in a box.
+    const auto refuse = [notAllocated](const QString &why) {
+        if (notAllocated)
+            *notAllocated = why;
+        else
+            ShowErr(why);
         return false;
-    }
+    };
+    if (!found)
+        return refuse(QStringLiteral("The e-mail %1 is no longer in the list: it was not allocated.").arg(emailId));
     const QVariantMap &row = *found;
+    const QString subject = valueText(row.value(QStringLiteral("EmailSubject")));
+    // Another user may have deleted it since the list was loaded: an allocation of it would show
+    // as done and then be dropped by the save.
+    if (row.value(QStringLiteral("Gone")).toLongLong() != 0)
+        return refuse(QStringLiteral("\"%1\" was deleted by another user after your list was loaded: it was not allocated.")
+                          .arg(subject));
     // A filed e-mail keeps its filing until it is unfiled: the save would not take a new allocation.
-    if (idValue(row.value(QStringLiteral("Saved"))) == 2 || idValue(row.value(QStringLiteral("FiledStatusID"))) == 2) {
-        ShowErr(QStringLiteral("\"%1\" is filed: unfile it before it is allocated anew.")
-                    .arg(valueText(row.value(QStringLiteral("EmailSubject")))));
-        return false;
-    }
+    if (idValue(row.value(QStringLiteral("Saved"))) == 2 || idValue(row.value(QStringLiteral("FiledStatusID"))) == 2)
+        return refuse(QStringLiteral("\"%1\" is filed: unfile it before it is allocated anew.").arg(subject));
 
     Allocation allocation;
     allocation.emailId = emailId;
@@ -226,7 +285,7 @@ bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target)
             return false;
         allocation.contactId = contact;
     }
-    if (!Filer_EmailList_SetAllocation(allocation))
+    if (!Filer_EmailList_SetAllocation(allocation, ownStatusLine))
         return false;
 
     if (!target.junk && !target.personal && (contact != 0 || allocation.jobId != 0)) {
@@ -240,10 +299,11 @@ bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target)
     return true;
 }
 
-bool Filer_EmailList_SetAllocation(const zym::Allocation &a)
+bool Filer_EmailList_SetAllocation(const zym::Allocation &a, bool ownStatusLine)
 {
     using namespace zym;
-    ShowMessage(true, QStringLiteral("Setting Up Folder List......"));
+    if (ownStatusLine)
+        ShowMessage(true, kSettingUpFolderList);
     QString sql = QStringLiteral(
         "UPDATE yyEmail_List SET FiledStatusID = 1, ReadyToFileYN = 1, LastUpdatedTS = ?, fUpdatedYN = 1, "
         "LastUpdatedBYUserID = ?, DiscardYN = ?, PersonalYN = ?, CompanyID = ?, JobID = ?, "
@@ -264,7 +324,8 @@ bool Filer_EmailList_SetAllocation(const zym::Allocation &a)
     sql += QStringLiteral(" WHERE EmailID = ?");
     binds << a.emailId;
     const qint64 written = DB_Temp_Execute(sql, binds);
-    ShowMessage(false);
+    if (ownStatusLine)
+        ShowMessage(false);
     if (written < 0)
         return false;
     if (written == 0) {

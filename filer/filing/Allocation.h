@@ -55,9 +55,12 @@ struct Allocation {
 // (gfUseDescriptorInFileNameYN) and a target other than Junk or Personal, the topic dialog is shown
 // once, on the subject of the bottom-most selected line (the first line when none is selected);
 // Cancel allocates nothing. Lines the skip rule leaves out stay in the list, selected. Each other
-// line is written (Filer_AllocateEmail); only once it is written does its line leave the list and
-// its e-mail node (caption Getx_EmailNodeText) stand under the target node, moved there from any
-// node of either tree it stood under before. A line that could not be written stays. Afterwards the
+// line is written (Filer_AllocateEmail) under one status line for the whole walk; once it is
+// written its e-mail node (caption Getx_EmailNodeText) stands under the target node, moved there
+// from any node of either tree it stood under before, and at the end of the walk the lines written
+// leave the list together. A line that could not be written stays. The e-mails left unallocated
+// (another sender's, filed, deleted by another user, gone from the list) are told in one box at the
+// end, each with its reason. Afterwards the
 // pending allocations are saved when more than 10 wait, and the sender of the top-most selected line
 // lends its contact to the other unfiled e-mails from that address (emContacts_CopyToSameAddress).
 void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeIndex);
@@ -66,17 +69,21 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
 // the target's, or, for a job without one, the job's own client. The contact is the one the e-mail
 // has (matched at import, stamped by a click, or set by an earlier allocation), else the one its
 // sender's address finds or makes in that company (Contact_AddFromEmail); Junk and Personal look
-// for none. An e-mail that is no longer in the work list, is filed already (unfile it first), or
-// whose contact could not be made, is reported and not written.
-bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target);
+// for none. An e-mail that is no longer in the work list, was deleted by another user, is filed
+// already (unfile it first), or whose contact could not be made, is reported and not written; the
+// reason for the first three goes into notAllocated instead of a box when given. The write shows
+// its own status line unless the caller shows one for a walk over many e-mails (ownStatusLine false).
+bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target, bool ownStatusLine = true,
+                         QString *notAllocated = nullptr);
 
 // Writes the allocation whole into the e-mail's work-list row: Ready To File (FiledStatusID 1,
 // ReadyToFileYN), the junk and personal marks, the company, job (with its number, and FileToJobYN
 // set for a job) and discipline, each Null when the target has none, so a new allocation never
 // keeps a field of an earlier one; the contact when given; the descriptor while the switch is on;
 // the stamps and the change mark. Counts one more pending allocation. False, after a report, when
-// the row could not be written or is gone.
-bool Filer_EmailList_SetAllocation(const zym::Allocation &allocation);
+// the row could not be written or is gone. Shows the status line "Setting Up Folder List......"
+// while it writes, unless the caller shows one (ownStatusLine false).
+bool Filer_EmailList_SetAllocation(const zym::Allocation &allocation, bool ownStatusLine = true);
 
 // Contact_AddFromEmail; 0 when no contact was found or made.
 qint32 Filer_Contact_AddFromEmail(qint32 emailId, qint32 companyId);

@@ -44,8 +44,9 @@ namespace {
 using zym::FilingForm;
 using zym::KeyedTree;
 
-// Runs the step for the e-mail of every selected line, from the last line to the first; a line
-// leaves the list when its step succeeded. False when no line is selected (nothing is done).
+// Runs the step for the e-mail of every selected line, from the last line to the first; the lines
+// whose step succeeded leave the list together at the end, in one pass over it however many there
+// are. False when no line is selected (nothing is done).
 bool forEachSelectedEmail(FilingForm &form, const std::function<bool(qint32)> &step)
 {
     zym::FilerList &list = form.listView1();
@@ -53,11 +54,19 @@ bool forEachSelectedEmail(FilingForm &form, const std::function<bool(qint32)> &s
         return false;
     // What each e-mail's step refused is said once, in one box, after the last one.
     const zym::BoxHold refusals(zym::BoxHold::Release::OneBox);
-    for (const QString &key : list.selectedKeysFromLast()) {
-        if (!key.startsWith(zym::kKeyEmail))
-            continue;
-        if (step(Getx_KeyID(key, zym::kKeyEmail)))
-            list.model().removeRow(key);
+    {
+        // Also when an error ends the walk early: the lines already done leave the list.
+        struct WalkEnd {
+            zym::FilerListModel &model;
+            QSet<QString> done;
+            ~WalkEnd() { model.removeRowsOfKeys(done); }
+        } end{list.model(), {}};
+        for (const QString &key : list.selectedKeysFromLast()) {
+            if (!key.startsWith(zym::kKeyEmail))
+                continue;
+            if (step(Getx_KeyID(key, zym::kKeyEmail)))
+                end.done.insert(key);
+        }
     }
     form.setRecordCount(list.rowCount());
     return true;

@@ -47,8 +47,9 @@ const QString kSelect = QStringLiteral(
     "SELECT EmailID, InOutName1, ContactName, EmailSubject, EmailSentDateTime, DiscardYN, PersonalYN, JobNo, "
     "CompanyContactID, FileToJobYN, ReadyToFileYN, "
     // Why the agent's last filing left the e-mail unfiled, as the agent keeps it on the Email row.
-    "(SELECT e.FilingNote FROM email.Email AS e WHERE e.EmailID = yyEmail_List.EmailID) AS FilingNote "
-    "FROM yyEmail_List WHERE (FiledStatusID = ?)");
+    "(SELECT e.FilingNote FROM email.Email AS e WHERE e.EmailID = yyEmail_List.EmailID) AS FilingNote ");
+const QString kCount = QStringLiteral("SELECT COUNT(*) ");
+const QString kFrom = QStringLiteral("FROM yyEmail_List WHERE (FiledStatusID = ?)");
 
 const QString kDefaultSortField = QStringLiteral("EmailSentDateTime");
 
@@ -101,9 +102,12 @@ const QList<SortableField> &emailListSortFields()
     return fields;
 }
 
-SqlStatement emailListStatement(const EmailListCriteria &criteria)
+namespace {
+
+// The FROM and WHERE of the list's query, which its count shares.
+SqlStatement emailListLines(const EmailListCriteria &criteria)
 {
-    SqlStatement statement{kSelect, {criteria.filedStatusId}};
+    SqlStatement statement{kFrom, {criteria.filedStatusId}};
     if (criteria.inOutId != 0) {
         statement.sql += QStringLiteral(" AND (InOutID = ?)");
         statement.binds << criteria.inOutId;
@@ -116,10 +120,26 @@ SqlStatement emailListStatement(const EmailListCriteria &criteria)
     statement += containsAnyClause(
         {QStringLiteral("BodyText"), QStringLiteral("EmailSubject"), QStringLiteral("ContactEmailAddress")},
         criteria.searchText);
+    return statement;
+}
+
+} // namespace
+
+SqlStatement emailListStatement(const EmailListCriteria &criteria)
+{
+    SqlStatement statement{kSelect, {}};
+    statement += emailListLines(criteria);
     const std::optional<QString> orderBy =
         orderByClause(criteria.sortField, emailListSortFields(), QString(), criteria.ascending);
     statement.sql += orderBy ? *orderBy
                              : *orderByClause(kDefaultSortField, emailListSortFields(), QString(), criteria.ascending);
+    return statement;
+}
+
+SqlStatement emailListCountStatement(const EmailListCriteria &criteria)
+{
+    SqlStatement statement{kCount, {}};
+    statement += emailListLines(criteria);
     return statement;
 }
 
@@ -231,13 +251,14 @@ qint64 Filer_ListView1_Load_Emails(zym::ListForm &form, qint32 nInOutID, qint32 
     qint64 added = 0;
     if (gsSortField.isEmpty())
         gsSortField = Filer_ListView1_SortField(1, 1);
-    const SqlStatement statement = emailListStatement(
-        {nFiledStatusID, nInOutID, form.ageDaysText(), form.searchText(), gsSortField, gfSortAscYN, QDate::currentDate()});
+    const EmailListCriteria criteria{
+        nFiledStatusID, nInOutID, form.ageDaysText(), form.searchText(), gsSortField, gfSortAscYN, QDate::currentDate()};
+    const SqlStatement statement = emailListStatement(criteria);
 
     Database *work = TempDB();
     if (work) {
-        const Result<QVariant> count =
-            work->queryValue(QStringLiteral("SELECT COUNT(*) FROM (") + statement.sql + QLatin1Char(')'), statement.binds);
+        const SqlStatement counting = emailListCountStatement(criteria);
+        const Result<QVariant> count = work->queryValue(counting.sql, counting.binds);
         if (!count)
             ShowErr(count.errorText());
         const qint64 rows = count ? count.value().toLongLong() : 0;

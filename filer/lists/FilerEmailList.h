@@ -42,6 +42,10 @@ struct EmailListCriteria {
 // midnight today minus the age (a text that is not a number counts as 0) to midnight tomorrow,
 // both included.
 SqlStatement emailListStatement(const EmailListCriteria &criteria);
+// The number of lines of that query, counted without its order and its columns: the count comes
+// before every fill, and sorting the lines or looking up each one's filing note for it doubled
+// that work on a long list.
+SqlStatement emailListCountStatement(const EmailListCriteria &criteria);
 
 // The texts of one line from the query's values, in its column order.
 ListRow emailListRow(const QVariantList &values, qint32 filedStatusId);

@@ -39,6 +39,8 @@ public:
     void selectKeys(const QStringList &keys);
     // The keys of the selected lines, from the last line to the first.
     QStringList selectedKeysFromLast() const;
+    // The numbers of the selected lines, from the last to the first.
+    QList<int> selectedRowsFromLast() const;
 
     int itemCount() const override;
     bool itemSelected(int index) const override;

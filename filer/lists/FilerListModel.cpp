@@ -55,14 +55,19 @@ QStringList FilerListModel::mimeTypes() const { return {kEmailIdsMimeType}; }
 
 QMimeData *FilerListModel::mimeData(const QModelIndexList &indexes) const
 {
+    // The view hands over every selected cell: each line once, sorted and made unique at the end,
+    // as a test of each cell against the lines gathered so far made a drag of many lines slow.
     QList<int> rows;
+    rows.reserve(indexes.size());
     for (const QModelIndex &index : indexes) {
-        if (index.isValid() && !rows.contains(index.row()) && key(index.row()).startsWith(QLatin1String("Ema")))
+        if (index.isValid())
             rows << index.row();
     }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.removeIf([this](int row) { return !key(row).startsWith(QLatin1String("Ema")); });
     if (rows.isEmpty())
         return nullptr;
-    std::sort(rows.begin(), rows.end());
     QByteArray ids;
     for (int row : rows)
         ids += key(row).mid(3).toLatin1() + '\n';
@@ -124,6 +129,30 @@ bool FilerListModel::removeRow(const QString &key)
     m_bold.removeAt(row);
     endRemoveRows();
     return true;
+}
+
+int FilerListModel::removeRowsOfKeys(const QSet<QString> &keys)
+{
+    int removed = 0;
+    int row = static_cast<int>(m_rows.size()) - 1;
+    // From the last line up, so that the lines still to be looked at keep their numbers.
+    while (row >= 0) {
+        if (!keys.contains(m_rows.at(row).key)) {
+            --row;
+            continue;
+        }
+        const int last = row;
+        while (row > 0 && keys.contains(m_rows.at(row - 1).key))
+            --row;
+        const int count = last - row + 1;
+        beginRemoveRows(QModelIndex(), row, last);
+        m_rows.remove(row, count);
+        m_bold.remove(row, count);
+        endRemoveRows();
+        removed += count;
+        --row;
+    }
+    return removed;
 }
 
 int FilerListModel::rowOfKey(const QString &key) const

@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QLatin1String>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -73,6 +74,9 @@ public:
     void appendRows(QList<ListRow> rows);
     // Removes the line with that key; false when there is none.
     bool removeRow(const QString &key);
+    // Removes the lines with those keys, each run of neighbouring lines in one step, so that taking
+    // a block of lines off a long list costs one pass and not one pass a line. The number removed.
+    int removeRowsOfKeys(const QSet<QString> &keys);
 
     QString key(int row) const;
     // The line with that key, -1 when none.

@@ -36,6 +36,10 @@ constexpr qint64 kHeaderLimit = 1024 * 1024;
 // so many blocks; and so many are kept for reading again.
 constexpr qint64 kPageMessages = 100;
 constexpr qint64 kHeaderCacheKilobytes = 16 * 1024;
+// Texts fetched ahead in one command: at most so many messages, and no more bytes than this
+// once the first is in.
+constexpr std::size_t kAheadMessages = 100;
+constexpr qint64 kAheadBytes = 16 * 1024 * 1024;
 // A message's text is read from its file in pieces of this size.
 constexpr qint64 kTextPiece = 64 * 1024;
 // A connection unused for longer is tried with NOOP before a command that changes something, so
@@ -236,6 +240,7 @@ ImapBackend::~ImapBackend()
     m_connection.close();
     if (m_text.fd >= 0)
         ::close(m_text.fd);
+    dropReadAhead();
 }
 
 void ImapBackend::setTimeout(int msecs)
@@ -554,6 +559,8 @@ Result<std::vector<ImapBackend::Fetched>> ImapBackend::fetch(const QStringList &
         f.where.folder = folder;
         f.key = ImapEntryId::keyOf(f.headerBlock);
         f.where.entryId = ImapEntryId::make(f.key, folder, selected.uidValidity, f.uid);
+        if (f.size >= 0)
+            m_sizes.insert(f.where.entryId, f.size);
         f.where.fileName = placeName(selected.uidValidity, f.uid);
         if (flags) {
             std::vector<QByteArray> names;
@@ -1033,8 +1040,149 @@ Result<QByteArray> ImapBackend::readHeaderBlock(MessageLocation &where)
     return found.value().headerBlock;
 }
 
+void ImapBackend::readAhead(const QList<MessageLocation> &where)
+{
+    dropReadAhead();
+    // A run of messages of one folder, listed here with their sizes, a batch at a time.
+    for (qsizetype next = 0; next < where.size();) {
+        const QStringList folder = where.at(next).folder;
+        quint32 batchValidity = 0;
+        std::vector<std::pair<quint32, QString>> uids;
+        qint64 bytes = 0;
+        qint64 largest = 0;
+        for (; next < where.size() && where.at(next).folder == folder && uids.size() < kAheadMessages && bytes < kAheadBytes;
+             ++next) {
+            const MessageLocation &message = where.at(next);
+            quint32 uidValidity = 0;
+            quint32 uid = 0;
+            const auto size = m_sizes.constFind(message.entryId);
+            if (!parsePlace(message.fileName, uidValidity, uid) || size == m_sizes.cend() || m_ahead.contains(message.entryId)
+                || (batchValidity != 0 && uidValidity != batchValidity))
+                continue;
+            batchValidity = uidValidity;
+            uids.emplace_back(uid, message.entryId);
+            bytes += size.value();
+            largest = std::max(largest, size.value());
+        }
+        if (!uids.empty())
+            fetchAhead(folder, batchValidity, uids, largest);
+    }
+}
+
+void ImapBackend::fetchAhead(const QStringList &folder, quint32 uidValidity,
+                             const std::vector<std::pair<quint32, QString>> &uids, qint64 largest)
+{
+    QByteArray set;
+    QHash<quint32, QString> wanted;
+    for (const auto &[uid, entryId] : uids) {
+        set += (set.isEmpty() ? QByteArray() : QByteArray(",")) + QByteArray::number(uid);
+        wanted.insert(uid, entryId);
+    }
+    // Each text goes into a file of its own as it comes; the files are taken by the answers that
+    // carried them, in their order.
+    std::vector<std::unique_ptr<QFile>> files;
+    const auto closeAll = qScopeGuard([&files] {
+        for (const std::unique_ptr<QFile> &file : files)
+            ::close(file->handle());
+    });
+    Result<ImapConnection::Reply> reply = attempt<ImapConnection::Reply>(ImapCommand::Kind::Reading, [&]() -> Result<ImapConnection::Reply> {
+        for (const std::unique_ptr<QFile> &file : files)
+            ::close(file->handle());
+        files.clear();
+        Result<Selected> selected = select(folder, false);
+        if (!selected)
+            return selected.error();
+        if (selected.value().uidValidity != uidValidity)
+            return makeMailError(MailError::UnknownMessage, QStringLiteral("The folder %1 has been made anew").arg(displayFolder(folder)));
+        ImapCommand command("UID", ImapCommand::Kind::Reading);
+        command.atom("FETCH").atom(set).atom("(UID FLAGS BODY.PEEK[])");
+        ImapConnection::Expect expect;
+        expect.literalBytes = largest;
+        expect.replyBytes = ImapConnection::kReplyBytes + static_cast<qint64>(uids.size()) * 4096;
+        expect.nextLiteralSink = [&files]() -> QIODevice * {
+            const int fd = unnamedFile();
+            if (fd < 0)
+                return nullptr;
+            auto file = std::make_unique<QFile>();
+            if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
+                ::close(fd);
+                return nullptr;
+            }
+            files.push_back(std::move(file));
+            return files.back().get();
+        };
+        return run(command, expect);
+    });
+    if (!reply || !reply.value().done.isOk())
+        return;
+    std::size_t taken = 0;
+    QHash<QString, AheadText> ahead;
+    for (const ImapResponse &data : reply.value().data) {
+        if (data.name != "FETCH" || data.values.empty())
+            continue;
+        const ImapValue *number = data.values.front().field("UID");
+        const ImapValue *body = data.values.front().field("BODY[]");
+        const ImapValue *flags = data.values.front().field("FLAGS");
+        if (!body)
+            continue;
+        // A text that came as a literal is in the next file; a short one may come quoted.
+        const bool literal = body->text.isEmpty();
+        if (literal && taken >= files.size())
+            return;
+        QFile *file = literal ? files.at(taken++).get() : nullptr;
+        if (!number || !wanted.contains(static_cast<quint32>(number->number())) || !flags)
+            continue;
+        std::vector<QByteArray> names;
+        for (const ImapValue &flag : flags->items)
+            names.push_back(flag.text);
+        // A message marked deleted is found again when it is opened.
+        if (hasFlag(*flags, "\\Deleted"))
+            continue;
+        AheadText text;
+        text.flags = flagLetters(names);
+        if (literal) {
+            if (!file->flush())
+                continue;
+            text.fd = ::fcntl(file->handle(), F_DUPFD_CLOEXEC, 0);
+        } else {
+            text.fd = unnamedFile();
+            if (text.fd >= 0 && ::write(text.fd, body->text.constData(), static_cast<size_t>(body->text.size())) != body->text.size()) {
+                ::close(text.fd);
+                text.fd = -1;
+            }
+        }
+        if (text.fd < 0)
+            continue;
+        if (const auto before = ahead.constFind(wanted.value(static_cast<quint32>(number->number()))); before != ahead.cend())
+            ::close(before->fd);
+        ahead.insert(wanted.value(static_cast<quint32>(number->number())), text);
+    }
+    // Every file accounted for, or none of them is trusted.
+    if (taken != files.size()) {
+        for (const AheadText &text : std::as_const(ahead))
+            ::close(text.fd);
+        return;
+    }
+    m_ahead.insert(ahead);
+}
+
+void ImapBackend::dropReadAhead()
+{
+    for (const AheadText &text : std::as_const(m_ahead))
+        ::close(text.fd);
+    m_ahead.clear();
+}
+
 Result<int> ImapBackend::messageFile(MessageLocation &where)
 {
+    if (const auto ahead = m_ahead.constFind(where.entryId); ahead != m_ahead.cend() && m_text.entryId != where.entryId) {
+        // Fetched by its place a moment ago: the text of a UID never changes.
+        if (m_text.fd >= 0)
+            ::close(m_text.fd);
+        m_text = KeptText{where.entryId, ahead->fd};
+        where.flags = ahead->flags;
+        m_ahead.erase(ahead);
+    }
     if (m_text.fd < 0 || m_text.entryId != where.entryId) {
         Result<Fetched> found = locate(where, false);
         if (!found)
@@ -1381,6 +1529,10 @@ void ImapBackend::remember(const MessageLocation &where, const QByteArray &heade
 void ImapBackend::forget(const QString &entryId)
 {
     m_lastSeen.remove(entryId);
+    if (const auto ahead = m_ahead.constFind(entryId); ahead != m_ahead.cend()) {
+        ::close(ahead->fd);
+        m_ahead.erase(ahead);
+    }
     m_headerBlocks.remove(entryId);
     if (m_text.entryId == entryId && m_text.fd >= 0) {
         ::close(m_text.fd);

@@ -69,6 +69,7 @@ public:
 
     Result<QByteArray> readHeaderBlock(MessageLocation &where) override;
     Result<int> openMessage(MessageLocation &where) override;
+    void readAhead(const QList<MessageLocation> &where) override;
     Status writeMessage(MessageLocation &where, QIODevice &out) override;
 
     Status moveMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder) override;
@@ -168,6 +169,12 @@ private:
     // Moves (MOVE, or COPY and removal where the server has no MOVE) or copies a message into a
     // folder of the same mailbox; its new place.
     Result<MessageLocation> transfer(MessageLocation &where, MailBackend &target, const QStringList &targetFolder, bool move);
+    // The texts of those messages of the folder (UIDs with their entry ids) in one command, kept
+    // for messageFile(); what the answer leaves out is read when it is opened.
+    void fetchAhead(const QStringList &folder, quint32 uidValidity, const std::vector<std::pair<quint32, QString>> &uids,
+                    qint64 largest);
+    // Closes the texts fetched ahead that were never opened.
+    void dropReadAhead();
     void remember(const MessageLocation &where, const QByteArray &headerBlock);
     void forget(const QString &entryId);
 
@@ -192,6 +199,14 @@ private:
         int fd = -1;
     };
     KeptText m_text;
+    // The sizes the server gave for the messages listed, by entry id: what a text fetched ahead may be.
+    mutable QHash<QString, qint64> m_sizes;
+    // Texts fetched ahead of their opening, by entry id, with the message's flags then.
+    struct AheadText {
+        int fd = -1;
+        QString flags;
+    };
+    QHash<QString, AheadText> m_ahead;
 };
 
 } // namespace zym::mail

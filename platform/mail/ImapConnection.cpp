@@ -363,6 +363,12 @@ Result<ImapResponse> ImapConnection::readResponse(Budget &budget, qint64 *stream
                                              .arg(literal)
                                              .arg(budget.expect.literalBytes));
         QIODevice *sink = budget.expect.literalSink;
+        if (budget.expect.nextLiteralSink) {
+            sink = budget.expect.nextLiteralSink();
+            if (!sink)
+                return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot keep a message from the mail server %1")
+                                                                .arg(m_endpoint.text()));
+        }
         if (sink) {
             // The literal goes to the sink; the response reads it as an empty string.
             raw.chop(raw.size() - raw.lastIndexOf('{'));

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,10 @@ public:
         // Where the literals of the answer go instead of memory (a message's text into its file),
         // a piece at a time; in the response each stands as an empty string.
         QIODevice *literalSink = nullptr;
+        // Where each literal goes, asked as it is announced (a message's text into a file of its
+        // own, for an answer that carries several); nullptr from it fails the command. Set, it
+        // takes the place of literalSink.
+        std::function<QIODevice *()> nextLiteralSink;
     };
     ImapConnection();
     ~ImapConnection();

@@ -34,4 +34,6 @@ Result<std::optional<FolderSummary>> MailBackend::summarizeFolder(const QStringL
     return std::optional<FolderSummary>();
 }
 
+void MailBackend::readAhead(const QList<MessageLocation> & /*where*/) {}
+
 } // namespace zym::mail

@@ -94,6 +94,10 @@ public:
                                                 const QStringList &targetFolder) = 0;
     // The message's file, opened for reading; the caller closes the descriptor.
     virtual Result<int> openMessage(MessageLocation &where) = 0;
+    // The messages whose files are about to be opened, in that order: a backend that reads them
+    // over a connection may fetch their texts together beforehand. Nothing here fails; a text
+    // not fetched ahead is read when it is opened.
+    virtual void readAhead(const QList<MessageLocation> &where);
     // Writes the message's text to out, a piece at a time.
     virtual Status writeMessage(MessageLocation &where, QIODevice &out) = 0;
     // Replaces a message's header block with what change makes of it (the block is given up to

@@ -162,6 +162,24 @@ Result<int> Message::openFile() const
     return m_d->store->backend->openMessage(m_d->location);
 }
 
+void Message::readAhead(const QList<Message> &messages)
+{
+    // A store at a time, in the order given.
+    for (qsizetype first = 0; first < messages.size();) {
+        if (!messages.at(first).m_d) {
+            ++first;
+            continue;
+        }
+        const auto store = messages.at(first).m_d->store;
+        QList<MessageLocation> where;
+        qsizetype next = first;
+        for (; next < messages.size() && messages.at(next).m_d && messages.at(next).m_d->store == store; ++next)
+            where.append(messages.at(next).m_d->location);
+        store->backend->readAhead(where);
+        first = next;
+    }
+}
+
 QString Message::entryId() const
 {
     return m_d ? m_d->location.entryId : QString();

@@ -86,6 +86,9 @@ public:
     // A handle is used on one thread; a message's file may be read on any. The message's file
     // opened for reading (the caller closes it, or hands it to MimeParser::parseMessageFile).
     Result<int> openFile() const;
+    // Messages whose files are about to be opened by openFile(), in that order: a store reached
+    // over a connection fetches their texts together instead of one at a time.
+    static void readAhead(const QList<Message> &messages);
     // Another handle of the same message whose fields, body and read status are those of a parse
     // of its file made elsewhere; this handle keeps nothing of it, so a folder's list does not
     // hold the content of every message read through it.

@@ -6,6 +6,7 @@
 #include "filer/lists/FilingScreenLink.h"
 
 #include "filer/core/DataFiles.h"
+#include "filer/core/FilerStartUp.h"
 #include "filer/core/Globals.h"
 #include "filer/core/RecordHelpers.h"
 
@@ -38,6 +39,9 @@ RecordForm::RecordForm(const Definition &definition, qint32 editedId, QWidget *p
     m_buttons = new QHBoxLayout;
     m_buttons->addStretch(1);
     layout->addLayout(m_buttons);
+    // A quit of the filer closes the dialog first, the way its close box does: what the user
+    // changed is saved before the data files close, not dropped with the window.
+    closeBeforeQuit(this);
 }
 
 void RecordForm::zFormLoad()

@@ -31,7 +31,8 @@ class QPushButton;
 // dialog whose row the caller inserted for it deletes the row again (zDelete). Every other way (Save,
 // the window's close box, a button that closes it to show something else) saves the changed
 // controls and hands the results back (zHandBack), and then, when the filing screen shows the
-// table's list, rebuilds it. The dialog's own choice decides, whatever another dialog did with the
+// table's list, rebuilds it. A quit of the filer while the dialog is open closes it in that saving
+// way too, before the data files close. The dialog's own choice decides, whatever another dialog did with the
 // shared flag meanwhile; gfCancelledYN tells the caller which way it closed.
 class RecordForm : public QDialog {
     Q_OBJECT

@@ -552,6 +552,25 @@ TEST_F(ImapProcess, BothServerModesImportAndFileTheMailboxOnTheServerAndASecondR
     }
 }
 
+// The import reads the texts of the new messages from the server a batch at a time, never once
+// each, and does not fetch again the headers the folder's listing gave it.
+TEST_F(ImapProcess, TheImportFetchesTheNewMessagesTextsInBatches)
+{
+    makeOffice(LogOn::Exchange, 150);
+    if (HasFatalFailure())
+        return;
+    putProxyBetween();
+    if (HasFatalFailure())
+        return;
+    const QString output = runAgent(QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"));
+    expectEverythingOnce(false);
+    EXPECT_TRUE(output.contains(QStringLiteral("%1 messages imported").arg(m_messages))) << output.toStdString();
+    // Over 160 messages in two folders: a few commands of up to a hundred texts each.
+    EXPECT_LE(m_proxy->linesHolding("BODY.PEEK[]"), 6);
+    // The listing's pages of a hundred headers, and nothing per message.
+    EXPECT_LE(m_proxy->linesHolding("BODY.PEEK[HEADER]"), 6);
+}
+
 TEST_F(ImapProcess, AServerStoppedDuringTheImportLeavesEveryMessageImportedOnceAfterTheRerun)
 {
     makeOffice(LogOn::Exchange, 300);

@@ -5,6 +5,7 @@
 #include "tests/filer/core/FilerWorkFixture.h"
 
 #include <QDate>
+#include <QFile>
 
 #include <algorithm>
 
@@ -219,6 +220,27 @@ TEST_F(FilerEmailList, SettingAContactMarksTheRowAndKeepsTheCompanyWhenNoneIsGiv
     EXPECT_EQ(listed(), (QList<qint64>{m_e2}));
     emList_DeleteOne(0);
     EXPECT_TRUE(listed().isEmpty());
+}
+
+// Emptying the work list for a reload frees its pages without writing them over with zeros first:
+// that wrote the whole table a second time at every reload of a long list. What the rows held is
+// still in the freed pages of the file afterwards.
+TEST_F(FilerEmailList, EmptyingTheWorkListLeavesItsFreedPagesUnwritten)
+{
+    const QString marker = QStringLiteral("freed-page-marker-%1");
+    for (int i = 0; i < 40; ++i)
+        addEmail({.mailboxId = 1, .inOutId = 1, .filedStatus = 3, .subject = marker.arg(i),
+                  .body = QString(2000, QLatin1Char('x'))});
+    ASSERT_EQ(load(3, 1), 40);
+    emList_DeleteOne(0);
+    ASSERT_TRUE(listed().isEmpty());
+    QFile file(workFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int found = 0;
+    for (int i = 0; i < 40; ++i)
+        found += bytes.contains(marker.arg(i).toUtf8()) ? 1 : 0;
+    EXPECT_EQ(found, 40);
 }
 
 TEST_F(FilerEmailList, TheAutomaticAllocationTakesRowsWithAContactAndTheirJobWhenNeeded)

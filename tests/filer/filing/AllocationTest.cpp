@@ -11,6 +11,7 @@
 #include "filer/core/Globals.h"
 #include "tests/filer/filing/FilingFixture.h"
 
+
 namespace zym::test {
 namespace {
 
@@ -382,11 +383,148 @@ TEST_F(Allocating, ALineWhoseAllocationCannotBeWrittenStays)
     EXPECT_EQ(m_form.destination.indexOfKey(key(email)), 0);
     EXPECT_EQ(m_form.destination.indexOfKey(key(filedMeanwhile)), 0);
     EXPECT_EQ(gnPendingAllocations, 0);
-    // The bottom line comes first.
+    // The failed write is reported as it happens; the e-mail left unallocated for its state is told
+    // at the end of the walk.
     const QStringList errors = takeErrors();
     ASSERT_GE(errors.size(), 2);
-    EXPECT_EQ(errors.first(), QStringLiteral("\"Filed meanwhile\" is filed: unfile it before it is allocated anew."));
-    EXPECT_TRUE(errors.at(1).contains(QStringLiteral("no writing"))) << errors.at(1).toStdString();
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("no writing"))) << errors.first().toStdString();
+    EXPECT_EQ(errors.last(), QStringLiteral("1 of the 2 selected e-mails were not allocated:\n"
+                                           "\"Filed meanwhile\" is filed: unfile it before it is allocated anew."));
+}
+
+// Several e-mails allocated to a company in one go: what can be allocated is, and one box tells
+// which were not and why: another user deleted one and filed one after the list was loaded, and one
+// is from another sender. The deleted one is not shown as allocated, nor counted to be saved.
+TEST_F(Allocating, TheEmailsOfASelectionLeftUnallocatedAreToldWithTheirReasonsInOneBox)
+{
+    const qint64 kept = mailFromBob(QStringLiteral("Kept"), QStringLiteral("2024-03-13 09:00:00"));
+    const qint64 deleted = mailFromBob(QStringLiteral("Deleted meanwhile"), QStringLiteral("2024-03-12 09:00:00"));
+    const qint64 ann = addMail(QStringLiteral("From Ann"), QStringLiteral("Ann Adams"), QStringLiteral("ann@peak.test"),
+                               EmailRow{.sent = QStringLiteral("2024-03-11 09:00:00"), .contactId = 1});
+    const qint64 filed = mailFromBob(QStringLiteral("Filed meanwhile"), QStringLiteral("2024-03-10 09:00:00"));
+    const qint64 alsoKept = mailFromBob(QStringLiteral("Also kept"), QStringLiteral("2024-03-09 09:00:00"));
+    showList();
+    buildDestination(kTreeModeClientJob);
+    runIn(layout().emailFile(), QStringLiteral("DELETE FROM Email WHERE EmailID = ?"), {deleted});
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"), {filed});
+
+    allocate({kept, deleted, ann, filed, alsoKept}, false, QStringLiteral("Com1@1"));
+
+    EXPECT_EQ(listKeys(), (QStringList{key(deleted), key(ann), key(filed)}));
+    for (qint64 email : {kept, alsoKept}) {
+        EXPECT_EQ(listRow(email).value(QStringLiteral("CompanyID")).toInt(), 1);
+        EXPECT_NE(m_form.destination.indexOfKey(key(email)), 0);
+    }
+    for (qint64 email : {deleted, ann, filed}) {
+        EXPECT_EQ(listRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 3);
+        EXPECT_EQ(m_form.destination.indexOfKey(key(email)), 0);
+    }
+    EXPECT_EQ(gnPendingAllocations, 2);
+    EXPECT_EQ(takeErrors(),
+              QStringList{QStringLiteral(
+                  "3 of the 5 selected e-mails were not allocated:\n"
+                  "\"Filed meanwhile\" is filed: unfile it before it is allocated anew.\n"
+                  "\"From Ann\" is not from Bob Brown, and this folder takes the e-mails of one sender at a time: it was "
+                  "left selected.\n"
+                  "\"Deleted meanwhile\" was deleted by another user after your list was loaded: it was not allocated.")});
+}
+
+// A long list of e-mails left unallocated is cut short in the box, the rest counted; one e-mail
+// alone gets its reason as it stands.
+TEST_F(Allocating, TheBoxListsTwentyReasonsAndCountsTheRest)
+{
+    // Bob's, the bottom line, is the sender the others are held to.
+    const qint64 bob = mailFromBob(QStringLiteral("From Bob"), QStringLiteral("2024-03-01 09:00:00"));
+    QList<qint64> selection;
+    for (int i = 0; i < 25; ++i)
+        selection << addMail(QStringLiteral("Ann %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Ann Adams"),
+                             QStringLiteral("ann@peak.test"),
+                             EmailRow{.sent = QStringLiteral("2024-03-12 09:%1:00").arg(59 - i, 2, 10, QLatin1Char('0')),
+                                      .contactId = 1});
+    selection << bob;
+    showList();
+    buildDestination(kTreeModeClientJob);
+    allocate(selection, false, QStringLiteral("Com1@1"));
+    const QStringList errors = takeErrors();
+    ASSERT_EQ(errors.size(), 1);
+    const QStringList lines = errors.first().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines.first(), QStringLiteral("25 of the 26 selected e-mails were not allocated:"));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("\"Ann "))) << lines.at(1).toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("... and 5 more."));
+
+    runIn(layout().emailFile(), QStringLiteral("DELETE FROM Email WHERE EmailID = ?"), {selection.first()});
+    allocate({selection.first()}, false, QStringLiteral("Com1@1"));
+    EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("\"Ann 00\" was deleted by another user after your list was "
+                                                       "loaded: it was not allocated.")});
+}
+
+// A block of selected lines is written under one status line and leaves the list in one step, the
+// line outside the block staying: a status line and a removal for each line made the screen paint
+// again for every e-mail, and a walk over thousands of lines of a long list took hours.
+TEST_F(Allocating, ABlockOfLinesIsWrittenUnderOneStatusLineAndLeavesTheListInOneStep)
+{
+    QList<qint64> block;
+    for (int i = 0; i < 30; ++i)
+        block << mailFromBob(QStringLiteral("Mail %1").arg(i), QStringLiteral("2024-03-11 09:%1:00").arg(i, 2, 10, QLatin1Char('0')));
+    const qint64 stays = mailFromBob(QStringLiteral("Not selected"), QStringLiteral("2024-03-10 09:00:00"));
+    showList();
+    buildFavourites(2);
+    m_ui.reset();
+    int removals = 0;
+    QObject::connect(&m_form.list.model(), &QAbstractItemModel::rowsRemoved, [&removals] { ++removals; });
+
+    allocate(block, true, QStringLiteral("jun"));
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(listKeys(), QStringList{key(stays)});
+    EXPECT_EQ(m_form.recordCount, 1);
+    EXPECT_EQ(shown(UiCallKind::StatusShow).count(QStringLiteral("Setting Up Folder List......")), 1);
+    for (qint64 email : block) {
+        EXPECT_EQ(emailRow(email).value(QStringLiteral("DiscardYN")).toInt(), 1);
+        EXPECT_EQ(emailNodeParent(m_form.favourites, email), QStringLiteral("jun"));
+    }
+    EXPECT_EQ(emailRow(stays).value(QStringLiteral("FiledStatusID")).toInt(), 3);
+}
+
+// Lines the skip rule leaves between the written ones stay, selected, and the written ones around
+// them leave in one step for each run of neighbouring lines.
+TEST_F(Allocating, LinesSkippedInsideTheSelectionStaySelectedBetweenTheWrittenRuns)
+{
+    const qint64 top = mailFromBob(QStringLiteral("Top"), QStringLiteral("2024-03-12 09:00:00"));
+    const qint64 ann = addMail(QStringLiteral("From Ann"), QStringLiteral("Ann Adams"), QStringLiteral("ann@peak.test"),
+                               EmailRow{.sent = QStringLiteral("2024-03-11 09:00:00"), .contactId = 1});
+    const qint64 middle = mailFromBob(QStringLiteral("Middle"), QStringLiteral("2024-03-10 09:00:00"));
+    const qint64 bottom = mailFromBob(QStringLiteral("Bottom"), QStringLiteral("2024-03-09 09:00:00"));
+    showList();
+    buildDestination(kTreeModeClientJob);
+    int removals = 0;
+    QObject::connect(&m_form.list.model(), &QAbstractItemModel::rowsRemoved, [&removals] { ++removals; });
+
+    allocate({top, ann, middle, bottom}, false, QStringLiteral("Com1@1"));
+    EXPECT_EQ(listKeys(), QStringList{key(ann)});
+    EXPECT_EQ(m_form.list.selectedKeysFromLast(), QStringList{key(ann)});
+    EXPECT_EQ(removals, 2);
+    EXPECT_EQ(listRow(ann).value(QStringLiteral("FiledStatusID")).toInt(), 3);
+    for (qint64 email : {top, middle, bottom})
+        EXPECT_EQ(listRow(email).value(QStringLiteral("CompanyID")).toInt(), 1);
+}
+
+// An error of the screen that ends the walk early leaves what was done: the line written before it
+// leaves the list, the others stay selected, and the status line is closed.
+TEST_F(Allocating, AnErrorThatEndsTheWalkLeavesTheLinesWrittenBeforeItOffTheList)
+{
+    const qint64 top = mailFromBob(QStringLiteral("Top"), QStringLiteral("2024-03-12 09:00:00"));
+    const qint64 bottom = mailFromBob(QStringLiteral("Bottom"), QStringLiteral("2024-03-11 09:00:00"));
+    showList();
+    buildFavourites(2);
+    select({top, bottom});
+    m_form.destinationBroken = true;
+    EXPECT_THROW(Filer_Allocate_ToNode(m_form, true, m_form.favourites.indexOfKey(QStringLiteral("jun"))), std::runtime_error);
+    EXPECT_EQ(listKeys(), QStringList{key(top)});
+    EXPECT_EQ(m_form.list.selectedKeysFromLast(), QStringList{key(top)});
+    EXPECT_EQ(listRow(bottom).value(QStringLiteral("DiscardYN")).toInt(), 1);
+    EXPECT_EQ(listRow(top).value(QStringLiteral("FiledStatusID")).toInt(), 3);
+    EXPECT_FALSE(m_ui.statusVisible());
 }
 
 // Nothing for no node, an e-mail node, or a record list in place of the e-mails.

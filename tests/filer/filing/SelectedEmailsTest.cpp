@@ -110,6 +110,32 @@ TEST_F(SelectedEmails, UnallocateSendsTheSelectionBackKeepingTheAllocation)
     EXPECT_NE(m_form.destination.indexOfKey(QStringLiteral("Com1@1")), 0);
 }
 
+// A block of selected lines leaves the list in one step once each of its e-mails is done, not one
+// pass over the whole list per line; the line the action refused stays.
+TEST_F(SelectedEmails, ABlockOfLinesLeavesTheListInOneStepAndARefusedLineStays)
+{
+    QList<qint64> block;
+    const QString day = QDate::currentDate().toString(Qt::ISODate);
+    for (int i = 0; i < 20; ++i)
+        block << addMail(QStringLiteral("Ready %1").arg(i), QStringLiteral("Bob Brown"), QStringLiteral("bob@acme.test"),
+                         EmailRow{.filedStatus = 1, .sent = day + QStringLiteral(" 09:%1:00").arg(i, 2, 10, QLatin1Char('0')),
+                                  .contactId = 2, .companyTemp = 1, .readyToFile = true});
+    const qint64 filedMeanwhile = block.at(10);
+    showList(1);
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"), {filedMeanwhile});
+    select(block);
+    int removals = 0;
+    QObject::connect(&m_form.list.model(), &QAbstractItemModel::rowsRemoved, [&removals] { ++removals; });
+
+    zUnAllocate(m_form);
+    EXPECT_EQ(listKeys(), QStringList{key(filedMeanwhile)});
+    EXPECT_EQ(removals, 2); // the lines above the refused one, and those below it
+    for (qint64 email : block) {
+        SCOPED_TRACE(email);
+        EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), email == filedMeanwhile ? 2 : 3);
+    }
+}
+
 // An e-mail the agent is filing (its filing plan lies in the holding area) is neither unallocated
 // nor deleted: the user is told, and the line stays. Once the filing is saved it can be.
 TEST_F(SelectedEmails, AnEmailTheAgentIsFilingIsNeitherUnallocatedNorDeleted)

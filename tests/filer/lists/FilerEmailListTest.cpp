@@ -2,6 +2,7 @@
 #include "filer/lists/FilerEmailList.h"
 
 #include "filer/core/Globals.h"
+#include "common/DataFiles.h"
 #include "tests/filer/lists/ListsFixture.h"
 
 namespace zym::test {
@@ -243,6 +244,42 @@ TEST_F(EmailListView, TheSortFieldOrdersTheListWithoutRegardToCaseAndNothingElse
     gsSortField.clear();
     showReloaded(0, 3);
     EXPECT_EQ(gsSortField, QStringLiteral("EmailSentDateTime"));
+}
+
+// The count taken before each fill finds as many lines as the fill, for every status, direction,
+// age and search, but neither sorts them nor looks up each line's filing note in the e-mail file:
+// on a list of 100,000 lines that doubled the work of the fill.
+TEST_F(EmailListView, TheCountBeforeAFillFindsItsLinesWithoutSortingOrLookingThemUp)
+{
+    addFixture();
+    Database *work = TempDB();
+    ASSERT_NE(work, nullptr);
+    const QDate today = QDate::currentDate();
+    const QString date = QStringLiteral("EmailSentDateTime");
+    const QList<EmailListCriteria> cases{
+        {3, 0, QStringLiteral("5"), QString(), date, false, today},
+        {2, 2, QStringLiteral("10"), QString(), QStringLiteral("EmailSubject"), false, today},
+        {2, 0, QStringLiteral("10"), QStringLiteral("filed"), date, true, today},
+    };
+    for (const EmailListCriteria &criteria : cases) {
+        m_form.age = criteria.ageDaysText;
+        showReloaded(0, criteria.filedStatusId);
+        const SqlStatement lines = emailListStatement(criteria);
+        const SqlStatement counting = emailListCountStatement(criteria);
+        SCOPED_TRACE(counting.sql.toStdString());
+        const Result<QList<QVariantMap>> all = work->query(lines.sql, lines.binds);
+        const Result<QVariant> count = work->queryValue(counting.sql, counting.binds);
+        ASSERT_TRUE(all && count);
+        EXPECT_GT(all.value().size(), 0);
+        EXPECT_EQ(count.value().toLongLong(), all.value().size());
+        const Result<QList<QVariantMap>> plan = work->query(QStringLiteral("EXPLAIN QUERY PLAN ") + counting.sql, counting.binds);
+        ASSERT_TRUE(plan);
+        for (const QVariantMap &step : plan.value()) {
+            const QString detail = step.value(QStringLiteral("detail")).toString();
+            EXPECT_FALSE(detail.contains(QLatin1String("ORDER BY"))) << detail.toStdString();
+            EXPECT_FALSE(detail.contains(QLatin1String("SUBQUERY"))) << detail.toStdString();
+        }
+    }
 }
 
 TEST_F(EmailListView, MoreThanThreeThousandLinesAskFirstAndDecliningResetsTheAgeBox)

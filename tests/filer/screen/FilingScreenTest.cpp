@@ -11,6 +11,7 @@
 #include "filer/lists/EmailPreview.h"
 #include "filer/lists/RecordDialogs.h"
 #include "filer/lists/TreeKeys.h"
+#include "filer/records/ui/frmCoCo_Edit.h"
 #include "filer/records/ui/frmCompany_Edit.h"
 #include "filer/records/ui/frmEmail_Edit.h"
 #include "filer/records/ui/frmJob_Edit.h"
@@ -55,6 +56,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
@@ -1059,6 +1061,73 @@ TEST_F(FilingScreen, AnEmailSavedInItsDialogShowsInTheListAndADeletedOneLeavesIt
     EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail_List WHERE EmailID = ?"), {id}).value().toInt(), 0);
     EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("*** Email deleted ***")});
 }
+
+// The ways a user ends the filer: the filing screen's QUIT button, the main window's close box, and
+// the Quit menu answered Yes.
+enum class QuitBy { Button, ClosingTheWindow, Menu };
+
+class QuitWithRecordDialogsOpen : public FilingScreen, public ::testing::WithParamInterface<QuitBy> {};
+
+// A record dialog saves what the user changed when it is closed any way but Cancel; ending the filer
+// while one is open closes it that way before the data files close, so nothing typed is lost. The
+// e-mail dialog and the contact dialog its Edit button opens beside it are both open here.
+TEST_P(QuitWithRecordDialogsOpen, WhatTheUserChangedInTheOpenDialogsIsSaved)
+{
+    const qint32 emailId = m_list->model()->index(lineOf(kNotAllocated.first()), 0).data().toInt();
+    ASSERT_NE(emailId, 0);
+    const qint32 contactId =
+        valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyContactID FROM CompanyContact ORDER BY CompanyContactID LIMIT 1"))
+            .toInt();
+    ASSERT_NE(contactId, 0);
+
+    gnCurEmailID = emailId;
+    QPointer<frmEmail_Edit> email = frmEmail_Edit::showOpen(MDIForm1::existing());
+    email->findChild<QLineEdit *>(QStringLiteral("txtEmailSubject"))->setText(QStringLiteral("Office closure, revised"));
+    gnCurCompanyContactID = contactId;
+    QPointer<frmCoCo_Edit> contact = new frmCoCo_Edit(MDIForm1::existing());
+    contact->setAttribute(Qt::WA_DeleteOnClose);
+    contact->show();
+    contact->findChild<QLineEdit *>(QStringLiteral("txtLastName"))->setText(QStringLiteral("Renamed"));
+
+    switch (GetParam()) {
+    case QuitBy::Button:
+        control<QAbstractButton>("cmdQuit")->click();
+        break;
+    case QuitBy::ClosingTheWindow:
+        MDIForm1::existing()->close();
+        break;
+    case QuitBy::Menu:
+        m_ui.queueConfirm(true);
+        MDIForm1::existing()->mnuQuit()->trigger();
+        break;
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(filerProgramEnded());
+    EXPECT_TRUE(email.isNull());
+    EXPECT_TRUE(contact.isNull());
+    EXPECT_EQ(valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailSubject FROM Email WHERE EmailID = ?"), {emailId}).toString(),
+              QStringLiteral("Office closure, revised"));
+    EXPECT_EQ(valueIn(m_demo.mainFile(), QStringLiteral("SELECT LastName FROM CompanyContact WHERE CompanyContactID = ?"),
+                      {contactId})
+                  .toString(),
+              QStringLiteral("Renamed"));
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOfQuitting, QuitWithRecordDialogsOpen,
+                         ::testing::Values(QuitBy::Button, QuitBy::ClosingTheWindow, QuitBy::Menu),
+                         [](const ::testing::TestParamInfo<QuitBy> &quit) {
+                             switch (quit.param) {
+                             case QuitBy::Button:
+                                 return std::string("ByTheQuitButton");
+                             case QuitBy::ClosingTheWindow:
+                                 return std::string("ByClosingTheMainWindow");
+                             case QuitBy::Menu:
+                                 return std::string("ByTheQuitMenu");
+                             }
+                             return std::string();
+                         });
 
 } // namespace
 } // namespace zym::test

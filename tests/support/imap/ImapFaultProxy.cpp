@@ -164,6 +164,16 @@ void ImapFaultProxy::acceptLoop()
     }
 }
 
+int ImapFaultProxy::linesHolding(const QByteArray &text) const
+{
+    const QByteArray wanted = text.toUpper();
+    const std::lock_guard<std::mutex> hold(m_lock);
+    int n = 0;
+    for (const QByteArray &line : m_clientLines)
+        n += line.toUpper().contains(wanted) ? 1 : 0;
+    return n;
+}
+
 bool ImapFaultProxy::triggered(const QByteArray &line) const
 {
     const Plan current = plan();
@@ -211,6 +221,10 @@ void ImapFaultProxy::serve(int client)
             clientLine += bytes;
             qsizetype end;
             while ((end = clientLine.indexOf('\n')) >= 0) {
+                {
+                    const std::lock_guard<std::mutex> hold(m_lock);
+                    m_clientLines.push_back(clientLine.left(end));
+                }
                 if (fault == Fault::None && triggered(clientLine.left(end))) {
                     spoil();
                     // Told before the answer to the command that triggered it, and only once.

@@ -57,6 +57,9 @@ public:
     int spoiltConnections() const { return m_spoilt.load(); }
     // The bytes the proxy itself made up and sent (endless lines, floods).
     qint64 madeUpBytes() const { return m_madeUp.load(); }
+    // The lines clients have sent so far (commands, and the text of any message they sent) that
+    // hold the text, without case: how often a command was sent.
+    int linesHolding(const QByteArray &text) const;
 
 private:
     void acceptLoop();
@@ -73,6 +76,7 @@ private:
     std::atomic<qint64> m_madeUp{0};
     mutable std::mutex m_lock;
     Plan m_plan;
+    std::vector<QByteArray> m_clientLines;
     std::thread m_acceptor;
     std::vector<std::thread> m_workers;
 };
