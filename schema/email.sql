@@ -67,6 +67,10 @@ CREATE INDEX EmailFiling ON Email (MailboxID, FiledStatusID);
 -- The e-mail that names a filed file: filing one e-mail asks whether another names the same file.
 CREATE INDEX EmailDocFile ON Email (EmailDocFileName);
 
+-- The e-mails from one address: an allocation gives its contact to the other e-mails of the
+-- sender's address, whatever the size of the mailbox.
+CREATE INDEX EmailContactAddress ON Email (ContactEmailAddress);
+
 -- Attachment files of an e-mail, saved beside its message file.
 CREATE TABLE EmailFile (
     EmailFileID             INTEGER PRIMARY KEY,

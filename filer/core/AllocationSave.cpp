@@ -198,7 +198,7 @@ bool emList_LoadedTableMake()
                                           "(EmailID INTEGER PRIMARY KEY, Allocation TEXT)")) >= 0;
 }
 
-void emList_LoadedTake(qint32 emailId, bool pendingToo)
+void emList_LoadedTake(qint32 emailId, bool pendingToo, const QString &address)
 {
     if (!emList_LoadedTableMake())
         return;
@@ -211,6 +211,10 @@ void emList_LoadedTake(qint32 emailId, bool pendingToo)
     if (emailId != 0) {
         sql += QStringLiteral(" AND e.EmailID = ?");
         binds << emailId;
+    }
+    if (!address.isEmpty()) {
+        sql += QStringLiteral(" AND e.ContactEmailAddress = ?");
+        binds << address;
     }
     DB_Email_Execute(sql, binds);
 }
@@ -352,13 +356,18 @@ qint64 emContacts_CopyToSameAddress(const QString &address)
 {
     if (address.isEmpty())
         return 0;
-    const auto noted = qScopeGuard([] { emList_LoadedTake(0, false); });
+    // Only the e-mails of the address are this workstation's change: what another user did to any
+    // other listed e-mail since the list was loaded stays a change to be told of at the save.
+    const auto noted = qScopeGuard([&address] { emList_LoadedTake(0, false, address); });
     // The address is bound, so one holding quotes matches as it is.
-    return DB_Email_Execute(
-        QStringLiteral("UPDATE Email SET CompanyContactID = s.CompanyContactID, CompanyID_TEMP = s.CompanyID_TEMP, "
-                       "LastUpdatedTS = ? FROM (SELECT CompanyContactID, CompanyID_TEMP FROM Email "
-                       "WHERE ContactEmailAddress = ? AND CompanyContactID IS NOT NULL ORDER BY EmailID LIMIT 1) AS s "
-                       "WHERE Email.ContactEmailAddress = ? AND Email.CompanyContactID IS NULL "
-                       "AND Email.FiledStatusID IN (1, 3)"),
-        {QDateTime::currentDateTime(), address, address});
+    return DB_Email_Execute(emContacts_CopyToSameAddressSql(), {QDateTime::currentDateTime(), address, address});
+}
+
+QString emContacts_CopyToSameAddressSql()
+{
+    return QStringLiteral("UPDATE Email SET CompanyContactID = s.CompanyContactID, CompanyID_TEMP = s.CompanyID_TEMP, "
+                          "LastUpdatedTS = ? FROM (SELECT CompanyContactID, CompanyID_TEMP FROM Email "
+                          "WHERE ContactEmailAddress = ? AND CompanyContactID IS NOT NULL ORDER BY EmailID LIMIT 1) AS s "
+                          "WHERE Email.ContactEmailAddress = ? AND Email.CompanyContactID IS NULL "
+                          "AND Email.FiledStatusID IN (1, 3)");
 }

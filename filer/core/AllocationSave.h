@@ -19,10 +19,10 @@ bool emAllocations_Save();
 // Makes the work table of the allocations the list loaded (yyEmail_Loaded) where the work
 // database has none yet; false after a reported failure.
 bool emList_LoadedTableMake();
-// Notes the allocation the e-mail (every listed e-mail when 0) holds now as the one the list
-// loaded: after a load, and after this workstation wrote Email itself. Rows with a pending change
-// keep what they had unless pendingToo.
-void emList_LoadedTake(qint32 emailId, bool pendingToo);
+// Notes the allocation the e-mail (every listed e-mail when 0; of those, only the e-mails from
+// address when one is given) holds now as the one the list loaded: after a load, and after this
+// workstation wrote Email itself. Rows with a pending change keep what they had unless pendingToo.
+void emList_LoadedTake(qint32 emailId, bool pendingToo, const QString &address = QString());
 // Adds the favourites new in the cache to EmailFolder (a pair already there is not added again),
 // names their companies and clears their marks, in one transaction. True when saved.
 bool emFolderList_Save();
@@ -48,3 +48,6 @@ qint64 emContacts_Match();
 // Gives the not yet filed e-mails of the address that have no contact the contact (and company)
 // of an e-mail of that address that has one; the rows changed (-9 after a reported failure).
 qint64 emContacts_CopyToSameAddress(const QString &address);
+// Its statement (values: the time, the address twice): it reads the e-mails of the address by
+// their index, not the whole table.
+QString emContacts_CopyToSameAddressSql();

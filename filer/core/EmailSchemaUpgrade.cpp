@@ -226,11 +226,12 @@ struct PlainIndex {
     const char *fields;
 };
 // The indexes that are not unique: the e-mails of a mailbox by filing status, which the agent
-// counts and files from, and the rows filing one e-mail reads by that e-mail, whatever the size of
-// the mailbox.
+// counts and files from, the rows filing one e-mail reads by that e-mail, and the e-mails of one
+// sender's address, which an allocation gives its contact to, whatever the size of the mailbox.
 const PlainIndex kPlainIndexes[] = {
     {"Email", "EmailFiling", "MailboxID;FiledStatusID"},
     {"Email", "EmailDocFile", "EmailDocFileName"},
+    {"Email", "EmailContactAddress", "ContactEmailAddress"},
     {"EmailFile", "EmailFileEmail", "EmailID"},
     {"EmailCompanyContact", "EmailCompanyContactEmail", "EmailID"},
 };

@@ -200,6 +200,41 @@ TEST_F(FilerAllocationSave, WhatAnotherUserDidToAListedEmailMeanwhileIsKeptAndTh
     }
 }
 
+// Copying a contact to the e-mails of one address is this workstation's change to those e-mails
+// only: what another user did meanwhile to a listed e-mail of another address is still told of at
+// the save, not taken as loaded.
+TEST_F(FilerAllocationSave, ACopyToTheEmailsOfOneAddressLeavesAnotherUsersChangeElsewhereToBeTold)
+{
+    const qint64 bob = m_office.addContact(m_acme, QStringLiteral("Bob"), QStringLiteral("Acme"),
+                                           QStringLiteral("bob@acme.test")).value();
+    const QString address = QStringLiteral("ann@acme.test");
+    const qint64 source = addEmail({.mailboxId = 1, .filedStatus = 3, .contactId = m_ann, .companyTemp = m_acme,
+                                    .subject = QStringLiteral("From Ann"), .address = address});
+    const qint64 sameAddress = addEmail({.mailboxId = 1, .filedStatus = 3, .subject = QStringLiteral("Ann again"),
+                                         .address = address});
+    const qint64 elsewhere = addEmail({.mailboxId = 1, .filedStatus = 3, .subject = QStringLiteral("Changed elsewhere"),
+                                       .address = QStringLiteral("carl@kestrel.test")});
+    loadList();
+    runIn(layout().emailFile(),
+          QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = %1 WHERE EmailID = ?").arg(bob),
+          {elsewhere});
+
+    EXPECT_EQ(emContacts_CopyToSameAddress(address), 1);
+    EXPECT_EQ(emailField(sameAddress, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
+    allocate(sameAddress);
+    allocate(elsewhere);
+    gnPendingAllocations = 2;
+    emChanges_Save();
+
+    EXPECT_EQ(emailField(elsewhere, QStringLiteral("CompanyContactID")).toLongLong(), bob);
+    EXPECT_EQ(emailField(sameAddress, QStringLiteral("JobID")).toLongLong(), m_job);
+    EXPECT_EQ(emailField(source, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("\"Changed elsewhere\""))) << errors.front().toStdString();
+    EXPECT_FALSE(errors.front().contains(QStringLiteral("Ann again"))) << errors.front().toStdString();
+}
+
 // What this workstation did itself is no conflict: a second allocation after a saved one, an
 // allocation after the contacts were matched here, and one the other user happened to make too.
 TEST_F(FilerAllocationSave, ThisWorkstationsOwnEarlierChangesAndTheSameAllocationElsewhereAreSaved)
@@ -425,6 +460,23 @@ TEST_F(FilerAllocationSave, AContactIsCopiedToTheUnfiledEmailsOfTheSameAddress)
     EXPECT_TRUE(emailField(otherAddress, QStringLiteral("CompanyContactID")).isNull());
     EXPECT_EQ(emailField(source, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
     EXPECT_EQ(emContacts_CopyToSameAddress(QString()), 0);
+}
+
+TEST_F(FilerAllocationSave, TheCopyToTheSameAddressReadsOnlyTheEmailsOfThatAddress)
+{
+    Result<Database> email = Database::open(layout().emailFile());
+    ASSERT_TRUE(email.ok()) << email.errorText().toStdString();
+    const Result<QList<QVariantMap>> plan =
+        email.value().query(QStringLiteral("EXPLAIN QUERY PLAN ") + emContacts_CopyToSameAddressSql(),
+                            {QDateTime::currentDateTime(), QStringLiteral("a@b.test"), QStringLiteral("a@b.test")});
+    ASSERT_TRUE(plan.ok()) << plan.errorText().toStdString();
+    QStringList steps;
+    for (const QVariantMap &row : plan.value())
+        steps << row.value(QStringLiteral("detail")).toString();
+    ASSERT_FALSE(steps.isEmpty());
+    for (const QString &step : std::as_const(steps))
+        EXPECT_FALSE(step.startsWith(QStringLiteral("SCAN Email"))) << steps.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(steps.filter(QStringLiteral("USING INDEX EmailContactAddress")).size(), 2) << steps.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FilerAllocationSave, EmailsFindTheirContactByAddressAndTheirCompanyByContact)
