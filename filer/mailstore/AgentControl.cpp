@@ -13,10 +13,13 @@
 #include "common/ZymAgentIni.h"
 
 #include "platform/process/DesktopOpener.h"
+#include "platform/process/ProcessRunner.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include "platform/process/ProcessRunner.h"
+
+#include <algorithm>
 
 namespace zym {
 
@@ -26,6 +29,22 @@ AgentRunRules &rules()
 {
     static AgentRunRules r;
     return r;
+}
+
+// The limit as the user is told it, in whole seconds.
+qint64 limitSeconds(std::chrono::milliseconds limit)
+{
+    return std::max<qint64>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+}
+
+// What a run of the agent stopped for the time limit has left undone, by its command line.
+QString leftUndone(const QString &argument)
+{
+    if (argument.startsWith(QLatin1String("FILEONE_")))
+        return QStringLiteral("the e-mail handed to it was not filed and stays allocated, ready to file again.");
+    if (argument.startsWith(QLatin1String("FILEALL_")))
+        return QStringLiteral("the e-mails it had not filed yet stay allocated, ready to file again.");
+    return QStringLiteral("the mail it had not imported yet is imported by its next run.");
 }
 
 QString mailboxArgument(const QString &keywords, qint32 mailboxId)
@@ -92,6 +111,21 @@ void setAgentRunRules(const AgentRunRules &r) { rules() = r; }
 
 const AgentRunRules &agentRunRules() { return rules(); }
 
+std::chrono::milliseconds agentRunWaitLimit()
+{
+    if (rules().runWaitLimit)
+        return *rules().runWaitLimit;
+    // As the agent reads them: a whole number of seconds of at least 1, else its default.
+    const auto seconds = [](QLatin1String key, int fallback) {
+        bool ok = false;
+        const int value = Get_ParamINI_ZymAgent(ini::kParams, key).trimmed().toInt(&ok);
+        return ok && value >= 1 ? value : fallback;
+    };
+    constexpr std::chrono::seconds windDown(60);
+    return std::chrono::seconds(seconds(ini::kRunTimeLimitSecs, ini::kDefaultRunTimeLimitSecs)) +
+           std::chrono::seconds(seconds(ini::kMailServerTimeoutSecs, ini::kDefaultMailServerTimeoutSecs)) + windDown;
+}
+
 bool agentMailboxIdFits(qint32 mailboxId) { return mailboxId >= 0 && mailboxId <= 999; }
 
 QString agentFileAllArgument(qint32 mailboxId) { return mailboxArgument(QStringLiteral("FILEALL_"), mailboxId); }
@@ -153,8 +187,9 @@ bool ZymAgent_FileOne(const zym::FilingRequest &request)
     }
     ShowMessage(true, QStringLiteral("Filing..."));
     bool started = false;
-    ZymAgent_RunToEnd(zym::agentFileOneArgument(request.mailboxId), QStringLiteral("Filing..."), &started);
-    if (!started)
+    bool stopped = false;
+    ZymAgent_RunToEnd(zym::agentFileOneArgument(request.mailboxId), QStringLiteral("Filing..."), &started, &stopped);
+    if (!started || stopped)
         zym::vars::withdrawRequest(folder); // no agent run is going to read it
     return started;
 }
@@ -175,10 +210,12 @@ void ZymAgent_Import(qint32 mailboxId, bool fAuto)
     ShowMessage(false);
 }
 
-bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *started)
+bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *started, bool *stopped)
 {
     if (started)
         *started = false;
+    if (stopped)
+        *stopped = false;
     // The windows run while the agent works; a second run asked for meanwhile would wait for the
     // first one's agent as well, and take its end from it.
     static bool running = false;
@@ -191,6 +228,9 @@ bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *s
     const zym::ScreenWork working;
     // The launcher starts the agent and leaves it; adopted, the agent's end can be waited for.
     const zym::AdoptedPrograms adopted;
+    // One limit for the whole run, the launcher's part included: a run that hangs is stopped.
+    const std::chrono::milliseconds limit = zym::agentRunWaitLimit();
+    const QDeadlineTimer deadline(limit);
     const bool launched = ZymAgent_Run(argument);
     if (started)
         *started = launched;
@@ -198,11 +238,16 @@ bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *s
         return false;
     ShowMessage(true, busyText);
     bool endedWell = true;
+    bool outOfTime = false;
     // A launcher started without waiting for it is adopted too; what it starts follows its end.
     const QStringList programs{prmGetf_ZymAgent_StartUpExeFileName(0), prmGetf_ZymAgent_ExeFileName(0)};
     for (const QString &program : programs) {
         for (const qint64 pid : zym::AdoptedPrograms::find(QFileInfo(program).fileName())) {
-            const zym::Result<int> ended = zym::AdoptedPrograms::wait(pid);
+            const zym::Result<int> ended = zym::AdoptedPrograms::wait(pid, deadline);
+            if (!ended && ended.error().code == static_cast<int>(zym::ProcessFailure::TimedOut)) {
+                outOfTime = true;
+                continue;
+            }
             if (program != programs.last())
                 continue;
             if (!ended) {
@@ -216,6 +261,15 @@ bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *s
                 endedWell = false;
             }
         }
+    }
+    if (outOfTime) {
+        ShowErr(QStringLiteral("The agent's run for %1 did not end within %2 seconds and was stopped: %3 Its log tells more.")
+                    .arg(argument)
+                    .arg(zym::limitSeconds(limit))
+                    .arg(zym::leftUndone(argument)));
+        if (stopped)
+            *stopped = true;
+        endedWell = false;
     }
     return endedWell;
 }
@@ -243,8 +297,17 @@ bool ZymAgent_Run(const QString &argument)
     if (!elevated) {
         if (gfDebugModeYN)
             ShowErr(QStringLiteral("Cmd: ") + launcher + QLatin1Char(' ') + argument);
-        const zym::Result<int> code = zym::ProcessRunner::runAndWait(launcher, {argument}, zym::optionsFor(1));
-        if (!code && code.error().code == static_cast<int>(zym::ProcessFailure::NotStarted)) {
+        zym::ProcessOptions options = zym::optionsFor(1);
+        options.timeout = zym::agentRunWaitLimit();
+        const zym::Result<int> code = zym::ProcessRunner::runAndWait(launcher, {argument}, options);
+        if (!code && code.error().code == static_cast<int>(zym::ProcessFailure::TimedOut)) {
+            ShowErr(QStringLiteral("The launcher %1 did not end within %2 seconds and was stopped: the agent was not "
+                                   "started for %3.")
+                        .arg(launcher)
+                        .arg(zym::limitSeconds(*options.timeout))
+                        .arg(argument));
+            started = false;
+        } else if (!code && code.error().code == static_cast<int>(zym::ProcessFailure::NotStarted)) {
             ShowErr(QStringLiteral("The launcher ") + launcher + QStringLiteral(" could not be started: ") +
                     code.errorText());
             started = false;

@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
+#include <optional>
+
 namespace zym {
 
 // One e-mail's filing request as the filing screen gives it; written into "Vars.Ini".
@@ -44,9 +47,17 @@ struct AgentRunRules {
     int agentWaitTries = 6;
     double agentWaitSeconds = 2.0;
     vars::ClaimRules claim;
+    // How long a run of the agent is waited for; none: agentRunWaitLimit's.
+    std::optional<std::chrono::milliseconds> runWaitLimit;
 };
 void setAgentRunRules(const AgentRunRules &rules);
 const AgentRunRules &agentRunRules();
+
+// How long the filer waits for a run of the agent (its launcher included) before it stops it: the
+// agent stops a run of its own once it has gone on for RunTimeLimitSecs, after at most one more
+// wait for its mail server (MailServerTimeoutSecs), so a run still going a minute after both has
+// hung. Both are read from the agent's copy of "ZymAgent.Ini", with the agent's defaults.
+std::chrono::milliseconds agentRunWaitLimit();
 
 // The agent's command lines: "FILEALL_MAILBOXID=7", "FILEONE_MAILBOXID=7", "IMPORT_MAILBOXID=7"
 // and "AUTO_IMPORT_MAILBOXID=7". The agent reads at most three digits after "MAILBOXID=", so
@@ -64,17 +75,20 @@ QString agentExitMeaning(int exitStatus);
 // Runs the agent through the launcher (ZymAgent_Run) and waits until every agent program the
 // launcher started has ended, the windows running meanwhile and the status line showing busyText
 // (what the agent is doing). A run that ended with another exit status than 0 is reported, with
-// what the status means. True when the agent was started and every run of it ended with 0.
-// Asked for while a run is still awaited (the windows run meanwhile), it is refused with a message.
-// started, when given, tells whether the launcher was started at all.
-bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *started = nullptr);
+// what the status means. A run still going when agentRunWaitLimit has passed since the start is
+// stopped, and the user told what was left undone. True when the agent was started and every run
+// of it ended with 0. Asked for while a run is still awaited (the windows run meanwhile), it is
+// refused with a message. started, when given, tells whether the launcher was started at all;
+// stopped, whether a run was stopped for the time limit.
+bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *started = nullptr,
+                       bool *stopped = nullptr);
 
 // Writes the request into "Vars.Ini" in the agent's folder (prmGetf_ZymAgentSystemPath) and runs
 // the agent for it through the launcher ("FILEONE_MAILBOXID=" + id) to its end (ZymAgent_RunToEnd),
 // leaving "Filing..." in the status line. A request the agent has not read yet is never replaced:
 // the routine waits for the agent to read it (agentRunRules().claim) and otherwise reports that
 // this e-mail was not handed over. A request that could not be written whole is not handed over either, and one for which
-// ZymAgent_Run started no agent is withdrawn, so that the next File-It need not wait for it. True
+// ZymAgent_Run started no agent, or whose run was stopped for the time limit, is withdrawn, so that the next File-It need not wait for it. True
 // when the agent was started for the request (whether it filed the e-mail is in its Email row).
 bool ZymAgent_FileOne(const zym::FilingRequest &request);
 
@@ -92,7 +106,8 @@ void ZymAgent_Import(qint32 mailboxId, bool fAuto);
 // needs the user's login name, settings and keys). Then waits a little for the agent program file
 // to exist. A missing or empty launcher is reported ("File ... does not exist! ..."), as are a
 // launcher that could not be started and one that ended with a non-zero exit code (it started no
-// agent). True when the launcher was started and, when waited for, ended with exit code 0.
+// agent); a launcher that has not ended within agentRunWaitLimit is stopped and reported. True when
+// the launcher was started and, when waited for, ended with exit code 0.
 bool ZymAgent_Run(const QString &argument);
 
 // Opens a document, folder or web address with the desktop's program for it, without waiting;

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <csignal>
 
 #include <sys/prctl.h>
 #include <sys/types.h>
@@ -86,6 +87,81 @@ QStringList displayEnvironment(const ProcessOptions &options)
         assignments << QStringLiteral("XAUTHORITY=") + cookie;
     assignments << QString::fromLatin1(kWindowStyleVariable) + QLatin1Char('=') + windowStyleName(options.windowStyle);
     return assignments;
+}
+
+// One running or ended program of the system, as /proc shows it.
+struct ProcessEntry {
+    qint64 pid = 0;
+    qint64 parent = 0;
+    QByteArray name; // as the kernel keeps it: its first 15 bytes
+};
+
+QList<ProcessEntry> processes()
+{
+    QList<ProcessEntry> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may itself hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (rest.size() < 2)
+            continue;
+        found.push_back({pid, rest.at(1).toLongLong(), line.mid(open + 1, close - open - 1)});
+    }
+    return found;
+}
+
+// The program and every program it started that still runs under it, the program first.
+QList<pid_t> familyOf(pid_t root)
+{
+    const QList<ProcessEntry> all = processes();
+    QList<pid_t> family{root};
+    for (qsizetype next = 0; next < family.size(); ++next) {
+        for (const ProcessEntry &entry : all) {
+            if (entry.parent == family.at(next))
+                family.push_back(static_cast<pid_t>(entry.pid));
+        }
+    }
+    return family;
+}
+
+void signalAll(const QList<pid_t> &family, int signal)
+{
+    for (const pid_t pid : family)
+        ::kill(pid, signal);
+}
+
+// Ends an adopted child that ran out of time, with the programs it started, and reaps it: asked
+// to end first, killed after the grace. Those it started are this process's once it has gone
+// (while the adoption lasts), and are reaped when they have ended by then.
+void endAdopted(pid_t child)
+{
+    const QList<pid_t> family = familyOf(child);
+    signalAll(family, SIGTERM);
+    QDeadlineTimer grace(kTerminateGraceMs);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (grace.hasExpired()) {
+            signalAll(family, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        QThread::msleep(20);
+    }
+    for (const pid_t pid : family.mid(1))
+        ::waitpid(pid, &status, WNOHANG);
 }
 
 bool mayHandleEvents()
@@ -202,41 +278,30 @@ QList<qint64> AdoptedPrograms::find(const QString &programFileName)
     const QByteArray name = QFile::encodeName(programFileName).left(15);
     const qint64 self = ::getpid();
     QList<qint64> found;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may itself hold blanks and brackets.
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('(');
-        const qsizetype close = line.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (rest.size() < 2 || rest.at(1).toLongLong() != self)
-            continue;
-        if (line.mid(open + 1, close - open - 1) == name)
-            found << pid;
+    for (const ProcessEntry &entry : processes()) {
+        if (entry.parent == self && entry.name == name)
+            found << entry.pid;
     }
     return found;
 }
 
-Result<int> AdoptedPrograms::wait(qint64 pid)
+Result<int> AdoptedPrograms::wait(qint64 pid, QDeadlineTimer deadline)
 {
     const bool handleEvents = mayHandleEvents();
+    const auto child = static_cast<pid_t>(pid);
     int status = 0;
     for (;;) {
-        const pid_t ended = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
-        if (ended == static_cast<pid_t>(pid))
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child)
             break;
         if (ended < 0 && errno != EINTR)
             return processError(ProcessFailure::NotStarted,
                                 QStringLiteral("Process %1 is no child of this program to wait for.").arg(pid));
+        if (ended == 0 && deadline.hasExpired()) {
+            endAdopted(child);
+            return processError(ProcessFailure::TimedOut,
+                                QStringLiteral("Process %1 did not end in the time allowed and was stopped.").arg(pid));
+        }
         if (handleEvents)
             QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
         QThread::msleep(20);

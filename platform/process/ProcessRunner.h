@@ -4,6 +4,7 @@
 #include "platform/base/Result.h"
 #include "platform/process/WindowStyle.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -71,8 +72,10 @@ public:
     // of that file name (compared as the system keeps it, on its first 15 characters).
     static QList<qint64> find(const QString &programFileName);
     // Waits for that child to end, handling the caller's window events meanwhile; its exit code
-    // (ProcessFailure::Crashed when a signal ended it).
-    static Result<int> wait(qint64 pid);
+    // (ProcessFailure::Crashed when a signal ended it). A child still running when the deadline
+    // passes is ended, with the programs it started (asked first, then killed after a grace), and
+    // ProcessFailure::TimedOut comes back.
+    static Result<int> wait(qint64 pid, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 private:
     int m_was = 0;

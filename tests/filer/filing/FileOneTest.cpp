@@ -3,6 +3,7 @@
 
 #include "filer/filing/SelectedEmails.h"
 
+#include "filer/core/FilerSettings.h"
 #include "filer/core/Globals.h"
 #include "tests/filer/filing/FilingFixture.h"
 
@@ -72,6 +73,37 @@ protected:
     AgentRunRules m_previousRules;
     QString m_launches;
 };
+
+// The wait for a run of the agent lasts what the agent allows a run of its own, one more wait for
+// its mail server and a minute to wind down, as its copy of the settings gives them; a missing or
+// unusable value counts as the agent's default.
+TEST_F(FileOne, TheWaitForTheAgentIsItsOwnRunLimitAndMailServerWaitAndAMinute)
+{
+    const QString agentSettings = prmGetf_ZymAgentSystemPath(0) + QStringLiteral("ZymAgent.Ini");
+    struct Case {
+        const char *runLimit;
+        const char *serverWait;
+        std::chrono::seconds expected;
+    };
+    const Case cases[] = {
+        {"120", "30", std::chrono::seconds(120 + 30 + 60)},
+        {"", "", std::chrono::seconds(3600 + 60 + 60)},
+        {"0", "abc", std::chrono::seconds(3600 + 60 + 60)},
+        {" 45 ", "-5", std::chrono::seconds(45 + 60 + 60)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.runLimit) + " / " + c.serverWait);
+        IniFile settings(agentSettings);
+        ASSERT_TRUE(settings.write(QStringLiteral("Params"), QStringLiteral("RunTimeLimitSecs"), QString::fromLatin1(c.runLimit)).ok());
+        ASSERT_TRUE(settings.write(QStringLiteral("Params"), QStringLiteral("MailServerTimeoutSecs"), QString::fromLatin1(c.serverWait)).ok());
+        EXPECT_EQ(agentRunWaitLimit(), c.expected);
+    }
+    // A caller's own limit stands instead.
+    AgentRunRules own = agentRunRules();
+    own.runWaitLimit = std::chrono::milliseconds(1500);
+    setAgentRunRules(own);
+    EXPECT_EQ(agentRunWaitLimit(), std::chrono::milliseconds(1500));
+}
 
 // The request carries the work list's allocation, saved to Email first, with the job's number and
 // the discipline's code; the agent is started for the logged-on mailbox.

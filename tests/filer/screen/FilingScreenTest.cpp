@@ -17,6 +17,7 @@
 #include "filer/records/ui/frmJob_Edit.h"
 
 #include "filer/core/DataFiles.h"
+#include "filer/mailstore/AgentControl.h"
 #include "filer/core/FilerRecordRoutines.h"
 #include "filer/core/FilerStartUp.h"
 #include "filer/core/Globals.h"
@@ -30,6 +31,7 @@
 #include "common/KeyHelpers.h"
 #include "common/ParamTable.h"
 #include "common/SystemHelpers.h"
+#include "common/VarsIni.h"
 #include "demo/MailMessage.h"
 #include "platform/process/RecordingDesktopOpener.h"
 #include "platform/process/XdgDesktopOpener.h"
@@ -59,6 +61,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
@@ -2192,6 +2195,74 @@ TEST_F(FilingRoad, AnUnreadEmailStaysListedWithItsReasonAfterFileIt)
     EXPECT_TRUE(emailOf(email).value(QStringLiteral("FilingNote")).isNull());
     EXPECT_FALSE(subjects().contains(subject));
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
+// An agent that hangs over File-It is not waited for without end: once the limit has passed the
+// filer stops it and the programs it started, and says what was not done. The e-mail keeps its
+// allocation and its line, and its request is withdrawn, so the next File-It, with the agent working
+// again, files it at once.
+TEST_F(FilingRoad, FileItStopsAnAgentThatHangsAndTheEmailStaysReadyToFile)
+{
+    clickEntry(m_screen->ListView2(), 1); // Allocated Not Filed
+    ASSERT_FALSE(subjects().isEmpty());
+    const QString subject = subjects().first();
+    const qint32 email = valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = ?"), {subject}).toInt();
+    ASSERT_NE(email, 0);
+    readInMailProgram(emailOf(email).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+
+    // The agent, as the launcher starts it, hangs and leaves a program of its own hanging too.
+    const QString agent = m_demo.agentFolder + QStringLiteral("ZymAgent");
+    ASSERT_TRUE(QFile::rename(agent, agent + QStringLiteral(".working")));
+    const QString sleeperFile = m_tmp.path() + QStringLiteral("/sleeper.pid");
+    {
+        QFile hanging(agent);
+        ASSERT_TRUE(hanging.open(QIODevice::WriteOnly));
+        hanging.write(QStringLiteral("#!/bin/sh\nsleep 30 &\necho $! > '%1'\nwait\n").arg(sleeperFile).toUtf8());
+    }
+    ASSERT_TRUE(QFile::setPermissions(agent, QFile::permissions(agent) | QFile::ExeOwner));
+    const AgentRunRules previous = agentRunRules();
+    AgentRunRules rules = previous;
+    rules.runWaitLimit = std::chrono::seconds(2);
+    setAgentRunRules(rules);
+    const auto restoreRules = qScopeGuard([&] { setAgentRunRules(previous); });
+
+    clickLine(lineOf(subject));
+    m_ui.queueConfirm(true);
+    quickFile("mnuoptQuickFile_File");
+
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("The agent's run for FILEONE_MAILBOXID=1 did not end within 2 seconds "
+                                                   "and was stopped: the e-mail handed to it was not filed and stays "
+                                                   "allocated, ready to file again. Its log tells more.")});
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_TRUE(subjects().contains(subject));
+    EXPECT_FALSE(QFile::exists(m_demo.agentFolder + vars::kPendingFileName));
+    QFile sleeper(sleeperFile);
+    ASSERT_TRUE(sleeper.open(QIODevice::ReadOnly));
+    const qint64 sleeperPid = sleeper.readAll().trimmed().toLongLong();
+    ASSERT_GT(sleeperPid, 0);
+    // Gone, or ended and not reaped yet.
+    const auto running = [sleeperPid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(sleeperPid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close >= 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
+    };
+    QDeadlineTimer gone(5000);
+    while (running() && !gone.hasExpired())
+        QThread::msleep(10);
+    EXPECT_FALSE(running());
+
+    ASSERT_TRUE(QFile::remove(agent));
+    ASSERT_TRUE(QFile::rename(agent + QStringLiteral(".working"), agent));
+    setAgentRunRules(previous);
+    clickLine(lineOf(subject));
+    m_ui.queueConfirm(true);
+    quickFile("mnuoptQuickFile_File");
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("FiledStatusID")).toInt(), 2) << agentLog().toStdString();
+    EXPECT_FALSE(subjects().contains(subject));
 }
 
 // File-It fills the list anew once the agent's run has ended: the first line is then the selected

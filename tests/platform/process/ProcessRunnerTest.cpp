@@ -9,10 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include <sys/wait.h>
 
 namespace zym {
 namespace {
@@ -244,6 +247,16 @@ TEST_F(ElevatedStartTest, MissingProgramIsAnErrorBeforeAnythingStarts)
     EXPECT_FALSE(QFile::exists(echoFile()));
 }
 
+// The adopted programs of that name, looked for until one is there: the shell that starts one in the
+// background may end before the program has taken its name.
+QList<qint64> adoptedNamed(const QString &name)
+{
+    QList<qint64> found;
+    for (QDeadlineTimer named(5000); found.isEmpty() && !named.hasExpired(); QThread::msleep(10))
+        found = AdoptedPrograms::find(name);
+    return found;
+}
+
 // A program that a started program leaves behind when it ends is this process's to wait for while
 // the adoption lasts: its end and its exit code come back; outside it, it is not this process's.
 TEST_F(ProcessRunnerTest, AProgramLeftBehindIsAdoptedAndItsExitCodeWaitedFor)
@@ -254,7 +267,7 @@ TEST_F(ProcessRunnerTest, AProgramLeftBehindIsAdoptedAndItsExitCodeWaitedFor)
     {
         const AdoptedPrograms adopted;
         ASSERT_EQ(ProcessRunner::runAndWait(kShell, {QStringLiteral("-c"), command}).valueOr(-1), 0);
-        const QList<qint64> found = AdoptedPrograms::find(QStringLiteral("leftbehind"));
+        const QList<qint64> found = adoptedNamed(QStringLiteral("leftbehind"));
         ASSERT_EQ(found.size(), 1);
         const Result<int> ended = AdoptedPrograms::wait(found.first());
         ASSERT_TRUE(ended.ok()) << ended.errorText().toStdString();
@@ -263,6 +276,50 @@ TEST_F(ProcessRunnerTest, AProgramLeftBehindIsAdoptedAndItsExitCodeWaitedFor)
     }
     ASSERT_EQ(ProcessRunner::runAndWait(kShell, {QStringLiteral("-c"), command}).valueOr(-1), 0);
     EXPECT_TRUE(AdoptedPrograms::find(QStringLiteral("leftbehind")).isEmpty());
+}
+
+// A program of this process's that no longer runs: gone, or ended and waiting to be reaped.
+bool stillRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
+}
+
+// An adopted program that has not ended by the deadline is stopped, with the program it started,
+// and the wait says it timed out.
+TEST_F(ProcessRunnerTest, AnAdoptedProgramStillRunningAtTheDeadlineIsStoppedWithWhatItStarted)
+{
+    const QString program = folder.filePath(QStringLiteral("hangsaround"));
+    ASSERT_TRUE(QFile::copy(kShell, program));
+    const QString pidFile = folder.filePath(QStringLiteral("sleeper.pid"));
+    const QString command =
+        QStringLiteral("'%1' -c 'sleep 60 & echo $! > \"%2\"; wait; exit 7' & exit 0").arg(program, pidFile);
+    const AdoptedPrograms adopted;
+    ASSERT_EQ(ProcessRunner::runAndWait(kShell, {QStringLiteral("-c"), command}).valueOr(-1), 0);
+    const QList<qint64> found = adoptedNamed(QStringLiteral("hangsaround"));
+    ASSERT_EQ(found.size(), 1);
+    QDeadlineTimer written(5000);
+    while (QFileInfo(pidFile).size() == 0 && !written.hasExpired())
+        QThread::msleep(10);
+    QFile sleeperFile(pidFile);
+    ASSERT_TRUE(sleeperFile.open(QIODevice::ReadOnly));
+    const qint64 sleeper = sleeperFile.readAll().trimmed().toLongLong();
+    ASSERT_GT(sleeper, 0);
+
+    const Result<int> ended = AdoptedPrograms::wait(found.first(), QDeadlineTimer(200));
+    ASSERT_FALSE(ended.ok());
+    EXPECT_EQ(ended.error().code, static_cast<int>(ProcessFailure::TimedOut));
+    EXPECT_TRUE(AdoptedPrograms::find(QStringLiteral("hangsaround")).isEmpty());
+    QDeadlineTimer gone(5000);
+    while (stillRunning(sleeper) && !gone.hasExpired())
+        QThread::msleep(10);
+    EXPECT_FALSE(stillRunning(sleeper));
+    // The sleeper, left to this process when its parent went, is reaped here.
+    ::waitpid(static_cast<pid_t>(sleeper), nullptr, WNOHANG);
 }
 
 } // namespace
