@@ -47,6 +47,9 @@ zym::Result<Message> itemScan(const Folder &folder, const QString &folderName, c
 {
     if (folder.isNull())
         return folderNotOpen(folderName);
+    // A folder that cannot hold the message is not listed to look for it.
+    if (!folder.mayList(uniqueId))
+        return Message();
     zym::Result<zym::mail::Items> items = folder.items();
     if (!items)
         return items.error();

@@ -13,6 +13,9 @@ Result<mail::Message> findMessageInTable(const mail::Session &session, const mai
 {
     if (folder.isNull())
         return makeError(QStringLiteral("No mail folder is open for the message search"));
+    // A folder that cannot hold the message is not listed to look for it.
+    if (!folder.mayList(uniqueId))
+        return mail::Message();
     Result<mail::Items> items = folder.items();
     if (!items)
         return items.error();

@@ -49,14 +49,23 @@ Result<Folder> Folder::folder(const QString &name) const
     Result<QList<FolderEntry>> children = m_store->backend->childFolders(m_stored);
     if (!children)
         return children.error();
-    const FolderEntry *match = nullptr;
-    for (const FolderEntry &child : children.value()) {
-        if (child.displayName == name) {
-            match = &child;
-            break;
+    const auto find = [&name](const QList<FolderEntry> &entries) {
+        const FolderEntry *match = nullptr;
+        for (const FolderEntry &child : entries) {
+            if (child.displayName == name)
+                return &child;
+            if (!match && child.displayName.compare(name, Qt::CaseInsensitive) == 0)
+                match = &child;
         }
-        if (!match && child.displayName.compare(name, Qt::CaseInsensitive) == 0)
-            match = &child;
+        return match;
+    };
+    const FolderEntry *match = find(children.value());
+    // A folder another program has made since the backend last asked for the folders is there.
+    if (!match && m_store->backend->forgetFolderLists()) {
+        children = m_store->backend->childFolders(m_stored);
+        if (!children)
+            return children.error();
+        match = find(children.value());
     }
     if (!match)
         return makeMailError(MailError::UnknownFolder, QStringLiteral("There is no folder \"%1\" %2 in the mail store \"%3\"")
@@ -88,6 +97,11 @@ Result<QList<Folder>> Folder::folders() const
     for (const FolderEntry &child : children.value())
         result.append(Folder(m_store, m_stored + QStringList{child.storedName}, m_names + QStringList{child.displayName}));
     return result;
+}
+
+bool Folder::mayList(const QString &entryId) const
+{
+    return m_store && m_store->backend->mayList(m_stored, entryId);
 }
 
 Result<Items> Folder::items() const

@@ -42,6 +42,9 @@ public:
     Result<QList<Folder>> folders() const;
     // The folder's messages as they are now, oldest delivery first (the last is the newest).
     Result<Items> items() const;
+    // Whether items() could give a message with that entry id: false where the store can tell
+    // without listing the folder that it could not (a mail server, by the id's place).
+    bool mayList(const QString &entryId) const;
     // The count and newest message without listing the folder (FolderContents.h), where the store
     // can give them that way (a mail server); nothing where only items() can tell (Maildir).
     Result<std::optional<FolderContents>> contents() const;

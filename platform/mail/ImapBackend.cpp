@@ -40,6 +40,9 @@ constexpr qint64 kHeaderCacheKilobytes = 16 * 1024;
 // once the first is in.
 constexpr std::size_t kAheadMessages = 100;
 constexpr qint64 kAheadBytes = 16 * 1024 * 1024;
+// An answer to a LIST is used again for so long, unless this connection changes a folder or a
+// command is refused before then; what another mail program does to the folders shows after it.
+constexpr qint64 kListAnswerMsecs = 30 * 1000;
 // A message's text is read from its file in pieces of this size.
 constexpr qint64 kTextPiece = 64 * 1024;
 // A connection unused for longer is tried with NOOP before a command that changes something, so
@@ -289,6 +292,7 @@ Status ImapBackend::ensureConnected() const
         return makeMailError(MailError::LogonFailed, QStringLiteral("No mail server is given"));
     m_loggedOn = false;
     m_selected = Selected();
+    m_listAnswers.clear();
     m_connection.setTimeout(m_timeout);
     if (Status opened = m_connection.open(m_endpoint); !opened)
         return opened;
@@ -308,10 +312,28 @@ Result<ImapConnection::Reply> ImapBackend::run(const ImapCommand &command) const
 
 Result<ImapConnection::Reply> ImapBackend::run(const ImapCommand &command, const ImapConnection::Expect &expect) const
 {
+    QByteArray listing;
+    if (command.name() == "LIST") {
+        for (const ImapCommand::Piece &piece : command.pieces())
+            listing += piece.text + '\0';
+        if (const auto kept = m_listAnswers.constFind(listing);
+            kept != m_listAnswers.cend() && kept->age.isValid() && kept->age.elapsed() < kListAnswerMsecs)
+            return kept->reply;
+    }
     Result<ImapConnection::Reply> reply = m_connection.run(command, expect);
     m_lastUse.start();
+    // A folder made, removed or renamed here, or a command refused (a folder another program
+    // removed, say): the folders are asked for afresh.
+    const QByteArray &name = command.name();
+    if (!reply || !reply.value().done.isOk() || name == "CREATE" || name == "DELETE" || name == "RENAME")
+        m_listAnswers.clear();
     if (!reply)
         return reply;
+    if (!listing.isEmpty() && reply.value().done.isOk()) {
+        ListAnswer answer{reply.value(), QElapsedTimer()};
+        answer.age.start();
+        m_listAnswers.insert(listing, std::move(answer));
+    }
     // Messages that come and go while a folder is open keep its count up to date.
     for (const ImapResponse &data : reply.value().data) {
         if (data.name == "EXISTS")
@@ -373,7 +395,7 @@ bool ImapBackend::folderExists(const QStringList &folder) const
 {
     if (folder.isEmpty())
         return ensureConnected().ok();
-    const Result<bool> found = attempt<bool>(ImapCommand::Kind::Reading, [&]() -> Result<bool> {
+    const auto ask = [&]() { return attempt<bool>(ImapCommand::Kind::Reading, [&]() -> Result<bool> {
         const QByteArray name = mailboxName(folder);
         ImapCommand list("LIST", ImapCommand::Kind::Reading);
         list.string(QByteArray()).string(name);
@@ -386,8 +408,19 @@ bool ImapBackend::folderExists(const QStringList &folder) const
                 return true;
         }
         return false;
-    });
+    }); };
+    Result<bool> found = ask();
+    // A folder another program has made since the folders were last asked for is there.
+    if (found && !found.value() && forgetFolderLists())
+        found = ask();
     return found && found.value();
+}
+
+bool ImapBackend::forgetFolderLists() const
+{
+    const bool kept = !m_listAnswers.isEmpty();
+    m_listAnswers.clear();
+    return kept;
 }
 
 Result<QList<FolderEntry>> ImapBackend::childFolders(const QStringList &folder) const
@@ -970,6 +1003,21 @@ Result<MessageLocation> ImapBackend::findMessage(const QString &entryId)
         return found.error();
     }
     return found.value().where;
+}
+
+bool ImapBackend::mayList(const QStringList &folder, const QString &entryId)
+{
+    // A listing names each message by its place, so the id must name a place in this folder; and
+    // the message there must have the id's key and not be marked deleted, which one fetch of that
+    // message tells.
+    const ImapEntryId::Parts parts = ImapEntryId::parse(entryId);
+    if (parts.key.isEmpty() || !parts.placed() || parts.folderKey != ImapEntryId::folderKey(folder))
+        return false;
+    Result<std::optional<Fetched>> there = fetchOne(folder, parts.uidValidity, parts.uid, parts.key, false);
+    // The server could not say: the listing may.
+    if (!there)
+        return true;
+    return there.value() && !there.value()->deleted();
 }
 
 QString ImapBackend::entryKey(const QString &entryId) const

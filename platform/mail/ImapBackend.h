@@ -60,10 +60,12 @@ public:
 
     bool folderExists(const QStringList &folder) const override;
     Result<QList<FolderEntry>> childFolders(const QStringList &folder) const override;
+    bool forgetFolderLists() const override;
     Result<FolderEntry> addFolder(const QStringList &parent, const QString &name) override;
 
     Result<QList<MessageLocation>> listMessages(const QStringList &folder) override;
     Result<std::optional<FolderSummary>> summarizeFolder(const QStringList &folder) override;
+    bool mayList(const QStringList &folder, const QString &entryId) override;
     Result<MessageLocation> findMessage(const QString &entryId) override;
     QString entryKey(const QString &entryId) const override;
 
@@ -194,6 +196,13 @@ private:
     QCache<QString, QByteArray> m_headerBlocks;
     // Expunges the server reported: a listing in pages by message number starts again after one.
     mutable qint64 m_expunges = 0;
+    // Answers to LIST commands, by the command's text, with their age: the folders are asked for
+    // level by level for every message filed, and change only now and then.
+    struct ListAnswer {
+        ImapConnection::Reply reply;
+        QElapsedTimer age;
+    };
+    mutable QHash<QByteArray, ListAnswer> m_listAnswers;
     struct KeptText {
         QString entryId;
         int fd = -1;

@@ -34,6 +34,16 @@ Result<std::optional<FolderSummary>> MailBackend::summarizeFolder(const QStringL
     return std::optional<FolderSummary>();
 }
 
+bool MailBackend::forgetFolderLists() const
+{
+    return false;
+}
+
+bool MailBackend::mayList(const QStringList & /*folder*/, const QString & /*entryId*/)
+{
+    return true;
+}
+
 void MailBackend::readAhead(const QList<MessageLocation> & /*where*/) {}
 
 } // namespace zym::mail

@@ -66,6 +66,9 @@ public:
     virtual bool folderExists(const QStringList &folder) const = 0;
     // Child folders sorted by their display names, without case.
     virtual Result<QList<FolderEntry>> childFolders(const QStringList &folder) const = 0;
+    // Lets go of the folder lists the backend kept from earlier answers, so that the next asks
+    // the store again; whether it had kept any (the default: never).
+    virtual bool forgetFolderLists() const;
     // Creates a child folder; FolderExists when one of that name (in any letter case) is there.
     virtual Result<FolderEntry> addFolder(const QStringList &parent, const QString &name) = 0;
 
@@ -74,6 +77,9 @@ public:
     // The folder's count and newest message without a listing of the folder; nothing (what this
     // base gives) when the backend can only tell by listing it.
     virtual Result<std::optional<FolderSummary>> summarizeFolder(const QStringList &folder);
+    // Whether a listing of the folder could give a message with that entry id, where the backend
+    // can tell without listing it; true where only a listing can tell (the default).
+    virtual bool mayList(const QStringList &folder, const QString &entryId);
     // A message anywhere in the store, by its entry id (exact, case-sensitive). The location
     // found may carry another id where the store has given the message a new one since;
     // AmbiguousMessage where the id could name more than one message.

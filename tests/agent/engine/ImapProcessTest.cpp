@@ -571,6 +571,23 @@ TEST_F(ImapProcess, TheImportFetchesTheNewMessagesTextsInBatches)
     EXPECT_LE(m_proxy->linesHolding("BODY.PEEK[HEADER]"), 6);
 }
 
+// Filing many e-mails into the same few folders asks the server for its folders a few times per
+// folder, not level by level again for every e-mail.
+TEST_F(ImapProcess, FilingManyEmailsAsksForTheFoldersOnlyAfterTheyChange)
+{
+    makeOffice(LogOn::Exchange, 80);
+    if (HasFatalFailure())
+        return;
+    putProxyBetween();
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    expectEverythingOnce(true);
+    const qint64 filed = count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2"));
+    ASSERT_GT(filed, 80);
+    EXPECT_LT(m_proxy->linesHolding(" LIST "), filed) << "LIST commands for " << filed << " e-mails filed";
+}
+
 TEST_F(ImapProcess, AServerStoppedDuringTheImportLeavesEveryMessageImportedOnceAfterTheRerun)
 {
     makeOffice(LogOn::Exchange, 300);
@@ -780,6 +797,53 @@ TEST_F(ImapProcess, MessagesWithOneHeaderAreEachImportedAndFiledToTheirOwnCompan
         runAgent();
         EXPECT_EQ(snapshot(), before);
     }
+}
+
+// An e-mail whose message another mail program has removed from the server is filed without it,
+// and the search for it does not list the whole folder the message came from: the server tells at
+// once that no listing could give it.
+TEST_F(ImapProcess, AnEmailWhoseMessageIsGoneIsLookedForWithoutListingItsFolder)
+{
+    makeOffice(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    putProxyBetween();
+    if (HasFatalFailure())
+        return;
+    runAgent(QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"));
+    const QString email = m_layout.emailFile();
+    const qint64 ready = count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1 AND ReadyToFileYN = 1"));
+    ASSERT_GT(ready, 0);
+    // A ready inbound e-mail whose subject no other e-mail has; its message goes from the server.
+    Result<Database> db = Database::open(email);
+    ASSERT_TRUE(db);
+    Result<QVariant> subject = db.value().queryValue(QStringLiteral(
+        "SELECT MIN(EmailSubject) FROM Email e WHERE FiledStatusID = 1 AND ReadyToFileYN = 1 AND InOutID = 1 AND "
+        "(SELECT COUNT(*) FROM Email o WHERE o.EmailSubject = e.EmailSubject) = 1"));
+    ASSERT_TRUE(subject && !subject.value().isNull());
+    const QByteArray line = "Subject: " + subject.value().toString().toUtf8();
+    int removed = 0;
+    QDirIterator it(m_store + QStringLiteral("/Inbox"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (text.contains(line + '\r') || text.contains(line + '\n')) {
+            file.close();
+            removed += QFile::remove(file.fileName()) ? 1 : 0;
+        }
+    }
+    ASSERT_EQ(removed, 1) << line.toStdString();
+
+    const int listedBefore = m_proxy->linesHolding(" FETCH 1:");
+    const QString output = runAgent(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(m_proxy->linesHolding(" FETCH 1:") - listedBefore, 0) << "a folder was listed to look for the message";
+    EXPECT_TRUE(output.contains(QStringLiteral("is no longer in the mail store"))) << output.toStdString();
+    // Everything ready was filed, the e-mail without its message too, but the demo's two unread
+    // messages, which wait until they are read.
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1 AND ReadyToFileYN = 1")), 2);
+    const qint64 filed = count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2"));
+    EXPECT_EQ(filed, ready - 2);
+    EXPECT_EQ(count(m_layout.actionFile(), QStringLiteral("SELECT COUNT(*) FROM Action")), filed);
 }
 
 // An e-mail whose id no longer names a place that holds its message is looked for by the key of its
