@@ -353,6 +353,8 @@ void fileItRest(zym::FilingRequest &r, FilingStart &start)
     // A flag save cut short on the mail server leaves the message's new text beside the old one:
     // the message stays where it is until the next filing has finished the save.
     bool flagUnfinished = false;
+    // The message was saved by this filing just now: the mail-store step takes it as it is.
+    bool savedNow = false;
     zym::FilingSteps steps;
     steps.discard = [&] { return emFileIt_One_Discard(r); };
     steps.explore = [&] {
@@ -375,8 +377,10 @@ void fileItRest(zym::FilingRequest &r, FilingStart &start)
                 ShowErr(QStringLiteral("The message of \"%1\" could not be flagged FILED: %2. It is left where it is "
                                        "for the next filing.")
                             .arg(r.subjectForFilename, saved.errorText()));
-        } else if (batch && !oldText.isEmpty()) {
-            batch->keepUntilFlushed(oldText);
+        } else {
+            savedNow = true;
+            if (batch && !oldText.isEmpty())
+                batch->keepUntilFlushed(oldText);
         }
         // A mail server gives the saved message a new id.
         emEmail_EntryId_Follow(r.emailId, r.uniqueId, message);
@@ -385,7 +389,7 @@ void fileItRest(zym::FilingRequest &r, FilingStart &start)
         if (flagUnfinished)
             return false;
         LogIt(QStringLiteral("Moving In Outlook.."));
-        const bool ok = emFileIt_One_2_ToOutlook(r);
+        const bool ok = emFileIt_One_2_ToOutlook(r, savedNow ? &message : nullptr);
         LogIt(QStringLiteral("Finished Move In Outlook.. - ") + (ok ? QStringLiteral("**SUCCESS**") : QStringLiteral("FAIL!!")));
         return ok;
     };

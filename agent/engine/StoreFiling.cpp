@@ -223,7 +223,7 @@ void emFileIt_One_2_PublicStore(const zym::SessionRef &session, const zym::mail:
                 copied.errorText());
 }
 
-bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
+bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r, const zym::mail::Message *saved)
 {
     debugLine(QStringLiteral(" Getting Outlook Session.."));
     zym::SessionRef session = r.session;
@@ -242,8 +242,10 @@ bool emFileIt_One_2_ToOutlook(zym::FilingRequest &r)
         ShowMessageList(true, footer, 3);
         LogIt(QStringLiteral("Getting Message.. "));
         bool ambiguous = false;
+        // The save found the message on the server a moment ago; the move finds it there again.
         zym::mail::Message message =
-            emGetf_Message_Find(session, names.source, r.uniqueId, r.inbound, r.mailboxId, &ambiguous);
+            saved && !saved->isNull() ? *saved
+                                      : emGetf_Message_Find(session, names.source, r.uniqueId, r.inbound, r.mailboxId, &ambiguous);
         ShowMessageList(true, footer + QStringLiteral("  Getting Message..."), 3);
         if (ambiguous || !emEmail_EntryId_Follow(r.emailId, r.uniqueId, message)) {
             LogIt(QStringLiteral("The message cannot be told apart in the mail store: it is left where it is."));

@@ -35,8 +35,9 @@ QStringList filedMessageFolderPath(bool inbound, bool personal, bool internal, q
 
 // The mail-store step. True when the message was put away, or is not in the store any more;
 // personal and internal mail go to their own folders (FileSpecial.h), and a personal filing sets
-// request.emailId to 0.
-bool emFileIt_One_2_ToOutlook(zym::FilingRequest &request);
+// request.emailId to 0. A message the filing has just saved (flagged) is taken as the save left
+// it, not looked for again.
+bool emFileIt_One_2_ToOutlook(zym::FilingRequest &request, const zym::mail::Message *saved = nullptr);
 
 // Moves the message into root / parent / folder / subFolder / subSubFolder (the deepest one
 // named); a folder missing on the way gives false and is reported, or with missingFolder given

@@ -1221,7 +1221,7 @@ void ImapBackend::dropReadAhead()
     m_ahead.clear();
 }
 
-Result<int> ImapBackend::messageFile(MessageLocation &where)
+Result<int> ImapBackend::messageFile(MessageLocation &where, std::optional<Fetched> *located)
 {
     if (const auto ahead = m_ahead.constFind(where.entryId); ahead != m_ahead.cend() && m_text.entryId != where.entryId) {
         // Fetched by its place a moment ago: the text of a UID never changes.
@@ -1252,6 +1252,8 @@ Result<int> ImapBackend::messageFile(MessageLocation &where)
         if (m_text.fd >= 0)
             ::close(m_text.fd);
         m_text = KeptText{where.entryId, text.value()};
+        if (located)
+            *located = std::move(found.value());
     }
     const int fd = reopened(m_text.fd);
     if (fd < 0)
@@ -1284,7 +1286,8 @@ Status ImapBackend::rewriteHeader(MessageLocation &where, const std::function<QB
 {
     if (keptOldText)
         keptOldText->clear();
-    Result<int> text = messageFile(where);
+    std::optional<Fetched> located;
+    Result<int> text = messageFile(where, &located);
     if (!text)
         return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(text.errorText()));
     const auto closeText = qScopeGuard([&] { ::close(text.value()); });
@@ -1299,13 +1302,19 @@ Status ImapBackend::rewriteHeader(MessageLocation &where, const std::function<QB
                              QStringLiteral("The message was not saved: its header block is longer than %1 bytes").arg(kHeaderLimit));
     const QByteArray header = start.left(headerLength);
     const QByteArray changed = change(header);
+    // The message as the server has it now: found for its text a moment ago, or, for a text kept
+    // from before, found again.
+    if (!located) {
+        Result<Fetched> source = locate(where, false);
+        if (!source)
+            return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(source.errorText()));
+        located = std::move(source.value());
+    }
     if (changed != header)
-        return replaceMessage(where, changed, text.value(), headerLength, status.st_size - headerLength, addFlags, removeFlags);
+        return replaceMessage(where, *located, changed, text.value(), headerLength, status.st_size - headerLength, addFlags,
+                              removeFlags);
     // The text stays: only the flags change, in place.
-    Result<Fetched> source = locate(where, false);
-    if (!source)
-        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(source.errorText()));
-    if (Status flagged = changeFlags(source.value().uid, addFlags, removeFlags); !flagged)
+    if (Status flagged = changeFlags(located->uid, addFlags, removeFlags); !flagged)
         return makeMailError(MailError::SaveFailed, QStringLiteral("The message's flags were not saved: %1").arg(flagged.errorText()));
     where.flags = changedFlags(where.flags, addFlags, removeFlags);
     remember(where, QByteArray());
@@ -1486,12 +1495,9 @@ Result<MessageLocation> ImapBackend::copyMessage(MessageLocation &where, MailBac
     return transfer(where, target, targetFolder, false);
 }
 
-Status ImapBackend::replaceMessage(MessageLocation &where, const QByteArray &header, int fd, qint64 bodyOffset,
-                                   qint64 bodyLength, const QString &addFlags, const QString &removeFlags)
+Status ImapBackend::replaceMessage(MessageLocation &where, const Fetched &source, const QByteArray &header, int fd,
+                                   qint64 bodyOffset, qint64 bodyLength, const QString &addFlags, const QString &removeFlags)
 {
-    Result<Fetched> source = locate(where, false);
-    if (!source)
-        return makeMailError(MailError::SaveFailed, QStringLiteral("The message was not saved: %1").arg(source.errorText()));
     const Selected selected = m_selected;
     const QString letters = changedFlags(where.flags, addFlags, removeFlags);
     const QString unfinished = QStringLiteral("The message was saved beside its earlier text, which is still there: %1");
@@ -1503,7 +1509,7 @@ Status ImapBackend::replaceMessage(MessageLocation &where, const QByteArray &hea
         content.add(readAt(fd, bodyOffset + done, std::min(kTextPiece, bodyLength - done)));
     const QByteArray wanted = content.result();
     const auto sameText = [&]() -> Result<quint32> {
-        Result<std::vector<Fetched>> later = withKey(where.folder, selected, source.value().key, source.value().uid, true);
+        Result<std::vector<Fetched>> later = withKey(where.folder, selected, source.key, source.uid, true);
         if (!later)
             return later.error();
         for (const Fetched &f : later.value()) {
@@ -1520,7 +1526,7 @@ Status ImapBackend::replaceMessage(MessageLocation &where, const QByteArray &hea
     if (newUid != 0) {
         QString missing;
         for (QChar flag : std::as_const(letters)) {
-            if (!source.value().where.flags.contains(flag))
+            if (!source.where.flags.contains(flag))
                 missing += flag;
         }
         if (Status flagged = changeFlags(newUid, missing, QString()); !flagged)
@@ -1553,7 +1559,7 @@ Status ImapBackend::replaceMessage(MessageLocation &where, const QByteArray &hea
         return makeMailError(MailError::Unfinished, unfinished.arg(reopened ? QStringLiteral("the folder has changed")
                                                                             : reopened.errorText()));
     // Until the old text is gone the message stays where it was: the next save or lookup finishes.
-    if (Status removed = removeMessage(selected, source.value().uid); !removed)
+    if (Status removed = removeMessage(selected, source.uid); !removed)
         return makeMailError(MailError::Unfinished, unfinished.arg(removed.errorText()));
 
     forget(where.entryId);

@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <functional>
+#include <optional>
 
 namespace zym::mail {
 
@@ -98,14 +99,17 @@ public:
 private:
     // The message's text in a file without a name, fetched a piece at a time and never held whole
     // in memory; the descriptor is the caller's to close. The last text fetched is kept for the
-    // next call (the import reads a message and then saves it).
-    Result<int> messageFile(MessageLocation &where);
+    // next call (the import reads a message and then saves it). Where it had to find the message
+    // on the server first, located is what it found.
+    struct Fetched;
+    Result<int> messageFile(MessageLocation &where, std::optional<Fetched> *located = nullptr);
     // The text of the message of that UID in the selected folder, size bytes at most, into a new file.
     Result<int> fetchText(quint32 uid, qint64 size) const;
     // Puts the new text (header, then bodyLength bytes of the file fd from bodyOffset) in beside the
-    // message, with the flags set and cleared, then removes the old one.
-    Status replaceMessage(MessageLocation &where, const QByteArray &header, int fd, qint64 bodyOffset, qint64 bodyLength,
-                          const QString &addFlags, const QString &removeFlags);
+    // message, with the flags set and cleared, then removes the old one. The message is source,
+    // as the server gave it for this save.
+    Status replaceMessage(MessageLocation &where, const Fetched &source, const QByteArray &header, int fd,
+                          qint64 bodyOffset, qint64 bodyLength, const QString &addFlags, const QString &removeFlags);
 
     struct Selected {
         QByteArray mailbox;

@@ -1268,5 +1268,38 @@ TEST_F(ImapProcess, TheServerServesEveryFolderOfAStoreTheMaildirLayerWrote)
     EXPECT_GE(folders, 5);
 }
 
+// Filing over a mail server asks each question of a message once in each step: per e-mail filed,
+// the message is found when its filing starts, found again by the save that flags it (after the
+// document step) and by the move (after the save), and its text is read once; the save puts the
+// flagged text in beside the old one after looking for one a save cut short left, then removes the
+// old one; the move is one command.
+TEST_F(ImapProcess, FilingAnEmailSendsEachCommandItNeedsOnce)
+{
+    makeOffice(LogOn::Exchange, 100);
+    if (HasFatalFailure())
+        return;
+    runAgent(QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"));
+    putProxyBetween();
+    if (HasFatalFailure())
+        return;
+    runAgent(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    expectEverythingOnce(true);
+    const qint64 filed = count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2"));
+    ASSERT_GT(filed, 100);
+    const struct {
+        const char *command;
+        qint64 perEmail;
+    } expected[] = {
+        {"BODY.PEEK[HEADER]", 3}, {"BODY.PEEK[]", 1}, {"UID SEARCH", 1}, {"APPEND", 1},
+        {"UID STORE", 1},         {"EXPUNGE", 1},     {"UID MOVE", 1},
+    };
+    for (const auto &e : expected) {
+        // A few more for the run itself, never one more per e-mail.
+        const int sent = m_proxy->linesHolding(e.command);
+        EXPECT_GE(sent, e.perEmail * filed) << e.command;
+        EXPECT_LE(sent, e.perEmail * filed + 5) << e.command << " sent " << sent << " times for " << filed << " e-mails filed";
+    }
+}
+
 } // namespace
 } // namespace zym::test
