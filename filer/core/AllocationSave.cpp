@@ -230,6 +230,18 @@ void emList_LoadedTake(qint32 emailId, bool pendingToo, const QString &address)
     takeLoaded(filter, binds, pendingToo);
 }
 
+void emList_LoadedCompanyMoved(qint32 contactId, qint32 companyId)
+{
+    if (!emList_LoadedTableMake())
+        return;
+    // Only the company of an e-mail loaded with that contact and holding it now is taken: any other
+    // change made to it since the load stays to be told of at the save.
+    DB_Email_Execute(QStringLiteral("UPDATE work.yyEmail_Loaded SET Allocation = json_set(Allocation, '$[6]', ?) "
+                                    "WHERE json_extract(Allocation, '$[5]') = ? AND EmailID IN "
+                                    "(SELECT EmailID FROM Email WHERE CompanyContactID = ? AND CompanyID_TEMP = ?)"),
+                     {companyId, contactId, contactId, companyId});
+}
+
 bool emFolderList_Save()
 {
     ShowMessage(true, QStringLiteral("Setting Up Folder List..."));

@@ -7,6 +7,7 @@
 #include "filer/lists/FilingScreenLink.h"
 #include "filer/lists/RecordDialogs.h"
 
+#include "filer/core/AllocationSave.h"
 #include "filer/core/DataFiles.h"
 #include "filer/core/Globals.h"
 
@@ -112,6 +113,8 @@ bool frmCoCo_Edit::zSave()
             ShowErr(scope.started().errorText());
         }
     }
+    if (saved && companyChanged)
+        emList_LoadedCompanyMoved(editedId(), *company);
     zym::zRefreshSourceList(definition().listType);
     return saved;
 }
