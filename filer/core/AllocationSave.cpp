@@ -230,6 +230,8 @@ void emList_LoadedTake(qint32 emailId, bool pendingToo, const QString &address)
     takeLoaded(filter, binds, pendingToo);
 }
 
+QString emList_AllocationSql(const QString &row) { return allocationOf(row); }
+
 void emList_LoadedCompanyMoved(qint32 contactId, qint32 companyId)
 {
     if (!emList_LoadedTableMake())
