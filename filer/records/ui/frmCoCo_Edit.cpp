@@ -80,7 +80,7 @@ void frmCoCo_Edit::zEdit_Co()
 void frmCoCo_Edit::cmdDelete_Click()
 {
     if (ShowConfirm(QStringLiteral("Delete Contact")) && zDelete())
-        closeSaving();
+        closeDeleted();
 }
 
 bool frmCoCo_Edit::zSave()

@@ -170,5 +170,20 @@ TEST_F(ContactDialog, EditOpensTheChosenCompanyAndDeleteKeepsAContactWithEmails)
     EXPECT_EQ(m_screen.calls, (QStringList{QStringLiteral("zBuildTreeSOURCE(5)"), QStringLiteral("clearListSelection")}));
 }
 
+// A field changed before the user deletes the contact is not saved into the deleted row, and the
+// user is not told that someone else deleted it.
+TEST_F(ContactDialog, AFieldChangedBeforeTheDeleteIsNoSaveOfAnotherUsersDelete)
+{
+    runIn(layout().emailFile(), QStringLiteral("DELETE FROM Email"));
+    frmCoCo_Edit dialog;
+    dialog.show();
+    edit(dialog, QStringLiteral("txtFirstName"))->setText(QStringLiteral("Kimberly"));
+    m_ui.queueConfirm(true);
+    click(dialog, QStringLiteral("cmdDelete"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(mainCount(QStringLiteral("SELECT COUNT(*) FROM CompanyContact")), 0);
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
 } // namespace zym::test
