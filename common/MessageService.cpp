@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <utility>
+#include <algorithm>
 #include <vector>
 
 namespace zym {
@@ -42,6 +43,29 @@ std::vector<HeldBox> &heldBoxes()
 {
     thread_local std::vector<HeldBox> boxes;
     return boxes;
+}
+
+// Whether a hold made since the boxes began to wait asked for one box.
+bool &gathering()
+{
+    thread_local bool one = false;
+    return one;
+}
+
+// The most lines one gathered box lists; the rest are counted (each is in the log).
+constexpr int kGatheredLines = 20;
+
+std::vector<HeldBox> gathered(const std::vector<HeldBox> &boxes)
+{
+    if (boxes.size() < 2)
+        return boxes;
+    QStringList lines;
+    for (size_t i = 0; i < boxes.size() && i < kGatheredLines; ++i)
+        lines << boxes[i].text;
+    if (boxes.size() > kGatheredLines)
+        lines << QStringLiteral("... and %1 more (each is in the log).").arg(boxes.size() - kGatheredLines);
+    const bool anError = std::any_of(boxes.begin(), boxes.end(), [](const HeldBox &box) { return box.error; });
+    return {HeldBox{anError, lines.join(QLatin1Char('\n')), boxes.front().title}};
 }
 
 } // namespace
@@ -122,7 +146,12 @@ void MessageService::optionNotAvailable()
     UiServices::current().message(QStringLiteral("Option Not Yet Available!"));
 }
 
-BoxHold::BoxHold() { ++boxesHeld(); }
+BoxHold::BoxHold(Release release)
+{
+    ++boxesHeld();
+    if (release == Release::OneBox)
+        gathering() = true;
+}
 
 BoxHold::~BoxHold()
 {
@@ -131,6 +160,8 @@ BoxHold::~BoxHold()
     // Taken out first: a box shown here may lead to another report.
     std::vector<HeldBox> boxes;
     boxes.swap(heldBoxes());
+    if (std::exchange(gathering(), false))
+        boxes = gathered(boxes);
     for (const HeldBox &box : boxes) {
         try {
             UiServices &ui = UiServices::current();

@@ -73,9 +73,13 @@ private:
 // boxes are shown in order when the last hold ends. A write scope holds them, so that no box waits
 // for the user while this program keeps a data file locked and every other user and the agent
 // wait for it too.
+//
+// A hold made to gather (a loop over the e-mails a user selected, each of which may be refused)
+// shows what it held as one box, so that a thousand refusals do not ask for a thousand clicks.
 class BoxHold {
 public:
-    BoxHold();
+    enum class Release { EachBox, OneBox };
+    explicit BoxHold(Release release = Release::EachBox);
     ~BoxHold();
     BoxHold(const BoxHold &) = delete;
     BoxHold &operator=(const BoxHold &) = delete;

@@ -334,6 +334,7 @@ bool emFileIt_One(zym::FilingRequest &r)
         if (!email)
             return false;
         own.emplace(*email);
+        own->nextEmail();
     }
     FilingStart start;
     if (!fileItStart(r, start))

@@ -50,6 +50,7 @@ void FilingBatch::begin()
     m_scope = std::make_unique<WriteScope>(m_email);
     m_age.start();
     m_emails = 0;
+    m_locked = false;
 }
 
 void FilingBatch::nextEmail()
@@ -57,6 +58,11 @@ void FilingBatch::nextEmail()
     if (m_emails >= kMostEmails || (m_emails > 0 && m_age.elapsed() >= kMostMilliseconds))
         (void)commit();
     ++m_emails;
+    if (m_locked)
+        return;
+    // A write that changes nothing takes the lock through the busy handler; a failure shows in the
+    // e-mail's own writes, which report it.
+    m_locked = static_cast<bool>(m_email.execute(QStringLiteral("DELETE FROM Email WHERE 0")));
 }
 
 void FilingBatch::keepPlan(const QString &planPath, const QStringList &folders)

@@ -34,7 +34,8 @@ public:
     static constexpr qint64 kMostMilliseconds = 500;
 
     // Opens the batch on the e-mail handle and makes it the open one; batches do not nest (open
-    // one only where current() gives none). The file is locked only by the first write.
+    // one only where current() gives none). The file is locked for writing by the first e-mail
+    // (nextEmail), before anything of the batch is read.
     explicit FilingBatch(Database &email);
     // Commits what is still open.
     ~FilingBatch();
@@ -45,8 +46,11 @@ public:
     // The batch open now; nullptr outside one.
     static FilingBatch *current();
 
-    // Called before each e-mail: commits the e-mails before it once the batch is full or old
-    // enough, and counts this one.
+    // Called before each e-mail, before it reads anything: commits the e-mails before it once the
+    // batch is full or old enough, counts this one, and takes the file's write lock where the batch
+    // has none yet, waiting (up to the busy timeout) for another program that writes the file. A
+    // batch that read first and then wrote would find a filer's write under way and fail at once,
+    // each of its e-mails in turn, as SQLite never waits to turn a read lock into a write lock.
     void nextEmail();
 
     // The plan at planPath stays until the commit; the folders the plan moved files into are
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<MainLookupMemo> m_lookups;
     QElapsedTimer m_age;
     int m_emails = 0;
+    bool m_locked = false;
     QStringList m_plans;
     QStringList m_folders;
     QStringList m_flushedAway;

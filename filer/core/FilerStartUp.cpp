@@ -28,6 +28,8 @@
 #include "platform/ui/UiServices.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
@@ -36,6 +38,10 @@
 #include <exception>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +136,42 @@ void runUpdateSetUp()
     zym::FilerRecordRoutines::current().zCheckAndSetAllocations(false);
 }
 
+// The work files this program holds, by path: each one's lock file stays open (and locked) until
+// the program ends, when the system lets it go, however the program ends.
+QHash<QString, int> &heldWorkFiles()
+{
+    static QHash<QString, int> held;
+    return held;
+}
+
+// A filing screen keeps its list, its pending allocations and its favourites in the work file of
+// its program folder. A second one started from the same folder would share that file: its load
+// would empty the first one's list, pending allocations and all, and its quit would empty and
+// compact the file under it. So only one runs per work file; a second one says why and ends.
+bool workFileHeld(const QString &workFile)
+{
+    if (workFile.isEmpty())
+        return true;
+    const QString lockPath = workFile + QStringLiteral(".lock");
+    if (heldWorkFiles().contains(lockPath))
+        return true;
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A folder the user cannot write keeps the filer from working anyway: that says itself.
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        ShowErr(QStringLiteral("Another filing screen is running from this program folder (%1): it uses the work file "
+                               "%2, which two screens cannot share without one losing the other's list and allocations. "
+                               "This one ends; use the one that is open.")
+                    .arg(Get_AppPath(), workFile));
+        return false;
+    }
+    heldWorkFiles().insert(lockPath, fd);
+    return true;
+}
+
 StartUpEnd runSteps()
 {
     zym::FilerWindows &windows = zym::FilerWindows::current();
@@ -173,6 +215,9 @@ StartUpEnd runSteps()
             return StartUpEnd::Exit;
         }
     }
+
+    if (!workFileHeld(gsTempDBFile))
+        return endProgram();
 
     if (!zDataPreCheck()) {
         ShowErr(QStringLiteral("Data Pre-Check failed!"));

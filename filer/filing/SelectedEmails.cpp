@@ -21,6 +21,7 @@
 #include "filer/core/SqlExecute.h"
 
 #include "common/DocumentFolders.h"
+#include "common/MessageService.h"
 #include "common/FileHelpers.h"
 #include "common/KeyHelpers.h"
 #include "common/Messages.h"
@@ -51,6 +52,8 @@ bool forEachSelectedEmail(FilingForm &form, const std::function<bool(qint32)> &s
     zym::FilerList &list = form.listView1();
     if (list.selectedRow() < 0)
         return false;
+    // What each e-mail's step refused is said once, in one box, after the last one.
+    const zym::BoxHold refusals(zym::BoxHold::Release::OneBox);
     {
         // Also when an error ends the walk early: the lines already done leave the list.
         struct WalkEnd {
@@ -106,6 +109,7 @@ bool zFile_2_One(qint32 nEmailID) { return zFileOne(nEmailID); }
 bool zFile_2_AllSelected(FilingForm &form)
 {
     const QStringList keys = form.listView1().selectedKeysFromLast();
+    const zym::BoxHold refusals(zym::BoxHold::Release::OneBox);
     for (const QString &key : keys) {
         if (key.startsWith(zym::kKeyEmail))
             zFile_2_One(Getx_KeyID(key, zym::kKeyEmail));

@@ -1,6 +1,7 @@
 // Tests of ShowErr, ShowWarning, ShowConfirm, ShowMessage and zOptionNotAvailable, and of the rules a program passes.
 #include "common/Messages.h"
 
+#include "common/MessageService.h"
 #include "common/ValueHelpers.h"
 #include "tests/common/CommonFixture.h"
 
@@ -46,6 +47,41 @@ TEST_F(CommonMessages, ShowWarningIsNeitherLoggedNorCounted)
     EXPECT_EQ(m_ui.calls()[1].title, QStringLiteral("ZymFiler"));
     EXPECT_EQ(m_messages.errorCount(), 0);
     EXPECT_TRUE(logLines().isEmpty());
+}
+
+// A gathering hold shows what was reported under it, holds nested inside it included, as one box
+// of at most twenty lines, the rest counted; every error is logged and counted when it is reported.
+TEST_F(CommonMessages, AGatheringHoldShowsItsReportsAsOneBoxOfTwentyLinesAtMost)
+{
+    m_logging = true;
+    {
+        const BoxHold gathering(BoxHold::Release::OneBox);
+        for (int i = 1; i <= 24; ++i) {
+            const BoxHold inner;
+            ShowErr(QStringLiteral("Refused %1").arg(i));
+        }
+        ShowWarning(QStringLiteral("Also this"));
+        EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
+        EXPECT_EQ(logLines().size(), 24);
+        EXPECT_EQ(m_messages.errorCount(), 24);
+    }
+    const QStringList boxes = shown(UiCallKind::Error);
+    ASSERT_EQ(boxes.size(), 1);
+    const QStringList lines = boxes.first().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 21);
+    EXPECT_EQ(lines.first(), QStringLiteral("Refused 1"));
+    EXPECT_EQ(lines.at(19), QStringLiteral("Refused 20"));
+    EXPECT_EQ(lines.last(), QStringLiteral("... and 5 more (each is in the log)."));
+    EXPECT_TRUE(shown(UiCallKind::Warning).isEmpty());
+
+    // After it, boxes show one by one again.
+    ShowErr(QStringLiteral("Alone"));
+    {
+        const BoxHold held;
+        ShowErr(QStringLiteral("First"));
+        ShowErr(QStringLiteral("Second"));
+    }
+    EXPECT_EQ(shown(UiCallKind::Error).mid(1), (QStringList{QStringLiteral("Alone"), QStringLiteral("First"), QStringLiteral("Second")}));
 }
 
 TEST_F(CommonMessages, ShowConfirmIsTrueOnlyForYes)

@@ -231,17 +231,30 @@ bool frmStore_Load(BoundFields &fields, BoundStore &store)
 
 bool frmStore_Save(BoundFields &fields, BoundStore &store)
 {
+    QStringList meanwhile;
     for (BoundControl &bound : fields.controls()) {
         if (!bound.saved)
             continue;
         const std::optional<QVariant> value = storeValue(bound, store);
         if (!value)
             continue;
+        if (const std::optional<QString> now = store.changedMeanwhile(bound, *value)) {
+            meanwhile << QStringLiteral("%1: now \"%2\"").arg(bound.label.isEmpty() ? bound.field : bound.label, *now);
+            // Told of it now: a further save puts the dialog's value in its place.
+            bound.loadedText = *now;
+            if (qobject_cast<QCheckBox *>(bound.control))
+                bound.loadedTicked = store.ticked(bound, QVariant(*now));
+            continue;
+        }
         if (!store.write(bound, *value))
             return false;
         keepSaved(bound, *value);
     }
-    return true;
+    if (meanwhile.isEmpty())
+        return true;
+    ShowErr(QStringLiteral("Not saved, as someone else changed it after this window opened it:\n") +
+            meanwhile.join(QLatin1Char('\n')));
+    return false;
 }
 
 } // namespace zym

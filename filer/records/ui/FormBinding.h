@@ -147,6 +147,13 @@ public:
     virtual bool writesUnchanged() const { return false; }
     // Blanks around a text play no part in telling whether it changed.
     virtual bool comparesTrimmed() const { return false; }
+    // The value stored now, as text, when it is neither the one the control was loaded with nor the
+    // one about to be written: someone else changed it after the dialog loaded it. nullopt when
+    // it was not changed meanwhile, or where the store does not tell.
+    virtual std::optional<QString> changedMeanwhile(const BoundControl & /*bound*/, const QVariant & /*value*/)
+    {
+        return std::nullopt;
+    }
 };
 
 // Loads every bound control, in order, into its value. The first failure ends the load (controls

@@ -13,6 +13,7 @@
 #include "common/ValueHelpers.h"
 #include "common/ZymAgentIni.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 
 namespace zym {
@@ -36,6 +37,23 @@ bool ParamRowStore::write(BoundControl &bound, const QVariant &value)
 {
     Set_Param(bound.field, value);
     return true;
+}
+
+std::optional<QString> ParamRowStore::changedMeanwhile(const BoundControl &bound, const QVariant &value)
+{
+    const std::optional<QVariant> now = read(bound);
+    if (!now)
+        return std::nullopt;
+    if (qobject_cast<const QCheckBox *>(bound.control)) {
+        const bool tickedNow = ticked(bound, *now);
+        if (tickedNow == bound.loadedTicked || tickedNow == ticked(bound, value))
+            return std::nullopt;
+    } else {
+        const QString text = valueText(*now).trimmed();
+        if (text == bound.loadedText.trimmed() || text == valueText(value).trimmed())
+            return std::nullopt;
+    }
+    return valueText(*now);
 }
 
 bool ParamRowStore::ticked(const BoundControl & /*bound*/, const QVariant &stored) const

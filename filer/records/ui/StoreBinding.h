@@ -12,7 +12,7 @@ namespace zym {
 // missing row reads as Null and is not added by the load, so opening a
 // dialog writes nothing; writing adds it (Set_Param). Only controls whose trimmed value differs
 // from their trimmed Tag are written, so two administrators who change different settings do not
-// undo each other's. A check box is ticked by "True" or a number other than 0 and stored as -1 or 0.
+// undo each other's; a setting both changed keeps the one saved first, and the second is told. A check box is ticked by "True" or a number other than 0 and stored as -1 or 0.
 class ParamRowStore : public BoundStore {
 public:
     std::optional<QVariant> read(const BoundControl &bound) override;
@@ -20,6 +20,7 @@ public:
     bool ticked(const BoundControl &bound, const QVariant &stored) const override;
     QVariant tickValue(const BoundControl &bound, bool ticked) const override;
     bool comparesTrimmed() const override { return true; }
+    std::optional<QString> changedMeanwhile(const BoundControl &bound, const QVariant &value) override;
 };
 
 // Each bound text box and check box is one key of an INI file, in the section its binding names. A

@@ -1586,6 +1586,42 @@ TEST_F(Filing, TheMessagesOldTextIsKeptUntilTheBatchFlushes)
     EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
 }
 
+// A filer's user writes the e-mail file (an allocation, an unallocation) while the agent files: the
+// batch waits for that write to end instead of failing each of its e-mails as the file is locked,
+// and the e-mails are filed.
+TEST_F(Filing, AnotherProgramWritingTheEmailFileMakesTheBatchWaitNotFail)
+{
+    const Filed first = add(Mail(QStringLiteral("Filed while a user writes"), true, m_company, m_contact));
+    const Filed second = add(Mail(QStringLiteral("And the next one"), true, m_company, m_contact));
+    std::atomic<bool> holding{false};
+    std::atomic<bool> committed{false};
+    std::thread user([&] {
+        Result<Database> other = Database::open(layout().emailFile());
+        ASSERT_TRUE(other) << other.errorText().toStdString();
+        ASSERT_TRUE(other.value().execute(QStringLiteral("BEGIN IMMEDIATE")));
+        ASSERT_TRUE(other.value().execute(QStringLiteral("UPDATE Email SET BodyText = BodyText WHERE EmailID = ?"),
+                                          {first.emailId}));
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        committed = static_cast<bool>(other.value().execute(QStringLiteral("COMMIT")));
+    });
+    while (!holding)
+        std::this_thread::yield();
+    {
+        ASSERT_NE(EmailDB(), nullptr);
+        FilingBatch batch(*EmailDB());
+        for (const Filed &f : {first, second}) {
+            batch.nextEmail();
+            EXPECT_TRUE(file(f)) << everything().toStdString();
+        }
+    }
+    user.join();
+    EXPECT_TRUE(committed);
+    for (const Filed &f : {first, second})
+        EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(errors(), QStringList());
+}
+
 // The plans' folder is made by the first plan of the program; one taken away during the run is
 // made again by the next plan.
 TEST_F(Filing, ThePlansFolderTakenAwayDuringARunIsMadeAgain)

@@ -20,6 +20,10 @@
 
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace zym::test {
 namespace {
 
@@ -74,6 +78,33 @@ TEST_F(FilerStartUp, AUserWithAMailboxStartsWithoutAQuestionAndOpensTheWindows)
     EXPECT_EQ(gsDataFile, layout().mainFile());
     EXPECT_EQ(gsEmailDataFile, layout().emailFile());
     EXPECT_TRUE(gfLoggingYN);
+}
+
+// A second filing screen started from the same program folder would share the first one's work
+// file, emptying its list and pending allocations: it says why and ends before it touches anything.
+// Once the first one has ended, a screen starts there as usual.
+TEST_F(FilerStartUp, ASecondScreenFromTheSameProgramFolderSaysWhyAndEnds)
+{
+    addLoggedOnUserWithMailbox();
+    // The first screen, another program, holds the program folder's work file.
+    const int first = ::open(QFile::encodeName(workFile() + QStringLiteral(".lock")).constData(),
+                             O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(::flock(first, LOCK_EX | LOCK_NB), 0);
+
+    StartUp1();
+
+    EXPECT_TRUE(filerProgramEnded());
+    EXPECT_TRUE(m_entry.calls.isEmpty());
+    ASSERT_EQ(errors().size(), 1) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors().first().contains(QStringLiteral("Another filing screen is running"))) << errors().first().toStdString();
+    EXPECT_TRUE(errors().first().contains(workFile())) << errors().first().toStdString();
+
+    ::close(first);
+    m_ui.reset();
+    StartUp1();
+    EXPECT_EQ(m_entry.calls, fullRun(m_mailbox));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FilerStartUp, TheSwitchesAndTheInstallationsAccountIdComeFromTheSettings)

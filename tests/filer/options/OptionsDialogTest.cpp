@@ -215,6 +215,35 @@ TEST_F(Options, OnlyWhatTheUserChangedIsWritten)
     EXPECT_EQ(param(QStringLiteral("FileToCRMYN")), crm ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
+// Two administrators change the same settings in their dialogs: the one who closes first saves
+// them; the other one's close leaves them as saved and tells which, with what they hold now. The
+// settings only the second one changed are saved.
+TEST_F(Options, ASettingAnotherAdministratorChangedMeanwhileIsKeptAndTheSecondIsTold)
+{
+    setParam(QStringLiteral("ExchangeServerName"), QStringLiteral("mx1"));
+    setParam(QStringLiteral("AutoFileYN"), QStringLiteral("0"));
+    setParam(QStringLiteral("DocPathJob"), QStringLiteral("/jobs/"));
+    frmOptions dialog;
+    edit(dialog, QStringLiteral("txtExchangeServerName"))->setText(QStringLiteral("mine"));
+    check(dialog, QStringLiteral("chkAutoFileYN"))->setChecked(true);
+    edit(dialog, QStringLiteral("txtDocPathJob"))->setText(QStringLiteral("/my-jobs/"));
+    // The other administrator saved first.
+    setParam(QStringLiteral("ExchangeServerName"), QStringLiteral("theirs"));
+    setParam(QStringLiteral("AutoFileYN"), QStringLiteral("-1"));
+    m_ui.reset();
+
+    click(dialog, QStringLiteral("cmdClose"));
+
+    EXPECT_EQ(param(QStringLiteral("ExchangeServerName")), QStringLiteral("theirs"));
+    EXPECT_EQ(param(QStringLiteral("AutoFileYN")), QStringLiteral("-1"));
+    EXPECT_EQ(param(QStringLiteral("DocPathJob")), QStringLiteral("/my-jobs/"));
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("ExchangeServerName: now \"theirs\""))) << errors.first().toStdString();
+    // Ticked here and there alike: nothing to tell.
+    EXPECT_FALSE(errors.first().contains(QStringLiteral("AutoFile"))) << errors.first().toStdString();
+}
+
 // Each switch clicked on, and then off, in the dialog the menu opens and closed with its Close
 // button: the next opening shows it so, and the program that acts on it reads it so.
 TEST_F(Options, EverySwitchClickedOnOrOffIsSavedAtTheCloseAndReadSoByThePrograms)

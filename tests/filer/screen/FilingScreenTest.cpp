@@ -998,6 +998,41 @@ TEST_F(FilingScreen, ClickingAnEmailShowsItsContactsFavourites)
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
+// While this user's list showed them, the agent filed some of the e-mails the user now unallocates
+// all at once: those are refused, each for its reason, in one box after the last e-mail (not one
+// box for each, which a selection of a thousand would turn into a thousand clicks); the others are
+// unallocated.
+TEST_F(FilingScreen, TheRefusalsOfAnActionOnASelectionAreSaidInOneBox)
+{
+    runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = 1, CompanyID_TEMP = 1 "
+                                             "WHERE FiledStatusID = 3"));
+    clickEntry(m_screen->ListView2(), 1);
+    control<QPushButton>("cmdRefresh")->click();
+    const QStringList listed = subjects();
+    ASSERT_GE(listed.size(), 4);
+    const QStringList filedMeanwhile = listed.mid(0, 3);
+    for (const QString &subject : filedMeanwhile)
+        runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailSubject = ?"), {subject});
+    clickLine(0);
+    QTest::keyClick(m_list, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(m_list->selectionModel()->selectedRows().size(), listed.size());
+
+    m_ui.queueConfirm(true);
+    control<QPushButton>("cmdUnAllocate")->click();
+
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1String("\n---\n")).toStdString();
+    for (const QString &subject : filedMeanwhile)
+        EXPECT_TRUE(errors.first().contains(QLatin1Char('"') + subject + QStringLiteral("\" is filed"))) << errors.first().toStdString();
+    for (const QString &subject : listed.mid(3)) {
+        EXPECT_EQ(valueIn(m_demo.emailFile(), QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?"),
+                          {subject}),
+                  QVariant(3))
+            << subject.toStdString();
+    }
+    EXPECT_EQ(sorted(subjects()), sorted(filedMeanwhile));
+}
+
 TEST_F(FilingScreen, AnEmailSavedInItsDialogShowsInTheListAndADeletedOneLeavesIt)
 {
     const QString subject = kNotAllocated.first();
