@@ -198,25 +198,50 @@ bool emList_LoadedTableMake()
                                           "(EmailID INTEGER PRIMARY KEY, Allocation TEXT)")) >= 0;
 }
 
-void emList_LoadedTake(qint32 emailId, bool pendingToo, const QString &address)
+namespace {
+
+// Notes what the listed e-mails that pass the filter (on Email AS e) hold now as loaded.
+void takeLoaded(const QString &filter, const QVariantList &binds, bool pendingToo)
 {
     if (!emList_LoadedTableMake())
         return;
     QString sql = QStringLiteral("INSERT OR REPLACE INTO work.yyEmail_Loaded (EmailID, Allocation) SELECT e.EmailID, ") +
                   allocationOf(QStringLiteral("e")) +
-                  QStringLiteral(" FROM Email AS e JOIN work.yyEmail_List AS l ON l.EmailID = e.EmailID WHERE 1 = 1");
-    QVariantList binds;
+                  QStringLiteral(" FROM Email AS e JOIN work.yyEmail_List AS l ON l.EmailID = e.EmailID WHERE ") + filter;
     if (!pendingToo)
         sql += QStringLiteral(" AND l.fUpdatedYN = 0");
+    DB_Email_Execute(sql, binds);
+}
+
+} // namespace
+
+void emList_LoadedTake(qint32 emailId, bool pendingToo, const QString &address)
+{
+    QString filter = QStringLiteral("1 = 1");
+    QVariantList binds;
     if (emailId != 0) {
-        sql += QStringLiteral(" AND e.EmailID = ?");
+        filter += QStringLiteral(" AND e.EmailID = ?");
         binds << emailId;
     }
     if (!address.isEmpty()) {
-        sql += QStringLiteral(" AND e.ContactEmailAddress = ?");
+        filter += QStringLiteral(" AND e.ContactEmailAddress = ?");
         binds << address;
     }
-    DB_Email_Execute(sql, binds);
+    takeLoaded(filter, binds, pendingToo);
+}
+
+QString emList_AllocationSql(const QString &row) { return allocationOf(row); }
+
+void emList_LoadedCompanyMoved(qint32 contactId, qint32 companyId)
+{
+    if (!emList_LoadedTableMake())
+        return;
+    // Only the company of an e-mail loaded with that contact and holding it now is taken: any other
+    // change made to it since the load stays to be told of at the save.
+    DB_Email_Execute(QStringLiteral("UPDATE work.yyEmail_Loaded SET Allocation = json_set(Allocation, '$[6]', ?) "
+                                    "WHERE json_extract(Allocation, '$[5]') = ? AND EmailID IN "
+                                    "(SELECT EmailID FROM Email WHERE CompanyContactID = ? AND CompanyID_TEMP = ?)"),
+                     {companyId, contactId, contactId, companyId});
 }
 
 bool emFolderList_Save()
@@ -342,14 +367,45 @@ bool emEmail_Delete(qint32 emailId)
 
 qint64 emContacts_Match()
 {
-    // The contacts matched here are this workstation's own change, not another user's.
-    const auto noted = qScopeGuard([] { emList_LoadedTake(0, false); });
-    return DB_Execute(QStringLiteral("UPDATE email.Email SET CompanyContactID = cc.CompanyContactID, "
-                                     "CompanyID_TEMP = cc.CompanyID, LastUpdatedTS = ? FROM CompanyContact AS cc "
-                                     "WHERE Email.ContactEmailAddress = cc.Email "
-                                     "AND (Email.CompanyContactID IS NULL OR Email.CompanyID_TEMP IS NULL) "
-                                     "AND Email.FiledStatusID IN (1, 3)"),
-                      {QDateTime::currentDateTime()});
+    const QString matching = QStringLiteral("Email.ContactEmailAddress = cc.Email "
+                                            "AND (Email.CompanyContactID IS NULL OR Email.CompanyID_TEMP IS NULL) "
+                                            "AND Email.FiledStatusID IN (1, 3)");
+    // The e-mails matched here, and only they, are this workstation's own change: what another user
+    // did to any other listed e-mail since the list was loaded stays a change to be told of at the
+    // save. They are read and matched under one write lock, so that no other e-mail comes in between.
+    zym::Database *main = CurrentDB();
+    if (!main)
+        return 0;
+    QStringList matchedIds;
+    qint64 updated = 0;
+    {
+        zym::WriteScope scope(*main);
+        if (!scope.started()) {
+            ShowErr(QStringLiteral("DB_Execute:- ") + scope.started().errorText());
+            return 0;
+        }
+        const zym::Result<QList<QVariantMap>> matched = main->query(
+            QStringLiteral("SELECT Email.EmailID FROM email.Email JOIN CompanyContact AS cc ON ") + matching);
+        if (!matched) {
+            ShowErr(QStringLiteral("DB_Execute:- ") + matched.errorText());
+            return 0;
+        }
+        for (const QVariantMap &row : matched.value())
+            matchedIds << row.value(QStringLiteral("EmailID")).toString();
+        updated = DB_Execute(QStringLiteral("UPDATE email.Email SET CompanyContactID = cc.CompanyContactID, "
+                                            "CompanyID_TEMP = cc.CompanyID, LastUpdatedTS = ? FROM CompanyContact AS cc "
+                                            "WHERE ") +
+                                 matching,
+                             {QDateTime::currentDateTime()});
+        if (const zym::Status committed = scope.commit(); !committed) {
+            ShowErr(QStringLiteral("DB_Execute:- ") + committed.errorText());
+            return 0;
+        }
+    }
+    if (!matchedIds.isEmpty())
+        takeLoaded(QStringLiteral("e.EmailID IN (SELECT value FROM json_each(?))"),
+                   {QLatin1Char('[') + matchedIds.join(QLatin1Char(',')) + QLatin1Char(']')}, false);
+    return updated;
 }
 
 qint64 emContacts_CopyToSameAddress(const QString &address)

@@ -23,6 +23,13 @@ bool emList_LoadedTableMake();
 // address when one is given) holds now as the one the list loaded: after a load, and after this
 // workstation wrote Email itself. Rows with a pending change keep what they had unless pendingToo.
 void emList_LoadedTake(qint32 emailId, bool pendingToo, const QString &address = QString());
+// What the Email row (by its name in the statement) is allocated to, as one value that compares
+// whole with what yyEmail_Loaded holds.
+QString emList_AllocationSql(const QString &row);
+// Notes the company a saved change of the contact's company gave its e-mails (this workstation's
+// own change) in what the list loaded of them, so that their next save here is not taken for a
+// conflict.
+void emList_LoadedCompanyMoved(qint32 contactId, qint32 companyId);
 // Adds the favourites new in the cache to EmailFolder (a pair already there is not added again),
 // names their companies and clears their marks, in one transaction. True when saved.
 bool emFolderList_Save();

@@ -146,11 +146,26 @@ void emList_SetContact(qint32 emailId, qint32 companyId, qint32 contactId)
 void emList_AutoAllocate()
 {
     ShowMessage(true, QStringLiteral("Automatic Allocations..    "));
-    // Email first: it picks its rows by the list's values before the list changes them.
+    const QString allocation = emList_AllocationSql(QStringLiteral("Email"));
+    const bool noted = emList_LoadedTableMake();
+    // Email first: it picks its rows by the list's values before the list changes them. An e-mail
+    // another user or the agent changed since the list loaded it keeps that change (the save tells
+    // of it); the others now hold what was loaded, Allocated, and that is noted as this
+    // workstation's own change.
     DB_Execute(QStringLiteral("UPDATE email.Email SET ReadyToFileYN = 1, FiledStatusID = 1, LastUpdatedTS = ? "
                               "FROM work.yyEmail_List AS l WHERE Email.EmailID = l.EmailID AND ") +
-                   kAutoAllocatable + QStringLiteral(" AND coalesce(Email.FiledStatusID, 3) <> 2"),
+                   kAutoAllocatable + QStringLiteral(" AND coalesce(Email.FiledStatusID, 3) <> 2") +
+                   (noted ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM work.yyEmail_Loaded AS ld "
+                                           "WHERE ld.EmailID = Email.EmailID AND ld.Allocation <> ") +
+                                allocation + QLatin1Char(')')
+                          : QString()),
                {QDateTime::currentDateTime()});
+    if (noted)
+        DB_Execute(QStringLiteral("UPDATE work.yyEmail_Loaded SET Allocation = json_set(Allocation, '$[0]', 1) "
+                                  "FROM work.yyEmail_List AS l, email.Email AS Email "
+                                  "WHERE l.EmailID = yyEmail_Loaded.EmailID AND Email.EmailID = l.EmailID AND ") +
+                   kAutoAllocatable + QStringLiteral(" AND ") + allocation +
+                   QStringLiteral(" = json_set(yyEmail_Loaded.Allocation, '$[0]', 1)"));
     DB_Temp_Execute(QStringLiteral("UPDATE yyEmail_List AS l SET ReadyToFileYN = 1, FiledStatusID = 1, fUpdatedYN = 1 "
                                    "WHERE ") +
                         kAutoAllocatable +

@@ -359,6 +359,8 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
         return false;
     }
     if (!saved.value().rowFound) {
+        if (fields.deletedHere())
+            return true;
         ShowErr(QStringLiteral("The changes were not saved: the record is no longer there (someone else deleted it "
                                "after this window opened it)."));
         return false;

@@ -63,8 +63,13 @@ public:
     QList<BoundControl> &controls() { return m_controls; }
     const QList<BoundControl> &controls() const { return m_controls; }
 
+    // The dialog itself deleted the row: a save afterwards that finds it gone has nothing to tell.
+    void setDeletedHere() { m_deletedHere = true; }
+    bool deletedHere() const { return m_deletedHere; }
+
 private:
     QList<BoundControl> m_controls;
+    bool m_deletedHere = false;
 };
 
 } // namespace zym

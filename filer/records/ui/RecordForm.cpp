@@ -101,12 +101,18 @@ void RecordForm::openChosen(const QComboBox *combo, const QString &noChoice, qin
 
 void RecordForm::closeSaving() { done(QDialog::Accepted); }
 
+void RecordForm::closeDeleted()
+{
+    m_bound.setDeletedHere();
+    closeSaving();
+}
+
 void RecordForm::deleteAndClose(const QString &question)
 {
     if (!ShowConfirm(question))
         return;
     zDelete();
-    closeSaving();
+    closeDeleted();
 }
 
 void RecordForm::done(int result)

@@ -78,6 +78,9 @@ protected:
 
     // Closes the dialog the saving way, as a button that shows something else does.
     void closeSaving();
+    // Closes it so after the dialog's own delete of its row: a row found gone is no other user's
+    // delete, and what was changed in it is dropped without a word.
+    void closeDeleted();
     // Opens the record chosen in the combo box in its dialog, its id put into the dialog's id global
     // first; without a choice noChoice is reported and nothing opens.
     static void openChosen(const QComboBox *combo, const QString &noChoice, qint32 &idGlobal, zym::RecordDialog dialog,

@@ -7,6 +7,7 @@
 #include "filer/lists/FilingScreenLink.h"
 #include "filer/lists/RecordDialogs.h"
 
+#include "filer/core/AllocationSave.h"
 #include "filer/core/DataFiles.h"
 #include "filer/core/Globals.h"
 
@@ -79,7 +80,7 @@ void frmCoCo_Edit::zEdit_Co()
 void frmCoCo_Edit::cmdDelete_Click()
 {
     if (ShowConfirm(QStringLiteral("Delete Contact")) && zDelete())
-        closeSaving();
+        closeDeleted();
 }
 
 bool frmCoCo_Edit::zSave()
@@ -112,6 +113,8 @@ bool frmCoCo_Edit::zSave()
             ShowErr(scope.started().errorText());
         }
     }
+    if (saved && companyChanged)
+        emList_LoadedCompanyMoved(editedId(), *company);
     zym::zRefreshSourceList(definition().listType);
     return saved;
 }

@@ -153,7 +153,7 @@ void frmCompany_Edit::zHandBack() { gsEditCompanyName = m_name->text(); }
 void frmCompany_Edit::cmdDelete_Click()
 {
     if (ShowConfirm(QStringLiteral("Delete Company")) && Company_Delete(editedId()))
-        closeSaving();
+        closeDeleted();
 }
 
 void frmCompany_Edit::cmdContactList_Click()

@@ -238,7 +238,7 @@ void frmEmail_Edit::cmdDelete_Click()
     }
     zym::FilingScreenLink::current().removeListLine(Getx_NodeKey(editedId(), QStringLiteral("Ema")));
     ShowErr(QStringLiteral("*** Email deleted ***"));
-    closeSaving();
+    closeDeleted();
 }
 
 bool frmEmail_Edit::zSave()

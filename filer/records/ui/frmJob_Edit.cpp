@@ -144,7 +144,7 @@ void frmJob_Edit::zBrowse() { Job_BrowseFolder(editedId(), boundFields().loadedT
 void frmJob_Edit::cmdDelete_Click()
 {
     if (ShowConfirm(QStringLiteral("Delete Job")) && Job_Delete(editedId()))
-        closeSaving();
+        closeDeleted();
 }
 
 void frmJob_Edit::cmdEmailList_Click()

@@ -91,7 +91,7 @@ bool frmUser_Edit::zSave()
 void frmUser_Edit::cmdDelete_Click()
 {
     if (ShowConfirm(QStringLiteral("Delete user")) && zDelete())
-        closeSaving();
+        closeDeleted();
 }
 
 bool frmUser_Edit::zDelete() { return User_Delete(editedId()); }

@@ -235,6 +235,37 @@ TEST_F(FilerAllocationSave, ACopyToTheEmailsOfOneAddressLeavesAnotherUsersChange
     EXPECT_FALSE(errors.front().contains(QStringLiteral("Ann again"))) << errors.front().toStdString();
 }
 
+// Matching contacts to e-mails by their address is this workstation's change to the e-mails it
+// matched only: what another user did meanwhile to another listed e-mail is still told of at the
+// save, not taken as loaded.
+TEST_F(FilerAllocationSave, AContactMatchLeavesAnotherUsersChangeElsewhereToBeTold)
+{
+    const qint64 bob = m_office.addContact(m_acme, QStringLiteral("Bob"), QStringLiteral("Acme"),
+                                           QStringLiteral("bob@acme.test")).value();
+    const qint64 matched = addEmail({.mailboxId = 1, .filedStatus = 3, .subject = QStringLiteral("Ann writes"),
+                                     .address = QStringLiteral("ann@acme.test")});
+    const qint64 elsewhere = addEmail({.mailboxId = 1, .filedStatus = 3, .subject = QStringLiteral("Changed elsewhere"),
+                                       .address = QStringLiteral("carl@kestrel.test")});
+    loadList();
+    runIn(layout().emailFile(),
+          QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = %1 WHERE EmailID = ?").arg(bob),
+          {elsewhere});
+
+    EXPECT_EQ(emContacts_Match(), 1);
+    EXPECT_EQ(emailField(matched, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
+    allocate(matched);
+    allocate(elsewhere);
+    gnPendingAllocations = 2;
+    emChanges_Save();
+
+    EXPECT_EQ(emailField(elsewhere, QStringLiteral("CompanyContactID")).toLongLong(), bob);
+    EXPECT_EQ(emailField(matched, QStringLiteral("JobID")).toLongLong(), m_job);
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("\"Changed elsewhere\""))) << errors.front().toStdString();
+    EXPECT_FALSE(errors.front().contains(QStringLiteral("Ann writes"))) << errors.front().toStdString();
+}
+
 // What this workstation did itself is no conflict: a second allocation after a saved one, an
 // allocation after the contacts were matched here, and one the other user happened to make too.
 TEST_F(FilerAllocationSave, ThisWorkstationsOwnEarlierChangesAndTheSameAllocationElsewhereAreSaved)

@@ -1,6 +1,7 @@
 // Tests of the e-mail work list: which rows each status, age window, mailbox, filter and search text loads, and what each row holds.
 #include "filer/core/EmailList.h"
 
+#include "filer/core/AllocationSave.h"
 #include "filer/core/Globals.h"
 #include "tests/filer/core/FilerWorkFixture.h"
 
@@ -274,6 +275,32 @@ TEST_F(FilerEmailList, TheAutomaticAllocationTakesRowsWithAContactAndTheirJobWhe
     EXPECT_EQ(shown(UiCallKind::StatusShow), (QStringList{QStringLiteral("Loading List.."),
                                                           QStringLiteral("Automatic Allocations..    ")}));
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
+// The automatic allocation is this workstation's own change: an e-mail it allocated and that is then
+// changed again here is saved, while one another user changed after the list was loaded (here: took
+// its contact off) is not written over and the user is told of it at the save.
+TEST_F(FilerEmailList, TheAutomaticAllocationIsNoOtherUsersChangeAndKeepsOneMadeMeanwhile)
+{
+    const qint64 mine = addEmail({.mailboxId = 1, .contactId = m_acmeContact, .subject = QStringLiteral("Mine")});
+    const qint64 theirs = addEmail({.mailboxId = 1, .contactId = m_acmeContact, .subject = QStringLiteral("Theirs")});
+    load(3, 1);
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET CompanyContactID = NULL WHERE EmailID = ?"), {theirs});
+
+    emList_AutoAllocate();
+    EXPECT_EQ(emailField(mine, QStringLiteral("FiledStatusID")), QVariant(1));
+    EXPECT_EQ(emailField(theirs, QStringLiteral("FiledStatusID")), QVariant(3));
+
+    runInWork(QStringLiteral("UPDATE yyEmail_List SET DiscardYN = 1, fUpdatedYN = 1 WHERE EmailID = ?"), {mine});
+    gnPendingAllocations = 2;
+    emChanges_Save();
+    EXPECT_EQ(emailField(mine, QStringLiteral("DiscardYN")), QVariant(1));
+    EXPECT_TRUE(emailField(theirs, QStringLiteral("CompanyContactID")).isNull());
+    EXPECT_EQ(emailField(theirs, QStringLiteral("FiledStatusID")), QVariant(3));
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("\"Theirs\""))) << errors.front().toStdString();
+    EXPECT_FALSE(errors.front().contains(QStringLiteral("Mine"))) << errors.front().toStdString();
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 // Tests of the contact dialog: its company list, the contact's e-mails following a saved company change, and its other buttons.
 #include "filer/records/ui/frmCoCo_Edit.h"
 
+#include "filer/core/AllocationSave.h"
+#include "filer/core/EmailList.h"
 #include "filer/core/Globals.h"
 #include "tests/filer/records/ui/DialogFixture.h"
+
+#include <QDate>
 
 namespace zym::test {
 namespace {
@@ -90,6 +94,41 @@ TEST_F(ContactDialog, TheEmailsFollowACompanyChangeOnlyWhenSaved)
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
 }
 
+// The e-mails the contact's new company moved are this workstation's own change: allocating one of
+// them afterwards is saved, while another user's change to another of them is still told of.
+TEST_F(ContactDialog, ACompanyChangeSavedHereIsNoOtherUsersChangeToTheListedEmails)
+{
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailSubject = CASE EmailID WHEN ? THEN 'Mine' ELSE 'Theirs' END"),
+          {m_mail1});
+    emList_LOAD(QString(), 0, 3, 0, 0, QDate(2024, 3, 9), QDate(2024, 3, 11));
+    // Another user allocates the second e-mail to its contact meanwhile.
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1 WHERE EmailID = ?"),
+          {m_mail2});
+    gnEditMode = 1;
+    {
+        frmCoCo_Edit dialog;
+        dialog.show();
+        QComboBox *company = combo(dialog, QStringLiteral("cboCompanyID"));
+        enter(company);
+        company->setCurrentIndex(company->findText(QStringLiteral("Alpha")));
+        leave(company);
+        dialog.cmdSave_Click();
+    }
+    ASSERT_EQ(mailCompanies(), (QList<qint64>{m_alpha, m_alpha}));
+
+    runInWork(QStringLiteral("UPDATE yyEmail_List SET FiledStatusID = 1, ReadyToFileYN = 1, DiscardYN = 1, CompanyID = ?, "
+                             "fUpdatedYN = 1"),
+              {m_alpha});
+    gnPendingAllocations = 2;
+    emChanges_Save();
+    EXPECT_EQ(emailField(m_mail1, QStringLiteral("DiscardYN")).toLongLong(), 1);
+    EXPECT_EQ(emailField(m_mail2, QStringLiteral("DiscardYN")).toLongLong(), 0);
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("\"Theirs\""))) << errors.front().toStdString();
+    EXPECT_FALSE(errors.front().contains(QStringLiteral("Mine"))) << errors.front().toStdString();
+}
+
 TEST_F(ContactDialog, AContactWithoutCompany)
 {
     runInMain(QStringLiteral("UPDATE CompanyContact SET CompanyID = NULL"));
@@ -129,6 +168,21 @@ TEST_F(ContactDialog, EditOpensTheChosenCompanyAndDeleteKeepsAContactWithEmails)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(mainCount(QStringLiteral("SELECT COUNT(*) FROM CompanyContact")), 0);
     EXPECT_EQ(m_screen.calls, (QStringList{QStringLiteral("zBuildTreeSOURCE(5)"), QStringLiteral("clearListSelection")}));
+}
+
+// A field changed before the user deletes the contact is not saved into the deleted row, and the
+// user is not told that someone else deleted it.
+TEST_F(ContactDialog, AFieldChangedBeforeTheDeleteIsNoSaveOfAnotherUsersDelete)
+{
+    runIn(layout().emailFile(), QStringLiteral("DELETE FROM Email"));
+    frmCoCo_Edit dialog;
+    dialog.show();
+    edit(dialog, QStringLiteral("txtFirstName"))->setText(QStringLiteral("Kimberly"));
+    m_ui.queueConfirm(true);
+    click(dialog, QStringLiteral("cmdDelete"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(mainCount(QStringLiteral("SELECT COUNT(*) FROM CompanyContact")), 0);
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -252,6 +252,20 @@ TEST_F(EmailDialog, DeleteRemovesTheEmailWithItsRowsAndItsLine)
                                            QStringLiteral("zListView1_Refresh1(1, 3)")}));
 }
 
+// A field changed before the user deletes the e-mail is not saved into the deleted row, and the
+// user is not told that someone else deleted it.
+TEST_F(EmailDialog, AFieldChangedBeforeTheDeleteIsNoSaveOfAnotherUsersDelete)
+{
+    frmEmail_Edit dialog;
+    dialog.show();
+    edit(dialog, QStringLiteral("txtEmailSubject"))->setText(QStringLiteral("Changed before the delete"));
+    m_ui.queueConfirm(true);
+    click(dialog, QStringLiteral("cmdDelete"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(countIn(layout().emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {m_mail}), 0);
+    EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("*** Email deleted ***")});
+}
+
 TEST_F(EmailDialog, ADeleteThatFindsNothingKeepsTheDialogOpen)
 {
     const struct {
