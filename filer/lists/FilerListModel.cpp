@@ -1,7 +1,9 @@
 // FilerListModel: lines and headers of the multi-purpose list.
 #include "filer/lists/FilerListModel.h"
 
+#include <QCoreApplication>
 #include <QMimeData>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -73,13 +75,27 @@ QMimeData *FilerListModel::mimeData(const QModelIndexList &indexes) const
         ids += key(row).mid(3).toLatin1() + '\n';
     auto *data = new QMimeData;
     data->setData(kEmailIdsMimeType, ids);
+    data->setData(kEmailSourceMimeType, dragSource());
     return data;
+}
+
+QByteArray FilerListModel::dragSource()
+{
+    // Made once for the program's run: no other process holds the same mark.
+    static const QByteArray mark = QByteArray::number(QCoreApplication::applicationPid()) + ' '
+                                   + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    return mark;
+}
+
+bool FilerListModel::isOwnEmailDrag(const QMimeData *data)
+{
+    return data && data->hasFormat(kEmailIdsMimeType) && data->data(kEmailSourceMimeType) == dragSource();
 }
 
 QList<qint32> FilerListModel::emailIdsOf(const QMimeData *data)
 {
     QList<qint32> ids;
-    if (!data)
+    if (!isOwnEmailDrag(data))
         return ids;
     for (const QByteArray &line : data->data(kEmailIdsMimeType).split('\n')) {
         bool ok = false;

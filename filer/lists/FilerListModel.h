@@ -44,13 +44,15 @@ struct ListRow {
 // it paints. Columns and lines change apart: a fill that finds no lines keeps the old headers.
 // A line's sub-items (every column but the first) can be marked bold; the mark is offered under
 // kBoldRole, and the view turns it into a font. E-mail lines ("Ema" keys) can be dragged: the drag
-// carries their EmailIDs under kEmailIdsMimeType, one decimal id a line; record lines cannot.
+// carries their EmailIDs under kEmailIdsMimeType, one decimal id a line, and this program's own
+// mark under kEmailSourceMimeType; record lines cannot.
 class FilerListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kBoldRole = Qt::UserRole + 1;
     static constexpr int kKeyRole = Qt::UserRole + 2;
     static constexpr QLatin1String kEmailIdsMimeType{"application/x-zym-email-ids"};
+    static constexpr QLatin1String kEmailSourceMimeType{"application/x-zym-email-source"};
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -61,8 +63,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
-    // The EmailIDs a drag of e-mail lines carries; none for other data.
+    // The EmailIDs a drag of e-mail lines carries; none for other data. An id numbers an e-mail of
+    // one office's e-mail file only, so ids dragged from another program (another filing screen,
+    // perhaps of another office) are none either.
     static QList<qint32> emailIdsOf(const QMimeData *data);
+    // Whether data is a drag of e-mail lines made by this program.
+    static bool isOwnEmailDrag(const QMimeData *data);
 
     const QList<ListColumn> &columns() const { return m_columns; }
     // Replaces every column header; the lines stay. Emits columnsReplaced once the view knows.
@@ -89,6 +95,8 @@ Q_SIGNALS:
     void columnsReplaced();
 
 private:
+    // This program's mark on the e-mail lines it drags.
+    static QByteArray dragSource();
     QList<ListColumn> m_columns;
     QList<ListRow> m_rows;
     QList<bool> m_bold;

@@ -22,7 +22,8 @@ bool EmailDropTarget::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QObject::eventFilter(watched, event);
     auto *drag = static_cast<QDropEvent *>(event);
-    if (!drag->mimeData() || !drag->mimeData()->hasFormat(zym::FilerListModel::kEmailIdsMimeType)) {
+    // Only e-mail lines dragged in this program: an id means an e-mail of this office's file only.
+    if (!zym::FilerListModel::isOwnEmailDrag(drag->mimeData())) {
         drag->ignore();
         return true;
     }

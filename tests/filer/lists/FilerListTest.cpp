@@ -92,5 +92,27 @@ TEST(FilerListSelection, ADragCarriesEachSelectedEmailOnceInTheListsOrder)
     EXPECT_EQ(list.model().mimeData({list.model().index(3000, 0)}), nullptr);
 }
 
+// An EmailID numbers an e-mail of one office's e-mail file: ids another program dragged (another
+// filing screen, of this office or another) are not taken, however they are written.
+TEST(FilerListSelection, EmailIdsDraggedByAnotherProgramAreNotTaken)
+{
+    FilerList list;
+    fill(list, 10);
+    const std::unique_ptr<QMimeData> own(list.model().mimeData({list.model().index(3, 0)}));
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(FilerListModel::isOwnEmailDrag(own.get()));
+    EXPECT_EQ(FilerListModel::emailIdsOf(own.get()), QList<qint32>{4});
+
+    QMimeData withoutMark;
+    withoutMark.setData(FilerListModel::kEmailIdsMimeType, own->data(FilerListModel::kEmailIdsMimeType));
+    QMimeData otherMark;
+    otherMark.setData(FilerListModel::kEmailIdsMimeType, own->data(FilerListModel::kEmailIdsMimeType));
+    otherMark.setData(FilerListModel::kEmailSourceMimeType, QByteArrayLiteral("1 another-program"));
+    for (const QMimeData *foreign : {&withoutMark, &otherMark}) {
+        EXPECT_FALSE(FilerListModel::isOwnEmailDrag(foreign));
+        EXPECT_TRUE(FilerListModel::emailIdsOf(foreign).isEmpty());
+    }
+}
+
 } // namespace
 } // namespace zym::test
