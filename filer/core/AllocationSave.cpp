@@ -17,6 +17,8 @@
 #include <QJsonDocument>
 #include <QScopeGuard>
 
+#include <functional>
+
 namespace {
 
 // Filed e-mails keep what they were filed with; a list loaded before the agent filed one would
@@ -55,8 +57,11 @@ QString closedJobs(const QString &jobTable)
 }
 
 // Runs the statements on the e-mail handle as one transaction: all of them, or none. Each failure
-// is reported by DB_Email_Execute; a failed start or commit is reported the same way.
-bool runTogetherOnEmailFile(const std::initializer_list<std::pair<QString, QVariantList>> &statements)
+// is reported by DB_Email_Execute; a failed start or commit is reported the same way. first, when
+// given, runs inside the transaction before the statements; false from it ends the transaction
+// with nothing changed.
+bool runTogetherOnEmailFile(const std::initializer_list<std::pair<QString, QVariantList>> &statements,
+                            const std::function<bool()> &first = {})
 {
     zym::Database *emailData = EmailDB();
     if (!emailData)
@@ -66,6 +71,8 @@ bool runTogetherOnEmailFile(const std::initializer_list<std::pair<QString, QVari
         ShowErr(QStringLiteral("DB_Email_Execute:- ") + scope.started().errorText());
         return false;
     }
+    if (first && !first())
+        return false;
     for (const auto &[sql, binds] : statements) {
         if (DB_Email_Execute(sql, binds) < 0)
             return false;
@@ -123,54 +130,43 @@ bool emAllocations_Save()
     // this list was loaded: the list's allocation of it would silently undo that one, so it is
     // not saved, and the user is told. An e-mail that already holds the list's allocation is no
     // conflict. The check and the save run under one write lock, so nothing comes in between.
-    zym::WriteScope scope(*emailData);
-    if (!scope.started()) {
-        ShowErr(QStringLiteral("DB_Email_Execute:- ") + scope.started().errorText());
-        return false;
-    }
-    const zym::Result<QList<QVariantMap>> conflicts = emailData->query(
-        QStringLiteral("SELECT l.EmailID, l.EmailSubject, e.EmailID IS NULL AS Gone, e.FiledStatusID "
-                       "FROM work.yyEmail_List AS l LEFT JOIN Email AS e ON e.EmailID = l.EmailID "
-                       "WHERE l.fUpdatedYN <> 0") +
-            notBusy.arg(QStringLiteral("l.")) +
-            QStringLiteral(" AND (e.EmailID IS NULL OR ") + kChangedSinceLoaded.arg(QStringLiteral("e")) +
-            QStringLiteral(") ORDER BY l.EmailID"),
-        {ids});
-    if (!conflicts) {
-        ShowErr(QStringLiteral("DB_Email_Execute:- ") + conflicts.errorText());
-        return false;
-    }
-    const bool saved = [&] {
-        for (const auto &[sql, binds] : std::initializer_list<std::pair<QString, QVariantList>>{
-                 {kSaveAllocations + notBusy.arg(QStringLiteral("l.")) + QStringLiteral(" AND NOT ") +
-                      kChangedSinceLoaded.arg(QStringLiteral("Email")),
-                  {ids}},
-                 // What the e-mails hold now is what the next save compares with: the allocation
-                 // just saved, or the one another user made, which this user has now been told of.
-                 {QStringLiteral("INSERT OR REPLACE INTO work.yyEmail_Loaded (EmailID, Allocation) SELECT e.EmailID, ") +
-                      allocationOf(QStringLiteral("e")) +
-                      QStringLiteral(" FROM Email AS e JOIN work.yyEmail_List AS l ON l.EmailID = e.EmailID "
-                                     "WHERE l.fUpdatedYN <> 0") +
-                      notBusy.arg(QStringLiteral("l.")),
-                  {ids}},
-                 {QStringLiteral("UPDATE work.yyEmail_List SET fUpdatedYN = 0 WHERE fUpdatedYN <> 0") +
-                      notBusy.arg(QString()),
-                  {ids}},
-             }) {
-            if (DB_Email_Execute(sql, binds) < 0)
+    QList<QVariantMap> conflicts;
+    const bool saved = runTogetherOnEmailFile(
+        {
+            {kSaveAllocations + notBusy.arg(QStringLiteral("l.")) + QStringLiteral(" AND NOT ") +
+                 kChangedSinceLoaded.arg(QStringLiteral("Email")),
+             {ids}},
+            // What the e-mails hold now is what the next save compares with: the allocation just
+            // saved, or the one another user made, which this user has now been told of.
+            {QStringLiteral("INSERT OR REPLACE INTO work.yyEmail_Loaded (EmailID, Allocation) SELECT e.EmailID, ") +
+                 allocationOf(QStringLiteral("e")) +
+                 QStringLiteral(" FROM Email AS e JOIN work.yyEmail_List AS l ON l.EmailID = e.EmailID "
+                                "WHERE l.fUpdatedYN <> 0") +
+                 notBusy.arg(QStringLiteral("l.")),
+             {ids}},
+            {QStringLiteral("UPDATE work.yyEmail_List SET fUpdatedYN = 0 WHERE fUpdatedYN <> 0") + notBusy.arg(QString()),
+             {ids}},
+        },
+        [&] {
+            const zym::Result<QList<QVariantMap>> found = emailData->query(
+                QStringLiteral("SELECT l.EmailID, l.EmailSubject, e.EmailID IS NULL AS Gone, e.FiledStatusID "
+                               "FROM work.yyEmail_List AS l LEFT JOIN Email AS e ON e.EmailID = l.EmailID "
+                               "WHERE l.fUpdatedYN <> 0") +
+                    notBusy.arg(QStringLiteral("l.")) + QStringLiteral(" AND (e.EmailID IS NULL OR ") +
+                    kChangedSinceLoaded.arg(QStringLiteral("e")) + QStringLiteral(") ORDER BY l.EmailID"),
+                {ids});
+            if (!found) {
+                ShowErr(QStringLiteral("DB_Email_Execute:- ") + found.errorText());
                 return false;
-        }
-        if (const zym::Status committed = scope.commit(); !committed) {
-            ShowErr(QStringLiteral("DB_Email_Execute:- ") + committed.errorText());
-            return false;
-        }
-        return true;
-    }();
+            }
+            conflicts = found.value();
+            return true;
+        });
     if (!saved)
         return false;
     QStringList changed;
     QStringList deleted;
-    for (const QVariantMap &row : conflicts.value()) {
+    for (const QVariantMap &row : std::as_const(conflicts)) {
         const QString subject =
             QLatin1Char('"') + row.value(QStringLiteral("EmailSubject")).toString() + QLatin1Char('"');
         (row.value(QStringLiteral("Gone")).toLongLong() != 0 ? deleted : changed) << subject;
