@@ -211,17 +211,13 @@ void takeLoaded(const QString &filter, const QVariantList &binds, bool pendingTo
 
 } // namespace
 
-void emList_LoadedTake(qint32 emailId, bool pendingToo, const QString &address)
+void emList_LoadedTake(qint32 emailId, bool pendingToo)
 {
     QString filter = QStringLiteral("1 = 1");
     QVariantList binds;
     if (emailId != 0) {
         filter += QStringLiteral(" AND e.EmailID = ?");
         binds << emailId;
-    }
-    if (!address.isEmpty()) {
-        filter += QStringLiteral(" AND e.ContactEmailAddress = ?");
-        binds << address;
     }
     takeLoaded(filter, binds, pendingToo);
 }
@@ -410,7 +406,7 @@ qint64 emContacts_CopyToSameAddress(const QString &address)
         return 0;
     // Only the e-mails of the address are this workstation's change: what another user did to any
     // other listed e-mail since the list was loaded stays a change to be told of at the save.
-    const auto noted = qScopeGuard([&address] { emList_LoadedTake(0, false, address); });
+    const auto noted = qScopeGuard([&address] { takeLoaded(QStringLiteral("e.ContactEmailAddress = ?"), {address}, false); });
     // The address is bound, so one holding quotes matches as it is.
     return DB_Email_Execute(emContacts_CopyToSameAddressSql(), {QDateTime::currentDateTime(), address, address});
 }

@@ -19,10 +19,10 @@ bool emAllocations_Save();
 // Makes the work table of the allocations the list loaded (yyEmail_Loaded) where the work
 // database has none yet; false after a reported failure.
 bool emList_LoadedTableMake();
-// Notes the allocation the e-mail (every listed e-mail when 0; of those, only the e-mails from
-// address when one is given) holds now as the one the list loaded: after a load, and after this
-// workstation wrote Email itself. Rows with a pending change keep what they had unless pendingToo.
-void emList_LoadedTake(qint32 emailId, bool pendingToo, const QString &address = QString());
+// Notes the allocation the e-mail (every listed e-mail when 0) holds now as the one the list
+// loaded: after a load, and after this workstation wrote Email itself. Rows with a pending change
+// keep what they had unless pendingToo.
+void emList_LoadedTake(qint32 emailId, bool pendingToo);
 // What the Email row (by its name in the statement) is allocated to, as one value that compares
 // whole with what yyEmail_Loaded holds.
 QString emList_AllocationSql(const QString &row);
