@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 namespace zym::test {
 namespace {
 
@@ -200,70 +202,54 @@ TEST_F(FilerAllocationSave, WhatAnotherUserDidToAListedEmailMeanwhileIsKeptAndTh
     }
 }
 
-// Copying a contact to the e-mails of one address is this workstation's change to those e-mails
-// only: what another user did meanwhile to a listed e-mail of another address is still told of at
-// the save, not taken as loaded.
-TEST_F(FilerAllocationSave, ACopyToTheEmailsOfOneAddressLeavesAnotherUsersChangeElsewhereToBeTold)
+// Giving e-mails a contact by their sender's address (copied from another e-mail of the address,
+// or matched to the contacts' addresses) is this workstation's change to those e-mails only: what
+// another user did meanwhile to a listed e-mail of another address is still told of at the save,
+// not taken as loaded.
+TEST_F(FilerAllocationSave, AContactGivenByAddressLeavesAnotherUsersChangeElsewhereToBeTold)
 {
     const qint64 bob = m_office.addContact(m_acme, QStringLiteral("Bob"), QStringLiteral("Acme"),
                                            QStringLiteral("bob@acme.test")).value();
     const QString address = QStringLiteral("ann@acme.test");
-    const qint64 source = addEmail({.mailboxId = 1, .filedStatus = 3, .contactId = m_ann, .companyTemp = m_acme,
-                                    .subject = QStringLiteral("From Ann"), .address = address});
-    const qint64 sameAddress = addEmail({.mailboxId = 1, .filedStatus = 3, .subject = QStringLiteral("Ann again"),
-                                         .address = address});
-    const qint64 elsewhere = addEmail({.mailboxId = 1, .filedStatus = 3, .subject = QStringLiteral("Changed elsewhere"),
-                                       .address = QStringLiteral("carl@kestrel.test")});
-    loadList();
-    runIn(layout().emailFile(),
-          QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = %1 WHERE EmailID = ?").arg(bob),
-          {elsewhere});
+    struct Case {
+        const char *name;
+        std::function<qint64()> giveContacts;
+    };
+    const Case cases[] = {
+        {"copied to the same address", [&] { return emContacts_CopyToSameAddress(address); }},
+        {"matched to the contacts", [] { return emContacts_Match(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        const QString name = QString::fromLatin1(c.name);
+        const qint64 source = addEmail({.mailboxId = 1, .filedStatus = 3, .contactId = m_ann, .companyTemp = m_acme,
+                                        .subject = QStringLiteral("From Ann, ") + name, .address = address});
+        const qint64 given = addEmail({.mailboxId = 1, .filedStatus = 3, .subject = QStringLiteral("Ann again, ") + name,
+                                       .address = address});
+        const QString elsewhereSubject = QStringLiteral("Changed elsewhere, ") + name;
+        const qint64 elsewhere = addEmail({.mailboxId = 1, .filedStatus = 3, .subject = elsewhereSubject,
+                                           .address = QStringLiteral("carl@kestrel.test")});
+        loadList();
+        runIn(layout().emailFile(),
+              QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = %1 WHERE EmailID = ?").arg(bob),
+              {elsewhere});
 
-    EXPECT_EQ(emContacts_CopyToSameAddress(address), 1);
-    EXPECT_EQ(emailField(sameAddress, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
-    allocate(sameAddress);
-    allocate(elsewhere);
-    gnPendingAllocations = 2;
-    emChanges_Save();
+        EXPECT_EQ(c.giveContacts(), 1);
+        EXPECT_EQ(emailField(given, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
+        allocate(given);
+        allocate(elsewhere);
+        gnPendingAllocations = 2;
+        emChanges_Save();
 
-    EXPECT_EQ(emailField(elsewhere, QStringLiteral("CompanyContactID")).toLongLong(), bob);
-    EXPECT_EQ(emailField(sameAddress, QStringLiteral("JobID")).toLongLong(), m_job);
-    EXPECT_EQ(emailField(source, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
-    const QStringList errors = shown(UiCallKind::Error);
-    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(errors.front().contains(QStringLiteral("\"Changed elsewhere\""))) << errors.front().toStdString();
-    EXPECT_FALSE(errors.front().contains(QStringLiteral("Ann again"))) << errors.front().toStdString();
-}
-
-// Matching contacts to e-mails by their address is this workstation's change to the e-mails it
-// matched only: what another user did meanwhile to another listed e-mail is still told of at the
-// save, not taken as loaded.
-TEST_F(FilerAllocationSave, AContactMatchLeavesAnotherUsersChangeElsewhereToBeTold)
-{
-    const qint64 bob = m_office.addContact(m_acme, QStringLiteral("Bob"), QStringLiteral("Acme"),
-                                           QStringLiteral("bob@acme.test")).value();
-    const qint64 matched = addEmail({.mailboxId = 1, .filedStatus = 3, .subject = QStringLiteral("Ann writes"),
-                                     .address = QStringLiteral("ann@acme.test")});
-    const qint64 elsewhere = addEmail({.mailboxId = 1, .filedStatus = 3, .subject = QStringLiteral("Changed elsewhere"),
-                                       .address = QStringLiteral("carl@kestrel.test")});
-    loadList();
-    runIn(layout().emailFile(),
-          QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = %1 WHERE EmailID = ?").arg(bob),
-          {elsewhere});
-
-    EXPECT_EQ(emContacts_Match(), 1);
-    EXPECT_EQ(emailField(matched, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
-    allocate(matched);
-    allocate(elsewhere);
-    gnPendingAllocations = 2;
-    emChanges_Save();
-
-    EXPECT_EQ(emailField(elsewhere, QStringLiteral("CompanyContactID")).toLongLong(), bob);
-    EXPECT_EQ(emailField(matched, QStringLiteral("JobID")).toLongLong(), m_job);
-    const QStringList errors = shown(UiCallKind::Error);
-    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(errors.front().contains(QStringLiteral("\"Changed elsewhere\""))) << errors.front().toStdString();
-    EXPECT_FALSE(errors.front().contains(QStringLiteral("Ann writes"))) << errors.front().toStdString();
+        EXPECT_EQ(emailField(elsewhere, QStringLiteral("CompanyContactID")).toLongLong(), bob);
+        EXPECT_EQ(emailField(given, QStringLiteral("JobID")).toLongLong(), m_job);
+        EXPECT_EQ(emailField(source, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
+        const QStringList errors = shown(UiCallKind::Error);
+        ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(errors.front().contains(QLatin1Char('"') + elsewhereSubject + QLatin1Char('"'))) << errors.front().toStdString();
+        EXPECT_FALSE(errors.front().contains(QStringLiteral("Ann again"))) << errors.front().toStdString();
+    }
 }
 
 // What this workstation did itself is no conflict: a second allocation after a saved one, an
