@@ -341,6 +341,14 @@ protected:
         ASSERT_TRUE(proxy.dropped()) << output.toStdString();
     }
     // The agent reaches its mail server through a proxy in front of the Dovecot.
+    // An office whose agent reaches the server through the fault proxy.
+    void makeOfficeBehindProxy(LogOn mode, int extraMessages = 0)
+    {
+        makeOffice(mode, extraMessages);
+        if (!HasFatalFailure())
+            putProxyBetween();
+    }
+
     void putProxyBetween()
     {
         m_proxy = std::make_unique<ImapFaultProxy>(m_server->host(), m_server->port());
@@ -556,10 +564,7 @@ TEST_F(ImapProcess, BothServerModesImportAndFileTheMailboxOnTheServerAndASecondR
 // each, and does not fetch again the headers the folder's listing gave it.
 TEST_F(ImapProcess, TheImportFetchesTheNewMessagesTextsInBatches)
 {
-    makeOffice(LogOn::Exchange, 150);
-    if (HasFatalFailure())
-        return;
-    putProxyBetween();
+    makeOfficeBehindProxy(LogOn::Exchange, 150);
     if (HasFatalFailure())
         return;
     const QString output = runAgent(QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"));
@@ -575,10 +580,7 @@ TEST_F(ImapProcess, TheImportFetchesTheNewMessagesTextsInBatches)
 // folder, not level by level again for every e-mail.
 TEST_F(ImapProcess, FilingManyEmailsAsksForTheFoldersOnlyAfterTheyChange)
 {
-    makeOffice(LogOn::Exchange, 80);
-    if (HasFatalFailure())
-        return;
-    putProxyBetween();
+    makeOfficeBehindProxy(LogOn::Exchange, 80);
     if (HasFatalFailure())
         return;
     runAgent();
@@ -627,10 +629,7 @@ TEST_F(ImapProcess, AServerStoppedDuringTheFilingLeavesEveryEmailFiledOnceAfterT
 // server is sane again, one run imports and files everything once.
 TEST_F(ImapProcess, AMisbehavingServerEndsEachRunWithAFailureAndTheMailboxFree)
 {
-    makeOffice(LogOn::Exchange);
-    if (HasFatalFailure())
-        return;
-    putProxyBetween();
+    makeOfficeBehindProxy(LogOn::Exchange);
     if (HasFatalFailure())
         return;
     setAgentSetting(QStringLiteral("MailServerTimeoutSecs"), QStringLiteral("1"));
@@ -674,10 +673,7 @@ TEST_F(ImapProcess, AMisbehavingServerEndsEachRunWithAFailureAndTheMailboxFree)
 // failure status and the mailbox free for the next run.
 TEST_F(ImapProcess, AStalledServerEndsTheRunAtItsTimeLimit)
 {
-    makeOffice(LogOn::Exchange);
-    if (HasFatalFailure())
-        return;
-    putProxyBetween();
+    makeOfficeBehindProxy(LogOn::Exchange);
     if (HasFatalFailure())
         return;
     setAgentSetting(QStringLiteral("MailServerTimeoutSecs"), QStringLiteral("600"));
@@ -804,10 +800,7 @@ TEST_F(ImapProcess, MessagesWithOneHeaderAreEachImportedAndFiledToTheirOwnCompan
 // once that no listing could give it.
 TEST_F(ImapProcess, AnEmailWhoseMessageIsGoneIsLookedForWithoutListingItsFolder)
 {
-    makeOffice(LogOn::Exchange);
-    if (HasFatalFailure())
-        return;
-    putProxyBetween();
+    makeOfficeBehindProxy(LogOn::Exchange);
     if (HasFatalFailure())
         return;
     runAgent(QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"));
