@@ -34,17 +34,20 @@ WriteScope::WriteScope(Database &database, const QString &lockTable) : m_databas
         }
     }
     m_open = true;
-    if (lockTable.isEmpty())
-        return;
-    const Result<QString> table = quotedTableName(lockTable);
-    if (!table) {
-        m_started = table.error();
-        return;
-    }
+    if (!lockTable.isEmpty())
+        m_started = lockFileOf(lockTable);
+}
+
+Status WriteScope::lockFileOf(const QString &table)
+{
+    const Result<QString> quoted = quotedTableName(table);
+    if (!quoted)
+        return quoted.error();
     // A write that changes nothing still takes the file's write lock, through the busy handler.
-    if (Result<qint64> locked = m_database.execute(QStringLiteral("DELETE FROM %1 WHERE 0").arg(table.value()));
+    if (Result<qint64> locked = m_database.execute(QStringLiteral("DELETE FROM %1 WHERE 0").arg(quoted.value()));
         !locked)
-        m_started = locked.error();
+        return locked.error();
+    return {};
 }
 
 WriteScope::~WriteScope()

@@ -36,6 +36,8 @@ public:
     // The outcome of opening the scope and taking the lock (FileLocked when another program
     // held the file past the busy timeout).
     const Status &started() const { return m_started; }
+    // Takes the write lock of the table's file now, as the constructor does when given a table.
+    Status lockFileOf(const QString &table);
     Status commit();
 
 private:

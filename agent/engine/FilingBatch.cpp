@@ -60,9 +60,8 @@ void FilingBatch::nextEmail()
     ++m_emails;
     if (m_locked)
         return;
-    // A write that changes nothing takes the lock through the busy handler; a failure shows in the
-    // e-mail's own writes, which report it.
-    m_locked = static_cast<bool>(m_email.execute(QStringLiteral("DELETE FROM Email WHERE 0")));
+    // A failure shows in the e-mail's own writes, which report it.
+    m_locked = m_scope->lockFileOf(QStringLiteral("Email")).ok();
 }
 
 void FilingBatch::keepPlan(const QString &planPath, const QStringList &folders)
