@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QScopeGuard>
 
 #include <functional>
 
@@ -60,7 +59,7 @@ QString closedJobs(const QString &jobTable)
 // is reported by DB_Email_Execute; a failed start or commit is reported the same way. first, when
 // given, runs inside the transaction before the statements; false from it ends the transaction
 // with nothing changed.
-bool runTogetherOnEmailFile(const std::initializer_list<std::pair<QString, QVariantList>> &statements,
+bool runTogetherOnEmailFile(const QList<std::pair<QString, QVariantList>> &statements,
                             const std::function<bool()> &first = {})
 {
     zym::Database *emailData = EmailDB();
@@ -236,6 +235,52 @@ void emList_LoadedCompanyMoved(qint32 contactId, qint32 companyId)
                      {companyId, contactId, contactId, companyId});
 }
 
+void emList_OwnFieldsWritten(qint32 emailId, const QStringList &fields)
+{
+    // The fields of Email the list's allocation holds: the list's column, and the place in what the
+    // list loaded (-1: not compared).
+    static const struct {
+        const char *field;
+        const char *listColumn;
+        int loadedAt;
+        const char *loadedValue;
+    } kFields[] = {
+        {"FiledStatusID", "FiledStatusID", 0, "coalesce(nullif(e.FiledStatusID, 0), 3)"},
+        {"DiscardYN", "DiscardYN", 1, "e.DiscardYN"},
+        {"PersonalYN", "PersonalYN", 2, "e.PersonalYN"},
+        {"JobID", "JobID", 3, "e.JobID"},
+        {"FileToJobYN", "FileToJobYN", 4, "e.FileToJobYN"},
+        {"CompanyContactID", "CompanyContactID", 5, "e.CompanyContactID"},
+        {"CompanyID_TEMP", "CompanyID", 6, "e.CompanyID_TEMP"},
+        {"StaffGroupID", "StaffGroupID", 7, "e.StaffGroupID"},
+        {"ReadyToFileYN", "ReadyToFileYN", -1, nullptr},
+        {"EmailSubjectForFilename", "EmailSubjectForFilename", -1, nullptr},
+    };
+    QStringList listed;
+    QStringList loaded;
+    for (const auto &f : kFields) {
+        if (!fields.contains(QLatin1String(f.field), Qt::CaseInsensitive))
+            continue;
+        listed << QStringLiteral("%1 = e.%2").arg(QLatin1String(f.listColumn), QLatin1String(f.field));
+        if (f.loadedAt >= 0)
+            loaded << QStringLiteral("'$[%1]', %2").arg(f.loadedAt).arg(QLatin1String(f.loadedValue));
+    }
+    if (emailId == 0 || listed.isEmpty() || !emList_LoadedTableMake())
+        return;
+    QList<std::pair<QString, QVariantList>> statements{
+        {QStringLiteral("UPDATE work.yyEmail_List SET ") + listed.join(QStringLiteral(", ")) +
+             QStringLiteral(" FROM Email AS e WHERE e.EmailID = yyEmail_List.EmailID AND yyEmail_List.EmailID = ? "
+                            "AND yyEmail_List.fUpdatedYN <> 0"),
+         {emailId}}};
+    if (!loaded.isEmpty())
+        statements.append(std::make_pair(QStringLiteral("UPDATE work.yyEmail_Loaded SET Allocation = json_set(Allocation, ") +
+                                             loaded.join(QStringLiteral(", ")) +
+                                             QStringLiteral(") FROM Email AS e WHERE e.EmailID = yyEmail_Loaded.EmailID "
+                                                            "AND yyEmail_Loaded.EmailID = ?"),
+                                         QVariantList{emailId}));
+    runTogetherOnEmailFile(statements);
+}
+
 bool emFolderList_Save()
 {
     ShowMessage(true, QStringLiteral("Setting Up Folder List..."));
@@ -357,58 +402,87 @@ bool emEmail_Delete(qint32 emailId)
     return true;
 }
 
+namespace {
+
+// Gives e-mails a contact by their sender's address: the update, on the handle given (the main one,
+// where Email is email.Email, or the e-mail one), changes the e-mails that pick (on the same handle,
+// its statement giving their EmailID) names, both run under one write lock so that no other e-mail
+// comes in between. Those e-mails, and only they, are this workstation's change: what they were
+// loaded with takes the contact and company they hold now, whether an allocation of them is
+// pending or not, so that the save does not count the contact given here as another user's change.
+// What another user did to them or to any other listed e-mail since the load stays to be told of.
+// The rows changed; -9 after a reported failure (prefix names the runner in the report).
+qint64 contactsGivenByAddress(zym::Database *database, const QString &prefix, const QString &pick,
+                              const QVariantList &pickBinds, const QString &update, const QVariantList &updateBinds)
+{
+    if (!database)
+        return -9;
+    QJsonArray given;
+    qint64 updated = 0;
+    {
+        zym::WriteScope scope(*database);
+        if (!scope.started()) {
+            ShowErr(prefix + scope.started().errorText());
+            return -9;
+        }
+        const zym::Result<QList<QVariantMap>> picked = database->query(pick, pickBinds);
+        if (!picked) {
+            ShowErr(prefix + picked.errorText());
+            return -9;
+        }
+        for (const QVariantMap &row : picked.value())
+            given.append(row.value(QStringLiteral("EmailID")).toLongLong());
+        const zym::Result<qint64> changed = database->execute(update, updateBinds);
+        if (!changed) {
+            ShowErr(prefix + changed.errorText());
+            return -9;
+        }
+        updated = changed.value();
+        if (const zym::Status committed = scope.commit(); !committed) {
+            ShowErr(prefix + committed.errorText());
+            return -9;
+        }
+    }
+    if (!given.isEmpty() && emList_LoadedTableMake())
+        DB_Email_Execute(QStringLiteral("UPDATE work.yyEmail_Loaded SET Allocation = json_set(Allocation, '$[5]', "
+                                        "e.CompanyContactID, '$[6]', e.CompanyID_TEMP) FROM Email AS e "
+                                        "WHERE e.EmailID = yyEmail_Loaded.EmailID "
+                                        "AND coalesce(json_extract(yyEmail_Loaded.Allocation, '$[5]'), e.CompanyContactID) "
+                                        "= e.CompanyContactID "
+                                        "AND e.EmailID IN (SELECT value FROM json_each(?))"),
+                         {QString::fromUtf8(QJsonDocument(given).toJson(QJsonDocument::Compact))});
+    return updated;
+}
+
+} // namespace
+
 qint64 emContacts_Match()
 {
     const QString matching = QStringLiteral("Email.ContactEmailAddress = cc.Email "
                                             "AND (Email.CompanyContactID IS NULL OR Email.CompanyID_TEMP IS NULL) "
                                             "AND Email.FiledStatusID IN (1, 3)");
-    // The e-mails matched here, and only they, are this workstation's own change: what another user
-    // did to any other listed e-mail since the list was loaded stays a change to be told of at the
-    // save. They are read and matched under one write lock, so that no other e-mail comes in between.
-    zym::Database *main = CurrentDB();
-    if (!main)
-        return 0;
-    QStringList matchedIds;
-    qint64 updated = 0;
-    {
-        zym::WriteScope scope(*main);
-        if (!scope.started()) {
-            ShowErr(QStringLiteral("DB_Execute:- ") + scope.started().errorText());
-            return 0;
-        }
-        const zym::Result<QList<QVariantMap>> matched = main->query(
-            QStringLiteral("SELECT Email.EmailID FROM email.Email JOIN CompanyContact AS cc ON ") + matching);
-        if (!matched) {
-            ShowErr(QStringLiteral("DB_Execute:- ") + matched.errorText());
-            return 0;
-        }
-        for (const QVariantMap &row : matched.value())
-            matchedIds << row.value(QStringLiteral("EmailID")).toString();
-        updated = DB_Execute(QStringLiteral("UPDATE email.Email SET CompanyContactID = cc.CompanyContactID, "
-                                            "CompanyID_TEMP = cc.CompanyID, LastUpdatedTS = ? FROM CompanyContact AS cc "
-                                            "WHERE ") +
-                                 matching,
-                             {QDateTime::currentDateTime()});
-        if (const zym::Status committed = scope.commit(); !committed) {
-            ShowErr(QStringLiteral("DB_Execute:- ") + committed.errorText());
-            return 0;
-        }
-    }
-    if (!matchedIds.isEmpty())
-        takeLoaded(QStringLiteral("e.EmailID IN (SELECT value FROM json_each(?))"),
-                   {QLatin1Char('[') + matchedIds.join(QLatin1Char(',')) + QLatin1Char(']')}, false);
-    return updated;
+    const qint64 updated = contactsGivenByAddress(
+        CurrentDB(), QStringLiteral("DB_Execute:- "),
+        QStringLiteral("SELECT Email.EmailID FROM email.Email JOIN CompanyContact AS cc ON ") + matching, {},
+        QStringLiteral("UPDATE email.Email SET CompanyContactID = cc.CompanyContactID, CompanyID_TEMP = cc.CompanyID, "
+                       "LastUpdatedTS = ? FROM CompanyContact AS cc WHERE ") +
+            matching,
+        {QDateTime::currentDateTime()});
+    return qMax<qint64>(updated, 0);
 }
 
 qint64 emContacts_CopyToSameAddress(const QString &address)
 {
     if (address.isEmpty())
         return 0;
-    // Only the e-mails of the address are this workstation's change: what another user did to any
-    // other listed e-mail since the list was loaded stays a change to be told of at the save.
-    const auto noted = qScopeGuard([&address] { takeLoaded(QStringLiteral("e.ContactEmailAddress = ?"), {address}, false); });
     // The address is bound, so one holding quotes matches as it is.
-    return DB_Email_Execute(emContacts_CopyToSameAddressSql(), {QDateTime::currentDateTime(), address, address});
+    return contactsGivenByAddress(EmailDB(), QStringLiteral("DB_Email_Execute:- "),
+                                  QStringLiteral("SELECT EmailID FROM Email WHERE ContactEmailAddress = ? "
+                                                 "AND CompanyContactID IS NULL AND FiledStatusID IN (1, 3) "
+                                                 "AND EXISTS (SELECT 1 FROM Email AS s WHERE s.ContactEmailAddress = ? "
+                                                 "AND s.CompanyContactID IS NOT NULL)"),
+                                  {address, address}, emContacts_CopyToSameAddressSql(),
+                                  {QDateTime::currentDateTime(), address, address});
 }
 
 QString emContacts_CopyToSameAddressSql()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // Saves the pending allocations and then the new favourites when gnPendingAllocations is above 0,
@@ -30,6 +31,11 @@ QString emList_AllocationSql(const QString &row);
 // own change) in what the list loaded of them, so that their next save here is not taken for a
 // conflict.
 void emList_LoadedCompanyMoved(qint32 contactId, qint32 companyId);
+// Takes this workstation's own write of the fields (named as in Email) into the e-mail's Email row,
+// a record dialog's save, into the work list: a pending allocation of the e-mail carries the values
+// written, the later change, and what the list loaded of them is what Email holds now; so the save
+// neither undoes that write nor counts it as another user's change.
+void emList_OwnFieldsWritten(qint32 emailId, const QStringList &fields);
 // Adds the favourites new in the cache to EmailFolder (a pair already there is not added again),
 // names their companies and clears their marks, in one transaction. True when saved.
 bool emFolderList_Save();

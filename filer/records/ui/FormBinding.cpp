@@ -307,7 +307,7 @@ void frmRecord_Load_DB(zym::Database *database, zym::BoundFields &fields, const 
 }
 
 bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFields &fields, const QString &table,
-                    const QString &keyField, qint64 keyValue)
+                    const QString &keyField, qint64 keyValue, QStringList *written)
 {
     QList<zym::FieldChange> changes;
     QList<zym::BoundControl *> changed;
@@ -379,6 +379,8 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
             }
         } else if (!saved.value().leftOut.contains(changes.at(i).field)) {
             keepSaved(bound, changes.at(i).value);
+            if (written)
+                *written << changes.at(i).field;
         }
     }
     if (!saved.value().refused.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -98,9 +99,9 @@ void frmRecord_Load_DB(zym::Database *database, zym::BoundFields &fields, const 
 // secret that cannot be sealed is reported and left out, never written as typed. The changes go in
 // one write, all or none; a failure, and a text refused by a number field, are reported through
 // ShowErr. A row that is gone takes nothing, silently. Returns whether everything changed was
-// written.
+// written; written, when given, receives the fields written.
 bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFields &fields, const QString &table,
-                    const QString &keyField, qint64 keyValue);
+                    const QString &keyField, qint64 keyValue, QStringList *written = nullptr);
 
 // Fills a combo box: emptied, "0-ALL" first and selected when addAll, then the rows of the source
 // (RecordBinding.h: a table ordered by textField, or a query run with binds), each with its key as

@@ -245,7 +245,12 @@ bool frmEmail_Edit::zSave()
 {
     if (gfUseDescriptorInFileNameYN)
         gsEmailSubjectForFilename = m_topic->text();
-    const bool saved = frmRecord_Save(database(), this, boundFields(), definition().table, definition().keyField, editedId());
+    QStringList written;
+    const bool saved =
+        frmRecord_Save(database(), this, boundFields(), definition().table, definition().keyField, editedId(), &written);
+    // This window's own change: an allocation of the e-mail pending in the list keeps it, and the
+    // list's save does not take it for another user's.
+    emList_OwnFieldsWritten(editedId(), written);
     // The work list takes the row as it now stands (none after a delete), and the list shows it.
     zym::FilingScreenLink &screen = zym::FilingScreenLink::current();
     screen.reloadEmailListRow(editedId());

@@ -288,6 +288,44 @@ TEST_F(FilerAllocationSave, ThisWorkstationsOwnEarlierChangesAndTheSameAllocatio
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
+// A new sender's first e-mail made it a contact and was saved; when the second one is allocated
+// the contact step copies that contact into the second's Email row too. That copy is this
+// workstation's own change: the pending allocation of the second is saved, not told of as another
+// user's. So is a write of a record dialog to a pending e-mail, which the allocation then carries.
+TEST_F(FilerAllocationSave, ThisWorkstationsOwnWritesToAPendingEmailAreNoConflict)
+{
+    const QString address = QStringLiteral("dora@new-sender.test");
+    const qint64 first = addEmail({.mailboxId = 1, .subject = QStringLiteral("First from Dora"), .address = address});
+    const qint64 second = addEmail({.mailboxId = 1, .subject = QStringLiteral("Second from Dora"), .address = address});
+    const qint64 third = addEmail({.mailboxId = 1, .subject = QStringLiteral("Third")});
+    loadList();
+    const qint64 dora = m_office.addContact(m_acme, QStringLiteral("Dora"), QStringLiteral("New"), address).value();
+    const QString allocateTo = QStringLiteral("UPDATE yyEmail_List SET FiledStatusID = 1, ReadyToFileYN = 1, "
+                                              "CompanyContactID = ?, CompanyID = ?, fUpdatedYN = 1 WHERE EmailID = ?");
+    runInWork(allocateTo, {dora, m_acme, first});
+    gnPendingAllocations = 1;
+    emChanges_Save();
+    ASSERT_EQ(emailField(first, QStringLiteral("CompanyContactID")).toLongLong(), dora);
+
+    loadList();
+    runInWork(allocateTo, {dora, m_acme, second});
+    gnPendingAllocations = 1;
+    EXPECT_EQ(emContacts_CopyToSameAddress(address), 1);
+    // A dialog of this workstation writes the discipline of the third while its allocation waits.
+    allocate(third);
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET StaffGroupID = 5 WHERE EmailID = ?"), {third});
+    emList_OwnFieldsWritten(static_cast<qint32>(third), {QStringLiteral("StaffGroupID")});
+    gnPendingAllocations = 2;
+    emChanges_Save();
+
+    EXPECT_EQ(emailField(second, QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(emailField(second, QStringLiteral("CompanyContactID")).toLongLong(), dora);
+    EXPECT_EQ(emailField(third, QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(emailField(third, QStringLiteral("JobID")).toLongLong(), m_job);
+    EXPECT_EQ(emailField(third, QStringLiteral("StaffGroupID")).toInt(), 5);
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(FilerAllocationSave, AFailedSaveChangesNothingAndKeepsEverythingPending)
 {
     const qint64 first = addEmail({.mailboxId = 1});

@@ -39,6 +39,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -2070,6 +2071,78 @@ TEST_F(ClickOnAFolder, TheSelectedEmailNotTheFocusedLineGetsTheFoldersContact)
     EXPECT_FALSE(subjects().contains(selected));
     EXPECT_TRUE(subjects().contains(focused));
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// A sender who is no contact yet: allocating the first e-mail makes it one, and the contact step
+// then gives that contact to the sender's other e-mails. That is this screen's own change: the
+// second e-mail, allocated after a Refresh, is saved like the first, and nobody is told of a
+// change "by another user".
+TEST_F(ClickOnAFolder, TwoEmailsOfANewSenderAllocatedOneAfterTheOtherAreBothSaved)
+{
+    const QString first = kNotAllocated.at(1);
+    const QString second = kNotAllocated.at(2);
+    runOnEmails(QStringLiteral("UPDATE Email SET ContactEmailAddress = ?, CompanyContactID = NULL, CompanyID_TEMP = NULL "
+                               "WHERE EmailSubject IN (?, ?)"),
+                {senderOf(first), first, second});
+    const QString sender = senderOf(first);
+    ASSERT_EQ(valueIn(m_demo.mainFile(), QStringLiteral("SELECT COUNT(*) FROM CompanyContact WHERE Email = ?"), {sender}).toInt(), 0);
+    startOver();
+
+    for (const QString &subject : {first, second}) {
+        SCOPED_TRACE(subject.toStdString());
+        clickLine(lineOf(subject));
+        clickNode(QStringLiteral("CoCoCo3@7")); // Kestrel Structural Engineers
+        ASSERT_FALSE(subjects().contains(subject));
+        control<QAbstractButton>("cmdRefresh")->click();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+    }
+    const qint32 contact =
+        valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyContactID FROM CompanyContact WHERE Email = ?"), {sender}).toInt();
+    ASSERT_NE(contact, 0);
+    for (const QString &subject : {first, second}) {
+        SCOPED_TRACE(subject.toStdString());
+        EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), 1);
+        EXPECT_EQ(emailValue(QStringLiteral("SELECT CompanyContactID FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), contact);
+        EXPECT_FALSE(subjects().contains(subject));
+    }
+}
+
+// The e-mail's record open while the same e-mail is allocated from the list, and then saved with a
+// change of its own: both are this screen's, so both are kept and nothing is told of another user.
+TEST_F(ClickOnAFolder, AnEmailAllocatedWhileItsRecordIsOpenKeepsTheRecordsChangeTooWithoutAReport)
+{
+    startOver();
+    const QString subject = kNotAllocated.at(1);
+    const qint32 id = idOf(subject);
+    ASSERT_NE(id, 0);
+    clickLine(lineOf(subject));
+    gnCurEmailID = id;
+    QPointer<frmEmail_Edit> record = frmEmail_Edit::showOpen(MDIForm1::existing());
+    clickNode(QStringLiteral("CoCoCo3@7"));
+    ASSERT_FALSE(subjects().contains(subject));
+    ASSERT_GT(gnPendingAllocations, 0);
+
+    auto *fileToJob = record->findChild<QCheckBox *>(QStringLiteral("chkFileToJobYN"));
+    ASSERT_NE(fileToJob, nullptr);
+    ASSERT_FALSE(fileToJob->isChecked());
+    fileToJob->setChecked(true);
+    record->cmdSave_Click();
+    control<QAbstractButton>("cmdRefresh")->click();
+
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+    const QVariantMap row = TempDB()
+                                ->query(QStringLiteral("SELECT FiledStatusID, FileToJobYN, CompanyContactID FROM email.Email "
+                                                       "WHERE EmailID = ?"),
+                                        {id})
+                                .valueOr({})
+                                .value(0);
+    EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(row.value(QStringLiteral("FileToJobYN")).toInt(), 1);
+    EXPECT_EQ(row.value(QStringLiteral("CompanyContactID")).toInt(),
+              valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyContactID FROM CompanyContact WHERE Email = ?"),
+                      {senderOf(subject)})
+                  .toInt());
+    EXPECT_FALSE(subjects().contains(subject));
 }
 
 // The company dialog opened by a "New" node of the destination tree, really shown: its group box
