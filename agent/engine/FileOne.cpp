@@ -107,6 +107,27 @@ namespace {
 
 QString yesNo(bool value) { return value ? QStringLiteral("YES") : QStringLiteral("NO"); }
 
+// Why an allocation cannot be filed because a record it names is gone (deleted after the e-mail was
+// allocated, or never there): the folder would be made from an empty name. Empty when all are there.
+QString missingRecordOf(qint32 companyId, qint32 contactId, qint32 jobId)
+{
+    const struct {
+        qint32 id;
+        const char *table;
+        const char *key;
+        const char *what;
+    } named[] = {{companyId, "Company", "CompanyID", "company"},
+                 {contactId, "CompanyContact", "CompanyContactID", "contact"},
+                 {jobId, "Job", "JobID", "job"}};
+    for (const auto &n : named) {
+        if (n.id != 0 && !Getf_Find(QLatin1String(n.table), QLatin1String(n.key), n.id, QLatin1String(n.key)).isValid())
+            return QStringLiteral("its %1 (%2 %3) no longer exists; allocate it again")
+                .arg(QLatin1String(n.what), QLatin1String(n.key))
+                .arg(n.id);
+    }
+    return QString();
+}
+
 // The row as it stands: the status says whether it may be filed, and its location names the file
 // where an earlier filing may have moved it already.
 bool loadFilingRow(zym::FilingRequest &r)
@@ -115,8 +136,8 @@ bool loadFilingRow(zym::FilingRequest &r)
     if (!email)
         return false;
     const zym::Result<QList<QVariantMap>> rows = email->query(
-        QStringLiteral("SELECT FiledStatusID, MailboxID, OutlookMsgUniqueID, CompanyID_TEMP, CompanyContactID FROM Email "
-                       "WHERE EmailID = ?"), {r.emailId});
+        QStringLiteral("SELECT FiledStatusID, MailboxID, OutlookMsgUniqueID, CompanyID_TEMP, CompanyContactID, JobID, "
+                       "DiscardYN, PersonalYN FROM Email WHERE EmailID = ?"), {r.emailId});
     if (!rows) {
         ShowErr(QStringLiteral("emFileIt_One(): ") + rows.errorText());
         return false;
@@ -153,6 +174,19 @@ bool loadFilingRow(zym::FilingRequest &r)
     // A row without a company files under its contact's, as the batch filing takes it.
     const qint32 company = Nz(row.value(QStringLiteral("CompanyID_TEMP")), 0).toInt();
     const qint32 contact = Nz(row.value(QStringLiteral("CompanyContactID")), 0).toInt();
+    // Junk and personal mail goes to no record's folder.
+    if (Nz(row.value(QStringLiteral("DiscardYN")), 0).toInt() == 0 && Nz(row.value(QStringLiteral("PersonalYN")), 0).toInt() == 0) {
+        const QString missing =
+            missingRecordOf(company, contact, Nz(row.value(QStringLiteral("JobID")), 0).toInt());
+        if (!missing.isEmpty()) {
+            emFiling_ReportUnfiled(r.emailId,
+                                   QStringLiteral("emFileIt_One(): The e-mail with EmailID %1 (%2) was not filed: %3.")
+                                       .arg(r.emailId)
+                                       .arg(r.subjectForFilename, missing),
+                                   missing);
+            return false;
+        }
+    }
     const bool companyMatches =
         r.companyId == company || (company == 0 && contact != 0 && r.companyId == Getf_CompanyID_FromCoCoID(contact));
     if (uniqueId != r.uniqueId || !companyMatches) {

@@ -48,6 +48,29 @@ const QString kChangedSinceLoaded =
     allocationOf(QStringLiteral("%1")) + QStringLiteral(" AND ") + allocationOf(QStringLiteral("%1")) +
     QStringLiteral(" <> ") + allocationOf(QStringLiteral("l"), QStringLiteral("CompanyID")) + QStringLiteral(")");
 
+// What a list row l allocated to a record names that is gone (deleted by another user after the
+// allocation, or never there): 'company', 'contact' or 'job'; Null when every one is there, and for
+// junk, personal mail and rows not allocated, which go to no record's folder.
+const QString kRecordGone = QStringLiteral(
+    "CASE WHEN l.FiledStatusID <> 1 OR coalesce(l.DiscardYN, 0) <> 0 OR coalesce(l.PersonalYN, 0) <> 0 THEN NULL "
+    "WHEN nullif(l.CompanyID, 0) IS NOT NULL AND NOT EXISTS (SELECT 1 FROM crm.Company AS c WHERE c.CompanyID = l.CompanyID) "
+    "THEN 'company' "
+    "WHEN nullif(l.CompanyContactID, 0) IS NOT NULL AND NOT EXISTS (SELECT 1 FROM crm.CompanyContact AS cc "
+    "WHERE cc.CompanyContactID = l.CompanyContactID) THEN 'contact' "
+    "WHEN nullif(l.JobID, 0) IS NOT NULL AND NOT EXISTS (SELECT 1 FROM crm.Job AS j WHERE j.JobID = l.JobID) THEN 'job' "
+    "END");
+
+// Puts the list rows (ids as a JSON array) back to the allocation their e-mail holds, no longer
+// pending: an allocation refused at the save is not shown as made.
+const QString kListBackToSaved = QStringLiteral(
+    "UPDATE work.yyEmail_List SET FiledStatusID = e.FiledStatusID, ReadyToFileYN = e.ReadyToFileYN, "
+    "DiscardYN = e.DiscardYN, PersonalYN = e.PersonalYN, JobID = e.JobID, "
+    "JobNo = (SELECT JobNo FROM crm.Job WHERE JobID = e.JobID), FileToJobYN = e.FileToJobYN, "
+    "CompanyContactID = e.CompanyContactID, "
+    "CompanyID = (SELECT CompanyID FROM crm.CompanyContact WHERE CompanyContactID = e.CompanyContactID), "
+    "StaffGroupID = e.StaffGroupID, EmailSubjectForFilename = e.EmailSubjectForFilename, fUpdatedYN = 0 "
+    "FROM Email AS e WHERE e.EmailID = yyEmail_List.EmailID AND yyEmail_List.EmailID IN (SELECT value FROM json_each(?))");
+
 // The closed jobs, on the main handle (Job) or another one (crm.Job). A closed job's favourite is
 // its contact's entry without a job (JobID Null).
 QString closedJobs(const QString &jobTable)
@@ -130,6 +153,7 @@ bool emAllocations_Save()
     // not saved, and the user is told. An e-mail that already holds the list's allocation is no
     // conflict. The check and the save run under one write lock, so nothing comes in between.
     QList<QVariantMap> conflicts;
+    QList<QVariantMap> recordsGone;
     const bool saved = runTogetherOnEmailFile(
         {
             {kSaveAllocations + notBusy.arg(QStringLiteral("l.")) + QStringLiteral(" AND NOT ") +
@@ -147,19 +171,34 @@ bool emAllocations_Save()
              {ids}},
         },
         [&] {
-            const zym::Result<QList<QVariantMap>> found = emailData->query(
-                QStringLiteral("SELECT l.EmailID, l.EmailSubject, e.EmailID IS NULL AS Gone, e.FiledStatusID "
-                               "FROM work.yyEmail_List AS l LEFT JOIN Email AS e ON e.EmailID = l.EmailID "
-                               "WHERE l.fUpdatedYN <> 0") +
-                    notBusy.arg(QStringLiteral("l.")) + QStringLiteral(" AND (e.EmailID IS NULL OR ") +
-                    kChangedSinceLoaded.arg(QStringLiteral("e")) + QStringLiteral(") ORDER BY l.EmailID"),
-                {ids});
-            if (!found) {
-                ShowErr(QStringLiteral("DB_Email_Execute:- ") + found.errorText());
+            const auto rowsOf = [&](const QString &sql, QList<QVariantMap> &rows) {
+                const zym::Result<QList<QVariantMap>> found = emailData->query(sql, {ids});
+                if (!found)
+                    ShowErr(QStringLiteral("DB_Email_Execute:- ") + found.errorText());
+                rows = found.valueOr({});
+                return found.ok();
+            };
+            // An allocation to a company, contact or job that is gone would be filed into a folder
+            // without a name: it is refused, and the row shows what its e-mail holds.
+            if (!rowsOf(QStringLiteral("SELECT * FROM (SELECT l.EmailID, l.EmailSubject, ") + kRecordGone +
+                            QStringLiteral(" AS Gone FROM work.yyEmail_List AS l WHERE l.fUpdatedYN <> 0") +
+                            notBusy.arg(QStringLiteral("l.")) +
+                            QStringLiteral(") WHERE Gone IS NOT NULL ORDER BY EmailID"),
+                        recordsGone))
                 return false;
+            if (!recordsGone.isEmpty()) {
+                QJsonArray refused;
+                for (const QVariantMap &row : std::as_const(recordsGone))
+                    refused.append(row.value(QStringLiteral("EmailID")).toLongLong());
+                if (DB_Email_Execute(kListBackToSaved, {QString::fromUtf8(QJsonDocument(refused).toJson(QJsonDocument::Compact))}) < 0)
+                    return false;
             }
-            conflicts = found.value();
-            return true;
+            return rowsOf(QStringLiteral("SELECT l.EmailID, l.EmailSubject, e.EmailID IS NULL AS Gone, e.FiledStatusID "
+                                         "FROM work.yyEmail_List AS l LEFT JOIN Email AS e ON e.EmailID = l.EmailID "
+                                         "WHERE l.fUpdatedYN <> 0") +
+                              notBusy.arg(QStringLiteral("l.")) + QStringLiteral(" AND (e.EmailID IS NULL OR ") +
+                              kChangedSinceLoaded.arg(QStringLiteral("e")) + QStringLiteral(") ORDER BY l.EmailID"),
+                          conflicts);
         });
     if (!saved)
         return false;
@@ -179,6 +218,16 @@ bool emAllocations_Save()
         ShowErr(QStringLiteral("%1 was deleted by another user after your list was loaded, so your allocation of it "
                                "was not saved.")
                     .arg(deleted.join(QStringLiteral(", "))));
+    if (!recordsGone.isEmpty()) {
+        QStringList refused;
+        for (const QVariantMap &row : std::as_const(recordsGone))
+            refused << QStringLiteral("\"%1\" (its %2)")
+                           .arg(row.value(QStringLiteral("EmailSubject")).toString(), row.value(QStringLiteral("Gone")).toString());
+        ShowErr(QStringLiteral("%1 was allocated to a record that no longer exists (another user deleted it), so the "
+                               "allocation was not saved and the e-mail is back as it was (Not Allocated unless it was "
+                               "allocated before). Allocate it again.")
+                    .arg(refused.join(QStringLiteral(", "))));
+    }
     if (held.isEmpty())
         return true;
     ShowErr(QStringLiteral("The agent is filing %1 just now, with the allocation it had, so your change to it was not "

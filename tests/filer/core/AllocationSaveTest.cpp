@@ -326,6 +326,56 @@ TEST_F(FilerAllocationSave, ThisWorkstationsOwnWritesToAPendingEmailAreNoConflic
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
+// An allocation to a company, contact or job that another user deleted after it was made would be
+// filed into a folder without a name: the save refuses it, names the e-mail, and the list row goes
+// back to what the e-mail holds (Not Allocated); the other allocations are saved.
+TEST_F(FilerAllocationSave, AnAllocationToARecordThatIsGoneIsRefusedByNameAndGoesBack)
+{
+    struct Case {
+        const char *gone;
+        const char *deletion; // on the main file, with the record's id
+    };
+    const Case cases[] = {
+        {"company", "DELETE FROM Company WHERE CompanyID = ?"},
+        {"contact", "DELETE FROM CompanyContact WHERE CompanyContactID = ?"},
+        {"job", "DELETE FROM Job WHERE JobID = ?"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.gone);
+        m_ui.reset();
+        const QString gone = QString::fromLatin1(c.gone);
+        const qint64 company = m_office.addCompany(QStringLiteral("Gone ") + gone, QStringLiteral("Gone"), 0, QString()).value();
+        const qint64 contact = m_office.addContact(company, QStringLiteral("Eve"), gone, gone + QStringLiteral("@gone.test")).value();
+        const qint64 job = m_office.addJob(QStringLiteral("9") + QString::number(company), QStringLiteral("Gone"), company).value();
+        const QString subject = QStringLiteral("To the %1 that went").arg(gone);
+        const qint64 email = addEmail({.mailboxId = 1, .subject = subject});
+        const qint64 kept = addEmail({.mailboxId = 1, .subject = QStringLiteral("Kept")});
+        loadList();
+        runInWork(QStringLiteral("UPDATE yyEmail_List SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = ?, "
+                                 "CompanyID = ?, JobID = ?, FileToJobYN = 1, fUpdatedYN = 1 WHERE EmailID = ?"),
+                  {contact, company, job, email});
+        allocate(kept);
+        const qint64 id = gone == QLatin1String("company") ? company : gone == QLatin1String("contact") ? contact : job;
+        runIn(layout().mainFile(), QString::fromLatin1(c.deletion), {id});
+        gnPendingAllocations = 2;
+
+        emChanges_Save();
+
+        EXPECT_EQ(emailField(email, QStringLiteral("FiledStatusID")).toInt(), 3);
+        EXPECT_TRUE(emailField(email, QStringLiteral("JobID")).isNull());
+        EXPECT_EQ(listField(email, QStringLiteral("FiledStatusID")).toInt(), 3);
+        EXPECT_EQ(listField(email, QStringLiteral("fUpdatedYN")).toInt(), 0);
+        EXPECT_TRUE(listField(email, QStringLiteral("JobID")).isNull());
+        EXPECT_EQ(emailField(kept, QStringLiteral("JobID")).toLongLong(), m_job);
+        EXPECT_EQ(gnPendingAllocations, 0);
+        const QStringList errors = shown(UiCallKind::Error);
+        ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(errors.front().contains(QStringLiteral("\"%1\" (its %2)").arg(subject, gone))) << errors.front().toStdString();
+        EXPECT_TRUE(errors.front().contains(QStringLiteral("no longer exists"))) << errors.front().toStdString();
+        EXPECT_FALSE(errors.front().contains(QStringLiteral("Kept"))) << errors.front().toStdString();
+    }
+}
+
 TEST_F(FilerAllocationSave, AFailedSaveChangesNothingAndKeepsEverythingPending)
 {
     const qint64 first = addEmail({.mailboxId = 1});

@@ -113,5 +113,99 @@ TEST_F(AgentFiling, ANewClientContactAndJobTakeTheirEmailIntoTheJobsFolder)
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
+// An e-mail allocated to a company, contact or job that another user deleted afterwards (or that
+// was never there) has no folder to go to: the agent leaves it unfiled and says why on its row, as
+// it does for other e-mails it cannot file, and files the rest of the batch.
+TEST_F(AgentFiling, AnEmailWhoseCompanyContactOrJobIsGoneIsNotFiledAndSaysWhy)
+{
+    struct Case {
+        const char *sender;
+        const char *gone;        // the record deleted after the allocation was saved
+        const char *deletion;    // on the main file, with the record's id
+    };
+    const Case cases[] = {
+        {"ann", "job", "DELETE FROM Job WHERE JobID = ?"},
+        {"bob", "company", "DELETE FROM Company WHERE CompanyID = ?"},
+        {"cat", "contact", "DELETE FROM CompanyContact WHERE CompanyContactID = ?"},
+        {"dan", nullptr, nullptr},
+    };
+    const QDateTime sent = QDateTime::currentDateTime().addSecs(-600);
+    for (const Case &c : cases) {
+        const QString sender = QString::fromLatin1(c.sender);
+        ASSERT_TRUE(m_office
+                        .deliver(QStringLiteral("pat"), QStringLiteral("Inbox"),
+                                 demo::MailMessage()
+                                     .from(sender, sender + QStringLiteral("@works.test"))
+                                     .to(QStringLiteral("Pat Jones"), QStringLiteral("pat@firm.test"))
+                                     .subject(QStringLiteral("Survey from ") + sender)
+                                     .date(sent)
+                                     .messageId(QStringLiteral("<%1@works.test>").arg(sender))
+                                     .body(QStringLiteral("Attached.")),
+                                 true)
+                        .ok());
+    }
+    ASSERT_EQ(runAgent(QStringLiteral("IMPORT")), 0);
+    ASSERT_EQ(emList_LOAD(QString(), 0, 3, 0, static_cast<qint32>(m_mailbox), QDate(), QDate()), 4);
+
+    m_dialogs.job = [this] {
+        runInMain(QStringLiteral("UPDATE Job SET JobName = 'Quay', JobDocFolder = JobNo || ' - Quay' WHERE JobID = ?"),
+                  {gnCurJobID});
+    };
+    struct Allocated {
+        qint64 emailId;
+        qint32 company, contact, job;
+    };
+    QList<Allocated> allocated;
+    for (const Case &c : cases) {
+        const QString sender = QString::fromLatin1(c.sender);
+        const qint64 emailId = valueIn(layout().emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE ContactEmailAddress = ?"),
+                                       {sender + QStringLiteral("@works.test")})
+                                   .toLongLong();
+        ASSERT_NE(emailId, 0) << c.sender;
+        gnEditMode = 1;
+        const qint32 company = Company_FindOrAdd(static_cast<qint32>(m_clients), QStringLiteral("Works of ") + sender);
+        const qint32 contact = Contact_AddFromEmail(static_cast<qint32>(emailId), company);
+        const qint32 job = Job_AddNew(company);
+        ASSERT_NE(job, 0) << c.sender;
+        runInWork(QStringLiteral("UPDATE yyEmail_List SET CompanyID = ?, JobID = ?, FileToJobYN = 1, ReadyToFileYN = 1, "
+                                 "FiledStatusID = 1, fUpdatedYN = 1 WHERE EmailID = ?"),
+                  {company, job, emailId});
+        allocated << Allocated{emailId, company, contact, job};
+    }
+    gnPendingAllocations = 4;
+    emChanges_Save();
+    ASSERT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+    for (qsizetype i = 0; i < allocated.size(); ++i) {
+        const Allocated &a = allocated.at(i);
+        ASSERT_EQ(emailField(a.emailId, QStringLiteral("FiledStatusID")).toInt(), 1);
+        if (!cases[i].deletion)
+            continue;
+        const QString gone = QString::fromLatin1(cases[i].gone);
+        const qint32 id = gone == QLatin1String("job") ? a.job : gone == QLatin1String("company") ? a.company : a.contact;
+        runInMain(QString::fromLatin1(cases[i].deletion), {id});
+    }
+
+    ASSERT_EQ(runAgent(QStringLiteral("FILEALL_FilingNeeded")), 0);
+    for (qsizetype i = 0; i < allocated.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.sender);
+        const Allocated &a = allocated.at(i);
+        if (!c.gone) {
+            EXPECT_EQ(emailField(a.emailId, QStringLiteral("FiledStatusID")).toInt(), 2);
+            continue;
+        }
+        EXPECT_EQ(emailField(a.emailId, QStringLiteral("FiledStatusID")).toInt(), 1);
+        // Its message stays where the import put it.
+        const QString path = emailField(a.emailId, QStringLiteral("EmailDocPath")).toString();
+        EXPECT_TRUE(path.startsWith(layout().serverFolder + QStringLiteral("Doc_HoldingArea/"))) << path.toStdString();
+        const QString note = emailField(a.emailId, QStringLiteral("FilingNote")).toString();
+        EXPECT_TRUE(note.contains(QStringLiteral("its %1 (").arg(QString::fromLatin1(c.gone))) && note.contains(QStringLiteral("no longer exists")))
+            << note.toStdString();
+    }
+    // Nothing went into a folder made without a name.
+    EXPECT_FALSE(QDir(documents() + QStringLiteral("Jobs/Mail")).exists());
+    EXPECT_FALSE(QDir(m_companies + QStringLiteral("Mail")).exists());
+}
+
 } // namespace
 } // namespace zym::test
