@@ -396,16 +396,24 @@ std::vector<QPointer<QObject>> &windowsThatSave()
     return windows;
 }
 
-// The windows that save on closing, closed while the data files are still open.
-void closeWindowsThatSave()
+// The windows that save on closing, closed while the data files are still open. False when one
+// stays open because what the user changed in it could not be saved (it said why): the quit waits.
+bool closeWindowsThatSave()
 {
     std::vector<QPointer<QObject>> windows;
     windows.swap(windowsThatSave());
+    bool allClosed = true;
     for (const QPointer<QObject> &window : windows) {
         // The window's own close slot: the core knows windows only as objects.
+        bool closed = true;
         if (window)
-            QMetaObject::invokeMethod(window, "close", Qt::DirectConnection);
+            QMetaObject::invokeMethod(window, "close", Qt::DirectConnection, Q_RETURN_ARG(bool, closed));
+        if (window && !closed) {
+            allClosed = false;
+            windowsThatSave().emplace_back(window);
+        }
     }
+    return allClosed;
 }
 
 } // namespace
@@ -426,7 +434,11 @@ void zQUIT(bool fConfirm)
         emChanges_Save();
         if (fConfirm && !ShowConfirm(QStringLiteral("Quit Filer")))
             return;
-        closeWindowsThatSave();
+        if (!closeWindowsThatSave()) {
+            ShowErr(QStringLiteral("The filer did not quit: a window's changes could not be saved. Save or cancel them "
+                                   "there, then quit again."));
+            return;
+        }
         zClear_yyTables();
         zCompact_TempDB(false);
         CurrentDB(false, true);

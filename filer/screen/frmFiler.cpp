@@ -907,5 +907,10 @@ void frmFiler::closeEvent(QCloseEvent *event)
         return;
     }
     zQUIT(false);
+    // A quit that waits for a window whose changes could not be saved leaves the screen open.
+    if (!zym::filerProgramEnded()) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
 }

@@ -390,7 +390,8 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
     if (!saved.value().changedMeanwhile.isEmpty()) {
         ShowErr(QStringLiteral("Not saved, as someone else changed it after this window opened it:\n") +
                 saved.value().changedMeanwhile.join(QLatin1Char('\n')) +
-                QStringLiteral("\nSave again to put yours in its place."));
+                QStringLiteral("\nYour values are still in the window: Save again to put them in its place, or Cancel "
+                               "to keep what is there now."));
         return false;
     }
     return allSaved;

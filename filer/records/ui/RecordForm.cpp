@@ -11,6 +11,9 @@
 #include "filer/core/RecordHelpers.h"
 
 #include "common/Messages.h"
+#include "common/RecordAccess.h"
+#include "common/ValueHelpers.h"
+#include "common/WriteScope.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,14 +122,64 @@ void RecordForm::done(int result)
 {
     if (!m_unloaded) {
         m_unloaded = true;
-        if (!m_cancelled) {
-            zSave();
-            zHandBack();
+        if (!m_cancelled && !zSave() && rowStillThere()) {
+            // What the user typed is still in the controls, and the reason was shown: the dialog
+            // stays open so that a second Save writes it, or Cancel drops it knowingly.
+            m_unloaded = false;
+            return;
         }
+        if (!m_cancelled)
+            zHandBack();
         zUnload();
         gfCancelledYN = m_cancelled;
     }
     QDialog::done(result);
+}
+
+bool RecordForm::rowStillThere() const
+{
+    zym::Database *db = database();
+    if (!db || m_id == 0)
+        return false;
+    const zym::Result<QVariant> found = zym::findFirst(*db, m_definition.table, m_definition.keyField, m_id, m_definition.keyField);
+    // A file that cannot be read now keeps the dialog open too: the edit is not thrown away.
+    return !found || !zym::isEmptyValue(found.value());
+}
+
+bool RecordForm::saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite)
+{
+    zym::Database *db = database();
+    if (!db)
+        return RecordForm::zSave();
+    const QList<zym::BoundControl> before = m_bound.controls();
+    QStringList written;
+    bool saved = false;
+    {
+        zym::WriteScope scope(*db, lockTable);
+        if (!scope.started()) {
+            ShowErr(scope.started().errorText());
+        } else {
+            saved = frmRecord_Save(db, this, m_bound, m_definition.table, m_definition.keyField, m_id, &written) &&
+                    alsoWrite();
+            if (saved) {
+                if (const zym::Status committed = scope.commit(); !committed) {
+                    ShowErr(committed.errorText());
+                    saved = false;
+                }
+            }
+        }
+    }
+    if (!saved) {
+        // Nothing of it stays in the file: the fields written count as changed still, so that a
+        // second Save writes them again.
+        QList<zym::BoundControl> &controls = m_bound.controls();
+        for (qsizetype i = 0; i < controls.size() && i < before.size(); ++i) {
+            if (written.contains(controls.at(i).field))
+                controls[i] = before.at(i);
+        }
+    }
+    zym::zRefreshSourceList(m_definition.listType);
+    return saved;
 }
 
 void RecordForm::showEvent(QShowEvent *event)

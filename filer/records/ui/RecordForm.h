@@ -31,7 +31,9 @@ class QPushButton;
 // dialog whose row the caller inserted for it deletes the row again (zDelete). Every other way (Save,
 // the window's close box, a button that closes it to show something else) saves the changed
 // controls and hands the results back (zHandBack), and then, when the filing screen shows the
-// table's list, rebuilds it. A quit of the filer while the dialog is open closes it in that saving
+// table's list, rebuilds it. A save that fails (another user's change to a field, a value refused,
+// the file locked) keeps the dialog open with the user's values, the reason shown, so that Save
+// again writes them or Cancel drops them; only a row found gone closes it. A quit of the filer while the dialog is open closes it in that saving
 // way too, before the data files close. The dialog's own choice decides, whatever another dialog did with the
 // shared flag meanwhile; gfCancelledYN tells the caller which way it closed.
 class RecordForm : public QDialog {
@@ -75,6 +77,13 @@ protected:
     virtual void zHandBack() {}
     // Steps after the save, whichever way the dialog closed.
     virtual void zUnload() {}
+
+    // Saves the changed controls and whatever alsoWrite writes with them as one write on the dialog's
+    // file, under the write lock of lockTable's file: all of it or none; after none, the controls
+    // written count as changed still. Rebuilds the table's list as zSave does. True when saved.
+    bool saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite);
+    // Whether the dialog's row is still in its file (or the file cannot tell just now).
+    bool rowStillThere() const;
 
     // Closes the dialog the saving way, as a button that shows something else does.
     void closeSaving();

@@ -92,30 +92,18 @@ bool frmCoCo_Edit::zSave()
         return RecordForm::zSave();
     const std::optional<qint32> company = frmCBO_SelectedKey(m_company);
     const bool companyChanged = company && QString::number(*company) != boundFields().loadedText(m_company);
-    bool saved = false;
-    {
-        // The contact and its e-mails take the new company together, or neither does.
-        zym::WriteScope scope(*db, QStringLiteral("CompanyContact"));
-        saved = scope.started() && frmRecord_Save(db, this, boundFields(), definition().table, definition().keyField, editedId());
-        if (saved && companyChanged) {
-            const zym::Result<qint64> moved = db->execute(
-                QStringLiteral("UPDATE email.Email SET CompanyID_TEMP = ? WHERE CompanyContactID = ?"), {*company, editedId()});
-            saved = moved.ok();
-            if (!moved)
-                ShowErr(QStringLiteral("DB_Email_Execute:- ") + moved.errorText());
-        }
-        if (saved) {
-            if (const zym::Status committed = scope.commit(); !committed) {
-                ShowErr(committed.errorText());
-                saved = false;
-            }
-        } else if (!scope.started()) {
-            ShowErr(scope.started().errorText());
-        }
-    }
+    // The contact and its e-mails take the new company together, or neither does.
+    const bool saved = saveTogether(QStringLiteral("CompanyContact"), [&] {
+        if (!companyChanged)
+            return true;
+        const zym::Result<qint64> moved = db->execute(
+            QStringLiteral("UPDATE email.Email SET CompanyID_TEMP = ? WHERE CompanyContactID = ?"), {*company, editedId()});
+        if (!moved)
+            ShowErr(QStringLiteral("DB_Email_Execute:- ") + moved.errorText());
+        return moved.ok();
+    });
     if (saved && companyChanged)
         emList_LoadedCompanyMoved(editedId(), *company);
-    zym::zRefreshSourceList(definition().listType);
     return saved;
 }
 

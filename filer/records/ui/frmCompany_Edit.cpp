@@ -118,24 +118,10 @@ bool frmCompany_Edit::zSave()
         return RecordForm::zSave();
     // The caller has just added the company with its group row for the group it came from; the
     // group chosen here replaces it in both places, or neither changes.
-    zym::WriteScope scope(*db, QStringLiteral("Company"));
-    if (!scope.started()) {
-        ShowErr(scope.started().errorText());
-        return false;
-    }
-    bool saved = frmRecord_Save(db, this, boundFields(), definition().table, definition().keyField, editedId());
-    if (saved) {
-        saved = DB_Execute(QStringLiteral("UPDATE Company SET GroupID_Primary = ? WHERE CompanyID = ?"), {*group, editedId()}) >= 0 &&
-                DB_Execute(QStringLiteral("UPDATE CompanyGroup SET GroupID = ? WHERE CompanyID = ?"), {*group, editedId()}) >= 0;
-    }
-    if (saved) {
-        if (const zym::Status committed = scope.commit(); !committed) {
-            ShowErr(committed.errorText());
-            saved = false;
-        }
-    }
-    zym::zRefreshSourceList(definition().listType);
-    return saved;
+    return saveTogether(QStringLiteral("Company"), [&] {
+        return DB_Execute(QStringLiteral("UPDATE Company SET GroupID_Primary = ? WHERE CompanyID = ?"), {*group, editedId()}) >= 0 &&
+               DB_Execute(QStringLiteral("UPDATE CompanyGroup SET GroupID = ? WHERE CompanyID = ?"), {*group, editedId()}) >= 0;
+    });
 }
 
 bool frmCompany_Edit::zDelete()

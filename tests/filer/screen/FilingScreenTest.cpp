@@ -1070,7 +1070,26 @@ TEST_F(FilingScreen, AnEmailSavedInItsDialogShowsInTheListAndADeletedOneLeavesIt
 // the Quit menu answered Yes.
 enum class QuitBy { Button, ClosingTheWindow, Menu };
 
-class QuitWithRecordDialogsOpen : public FilingScreen, public ::testing::WithParamInterface<QuitBy> {};
+class QuitWithRecordDialogsOpen : public FilingScreen, public ::testing::WithParamInterface<QuitBy> {
+protected:
+    // Ends the filer the way the case names, and lets the windows closed go.
+    void quit()
+    {
+        switch (GetParam()) {
+        case QuitBy::Button:
+            control<QAbstractButton>("cmdQuit")->click();
+            break;
+        case QuitBy::ClosingTheWindow:
+            MDIForm1::existing()->close();
+            break;
+        case QuitBy::Menu:
+            m_ui.queueConfirm(true);
+            MDIForm1::existing()->mnuQuit()->trigger();
+            break;
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
 
 // A record dialog saves what the user changed when it is closed any way but Cancel; ending the filer
 // while one is open closes it that way before the data files close, so nothing typed is lost. The
@@ -1093,19 +1112,7 @@ TEST_P(QuitWithRecordDialogsOpen, WhatTheUserChangedInTheOpenDialogsIsSaved)
     contact->show();
     contact->findChild<QLineEdit *>(QStringLiteral("txtLastName"))->setText(QStringLiteral("Renamed"));
 
-    switch (GetParam()) {
-    case QuitBy::Button:
-        control<QAbstractButton>("cmdQuit")->click();
-        break;
-    case QuitBy::ClosingTheWindow:
-        MDIForm1::existing()->close();
-        break;
-    case QuitBy::Menu:
-        m_ui.queueConfirm(true);
-        MDIForm1::existing()->mnuQuit()->trigger();
-        break;
-    }
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    quit();
 
     EXPECT_TRUE(filerProgramEnded());
     EXPECT_TRUE(email.isNull());
@@ -1117,6 +1124,39 @@ TEST_P(QuitWithRecordDialogsOpen, WhatTheUserChangedInTheOpenDialogsIsSaved)
                   .toString(),
               QStringLiteral("Renamed"));
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+}
+
+// A quit whose record dialog cannot save (another user changed the same field meanwhile) does not
+// throw the user's edit away: the filer keeps running with the dialog open and the edit in it, and
+// says so; once the user has decided there, the next quit ends the filer.
+TEST_P(QuitWithRecordDialogsOpen, AnEditThatCannotBeSavedKeepsTheFilerRunningWithTheDialogOpen)
+{
+    const qint32 emailId = m_list->model()->index(lineOf(kNotAllocated.first()), 0).data().toInt();
+    ASSERT_NE(emailId, 0);
+    gnCurEmailID = emailId;
+    QPointer<frmEmail_Edit> email = frmEmail_Edit::showOpen(MDIForm1::existing());
+    QLineEdit *subject = email->findChild<QLineEdit *>(QStringLiteral("txtEmailSubject"));
+    subject->setText(QStringLiteral("Office closure, revised"));
+    runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET EmailSubject = 'Office closure, theirs' WHERE EmailID = ?"),
+          {emailId});
+
+    quit();
+
+    EXPECT_FALSE(filerProgramEnded());
+    ASSERT_FALSE(email.isNull());
+    EXPECT_TRUE(email->isVisible());
+    EXPECT_EQ(subject->text(), QStringLiteral("Office closure, revised"));
+    EXPECT_TRUE(MDIForm1::existing()->isVisible());
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 2) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(errors.at(0).contains(QStringLiteral("now \"Office closure, theirs\""))) << errors.at(0).toStdString();
+    EXPECT_TRUE(errors.at(1).contains(QStringLiteral("did not quit"))) << errors.at(1).toStdString();
+    EXPECT_EQ(valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailSubject FROM Email WHERE EmailID = ?"), {emailId}).toString(),
+              QStringLiteral("Office closure, theirs"));
+
+    email->cmdCancel_Click();
+    quit();
+    EXPECT_TRUE(filerProgramEnded());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOfQuitting, QuitWithRecordDialogsOpen,

@@ -129,6 +129,53 @@ TEST_F(ContactDialog, ACompanyChangeSavedHereIsNoOtherUsersChangeToTheListedEmai
     EXPECT_FALSE(errors.front().contains(QStringLiteral("Mine"))) << errors.front().toStdString();
 }
 
+// A save that meets another user's change to a field the user changed too writes nothing of it and
+// says so; the dialog stays open with what the user typed, and Save again puts it all in place,
+// the company change and the e-mails that follow it included.
+TEST_F(ContactDialog, ASaveThatMeetsAnotherUsersChangeStaysOpenAndSavingAgainWritesTheUsersValues)
+{
+    for (const bool companyToo : {false, true}) {
+        SCOPED_TRACE(companyToo ? "with a company change" : "names only");
+        m_ui.reset();
+        runInMain(QStringLiteral("UPDATE CompanyContact SET CompanyID = ?, FirstName = 'Kim', LastName = 'Lee'"), {m_beta});
+        runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET CompanyID_TEMP = ?"), {m_beta});
+        gnEditMode = 2;
+        frmCoCo_Edit dialog;
+        dialog.show();
+        edit(dialog, QStringLiteral("txtFirstName"))->setText(QStringLiteral("Kate"));
+        edit(dialog, QStringLiteral("txtLastName"))->setText(QStringLiteral("Mine"));
+        if (companyToo) {
+            QComboBox *company = combo(dialog, QStringLiteral("cboCompanyID"));
+            enter(company);
+            company->setCurrentIndex(company->findText(QStringLiteral("Alpha")));
+            leave(company);
+        }
+        runInMain(QStringLiteral("UPDATE CompanyContact SET LastName = 'Theirs'"));
+
+        dialog.cmdSave_Click();
+
+        QStringList errors = shown(UiCallKind::Error);
+        ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(errors.front().contains(QStringLiteral("Last Name: now \"Theirs\""))) << errors.front().toStdString();
+        EXPECT_TRUE(errors.front().contains(QStringLiteral("Save again"))) << errors.front().toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(edit(dialog, QStringLiteral("txtLastName"))->text(), QStringLiteral("Mine"));
+        EXPECT_EQ(edit(dialog, QStringLiteral("txtFirstName"))->text(), QStringLiteral("Kate"));
+        EXPECT_EQ(mainValue(QStringLiteral("SELECT LastName FROM CompanyContact")).toString(), QStringLiteral("Theirs"));
+        EXPECT_EQ(contactCompany().toLongLong(), m_beta);
+
+        m_ui.reset();
+        dialog.cmdSave_Click();
+
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(mainValue(QStringLiteral("SELECT FirstName || ' ' || LastName FROM CompanyContact")).toString(),
+                  QStringLiteral("Kate Mine"));
+        EXPECT_EQ(contactCompany().toLongLong(), companyToo ? m_alpha : m_beta);
+        EXPECT_EQ(mailCompanies(), companyToo ? (QList<qint64>{m_alpha, m_alpha}) : (QList<qint64>{m_beta, m_beta}));
+    }
+}
+
 TEST_F(ContactDialog, AContactWithoutCompany)
 {
     runInMain(QStringLiteral("UPDATE CompanyContact SET CompanyID = NULL"));
