@@ -81,6 +81,7 @@
 #include <optional>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <stdexcept>
 
 namespace zym::test {
@@ -91,6 +92,15 @@ namespace {
 class FilingScreen : public FilerDataFixture {
 protected:
     void SetUp() override
+    {
+        buildDemoOffice();
+        if (HasFatalFailure())
+            return;
+        startScreen();
+    }
+
+    // The demo office after the agent's run, with the program folder set: everything but the screen.
+    void buildDemoOffice()
     {
         FilerDataFixture::SetUp();
         m_seams.emplace();
@@ -106,7 +116,10 @@ protected:
         m_demo = demo::OfficeLayout::under(root);
         runAgent();
         setAppPathOverride(m_demo.filerFolder);
+    }
 
+    void startScreen()
+    {
         Main();
         m_screen = frmFiler::existing();
         ASSERT_NE(m_screen, nullptr);
@@ -2626,5 +2639,98 @@ TEST_F(FilingScreenWithTheAgent, QuittingWhileTheAgentWorksIsRefusedAndTheScreen
     EXPECT_TRUE(m_screen->isVisible());
     EXPECT_TRUE(subjects().contains(subject));
 }
+} // namespace
+} // namespace zym::test
+
+namespace zym::test {
+namespace {
+
+// The filing screen's program, started for real from the demo office's program folder, before the
+// screen of this process starts from the same folder.
+class SecondScreen : public FilingScreen {
+protected:
+    void SetUp() override { buildDemoOffice(); }
+
+    QString workFile() const { return m_demo.filerFolder + defaultFileName(DatabaseKind::Work); }
+
+    // Whether the process holds a lock of the file (the system's table of locks, which the test
+    // reads without taking one itself).
+    static bool lockedBy(qint64 pid, const QString &path)
+    {
+        struct stat file {};
+        if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+            return false;
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return false;
+        const QString inode = QStringLiteral(":%1").arg(file.st_ino);
+        for (const QByteArray &line : locks.readAll().split('\n')) {
+            const QStringList parts = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+            if (parts.size() > 5 && parts.at(1) == QLatin1String("FLOCK") && parts.at(4) == QString::number(pid) &&
+                parts.at(5).endsWith(inode))
+                return true;
+        }
+        return false;
+    }
+};
+
+// Two screens from one program folder would share its work file: the second one's start would
+// empty the first one's list and its pending allocations. The second one says why and ends, and
+// the first one's list is as it was.
+TEST_F(SecondScreen, ASecondScreenFromTheSameProgramFolderEndsAndLeavesTheFirstOnesListAlone)
+{
+    const QString program = m_demo.filerFolder + QStringLiteral("ZymFiler");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_FILER), program));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(QStringLiteral(ZYM_TEST_FILER))));
+    QProcessEnvironment environment = unattendedEnvironment(m_tmp.path() + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setWorkingDirectory(m_demo.filerFolder);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted());
+    const auto stopped = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished();
+    });
+
+    // The first screen holds its work file and has loaded its list.
+    const QString lockFile = workFile() + QStringLiteral(".lock");
+    // The lines of the work file's list; 0 while the file or its table is not there yet.
+    const auto listed = [this] {
+        if (!QFile::exists(workFile()))
+            return 0;
+        Result<Database> work = Database::open(workFile());
+        const Result<QVariant> count =
+            work ? work.value().queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail_List")) : Result<QVariant>(work.error());
+        return count ? count.value().toInt() : 0;
+    };
+    QDeadlineTimer deadline(120000);
+    while (!(lockedBy(first.processId(), lockFile) && listed() > 0) &&
+           first.state() == QProcess::Running && !deadline.hasExpired())
+        QThread::msleep(100);
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(lockedBy(first.processId(), lockFile));
+    const int lines = listed();
+    ASSERT_GT(lines, 0);
+    // An allocation waiting in the first screen's list.
+    runIn(workFile(), QStringLiteral("UPDATE yyEmail_List SET DiscardYN = 1, FiledStatusID = 1, fUpdatedYN = 1 "
+                                     "WHERE EmailID = (SELECT min(EmailID) FROM yyEmail_List)"));
+
+    Main();
+
+    EXPECT_TRUE(filerProgramEnded());
+    EXPECT_EQ(frmFiler::existing(), nullptr);
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("Another filing screen is running from this program folder")))
+        << errors.front().toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(listed(), lines);
+    EXPECT_EQ(valueIn(workFile(), QStringLiteral("SELECT COUNT(*) FROM yyEmail_List WHERE fUpdatedYN = 1 AND DiscardYN = 1"))
+                  .toInt(),
+              1);
+}
+
 } // namespace
 } // namespace zym::test
