@@ -152,7 +152,10 @@ void reportRefusedWrite(qint32 emailId, const QVariantMap &read, const QString &
     }
     ShowErr(QStringLiteral("\"%1\" was %2 by another user or by the agent after your list was loaded, so it was not %3. "
                            "Refresh shows it as it is now.")
-                .arg(subject, filedNow ? QStringLiteral("filed") : QStringLiteral("changed"), notDone));
+                .arg(subject,
+                     filedNow && intValue(read.value(QStringLiteral("FiledStatusID"))) != 2 ? QStringLiteral("filed")
+                                                                                             : QStringLiteral("changed"),
+                     notDone));
 }
 
 // Runs the write to the e-mail's Email row, whose WHERE carries the condition that the row is
