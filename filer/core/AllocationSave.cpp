@@ -2,6 +2,7 @@
 #include "filer/core/AllocationSave.h"
 
 #include "filer/core/DataFiles.h"
+#include "filer/core/EmailList.h"
 #include "filer/core/FavouriteFolders.h"
 #include "filer/core/Globals.h"
 #include "filer/core/RecordHelpers.h"
@@ -43,10 +44,9 @@ QString allocationOf(const QString &row, const QString &company = QStringLiteral
 // True for a list row l whose e-mail (%1) holds neither the allocation the list loaded nor the
 // list's own: someone else changed it meanwhile. A row loaded before its load was kept (a list of
 // an older version) is never held back.
-const QString kChangedSinceLoaded =
-    QStringLiteral("EXISTS (SELECT 1 FROM work.yyEmail_Loaded AS ld WHERE ld.EmailID = l.EmailID AND ld.Allocation <> ") +
-    allocationOf(QStringLiteral("%1")) + QStringLiteral(" AND ") + allocationOf(QStringLiteral("%1")) +
-    QStringLiteral(" <> ") + allocationOf(QStringLiteral("l"), QStringLiteral("CompanyID")) + QStringLiteral(")");
+const QString kChangedSinceLoaded = QStringLiteral("(NOT ") + emList_UnchangedSql(QStringLiteral("%1")) +
+                                    QStringLiteral(" AND ") + allocationOf(QStringLiteral("%1")) + QStringLiteral(" <> ") +
+                                    allocationOf(QStringLiteral("l"), QStringLiteral("CompanyID")) + QLatin1Char(')');
 
 // What a list row l allocated to a record names that is gone (deleted by another user after the
 // allocation, or never there): 'company', 'contact' or 'job'; Null when every one is there, and for
@@ -110,16 +110,34 @@ QDateTime midnight(const QDate &date) { return QDateTime(date, QTime(0, 0)); }
 
 } // namespace
 
-void emChanges_Save()
+bool emChanges_Save()
 {
+    bool saved = true;
     if (gnPendingAllocations > 0) {
         const bool allocationsSaved = emAllocations_Save();
         ShowMessage(false);
         const bool favouritesSaved = emFolderList_Save();
-        if (allocationsSaved && favouritesSaved)
+        saved = allocationsSaved && favouritesSaved;
+        if (saved)
             gnPendingAllocations = 0;
     }
     ShowMessage(false);
+    return saved;
+}
+
+qint32 emChanges_PendingCount()
+{
+    zym::Database *work = TempDB();
+    if (!work)
+        return 0;
+    const zym::Result<QVariant> pending = work->queryValue(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM yyEmail_List WHERE fUpdatedYN <> 0) + "
+                       "(SELECT COUNT(*) FROM yyEmailFolder WHERE fAppendedYN <> 0)"));
+    if (!pending) {
+        ShowErr(pending.errorText());
+        return 0;
+    }
+    return static_cast<qint32>(pending.value().toLongLong());
 }
 
 bool emAllocations_Save()
@@ -204,11 +222,16 @@ bool emAllocations_Save()
         return false;
     QStringList changed;
     QStringList deleted;
+    QList<qint32> refused;
+    QList<qint32> refusedGone;
     for (const QVariantMap &row : std::as_const(conflicts)) {
         const QString subject =
             QLatin1Char('"') + row.value(QStringLiteral("EmailSubject")).toString() + QLatin1Char('"');
-        (row.value(QStringLiteral("Gone")).toLongLong() != 0 ? deleted : changed) << subject;
+        const bool gone = row.value(QStringLiteral("Gone")).toLongLong() != 0;
+        (gone ? deleted : changed) << subject;
+        (gone ? refusedGone : refused) << static_cast<qint32>(row.value(QStringLiteral("EmailID")).toLongLong());
     }
+    emAllocations_RefusedTake(refused, refusedGone);
     if (!changed.isEmpty())
         ShowErr(QStringLiteral("%1 changed (allocated, unallocated or filed by another user or by the agent) after "
                                "your list was loaded, so your allocation of it was not saved. Refresh shows it as it "
@@ -234,6 +257,48 @@ bool emAllocations_Save()
                            "saved. Once the filing is done the list shows where it went; change it then if need be.")
                 .arg(held.join(QStringLiteral(", "))));
     return false;
+}
+
+namespace {
+
+std::function<void(const QList<qint32> &)> &refusedHandler()
+{
+    static std::function<void(const QList<qint32> &)> handler;
+    return handler;
+}
+
+} // namespace
+
+void emAllocations_SetRefusedHandler(std::function<void(const QList<qint32> &)> handler)
+{
+    refusedHandler() = std::move(handler);
+}
+
+void emAllocations_RefusedTake(const QList<qint32> &changed, const QList<qint32> &gone)
+{
+    if (changed.isEmpty() && gone.isEmpty())
+        return;
+    // The work list would go on showing the refused allocation, and a later write of the screen
+    // would take it for what the e-mail holds.
+    for (const qint32 emailId : changed)
+        emList_LoadOne(emailId);
+    if (refusedHandler())
+        refusedHandler()(changed + gone);
+}
+
+QString emList_UnchangedSql(const QString &row)
+{
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM work.yyEmail_Loaded AS ld WHERE ld.EmailID = %1.EmailID "
+                          "AND ld.Allocation <> ")
+               .arg(row) +
+           allocationOf(row) + QLatin1Char(')');
+}
+
+void emList_LoadedNote(qint32 emailId)
+{
+    DB_Email_Execute(QStringLiteral("INSERT OR REPLACE INTO work.yyEmail_Loaded (EmailID, Allocation) SELECT e.EmailID, ") +
+                         allocationOf(QStringLiteral("e")) + QStringLiteral(" FROM Email AS e WHERE e.EmailID = ?"),
+                     {emailId});
 }
 
 bool emList_LoadedTableMake()

@@ -1,14 +1,21 @@
 // AllocationSave: saving the allocations of the e-mail list to Email, and the filer's bulk updates of the e-mail data.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+
 // Saves the pending allocations and then the new favourites when gnPendingAllocations is above 0,
 // and closes the status window. The counter goes back to 0 only when both were saved; after a
-// failure the rows stay marked and the next save tries them again.
-void emChanges_Save();
+// failure the rows stay marked and the next save tries them again. True when nothing is left
+// pending (saved, or nothing was waiting).
+bool emChanges_Save();
+// The changes of the work file not yet saved: the marked rows of yyEmail_List and yyEmailFolder.
+// A start finds those a quit could not save.
+qint32 emChanges_PendingCount();
 
 // Copies the allocation of every changed row of yyEmail_List into its Email row and clears the
 // rows' change marks, all in one transaction: either every row is saved and unmarked, or nothing
@@ -17,6 +24,19 @@ void emChanges_Save();
 // (see emList_LoadedTake), or deleted, keeps what it has, and the user is told which and why; so
 // is an e-mail the agent is filing just now (it stays pending). True when saved.
 bool emAllocations_Save();
+// After a save refused the allocations of these e-mails (another user or the agent changed them, or
+// deleted them): the work-list rows of those changed take what Email holds now, and the handler
+// the filing screen set removes the nodes of all of them from its folder trees.
+void emAllocations_RefusedTake(const QList<qint32> &changed, const QList<qint32> &gone);
+void emAllocations_SetRefusedHandler(std::function<void(const QList<qint32> &)> handler);
+// The condition that the Email row (by its name in the statement) still holds the allocation this
+// workstation last knew of it (yyEmail_Loaded; a row it knows nothing of passes). Every write of
+// the screen to an Email row carries it in its WHERE and checks the rows it changed, so that a
+// change another user or the agent made after the screen read the row is never undone.
+QString emList_UnchangedSql(const QString &row);
+// Notes what the e-mail holds now as what this workstation knows of it, listed or not: after its
+// own write to the e-mail, inside that write's transaction.
+void emList_LoadedNote(qint32 emailId);
 // Makes the work table of the allocations the list loaded (yyEmail_Loaded) where the work
 // database has none yet; false after a reported failure.
 bool emList_LoadedTableMake();

@@ -59,17 +59,18 @@ QDateTime midnight(const QDate &date) { return QDateTime(date, QTime(0, 0)); }
 qint64 emList_LOAD(const QString &searchText, qint32 companyId, qint32 statusSelection, qint32 emailId,
                    qint32 mailboxId, const QDate &from, const QDate &to)
 {
-    // The rows are about to be replaced from Email: an allocation still waiting in them would go.
-    emChanges_Save();
+    // The rows are about to be replaced from Email: an allocation still waiting in them would go,
+    // so when it cannot be saved (reported) the list stays as it is.
+    if (!emChanges_Save())
+        return -9;
+    if (emailId != 0)
+        return emList_LoadOne(emailId);
     ShowMessage(true, QStringLiteral("Loading List.."));
     emList_DeleteOne(emailId);
 
     QString sql = kLoad;
     QVariantList binds;
-    if (emailId != 0) {
-        sql += QStringLiteral(" AND Email.EmailID = ?");
-        binds << emailId;
-    } else {
+    {
         if (statusSelection == 2) {
             sql += QStringLiteral(" AND (Email.FiledStatusID = 2 OR Email.FiledStatusID IS NULL)"
                                   " AND Email.EmailSentDateTime BETWEEN ? AND ?");
@@ -109,6 +110,17 @@ qint64 emList_LOAD(const QString &searchText, qint32 companyId, qint32 statusSel
     return loaded;
 }
 
+qint64 emList_LoadOne(qint32 emailId)
+{
+    ShowMessage(true, QStringLiteral("Loading List.."));
+    emList_DeleteOne(emailId);
+    const qint64 loaded = DB_Email_Execute(kLoad + QStringLiteral(" AND Email.EmailID = ?"), {emailId});
+    if (loaded >= 0)
+        emList_LoadedTake(emailId, false);
+    ShowMessage(false);
+    return loaded;
+}
+
 void emList_DeleteOne(qint32 emailId)
 {
     const bool noted = emList_LoadedTableMake();
@@ -118,9 +130,9 @@ void emList_DeleteOne(qint32 emailId)
         // quit's compaction drops them from the file).
         if (zym::Database *work = TempDB())
             (void)work->queryValue(QStringLiteral("PRAGMA main.secure_delete = FAST"));
+        // What this workstation knows of the e-mails stays: a node of its folder trees may stand
+        // for an e-mail the new list does not hold, and a write through it checks against it.
         DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_List"));
-        if (noted)
-            DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_Loaded"));
     } else {
         DB_Temp_Execute(QStringLiteral("DELETE FROM yyEmail_List WHERE EmailID = ?"), {emailId});
         if (noted)

@@ -6,7 +6,8 @@
 #include <QtGlobal>
 
 // Saves the pending allocations first (emChanges_Save): every reload of the list, whole or of one
-// row, replaces rows from Email, and an allocation not yet copied there would be lost. Then fills
+// row, replaces rows from Email, and an allocation not yet copied there would be lost; when they
+// cannot be saved (reported) nothing is reloaded and the result is -9. Then fills
 // yyEmail_List from Email in one statement across the files, with each e-mail's contact's
 // company, job number and direction name. With an e-mail id only that e-mail is reloaded, whatever
 // its status; otherwise the list is emptied and loaded for the status selection (2: filed or
@@ -18,7 +19,12 @@
 qint64 emList_LOAD(const QString &searchText, qint32 companyId, qint32 statusSelection, qint32 emailId,
                    qint32 mailboxId, const QDate &from, const QDate &to);
 
-// Removes that e-mail's row from the list; 0 removes every row.
+// Reloads that e-mail's row from Email (none when it is gone), and notes what it holds as loaded;
+// saves nothing first. The rows inserted, or -9 after a reported failure.
+qint64 emList_LoadOne(qint32 emailId);
+
+// Removes that e-mail's row from the list; 0 removes every row. What the workstation noted it knew
+// of the e-mail (yyEmail_Loaded) goes with one row, and stays when every row goes.
 void emList_DeleteOne(qint32 emailId);
 
 // Sets the contact of the e-mail's row (and its company when companyId is not 0) and marks the row

@@ -256,6 +256,12 @@ StartUpEnd runSteps()
     if (File_Exists(inProgramFolder(zym::kNewUpdateMarker)))
         runUpdateSetUp();
 
+    // Allocations the last quit could not save are still in the work file: they are saved now.
+    if (const qint32 pending = emChanges_PendingCount(); pending > 0) {
+        gnPendingAllocations = pending;
+        emChanges_Save();
+    }
+
     ShowMessage(true, QStringLiteral("Loading Filer ..."));
 
     if (gnMailboxID == 0)
@@ -431,15 +437,23 @@ void zQUIT(bool fConfirm)
         return;
     try {
         // Before the question, so the allocations are safe even when the user stays.
-        emChanges_Save();
-        if (fConfirm && !ShowConfirm(QStringLiteral("Quit Filer")))
+        const bool saved = emChanges_Save();
+        if (!saved) {
+            // The work file keeps them: emptied now, they would be gone unsaved.
+            if (!ShowConfirm(QStringLiteral("Your allocations could not be saved just now (the message before says why). "
+                                            "Quit anyway? They are kept on this workstation and saved when the filer "
+                                            "next starts. Answer No to stay and try again.")))
+                return;
+        } else if (fConfirm && !ShowConfirm(QStringLiteral("Quit Filer"))) {
             return;
+        }
         if (!closeWindowsThatSave()) {
             ShowErr(QStringLiteral("The filer did not quit: a window's changes could not be saved. Save or cancel them "
                                    "there, then quit again."));
             return;
         }
-        zClear_yyTables();
+        if (saved && emChanges_PendingCount() == 0)
+            zClear_yyTables();
         zCompact_TempDB(false);
         CurrentDB(false, true);
         EmailDB(true);

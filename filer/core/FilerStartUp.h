@@ -29,7 +29,10 @@ void zSetGlobals_Data();
 // The orderly quit: saves pending allocations, asks "Quit Filer" when fConfirm (No keeps the
 // program running), closes the windows that save on closing (closeBeforeQuit), empties the work
 // tables, compacts the work database, releases the main and e-mail handles and ends through zQUIT_2. While an operation of the screen is under way (the
-// agent's run, a list rebuild) it is refused (zQUIT_RefusedWhileAtWork).
+// agent's run, a list rebuild) it is refused (zQUIT_RefusedWhileAtWork). When the allocations
+// cannot be saved (the e-mail file is locked, say) it asks whether to quit all the same: No keeps
+// the program running to try again; Yes quits without emptying the work tables, and the next start
+// saves what is still pending there.
 void zQUIT(bool fConfirm);
 // True, after saying so in a box, while an operation of the screen is under way: it goes on with
 // the databases and the screen a quit would close, so the quit waits for the user to ask again.

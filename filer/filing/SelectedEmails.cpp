@@ -16,6 +16,7 @@
 
 #include "filer/core/AllocationSave.h"
 #include "filer/core/DataFiles.h"
+#include "filer/core/FiledMessageFile.h"
 #include "filer/core/Globals.h"
 #include "filer/core/MailboxUserGets.h"
 #include "filer/core/SqlExecute.h"
@@ -134,6 +135,45 @@ std::optional<QVariantMap> emailRow(qint32 emailId)
                             {emailId});
 }
 
+// Tells why the screen's write to the e-mail changed no row: it is gone, filed, or holds what
+// another user or the agent gave it after the screen read it. The write changed nothing.
+void reportRefusedWrite(qint32 emailId, const QVariantMap &read, const QString &notDone)
+{
+    const QString subject = zym::valueText(read.value(QStringLiteral("EmailSubject")));
+    const std::optional<QVariantMap> now = emailRow(emailId);
+    if (!now) {
+        ShowErr(QStringLiteral("\"%1\" was deleted by another user, so it was not %2.").arg(subject, notDone));
+        return;
+    }
+    const bool filedNow = intValue(now->value(QStringLiteral("FiledStatusID"))) == 2;
+    if (filedNow && notDone == QLatin1String("unallocated")) {
+        ShowErr(QStringLiteral("\"%1\" is filed: unfile it before it is unallocated.").arg(subject));
+        return;
+    }
+    ShowErr(QStringLiteral("\"%1\" was %2 by another user or by the agent after your list was loaded, so it was not %3. "
+                           "Refresh shows it as it is now.")
+                .arg(subject,
+                     filedNow && intValue(read.value(QStringLiteral("FiledStatusID"))) != 2 ? QStringLiteral("filed")
+                                                                                             : QStringLiteral("changed"),
+                     notDone));
+}
+
+// Runs the write to the e-mail's Email row, whose WHERE carries the condition that the row is
+// still as the screen read it (emList_UnchangedSql): exactly one row must change. Anything else
+// leaves the write undone (the caller's transaction rolls back) and is reported.
+bool writtenAsRead(const QString &sql, const QVariantList &binds, qint32 emailId, const QVariantMap &read,
+                   const QString &notDone)
+{
+    const qint64 changed = DB_Email_Execute(sql, binds);
+    if (changed < 0)
+        return false;
+    if (changed != 1) {
+        reportRefusedWrite(emailId, read, notDone);
+        return false;
+    }
+    return true;
+}
+
 // The e-mail's attachment rows: their ids and file names.
 QList<std::pair<qint64, QString>> attachmentFiles(qint32 emailId)
 {
@@ -176,6 +216,13 @@ bool insideHoldingArea(const QString &path)
     return zym::isFullPath(root) && zym::pathInsideFolder(path, root);
 }
 
+// Whether something stands at the path: a file, a folder, or a link (even one leading nowhere).
+bool presentOrLink(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.exists() || file.isSymLink();
+}
+
 QVariantList stamps() { return {QDateTime::currentDateTime(), Get_UserIDNo()}; }
 
 // A file unfile moved, and where from.
@@ -212,10 +259,19 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
     const QString docFolder = zym::withSlash(zym::valueText(row.value(QStringLiteral("EmailDocPath"))));
     const QString docName = zym::valueText(row.value(QStringLiteral("EmailDocFileName")));
     const QString document = docFolder + docName;
-    // Only a file that filing put into a document folder goes back; one in the holding area is there.
-    if (!zym::isPlainFileName(docName) || !zym::isFullPath(docFolder) || insideHoldingArea(document) ||
-        !pathInsideDocumentRoots(document) || !zym::files::fileExists(document))
+    // Nothing named, or nothing there: nothing goes back. One in the holding area is there already.
+    if ((docFolder.isEmpty() && docName.isEmpty()) || !presentOrLink(document) ||
+        (insideHoldingArea(document) && emFiledFile_Refusal(emailId, docFolder, docName).isEmpty()))
         return true;
+    // Only the message file filing put into a mail folder for this e-mail moves: a "Filed To"
+    // that names anything else (a company's document, another e-mail's message, a link) is left
+    // where it is, and the e-mail stays filed.
+    if (const QString refusal = emFiledFile_Refusal(emailId, docFolder, docName); !refusal.isEmpty()) {
+        ShowErr(QStringLiteral("\"%1\" was not unfiled: the file it names as filed to, \"%2\", %3, so it was left "
+                               "where it is. Correct \"Filed To\" in the e-mail's record if it names the wrong file.")
+                    .arg(zym::valueText(row.value(QStringLiteral("EmailSubject"))), document, refusal));
+        return false;
+    }
     const bool inbound = intValue(row.value(QStringLiteral("InboundYN"))) != 0;
     const QString holding = emGetf_HoldingFolder(inbound, intValue(row.value(QStringLiteral("MailboxID"))));
     if (!zym::isFullPath(holding) || !insideHoldingArea(holding)) {
@@ -345,32 +401,36 @@ bool zUnAllocate_2_One(zym::KeyedTree *tree, qint32 nEmailID)
     zym::Database *email = EmailDB();
     if (!email)
         return false;
-    if (const std::optional<QVariantMap> row = emailRow(nEmailID);
-        row && intValue(row->value(QStringLiteral("FiledStatusID"))) == 2) {
-        ShowErr(QStringLiteral("\"%1\" is filed: unfile it before it is unallocated.")
-                    .arg(zym::valueText(row->value(QStringLiteral("EmailSubject")))));
-        return false;
-    } else if (row && beingFiled(nEmailID, *row, QStringLiteral("unallocated"))) {
-        return false;
+    const std::optional<QVariantMap> row = emailRow(nEmailID);
+    if (!row) {
+        // Gone from Email: there is nothing to unallocate.
+        zTree_RemoveEmailNode(tree, nEmailID);
+        return true;
     }
+    // A filed e-mail is refused by the write itself, which finds it filed however late that came.
+    if (beingFiled(nEmailID, *row, QStringLiteral("unallocated")) || !emList_LoadedTableMake())
+        return false;
     zym::WriteScope scope(*email);
     if (!scope.started()) {
         ShowErr(scope.started().errorText());
         return false;
     }
-    const QVariantList binds = stamps() << nEmailID;
-    for (const QString &table : {QStringLiteral("Email"), QStringLiteral("work.yyEmail_List")}) {
-        if (DB_Email_Execute(QStringLiteral("UPDATE %1 SET FiledStatusID = 3, ReadyToFileYN = 0, LastUpdatedTS = ?, "
-                                            "LastUpdatedBYUserID = ? WHERE EmailID = ?")
-                                 .arg(table),
-                             binds) < 0)
-            return false;
-    }
+    // The agent may file the e-mail, or another user allocate it, at any moment after the row was
+    // read: the write itself holds to what this screen knows of it.
+    if (!writtenAsRead(QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, LastUpdatedTS = ?, "
+                                      "LastUpdatedBYUserID = ? WHERE EmailID = ? AND coalesce(FiledStatusID, 3) <> 2 AND ") +
+                           emList_UnchangedSql(QStringLiteral("Email")),
+                       stamps() << nEmailID, nEmailID, *row, QStringLiteral("unallocated")))
+        return false;
+    if (DB_Email_Execute(QStringLiteral("UPDATE work.yyEmail_List SET FiledStatusID = 3, ReadyToFileYN = 0, "
+                                        "LastUpdatedTS = ?, LastUpdatedBYUserID = ? WHERE EmailID = ?"),
+                         stamps() << nEmailID) < 0)
+        return false;
+    emList_LoadedNote(nEmailID);
     if (const zym::Status saved = scope.commit(); !saved) {
         ShowErr(saved.errorText());
         return false;
     }
-    emList_LoadedTake(nEmailID, true);
     zTree_RemoveEmailNode(tree, nEmailID);
     return true;
 }
@@ -391,7 +451,7 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         return false;
     }
     QList<MovedFile> moved;
-    if (!zUnFile_Document(nEmailID, *row, moved))
+    if (!emList_LoadedTableMake() || !zUnFile_Document(nEmailID, *row, moved))
         return false;
 
     QVariant docPath = row->value(QStringLiteral("EmailDocPath"));
@@ -411,14 +471,21 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
             ShowErr(scope.started().errorText());
             return false;
         }
-        for (const QString &table : {QStringLiteral("Email"), QStringLiteral("work.yyEmail_List")}) {
-            if (DB_Email_Execute(QStringLiteral("UPDATE %1 SET FiledStatusID = 1, ActionID = NULL, EmailDocPath = ?, "
-                                                "EmailDocFileName = ?, LastUpdatedTS = ?, LastUpdatedBYUserID = ? "
-                                                "WHERE EmailID = ?")
-                                     .arg(table),
-                                 QVariantList{docPath, docName} + stamps() << nEmailID) < 0)
-                return false;
-        }
+        // The files were copied from where the row named them: the row must still name them, filed,
+        // with the action read, and hold what this screen knows of it.
+        const QString set = QStringLiteral("SET FiledStatusID = 1, ActionID = NULL, EmailDocPath = ?, EmailDocFileName = ?, "
+                                           "LastUpdatedTS = ?, LastUpdatedBYUserID = ? WHERE EmailID = ?");
+        const QVariantList binds = QVariantList{docPath, docName} + stamps() << nEmailID;
+        if (!writtenAsRead(QStringLiteral("UPDATE Email ") + set +
+                               QStringLiteral(" AND FiledStatusID = 2 AND EmailDocPath IS ? AND EmailDocFileName IS ? "
+                                              "AND ActionID IS ? AND ") +
+                               emList_UnchangedSql(QStringLiteral("Email")),
+                           binds + QVariantList{row->value(QStringLiteral("EmailDocPath")),
+                                                row->value(QStringLiteral("EmailDocFileName")),
+                                                row->value(QStringLiteral("ActionID"))},
+                           nEmailID, *row, QStringLiteral("unfiled")) ||
+            DB_Email_Execute(QStringLiteral("UPDATE work.yyEmail_List ") + set, binds) < 0)
+            return false;
         for (const MovedFile &file : moved) {
             if (file.emailFileId != 0 &&
                 DB_Email_Execute(QStringLiteral("UPDATE EmailFile SET FileName = ?, LastUpdatedTS = ?, "
@@ -433,6 +500,7 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
                     return false;
             }
         }
+        emList_LoadedNote(nEmailID);
         if (const zym::Status saved = scope.commit(); !saved) {
             ShowErr(saved.errorText());
             return false;
@@ -444,7 +512,6 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         return false;
     }
     dropFiledFiles(moved);
-    emList_LoadedTake(nEmailID, true);
     zTree_RemoveEmailNode(tree, nEmailID);
     return true;
 }
@@ -452,23 +519,33 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
 bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
 {
     zym::Database *email = EmailDB();
-    if (!email)
+    if (!email || !emList_LoadedTableMake())
         return false;
-    // The files go after the rows: a row never names a file that is gone. Only files of the
-    // holding area are deleted; a document filed into a company or job folder stays there.
+    // The files go after the rows: a row never names a file that is gone. Only the e-mail's own
+    // files of the holding area are deleted; a document filed into a company or job folder stays
+    // there, and a file the row names that is not the e-mail's message is left alone (said).
     QStringList files;
-    if (const std::optional<QVariantMap> row = emailRow(nEmailID)) {
+    const std::optional<QVariantMap> row = emailRow(nEmailID);
+    if (row) {
         if (beingFiled(nEmailID, *row, QStringLiteral("deleted")))
             return false;
-        const QString document = zym::withSlash(zym::valueText(row->value(QStringLiteral("EmailDocPath")))) +
-                                 zym::valueText(row->value(QStringLiteral("EmailDocFileName")));
-        if (insideHoldingArea(document))
-            files << document;
+        const QString folder = zym::valueText(row->value(QStringLiteral("EmailDocPath")));
+        const QString docName = zym::valueText(row->value(QStringLiteral("EmailDocFileName")));
+        const QString document = zym::withSlash(folder) + docName;
+        if (insideHoldingArea(document) && presentOrLink(document)) {
+            if (const QString refusal = emFiledFile_Refusal(nEmailID, folder, docName); refusal.isEmpty())
+                files << document;
+            else
+                ShowErr(QStringLiteral("\"%1\" names \"%2\" as its message file, which %3: that file was left where "
+                                       "it is.")
+                            .arg(zym::valueText(row->value(QStringLiteral("EmailSubject"))), document, refusal));
+        }
         const QString holding = zym::withSlash(emGetf_HoldingFolder(intValue(row->value(QStringLiteral("InboundYN"))) != 0,
                                                                     intValue(row->value(QStringLiteral("MailboxID")))));
         for (const auto &[fileId, name] : attachmentFiles(nEmailID)) {
             Q_UNUSED(fileId);
-            if (zym::isPlainFileName(name) && insideHoldingArea(holding + name))
+            // A link among them would delete what it points at, not a file of the e-mail.
+            if (zym::isPlainFileName(name) && insideHoldingArea(holding + name) && !QFileInfo(holding + name).isSymLink())
                 files << holding + name;
         }
     }
@@ -477,8 +554,18 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         ShowErr(scope.started().errorText());
         return false;
     }
+    // The row must still be as the screen read it: what another user or the agent did to it since
+    // (filed it, allocated it) is not deleted unseen. One that was gone already is passed over.
+    if (row && !writtenAsRead(QStringLiteral("DELETE FROM Email WHERE EmailID = ? AND EmailDocPath IS ? AND "
+                                             "EmailDocFileName IS ? AND ") +
+                                  emList_UnchangedSql(QStringLiteral("Email")),
+                              {nEmailID, row->value(QStringLiteral("EmailDocPath")),
+                               row->value(QStringLiteral("EmailDocFileName"))},
+                              nEmailID, *row, QStringLiteral("deleted")))
+        return false;
     for (const QString &table : {QStringLiteral("EmailFile"), QStringLiteral("EmailCompanyContact"),
-                                 QStringLiteral("Email"), QStringLiteral("work.yyEmail_List")}) {
+                                 QStringLiteral("Email"), QStringLiteral("work.yyEmail_List"),
+                                 QStringLiteral("work.yyEmail_Loaded")}) {
         if (DB_Email_Execute(QStringLiteral("DELETE FROM %1 WHERE EmailID = ?").arg(table), {nEmailID}) < 0)
             return false;
     }

@@ -36,8 +36,10 @@ void Filer_SelectedEmails_Ask(zym::FilingForm &form, zym::SelectedEmailsAction a
 void cmdUnAllocate_Click(zym::FilingForm &form);
 
 // One e-mail back to Not Allocated (FiledStatusID 3, ReadyToFileYN off) in Email and in the work
-// list together, its allocation kept; with a tree, its node there goes. An e-mail that is filed
-// is refused (unfile it first); one that is in neither table is passed over. True when done.
+// list together, its allocation kept; with a tree, its node there goes. The write to Email holds
+// only while the row is as this workstation last knew it (emList_UnchangedSql) and not filed, so an
+// e-mail filed by the agent or allocated by another user since is refused, with the reason
+// (unfile a filed one first); one that is gone from Email is passed over. True when done.
 bool zUnAllocate_2_One(zym::KeyedTree *tree, qint32 nEmailID);
 
 // One filed e-mail back to Ready To File: its filed document (with the attachment files filed
@@ -46,12 +48,17 @@ bool zUnAllocate_2_One(zym::KeyedTree *tree, qint32 nEmailID);
 // and name the moved file, while the Action filing made for it goes with its ActionCompanyContact
 // and ActionFile rows (an action the e-mail came from in the CRM stays; only the link goes). So a
 // new allocation files it anew, from the holding area, with an action of its own. When the rows
-// cannot be written the files move back. An e-mail that is not filed is refused. True when done.
+// cannot be written the files move back. An e-mail that is not filed is refused, and so is one
+// whose row changed after this workstation read it (the files move back). Only the message file
+// filing put there for the e-mail moves (emFiledFile_Refusal): a "Filed To" that names any other
+// file leaves the e-mail filed and that file where it is, with the reason. True when done.
 bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID);
 
 // Deletes one e-mail: its Email row with its EmailFile and EmailCompanyContact rows and its
 // work-list row, in one transaction, then its message and attachment files where they lie in the
-// holding area. A filed document in a company or job folder is never deleted. True when done.
+// holding area. A filed document in a company or job folder is never deleted, nor a file the row
+// names that is not the e-mail's own message (said). A row changed since this workstation read it
+// is not deleted (said). True when done.
 bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID);
 
 // Removes the e-mail's node ("Ema" and the id) from the tree; nothing without a tree or a node.

@@ -185,11 +185,23 @@ frmFiler::frmFiler(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmFiler"));
     buildControls();
-    if (!theFilingScreen())
+    if (!theFilingScreen()) {
         theFilingScreen() = this;
+        // An allocation the save refused is not this screen's any longer: its nodes go.
+        emAllocations_SetRefusedHandler([this](const QList<qint32> &emailIds) {
+            for (const qint32 emailId : emailIds) {
+                zTree_RemoveEmailNode(m_destinationTree.get(), emailId);
+                zTree_RemoveEmailNode(m_favouritesTree.get(), emailId);
+            }
+        });
+    }
 }
 
-frmFiler::~frmFiler() = default;
+frmFiler::~frmFiler()
+{
+    if (theFilingScreen() == this)
+        emAllocations_SetRefusedHandler({});
+}
 
 void frmFiler::buildControls()
 {
@@ -907,7 +919,8 @@ void frmFiler::closeEvent(QCloseEvent *event)
         return;
     }
     zQUIT(false);
-    // A quit that waits for a window whose changes could not be saved leaves the screen open.
+    // A quit that stays (the allocations could not be saved and the user chose to stay, or a window
+    // whose changes could not be saved is waited for) leaves the screen open.
     if (!zym::filerProgramEnded()) {
         event->ignore();
         return;

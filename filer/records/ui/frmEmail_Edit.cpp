@@ -9,10 +9,12 @@
 
 #include "filer/core/AllocationSave.h"
 #include "filer/core/DataFiles.h"
+#include "filer/core/FiledMessageFile.h"
 #include "filer/core/Globals.h"
 #include "filer/core/RecordHelpers.h"
 
 #include "common/Messages.h"
+#include "common/StringHelpers.h"
 #include "common/ValueHelpers.h"
 
 #include <QCheckBox>
@@ -245,6 +247,7 @@ bool frmEmail_Edit::zSave()
 {
     if (gfUseDescriptorInFileNameYN)
         gsEmailSubjectForFilename = m_topic->text();
+    zKeepOwnFiledTo();
     QStringList written;
     const bool saved =
         frmRecord_Save(database(), this, boundFields(), definition().table, definition().keyField, editedId(), &written);
@@ -256,6 +259,29 @@ bool frmEmail_Edit::zSave()
     screen.reloadEmailListRow(editedId());
     screen.zListView1_Refresh1(gnSelInOutID, gnSelFiledStatusID);
     return saved;
+}
+
+void frmEmail_Edit::zKeepOwnFiledTo()
+{
+    auto *folderBox = findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocPath"));
+    auto *nameBox = findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocFileName"));
+    const QString folder = folderBox->toPlainText();
+    const QString name = nameBox->toPlainText();
+    const QString loadedFolder = boundFields().loadedText(folderBox);
+    const QString loadedName = boundFields().loadedText(nameBox);
+    if ((folder == loadedFolder && name == loadedName) || (folder.isEmpty() && name.isEmpty()))
+        return;
+    // Unfile and Delete move and delete the file named here: only the e-mail's own message file
+    // may stand here, never a company's document or another e-mail's message.
+    const QString refusal = emFiledFile_Refusal(editedId(), folder, name);
+    if (refusal.isEmpty())
+        return;
+    folderBox->setPlainText(loadedFolder);
+    nameBox->setPlainText(loadedName);
+    ShowErr(QStringLiteral("\"Filed To\" was not changed: \"%1\" %2. \"Filed To\" names the e-mail's own message file, "
+                           "which the system keeps in the holding area or, once filed, in a mail folder of a document "
+                           "folder; it stays \"%3\". The other changes were saved.")
+                .arg(zym::withSlash(folder) + name, refusal, zym::withSlash(loadedFolder) + loadedName));
 }
 
 void frmEmail_Edit::zUnload()

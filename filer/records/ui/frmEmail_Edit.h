@@ -39,6 +39,9 @@ protected:
 
 private:
     bool zCBO_Load_Steps();
+    // A changed "Filed To" that names anything but the e-mail's own message file
+    // (emFiledFile_Refusal) is put back to what was loaded before the save, with a message.
+    void zKeepOwnFiledTo();
 
     QComboBox *m_company = nullptr;
     QComboBox *m_contact = nullptr;

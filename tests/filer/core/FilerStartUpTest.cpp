@@ -668,6 +668,24 @@ TEST_F(FilerStartUp, QuitSavesFirstAndAskedNoKeepsTheProgramRunning)
     EXPECT_NE(filerDataFiles().cached(DatabaseKind::Main), nullptr);
 }
 
+// A quit that could not save left an allocation marked in the work file: the next start saves it
+// before anything reloads the list.
+TEST_F(FilerStartUp, AStartSavesTheAllocationsTheLastQuitCouldNotSave)
+{
+    addLoggedOnUserWithMailbox();
+    const qint64 email = addEmail({.mailboxId = m_mailbox});
+    runInWork(QStringLiteral("INSERT INTO yyEmail_List (EmailID, FiledStatusID, ReadyToFileYN, fUpdatedYN) "
+                             "VALUES (?, 1, 1, 1)"),
+              {email});
+
+    StartUp1();
+
+    EXPECT_EQ(emailField(email, QStringLiteral("FiledStatusID")), QVariant(1));
+    EXPECT_EQ(emailField(email, QStringLiteral("ReadyToFileYN")), QVariant(1));
+    EXPECT_EQ(countIn(workFile(), QStringLiteral("SELECT count(*) FROM yyEmail_List WHERE fUpdatedYN <> 0")), 0);
+    EXPECT_EQ(gnPendingAllocations, 0);
+}
+
 TEST_F(FilerStartUp, QuitEmptiesTheWorkTablesButTheFavouritesAndReleasesTheHandles)
 {
     addLoggedOnUserWithMailbox();

@@ -329,6 +329,47 @@ TEST_F(SelectedEmails, DeleteRemovesTheRowsAndOnlyHoldingAreaFiles)
     EXPECT_TRUE(QFile::exists(holdingFolder() + QStringLiteral("locked.eml")));
 }
 
+// Another workstation or the agent changed the e-mail after this list loaded it (here: another
+// contact): unfile and delete find the row changed in their own write, change nothing, keep the
+// line and the files, and say why.
+TEST_F(SelectedEmails, UnfileAndDeleteLeaveAnEmailChangedSinceTheListLoadedIt)
+{
+    const qint64 filed = filedMail(QStringLiteral("Changed filed"));
+    const qint64 ready = readyMail(QStringLiteral("Changed ready"));
+    struct Case {
+        const char *name;
+        qint64 email;
+        qint32 list;
+        void (*act)(FilingForm &);
+        QString told;
+    };
+    const Case cases[] = {
+        {"unfile", filed, 2, zUnFile,
+         QStringLiteral("\"Changed filed\" was changed by another user or by the agent after your list was loaded, so it "
+                        "was not unfiled. Refresh shows it as it is now.")},
+        {"delete", ready, 1, zDeleteEmails,
+         QStringLiteral("\"Changed ready\" was changed by another user or by the agent after your list was loaded, so it "
+                        "was not deleted. Refresh shows it as it is now.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        showList(c.list);
+        runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET CompanyContactID = 7 WHERE EmailID = ?"), {c.email});
+        const QVariantMap before = emailRow(c.email);
+        select({c.email});
+
+        c.act(m_form);
+
+        EXPECT_EQ(listKeys(), QStringList{key(c.email)});
+        EXPECT_EQ(emailRow(c.email), before);
+        EXPECT_EQ(takeErrors(), QStringList{c.told});
+    }
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Changed filed.eml")));
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Changed filed plan.pdf")));
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("Changed filed.eml")));
+    EXPECT_EQ(actionRows(emailRow(filed).value(QStringLiteral("ActionID")).toLongLong()), 3);
+}
+
 // Each action asks its question first; No changes nothing; Delete then clears the import marks.
 TEST_F(SelectedEmails, EachActionAsksFirst)
 {

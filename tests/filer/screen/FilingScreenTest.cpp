@@ -2732,5 +2732,325 @@ TEST_F(SecondScreen, ASecondScreenFromTheSameProgramFolderEndsAndLeavesTheFirstO
               1);
 }
 
+// The screen's writes to e-mail rows when another user, another workstation's save or the agent
+// got there first, and what they may touch.
+class ScreenWrites : public FilingRoad {
+protected:
+    qint32 idOf(const QString &subject) const
+    {
+        return valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = ?"), {subject}).toInt();
+    }
+    QString emailKey(qint32 emailId) const { return QStringLiteral("Ema%1").arg(emailId); }
+    // The e-mail's line dragged onto the first client of "By Client/Job" (company 1), as screen B
+    // allocates it; the allocation waits in the work list.
+    void allocateToFirstClient(const QString &subject)
+    {
+        if (root(QStringLiteral("By Client/Job"))->childCount() == 0 || !root(QStringLiteral("By Client/Job"))->isExpanded())
+            clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Client/Job")));
+        clickLine(lineOf(subject));
+        dragSelectionOnto(shownNode(QStringLiteral("Com1@1")));
+        ASSERT_NE(m_screen->destinationTree().indexOfKey(emailKey(idOf(subject))), 0);
+    }
+    // What screen A's save writes when its user allocates the e-mail to the second client.
+    void allocatedElsewhereByScreenA(qint32 emailId) const
+    {
+        const QVariant contact = valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyContactID FROM CompanyContact "
+                                                                           "WHERE CompanyID = 2 ORDER BY CompanyContactID LIMIT 1"));
+        ASSERT_FALSE(contact.isNull());
+        runIn(m_demo.emailFile(),
+              QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = 2, CompanyContactID = ?, "
+                             "LastUpdatedBYUserID = 99 WHERE EmailID = ?"),
+              {contact, emailId});
+    }
+    // A click on the e-mail's node of the destination tree, answered Yes to "Unallocate this email".
+    void unallocateByItsNode(qint32 emailId)
+    {
+        QTreeWidgetItem *node = shownNode(emailKey(emailId));
+        ASSERT_NE(node, nullptr);
+        m_ui.queueConfirm(true);
+        QTest::mouseClick(m_screen->TreeView2()->viewport(), Qt::LeftButton, {},
+                          m_screen->TreeView2()->visualItemRect(node).center());
+        ASSERT_EQ(m_ui.callsOf(UiCallKind::Confirm).back().text, QStringLiteral("Unallocate this email"));
+    }
+    QString allocationOf(qint32 emailId) const
+    {
+        const QVariantMap row = emailOf(emailId);
+        return QStringLiteral("status %1, company %2")
+            .arg(row.value(QStringLiteral("FiledStatusID")).toInt())
+            .arg(row.value(QStringLiteral("CompanyID_TEMP")).toInt());
+    }
+    QString errorsShown() const { return shown(UiCallKind::Error).join(QLatin1Char('\n')); }
+};
+
+// Screen A allocates and saves an e-mail that screen B had allocated elsewhere: B's save is refused
+// and its node of that allocation leaves its tree, so B has nothing left to click that would undo
+// A's; the e-mail keeps A's allocation.
+TEST_F(ScreenWrites, ARefusedSaveTakesItsStaleNodeOutOfTheTree)
+{
+    const QString subject = kNotAllocated.at(3);
+    const qint32 email = idOf(subject);
+    allocateToFirstClient(subject);
+    allocatedElsewhereByScreenA(email);
+
+    control<QAbstractButton>("cmdRefresh")->click();
+
+    EXPECT_TRUE(errorsShown().contains(QStringLiteral("changed (allocated, unallocated or filed by another user or by the "
+                                                      "agent) after your list was loaded")))
+        << errorsShown().toStdString();
+    EXPECT_EQ(m_screen->destinationTree().indexOfKey(emailKey(email)), 0) << dumpTree(m_screen->destinationTree()).toStdString();
+    EXPECT_EQ(m_screen->favouritesTree().indexOfKey(emailKey(email)), 0);
+    EXPECT_EQ(allocationOf(email), QStringLiteral("status 1, company 2"));
+    // The work list no longer holds the refused allocation.
+    EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail_List WHERE EmailID = ? AND CompanyID = 1"),
+                                   {email})
+                  .value()
+                  .toInt(),
+              0);
+}
+
+// The unallocation through an e-mail's node writes only while the e-mail holds what the screen
+// last knew of it: allocated since by another screen, or filed since by the real agent, it keeps
+// that, and the user is told why.
+TEST_F(ScreenWrites, UnallocatingThroughANodeLeavesWhatAnotherScreenOrTheAgentDidSince)
+{
+    struct Case {
+        const char *name;
+        std::function<void(qint32)> meanwhile;
+        QString expected;
+        QString told;
+    };
+    const Case cases[] = {
+        {"allocated elsewhere by screen A", [this](qint32 email) { allocatedElsewhereByScreenA(email); },
+         QStringLiteral("status 1, company 2"), QStringLiteral("was changed by another user or by the agent")},
+        {"filed by the agent",
+         [this](qint32 email) {
+             readInMailProgram(emailOf(email).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+             runAgent();
+         },
+         QStringLiteral("status 2, company 1"), QStringLiteral("is filed: unfile it before it is unallocated")},
+    };
+    const QString subject = kNotAllocated.at(3);
+    const qint32 email = idOf(subject);
+    const QVariantMap imported = emailOf(email);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = ?, "
+                                                 "CompanyContactID = ? WHERE EmailID = ?"),
+              {imported.value(QStringLiteral("CompanyID_TEMP")), imported.value(QStringLiteral("CompanyContactID")), email});
+        clickEntry(m_screen->ListView2(), 0);
+        control<QAbstractButton>("cmdRefresh")->click();
+        allocateToFirstClient(subject);
+        control<QAbstractButton>("cmdRefresh")->click(); // saved: screen B's allocation is in Email
+        ASSERT_EQ(allocationOf(email), QStringLiteral("status 1, company 1"));
+        m_ui.reset();
+
+        c.meanwhile(email);
+        ASSERT_EQ(allocationOf(email), c.expected);
+        const QString filed = filedPath(email);
+        unallocateByItsNode(email);
+
+        EXPECT_EQ(allocationOf(email), c.expected);
+        EXPECT_EQ(filedPath(email), filed);
+        EXPECT_TRUE(errorsShown().contains(c.told)) << errorsShown().toStdString();
+        if (c.expected.startsWith(QLatin1String("status 2"))) {
+            EXPECT_TRUE(QFile::exists(filed)) << filed.toStdString();
+        }
+    }
+}
+
+// "Filed To" may name only the e-mail's own message file: the e-mail dialog refuses anything else
+// when saved (keeping the user's other changes), and Unfile and Delete leave such a file where it
+// is, whatever the row was made to say; the company's signed contract survives with its bytes.
+TEST_F(ScreenWrites, FiledToNamesOnlyTheEmailsOwnMessageFile)
+{
+    clickEntry(m_screen->ListView2(), 2); // Filed
+    // One filed into a client's folder, and another filed e-mail.
+    qint32 email = 0;
+    qint32 other = 0;
+    for (int row = 0; row < m_list->model()->rowCount(); ++row) {
+        const qint32 id = m_list->model()->index(row, 0).data().toInt();
+        if (email == 0 && filedPath(id).startsWith(m_demo.documentsFolder + QStringLiteral("Companies/")))
+            email = id;
+        else if (other == 0)
+            other = id;
+    }
+    ASSERT_NE(email, 0);
+    ASSERT_NE(other, 0);
+    const QString subject = emailOf(email).value(QStringLiteral("EmailSubject")).toString();
+    const QString own = filedPath(email);
+    ASSERT_TRUE(QFile::exists(own)) << own.toStdString();
+    ASSERT_TRUE(own.startsWith(m_demo.documentsFolder + QStringLiteral("Companies/"))) << own.toStdString();
+    const QString mailFolder = QFileInfo(own).path() + QLatin1Char('/');
+    const QString companyFolder =
+        m_demo.documentsFolder + QStringLiteral("Companies/") +
+        own.mid(m_demo.documentsFolder.size() + 10).section(QLatin1Char('/'), 0, 0) + QLatin1Char('/');
+    const QString contract = companyFolder + QStringLiteral("Contract-signed.pdf");
+    const QByteArray signedCopy("%PDF-1.4 the only signed copy");
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(contract, signedCopy));
+    const QString handSaved = companyFolder + QStringLiteral("hand-saved.eml");
+    ASSERT_TRUE(QFile::copy(own, handSaved));
+    const QString link = mailFolder + QStringLiteral("link.eml");
+    ASSERT_TRUE(QFile::link(contract, link));
+    const QString outside = m_tmp.path() + QStringLiteral("/outside.eml");
+    ASSERT_TRUE(QFile::copy(own, outside));
+    const QString othersMessage = filedPath(other);
+    ASSERT_TRUE(QFile::exists(othersMessage));
+
+    const QString named[] = {contract, handSaved, link, outside, othersMessage};
+    for (const QString &path : named) {
+        SCOPED_TRACE(path.toStdString());
+        m_ui.reset();
+        gnCurEmailID = email;
+        QPointer<frmEmail_Edit> dialog = frmEmail_Edit::showOpen(MDIForm1::existing());
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocPath"))->setPlainText(QFileInfo(path).path() + QLatin1Char('/'));
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocFileName"))->setPlainText(QFileInfo(path).fileName());
+        dialog->findChild<QLineEdit *>(QStringLiteral("txtEmailSubject"))->setText(subject + QStringLiteral(" (checked)"));
+        dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(filedPath(email), own);
+        EXPECT_EQ(emailOf(email).value(QStringLiteral("EmailSubject")).toString(), subject + QStringLiteral(" (checked)"));
+        EXPECT_TRUE(errorsShown().contains(QStringLiteral("\"Filed To\" was not changed: \"") + path))
+            << errorsShown().toStdString();
+        runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET EmailSubject = ? WHERE EmailID = ?"), {subject, email});
+    }
+
+    // A colleague writes the contract into the row itself: Unfile leaves it, and the e-mail filed.
+    runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ? WHERE EmailID = ?"),
+          {companyFolder, QStringLiteral("Contract-signed.pdf"), email});
+    m_ui.reset();
+    clickEntry(m_screen->ListView2(), 2);
+    clickLine(lineOf(subject));
+    m_ui.queueConfirm(true);
+    control<QPushButton>("cmdUnFile")->click();
+    EXPECT_TRUE(errorsShown().contains(QStringLiteral("\"%1\" was not unfiled").arg(subject))) << errorsShown().toStdString();
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    EXPECT_EQ(filedPath(email), contract);
+
+    // Delete takes the record and leaves the contract.
+    clickLine(lineOf(subject));
+    m_ui.queueConfirm(true);
+    quickFile("mnuoptQuickFile_Delete");
+    EXPECT_TRUE(emailOf(email).isEmpty());
+    QFile kept(contract);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), signedCopy);
+    EXPECT_TRUE(QFile::exists(othersMessage));
+    QDirIterator holding(emGetf_DocPathHoldingArea(), QDir::Files, QDirIterator::Subdirectories);
+    while (holding.hasNext())
+        EXPECT_FALSE(holding.next().endsWith(QStringLiteral("Contract-signed.pdf")));
+}
+
+// Delete of an e-mail not yet filed takes its own message file from the holding area, never the
+// one of another e-mail that its row was made to name.
+TEST_F(ScreenWrites, DeleteLeavesAnotherEmailsHoldingFile)
+{
+    const qint32 email = idOf(kNotAllocated.at(0));
+    const qint32 other = idOf(kNotAllocated.at(3));
+    const QString othersFile = filedPath(other);
+    ASSERT_TRUE(QFile::exists(othersFile)) << othersFile.toStdString();
+    runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ? WHERE EmailID = ?"),
+          {QFileInfo(othersFile).path() + QLatin1Char('/'), QFileInfo(othersFile).fileName(), email});
+    control<QAbstractButton>("cmdRefresh")->click();
+
+    clickLine(lineOf(kNotAllocated.at(0)));
+    m_ui.queueConfirm(true);
+    control<QPushButton>("cmdDelete")->click();
+
+    EXPECT_TRUE(emailOf(email).isEmpty());
+    EXPECT_TRUE(QFile::exists(othersFile));
+    EXPECT_TRUE(errorsShown().contains(QStringLiteral("is the message file of another e-mail"))) << errorsShown().toStdString();
+}
+
+// The ways a user quits from the filing screen.
+enum class QuitFrom { TheQuitButton, ClosingTheWindow };
+
+class QuitWithTheEmailFileLocked : public ScreenWrites, public ::testing::WithParamInterface<QuitFrom> {};
+
+// Another workstation holds the e-mail file while the user quits: the save fails and says so, the
+// user chooses to quit all the same, and the two allocations stay in the work file; the next
+// start, with the file free again, saves them.
+TEST_P(QuitWithTheEmailFileLocked, BothAllocationsAreKeptAndSavedAtTheNextStart)
+{
+    const QStringList subjects{kNotAllocated.at(0), kNotAllocated.at(3)};
+    QList<qint32> emails;
+    QStringList before;
+    for (const QString &subject : subjects) {
+        emails << idOf(subject);
+        before << allocationOf(emails.last());
+        allocateToFirstClient(subject);
+    }
+    Result<Database> otherWriter = Database::open(m_demo.emailFile());
+    ASSERT_TRUE(otherWriter) << otherWriter.errorText().toStdString();
+    ASSERT_TRUE(otherWriter.value().executeScript(QStringLiteral("BEGIN IMMEDIATE")).ok());
+    m_ui.queueConfirm(true);
+
+    if (GetParam() == QuitFrom::TheQuitButton)
+        control<QAbstractButton>("cmdQuit")->click();
+    else
+        MDIForm1::existing()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(filerProgramEnded());
+    EXPECT_TRUE(m_ui.callsOf(UiCallKind::Confirm).back().text.startsWith(
+        QStringLiteral("Your allocations could not be saved just now")));
+    EXPECT_FALSE(errorsShown().isEmpty());
+    for (const qint32 email : emails)
+        EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT fUpdatedYN FROM yyEmail_List WHERE EmailID = ?"), {email})
+                      .value()
+                      .toInt(),
+                  1);
+    ASSERT_TRUE(otherWriter.value().executeScript(QStringLiteral("ROLLBACK")).ok());
+    for (int i = 0; i < emails.size(); ++i)
+        ASSERT_EQ(allocationOf(emails.at(i)), before.at(i));
+
+    delete MDIForm1::existing();
+    resetFilerProgramEnded();
+    m_ui.reset();
+    Main();
+    m_screen = frmFiler::existing();
+    ASSERT_NE(m_screen, nullptr);
+    m_list = m_screen->ListView1();
+
+    for (const qint32 email : emails)
+        EXPECT_EQ(allocationOf(email), QStringLiteral("status 1, company 1"));
+    EXPECT_TRUE(errorsShown().isEmpty()) << errorsShown().toStdString();
+}
+
+// Answered No, the filer stays open with the allocations pending; once the file is free, the
+// next quit saves them.
+TEST_F(ScreenWrites, StayingAfterAFailedSaveKeepsTheAllocationsForTheNextTry)
+{
+    const qint32 email = idOf(kNotAllocated.at(3));
+    const QString before = allocationOf(email);
+    allocateToFirstClient(kNotAllocated.at(3));
+    Result<Database> otherWriter = Database::open(m_demo.emailFile());
+    ASSERT_TRUE(otherWriter);
+    ASSERT_TRUE(otherWriter.value().executeScript(QStringLiteral("BEGIN IMMEDIATE")).ok());
+    m_ui.queueConfirm(false);
+
+    MDIForm1::existing()->close();
+
+    EXPECT_FALSE(filerProgramEnded());
+    EXPECT_TRUE(m_screen->isVisible());
+    ASSERT_TRUE(otherWriter.value().executeScript(QStringLiteral("ROLLBACK")).ok());
+    EXPECT_EQ(allocationOf(email), before);
+
+    control<QAbstractButton>("cmdQuit")->click();
+    EXPECT_TRUE(filerProgramEnded());
+    EXPECT_EQ(allocationOf(email), QStringLiteral("status 1, company 1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, QuitWithTheEmailFileLocked,
+                         ::testing::Values(QuitFrom::TheQuitButton, QuitFrom::ClosingTheWindow),
+                         [](const ::testing::TestParamInfo<QuitFrom> &quit) {
+                             return quit.param == QuitFrom::TheQuitButton ? std::string("ByTheQuitButton")
+                                                                          : std::string("ByClosingTheWindow");
+                         });
+
 } // namespace
 } // namespace zym::test

@@ -1,0 +1,89 @@
+// FiledMessageFile: the test that a "Filed To" names the e-mail's own message file.
+#include "filer/core/FiledMessageFile.h"
+
+#include "common/DataFiles.h"
+#include "common/DocumentFolders.h"
+#include "common/PathChecks.h"
+#include "common/SafePath.h"
+#include "common/StringHelpers.h"
+
+#include "platform/db/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The folder with its links resolved and "/" at its end; empty when it is not there.
+QString resolvedFolder(const QString &folder)
+{
+    const QString resolved = QFileInfo(folder).canonicalFilePath();
+    return resolved.isEmpty() ? QString() : zym::withSlash(resolved);
+}
+
+bool insideResolved(const QString &path, const QString &root)
+{
+    const QString base = resolvedFolder(root);
+    return !base.isEmpty() && zym::pathInsideFolder(path, base);
+}
+
+// Whether the resolved folder is a mail folder filing puts messages into: it holds the mail folder
+// and one of the direction folders in a row, as the last two folders or with one more below.
+bool isMailFolder(const QString &folder)
+{
+    QStringList endings;
+    for (const auto &[inbound, internal] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}}) {
+        // Built under a stand-in base: what follows it is the mail part alone.
+        const QString mail = Getf_ExploreMailSubFolder(QStringLiteral("/x/"), inbound, internal).mid(2);
+        if (mail.size() > 1)
+            endings << mail;
+    }
+    const QString parent = zym::withSlash(QFileInfo(folder.chopped(1)).path());
+    return std::any_of(endings.begin(), endings.end(),
+                       [&](const QString &ending) { return folder.endsWith(ending) || parent.endsWith(ending); });
+}
+
+} // namespace
+
+QString emFiledFile_Refusal(qint32 emailId, const QString &folder, const QString &name)
+{
+    if (!zym::isPlainFileName(name) || !zym::isFullPath(folder))
+        return QStringLiteral("is not a file name inside a folder");
+    if (!name.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive))
+        return QStringLiteral("is not a message file (an e-mail's message is kept as a .eml file)");
+    const QString path = zym::withSlash(folder) + name;
+    const QFileInfo file(path);
+    if (file.isSymLink())
+        return QStringLiteral("is a link to another file");
+    if (!file.exists())
+        return QStringLiteral("is not there");
+    if (!file.isFile())
+        return QStringLiteral("is not a file");
+    const QString where = resolvedFolder(folder);
+    if (where.isEmpty())
+        return QStringLiteral("is not there");
+    const QString holding = emGetf_DocPathHoldingArea();
+    const bool held = zym::isFullPath(holding) && insideResolved(where, holding);
+    if (!held) {
+        const QStringList roots = Getf_DocumentRoots();
+        const bool filed =
+            std::any_of(roots.begin(), roots.end(), [&](const QString &root) { return insideResolved(where, root); });
+        if (!filed || !isMailFolder(where))
+            return QStringLiteral("lies outside the holding area and the mail folders of the document folders, where "
+                                  "the system keeps e-mails' messages");
+    }
+    if (zym::Database *email = EmailDB()) {
+        const zym::Result<QVariant> others = email->queryValue(
+            QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID <> ? AND EmailDocFileName = ? AND EmailDocPath IN (?, ?)"),
+            {emailId, name, zym::withSlash(folder), folder});
+        if (!others)
+            return others.errorText();
+        if (others.value().toLongLong() > 0)
+            return QStringLiteral("is the message file of another e-mail");
+    }
+    return QString();
+}

@@ -1,0 +1,14 @@
+// FiledMessageFile: whether a file named as an e-mail's "Filed To" is the message file the system put there for it.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Why the file folder + name is not a message file the system keeps for the e-mail; empty when it
+// is one. The import saves each message into the holding area and filing moves it into a mail
+// folder of a document folder (".../Mail/Inbox/", ".../Mail/Sent Items/" or the internal mail
+// folder, below which a discipline's folder may follow), always as a ".eml" file; no other e-mail
+// names it. The folder is taken with its links resolved, and the file itself may not be a link,
+// so no name leads anywhere else. A file that is not there is refused (nothing to check). Unfile
+// and Delete move or delete only such a file; the e-mail dialog saves no other "Filed To".
+QString emFiledFile_Refusal(qint32 emailId, const QString &folder, const QString &name);
