@@ -184,8 +184,12 @@ void replaceUnusableWorkFile(const QString &path, const QString &problem)
              QStringLiteral(")."));
         return;
     }
+    const QString replaced = unusable + QStringLiteral("; it was replaced from its template ") + source + QLatin1Char('.');
+    // A program without a line of its own for the run (the filing screen) tells the user in a box.
     if (rules.notice)
-        rules.notice(unusable + QStringLiteral("; it was replaced from its template ") + source + QLatin1Char('.'));
+        rules.notice(replaced);
+    else
+        zym::UiServices::current().message(replaced);
 }
 
 // A workstation without its work database gets a fresh one from its template.

@@ -12,7 +12,7 @@ ProgramRules filerProgramRules()
     r.program = ProgramRules::Program::Filer;
     r.defaultActionFileName = ini::kDefaultFilerActionFileName;
     r.workTemplate = ProgramRules::WorkTemplate::ProgramFolderTempPrefix;
-    r.unusableWorkReplaced = false;
+    r.unusableWorkReplaced = true;
     r.dataFileFailureEndsRun = false;
     r.mailboxHandleOfItsOwn = false;
 

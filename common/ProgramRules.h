@@ -34,9 +34,9 @@ struct ProgramRules {
     WorkTemplate workTemplate = WorkTemplate::ProgramFolderTempPrefix;
     // A work database that is there but cannot be used (not a database, damaged, or without the
     // tables of its template) is replaced from its template before it is opened: it holds nothing
-    // that the next import does not stage again. The replacement is told through notice; where it
-    // fails, it is reported and the run is asked to stop (endRun). Otherwise the file is opened
-    // as it is.
+    // that is not made again from the data files (the agent's staging, the filing screen's list).
+    // The replacement is told through notice (without one, in a message box); where it fails, it
+    // is reported and the run is asked to stop (endRun). Otherwise the file is opened as it is.
     bool unusableWorkReplaced = false;
     // A main or action data file that cannot be opened ends the run: the failure is flagged, logged
     // and reported unless the file was only locked, the run is asked to stop (endRun), and the two

@@ -10,7 +10,7 @@ namespace {
 // Before the program's agent control is in place nothing is started.
 class Nothing : public FilerAgentControl {
 public:
-    void ZymAgent_Import(qint32, bool) override {}
+    bool ZymAgent_Import(qint32, bool) override { return false; }
     void ZymAgent_FileAll(qint32) override {}
     void ZymAgent_TaskSetOrDelete(bool) override {}
 };

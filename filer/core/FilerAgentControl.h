@@ -12,8 +12,9 @@ class FilerAgentControl {
 public:
     virtual ~FilerAgentControl() = default;
 
-    // Starts an import of the mailbox through the agent without waiting for it.
-    virtual void ZymAgent_Import(qint32 mailboxId, bool fAuto) = 0;
+    // Runs an import of the mailbox through the agent; true when the run ended well (a failure has
+    // been reported).
+    virtual bool ZymAgent_Import(qint32 mailboxId, bool fAuto) = 0;
     // Starts the agent's filing of every ready e-mail of the mailbox without waiting for it.
     virtual void ZymAgent_FileAll(qint32 mailboxId) = 0;
     // Registers (on) or deletes the agent's repeating task for the logged-on mailbox.

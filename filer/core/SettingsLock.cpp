@@ -35,9 +35,11 @@ bool Set_SettingsPassword(const QString &password)
     return true;
 }
 
+bool Getf_SettingsRightsYN() { return gfSettingsPasswordGivenYN || gnUserLevelID == 1; }
+
 bool Getf_SettingsPasswordOK()
 {
-    if (gfSettingsPasswordGivenYN || gnUserLevelID == 1)
+    if (Getf_SettingsRightsYN())
         return true;
     const std::optional<QString> answer = zym::UiServices::current().input(
         QStringLiteral("Enter Password"), QString(), QString(), zym::InputEcho::Masked);

@@ -24,3 +24,7 @@ bool Set_SettingsPassword(const QString &password);
 // a masked input box. An empty answer or Cancel gives false quietly; a wrong one is reported as
 // "Invalid Password!". The answer is never logged or shown.
 bool Getf_SettingsPasswordOK();
+
+// Whether the user may change group, mailbox, user-level and office settings: an administrator
+// (user level 1), or whoever gave the settings password in this run. Asks nothing.
+bool Getf_SettingsRightsYN();

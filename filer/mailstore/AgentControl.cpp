@@ -203,11 +203,13 @@ void ZymAgent_FileAll(qint32 mailboxId)
     ShowMessage(false);
 }
 
-void ZymAgent_Import(qint32 mailboxId, bool fAuto)
+bool ZymAgent_Import(qint32 mailboxId, bool fAuto)
 {
+    bool endedWell = false;
     if (!zym::reportUnfitMailbox(mailboxId))
-        ZymAgent_RunToEnd(zym::agentImportArgument(mailboxId, fAuto), QStringLiteral("Importing..."));
+        endedWell = ZymAgent_RunToEnd(zym::agentImportArgument(mailboxId, fAuto), QStringLiteral("Importing..."));
     ShowMessage(false);
+    return endedWell;
 }
 
 bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *started, bool *stopped)

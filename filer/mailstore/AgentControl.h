@@ -97,8 +97,8 @@ bool ZymAgent_FileOne(const zym::FilingRequest &request);
 void ZymAgent_FileAll(qint32 mailboxId);
 
 // Runs the agent's import of the mailbox to its end, with "Importing..." in the status line
-// meanwhile; fAuto makes it an unattended run.
-void ZymAgent_Import(qint32 mailboxId, bool fAuto);
+// meanwhile; fAuto makes it an unattended run. True when the agent ran and ended with 0.
+bool ZymAgent_Import(qint32 mailboxId, bool fAuto);
 
 // Starts the launcher (prmGetf_ZymAgentSystemStartPath + prmGetf_ZymAgent_StartUpExeFileName)
 // with the argument as its one command-line argument, as the user: waiting for the launcher to

@@ -19,6 +19,7 @@
 #include "filer/lists/FilingScreenLink.h"
 #include "filer/lists/ListMenu.h"
 #include "filer/records/RecordBinding.h"
+#include "filer/records/ui/SettingsRightsBar.h"
 
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
@@ -123,6 +124,7 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
                              const QString &local) {
         pathGrid->addWidget(new QLabel(caption, paths), row, 0);
         QLineEdit *path = edit(name, paths);
+        m_fields.find(path)->label = caption;
         path->setToolTip(kPathTip.arg(example, local));
         pathGrid->addWidget(path, row, 1);
         QLabel *viewLabel = linkLabel(view, QStringLiteral("View"), paths);
@@ -133,6 +135,8 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
             QStringLiteral("/srv/office/Clients/"), QStringLiteral("~/Clients/"));
     pathRow(1, QStringLiteral("Job Base Path"), "txtDocPathJob", QStringLiteral("lblBrowseJobDocPath"),
             QStringLiteral("/srv/office/Jobs/"), QStringLiteral("~/Jobs/"));
+    for (const char *name : {"txtDocPathCompany", "txtDocPathJob"})
+        m_fields.setLimit(m_fields.named(QLatin1String(name)), zym::FieldLimit::Path);
     auto *pathBoxes = new QHBoxLayout;
     check({"chkUseDescriptorInFileNameYN", "Filename - use Descriptor",
            QStringLiteral("Email filename by default uses the subject within the saved filename, but you can require "
@@ -246,6 +250,13 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     zLoad_Unbound_ALL();
     zSetLabels();
     SetFormRights();
+    // The office's settings and upkeep, however the dialog was opened (the locked menu, the filing
+    // screen, the start-up): read-only without the settings rights.
+    QList<QWidget *> office{menus, findChild<QPushButton *>(QStringLiteral("cmdSystemSetUp"))};
+    for (const zym::BoundControl &bound : m_fields.controls())
+        office << bound.control;
+    m_rights = new SettingsRightsBar(this, office);
+    layout->insertWidget(layout->indexOf(heading) + 1, m_rights);
     m_loadedYN = true;
     scrollWithinScreen(this);
     // A quit of the filer closes the dialog first, so that it saves as its own close does.
@@ -259,7 +270,12 @@ void frmOptions::zLoad_Unbound_ALL()
     m_loadingYN = false;
 }
 
-void frmOptions::zSave_Unbound_All() { zym::frmStore_Save(m_fields, m_store); }
+void frmOptions::zSave_Unbound_All()
+{
+    if (m_rights && m_rights->locked())
+        return;
+    zym::frmStore_Save(m_fields, m_store);
+}
 
 void frmOptions::SetFormRights()
 {

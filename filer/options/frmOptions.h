@@ -6,13 +6,15 @@
 #include <QDialog>
 
 class QCheckBox;
+class SettingsRightsBar;
 
 // Each bound control is the Param row named after it (ParamRowStore): loaded when the dialog is
 // made, and at the close only the controls the user changed are written. A switch whose Null the
 // programs act on as on shows ticked while Null (optionsNullTicks). Nothing is written by opening
 // the dialog: the reactions of the boxes wait until the load is over. The other options opened from
 // here close by their own rules before this dialog saves its own controls. Closing after a switch
-// that groups the destination tree was changed (gfOptionsChangedYN) rebuilds the tree.
+// that groups the destination tree was changed (gfOptionsChangedYN) rebuilds the tree. Without the
+// settings rights everything is only shown and nothing is written (SettingsRightsBar).
 class frmOptions : public QDialog {
     Q_OBJECT
 public:
@@ -41,4 +43,5 @@ private:
     bool m_loadingYN = false;
     bool m_loadedYN = false;
     bool m_closed = false;
+    SettingsRightsBar *m_rights = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "filer/core/Globals.h"
 #include "filer/core/MailboxFieldValue.h"
 #include "filer/core/MailboxUserGets.h"
+#include "filer/core/SettingsLock.h"
 #include "filer/lists/MailboxMarks.h"
 #include "filer/mailstore/AgentTask.h"
 #include "filer/mailstore/CronTable.h"
@@ -133,7 +134,9 @@ frmOptionsMy::frmOptionsMy(QWidget *parent) : OptionsDialog(QStringLiteral("frmO
     QLabel *pstLabel = addRow(QStringLiteral("Outlook PST File"), pstFile);
     pstFile->hide();
     pstLabel->hide();
-    addRow(QStringLiteral("Email List Default Age (Days)"), lineEdit(QStringLiteral("txtEmailListAgeDays")));
+    QLineEdit *listAge = lineEdit(QStringLiteral("txtEmailListAgeDays"));
+    addRow(QStringLiteral("Email List Default Age (Days)"), listAge);
+    m_fields.setLimit(listAge, zym::FieldLimit::DayCount);
 
     m_startDate = new QDateEdit(this);
     m_startDate->setObjectName(QStringLiteral("txtEmailActionLink_StartDate"));
@@ -260,9 +263,15 @@ void frmOptionsMy::zSetLabels()
 void frmOptionsMy::SetFormRights()
 {
     m_interval->setEnabled(m_timer->isChecked());
+    // Which mail store the mailbox is read from is the office's to set (as in the mailbox's record).
+    const bool storeRights = Getf_SettingsRightsYN();
     for (const char *name : {"txtMailboxName", "txtEmailStore"}) {
-        if (QWidget *box = m_fields.named(QLatin1String(name)))
-            box->setEnabled(true);
+        if (QWidget *box = m_fields.named(QLatin1String(name))) {
+            box->setEnabled(storeRights);
+            box->setToolTip(storeRights ? QString()
+                                        : QStringLiteral("Changing the mail store needs administrator rights or the "
+                                                         "settings password."));
+        }
     }
     m_currentUser->setVisible(true);
 }

@@ -6,6 +6,7 @@
 #include "filer/core/FilerStartUp.h"
 #include "filer/records/RecordBinding.h"
 #include "filer/records/ui/FormBinding.h"
+#include "filer/records/ui/SettingsRightsBar.h"
 
 #include "common/Messages.h"
 
@@ -40,7 +41,7 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
             grid->addWidget(new QLabel(QString::fromLatin1(row.label), frame), r, 0);
             auto *edit = new QLineEdit(frame);
             edit->setObjectName(QString::fromLatin1(row.name));
-            m_fields.bind(edit, zym::boundField(edit->objectName()));
+            m_fields.bind(edit, zym::boundField(edit->objectName())).label = QString::fromLatin1(row.label);
             grid->addWidget(edit, r, 1);
             ++r;
         }
@@ -55,6 +56,11 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
            {"txtExploreFolderName_Mail_SentItems_Attach", "Mail Sent Items Attachments"},
            {"txtDocPathHoldingArea", "Doc Path Holding Area"}});
     group(QStringLiteral("Outlook Folder and Path Settings "), {{"txtOutlookFolder_Inbox_Junk", "Junk Folder"}});
+    // The mail folders are made under each company's and job's folder, one name each.
+    for (const char *name : {"txtExploreFolderName_Mail", "txtExploreFolderName_Mail_Inbox", "txtExploreFolderName_Mail_Inbox_Attach",
+                             "txtExploreFolderName_Mail_SentItems", "txtExploreFolderName_Mail_SentItems_Attach"})
+        m_fields.setLimit(m_fields.named(QLatin1String(name)), zym::FieldLimit::FolderName);
+    m_fields.setLimit(m_fields.named(QStringLiteral("txtDocPathHoldingArea")), zym::FieldLimit::Path);
 
     auto *switches = new QGroupBox(this);
     auto *switchList = new QVBoxLayout(switches);
@@ -88,7 +94,9 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
     internalGrid->addWidget(new QLabel(QStringLiteral("Folder Name "), internal), 1, 0);
     auto *folder = new QLineEdit(internal);
     folder->setObjectName(QStringLiteral("txtExploreFolderName_Mail_Internal"));
-    m_fields.bind(folder, zym::boundField(folder->objectName()));
+    zym::BoundControl &internalFolder = m_fields.bind(folder, zym::boundField(folder->objectName()));
+    internalFolder.label = QStringLiteral("Internal Folder Name");
+    internalFolder.limit = zym::FieldLimit::FolderName;
     internalGrid->addWidget(folder, 1, 1);
     auto *companyLabel = new QLabel(QStringLiteral("Internal (own) Company "), internal);
     auto *company = new QComboBox(internal);
@@ -114,6 +122,11 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
     zLoad_Unbound_ALL();
     zCBO_Load();
     zSetLabels();
+    QList<QWidget *> office;
+    for (const zym::BoundControl &bound : m_fields.controls())
+        office << bound.control;
+    m_rights = new SettingsRightsBar(this, office);
+    layout->insertWidget(layout->indexOf(heading) + 1, m_rights);
     m_loadedYN = true;
     scrollWithinScreen(this);
     // A quit of the filer closes the dialog first, so that it saves as its own close does.
@@ -158,7 +171,12 @@ void frmOptionsOther::zSetLabels()
                            "defaults to 'Internal')"));
 }
 
-void frmOptionsOther::zSave_Unbound_All() { zym::frmStore_Save(m_fields, m_store); }
+void frmOptionsOther::zSave_Unbound_All()
+{
+    if (m_rights && m_rights->locked())
+        return;
+    zym::frmStore_Save(m_fields, m_store);
+}
 
 void frmOptionsOther::done(int result)
 {

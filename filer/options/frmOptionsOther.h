@@ -5,10 +5,13 @@
 
 #include <QDialog>
 
+class SettingsRightsBar;
+
 // The same Param binding as frmOptions: loaded when made, the changed controls written at its own
 // close (also when frmOptions, which opened it, closes first and closes it). The internal company (cboCompanyID_Internal, never shown) lists the one company of the
 // stored CompanyID_Internal, or of company 1 when none is stored; it is written only when its entry
-// differs from what is stored.
+// differs from what is stored. Without the settings rights everything is only shown and nothing is
+// written (SettingsRightsBar).
 class frmOptionsOther : public QDialog {
     Q_OBJECT
 public:
@@ -28,4 +31,5 @@ private:
     zym::BoundFields m_fields;
     bool m_loadedYN = false;
     bool m_closed = false;
+    SettingsRightsBar *m_rights = nullptr;
 };

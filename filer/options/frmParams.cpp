@@ -72,11 +72,14 @@ frmParams::frmParams(QWidget *parent) : IniParamsDialog(Get_AppPath() + Get_Para
     int row = 5;
     for (const Row &r : rows) {
         grid->addWidget(new QLabel(QString::fromLatin1(r.label), this), row, 0);
-        grid->addWidget(boundEdit(QString::fromLatin1(r.name), kParams), row, 1, 1, 3);
+        QLineEdit *box = boundEdit(QString::fromLatin1(r.name), kParams);
+        m_fields.find(box)->label = QString::fromLatin1(r.label);
+        grid->addWidget(box, row, 1, 1, 3);
         ++row;
     }
-    findChild<QLineEdit *>(QStringLiteral("txtFilterAgeDays"))
-        ->setToolTip(QStringLiteral("Default Age Days for filter (Filed Section Messages)"));
+    auto *filterAge = findChild<QLineEdit *>(QStringLiteral("txtFilterAgeDays"));
+    filterAge->setToolTip(QStringLiteral("Default Age Days for filter (Filed Section Messages)"));
+    m_fields.setLimit(filterAge, zym::FieldLimit::DayCount);
     grid->addWidget(boundCheck(QStringLiteral("chkDebugModeYN"), QStringLiteral("Debug Mode"), kParams), row, 1);
     grid->addWidget(boundCheck(QStringLiteral("chkprmGetf_ActivateLoggingYN"), QStringLiteral("Activate Logging"), kParams),
                     row, 3);

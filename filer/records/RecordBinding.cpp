@@ -100,10 +100,20 @@ Result<BoundSave> writeBoundFields(Database &database, const QString &table, con
     QList<FieldChange> fitting;
     for (const FieldChange &change : changes) {
         const bool text = change.value.typeId() == QMetaType::QString;
-        if (text && isNumberType(types.value().value(change.field.toUpper())) &&
-            !strictNumber(change.value.toString())) {
-            const QString label = change.label.isEmpty() ? change.field : change.label;
+        const QString label = change.label.isEmpty() ? change.field : change.label;
+        const QString declared = types.value().value(change.field.toUpper());
+        if (text && isNumberType(declared) && !strictNumber(change.value.toString())) {
             saved.refused << QStringLiteral("%1: \"%2\" is not a number").arg(label, change.value.toString());
+            saved.leftOut << change.field;
+            continue;
+        }
+        std::optional<QString> refusal;
+        if (text)
+            refusal = fieldLimitRefusal(change.limit, change.value.toString());
+        if (text && !refusal && declared.toUpper().contains(QLatin1String("INT")))
+            refusal = longFieldRefusal(change.value.toString());
+        if (refusal) {
+            saved.refused << fieldRefusalLine(label, change.value.toString(), *refusal);
             saved.leftOut << change.field;
             continue;
         }

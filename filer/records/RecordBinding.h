@@ -1,6 +1,8 @@
 // RecordBinding: what binding a dialog's controls to a record's fields by their names decides without widgets: the names, reading the row, writing the changed fields, the rows of a combo box.
 #pragma once
 
+#include "common/FieldLimits.h"
+
 #include "platform/base/Result.h"
 #include "platform/db/Database.h"
 
@@ -41,10 +43,11 @@ struct FieldChange {
     QString label; // how the user knows the field in the dialog; empty: the field's name
     // Whether the value stored now is the one the dialog loaded; empty: not asked.
     std::function<bool(const QVariant &stored)> asLoaded;
+    FieldLimit limit = FieldLimit::None; // what a text value must keep to (FieldLimits.h)
 };
 
 // What a save did: whether the row was there, and the changes left out because their text does not
-// fit a number field (each "<label>: "<text>" is not a number").
+// fit the field (each "<label>: "<text>" is not a number", or "... is not allowed: <what is>").
 struct BoundSave {
     bool rowFound = false;
     QStringList refused;
@@ -57,8 +60,9 @@ struct BoundSave {
 
 // Writes the changes into the first row of table with keyField = keyValue, all of them or none, each
 // stamped with LastUpdatedTS and LastUpdatedBYUserID as the filer stamps a change. A text meant for
-// a number field must be a number (an empty text too is not one): such a change is left out and
-// named in the result, so the rest is still saved. So is a change of a field whose stored value is
+// a number field must be a number (an empty text too is not one), for a whole-number (INTEGER)
+// field one within the 32-bit range the programs read it in, and any text must keep to its
+// change's limit: such a change is left out and named in the result, so the rest is still saved. So is a change of a field whose stored value is
 // no longer the one the dialog loaded (asLoaded) and not the one it stores either: another user or
 // program changed it meanwhile. A row that is gone takes nothing (rowFound false, no error). An error when the writing failed; nothing is written then.
 Result<BoundSave> writeBoundFields(Database &database, const QString &table, const QString &keyField, qint64 keyValue,

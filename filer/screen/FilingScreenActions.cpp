@@ -19,10 +19,13 @@
 #include "filer/core/FilerWindows.h"
 #include "filer/core/FirstRunSetUp.h"
 #include "filer/core/Globals.h"
+#include "filer/core/ImportTally.h"
 #include "filer/core/ScreenWork.h"
 
 #include "common/Messages.h"
 #include "common/ParamSwitches.h"
+
+#include "platform/ui/UiServices.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -30,6 +33,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <optional>
 
 #include <utility>
 
@@ -65,12 +70,26 @@ void frmFiler::zImport(bool fPromptYN)
     if (fPromptYN && !ShowConfirm(QStringLiteral("Import Emails")))
         return;
     emChanges_Save();
-    if (gnMailboxID != 0)
-        zym::FilerAgentControl::current().ZymAgent_Import(gnMailboxID, false);
-    else
+    std::optional<zym::ImportTally> tally;
+    if (gnMailboxID != 0) {
+        // The e-mails the run adds come after the last one there now.
+        const zym::Result<qint64> before = zym::lastEmailId();
+        if (zym::FilerAgentControl::current().ZymAgent_Import(gnMailboxID, false)) {
+            const zym::Result<zym::ImportTally> counted =
+                before ? zym::importTally(gnMailboxID, before.value()) : zym::Result<zym::ImportTally>(before.error());
+            if (counted)
+                tally = counted.value();
+            else
+                ShowErr(QStringLiteral("The import has ended, but its e-mails could not be counted: ") + counted.errorText());
+        }
+    } else {
         ShowErr(QStringLiteral("MailboxID = 0 !!!!"));
+    }
     gfRefreshListYN = true;
     zBuildTreeSOURCE();
+    // Told once the list shows them.
+    if (tally)
+        zym::UiServices::current().message(zym::importTallyText(*tally));
 }
 
 void frmFiler::zQuickAllocate()

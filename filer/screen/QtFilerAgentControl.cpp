@@ -5,7 +5,7 @@
 
 namespace zym {
 
-void QtFilerAgentControl::ZymAgent_Import(qint32 mailboxId, bool fAuto) { ::ZymAgent_Import(mailboxId, fAuto); }
+bool QtFilerAgentControl::ZymAgent_Import(qint32 mailboxId, bool fAuto) { return ::ZymAgent_Import(mailboxId, fAuto); }
 
 void QtFilerAgentControl::ZymAgent_FileAll(qint32 mailboxId) { ::ZymAgent_FileAll(mailboxId); }
 

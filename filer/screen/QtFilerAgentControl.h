@@ -8,7 +8,7 @@ namespace zym {
 // Each call handed to the filer's agent control (filer/mailstore/AgentControl.h).
 class QtFilerAgentControl : public FilerAgentControl {
 public:
-    void ZymAgent_Import(qint32 mailboxId, bool fAuto) override;
+    bool ZymAgent_Import(qint32 mailboxId, bool fAuto) override;
     void ZymAgent_FileAll(qint32 mailboxId) override;
     void ZymAgent_TaskSetOrDelete(bool on) override;
 };

@@ -218,6 +218,12 @@ void BoundFields::setLoadedText(const QWidget *control, const QString &text)
         bound->loadedText = text;
 }
 
+void BoundFields::setLimit(const QWidget *control, FieldLimit limit)
+{
+    if (BoundControl *bound = find(control))
+        bound->limit = limit;
+}
+
 bool frmStore_Load(BoundFields &fields, BoundStore &store)
 {
     for (BoundControl &bound : fields.controls()) {
@@ -232,12 +238,20 @@ bool frmStore_Load(BoundFields &fields, BoundStore &store)
 bool frmStore_Save(BoundFields &fields, BoundStore &store)
 {
     QStringList meanwhile;
+    QStringList refused;
     for (BoundControl &bound : fields.controls()) {
         if (!bound.saved)
             continue;
         const std::optional<QVariant> value = storeValue(bound, store);
         if (!value)
             continue;
+        // A value written back as it was loaded is not the user's to answer for.
+        if (value->typeId() == QMetaType::QString && value->toString() != bound.loadedText) {
+            if (const std::optional<QString> refusal = fieldLimitRefusal(bound.limit, value->toString())) {
+                refused << fieldRefusalLine(bound.label.isEmpty() ? bound.field : bound.label, value->toString(), *refusal);
+                continue;
+            }
+        }
         if (const std::optional<QString> now = store.changedMeanwhile(bound, *value)) {
             meanwhile << QStringLiteral("%1: now \"%2\"").arg(bound.label.isEmpty() ? bound.field : bound.label, *now);
             // Told of it now: a further save puts the dialog's value in its place.
@@ -250,8 +264,10 @@ bool frmStore_Save(BoundFields &fields, BoundStore &store)
             return false;
         keepSaved(bound, *value);
     }
+    if (!refused.isEmpty())
+        ShowErr(QStringLiteral("Not saved:\n") + refused.join(QLatin1Char('\n')));
     if (meanwhile.isEmpty())
-        return true;
+        return refused.isEmpty();
     ShowErr(QStringLiteral("Not saved, as someone else changed it after this window opened it:\n") +
             meanwhile.join(QLatin1Char('\n')));
     return false;
@@ -329,7 +345,7 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
             }
             value = QVariant(sealed.value());
         }
-        zym::FieldChange change{bound.field, *value, bound.label, {}};
+        zym::FieldChange change{bound.field, *value, bound.label, {}, bound.limit};
         // What the field held when the dialog loaded it, read the way the load read it; a secret
         // is never loaded, so it has nothing to compare.
         if (!bound.seal) {

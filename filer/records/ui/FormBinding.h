@@ -1,6 +1,8 @@
 // FormBinding: the controls a dialog binds to fields, loading a record into them, saving the changed ones back, and filling combo boxes from tables.
 #pragma once
 
+#include "common/FieldLimits.h"
+
 #include "platform/base/Result.h"
 #include "platform/db/Database.h"
 
@@ -27,6 +29,7 @@ struct BoundControl {
     QString label;             // how the user knows the field in the dialog; empty: the field's name
     bool saved = true;         // false: shown for information, never written
     bool nullTicks = false;    // a check box shown ticked for a Null value, as the programs act on it
+    FieldLimit limit = FieldLimit::None; // what a typed value must keep to; one that does not is refused at save
     // A secret (a password): never loaded into its box, which starts empty; an empty box leaves the
     // stored value as it is; a typed one is stored in the form this gives (a hash, a sealed text).
     std::function<Result<QString>(const QString &)> seal;
@@ -60,6 +63,8 @@ public:
     // What the last load or save left for the control ("" when it is not bound).
     QString loadedText(const QWidget *control) const;
     void setLoadedText(const QWidget *control, const QString &text);
+    // What the bound control's typed value must keep to (BoundControl::limit).
+    void setLimit(const QWidget *control, FieldLimit limit);
 
     QList<BoundControl> &controls() { return m_controls; }
     const QList<BoundControl> &controls() const { return m_controls; }
@@ -162,8 +167,9 @@ public:
 bool frmStore_Load(BoundFields &fields, BoundStore &store);
 // Saves the bound controls, enabled or not (a disabled control keeps its value and is saved like any
 // other), each on its own; a combo box with no entry selected keeps the stored key. A check box
-// counts as changed when it differs from what it showed after the load. The first failing write
-// ends the save, leaving later controls unwritten; false then.
+// counts as changed when it differs from what it showed after the load. A typed value that breaks
+// its control's limit (FieldLimits.h) is left unwritten and named in one message, the rest being
+// saved; false then. The first failing write ends the save, leaving later controls unwritten; false then.
 bool frmStore_Save(BoundFields &fields, BoundStore &store);
 
 } // namespace zym

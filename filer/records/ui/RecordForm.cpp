@@ -2,6 +2,7 @@
 #include "filer/records/ui/RecordForm.h"
 
 #include "filer/records/ui/FormBinding.h"
+#include "filer/records/ui/SettingsRightsBar.h"
 
 #include "filer/lists/FilingScreenLink.h"
 
@@ -61,6 +62,8 @@ void RecordForm::zLoad() { frmRecord_Load_DB(database(), m_bound, m_definition.t
 
 bool RecordForm::zSave()
 {
+    if (settingsLocked())
+        return true;
     const bool saved = frmRecord_Save(database(), this, m_bound, m_definition.table, m_definition.keyField, m_id);
     zym::zRefreshSourceList(m_definition.listType);
     return saved;
@@ -101,6 +104,22 @@ void RecordForm::openChosen(const QComboBox *combo, const QString &noChoice, qin
     idGlobal = *chosen;
     zym::RecordDialogs::current().show(dialog, modal);
 }
+
+void RecordForm::lockWithoutSettingsRights(const QList<QWidget *> &extra)
+{
+    if (m_rights)
+        return;
+    QList<QWidget *> controls;
+    for (const zym::BoundControl &bound : m_bound.controls()) {
+        if (bound.saved)
+            controls << bound.control;
+    }
+    controls << extra;
+    m_rights = new SettingsRightsBar(this, controls);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_rights);
+}
+
+bool RecordForm::settingsLocked() const { return m_rights && m_rights->locked(); }
 
 void RecordForm::closeSaving() { done(QDialog::Accepted); }
 

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class SettingsRightsBar;
 
 // A caller sets the dialog's edited-id global (and gnEditMode 1 for a row it has just inserted)
 // before making the dialog; the dialog keeps both from then on, so a dialog opened meanwhile, which
@@ -84,6 +85,12 @@ protected:
     bool saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite);
     // Whether the dialog's row is still in its file (or the file cannot tell just now).
     bool rowStillThere() const;
+    // For a dialog of settings that only an administrator or whoever gave the settings password may
+    // change: without those rights its bound controls and the extra ones are locked under a bar
+    // that says why and can unlock them (SettingsRightsBar), and a save writes nothing. Called
+    // last in SetFormRights, so that unlocking gives back the states the dialog set.
+    void lockWithoutSettingsRights(const QList<QWidget *> &extra = {});
+    bool settingsLocked() const;
 
     // Closes the dialog the saving way, as a button that shows something else does.
     void closeSaving();
@@ -145,5 +152,6 @@ private:
     bool m_fitted = false;
     QGridLayout *m_fields = nullptr;
     QHBoxLayout *m_buttons = nullptr;
+    SettingsRightsBar *m_rights = nullptr;
     zym::BoundFields m_bound;
 };

@@ -13,6 +13,7 @@
 #include "filer/core/DataFiles.h"
 #include "filer/core/Globals.h"
 #include "filer/core/RecordHelpers.h"
+#include "filer/core/SettingsLock.h"
 
 #include "common/GroupSwitches.h"
 #include "common/Messages.h"
@@ -55,6 +56,8 @@ frmCompany_Edit::frmCompany_Edit(QWidget *parent) : RecordForm(kCompany, gnCurCo
     browse->setFlat(true);
     browse->setAutoDefault(false);
     putBeside(m_path, browse);
+    boundFields().setLimit(m_folder, zym::FieldLimit::FolderName);
+    boundFields().setLimit(m_path, zym::FieldLimit::Path);
     m_email = addLineEdit(QStringLiteral("txtEmail"), QStringLiteral("Email Address"));
     auto *fromEmail = new QPushButton(QStringLiteral("Set From Email"), this);
     fromEmail->setObjectName(QStringLiteral("cmdSetCoNameFromEmail"));
@@ -103,6 +106,13 @@ void frmCompany_Edit::SetFormRights()
 {
     if (m_name->text() == QLatin1String("Internal"))
         m_name->setEnabled(false);
+    // Where the company's documents are filed is the office's to set: without the settings rights
+    // the box only takes the path of the group chosen here (zSetCoPath), never a typed one.
+    const bool pathRights = Getf_SettingsRightsYN();
+    m_path->setReadOnly(!pathRights);
+    m_path->setToolTip(pathRights ? QString()
+                                  : QStringLiteral("Changing the company path needs administrator rights or the settings "
+                                                   "password."));
     const bool emailCurrent = m_emailId != 0;
     m_email->setVisible(emailCurrent);
     findChild<QLabel *>(QStringLiteral("lblEmail"))->setVisible(emailCurrent);

@@ -66,7 +66,8 @@ frmEmail_Edit::frmEmail_Edit(QWidget *parent) : RecordForm(kEmail, gnCurEmailID,
     bindControl(m_company);
     putBeside(companyName, m_company);
     m_address = addLineEdit(QStringLiteral("txtContactEmailAddress"), QStringLiteral("Email Address"));
-    addLineEdit(QStringLiteral("txtEmailSentDateTime"), QStringLiteral("Email Date"));
+    boundFields().setLimit(addLineEdit(QStringLiteral("txtEmailSentDateTime"), QStringLiteral("Email Date")),
+                           zym::FieldLimit::Date);
     m_contact = addComboBox(QStringLiteral("cboCompanyContactID"), QStringLiteral("Company Contact"));
     auto *editContact = new QPushButton(QStringLiteral("Edit"), this);
     editContact->setObjectName(QStringLiteral("cmdEdit_CoCo"));
@@ -86,7 +87,7 @@ frmEmail_Edit::frmEmail_Edit(QWidget *parent) : RecordForm(kEmail, gnCurEmailID,
     fileName->setMaximumHeight(60);
     putBeside(docPath, fileName);
     m_status = addComboBox(QStringLiteral("cboFiledStatusID"), QStringLiteral("Filed Status"));
-    addLineEdit(QStringLiteral("txtCreatedTS"), QStringLiteral("Created "));
+    boundFields().setLimit(addLineEdit(QStringLiteral("txtCreatedTS"), QStringLiteral("Created ")), zym::FieldLimit::Date);
     auto *entryId = new QLineEdit(this);
     entryId->setObjectName(QStringLiteral("txtOutlookMsgUniqueID"));
     bindControl(entryId);

@@ -50,7 +50,8 @@ frmGroup_Edit::frmGroup_Edit(QWidget *parent) : RecordForm(kGroup, gnEditGroupID
     addCheckBox(QStringLiteral("chkFileToJobYN"), QStringLiteral("FileTo Job"))
         ->setToolTip(QStringLiteral("At Email Filing, require a Job No to be selected as well a Contact. This only is "
                                     "applied if File To Job is also switched on in Options"));
-    addLineEdit(QStringLiteral("txtPathForCompanyDocs"), QStringLiteral("Explore Path "));
+    boundFields().setLimit(addLineEdit(QStringLiteral("txtPathForCompanyDocs"), QStringLiteral("Explore Path ")),
+                           zym::FieldLimit::Path);
     // A group whose filing switch is Null is filed to that target (GroupSwitches.h): the box shows
     // it so, and stays Null unless the user changes it.
     for (QCheckBox *box : {crm, outlook, explore})
@@ -73,6 +74,11 @@ void frmGroup_Edit::zSetLabels()
     findChild<QCheckBox *>(QStringLiteral("chkFileToOutlookYN"))->setText(captions.companyLevel);
 }
 
-void frmGroup_Edit::SetFormRights() { findChild<QLineEdit *>(QStringLiteral("txtGroupName"))->setEnabled(false); }
+void frmGroup_Edit::SetFormRights()
+{
+    findChild<QLineEdit *>(QStringLiteral("txtGroupName"))->setEnabled(false);
+    // Its path and switches decide where the mail of all the group's companies is filed.
+    lockWithoutSettingsRights();
+}
 
 void frmGroup_Edit::zCBO_Load_Group() {}

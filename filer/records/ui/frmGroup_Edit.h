@@ -4,7 +4,9 @@
 #include "filer/records/ui/RecordForm.h"
 
 // Opened on an existing group only, so Cancel never deletes, whatever the mode. The group's name is
-// shown and never saved; Outlook_CommonFolderYN is loaded and never shown nor saved.
+// shown and never saved; Outlook_CommonFolderYN is loaded and never shown nor saved. However the
+// dialog was reached (the group list, a company's group), only an administrator or whoever gave
+// the settings password may change the rest; anyone else sees it read-only.
 class frmGroup_Edit : public RecordForm {
     Q_OBJECT
 public:

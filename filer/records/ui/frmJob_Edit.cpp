@@ -43,6 +43,7 @@ frmJob_Edit::frmJob_Edit(QWidget *parent) : RecordForm(kJob, gnCurJobID, parent)
     m_client = addComboBox(QStringLiteral("cboCompanyID"), QStringLiteral("Client (optional)"));
     m_folder = addLineEdit(QStringLiteral("txtJobDocFolder"), QStringLiteral("Job Folder Name"));
     inDialogColour(m_folder);
+    boundFields().setLimit(m_folder, zym::FieldLimit::FolderName);
     auto *browse = new QPushButton(QStringLiteral("Browse"), this);
     browse->setObjectName(QStringLiteral("lblBrowsePath"));
     browse->setFlat(true);

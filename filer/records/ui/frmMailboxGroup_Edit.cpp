@@ -77,6 +77,8 @@ void frmMailboxGroup_Edit::zLoad()
             Nz(Getf_Find(QStringLiteral("zmtGroup"), QStringLiteral("GroupName"), group, QStringLiteral("GroupID")), QString())));
 }
 
+void frmMailboxGroup_Edit::SetFormRights() { lockWithoutSettingsRights(); }
+
 void frmMailboxGroup_Edit::zSetLabels()
 {
     const zym::GroupFolderCaptions captions = zym::groupFolderCaptions(m_groupName->text(), true);

@@ -74,9 +74,10 @@ void frmMailbox_Edit::zCBO_Load() { frmCBO_Load_Users(m_owner, boundFields().loa
 void frmMailbox_Edit::SetFormRights()
 {
     findChild<QPushButton *>(QStringLiteral("cmdDelete"))->setEnabled(gnUserLevelID == 1);
-    const bool ownerRights = gfSettingsPasswordGivenYN || gnUserLevelID == 1;
-    m_owner->setEnabled(ownerRights);
-    findChild<QPushButton *>(QStringLiteral("cmdEdit_Co"))->setEnabled(ownerRights);
+    // The mailbox's store, log-on, owner and the rest are the office's to set; Auto-Set fills
+    // some of them, and Edit opens the owner's record.
+    lockWithoutSettingsRights({findChild<QPushButton *>(QStringLiteral("cmdEdit_Co")),
+                               findChild<QPushButton *>(QStringLiteral("cmdAutoSet"))});
 }
 
 void frmMailbox_Edit::cmdAutoSet_Click()

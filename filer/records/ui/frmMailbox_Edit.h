@@ -8,7 +8,8 @@ class QLineEdit;
 
 // Loads and saves only while a mailbox is logged on (gnMailboxID). The mailbox's id is shown and
 // never changed. Only an administrator, or whoever gave the settings password in this run, may
-// change the owner or open the owner's record; a mailbox is never deleted here. The mailbox
+// change any of it (the owner included), fill it from the profile or open the owner's record;
+// anyone else sees it read-only. A mailbox is never deleted here. The mailbox
 // password is kept sealed by the secrets layer: the box starts empty and never shows what is
 // stored; left empty it keeps the stored password, and a typed one is saved sealed, never in clear. Cancel never deletes; closing sets gnEditMode back to 2.
 class frmMailbox_Edit : public RecordForm {

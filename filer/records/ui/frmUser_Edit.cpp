@@ -5,6 +5,7 @@
 #include "filer/records/ui/FormBinding.h"
 
 #include "filer/core/Globals.h"
+#include "filer/core/SettingsLock.h"
 
 #include "common/Messages.h"
 #include "common/SystemHelpers.h"
@@ -69,7 +70,7 @@ void frmUser_Edit::zCBO_Load()
 
 bool frmUser_Edit::mayEdit() const { return userRights() || editedId() == gnUserIDNo; }
 
-bool frmUser_Edit::userRights() { return gnUserLevelID == 1 || gfSettingsPasswordGivenYN; }
+bool frmUser_Edit::userRights() { return Getf_SettingsRightsYN(); }
 
 void frmUser_Edit::SetFormRights()
 {

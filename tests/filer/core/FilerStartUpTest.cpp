@@ -774,5 +774,54 @@ TEST_F(FilerStartUp, OnAFreshOfficeTheStatusWindowIsUpBeforeTheWorkDatabaseIsMad
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
+// A work file cut to nothing (a full disk, a copy that died) or holding no tables of its kind is
+// made again from its template at the start, with a box that says so, and the screen opens over
+// it: without that the screen stays grey with "no such table: yyEmail_List".
+TEST_F(FilerStartUp, AnEmptyOrDamagedWorkFileIsMadeAgainFromItsTemplateWithAMessage)
+{
+    const struct {
+        const char *what;
+        QByteArray content;
+    } cases[] = {
+        {"zero-length", QByteArray()},
+        {"not a database", QByteArray("this is no database file, only text left by a broken copy\n").repeated(40)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        closeFilerDataFiles();
+        m_ui.reset();
+        m_entry.calls.clear();
+        const QString root = m_tmp.path() + QStringLiteral("/demo-") + QString::fromLatin1(c.what);
+        ASSERT_TRUE(demo::buildDemoOffice(root, login(), QDateTime::currentDateTime()));
+        const demo::OfficeLayout demoLayout = demo::OfficeLayout::under(root);
+        setAppPathOverride(demoLayout.filerFolder);
+        const QString work = demoLayout.filerFolder + QStringLiteral("ZymTemp.db");
+        {
+            QFile broken(work);
+            ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(broken.write(c.content), c.content.size());
+        }
+        setWorkTemplatePause(0);
+
+        Main();
+        setWorkTemplatePause(7);
+
+        EXPECT_FALSE(filerProgramEnded());
+        EXPECT_TRUE(m_entry.calls.contains(QStringLiteral("showFrmFiler")));
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+        const QStringList messages = shown(UiCallKind::Message);
+        ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(messages.first().startsWith(QStringLiteral("The work database ") + work + QStringLiteral(" cannot be used (")))
+            << messages.first().toStdString();
+        EXPECT_TRUE(messages.first().endsWith(QStringLiteral("; it was replaced from its template ") + demoLayout.filerFolder +
+                                              QStringLiteral("TEMPZymTemp.db.")))
+            << messages.first().toStdString();
+        // The screen's work table is there and answers.
+        Database *opened = TempDB();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(opened->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail_List")).ok());
+    }
+}
+
 } // namespace
 } // namespace zym::test

@@ -62,9 +62,12 @@ bool RecordingEntryPoints::emMessages_ImportFolders_Create(qint32 mailboxId)
     return true;
 }
 
-void RecordingEntryPoints::ZymAgent_Import(qint32 mailboxId, bool fAuto)
+bool RecordingEntryPoints::ZymAgent_Import(qint32 mailboxId, bool fAuto)
 {
     calls << QStringLiteral("ZymAgent_Import(%1, %2)").arg(mailboxId).arg(fAuto ? QStringLiteral("auto") : QStringLiteral("shown"));
+    if (importDoes)
+        importDoes(mailboxId);
+    return importEndsWell;
 }
 
 void RecordingEntryPoints::ZymAgent_FileAll(qint32 mailboxId)

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace zym::test {
 
 // The filer's windows, mail-store checks, agent control and record routines in one recording,
@@ -34,6 +36,9 @@ public:
     bool rdoSession = true;
     bool profileRead = true;
     OutlookSettings profile;
+    // What an import answers, after doing what the test gives it to do in the agent's place.
+    bool importEndsWell = true;
+    std::function<void(qint32 mailboxId)> importDoes;
 
     QStringList calls;
 
@@ -42,7 +47,7 @@ public:
     bool emTest_RDOSession(qint32 mailboxId) override;
     bool emGetf_OutlookSettings(OutlookSettings &settings) override;
     bool emMessages_ImportFolders_Create(qint32 mailboxId) override;
-    void ZymAgent_Import(qint32 mailboxId, bool fAuto) override;
+    bool ZymAgent_Import(qint32 mailboxId, bool fAuto) override;
     void ZymAgent_FileAll(qint32 mailboxId) override;
     void ZymAgent_TaskSetOrDelete(bool on) override;
     void showMDIForm1() override;

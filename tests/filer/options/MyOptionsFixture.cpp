@@ -30,6 +30,9 @@ void MyOptionsFixture::SetUp()
     addLoggedOnUserWithMailbox();
     gnMailboxID = static_cast<qint32>(m_mailbox);
     gnUserIDNo = static_cast<qint32>(m_user);
+    // The mailbox's store is the office's to change: the user here is an administrator unless a
+    // case says otherwise.
+    gnUserLevelID = 1;
 }
 
 void MyOptionsFixture::TearDown()

@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -554,6 +555,88 @@ TEST_F(Options, EveryDialogFitsASmallScreenAndEveryControlCanBeReached)
         }
         dialog->close();
     }
+}
+
+// The office's settings, however their dialog was opened (the filing screen's options method and
+// the start-up open it without the settings lock): for a user without the rights every control is
+// only shown and nothing is written; the settings password, given in the dialog, unlocks it.
+TEST_F(Options, WithoutTheSettingsRightsTheOfficeSettingsAreOnlyShownAndNothingIsWritten)
+{
+    ASSERT_TRUE(Set_SettingsPassword(QStringLiteral("k7s-harbour-vane")));
+    setParam(QStringLiteral("FileToJobYN"), QStringLiteral("0"));
+    setParam(QStringLiteral("ExploreFolderName_Mail"), QStringLiteral("Mail"));
+    const struct {
+        const char *who;
+        qint32 level;
+        bool unlocks;
+        bool written;
+    } cases[] = {
+        {"level 3", 3, false, false},
+        {"level 3 who gives the password in the dialog", 3, true, true},
+        {"administrator", 1, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        setParam(QStringLiteral("FileToJobYN"), QStringLiteral("0"));
+        setParam(QStringLiteral("ExploreFolderName_Mail"), QStringLiteral("Mail"));
+        gnUserLevelID = c.level;
+        gfSettingsPasswordGivenYN = false;
+        {
+            frmOptions dialog;
+            dialog.show();
+            auto *bar = dialog.findChild<QWidget *>(QStringLiteral("barSettingsRights"));
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->isVisible(), c.level != 1);
+            if (c.unlocks) {
+                m_ui.queueInput(QStringLiteral("k7s-harbour-vane"));
+                click(dialog, QStringLiteral("cmdSettingsUnlock"));
+                EXPECT_FALSE(bar->isVisible());
+            }
+            QCheckBox *job = check(dialog, QStringLiteral("chkFileToJobYN"));
+            EXPECT_EQ(job->isEnabled(), c.written);
+            QTest::keyClick(job, Qt::Key_Space);
+            EXPECT_EQ(job->isChecked(), c.written);
+
+            frmOptionsOther other;
+            other.show();
+            QLineEdit *mail = edit(other, QStringLiteral("txtExploreFolderName_Mail"));
+            EXPECT_EQ(mail->isEnabled(), c.written);
+            mail->setFocus();
+            QTest::keyClick(mail, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(mail, QStringLiteral("Post"));
+            click(other, QStringLiteral("cmdClose"));
+            click(dialog, QStringLiteral("cmdClose"));
+        }
+        expectStored(QStringLiteral("FileToJobYN"), c.written ? QStringLiteral("-1") : QStringLiteral("0"));
+        expectStored(QStringLiteral("ExploreFolderName_Mail"), c.written ? QStringLiteral("Post") : QStringLiteral("Mail"));
+    }
+    gfSettingsPasswordGivenYN = false;
+}
+
+TEST_F(Options, AFolderNameOrPathTheFileSystemCannotHoldIsRefusedAndTheRestSaved)
+{
+    setParam(QStringLiteral("ExploreFolderName_Mail_Inbox"), QStringLiteral("Inbox"));
+    setParam(QStringLiteral("DocPathHoldingArea"), QStringLiteral("/srv/hold/"));
+    setParam(QStringLiteral("OutlookFolder_Inbox_Junk"), QStringLiteral("Junk"));
+    const QString longName(300, QLatin1Char('i'));
+    {
+        frmOptionsOther dialog;
+        dialog.show();
+        edit(dialog, QStringLiteral("txtExploreFolderName_Mail_Inbox"))->setText(longName);
+        edit(dialog, QStringLiteral("txtDocPathHoldingArea"))->setText(QStringLiteral("/srv/") + longName + QStringLiteral("/"));
+        edit(dialog, QStringLiteral("txtOutlookFolder_Inbox_Junk"))->setText(QStringLiteral("Spam"));
+        click(dialog, QStringLiteral("cmdClose"));
+    }
+    EXPECT_EQ(shown(UiCallKind::Error),
+              QStringList{QStringLiteral("Not saved:\nMail Inbox: \"") + longName.left(60) +
+                          QStringLiteral("...\" is not allowed: a folder name of at most 255 bytes (this one has 300)\n"
+                                         "Doc Path Holding Area: \"/srv/") +
+                          longName.left(55) +
+                          QStringLiteral("...\" is not allowed: a path whose folder names have at most 255 bytes each "
+                                         "(\"iiiiiiiiiiiiiiiiiiii...\" has 300)")});
+    expectStored(QStringLiteral("ExploreFolderName_Mail_Inbox"), QStringLiteral("Inbox"));
+    expectStored(QStringLiteral("DocPathHoldingArea"), QStringLiteral("/srv/hold/"));
+    expectStored(QStringLiteral("OutlookFolder_Inbox_Junk"), QStringLiteral("Spam"));
 }
 
 TEST_F(Options, AnAdministratorSetsTheSettingsPasswordAsItsHash)

@@ -15,6 +15,8 @@ void OptionsFixture::SetUp()
     FilerWorkFixture::SetUp();
     m_previousScreen = FilingScreenLink::setCurrent(&m_screen);
     gfOptionsChangedYN = false;
+    // The office's settings are an administrator's to change; the cases of other users say so.
+    gnUserLevelID = 1;
 }
 
 void OptionsFixture::TearDown()

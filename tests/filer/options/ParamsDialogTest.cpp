@@ -84,6 +84,28 @@ TEST_F(Params, SaveWritesEveryKeyAsShown)
     EXPECT_EQ(iniValue(agentIniPath(), QStringLiteral("Params"), QStringLiteral("FilterAgeDays")), QStringLiteral("5"));
 }
 
+TEST_F(Params, AnAgeOfDaysThatIsNoCountOfDaysBackIsRefusedAndTheRestSaved)
+{
+    for (const char *typed : {"-1", "99999999999", "7.5"}) {
+        SCOPED_TRACE(typed);
+        m_ui.reset();
+        setIni(QStringLiteral("Params"), QStringLiteral("FilterAgeDays"), QStringLiteral("5"));
+        {
+            frmParams dialog;
+            edit(dialog, QStringLiteral("txtFilterAgeDays"))->setText(QString::fromLatin1(typed));
+            check(dialog, QStringLiteral("chkDebugModeYN"))->setChecked(true);
+            click(dialog, QStringLiteral("cmdSave"));
+        }
+        ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
+        EXPECT_TRUE(shown(UiCallKind::Error).first().startsWith(
+            QStringLiteral("Not saved:\nFilter Age Days: \"%1\" is not allowed: a whole number of days from 0 to ")
+                .arg(QString::fromLatin1(typed))))
+            << shown(UiCallKind::Error).first().toStdString();
+        EXPECT_EQ(iniValue(iniPath(), QStringLiteral("Params"), QStringLiteral("FilterAgeDays")), QStringLiteral("5"));
+        EXPECT_EQ(iniValue(iniPath(), QStringLiteral("Params"), QStringLiteral("DebugModeYN")), QStringLiteral("YES"));
+    }
+}
+
 // Each program's reader decides what counts as yes: the filer's own debug switch and both logging
 // switches take "YES" alone, the agent's debug switch any case. An untouched box writes back what
 // it found, so a word the agent reads as yes never becomes "NO".

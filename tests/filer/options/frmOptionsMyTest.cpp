@@ -125,6 +125,59 @@ TEST_F(OptionsMy, ItShowsTheMailboxRowAndWritesBackOnlyWhatChanged)
     EXPECT_NE(mailboxField(QStringLiteral("LastUpdatedTS")).toString(), QStringLiteral("untouched"));
 }
 
+TEST_F(OptionsMy, AListAgeThatIsNoCountOfDaysBackIsRefusedAndTheRestSaved)
+{
+    const struct {
+        const char *typed;
+        bool saved;
+    } cases[] = {{"-5", false}, {"99999999999", false}, {"1000000", false}, {"0", true}, {"3650", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_ui.reset();
+        setMailboxField(QStringLiteral("EmailListAgeDays"), 30);
+        setMailboxField(QStringLiteral("MailboxName"), QStringLiteral("Pat's box"));
+        {
+            frmOptionsMy dialog;
+            child<QLineEdit>(&dialog, "txtEmailListAgeDays")->setText(QString::fromLatin1(c.typed));
+            child<QLineEdit>(&dialog, "txtMailboxName")->setText(QStringLiteral("Pat's new box"));
+            child<QPushButton>(&dialog, "cmdClose")->click();
+        }
+        EXPECT_EQ(mailboxField(QStringLiteral("EmailListAgeDays")).toString(),
+                  c.saved ? QString::fromLatin1(c.typed) : QStringLiteral("30"));
+        EXPECT_EQ(mailboxField(QStringLiteral("MailboxName")).toString(), QStringLiteral("Pat's new box"));
+        if (c.saved) {
+            EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+        } else {
+            ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
+            EXPECT_TRUE(shown(UiCallKind::Error).first().startsWith(
+                QStringLiteral("Not saved:\nEmail List Default Age (Days): \"%1\" is not allowed: a whole number of days "
+                               "from 0 to ")
+                    .arg(QString::fromLatin1(c.typed))))
+                << shown(UiCallKind::Error).first().toStdString();
+        }
+    }
+}
+
+// The mailbox's store is the office's to set, as in the mailbox's record; the user's own options
+// stay his.
+TEST_F(OptionsMy, WithoutTheSettingsRightsTheStoreIsOnlyShownAndTheUsersOwnOptionsChange)
+{
+    gnUserLevelID = 3;
+    gfSettingsPasswordGivenYN = false;
+    {
+        frmOptionsMy dialog;
+        QLineEdit *store = child<QLineEdit>(&dialog, "txtEmailStore");
+        EXPECT_FALSE(store->isEnabled());
+        EXPECT_FALSE(child<QLineEdit>(&dialog, "txtMailboxName")->isEnabled());
+        store->setText(QStringLiteral("Someone else's store"));
+        child<QLineEdit>(&dialog, "txtEmailListAgeDays")->setText(QStringLiteral("45"));
+        child<QPushButton>(&dialog, "cmdClose")->click();
+    }
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailListAgeDays")).toInt(), 45);
+    EXPECT_NE(mailboxField(QStringLiteral("EmailStore")).toString(), QStringLiteral("Someone else's store"));
+    gnUserLevelID = 1;
+}
+
 TEST_F(OptionsMy, OpeningAndClosingWritesNothingButTheDefaultInterval)
 {
     struct Case {

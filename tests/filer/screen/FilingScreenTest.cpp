@@ -1734,6 +1734,47 @@ TEST_F(FilingScreenActions, ImportWithoutAMailboxStartsNothingButStillReloadsThe
     EXPECT_EQ(m_ui.callsOf(UiCallKind::Confirm).size(), 2u);
 }
 
+// After an import that ended well the screen says how many e-mails came into its mailbox and how
+// many of them the import allocated; e-mails of other mailboxes and those there before are not
+// counted, and a run that failed (already reported) adds no count.
+TEST_F(FilingScreenActions, AfterImportTheScreenSaysHowManyEmailsCameInAndHowManyWereAllocated)
+{
+    struct NewEmail {
+        qint32 mailbox; // 0: the screen's own
+        qint32 status;
+    };
+    const struct {
+        const char *what;
+        QList<NewEmail> added;
+        bool endsWell;
+        QStringList said;
+    } cases[] = {
+        {"nothing new", {}, true, {QStringLiteral("The import has ended: no new e-mails came in.")}},
+        {"one, not allocated", {{0, 3}}, true,
+         {QStringLiteral("The import has ended: 1 e-mail came in; it was not allocated automatically.")}},
+        {"three, one allocated, one filed at once, and one of another mailbox", {{0, 1}, {0, 3}, {0, 2}, {99, 1}}, true,
+         {QStringLiteral("The import has ended: 3 e-mails came in; 2 of them were allocated automatically.")}},
+        {"two, one allocated", {{0, 3}, {0, 1}}, true,
+         {QStringLiteral("The import has ended: 2 e-mails came in; 1 of them was allocated automatically.")}},
+        {"a failed run", {{0, 1}}, false, {}},
+    };
+    RecordingEntryPoints agent;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_ui.reset();
+        agent.importEndsWell = c.endsWell;
+        agent.importDoes = [this, &c](qint32 mailbox) {
+            for (const NewEmail &added : c.added)
+                runOnEmails(QStringLiteral("INSERT INTO Email (MailboxID, FiledStatusID, EmailSubject, InboundYN) "
+                                           "VALUES (?, ?, 'Just imported', 1)"),
+                            {added.mailbox == 0 ? mailbox : added.mailbox, added.status});
+        };
+        m_screen->zImport(false);
+        EXPECT_EQ(shown(UiCallKind::Message), c.said);
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(FilingScreenWithTheAgent, ImportHandsTheMailboxToTheAgentAndTheListShowsTheNewMail)
 {
     demo::OfficeBuilder office(m_tmp.path() + QStringLiteral("/demo"));
@@ -1764,6 +1805,8 @@ TEST_F(FilingScreenWithTheAgent, ImportHandsTheMailboxToTheAgentAndTheListShowsT
     EXPECT_EQ(duringTheHandOver, 0);
     EXPECT_FALSE(gfRefreshListYN); // the list was reloaded at once
     ASSERT_TRUE(awaitEmails(imported, 1));
+    EXPECT_EQ(shown(UiCallKind::Message),
+              QStringList{QStringLiteral("The import has ended: 1 e-mail came in; it was not allocated automatically.")});
     control<QAbstractButton>("cmdRefresh")->click();
     EXPECT_TRUE(subjects().contains(QStringLiteral("Roof inspection next week")));
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
