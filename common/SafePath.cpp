@@ -4,6 +4,8 @@
 #include "common/StringHelpers.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 
 namespace zym {
 
@@ -44,15 +46,56 @@ QString safePathComponent(const QString &text)
 
 bool isFullPath(const QString &path) { return path.startsWith(QLatin1Char('/')); }
 
+namespace {
+
+// The path as the system will take it: its longest leading part that exists with every link in
+// it resolved, and the rest, not there yet, as written. Empty where a link leads nowhere: a write
+// through it would make its file wherever the link points.
+QString resolvedPath(const QString &path)
+{
+    QString head = path;
+    QStringList rest;
+    for (;;) {
+        const QFileInfo info(head);
+        const QString real = info.canonicalFilePath();
+        if (!real.isEmpty()) {
+            rest.prepend(real);
+            return QDir::cleanPath(rest.join(QLatin1Char('/')));
+        }
+        if (info.isSymLink())
+            return QString();
+        const QString up = info.path();
+        if (up == head)
+            return QString();
+        rest.prepend(info.fileName());
+        head = up;
+    }
+}
+
+// Whether the clean full path is the folder or lies below it, by their text.
+bool textInside(const QString &path, const QString &folder)
+{
+    if (folder == QLatin1String("/"))
+        return true;
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+} // namespace
+
+bool pathTextInsideFolder(const QString &path, const QString &base)
+{
+    return isFullPath(path) && isFullPath(base) && textInside(QDir::cleanPath(path), QDir::cleanPath(base));
+}
+
 bool pathInsideFolder(const QString &path, const QString &base)
 {
-    if (!isFullPath(path) || !isFullPath(base))
+    if (!pathTextInsideFolder(path, base))
         return false;
-    const QString cleanBase = QDir::cleanPath(base);
-    const QString cleanPath = QDir::cleanPath(path);
-    if (cleanBase == QLatin1String("/"))
-        return true;
-    return cleanPath == cleanBase || cleanPath.startsWith(cleanBase + QLatin1Char('/'));
+    // A link below the folder may lead anywhere: what is moved, deleted or written is what the
+    // path leads to, and that must lie inside the folder as it is found with its own links.
+    const QString realPath = resolvedPath(path);
+    const QString realBase = resolvedPath(base);
+    return !realPath.isEmpty() && !realBase.isEmpty() && textInside(realPath, realBase);
 }
 
 } // namespace zym

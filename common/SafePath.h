@@ -20,9 +20,15 @@ bool isControlCharacter(QChar c);
 // only ("." or "..") becomes underscores. An empty text stays empty.
 QString safePathComponent(const QString &text);
 
-// Whether path, with "." and ".." worked out, is the folder base or lies below it. Both must be
-// full paths (starting with "/"); anything else is not inside.
+// Whether path, with "." and ".." worked out, is the folder base or lies below it, both by their
+// text and by what they lead to: a link below base (or base's own) is followed, and a path that
+// leads out of base, or through a link that leads nowhere, is not inside. Both must be full paths
+// (starting with "/"); anything else is not inside.
 bool pathInsideFolder(const QString &path, const QString &base);
+
+// The same by the paths' text alone, links not followed: for a check that judges where a file
+// really lies by itself.
+bool pathTextInsideFolder(const QString &path, const QString &base);
 
 // A full path: one that starts with "/". A relative one would land wherever the program happens
 // to run, and a drive-letter path from another system names no folder here.

@@ -130,6 +130,12 @@ void planAttachments(zym::FilingPlan &plan, const QString &holdingFolder, const 
         const QString source = holdingFolder + name;
         if (!File_Exists(source))
             continue;
+        if (!pathInsideHoldingArea(source)) {
+            ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_Attachments() The attachment file \"%1\" leads out of the "
+                                   "holding area: it was left where it is.")
+                        .arg(source));
+            continue;
+        }
         std::lock_guard lock(g_reservedMutex);
         QString stored = name;
         if (pathTaken(attachFolder + name) || planned.contains(attachFolder + name))
@@ -155,6 +161,12 @@ void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFold
     const QString sub = zym::safePathComponent(r.inbound ? prmGetf_ExploreFolderName_Mail_Inbox_Attach()
                                                          : prmGetf_ExploreFolderName_Mail_SentItems_Attach());
     const QString attachFolder = sub.isEmpty() ? targetFolder : targetFolder + sub + QLatin1Char('/');
+    if (!zym::pathInsideFolder(attachFolder, targetFolder)) {
+        ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_Attachments() The attachment folder \"%1\" leads out of \"%2\": "
+                               "the attachments stay in the holding area.")
+                    .arg(attachFolder, targetFolder));
+        return;
+    }
     if (Folder_CreatePathAll(attachFolder))
         planAttachments(plan, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder, names);
 }

@@ -29,6 +29,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zym {
@@ -118,14 +119,45 @@ Status writePlanText(qint64 emailId, const QByteArray &text, bool inBatch)
     // Written beside the plan under the one name the e-mail has for it, synced, and renamed over
     // it: a run stopped on the way leaves at most that file, which the e-mail's next plan writes
     // over and the mailbox's next run deletes (clearFinishedFilingPlans).
-    QFile file(nextPlanPath(emailId));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush() ||
-        ::fsync(file.handle()) != 0)
-        return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(file.fileName(), file.errorString()));
-    file.close();
-    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+    // What stands under that name is taken away and the file made anew, never opened: a link put
+    // there would lead the write to whatever file it names.
+    const QString next = nextPlanPath(emailId);
+    const QByteArray nextName = QFile::encodeName(next);
+    ::unlink(nextName.constData());
+    const int fd = ::open(nextName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(next, qt_error_string(errno)));
+    bool written = files::writeAll(fd, text) && ::fsync(fd) == 0;
+    const int error = errno;
+    if (::close(fd) != 0)
+        written = false;
+    if (!written)
+        return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(next, qt_error_string(error)));
+    if (::rename(nextName.constData(), QFile::encodeName(path).constData()) != 0)
         return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(path, qt_error_string(errno)));
     return Ok();
+}
+
+// The plans' folder must be a folder of its own where it stands: one replaced by a link (or by a
+// file) could lead plans, and the files they name, out of the holding area. Nothing when it is a
+// folder or not there yet.
+Status refusedPlanFolder(const QString &folder)
+{
+    struct stat st {};
+    QString name = folder;
+    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    if (::lstat(QFile::encodeName(name).constData(), &st) != 0)
+        return errno == ENOENT ? Ok()
+                               : makeError(QStringLiteral("Cannot look at the folder %1 for the filing plans: %2")
+                                               .arg(folder, qt_error_string(errno)),
+                                           kPlanRefused);
+    if (S_ISDIR(st.st_mode))
+        return Ok();
+    return makeError(QStringLiteral("The folder %1 for the filing plans is a link or a file, not a folder: no plan is "
+                                    "written, read or cleared there")
+                         .arg(folder),
+                     kPlanRefused);
 }
 
 // The plans' folder is made when this program first writes a plan into it, and again when a
@@ -137,7 +169,9 @@ Status writePlan(const FilingPlan &plan, bool inBatch)
         moves.append(QJsonObject{{kSource, m.source}, {kDestination, m.destination}, {kEmailFileId, m.emailFileId}});
     const QByteArray text = QJsonDocument(QJsonObject{{kEmailId, plan.emailId}, {kMoves, moves}}).toJson();
     const QString folder = planFolder();
+    ZYM_TRY(refusedPlanFolder(folder));
     const auto makeFolder = [&folder]() -> Status {
+        ZYM_TRY(refusedPlanFolder(folder));
         if (!QDir().mkpath(folder))
             return makeError(QStringLiteral("Cannot create the folder %1 for the filing plans").arg(folder));
         std::lock_guard lock(g_planFilesMutex);
@@ -172,6 +206,26 @@ bool sameContent(const QString &a, const QString &b)
     return true;
 }
 
+qint64 nanoseconds(const struct timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// When the plain file at path last changed (a move or a copy into place counts), in nanoseconds
+// since the epoch; 0 for a link, a folder, or nothing there.
+qint64 changedAt(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return nanoseconds(st.st_ctim);
+}
+
+// Whether the file at path came there after the plan was written, as a move of the plan does: one
+// that stood there since before was not put there by this plan, whatever the plan says.
+bool cameAfterPlan(const FilingPlan &plan, const QString &path)
+{
+    const qint64 changed = changedAt(path);
+    return plan.writtenAt != 0 && changed != 0 && changed >= plan.writtenAt;
+}
+
 // Whether another e-mail's row names the file: as its message file, or as an attachment.
 bool fileOfAnotherEmail(qint64 emailId, const QString &path)
 {
@@ -203,6 +257,11 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
                 return makeError(QStringLiteral("The filing plan %1 names %2, a file of another e-mail: it was left alone")
                                      .arg(filingPlanPath(plan.emailId), move.destination),
                                  kPlanRefused);
+            if (!cameAfterPlan(plan, move.destination))
+                return makeError(QStringLiteral("The filing plan %1 names %2, which was there before the plan: it is not "
+                                                "the e-mail's file and was left alone")
+                                     .arg(filingPlanPath(plan.emailId), move.destination),
+                                 kPlanRefused);
             return true;
         }
         if (!atSource) {
@@ -212,7 +271,9 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
                                  .arg(move.source, move.destination));
         }
         if (atDestination) {
-            if (sameContent(move.source, move.destination)) {
+            // Only a copy this plan made is kept in the source's place; a file that was there
+            // before the plan is another's, whatever it holds.
+            if (cameAfterPlan(plan, move.destination) && sameContent(move.source, move.destination)) {
                 ZYM_TRY(files::deleteFile(move.source, files::Force::Yes));
                 return true;
             }
@@ -274,17 +335,50 @@ QString filingPlanPath(qint64 emailId) { return planFolder() + QString::number(e
 Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
 {
     const QString path = filingPlanPath(emailId);
-    if (!QFileInfo::exists(path))
+    ZYM_TRY(refusedPlanFolder(planFolder()));
+    // Opened without following a link and without waiting on a pipe; only a plain file of a
+    // plan's size is read at all.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
         return std::optional<FilingPlan>();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return makeError(QStringLiteral("Cannot read the filing plan %1: %2").arg(path, file.errorString()), kPlanUnreadable);
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (fd < 0 && errno == ELOOP)
+        return makeError(QStringLiteral("The filing plan %1 is a link: it was not read").arg(path), kPlanRefused);
+    if (fd < 0)
+        return makeError(QStringLiteral("Cannot read the filing plan %1: %2").arg(path, qt_error_string(errno)), kPlanUnreadable);
+    const auto closed = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return makeError(QStringLiteral("Cannot read the filing plan %1: %2").arg(path, qt_error_string(errno)), kPlanUnreadable);
+    if (!S_ISREG(st.st_mode))
+        return makeError(QStringLiteral("The filing plan %1 is not a file: it was not read").arg(path), kPlanRefused);
+    if (st.st_size > kMostPlanBytes)
+        return makeError(QStringLiteral("The filing plan %1 is %2 bytes long, more than any filing plan (%3 bytes): it was "
+                                        "not read")
+                             .arg(path)
+                             .arg(st.st_size)
+                             .arg(kMostPlanBytes),
+                         kPlanRefused);
+    QByteArray text(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, static_cast<size_t>(text.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return makeError(QStringLiteral("Cannot read the filing plan %1: %2").arg(path, qt_error_string(errno)),
+                             kPlanUnreadable);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    text.truncate(got);
+    const QJsonDocument document = QJsonDocument::fromJson(text);
     if (!document.isObject())
         return makeError(QStringLiteral("The filing plan %1 cannot be read").arg(path), kPlanUnreadable);
     const QJsonObject root = document.object();
     FilingPlan plan;
     plan.emailId = root.value(kEmailId).toInteger();
+    plan.writtenAt = nanoseconds(st.st_ctim);
     for (const QJsonValue &value : root.value(kMoves).toArray()) {
         const QJsonObject m = value.toObject();
         PlannedMove move{m.value(kSource).toString(), m.value(kDestination).toString(), m.value(kEmailFileId).toInteger()};
@@ -311,12 +405,17 @@ LeftPlan leftPlanState(const FilingPlan &plan)
     if (!email)
         return LeftPlan::Foreign;
     const Result<QList<QVariantMap>> rows = email->query(
-        QStringLiteral("SELECT EmailDocPath, EmailDocFileName FROM Email WHERE EmailID = ?"), {plan.emailId});
+        QStringLiteral("SELECT EmailDocPath, EmailDocFileName, InboundYN, MailboxID FROM Email WHERE EmailID = ?"),
+        {plan.emailId});
     if (!rows || rows.value().isEmpty())
         return LeftPlan::Foreign;
     const QVariantMap &row = rows.value().first();
     const QString folder = withSlash(row.value(QStringLiteral("EmailDocPath")).toString());
     const QString named = folder + row.value(QStringLiteral("EmailDocFileName")).toString();
+    // Filing takes the attachments from the e-mail's holding folder, and files them beside the
+    // message file or in a folder below it.
+    const QString holdingFolder = emGetf_HoldingFolder(row.value(QStringLiteral("InboundYN")).toInt() != 0,
+                                                       row.value(QStringLiteral("MailboxID")).toInt());
     bool saved = true;
     bool notSaved = true;
     bool message = false;
@@ -334,12 +433,15 @@ LeftPlan leftPlanState(const FilingPlan &plan)
             return LeftPlan::Foreign;
         const QString fileName = name.value().toString();
         saved = saved && fileName == QFileInfo(m.destination).fileName();
-        notSaved = notSaved && fileName == QFileInfo(m.source).fileName();
+        notSaved = notSaved && m.source == holdingFolder + fileName;
     }
     if (!message) {
         // The message file stands in its folder already: the attachments go beside it or below.
         return (saved || notSaved) && destinationsInside(plan, folder) ? LeftPlan::AttachmentsOnly : LeftPlan::Foreign;
     }
+    const QString messageFolder = QFileInfo(plan.moves.first().destination).path() + QLatin1Char('/');
+    if (plan.moves.first().emailFileId != 0 || !destinationsInside(plan, messageFolder))
+        return LeftPlan::Foreign;
     if (saved)
         return LeftPlan::Saved;
     return notSaved ? LeftPlan::NotSaved : LeftPlan::Foreign;
@@ -370,7 +472,12 @@ bool mayTakeBack(const FilingPlan &plan, const PlannedMove &m)
 Status putBack(const FilingPlan &plan)
 {
     for (const PlannedMove &m : plan.moves) {
-        if (files::fileExists(m.destination) && !files::fileExists(m.source) && !mayTakeBack(plan, m))
+        if (!files::fileExists(m.destination))
+            continue;
+        // Only what this plan moved goes back (or, as a copy of a file still in the holding
+        // area, goes): a file that stood at the destination before the plan was written is
+        // another's, named by the plan or not.
+        if ((!files::fileExists(m.source) && !mayTakeBack(plan, m)) || !cameAfterPlan(plan, m.destination))
             return makeError(QStringLiteral("The filing plan %1 would take %2, which is not a file of the e-mail %3: it was "
                                             "left alone")
                                  .arg(filingPlanPath(plan.emailId), m.destination)
@@ -433,6 +540,10 @@ void clearFinishedFilingPlans(qint32 mailboxId)
     if (!email)
         return;
     const QString folder = planFolder();
+    if (const Status usable = refusedPlanFolder(folder); !usable) {
+        ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") + usable.errorText());
+        return;
+    }
     // The names are picked here rather than by the listing's name filters, which build a pattern
     // matcher on every call; like those filters, the ends are matched whatever their case.
     const auto isPlanFile = [](const QString &name) {
@@ -522,7 +633,12 @@ Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBa
     const bool onWorker = !workerPlanFolder.isEmpty();
     t_givenPlanFolder = workerPlanFolder;
     const auto given = qScopeGuard([] { t_givenPlanFolder.clear(); });
-    ZYM_TRY(writePlan(plan, inBatch));
+    // A plan read from its file stands there as it was written: written again, it would look
+    // younger than the files its earlier moves put in place.
+    if (plan.writtenAt == 0) {
+        ZYM_TRY(writePlan(plan, inBatch));
+        plan.writtenAt = changedAt(filingPlanPath(plan.emailId));
+    }
     for (qsizetype i = 0; i < plan.moves.size();) {
         ZYM_TRY_ASSIGN(const bool moved, carryOut(plan, plan.moves[i], freePath, inBatch, onWorker));
         if (moved)

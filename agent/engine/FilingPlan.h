@@ -24,7 +24,15 @@ struct PlannedMove {
 struct FilingPlan {
     qint64 emailId = 0;
     QList<PlannedMove> moves;
+    // When the plan's file was written, as its file system stamps changes (nanoseconds since the
+    // epoch); 0 until it is written or read. The plan is written before its first move, so a file
+    // at a destination that was last changed before then is not one the plan put there.
+    qint64 writtenAt = 0;
 };
+
+// The largest plan file that is read: far beyond the moves of any e-mail. A larger one is refused
+// by name without being read.
+constexpr qint64 kMostPlanBytes = 16 * 1024 * 1024;
 
 // Gives a free full path for a destination that another file took meanwhile.
 using FreePath = std::function<QString(const QString &takenPath)>;
@@ -33,11 +41,14 @@ using FreePath = std::function<QString(const QString &takenPath)>;
 QString filingPlanPath(qint64 emailId);
 
 // The plan left by a run that stopped before finishing it; nothing when there is none. A plan that
-// cannot be read, that would move a file from outside the holding area (or, for the message file,
-// the document folders), or move one to a place outside the document folders, is an error.
+// cannot be read, that is no plain file (a link, a pipe) or larger than kMostPlanBytes, that would
+// move a file from outside the holding area (or, for the message file, the document folders), or
+// move one to a place outside the document folders (links resolved), is an error.
 Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId);
 
-// What the e-mail's rows name now of a plan a stopped run left.
+// What the e-mail's rows name now of a plan a stopped run left. Its sources must be where the rows
+// name the files (an attachment's in the e-mail's holding folder), and every destination beside
+// the message file's destination or below it; any other plan is Foreign.
 enum class LeftPlan {
     Saved,           // its destinations: the moves are done and saved; only the file is left
     NotSaved,        // its sources: the run stopped after (some of) the moves, before saving them
@@ -50,8 +61,10 @@ LeftPlan leftPlanState(const FilingPlan &plan);
 // A saved plan is deleted. One whose moves were not saved is carried out when every destination
 // lies inside targetFolder, the folder filing the e-mail would use today (none: it would use
 // none); otherwise its files go back to where the rows name them and the plan is deleted. A plan
-// of attachments only is carried out. A plan that cannot be read, fails the checks or does not
-// describe the e-mail's files is left alone and is the error.
+// of attachments only is carried out. A file is taken from a destination (as moved, or to be put
+// back, or deleted as a copy of its source) only when it came there after the plan was written and
+// no other e-mail's row names it. A plan that cannot be read, fails the checks, does not describe
+// the e-mail's files or would take a file it did not put there is left alone and is the error.
 Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &targetFolder, const FreePath &freePath);
 
 // Writes the plan whole and synced, then does each move that is not done yet and points the rows
@@ -59,7 +72,9 @@ Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &target
 // batch (FilingBatch) the rows are written in the batch's transaction, and the batch flushes the
 // plan and the moved files before its commit and deletes the plan after it. A move that finds
 // its file at both places (a copy between file systems stopped before the original went) keeps
-// the destination when both hold the same bytes, and otherwise takes freePath's name. An
+// the destination when both hold the same bytes and the destination came after the plan, and
+// otherwise takes freePath's name. A file found at its destination only is taken as moved only
+// when it came there after the plan and is no other e-mail's. An
 // attachment found at neither place is left out; a message file found at neither place, a move
 // that fails or rows that cannot be written give the error, and the plan stays for the next run.
 // plan comes back with the moves as they were done.

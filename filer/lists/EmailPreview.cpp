@@ -39,19 +39,20 @@ QString emailMessageFile(qint32 emailId)
 
 bool messageFileInsideItsFolders(const QString &path)
 {
-    const QString holdingArea = emGetf_DocPathHoldingArea();
-    if (!pathInsideFolder(path, holdingArea) && !pathInsideDocumentRoots(path))
+    QStringList folders = Getf_DocumentRoots();
+    folders.prepend(emGetf_DocPathHoldingArea());
+    const auto named = [&path](const QString &folder) { return pathTextInsideFolder(path, folder); };
+    if (std::none_of(folders.cbegin(), folders.cend(), named))
         return false;
     // A link inside the folders may name a file anywhere: what would be opened is the file it
-    // leads to, which must lie inside them too (the folders taken with their own links resolved).
+    // leads to, which must lie inside them too (the folders taken with their own links resolved),
+    // though maybe in another of them than the path names.
     const QFileInfo file(path);
     if (!file.exists() && !file.isSymLink())
         return true;
     const QString resolved = file.canonicalFilePath();
     if (resolved.isEmpty())
         return false;
-    QStringList folders = Getf_DocumentRoots();
-    folders.prepend(holdingArea);
     return std::any_of(folders.cbegin(), folders.cend(), [&resolved](const QString &folder) {
         const QString real = QFileInfo(folder).canonicalFilePath();
         return !real.isEmpty() && pathInsideFolder(resolved, real);

@@ -5,6 +5,7 @@
 
 #include "common/DocumentFolders.h"
 #include "common/Messages.h"
+#include "common/SafePath.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -56,6 +57,11 @@ qint64 zHoldingFiles_DeleteOld_Folder(qint32 mailboxId, bool fInbound, const QDa
     const QString folder = emGetf_HoldingFolder(fInbound, mailboxId);
     if (folder.isEmpty())
         return 0;
+    // A holding folder replaced by a link would lead the deletion to files elsewhere.
+    if (!zym::pathInsideFolder(folder, emGetf_DocPathHoldingArea())) {
+        ShowErr(QStringLiteral("The holding folder %1 leads out of the holding area: nothing in it was deleted").arg(folder));
+        return 0;
+    }
     qint64 deleted = 0;
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo &file : files) {

@@ -5,6 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <thread>
+#include <tuple>
+
+#include <sys/stat.h>
+
 namespace zym::test {
 
 TempFolder::TempFolder() : m_dir(QDir::tempPath() + QStringLiteral("/zymtest-XXXXXX")) {}
@@ -36,6 +42,33 @@ QProcessEnvironment unattendedEnvironment(const QString &configHome)
         environment.remove(QLatin1String(name));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     return environment;
+}
+
+bool waitPastChangeOf(const QString &path)
+{
+    struct stat old {};
+    if (::stat(QFile::encodeName(path).constData(), &old) != 0)
+        return false;
+    const QString probe = QFileInfo(path).path() + QStringLiteral("/.zym-test-probe");
+    for (;;) {
+        QFile file(probe);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        file.close();
+        struct stat now {};
+        if (::stat(QFile::encodeName(probe).constData(), &now) != 0)
+            return false;
+        if (std::tie(now.st_ctim.tv_sec, now.st_ctim.tv_nsec) > std::tie(old.st_ctim.tv_sec, old.st_ctim.tv_nsec))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return QFile::remove(probe);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace zym::test

@@ -22,6 +22,14 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Waits until a file made now in the same folder is stamped later than the file at path was last
+// changed (the file system's clock moves in steps), so that whatever the test writes next is
+// clearly younger than it. False when either file cannot be looked at.
+bool waitPastChangeOf(const QString &path);
+
+// The bytes of the file at path; empty when it cannot be read.
+QByteArray contentOf(const QString &path);
+
 // The environment of a program started as cron starts it: no display at all, and the user's own
 // settings (mail profile, key files) in configHome, inside the test's folder.
 QProcessEnvironment unattendedEnvironment(const QString &configHome);

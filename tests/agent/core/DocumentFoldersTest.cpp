@@ -5,8 +5,10 @@
 #include "tests/agent/core/AgentFixture.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <optional>
+#include <tuple>
 
 namespace zym::test {
 namespace {
@@ -291,6 +293,37 @@ TEST(SafePath, ComponentsAndContainment)
     EXPECT_FALSE(pathInsideFolder(QStringLiteral("/srv/docs/../etc/"), QStringLiteral("/srv/docs/")));
     EXPECT_FALSE(pathInsideFolder(QStringLiteral("/srv/docsX/"), QStringLiteral("/srv/docs/")));
     EXPECT_FALSE(pathInsideFolder(QStringLiteral("docs/a/"), QStringLiteral("docs/")));
+}
+
+// A path is inside its folder by what it leads to: links below the folder are followed (the
+// folder's own link too), and one that leads out, or nowhere, is outside.
+TEST(SafePath, ContainmentFollowsLinks)
+{
+    TempFolder tmp;
+    const QString base = tmp.path() + QStringLiteral("/base");
+    const QString outside = tmp.path() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/sub")) && QDir().mkpath(outside));
+    tmp.write(QStringLiteral("base/real.txt"), "x");
+    ASSERT_TRUE(QFile::link(outside, base + QStringLiteral("/out")));
+    ASSERT_TRUE(QFile::link(base + QStringLiteral("/sub"), base + QStringLiteral("/in")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/none"), base + QStringLiteral("/dangling")));
+    ASSERT_TRUE(QFile::link(base, tmp.path() + QStringLiteral("/linkedBase")));
+    const QString linkedBase = tmp.path() + QStringLiteral("/linkedBase");
+    const std::tuple<QString, QString, bool> cases[] = {
+        {base + QStringLiteral("/real.txt"), base, true},
+        {base + QStringLiteral("/not/there/yet.txt"), base, true},
+        {base + QStringLiteral("/in/x.txt"), base, true},
+        {base + QStringLiteral("/out"), base, false},
+        {base + QStringLiteral("/out/x.txt"), base, false},
+        {base + QStringLiteral("/out/new/x.txt"), base + QStringLiteral("/"), false},
+        {base + QStringLiteral("/dangling"), base, false},
+        {base + QStringLiteral("/out/../x.txt"), base, false},
+        {linkedBase + QStringLiteral("/real.txt"), linkedBase, true},
+        {base + QStringLiteral("/real.txt"), linkedBase, false},
+        {linkedBase + QStringLiteral("/out/x.txt"), linkedBase, false},
+    };
+    for (const auto &[path, folder, inside] : cases)
+        EXPECT_EQ(pathInsideFolder(path, folder), inside) << path.toStdString() << " in " << folder.toStdString();
 }
 
 } // namespace

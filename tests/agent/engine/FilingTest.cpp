@@ -201,6 +201,16 @@ protected:
         return QString();
     }
     QStringList filesIn(const QString &folder) const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+    // Files two e-mails in a filing batch while another connection holds the file's write lock;
+    // with afterACommit, in the part of the batch that follows a commit.
+    void batchWaitsForAnotherWriter(bool afterACommit);
+    // The e-mail is no longer allocated nor ready to file.
+    void unallocate(const Filed &f)
+    {
+        run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                      "CompanyContactID = NULL WHERE EmailID = ?"),
+            {f.emailId});
+    }
 
     QString m_docs;
     qint64 m_group = 0;
@@ -1274,15 +1284,280 @@ TEST_F(Filing, APlanNeverTakesAnotherEmailsFiledFile)
     EXPECT_TRUE(QFile::exists(filedFile));
     EXPECT_TRUE(everything().contains(QStringLiteral("a file of another e-mail"))) << everything().toStdString();
 
-    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
-                                  "CompanyContactID = NULL WHERE EmailID = ?"),
-        {f.emailId});
+    unallocate(f);
     m_ui.reset();
     clearFinishedFilingPlans(m_mailbox);
     EXPECT_TRUE(QFile::exists(filedFile));
     EXPECT_FALSE(QFile::exists(heldFile));
     EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
     EXPECT_TRUE(everything().contains(QStringLiteral("not a file of the e-mail"))) << everything().toStdString();
+}
+
+// A plan planted in the plans' folder whose destinations are a company's documents: a signed
+// contract (beside the company's filed mail or in the company's own folder) as the destination of
+// the e-mail's attachment, and a message saved there by hand as that of its message file. Whether
+// the e-mail is ready (the plan is carried out) or not (its files are put back), and whether the
+// e-mail's own files are missing or in the holding area with the documents' very bytes, the
+// documents stay where they are with their bytes, the holding area never receives them, and the
+// e-mail's rows never name them.
+TEST_F(Filing, APlantedPlanNeverMovesDeletesOrTakesOverADocumentItDidNotPutThere)
+{
+    struct Case {
+        const char *name;
+        bool ready;
+        bool ownFilesThere; // the e-mail's holding files, with the documents' bytes
+        bool contractBesideMail;
+    };
+    const Case cases[] = {
+        {"not ready, own files missing, contract beside the mail", false, false, true},
+        {"not ready, own files missing, contract in the company folder", false, false, false},
+        {"not ready, same bytes in the holding area, contract beside the mail", false, true, true},
+        {"not ready, same bytes in the holding area, contract in the company folder", false, true, false},
+        {"ready, own files missing, contract beside the mail", true, false, true},
+        {"ready, own files missing, contract in the company folder", true, false, false},
+        {"ready, same bytes in the holding area, contract beside the mail", true, true, true},
+        {"ready, same bytes in the holding area, contract in the company folder", true, true, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        ++n;
+        const QString contractName = QStringLiteral("contract-%1.pdf").arg(n);
+        const Filed f = add(Mail(QStringLiteral("Planted %1").arg(n), true, m_company, m_contact).with({contractName}));
+        if (!c.ready)
+            unallocate(f);
+        const QString contract =
+            (c.contractBesideMail ? companyMail() : m_docs + QStringLiteral("Companies/Alpha/")) + contractName;
+        const QString handSaved = companyMail() + QStringLiteral("saved by hand %1.eml").arg(n);
+        const QByteArray contractBytes = "the only signed copy " + QByteArray::number(n);
+        const QByteArray handSavedBytes = "a message saved by hand " + QByteArray::number(n);
+        writeFile(contract, contractBytes);
+        writeFile(handSaved, handSavedBytes);
+        const QString heldMessage = holding(true) + f.uniqueId + QStringLiteral(".eml");
+        const QString heldContract = holding(true) + contractName;
+        if (c.ownFilesThere) {
+            writeFile(heldMessage, handSavedBytes);
+            writeFile(heldContract, contractBytes);
+        } else {
+            ASSERT_TRUE(QFile::remove(heldMessage));
+            ASSERT_TRUE(QFile::remove(heldContract));
+        }
+        const qint64 attachment =
+            count(emailDb(), QStringLiteral("SELECT EmailFileID FROM EmailFile WHERE EmailID = ?"), {f.emailId});
+        ASSERT_TRUE(waitPastChangeOf(handSaved));
+        plantPlan(f.emailId, heldMessage, handSaved, {{attachment, heldContract, contract}});
+
+        if (c.ready)
+            file(f);
+        else
+            clearFinishedFilingPlans(m_mailbox);
+
+        EXPECT_EQ(contentOf(contract), contractBytes) << everything().toStdString();
+        EXPECT_EQ(contentOf(handSaved), handSavedBytes) << everything().toStdString();
+        const bool filed = status(f.emailId) == 2;
+        EXPECT_EQ(QFile::exists(heldMessage), c.ownFilesThere && !filed);
+        EXPECT_EQ(QFile::exists(heldContract), c.ownFilesThere && !filed);
+        EXPECT_NE(email(f.emailId, QStringLiteral("EmailDocPath")).toString() +
+                      email(f.emailId, QStringLiteral("EmailDocFileName")).toString(),
+                  handSaved);
+        const QString attachmentName = emailDb()
+                                           .queryValue(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailFileID = ?"),
+                                                       {attachment})
+                                           .valueOr(QVariant())
+                                           .toString();
+        if (filed) {
+            // Filed with its own files, under names of their own beside the documents.
+            EXPECT_EQ(contentOf(companyMail() + attachmentName), contractBytes);
+            EXPECT_NE(companyMail() + attachmentName, contract);
+        } else {
+            // Left alone and said, naming the plan.
+            EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+            EXPECT_TRUE(everything().contains(filingPlanPath(f.emailId))) << everything().toStdString();
+        }
+    }
+}
+
+// Links in the shared folders lead nowhere a plan could not go without them: a link in the holding
+// area to a folder outside as a plan's source (filing would bring an outside file in and delete it
+// there; putting back would send a company's filed message out), a link in a company's mail folder
+// to a folder outside as its destination, and the e-mail's holding folder replaced by such a link.
+// Nothing outside is touched, nothing leaves the office, and each refusal is said.
+TEST_F(Filing, LinksInTheSharedFoldersLeadNoFileInOrOutOfTheOffice)
+{
+    const QString outside = m_tmp.path() + QStringLiteral("/outside/");
+    struct Case {
+        const char *name;
+        bool ready;
+        const char *said;
+        // Makes the links and plants what the case needs; gives the file that must stay outside
+        // with its bytes and the company file that must stay in place (if any).
+        std::function<void(const Filed &, QString &keptOutside, QString &keptInside)> plant;
+    };
+    const auto linkTo = [](const QString &link, const QString &target) {
+        QDir().mkpath(target);
+        QDir().mkpath(QFileInfo(link).path());
+        ASSERT_TRUE(QFile::link(target, link)) << link.toStdString();
+    };
+    const Case cases[] = {
+        {"a link in the holding area as the source of a plan", true, "names a move that filing never plans",
+         [&](const Filed &f, QString &keptOutside, QString &) {
+             linkTo(holding(true) + QStringLiteral("lnk-a"), outside + QStringLiteral("a"));
+             keptOutside = outside + QStringLiteral("a/private.eml");
+             writeFile(keptOutside, "private a");
+             plantPlan(f.emailId, holding(true) + QStringLiteral("lnk-a/private.eml"), companyMail() + QStringLiteral("private.eml"));
+         }},
+        {"a link in the holding area as where a filed message goes back to", false, "names a move that filing never plans",
+         [&](const Filed &f, QString &, QString &keptInside) {
+             linkTo(holding(true) + QStringLiteral("lnk-b"), outside + QStringLiteral("b"));
+             keptInside = companyMail() + QStringLiteral("filed b.eml");
+             writeFile(keptInside, "filed b");
+             run(emailDb(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = 'filed b.eml' WHERE EmailID = ?"),
+                 {holding(true) + QStringLiteral("lnk-b/"), f.emailId});
+             ASSERT_TRUE(waitPastChangeOf(keptInside));
+             plantPlan(f.emailId, holding(true) + QStringLiteral("lnk-b/filed b.eml"), keptInside);
+         }},
+        {"a link in the company's mail folder as a plan's destination", true, "names a move that filing never plans",
+         [&](const Filed &f, QString &keptOutside, QString &) {
+             linkTo(companyMail() + QStringLiteral("lnk-c"), outside + QStringLiteral("c"));
+             keptOutside = outside + QStringLiteral("c");
+             plantPlan(f.emailId, holding(true) + f.uniqueId + QStringLiteral(".eml"),
+                       companyMail() + QStringLiteral("lnk-c/taken.eml"));
+         }},
+        {"the e-mail's holding folder replaced by a link", true, "lies outside the holding area",
+         [&](const Filed &f, QString &keptOutside, QString &) {
+             const QString folder = holding(true);
+             const QString moved = outside + QStringLiteral("d/");
+             QDir().mkpath(outside);
+             ASSERT_TRUE(QDir().rename(QDir::cleanPath(folder), QDir::cleanPath(moved)));
+             ASSERT_TRUE(QFile::link(QDir::cleanPath(moved), QDir::cleanPath(folder)));
+             keptOutside = moved + f.uniqueId + QStringLiteral(".eml");
+         }},
+    };
+    // The files the cases put outside, which must be all there is outside.
+    QStringList outsideFiles;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        const Filed f = add(Mail(QStringLiteral("Linked %1").arg(c.name), true, m_company, m_contact));
+        if (!c.ready)
+            unallocate(f);
+        QString keptOutside;
+        QString keptInside;
+        c.plant(f, keptOutside, keptInside);
+        if (HasFatalFailure())
+            return;
+        const QByteArray outsideBytes = contentOf(keptOutside);
+        const QByteArray insideBytes = keptInside.isEmpty() ? QByteArray() : contentOf(keptInside);
+        if (QFileInfo(keptOutside).isFile())
+            outsideFiles << keptOutside;
+        const QStringList companyFiles = filesIn(companyMail());
+        if (c.ready)
+            file(f);
+        else
+            clearFinishedFilingPlans(m_mailbox);
+
+        if (QFileInfo(keptOutside).isDir()) {
+            EXPECT_EQ(filesIn(keptOutside), QStringList());
+        } else {
+            EXPECT_EQ(contentOf(keptOutside), outsideBytes);
+        }
+        if (!keptInside.isEmpty()) {
+            EXPECT_EQ(contentOf(keptInside), insideBytes);
+        }
+        EXPECT_EQ(filesIn(companyMail()), companyFiles);
+        EXPECT_NE(status(f.emailId), 2);
+        EXPECT_TRUE(everything().contains(QLatin1String(c.said))) << everything().toStdString();
+        QDirIterator out(outside, QDir::Files, QDirIterator::Subdirectories);
+        while (out.hasNext()) {
+            const QString path = out.next();
+            EXPECT_TRUE(outsideFiles.contains(path) || path.startsWith(outside + QStringLiteral("d/"))) << path.toStdString();
+        }
+        // The holding folder goes back to being a folder for the next case.
+        if (QFileInfo(QDir::cleanPath(holding(true))).isSymLink()) {
+            ASSERT_TRUE(QFile::remove(QDir::cleanPath(holding(true))));
+            ASSERT_TRUE(QDir().mkpath(holding(true)));
+        }
+    }
+}
+
+// The plans' folder replaced by a link to a folder outside the office: no plan is written there,
+// the e-mail stays ready with its files where they were, and the refusal is said.
+TEST_F(Filing, APlansFolderThatIsALinkTakesNoPlan)
+{
+    const Filed f = add(Mail(QStringLiteral("Plans elsewhere"), true, m_company, m_contact));
+    const QString plans = QDir::cleanPath(QFileInfo(filingPlanPath(f.emailId)).path());
+    const QString outside = m_tmp.path() + QStringLiteral("/outside-plans");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QDir(plans).removeRecursively();
+    ASSERT_TRUE(QFile::link(outside, plans));
+    EXPECT_FALSE(file(f));
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    EXPECT_EQ(status(f.emailId), 1);
+    EXPECT_TRUE(QFile::exists(holding(true) + f.uniqueId + QStringLiteral(".eml")));
+    EXPECT_TRUE(filesIn(companyMail()).isEmpty());
+    EXPECT_TRUE(everything().contains(QStringLiteral("is a link or a file, not a folder"))) << everything().toStdString();
+}
+
+// A link planted in the plans' folder under the name a plan is written under before it takes its
+// own (a company's document as its target): outside a filing batch the plan is written there
+// first, as a file of its own; the document keeps its bytes, and the plan is carried out.
+TEST_F(Filing, APlanIsNeverWrittenThroughALinkInThePlansFolder)
+{
+    const Filed f = add(Mail(QStringLiteral("Staging name taken"), true, m_company, m_contact));
+    const QString document = m_docs + QStringLiteral("Companies/Alpha/contract.pdf");
+    writeFile(document, "the only signed copy");
+    const QString staging = filingPlanPath(f.emailId) + QStringLiteral(".new");
+    QDir().mkpath(QFileInfo(staging).path());
+    ASSERT_TRUE(QFile::link(document, staging));
+    ASSERT_TRUE(QDir().mkpath(companyMail()));
+    const QString held = holding(true) + f.uniqueId + QStringLiteral(".eml");
+    FilingPlan plan{f.emailId, {{held, companyMail() + QStringLiteral("staged.eml"), 0}}};
+    ASSERT_EQ(FilingBatch::current(), nullptr);
+    const Status done = carryOutFilingPlan(plan, [](const QString &taken) { return taken; });
+    EXPECT_TRUE(done) << done.errorText().toStdString();
+    EXPECT_EQ(contentOf(document), QByteArray("the only signed copy"));
+    EXPECT_TRUE(QFile::exists(companyMail() + QStringLiteral("staged.eml")));
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocFileName")).toString(), QStringLiteral("staged.eml"));
+    EXPECT_FALSE(QFileInfo(staging).isSymLink());
+}
+
+// An attachment folder replaced by a link to a folder outside the office: the message is filed,
+// the attachment stays in the holding area, and nothing goes outside.
+TEST_F(Filing, AnAttachmentFolderThatLeadsOutTakesNoAttachment)
+{
+    setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
+    const Filed f = add(Mail(QStringLiteral("Attachment folder away"), true, m_company, m_contact).with({QStringLiteral("away.pdf")}));
+    const QString outside = m_tmp.path() + QStringLiteral("/outside-attachments");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(companyMail()));
+    ASSERT_TRUE(QFile::link(outside, companyMail() + QStringLiteral("Attachments")));
+    file(f);
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    EXPECT_TRUE(QFile::exists(holding(true) + QStringLiteral("away.pdf")));
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    EXPECT_TRUE(everything().contains(QStringLiteral("the attachments stay in the holding area"))) << everything().toStdString();
+}
+
+// A plan file larger than any plan could be (a sparse file of 100 GB, no disk used) is refused by
+// name without being read, and left where it is.
+TEST_F(Filing, AHugePlanFileIsRefusedUnread)
+{
+    const Filed f = add(Mail(QStringLiteral("Huge plan"), true, m_company, m_contact));
+    unallocate(f);
+    const QString plan = filingPlanPath(f.emailId);
+    QDir().mkpath(QFileInfo(plan).path());
+    {
+        QFile file(plan);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(100LL * 1024 * 1024 * 1024));
+    }
+    const Result<std::optional<FilingPlan>> read = readFilingPlan(f.emailId);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(read.errorText().contains(plan)) << read.errorText().toStdString();
+    clearFinishedFilingPlans(m_mailbox);
+    EXPECT_TRUE(everything().contains(plan + QStringLiteral(" is 107374182400 bytes long"))) << everything().toStdString();
+    EXPECT_EQ(QFileInfo(plan).size(), 100LL * 1024 * 1024 * 1024);
 }
 
 // A filing that stopped after its moves and before its rows were saved, whose e-mail was then
@@ -1298,9 +1573,7 @@ TEST_F(Filing, AnInterruptedFilingOfAnEmailUnallocatedSinceIsPutBack)
     run(emailDb(), QStringLiteral("DROP TRIGGER stop"));
     ASSERT_FALSE(filesIn(companyMail()).isEmpty());
     ASSERT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
-    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
-                                  "CompanyContactID = NULL WHERE EmailID = ?"),
-        {f.emailId});
+    unallocate(f);
 
     clearFinishedFilingPlans(m_mailbox);
     EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
@@ -1320,6 +1593,55 @@ TEST_F(Filing, AnInterruptedFilingOfAnEmailUnallocatedSinceIsPutBack)
     EXPECT_TRUE(QFile::exists(filed)) << filed.toStdString();
     EXPECT_EQ(filesIn(companyMail()).size(), 1);
     EXPECT_FALSE(everything().contains(QStringLiteral("without it"))) << everything().toStdString();
+}
+
+// A filing stopped after its moves, whose e-mail was then un-allocated, and whose message file is
+// found at both places when its files are put back: in the document folder only a copy of the
+// held file goes; a file that took the name meanwhile with other bytes stays.
+TEST_F(Filing, PuttingBackDeletesOnlyACopyOfTheHeldFile)
+{
+    struct Case {
+        const char *name;
+        bool sameBytes;
+    };
+    for (const Case c : {Case{"a copy of the held file", true}, Case{"another file that took the name", false}}) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        const Filed f = add(Mail(QStringLiteral("Both places %1").arg(c.sameBytes), true, m_company, m_contact));
+        const QString held = holding(true) + f.uniqueId + QStringLiteral(".eml");
+        const QByteArray message = contentOf(held);
+        run(emailDb(), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF EmailDocPath ON Email "
+                                      "BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+        file(f);
+        run(emailDb(), QStringLiteral("DROP TRIGGER stop"));
+        const Result<std::optional<FilingPlan>> plan = readFilingPlan(f.emailId);
+        ASSERT_TRUE(plan && plan.value()) << everything().toStdString();
+        const QString filed = plan.value()->moves.first().destination;
+        ASSERT_TRUE(QFile::exists(filed));
+        ASSERT_FALSE(QFile::exists(held));
+        // The held file is back (a copy between file systems stopped before the original went), and
+        // the document folder holds either that copy or another file under its name.
+        writeFile(held, message);
+        if (!c.sameBytes) {
+            ASSERT_TRUE(QFile::remove(filed));
+            writeFile(filed, "another file that took the name");
+        }
+        const QByteArray atFiled = contentOf(filed);
+        unallocate(f);
+        m_ui.reset();
+
+        clearFinishedFilingPlans(m_mailbox);
+        EXPECT_EQ(contentOf(held), message);
+        EXPECT_EQ(QFile::exists(filed), !c.sameBytes);
+        if (!c.sameBytes) {
+            EXPECT_EQ(contentOf(filed), atFiled);
+        }
+        EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId))) << everything().toStdString();
+        EXPECT_EQ(errors(), QStringList());
+        if (QFile::exists(filed)) {
+            ASSERT_TRUE(QFile::remove(filed));
+        }
+    }
 }
 
 // An e-mail whose message file is missing is filed without it; a file in its folder under the
@@ -1588,11 +1910,29 @@ TEST_F(Filing, TheMessagesOldTextIsKeptUntilTheBatchFlushes)
 
 // A filer's user writes the e-mail file (an allocation, an unallocation) while the agent files: the
 // batch waits for that write to end instead of failing each of its e-mails as the file is locked,
-// and the e-mails are filed.
+// and the e-mails are filed; so does a batch that follows a commit within the run.
 TEST_F(Filing, AnotherProgramWritingTheEmailFileMakesTheBatchWaitNotFail)
 {
+    for (const bool afterACommit : {false, true}) {
+        SCOPED_TRACE(afterACommit ? "after a commit" : "first batch");
+        m_ui.reset();
+        batchWaitsForAnotherWriter(afterACommit);
+    }
+}
+
+void Filing::batchWaitsForAnotherWriter(bool afterACommit)
+{
+    const Filed earlier = add(Mail(QStringLiteral("Filed before the commit"), true, m_company, m_contact));
     const Filed first = add(Mail(QStringLiteral("Filed while a user writes"), true, m_company, m_contact));
     const Filed second = add(Mail(QStringLiteral("And the next one"), true, m_company, m_contact));
+    ASSERT_NE(EmailDB(), nullptr);
+    FilingBatch batch(*EmailDB());
+    if (afterACommit) {
+        batch.nextEmail();
+        EXPECT_TRUE(file(earlier));
+        ASSERT_TRUE(batch.commit());
+        ASSERT_EQ(status(earlier.emailId), 2);
+    }
     std::atomic<bool> holding{false};
     std::atomic<bool> committed{false};
     std::thread user([&] {
@@ -1607,14 +1947,11 @@ TEST_F(Filing, AnotherProgramWritingTheEmailFileMakesTheBatchWaitNotFail)
     });
     while (!holding)
         std::this_thread::yield();
-    {
-        ASSERT_NE(EmailDB(), nullptr);
-        FilingBatch batch(*EmailDB());
-        for (const Filed &f : {first, second}) {
-            batch.nextEmail();
-            EXPECT_TRUE(file(f)) << everything().toStdString();
-        }
+    for (const Filed &f : {first, second}) {
+        batch.nextEmail();
+        EXPECT_TRUE(file(f)) << everything().toStdString();
     }
+    EXPECT_TRUE(batch.commit());
     user.join();
     EXPECT_TRUE(committed);
     for (const Filed &f : {first, second})

@@ -18,6 +18,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -32,6 +35,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -840,6 +844,241 @@ TEST_F(AgentBinary, ASettingsFileWithAnAbsurdLineOrSectionCountIsRefusedNamingIt
         const QString refused = QStringLiteral("The settings file \"") + ini + QStringLiteral("\" ") + why;
         EXPECT_EQ(m_stderr.count(refused), 1) << m_stderr.left(4000).toStdString();
     }
+}
+
+// The plans' folder of the demo office, in its holding area.
+QString plansFolder(const demo::OfficeLayout &layout)
+{
+    return layout.serverFolder + QStringLiteral("Doc_HoldingArea/Filing/");
+}
+
+// Writes the plan of an e-mail as a run that stopped would have left it: moves of (EmailFileID,
+// source, destination), the message file's (EmailFileID 0) first.
+void plantPlan(const demo::OfficeLayout &layout, qint64 emailId, const QList<std::tuple<qint64, QString, QString>> &moves)
+{
+    QJsonArray list;
+    for (const auto &[id, from, to] : moves)
+        list.append(QJsonObject{{QStringLiteral("Source"), from}, {QStringLiteral("Destination"), to},
+                                {QStringLiteral("EmailFileID"), id}});
+    ASSERT_TRUE(QDir().mkpath(plansFolder(layout)));
+    QFile file(plansFolder(layout) + QString::number(emailId) + QStringLiteral(".plan"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), emailId}, {QStringLiteral("Moves"), list}}).toJson());
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Plans planted in the plans' folder that name a company's documents (a signed contract in the
+// company's folder or beside its filed mail, a message saved there by hand) as where an e-mail's
+// files went. Whether the e-mail is ready or no longer allocated, and whether its own files are
+// missing or its holding area holds the documents' very bytes, the filing run leaves every
+// document where it is with its bytes, never brings one into the holding area nor names one in the
+// e-mail's rows, and says which plan it left alone.
+TEST_F(AgentBinary, PlantedPlansLeaveTheCompanysDocumentsWhereTheyAre)
+{
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    const qint64 millbrook = companyId(QStringLiteral("Millbrook Timber Supplies"));
+    const QString company = m_layout.documentsFolder + QStringLiteral("Companies/Millbrook Timber/");
+    const QString mail = company + QStringLiteral("Mail/Inbox/");
+    struct Case {
+        bool ready;
+        bool ownFilesThere;
+        bool contractBesideMail;
+    };
+    QList<Case> cases;
+    for (const bool ready : {false, true})
+        for (const bool ownFilesThere : {false, true})
+            for (const bool beside : {false, true})
+                cases << Case{ready, ownFilesThere, beside};
+    // The e-mails made ready are inbound ones, filed into the company's mail folder; the others
+    // may be of either direction.
+    QList<qint64> readyIds = emailIds(QStringLiteral("FiledStatusID = 1 AND InboundYN = 1"));
+    QList<qint64> otherIds = emailIds(QStringLiteral("FiledStatusID = 1"));
+    ASSERT_GE(readyIds.size(), 4);
+    readyIds = readyIds.mid(0, 4);
+    otherIds.removeIf([&readyIds](qint64 id) { return readyIds.contains(id); });
+    ASSERT_GE(otherIds.size(), 4);
+    struct Planted {
+        qint64 emailId;
+        Case c;
+        QString contract;
+        QByteArray contractBytes;
+        QString handSaved;
+        QByteArray handSavedBytes;
+        QString heldMessage;
+        QString heldContract;
+    };
+    QList<Planted> planted;
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case c = cases[i];
+        const qint64 emailId = c.ready ? readyIds.takeFirst() : otherIds.takeFirst();
+        const QVariantMap row = emailRow(emailId);
+        const QString holding = row.value(QStringLiteral("EmailDocPath")).toString();
+        const QString name = QStringLiteral("contract-%1.pdf").arg(i);
+        Planted p{emailId, c, (c.contractBesideMail ? mail : company) + name, "the only signed copy " + QByteArray::number(i),
+                  mail + QStringLiteral("saved by hand %1.eml").arg(i), "a message saved by hand " + QByteArray::number(i),
+                  holding + row.value(QStringLiteral("EmailDocFileName")).toString(), holding + name};
+        writeBytes(p.contract, p.contractBytes);
+        writeBytes(p.handSaved, p.handSavedBytes);
+        emailExec(QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, ?)"), {emailId, name});
+        const qint64 attachment = emailDb().queryValue(QStringLiteral("SELECT MAX(EmailFileID) FROM EmailFile")).value().toLongLong();
+        if (c.ownFilesThere) {
+            writeBytes(p.heldMessage, p.handSavedBytes);
+            writeBytes(p.heldContract, p.contractBytes);
+        } else {
+            ASSERT_TRUE(QFile::remove(p.heldMessage));
+        }
+        if (c.ready) {
+            markRead(row.value(QStringLiteral("OutlookMsgUniqueID")).toString());
+            emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                     "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                      {millbrook, emailId});
+        } else {
+            emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                     "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                      {emailId});
+        }
+        ASSERT_TRUE(waitPastChangeOf(p.handSaved));
+        plantPlan(m_layout, emailId, {{0, p.heldMessage, p.handSaved}, {attachment, p.heldContract, p.contract}});
+        planted << p;
+    }
+
+    ASSERT_NE(run({QStringLiteral("AUTO_FILEALL_FilingNeeded_MAILBOXID=1")}), -1);
+
+    const QString log = logTexts().join(QLatin1Char('\n'));
+    for (const Planted &p : std::as_const(planted)) {
+        SCOPED_TRACE(QStringLiteral("e-mail %1: %2, %3, contract %4")
+                         .arg(p.emailId)
+                         .arg(p.c.ready ? QStringLiteral("ready") : QStringLiteral("no longer allocated"),
+                              p.c.ownFilesThere ? QStringLiteral("its files with the documents' bytes") : QStringLiteral("its files missing"),
+                              p.c.contractBesideMail ? QStringLiteral("beside the mail") : QStringLiteral("in the company folder"))
+                         .toStdString());
+        EXPECT_EQ(contentOf(p.contract), p.contractBytes) << log.toStdString();
+        EXPECT_EQ(contentOf(p.handSaved), p.handSavedBytes) << log.toStdString();
+        const QVariantMap row = emailRow(p.emailId);
+        const bool filed = row.value(QStringLiteral("FiledStatusID")).toInt() == 2;
+        if (!p.c.ownFilesThere) {
+            EXPECT_FALSE(QFile::exists(p.heldMessage));
+            EXPECT_FALSE(QFile::exists(p.heldContract));
+        }
+        EXPECT_NE(row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString(),
+                  p.handSaved);
+        const QString plan = plansFolder(m_layout) + QString::number(p.emailId) + QStringLiteral(".plan");
+        if (!filed) {
+            EXPECT_TRUE(QFile::exists(plan));
+            EXPECT_TRUE(log.contains(plan)) << log.toStdString();
+        }
+    }
+}
+
+// Links in the shared folders lead no file in or out of the office: a link in the holding area
+// to a folder elsewhere as the source of a plan (filing would bring the outside file in and
+// delete it there), or as the place a filed message goes back to (it would leave the office), a
+// link in a company's mail folder as a plan's destination (the message would go where the planter
+// chose), and then the plans' folder itself replaced by a link (plans would be written there).
+TEST_F(AgentBinary, LinksInTheSharedFoldersLeadNoFileInOrOutOfTheOffice)
+{
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    const qint64 millbrook = companyId(QStringLiteral("Millbrook Timber Supplies"));
+    const QString mail = m_layout.documentsFolder + QStringLiteral("Companies/Millbrook Timber/Mail/Inbox/");
+    const QString outside = m_tmp.path() + QStringLiteral("/outside/");
+    const QList<qint64> open = emailIds(QStringLiteral("FiledStatusID = 1 AND InboundYN = 1"));
+    ASSERT_GE(open.size(), 4);
+    const QString holding = emailRow(open[0]).value(QStringLiteral("EmailDocPath")).toString();
+    const auto ready = [&](qint64 emailId) {
+        markRead(emailRow(emailId).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+        emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                 "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                  {millbrook, emailId});
+    };
+    const auto held = [&](qint64 emailId) {
+        const QVariantMap row = emailRow(emailId);
+        return row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+    };
+    for (const char *folder : {"a", "b", "c"})
+        ASSERT_TRUE(QDir().mkpath(outside + QLatin1String(folder)));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("a"), holding + QStringLiteral("lnk-a")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("b"), holding + QStringLiteral("lnk-b")));
+    ASSERT_TRUE(QDir().mkpath(mail));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("c"), mail + QStringLiteral("lnk-c")));
+
+    // An outside file brought in through the holding area's link.
+    const QString secret = outside + QStringLiteral("a/private.eml");
+    writeBytes(secret, "private");
+    ready(open[0]);
+    plantPlan(m_layout, open[0], {{0, holding + QStringLiteral("lnk-a/private.eml"), mail + QStringLiteral("private.eml")}});
+    // A company's filed message sent back out through it.
+    const QString filedThere = mail + QStringLiteral("filed there.eml");
+    writeBytes(filedThere, "filed there");
+    emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, EmailDocPath = ?, "
+                             "EmailDocFileName = 'filed there.eml' WHERE EmailID = ?"),
+              {holding + QStringLiteral("lnk-b/"), open[1]});
+    ASSERT_TRUE(waitPastChangeOf(filedThere));
+    plantPlan(m_layout, open[1], {{0, holding + QStringLiteral("lnk-b/filed there.eml"), filedThere}});
+    // The e-mail's message renamed into a folder the planter chose.
+    ready(open[2]);
+    const QString message = held(open[2]);
+    plantPlan(m_layout, open[2], {{0, message, mail + QStringLiteral("lnk-c/taken.eml")}});
+    const QStringList companyFiles = QDir(mail).entryList(QDir::Files, QDir::Name);
+
+    ASSERT_NE(run({QStringLiteral("AUTO_FILEALL_FilingNeeded_MAILBOXID=1")}), -1);
+    const QString log = logTexts().join(QLatin1Char('\n'));
+    EXPECT_EQ(contentOf(secret), QByteArray("private")) << log.toStdString();
+    EXPECT_EQ(contentOf(filedThere), QByteArray("filed there")) << log.toStdString();
+    EXPECT_TRUE(QFile::exists(message)) << log.toStdString();
+    EXPECT_EQ(filesUnder(outside), QStringList{secret}) << log.toStdString();
+    EXPECT_EQ(QDir(mail).entryList(QDir::Files, QDir::Name), companyFiles) << log.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(emailRow(open[i]).value(QStringLiteral("FiledStatusID")).toInt(), 2) << i;
+        EXPECT_TRUE(log.contains(plansFolder(m_layout) + QString::number(open[i]) + QStringLiteral(".plan"))) << i;
+    }
+
+    // The plans' folder replaced by a link to a folder elsewhere: the next filing writes no plan
+    // there, and the e-mail stays ready with its message where it was.
+    ASSERT_TRUE(QDir(plansFolder(m_layout)).removeRecursively());
+    const QString plansElsewhere = outside + QStringLiteral("plans");
+    ASSERT_TRUE(QDir().mkpath(plansElsewhere));
+    ASSERT_TRUE(QFile::link(plansElsewhere, QDir::cleanPath(plansFolder(m_layout))));
+    ready(open[3]);
+    const QString fourth = held(open[3]);
+    ASSERT_NE(run({QStringLiteral("AUTO_FILEALL_FilingNeeded_MAILBOXID=1")}), -1);
+    EXPECT_EQ(filesUnder(plansElsewhere), QStringList());
+    EXPECT_TRUE(QFile::exists(fourth));
+    EXPECT_EQ(emailRow(open[3]).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_TRUE(logTexts().join(QLatin1Char('\n')).contains(QStringLiteral("is a link or a file, not a folder")))
+        << logTexts().join(QLatin1Char('\n')).toStdString();
+}
+
+// A plan file of 100 GB (sparse: no disk used) in the plans' folder is refused by name, unread,
+// and the run goes on to import the mailbox's new mail.
+TEST_F(AgentBinary, AHugePlanFileIsReportedAndMailStillImports)
+{
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    const QList<qint64> open = emailIds(QStringLiteral("FiledStatusID = 1"));
+    ASSERT_FALSE(open.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(plansFolder(m_layout)));
+    const QString plan = plansFolder(m_layout) + QString::number(open.first()) + QStringLiteral(".plan");
+    {
+        QFile file(plan);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(100LL * 1024 * 1024 * 1024));
+    }
+    putMessage(demoStore(m_layout) + QStringLiteral("/Inbox/cur"), QStringLiteral("1800000009.M1P1.after:2,S"),
+               fromPriya("Arrived after the plan", "still imported"));
+
+    ASSERT_NE(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), -1);
+    const QString log = logTexts().join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(plan + QStringLiteral(" is 107374182400 bytes long"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("bad_alloc"))) << log.toStdString();
+    const QVariantMap row = emailRowWhere(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {QStringLiteral("1800000009.M1P1.after")});
+    EXPECT_EQ(row.value(QStringLiteral("EmailSubject")).toString(), QStringLiteral("Arrived after the plan")) << log.toStdString();
+    EXPECT_EQ(QFileInfo(plan).size(), 100LL * 1024 * 1024 * 1024);
 }
 
 } // namespace

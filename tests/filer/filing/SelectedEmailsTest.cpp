@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -368,6 +369,35 @@ TEST_F(SelectedEmails, UnfileAndDeleteLeaveAnEmailChangedSinceTheListLoadedIt)
     EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Changed filed plan.pdf")));
     EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("Changed filed.eml")));
     EXPECT_EQ(actionRows(emailRow(filed).value(QStringLiteral("ActionID")).toLongLong()), 3);
+}
+
+// A row whose message file lies behind a link in the document folders or the holding area, to a
+// folder elsewhere: neither unfile nor delete moves or deletes the file there.
+TEST_F(SelectedEmails, UnfileAndDeleteReachNoFileThroughALink)
+{
+    const QString outside = m_tmp.path() + QStringLiteral("/outside/");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const qint64 filed = filedMail(QStringLiteral("Away"));
+    ASSERT_TRUE(QFile::rename(filedFolder() + QStringLiteral("Away.eml"), outside + QStringLiteral("Away.eml")));
+    ASSERT_TRUE(QFile::link(outside, filedFolder() + QStringLiteral("lnk")));
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ? WHERE EmailID = ?"),
+          {filedFolder() + QStringLiteral("lnk/"), filed});
+    showList(2);
+    select({filed});
+    zUnFile(m_form);
+    EXPECT_EQ(contentOf(outside + QStringLiteral("Away.eml")), QByteArray("message")) << takeErrors().join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("Away.eml")));
+
+    const qint64 held = readyMail(QStringLiteral("Held away"));
+    writeFile(outside + QStringLiteral("held.eml"));
+    ASSERT_TRUE(QDir().mkpath(holdingFolder()));
+    ASSERT_TRUE(QFile::link(outside, holdingFolder() + QStringLiteral("lnk")));
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = 'held.eml' WHERE EmailID = ?"),
+          {holdingFolder() + QStringLiteral("lnk/"), held});
+    showList(1);
+    select({held});
+    zDeleteEmails(m_form);
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("held.eml")));
 }
 
 // Each action asks its question first; No changes nothing; Delete then clears the import marks.

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace zym::test {
 namespace {
@@ -87,6 +88,20 @@ TEST_F(HoldingFiles, FilesOfAnImportStillRunningAreNeverTaken)
     EXPECT_EQ(zHoldingFiles_DeleteOld_All(0), 0);
     EXPECT_TRUE(QFile::exists(justSaved));
     EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+}
+
+// A holding folder replaced by a link to a folder elsewhere: the old files there are not the
+// holding area's, and none of them is deleted.
+TEST_F(HoldingFiles, AHoldingFolderThatIsALinkLeadsNoDeletionOut)
+{
+    const QString elsewhere = place(m_first, true, QStringLiteral("elsewhere.eml"), 40);
+    const QString folder = QDir::cleanPath(QFileInfo(elsewhere).path());
+    const QString outside = m_tmp.path() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().rename(folder, outside));
+    ASSERT_TRUE(QFile::link(outside, folder));
+    EXPECT_EQ(zHoldingFiles_DeleteOld_One(static_cast<qint32>(m_first), 30), 0);
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/elsewhere.eml")));
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1) << everythingShown().toStdString();
 }
 
 } // namespace
