@@ -183,6 +183,7 @@ void emFileIt_All(qint32 mailboxId)
             }
             pipeline.finishAll();
             (void)batch.commit();
+            emMailStore_Notices_Log(session);
             LogIt(dashes(31) + QStringLiteral(" End Batch ") + dashes(41));
         }
     }

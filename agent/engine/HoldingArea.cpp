@@ -12,6 +12,7 @@
 #include "platform/files/FileOps.h"
 #include "platform/mail/Attachment.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -41,7 +42,22 @@ QString Getx_EmailMessageFileName_Import(const QString &entryId)
     }
     if (dotsOnly)
         name.replace(QLatin1Char('.'), QStringLiteral("%2E"));
-    return name.isEmpty() ? QString() : name + QStringLiteral(".eml");
+    if (name.isEmpty())
+        return QString();
+    const QString extension = QStringLiteral(".eml");
+    if (zym::utf8Bytes(name + extension) <= zym::kFileNameMaxBytes)
+        return name + extension;
+    // Too long for a file name (an id of the whole 255 bytes a Maildir name may take): the start
+    // of the name, "%~" and a digest of the whole id. The escapes above always put two hex digits
+    // after a "%", so no name of an id that fits has "%~", and the digest keeps these apart.
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(entryId.toUtf8(), QCryptographicHash::Sha256).toHex().toUpper().left(32));
+    const QString tail = QStringLiteral("%~") + digest + extension;
+    QString start = zym::leftUtf8Bytes(name, zym::kFileNameMaxBytes - zym::utf8Bytes(tail));
+    // Never cut into an escape.
+    if (const qsizetype percent = start.lastIndexOf(QLatin1Char('%')); percent >= 0 && percent > start.size() - 3)
+        start.truncate(percent);
+    return start + tail;
 }
 
 HeldMessagePlan planHeldMessage(const QString &holdingFolder, const QString &fileName)

@@ -15,6 +15,8 @@ class Database;
 // The message file's name: the entry id made one safe file name, and ".eml". "/", "\\", "%", control
 // characters, blanks at either end and a name of dots only are written as "%" and their code in
 // hexadecimal ("%5C"), so that each entry id has a name of its own; empty for an empty entry id.
+// A name longer than a file name may be is cut, and "%~" and a digest of the whole id end it, so
+// that it stays one of its own (the e-mail records the name it was given).
 QString Getx_EmailMessageFileName_Import(const QString &entryId);
 // A message's holding files are written in two steps, so that the reading and writing of many
 // messages can go on at once on other threads while the staging rows are written in the
@@ -73,7 +75,8 @@ namespace zym {
 // A file name on Linux takes at most 255 bytes. A held attachment's name keeps 16 of them free for
 // the name filing gives it when the document folder has a file of that name already ("_", eight
 // digits and a count); its extension keeps at most 64 bytes.
-inline constexpr qsizetype kHoldingNameMaxBytes = 255 - 16;
+inline constexpr qsizetype kFileNameMaxBytes = 255;
+inline constexpr qsizetype kHoldingNameMaxBytes = kFileNameMaxBytes - 16;
 inline constexpr qsizetype kHoldingExtensionMaxBytes = 64;
 
 // The attachment's name as one safe file name: its last path component, control characters and

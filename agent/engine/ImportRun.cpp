@@ -353,6 +353,8 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         Set_Param_Held(QStringLiteral("ImportDateTime_Last"), QDateTime::currentDateTime());
     else
         Set_Param(QStringLiteral("ImportDateTime_Last"), QDateTime::currentDateTime());
+    // The moves into the hold folder.
+    emMailStore_Notices_Log(session);
     LogIt(QStringLiteral("Imported: %1 messages, %2 contacts matched, %3 ready to file, %4 attachments saved")
               .arg(counts.added)
               .arg(counts.contactsMatched)

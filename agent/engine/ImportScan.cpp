@@ -27,12 +27,15 @@
 #include "common/ZymAgentIni.h"
 #include "platform/db/Database.h"
 #include "platform/mail/FolderContents.h"
+#include "platform/mail/ImapEntryId.h"
 #include "platform/mail/Items.h"
 #include "platform/mail/MailError.h"
+#include "platform/mail/RawHeaders.h"
 #include "platform/mail/Store.h"
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QScopeGuard>
 #include <QFileInfo>
 #include <QThread>
@@ -230,6 +233,120 @@ std::optional<QMultiHash<QString, KeyedRow>> keyedRows(const QStringList &keys, 
     return found;
 }
 
+// A message file's header block is read up to this length, as the mail stores read it.
+constexpr qint64 kHeaderReadBytes = 1024 * 1024;
+
+// Whether an e-mail's stored id is one a mail server's store gave (ImapEntryId, either form); a
+// Maildir store's ids are its file names, which never are.
+bool serverStoreId(const QString &entryId)
+{
+    return !zym::mail::ImapEntryId::parse(entryId).key.isEmpty();
+}
+
+// The message's own identity as a mail server's store keys it (ImapEntryId::keyOf its header
+// block), read from the message file an e-mail names; empty when the file cannot be read.
+QString messageFileKey(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray start = file.read(kHeaderReadBytes);
+    if (start.isEmpty())
+        return {};
+    return zym::mail::ImapEntryId::keyOf(start.left(zym::mail::RawHeaders::headerBlockLength(start)));
+}
+
+// E-mails of the mailbox and direction stored under the ids of another kind of store (the
+// mailbox was read from a Maildir store before it moved to a mail server), keyed by their
+// messages' identity, within the import's dates. Each is given to one message at most.
+class ForeignRows {
+public:
+    struct Row {
+        qint64 emailId = 0;
+        QString entryId;
+        qint64 status = 0;
+        QString bodyText;
+        bool operator==(const Row &) const = default;
+    };
+
+    // Nothing after a reported failure.
+    static std::optional<ForeignRows> read(bool fInbound, qint32 mailboxId, const QDateTime &cutOff)
+    {
+        zym::Database *email = EmailDB();
+        if (!email)
+            return std::nullopt;
+        // A day before the cut-off: the stored dates are those of the other store's reading.
+        const zym::Result<QList<QVariantMap>> rows = email->query(
+            QStringLiteral("SELECT EmailID, OutlookMsgUniqueID, FiledStatusID, EmailDocPath, EmailDocFileName, BodyText "
+                           "FROM Email WHERE MailboxID = ? AND (InboundYN <> 0) = ? AND EmailSentDateTime >= ?"),
+            {mailboxId, fInbound ? 1 : 0, cutOff.addDays(-1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+        if (!rows) {
+            ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + rows.errorText());
+            return std::nullopt;
+        }
+        ForeignRows out;
+        for (const QVariantMap &row : rows.value()) {
+            const QString id = row.value(QStringLiteral("OutlookMsgUniqueID")).toString();
+            if (id.isEmpty() || serverStoreId(id))
+                continue;
+            const QString key = messageFileKey(zym::valueText(row.value(QStringLiteral("EmailDocPath"))) +
+                                               zym::valueText(row.value(QStringLiteral("EmailDocFileName"))));
+            if (key.isEmpty())
+                continue;
+            out.m_rows.insert(key, {row.value(QStringLiteral("EmailID")).toLongLong(), id,
+                                    row.value(QStringLiteral("FiledStatusID")).toLongLong(),
+                                    zym::valueText(row.value(QStringLiteral("BodyText")))});
+        }
+        return out;
+    }
+
+    // The e-mail of the message with that key: where several have the key (one header, several
+    // texts), the one whose text is the message's; where their texts are alike too, any of them,
+    // as each stands for one delivery. Nothing when none is left.
+    std::optional<Row> take(const QString &key, const zym::mail::Message &message)
+    {
+        const QList<Row> rows = m_rows.values(key);
+        std::optional<Row> chosen;
+        if (rows.size() == 1) {
+            chosen = rows.first();
+        } else if (rows.size() > 1) {
+            const auto sameText = [](QString text) { return text.remove(QLatin1Char('\r')).trimmed(); };
+            const QString text = sameText(emGetf_BodyBeforeReply(message.body()));
+            for (const Row &row : rows) {
+                if (sameText(row.bodyText) == text) {
+                    chosen = row;
+                    break;
+                }
+            }
+            if (!chosen)
+                return std::nullopt;
+        }
+        if (chosen)
+            m_rows.remove(key, *chosen);
+        return chosen;
+    }
+
+private:
+    QMultiHash<QString, Row> m_rows;
+};
+
+// What is said of a message the pass leaves out, after the reason.
+QString leftForTheNextImport(const QString &subject, const QString &entryId, const QString &folderName)
+{
+    return QStringLiteral("the message \"%1\" (entry id %2) of %3 was not imported; the next import tries it again")
+        .arg(subject, entryId, folderName);
+}
+
+// A message's row now names it by the id its present store gives it (and so does the filing).
+bool takeOverId(qint64 emailId, const QString &entryId)
+{
+    const zym::Result<qint64> kept = EmailDB()->execute(
+        QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = ?, EntryID_OOM = ? WHERE EmailID = ?"), {entryId, entryId, emailId});
+    if (!kept)
+        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + kept.errorText());
+    return kept.ok();
+}
+
 // Messages checked against the stored e-mails in one query.
 constexpr qsizetype kStatusBatch = 100;
 
@@ -395,6 +512,7 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
             // before it: the next import takes it again. The files made for it go, so that
             // failing again and again (a full disk) never fills the holding area.
             leaveOut(*work, email2Id, savedFiles);
+            ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + leftForTheNextImport(read.subject(), next.entryId, folderName));
             complete = false;
             return;
         }
@@ -412,7 +530,7 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
     // (the key alone) names the one message of the folder with that key, or, where several share
     // it, the one whose text is the e-mail's; nothing where that cannot be told.
     std::optional<QHash<QString, QList<zym::mail::Message>>> byKeyInFolder;
-    const auto earlierFormOwner = [&](const QString &key, qint64 emailId) -> QString {
+    const auto sharingKey = [&](const QString &key) -> QList<zym::mail::Message> {
         if (!byKeyInFolder) {
             byKeyInFolder.emplace();
             for (qsizetype position = 1; position <= count; ++position) {
@@ -420,7 +538,10 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                     (*byKeyInFolder)[item.value().contentKey()].append(item.value());
             }
         }
-        const QList<zym::mail::Message> sharing = byKeyInFolder->value(key);
+        return byKeyInFolder->value(key);
+    };
+    const auto earlierFormOwner = [&](const QString &key, qint64 emailId) -> QString {
+        const QList<zym::mail::Message> sharing = sharingKey(key);
         if (sharing.size() == 1)
             return sharing.first().entryId();
         const zym::Result<QVariant> stored =
@@ -439,6 +560,20 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         }
         return owner;
     };
+    // Ids of another kind of store may be stored for the mailbox only until a pass has read it
+    // whole from this one: its mark is then one of this store's. Until then the mark names no
+    // message here, and the walk takes the whole date window, so that every e-mail the filing may
+    // still take (it takes the same dates) names its message by this store's id.
+    const bool foreignIdsMayBeStored = storedMark.isEmpty() || !serverStoreId(storedMark);
+    std::optional<ForeignRows> foreign;
+    const auto foreignRows = [&]() -> ForeignRows * {
+        if (!foreign)
+            foreign = ForeignRows::read(fInbound, mailboxId, cutOff);
+        return foreign ? &*foreign : nullptr;
+    };
+    // E-mails found by their messages' identity: known, not new, and not offered for filing again
+    // (only the store has changed, the message has not come back).
+    QSet<QString> carriedOver;
     const auto takeFound = [&]() {
         std::optional<QHash<QString, std::pair<qint64, qint64>>> stored;
         if (!found.empty()) {
@@ -484,11 +619,7 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                 if (earlier != rows.cend() && owner == f.entryId) {
                     // Stored by an earlier version under its key alone: the e-mail's id becomes the
                     // message's own.
-                    const zym::Result<qint64> kept = EmailDB()->execute(
-                        QStringLiteral("UPDATE Email SET OutlookMsgUniqueID = ?, EntryID_OOM = ? WHERE EmailID = ?"),
-                        {f.entryId, f.entryId, earlier->emailId});
-                    if (!kept) {
-                        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + kept.errorText());
+                    if (!takeOverId(earlier->emailId, f.entryId)) {
                         complete = false;
                         continue;
                     }
@@ -497,8 +628,26 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
                     // The flagged copy the filing of an e-mail with this header made, whose new id
                     // the e-mail's row did not get (the run stopped): the filing finds it by its key.
                     continue;
+                } else if (rows.isEmpty() && !key.isEmpty() && foreignIdsMayBeStored) {
+                    // Imported while the mailbox was read from another kind of store: the e-mail
+                    // is found by its message's identity and takes the id it has here.
+                    ForeignRows *others = foreignRows();
+                    if (!others) {
+                        complete = false;
+                        continue;
+                    }
+                    if (const std::optional<ForeignRows::Row> row = others->take(key, f.message)) {
+                        if (!takeOverId(row->emailId, f.entryId)) {
+                            complete = false;
+                            continue;
+                        }
+                        stored->insert(f.entryId, {row->emailId, row->status});
+                        carriedOver.insert(f.entryId);
+                    }
                 }
             }
+            if (carriedOver.contains(f.entryId))
+                continue;
             if (toOutlook) {
                 // A message stored before is not staged again; filed, it is offered for filing again.
                 const auto before = stored->constFind(f.entryId);
@@ -522,9 +671,13 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
             // A message that cannot be read now (its mail server gone, its file taken away) is left
             // for the next import, which walks it again: staged now it would be stored without its
             // text. A damaged message that can be read is staged with what could be read of it.
+            // Its subject names it should it fail: a handle whose text could not be read keeps that
+            // failure for its fields too.
+            const QString subject = f.message.subject();
             const zym::Result<int> file = f.message.openFile();
             if (!file) {
-                ShowErr(QStringLiteral("Zym EntryID Error: ") + file.errorText());
+                ShowErr(QStringLiteral("Zym EntryID Error: ") + file.errorText() + QStringLiteral(": ") +
+                        leftForTheNextImport(subject, f.entryId, folderName));
                 complete = false;
                 continue;
             }

@@ -21,7 +21,7 @@ Result<const void *> loadCarriedModule(const CarriedModule &module)
     const int fd = ::memfd_create(module.name, MFD_CLOEXEC);
     if (fd < 0)
         return makeError(QString::fromLocal8Bit(std::strerror(errno)));
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    auto closeFile = qScopeGuard([fd] { ::close(fd); });
     size_t written = 0;
     while (written < size) {
         const ssize_t n = ::write(fd, module.begin + written, size - written);
@@ -35,10 +35,15 @@ Result<const void *> loadCarriedModule(const CarriedModule &module)
     void *handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return makeError(QString::fromLocal8Bit(::dlerror()));
+    // The loader knows a module by the path it was opened by: the file stays open as long as the
+    // module is loaded, so that no later module's file gets its number, and with it this path (the
+    // loader would hand back this module for it).
+    closeFile.dismiss();
     using EntryFunction = const void *(*)();
     const auto entry = reinterpret_cast<EntryFunction>(::dlsym(handle, module.entryName));
     if (!entry) {
         ::dlclose(handle);
+        ::close(fd);
         return makeError(QStringLiteral("the module has no entry point"));
     }
     return entry();

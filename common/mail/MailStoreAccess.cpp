@@ -319,3 +319,11 @@ void emMessages_ImportFolder_One_Folder_Create(zym::SessionRef &session, const Q
     const Store store = emGetf_FolderStore_2(session, mailboxId);
     emMessages_ImportFolder_One_Folder_Add(store, level1, level2, level3);
 }
+
+void emMailStore_Notices_Log(const zym::SessionRef &session)
+{
+    if (!session)
+        return;
+    for (const QString &notice : session->takeNotices())
+        LogIt(notice);
+}

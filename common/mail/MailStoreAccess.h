@@ -32,6 +32,10 @@ int rdoLogon(bool fExchangeServer, zym::mail::Session &session, const QString &m
 // In debug mode the agent first shows the log-on's settings (never a password).
 zym::SessionRef emGetf_Session2(qint32 mailboxId);
 
+// Logs (LogIt) what the session's stores did on their own since they were last asked: messages a
+// mail server kept marked deleted where it could not expunge them alone, say.
+void emMailStore_Notices_Log(const zym::SessionRef &session);
+
 // The mailbox's store. A session that is not logged on is first replaced, in the caller's
 // variable, by emGetf_Session2's (nothing then gives nothing). The kept store is returned whenever
 // it is set. Otherwise the store named by the mailbox's EmailStore; in the agent, with

@@ -1351,11 +1351,15 @@ Status ImapBackend::removeMessage(const Selected &selected, quint32 uid) const
         return stored.error();
     if (!stored.value().done.isOk())
         return serverRefused(MailError::StoreFailed, QStringLiteral("Cannot remove the message"), stored.value().done);
-    // Without UIDPLUS only the whole folder's deleted messages can be expunged.
-    ImapCommand expunge = m_connection.hasCapability("UIDPLUS") ? ImapCommand("UID", ImapCommand::Kind::Changing)
-                                                                 : ImapCommand("EXPUNGE", ImapCommand::Kind::Changing);
-    if (m_connection.hasCapability("UIDPLUS"))
-        expunge.atom("EXPUNGE").number(uid);
+    // Without UIDPLUS only the whole folder's deleted messages can be expunged, those another mail
+    // program marked and kept among them: this one stays marked deleted, and that is told.
+    if (!m_connection.hasCapability("UIDPLUS")) {
+        const QString folder = displayFolder(QString::fromLatin1(selected.mailbox).split(delimiter()));
+        m_leftMarkedDeleted[folder] += 1;
+        return {};
+    }
+    ImapCommand expunge("UID", ImapCommand::Kind::Changing);
+    expunge.atom("EXPUNGE").number(uid);
     Result<ImapConnection::Reply> expunged = run(expunge);
     if (!expunged)
         return expunged.error();
@@ -1364,6 +1368,19 @@ Status ImapBackend::removeMessage(const Selected &selected, quint32 uid) const
                                                          .arg(QString::fromLatin1(selected.mailbox)),
                              expunged.value().done);
     return {};
+}
+
+QStringList ImapBackend::takeNotices()
+{
+    QStringList notices;
+    for (auto it = m_leftMarkedDeleted.cbegin(); it != m_leftMarkedDeleted.cend(); ++it)
+        notices << QStringLiteral("%1 message(s) that were moved or saved anew are left marked deleted in %2 on %3: "
+                                  "the server cannot expunge one message alone (it has no UIDPLUS), and expunging the "
+                                  "folder would remove what other mail programs marked deleted too")
+                       .arg(it.value())
+                       .arg(it.key(), rootPath());
+    m_leftMarkedDeleted.clear();
+    return notices;
 }
 
 Result<MessageLocation> ImapBackend::transfer(MessageLocation &where, MailBackend &target, const QStringList &targetFolder,

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
 
 #include <functional>
 #include <optional>
@@ -41,6 +42,11 @@ struct ImapAccount {
 // lookup of the message under its earlier id: a copy with the very text the save would write is
 // taken instead of a second one, and an old text marked deleted gives way to the one new text
 // that differs from it only in its header. Nothing else is ever removed.
+//
+// A message is expunged alone (UID EXPUNGE); a server without UIDPLUS can only expunge every
+// message of the folder marked deleted, other mail programs' among them, so there an old text or
+// a moved original is left marked deleted (and so no longer listed or found), expunged by nobody
+// here, and takeNotices() says how many were left so in which folder.
 //
 // Every call works on the server as it is at that moment. A connection that has been lost is
 // opened again (with a new log-on) at the next call; a call that only reads is tried once more on
@@ -80,6 +86,8 @@ public:
                                         const QStringList &targetFolder) override;
     Status rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
                          const QString &addFlags, const QString &removeFlags, QString *keptOldText) override;
+
+    QStringList takeNotices() override;
 
     // Milliseconds to wait for each line of the server's answers before a call fails
     // (MailServerLimits unless set).
@@ -200,6 +208,9 @@ private:
     QCache<QString, QByteArray> m_headerBlocks;
     // Expunges the server reported: a listing in pages by message number starts again after one.
     mutable qint64 m_expunges = 0;
+    // Messages this backend removed that a server without UID EXPUNGE has kept, marked deleted,
+    // by the display name of their folder, since takeNotices() was last called.
+    mutable QMap<QString, qint64> m_leftMarkedDeleted;
     // Answers to LIST commands, by the command's text, with their age: the folders are asked for
     // level by level for every message filed, and change only now and then.
     struct ListAnswer {

@@ -46,4 +46,9 @@ bool MailBackend::mayList(const QStringList & /*folder*/, const QString & /*entr
 
 void MailBackend::readAhead(const QList<MessageLocation> & /*where*/) {}
 
+QStringList MailBackend::takeNotices()
+{
+    return {};
+}
+
 } // namespace zym::mail

@@ -117,6 +117,10 @@ public:
     // (until then a power cut cannot take both); empty where nothing is kept.
     virtual Status rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
                                  const QString &addFlags, const QString &removeFlags, QString *keptOldText) = 0;
+
+    // What the backend did on its own since it was last asked that the user of a run should be
+    // told (a line each), and forgets it; nothing where it has nothing to tell (this base).
+    virtual QStringList takeNotices();
 };
 
 } // namespace zym::mail

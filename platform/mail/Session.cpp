@@ -155,4 +155,12 @@ Result<Message> Session::messageFromId(const QString &entryId) const
     return makeMailError(MailError::UnknownMessage, QStringLiteral("No message with the entry id \"%1\" in the open mail stores").arg(entryId));
 }
 
+QStringList Session::takeNotices() const
+{
+    QStringList notices;
+    for (const Store &store : m_stores)
+        notices << store.data()->backend->takeNotices();
+    return notices;
+}
+
 } // namespace zym::mail

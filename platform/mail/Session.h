@@ -48,6 +48,10 @@ public:
     // AmbiguousMessage when the id could name several, NotLoggedOn before a log-on.
     Result<Message> messageFromId(const QString &entryId) const;
 
+    // What the open stores did on their own since they were last asked, for the run's log (see
+    // MailBackend::takeNotices); each store's are given once.
+    QStringList takeNotices() const;
+
     // The profile's user name, or the user a server log-on used (empty for a personal-folder log-on).
     QString currentUser() const { return m_currentUser; }
     // The server the profile gives for the default store, or the one a server log-on reached.

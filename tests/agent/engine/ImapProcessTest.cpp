@@ -3,6 +3,7 @@
 #include "demo/MaildirWriter.h"
 #include "demo/OfficeBuilder.h"
 #include "platform/db/Database.h"
+#include "platform/mail/ImapEntryId.h"
 #include "platform/mail/Items.h"
 #include "platform/mail/Session.h"
 #include "platform/process/LoginName.h"
@@ -215,6 +216,19 @@ protected:
     {
         exec(m_layout.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookPrivateFolderYN', '-1')"));
         exec(m_layout.mainFile(), QStringLiteral("UPDATE zmtGroup SET FileToOutlookYN = 1"));
+    }
+
+    // A read message of a known contact to the Inbox.
+    void deliverFromTom(const QString &subject, const QString &messageId, const QString &body, const QDateTime &when)
+    {
+        demo::MailMessage m;
+        m.from(QStringLiteral("Tom Reilly"), QStringLiteral("tom.reilly@northgate-dev.example"))
+            .to(QStringLiteral("Alex Morgan"), kAddress)
+            .subject(subject)
+            .messageId(messageId)
+            .date(when)
+            .body(body);
+        ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
     }
 
     // Messages of the build robot to the Inbox, all with one header ("Nightly build", one Message-ID
@@ -667,6 +681,49 @@ TEST_F(ImapProcess, AMisbehavingServerEndsEachRunWithAFailureAndTheMailboxFree)
     const QString clean = runAgent();
     EXPECT_TRUE(clean.contains(QStringLiteral("12 messages imported"))) << clean.toStdString() << agentLog().toStdString();
     expectEverythingOnce(true);
+}
+
+// A server that ends the session whenever one message's text is fetched (a damaged file on its
+// disk, say): the import stages every other message, names the one it could not read, and leaves
+// it for the next run, which imports it once the server can give it.
+TEST_F(ImapProcess, AMessageTheServerEndsTheSessionOnIsLeftForTheNextRunAndTheRestIsImported)
+{
+    buildOffice(QStringLiteral("endson"));
+    if (HasFatalFailure())
+        return;
+    deliverFromTom(QStringLiteral("Survey results"), QStringLiteral("survey@northgate-dev.example"),
+                   QStringLiteral("The server gives up on this text."), QDateTime::currentDateTime().addSecs(-5400));
+    if (HasFatalFailure())
+        return;
+    serve(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    putProxyBetween();
+    if (HasFatalFailure())
+        return;
+    ImapFaultProxy::Plan plan;
+    plan.fault = ImapFaultProxy::Fault::EndsOnText;
+    plan.trigger = "The server gives up on this text.";
+    m_proxy->setPlan(plan);
+    const QString survey = QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject = 'Survey results'");
+
+    int exitCode = 0;
+    const QString first = runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"), &exitCode);
+    EXPECT_GT(m_proxy->spoiltConnections(), 0);
+    EXPECT_EQ(count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages - 1)
+        << first.toStdString() << agentLog().toStdString();
+    EXPECT_EQ(count(m_layout.emailFile(), survey), 0);
+    EXPECT_TRUE(agentLog().contains(QStringLiteral("\"Survey results\""))) << "the message is named: " << agentLog().toStdString();
+
+    // Still failing: nothing doubled, still left out.
+    runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+    EXPECT_EQ(count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages - 1);
+
+    m_proxy->setPlan({});
+    const QString healed = runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"), &exitCode);
+    EXPECT_EQ(exitCode, 0) << healed.toStdString();
+    EXPECT_EQ(count(m_layout.emailFile(), survey), 1) << agentLog().toStdString();
+    expectEverythingOnce(false);
 }
 
 // A server that stalls where the answer time-out is long: the run stops at its time limit with a
@@ -1199,6 +1256,132 @@ TEST_F(ImapProcess, AMoveCutShortOnAServerWithoutMoveLeavesOneCopyAfterTheNextRu
                 EXPECT_FALSE(path.section(QLatin1Char(','), -1).contains(QLatin1Char('T'))) << path.toStdString();
             }
         }
+        if (HasFailure()) {
+            ADD_FAILURE() << agentLog().toStdString();
+            return;
+        }
+    }
+}
+
+// A server without UIDPLUS can only expunge every message of a folder marked deleted at once. The
+// filing then expunges nothing: what another mail program marked deleted and kept in the Inbox and
+// in Sent Items is still there after the run, the originals of the filing's own moves and saves are
+// left marked deleted, and the log says so. Every e-mail is filed once all the same.
+TEST_F(ImapProcess, WithoutUidplusFilingExpungesNothingAndSaysWhatItLeftMarkedDeleted)
+{
+    const QString common = QStringLiteral("IMAP4rev1 LITERAL+ SASL-IR LOGIN-REFERRALS ID ENABLE IDLE NAMESPACE CHILDREN "
+                                          "UNSELECT LIST-EXTENDED LIST-STATUS");
+    int run = 0;
+    for (const QString &capabilities : {common + QStringLiteral(" MOVE"), common}) {
+        SCOPED_TRACE(capabilities.toStdString());
+        m_server.reset();
+        m_capabilities = capabilities;
+        buildOffice(QStringLiteral("nouidplus%1").arg(++run));
+        if (HasFatalFailure())
+            return;
+        fileIntoTheStore();
+        // Another mail program's: marked deleted, not expunged (yet).
+        const QDateTime when = QDateTime::currentDateTime().addDays(-1);
+        for (const char *folder : {"Inbox", "Sent Items"}) {
+            demo::MailMessage m;
+            m.from(QStringLiteral("Pat Other"), QStringLiteral("pat@other.example"))
+                .to(QStringLiteral("Alex Morgan"), kAddress)
+                .subject(QStringLiteral("Kept by another program"))
+                .messageId(QStringLiteral("kept-%1@other.example").arg(QLatin1String(folder).left(4)))
+                .date(when)
+                .body(QStringLiteral("Marked deleted elsewhere."));
+            const QString path = m_store + QLatin1Char('/') + QLatin1String(folder);
+            const Result<QString> name = demo::MaildirWriter::deliver(path, m.toBytes(), true, when);
+            ASSERT_TRUE(name);
+            const QDir cur(path + QStringLiteral("/cur"));
+            for (const QString &file : cur.entryList(QDir::Files)) {
+                if (file.startsWith(name.value())) {
+                    ASSERT_TRUE(QFile::rename(cur.filePath(file), cur.filePath(file + QLatin1Char('T'))));
+                }
+            }
+        }
+        serve(LogOn::Exchange);
+        if (HasFatalFailure())
+            return;
+        runAgent();
+        EXPECT_EQ(foldersHolding("Marked deleted elsewhere."), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Sent Items")}))
+            << "another program's deleted mail was expunged";
+        EXPECT_TRUE(agentLog().contains(QStringLiteral("left marked deleted in Inbox"))) << agentLog().toStdString();
+        EXPECT_TRUE(agentLog().contains(QStringLiteral("it has no UIDPLUS"))) << agentLog().toStdString();
+        // Every e-mail filed once, each filed message once in its company's folder (and its
+        // originals, marked deleted, where they were).
+        const qint64 filed = count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2"));
+        EXPECT_GT(filed, 0);
+        EXPECT_EQ(count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages - 2);
+        EXPECT_EQ(count(m_layout.actionFile(), QStringLiteral("SELECT COUNT(*) FROM Action")), filed);
+        EXPECT_EQ(filedInStore(), count(m_layout.emailFile(),
+                                        QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2 AND InOutID = 1")));
+        // A second run finds nothing new and leaves it all as it is.
+        const QString again = runAgent();
+        EXPECT_TRUE(again.contains(QStringLiteral("0 messages imported"))) << again.toStdString();
+        EXPECT_EQ(count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages - 2);
+        EXPECT_EQ(foldersHolding("Marked deleted elsewhere."), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Sent Items")}));
+        if (HasFailure()) {
+            ADD_FAILURE() << agentLog().toStdString();
+            return;
+        }
+    }
+}
+
+// The demo mailbox imported and filed from its Maildir store, then served by the office's mail
+// server ("Own Exchange Server"): the server's ids differ from the Maildir names, and the mail
+// already imported is known by the messages' own identity. No e-mail is stored twice, the e-mails
+// and the import's marks take the server's ids, and new mail is imported as ever. Without a mark
+// (cleared, as the filer's Delete does) the whole date window is walked, to the same end.
+TEST_F(ImapProcess, AMailboxMovedFromItsMaildirStoreToTheServerImportsNoMessageTwice)
+{
+    for (const bool clearMarks : {false, true}) {
+        SCOPED_TRACE(clearMarks ? "marks cleared" : "marks carried over");
+        m_server.reset();
+        buildOffice(clearMarks ? QStringLiteral("moved-nomarks") : QStringLiteral("moved"));
+        if (HasFatalFailure())
+            return;
+        const QString maildir = runAgent();
+        EXPECT_TRUE(maildir.contains(QStringLiteral("12 messages imported"))) << maildir.toStdString();
+        const qint64 rows = count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email"));
+        ASSERT_EQ(rows, 12);
+        const qint64 actions = count(m_layout.actionFile(), QStringLiteral("SELECT COUNT(*) FROM Action"));
+        if (clearMarks)
+            exec(m_layout.emailFile(), QStringLiteral("UPDATE zmtMailbox SET LastImportedMsgEntryID_Inbox = NULL, "
+                                                      "LastImportedMsgEntryID_SentItems = NULL"));
+
+        serve(LogOn::Exchange);
+        if (HasFatalFailure())
+            return;
+        const QString served = runAgent();
+        EXPECT_TRUE(served.contains(QStringLiteral("0 messages imported"))) << served.toStdString() << agentLog().toStdString();
+        EXPECT_EQ(count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email")), rows);
+        EXPECT_EQ(count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM (SELECT EmailSubject, InOutID FROM Email "
+                                                              "GROUP BY EmailSubject, InOutID, ContactEmailAddress, EmailSentDateTime "
+                                                              "HAVING COUNT(*) > 1)")),
+                  0);
+        EXPECT_EQ(count(m_layout.actionFile(), QStringLiteral("SELECT COUNT(*) FROM Action")), actions) << agentLog().toStdString();
+        EXPECT_EQ(countMessages(), m_messages) << "a message went";
+        // The marks now name the server's messages.
+        {
+            Result<Database> db = Database::open(m_layout.emailFile());
+            ASSERT_TRUE(db);
+            const Result<QVariant> inboxMark =
+                db.value().queryValue(QStringLiteral("SELECT LastImportedMsgEntryID_Inbox FROM zmtMailbox WHERE MailboxID = 1"));
+            ASSERT_TRUE(inboxMark);
+            EXPECT_FALSE(mail::ImapEntryId::parse(inboxMark.value().toString()).key.isEmpty()) << inboxMark.value().toString().toStdString();
+        }
+
+        // New mail comes in once.
+        deliverFromTom(QStringLiteral("After the move"), QStringLiteral("after-move@northgate-dev.example"),
+                       QStringLiteral("Sent once the mailbox was on the server."), QDateTime::currentDateTime().addSecs(-600));
+        if (HasFatalFailure())
+            return;
+        m_server->handOver();
+        const QString later = runAgent();
+        EXPECT_TRUE(later.contains(QStringLiteral("1 messages imported"))) << later.toStdString() << agentLog().toStdString();
+        EXPECT_EQ(count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email")), rows + 1);
+        EXPECT_EQ(count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject = 'After the move'")), 1);
         if (HasFailure()) {
             ADD_FAILURE() << agentLog().toStdString();
             return;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -226,6 +227,67 @@ TEST_F(ImportProcess, ImportsTheDemoMailboxOnceAndASecondRunAddsNothing)
     const QString second = runAgent();
     EXPECT_TRUE(second.contains(QStringLiteral("0 messages imported"))) << second.toStdString();
     expectEveryMessageOnce();
+}
+
+// A message's Maildir name may take the whole 255 bytes a file name can have. Its holding file
+// cannot then be its id and ".eml": it gets a shorter name of its own, which its e-mail records,
+// and the rest of the mailbox is imported as ever. A second run finds nothing new.
+TEST_F(ImportProcess, AMessageWithTheLongestMaildirNameIsImportedWithTheRest)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    const QDateTime received = QDateTime::currentDateTime().addSecs(-3600);
+    struct Long {
+        QString name;
+        QByteArray subject;
+    };
+    // Two names alike in their first 200 bytes: their shortened names must differ.
+    const QString stem = QString::number(received.toSecsSinceEpoch()) + QStringLiteral(".M1P1.");
+    const Long longs[] = {
+        {stem + QString(255 - stem.size() - 1, QLatin1Char('h')) + QLatin1Char('a'), "Long name one"},
+        {stem + QString(255 - stem.size() - 1, QLatin1Char('h')) + QLatin1Char('b'), "Long name two"},
+    };
+    for (const Long &l : longs) {
+        ASSERT_EQ(QFile::encodeName(l.name).size(), 255);
+        const QString path = m_layout.mailFolder + QStringLiteral("alex.morgan/Inbox/new/") + l.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write("From: Tom Reilly <tom.reilly@northgate-dev.example>\r\nTo: Alex Morgan <alex.morgan@harbourvale.example>\r\n"
+                   "Subject: " + l.subject + "\r\nMessage-ID: <" + l.subject.toLower().replace(' ', '-') + "@northgate-dev.example>\r\n"
+                   "Date: " + received.toString(Qt::RFC2822Date).toLatin1() + "\r\n\r\nA message with a long name.\r\n");
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(received, QFileDevice::FileModificationTime));
+    }
+    const QString first = runAgent();
+    EXPECT_EQ(m_exit, 0) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("14 messages imported"))) << first.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), 14);
+    expectRowsNameFiles();
+    Result<Database> db = Database::open(m_layout.emailFile());
+    ASSERT_TRUE(db);
+    QSet<QString> names;
+    for (const Long &l : longs) {
+        SCOPED_TRACE(l.subject.constData());
+        const Result<QList<QVariantMap>> rows = db.value().query(
+            QStringLiteral("SELECT EmailDocPath, EmailDocFileName FROM Email WHERE OutlookMsgUniqueID = ?"), {l.name});
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows.value().size(), 1);
+        const QString name = rows.value().first().value(QStringLiteral("EmailDocFileName")).toString();
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".eml"))) << name.toStdString();
+        names.insert(name);
+        QFile held(rows.value().first().value(QStringLiteral("EmailDocPath")).toString() + name);
+        ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(held.readAll().contains("Subject: " + l.subject));
+    }
+    EXPECT_EQ(names.size(), 2);
+
+    const QString second = runAgent();
+    EXPECT_EQ(m_exit, 0) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("0 messages imported"))) << second.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), 14);
 }
 
 // Junk of the demo office leaves the Inbox when it is filed, so that a later import that reads the

@@ -612,6 +612,50 @@ FileState fileState(const QString &folderPath, const QString &subject)
     return state;
 }
 
+// A message marked deleted by another mail program, with a later message of the same key (the same
+// header but for the flag field) whose body is another: that one is no new text of it. The lookup
+// under the first one's id finds nothing, and both stay on the server.
+TEST_F(ImapStoreTest, AMessageMarkedDeletedIsNotReplacedByALaterOneWithAnotherBody)
+{
+    startServer();
+    const QByteArray earlier = message(QStringLiteral("Report"), QStringLiteral("r1@x")).toBytes();
+    const qsizetype length = RawHeaders::headerBlockLength(earlier);
+    const QByteArray other = RawHeaders::setField(earlier.left(length), "X-Message-Flag", "FILED") + "Another text altogether\r\n";
+    ASSERT_EQ(ImapEntryId::keyOf(other.left(RawHeaders::headerBlockLength(other))), ImapEntryId::keyOf(earlier.left(length)));
+    const QString earlierName = deliver(folderPath(QStringLiteral("Inbox")), earlier, true, at(2, 9));
+    deliver(folderPath(QStringLiteral("Inbox")), other, true, at(2, 10));
+    m_server->handOver();
+    QString id;
+    {
+        auto before = logon();
+        Result<Items> items = folder(*before, {QStringLiteral("Inbox")}).items();
+        ASSERT_TRUE(items);
+        ASSERT_EQ(items.value().count(), 2);
+        for (qsizetype i = 1; i <= 2; ++i) {
+            const QString each = items.value().item(i).value().entryId();
+            if (id.isEmpty() || ImapEntryId::parse(each).uid < ImapEntryId::parse(id).uid)
+                id = each;
+        }
+    }
+    const QDir cur(folderPath(QStringLiteral("Inbox/cur")));
+    for (const QString &name : cur.entryList(QDir::Files)) {
+        if (name.startsWith(earlierName)) {
+            ASSERT_TRUE(QFile::rename(cur.filePath(name), cur.filePath(name + QLatin1Char('T'))));
+        }
+    }
+    m_server->handOver();
+
+    auto session = logon();
+    const Result<Message> found = session->messageFromId(id);
+    EXPECT_FALSE(found) << "taken for its new text: " << found.value().body().toStdString();
+    if (!found) {
+        EXPECT_EQ(mailError(found.error()), MailError::UnknownMessage);
+    }
+    const FileState state = fileState(folderPath(QStringLiteral("Inbox")), QStringLiteral("Report"));
+    EXPECT_EQ(state.files, 2) << "a message was expunged";
+    EXPECT_TRUE(state.markedDeleted);
+}
+
 // A server without MOVE gets a COPY and then the removal of the original; the original goes only
 // once the server has said that the copy is made.
 TEST_F(ImapStoreTest, WithoutMoveTheOriginalGoesOnlyOnceTheServerHasTheCopy)
@@ -658,6 +702,126 @@ TEST_F(ImapStoreTest, WithoutMoveTheOriginalGoesOnlyOnceTheServerHasTheCopy)
             EXPECT_EQ(inbox.items().value().count(), 1);
         }
     }
+}
+
+// A server without UIDPLUS can expunge only every message of a folder marked deleted at once. A
+// move by COPY and a save of a new text leave their own original marked deleted there, and
+// expunge nothing: a message another mail program marked deleted and kept stays on the server,
+// and the store says what it left. A move by MOVE leaves nothing behind.
+TEST_F(ImapStoreTest, WithoutUidplusNothingIsExpungedAndWhatIsLeftMarkedIsTold)
+{
+    struct Case {
+        const char *name;
+        const char *capabilities;
+        bool save;       // a new text (the flag request saved) rather than a move
+        int originals;   // the files of our message left in the Inbox
+    };
+    const Case cases[] = {
+        {"move by MOVE", "IMAP4rev1 LITERAL+ SASL-IR ID ENABLE IDLE NAMESPACE CHILDREN UNSELECT LIST-EXTENDED MOVE", false, 0},
+        {"move by COPY", "IMAP4rev1 LITERAL+ SASL-IR ID ENABLE IDLE NAMESPACE CHILDREN UNSELECT LIST-EXTENDED", false, 1},
+        {"new text", "IMAP4rev1 LITERAL+ SASL-IR ID ENABLE IDLE NAMESPACE CHILDREN UNSELECT LIST-EXTENDED", true, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.reset();
+        DovecotTestServer::Options options;
+        options.capabilities = QString::fromLatin1(c.capabilities);
+        startServer(options);
+        if (HasFatalFailure())
+            return;
+        for (const char *sub : {"cur", "new", "tmp"})
+            QDir().mkpath(folderPath(QStringLiteral("Archive/") + QLatin1String(sub)));
+        // Another mail program marked this one deleted and has not expunged it (yet).
+        const QString keptName = deliver(folderPath(QStringLiteral("Inbox")),
+                                         message(QStringLiteral("Kept by another"), QStringLiteral("k1@x")), true, at(2, 8));
+        const QDir cur(folderPath(QStringLiteral("Inbox/cur")));
+        for (const QString &name : cur.entryList(QDir::Files)) {
+            if (name.startsWith(keptName)) {
+                ASSERT_TRUE(QFile::rename(cur.filePath(name), cur.filePath(name + QLatin1Char('T'))));
+            }
+        }
+        put(QStringLiteral("Inbox"), message(QStringLiteral("Mine"), QStringLiteral("m1@x")), true, at(2, 9));
+
+        auto session = logon();
+        const Folder inbox = folder(*session, {QStringLiteral("Inbox")});
+        Result<Items> items = inbox.items();
+        ASSERT_TRUE(items);
+        ASSERT_EQ(items.value().count(), 1) << "the message marked deleted is not listed";
+        Message mine = items.value().item(1).value();
+        Status done;
+        if (c.save) {
+            mine.setFlagRequest(QStringLiteral("FILED"));
+            done = mine.save();
+        } else {
+            done = mine.move(folder(*session, {QStringLiteral("Archive")}));
+        }
+        ASSERT_TRUE(done) << done.errorText().toStdString() << m_server->log().toStdString();
+
+        const FileState kept = fileState(folderPath(QStringLiteral("Inbox")), QStringLiteral("Kept by another"));
+        EXPECT_EQ(kept.files, 1) << "another program's deleted message was expunged";
+        EXPECT_TRUE(kept.markedDeleted);
+        // Our own original stays, marked deleted, and the message is where the step put it.
+        const FileState original = fileState(folderPath(QStringLiteral("Inbox")), QStringLiteral("Mine"));
+        EXPECT_EQ(original.files, c.originals);
+        EXPECT_EQ(original.markedDeleted, c.originals > 0);
+        const FileState archived = fileState(folderPath(QStringLiteral("Archive")), QStringLiteral("Mine"));
+        EXPECT_EQ(archived.files, c.save ? 0 : 1);
+
+        const QStringList notices = session->takeNotices();
+        ASSERT_EQ(notices.size(), c.originals > 0 ? 1 : 0) << notices.join(QLatin1Char('\n')).toStdString();
+        if (!notices.isEmpty()) {
+            EXPECT_TRUE(notices.first().startsWith(QStringLiteral("1 message(s)"))) << notices.first().toStdString();
+            EXPECT_TRUE(notices.first().contains(QStringLiteral(" in Inbox "))) << notices.first().toStdString();
+        }
+        EXPECT_TRUE(session->takeNotices().isEmpty()) << "each is told once";
+
+        // A later look sees one message where the step put it, and the one marked deleted nowhere.
+        auto later = logon();
+        Result<Items> after = folder(*later, {c.save ? QStringLiteral("Inbox") : QStringLiteral("Archive")}).items();
+        ASSERT_TRUE(after);
+        ASSERT_EQ(after.value().count(), 1);
+        EXPECT_EQ(after.value().item(1).value().flagRequest(), c.save ? QStringLiteral("FILED") : QString());
+        if (!c.save) {
+            EXPECT_EQ(folder(*later, {QStringLiteral("Inbox")}).items().value().count(), 0);
+        }
+    }
+}
+
+// A move by COPY looks for a copy that an earlier move cut short left in the target before it
+// copies. A message there with the same header and size but another text is not that copy: the
+// original is copied, and only then does it go.
+TEST_F(ImapStoreTest, AMoveWithoutMoveTakesOnlyACopyWithTheVeryTextAsLeftBehind)
+{
+    DovecotTestServer::Options options;
+    options.capabilities = kWithoutMove;
+    startServer(options);
+    for (const char *sub : {"cur", "new", "tmp"})
+        QDir().mkpath(folderPath(QStringLiteral("Archive/") + QLatin1String(sub)));
+    const QByteArray original = message(QStringLiteral("Twin"), QStringLiteral("t1@x")).toBytes();
+    QByteArray twin = original;
+    twin.replace("Text of Twin", "Text of TWIN");
+    ASSERT_NE(twin, original);
+    ASSERT_EQ(twin.size(), original.size());
+    deliver(folderPath(QStringLiteral("Inbox")), original, true, at(2, 9));
+    deliver(folderPath(QStringLiteral("Archive")), twin, true, at(2, 9));
+    m_server->handOver();
+
+    auto session = logon();
+    Message moving = folder(*session, {QStringLiteral("Inbox")}).items().value().item(1).value();
+    const Status moved = moving.move(folder(*session, {QStringLiteral("Archive")}));
+    ASSERT_TRUE(moved) << moved.errorText().toStdString();
+    QStringList bodies;
+    const QDir cur(folderPath(QStringLiteral("Archive/cur")));
+    for (const QString &name : cur.entryList(QDir::Files)) {
+        QFile file(cur.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        bodies << QString::fromLatin1(text.mid(text.indexOf("Text of ")).trimmed());
+    }
+    bodies.sort();
+    EXPECT_EQ(bodies, (QStringList{QStringLiteral("Text of TWIN"), QStringLiteral("Text of Twin")})) << "the moved message was lost";
+    EXPECT_EQ(fileState(folderPath(QStringLiteral("Inbox")), QStringLiteral("Twin")).files, 0);
+    EXPECT_EQ(moving.body().trimmed(), QStringLiteral("Text of Twin"));
 }
 
 // A new text the server refuses (its quota is full) leaves the message as it was: the old text

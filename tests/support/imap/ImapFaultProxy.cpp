@@ -177,7 +177,8 @@ int ImapFaultProxy::linesHolding(const QByteArray &text) const
 bool ImapFaultProxy::triggered(const QByteArray &line) const
 {
     const Plan current = plan();
-    return current.fault != Fault::None && line.toUpper().contains(current.trigger.toUpper());
+    return current.fault != Fault::None && current.fault != Fault::EndsOnText
+           && line.toUpper().contains(current.trigger.toUpper());
 }
 
 void ImapFaultProxy::serve(int client)
@@ -195,8 +196,10 @@ void ImapFaultProxy::serve(int client)
         pause = current.tricklePauseMsecs;
         ++m_spoilt;
     };
-    if (plan().fault != Fault::None && plan().trigger.isEmpty())
+    if (plan().fault != Fault::None && plan().fault != Fault::EndsOnText && plan().trigger.isEmpty())
         spoil();
+    // The end of what the server sent so far, to find a text that comes in two pieces.
+    QByteArray serverTail;
 
     QByteArray clientLine;    // the client's line so far, to find the trigger in
     QByteArray serverLine;    // the server's line so far, to change its tag
@@ -246,10 +249,19 @@ void ImapFaultProxy::serve(int client)
             if (n <= 0)
                 break;
             const QByteArray bytes(buffer, n);
+            if (const Plan current = plan(); current.fault == Fault::EndsOnText && !current.trigger.isEmpty()) {
+                serverTail += bytes;
+                if (serverTail.contains(current.trigger)) {
+                    ++m_spoilt;
+                    break;
+                }
+                serverTail = serverTail.right(current.trigger.size());
+            }
             bool passed = true;
             switch (fault) {
             case Fault::None:
             case Fault::FakeExpunge:
+            case Fault::EndsOnText:
                 passed = sendAll(client, bytes, m_stopping);
                 break;
             case Fault::WrongTags: {

@@ -29,10 +29,14 @@ public:
         Trickle,           // the server's answers, one byte every tricklePauseMsecs
         HugeLiteral,       // a FETCH answer announcing a literal of 2,000,000,000 bytes, then sending them
         FakeExpunge,       // "* 1 EXPUNGE" once, as if another program had removed a message, then all passes
+        EndsOnText,        // the server's answers pass until they hold the trigger (a message's text, say): then
+                           // the connection ends, as with a server that fails on one message; every
+                           // connection passes again until the text comes
     };
     struct Plan {
         Fault fault = Fault::None;
-        QByteArray trigger; // a text of the client's command line, without case ("UID FETCH")
+        QByteArray trigger; // a text of the client's command line, without case ("UID FETCH"); with
+                            // EndsOnText a text of the server's answers, with case
         int tricklePauseMsecs = 2000;
     };
 
