@@ -73,6 +73,7 @@ public:
     Result<QByteArray> readHeaderBlock(MessageLocation &where) override;
     Result<int> openMessage(MessageLocation &where) override;
     void readAhead(const QList<MessageLocation> &where) override;
+    QStringList takeRecoveries() override;
     Status writeMessage(MessageLocation &where, QIODevice &out) override;
 
     Status moveMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder) override;
@@ -200,6 +201,8 @@ private:
     QCache<QString, QByteArray> m_headerBlocks;
     // Expunges the server reported: a listing in pages by message number starts again after one.
     mutable qint64 m_expunges = 0;
+    // Sessions lost and opened again by attempt(), for takeRecoveries.
+    mutable QStringList m_recoveries;
     // Answers to LIST commands, by the command's text, with their age: the folders are asked for
     // level by level for every message filed, and change only now and then.
     struct ListAnswer {

@@ -46,4 +46,6 @@ bool MailBackend::mayList(const QStringList & /*folder*/, const QString & /*entr
 
 void MailBackend::readAhead(const QList<MessageLocation> & /*where*/) {}
 
+QStringList MailBackend::takeRecoveries() { return {}; }
+
 } // namespace zym::mail

@@ -117,6 +117,9 @@ public:
     // (until then a power cut cannot take both); empty where nothing is kept.
     virtual Status rewriteHeader(MessageLocation &where, const std::function<QByteArray(const QByteArray &)> &change,
                                  const QString &addFlags, const QString &removeFlags, QString *keptOldText) = 0;
+    // What the backend recovered from since it was last asked (a server that stalled or dropped
+    // the session, connected to again), one text each; the list is emptied. None by default.
+    virtual QStringList takeRecoveries();
 };
 
 } // namespace zym::mail
