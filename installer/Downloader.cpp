@@ -3,8 +3,10 @@
 
 #include "common/CodeFileBackup.h"
 #include "common/FileHelpers.h"
+#include "common/Messages.h"
 #include "common/PathChecks.h"
 #include "common/StringHelpers.h"
+#include "common/VersionNumbers.h"
 #include "installer/ChecksumList.h"
 #include "installer/InstallerHelpers.h"
 #include "installer/InstallerSettings.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -121,8 +124,31 @@ Downloader::Downloader(InstallerSettings &settings, MessageList &messages) : m_s
 
 QString Downloader::backupName(const QString &localName, const QDateTime &when)
 {
+    const QString extension = strGet_AfterDot(localName);
     return strGet_BeforeDot(localName) + QLatin1Char('_') + when.toString(QStringLiteral("ddMMyy_HHmm"))
-           + QLatin1Char('.') + strGet_AfterDot(localName);
+           + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
+}
+
+void Downloader::removeOlderBackups(const QString &folder, const QString &localName, const QString &kept)
+{
+    // Only names of the backup form for this file (a name without an extension once kept a
+    // closing "."): what an earlier download kept, never a file that merely lies beside it.
+    const QString extension = strGet_AfterDot(localName);
+    const QRegularExpression form(QLatin1Char('^') + QRegularExpression::escape(strGet_BeforeDot(localName)) +
+                                  QStringLiteral("_\\d{6}_\\d{4}") +
+                                  (extension.isEmpty() ? QStringLiteral("\\.?")
+                                                       : QStringLiteral("\\.") + QRegularExpression::escape(extension)) +
+                                  QLatin1Char('$'));
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() == kept || !form.match(entry.fileName()).hasMatch())
+            continue;
+        if (const Status deleted = files::deleteFile(entry.filePath(), files::Force::Yes); !deleted)
+            m_messages.ShowMessageList(true,
+                                       QStringLiteral("The old backup %1 could not be removed: %2")
+                                           .arg(entry.filePath(), deleted.errorText()),
+                                       MessageList::AppendLine);
+    }
 }
 
 void Downloader::debugMessage(const QString &text)
@@ -275,7 +301,36 @@ bool Downloader::downloadChecked(const LogOn &logOn, const QString &installPath,
         }
         placements.append(placement);
     }
+    if (!olderReleaseAccepted(placements, installPath))
+        return false;
     return putInPlace(placements);
+}
+
+bool Downloader::olderReleaseAccepted(const QList<Placement> &placements, const QString &installPath)
+{
+    const auto versionFile = std::find_if(placements.begin(), placements.end(), [](const Placement &placement) {
+        return placement.localName == QLatin1String(kServerVersionFile);
+    });
+    if (versionFile == placements.end())
+        return true;
+    const auto firstLine = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine(256)).trimmed() : QString();
+    };
+    const QString installed = firstLine(installPath + QLatin1String(kServerVersionFile));
+    const QString offered = firstLine(versionFile->staged);
+    if (installed.isEmpty() || offered.isEmpty() || compareDottedVersions(offered, installed) >= 0)
+        return true;
+    // Going back to an older release is a person's decision, taken in the installer's window; an
+    // unattended run (whose questions are answered No) never does it.
+    if (ShowConfirm(QStringLiteral("The release on the server is version %1, older than the installed version %2.\n"
+                                   "Install the older version?")
+                        .arg(offered, installed)))
+        return true;
+    refuse(QStringLiteral("the release on the server, version %1, is older than the installed version %2; an older "
+                          "release is installed only when confirmed in the installer's window.")
+               .arg(offered, installed));
+    return false;
 }
 
 std::optional<ChecksumList> Downloader::fetchSignedList(const LogOn &logOn, const QString &sourcePath,
@@ -386,6 +441,11 @@ bool Downloader::putInPlace(QList<Placement> &placements)
         placement.replaced = true;
         debugMessage(QStringLiteral("New file renamed from ") + placement.staged + QStringLiteral(" to ")
                      + placement.target);
+    }
+    // Each replaced file keeps one backup: the one just made.
+    for (const Placement &placement : placements) {
+        if (placement.backedUp)
+            removeOlderBackups(fleGet_Path(placement.target), placement.localName, fleGet_FileName(placement.backup));
     }
     return true;
 }

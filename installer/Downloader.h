@@ -70,10 +70,14 @@ public:
     bool Download_NamedFile(const QString &remoteName, const QString &localName) override;
 
     // The name a replaced file is kept under: its name up to the first ".", "_", the time as
-    // "ddmmyy_hhnn", "." and the rest of its name after the first ".".
+    // "ddmmyy_hhnn", and "." with the rest of its name after the first "." when there is a rest.
+    // A download keeps one backup of each file it replaces, the newest: older backups of that
+    // file's name form are removed once the new files are in place.
     static QString backupName(const QString &localName, const QDateTime &when);
 
 private:
+    void removeOlderBackups(const QString &folder, const QString &localName, const QString &kept);
+
     struct LogOn {
         QString server;
         QString user;
@@ -107,6 +111,9 @@ private:
     bool downloadChecked(const LogOn &logOn, const QString &installPath, const QString &sourcePath,
                          const QStringList &remoteNames, const QStringList &localNames);
     bool putInPlace(QList<Placement> &placements);
+    // A release older than the installed one (its VersionNo.txt against the install folder's) only with
+    // the user's Yes in the installer's window; refused, and said so, otherwise.
+    bool olderReleaseAccepted(const QList<Placement> &placements, const QString &installPath);
     void refuse(const QString &reason);
     void debugMessage(const QString &text);
 

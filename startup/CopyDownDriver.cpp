@@ -7,7 +7,8 @@
 #include "startup/CopyDownMethods.h"
 #include "startup/LauncherContext.h"
 #include "startup/OnLineUpdate.h"
-#include "startup/VersionNumbers.h"
+#include "startup/StagedCopy.h"
+#include "common/VersionNumbers.h"
 
 #include <QFile>
 
@@ -26,6 +27,11 @@ bool isSqliteFile(const QString &path)
 } // namespace
 
 CopyDownDriver::CopyDownDriver(LauncherContext &context) : m_context(context) {}
+
+QString CopyDownDriver::localTriggerPath(const QString &localPath) const
+{
+    return localPath + m_context.settings().Get_TriggerFile();
+}
 
 ApplicationVersion CopyDownDriver::readApplicationVersion(const QString &path)
 {
@@ -139,9 +145,8 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
 
     const bool display = settings.Get_DisplayCopyDownMsgYN();
     const int method = settings.Get_CopyDownMethod();
-    const QString triggerFile = settings.Get_TriggerFile();
-    const QString localTrigger = localPath + triggerFile;
-    const QString serverTrigger = settings.Get_ServerPathSlash(settings.Get_ServerSystemPath()) + triggerFile;
+    const QString localTrigger = localTriggerPath(localPath);
+    const QString serverTrigger = settings.Get_ServerPathSlash(settings.Get_ServerSystemPath()) + settings.Get_TriggerFile();
     const QString upToDateMethod = settings.Get_IsUpToDateMethod();
 
     if (onLine) {
@@ -149,6 +154,9 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
         messages.ShowMessage(false);
         return true;
     }
+
+    // What a launcher killed during an earlier copy-down left in the local folder goes first.
+    StagedCopy::removeAbandoned(localPath);
 
     bool upToDate = true;
     bool workspaceError = false;
@@ -184,7 +192,7 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
         resultText = copied ? complete : failed;
         break;
     case 2:
-        copied = methods.CopyDown2_Files(serverPath, localPath, serverTrigger);
+        copied = methods.CopyDown2_Files(serverPath, localPath, serverTrigger, localTrigger);
         resultText = copied ? complete : failed;
         break;
     case 3:

@@ -29,6 +29,10 @@ public:
     void CopyDown_OnLine(const QString &serverPath, const QString &localPath, const QString &codeFile,
                          const QString &user, const QString &password, bool onLine, bool release);
 
+    // The local trigger file: the local path followed by [CopyDown] TriggerFile. The version check
+    // reads it there and the copy-down writes it there.
+    QString localTriggerPath(const QString &localPath) const;
+
     // Method 1: the first lines of the local and the server trigger file, compared as dotted
     // versions; a missing local trigger file is out of date.
     bool IsUpToDate(const QString &localTriggerPath, const QString &serverTriggerPath);

@@ -6,12 +6,37 @@
 #include "common/StringHelpers.h"
 #include "platform/files/FileOps.h"
 #include "platform/process/ProcessRunner.h"
+#include "platform/version/ProgramFile.h"
 #include "startup/LauncherContext.h"
 #include "startup/StagedCopy.h"
+
+#include <QFileInfo>
 
 namespace zym {
 
 namespace {
+
+// A copy-down puts no program in place that could not start: every program or library must be
+// whole (a copy still being written to the share is not), and the application's own file must not
+// be empty.
+StagedCopy::Checker wholeProgramCheck(const QString &codeFile)
+{
+    return [codeFile](const QString &source, const QString &relative, const QString &staged) -> Status {
+        if (!codeFile.isEmpty() && relative == codeFile && QFileInfo(staged).size() == 0)
+            return makeError(QStringLiteral("The program file \"%1\" is empty.").arg(source));
+        return checkProgramWhole(staged, source);
+    };
+}
+
+// What the user is told of a copy-down that failed. A target folder that cannot be written to is
+// named as such: no file of it was the trouble.
+QString failureText(const StagedCopy::Failure &failure, const QString &fileText)
+{
+    if (failure.folder())
+        return failure.reason + QStringLiteral("\nThe program in this folder cannot be updated; it is started as it is. "
+                                               "Please ask your administrator to let you write to the folder.");
+    return fileText + QLatin1Char('\n') + failure.reason;
+}
 
 // Creates one folder level; an existing folder is no error, and any other failure shows up when a
 // file is copied into the folder.
@@ -51,13 +76,14 @@ bool CopyDownMethods::CopyDown1()
 }
 
 bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &localPath,
-                                      const QString &serverTriggerPath)
+                                      const QString &serverTriggerPath, const QString &localTriggerPath)
 {
     const QString local = withSlash(localPath.trimmed());
     const QString server = withSlash(serverPath.trimmed());
     createOneLevel(local);
 
     StagedCopy copy(local);
+    copy.setChecker(wholeProgramCheck(m_context.settings().Get_Codefile()));
     for (int n = 1; n <= kMethod2Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);
         if (!entry.isEmpty())
@@ -68,17 +94,15 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
         done = copy.commit();
     if (!done) {
         const StagedCopy::Failure failure = copy.lastFailure();
-        m_context.messages().ShowWarning(QStringLiteral("Copy Error: Source: ") + failure.source +
-                                         QStringLiteral("   Dest: ") + failure.destination + QLatin1Char('\n') +
-                                         failure.reason);
+        m_context.messages().ShowWarning(failureText(
+            failure, QStringLiteral("Copy Error: Source: ") + failure.source + QStringLiteral("   Dest: ") + failure.destination));
         return false;
     }
 
-    // The trigger file carries the version that the next start compares; a failure to copy it only
-    // means that the next start copies down again.
-    const QString triggerName = fleGet_FileName(serverTriggerPath);
-    if (!triggerName.isEmpty())
-        CopyDown_CopyFile(serverTriggerPath, local + QStringLiteral("StartUp/") + triggerName);
+    // The trigger file carries the version that the next start compares, and is put where that
+    // comparison reads it; a failure to copy it only means that the next start copies down again.
+    if (!fleGet_FileName(serverTriggerPath).isEmpty() && !localTriggerPath.isEmpty())
+        CopyDown_CopyFile(serverTriggerPath, localTriggerPath);
     return true;
 }
 
@@ -125,6 +149,7 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
     CopyDown3_Folders(local);
 
     StagedCopy copy(local);
+    copy.setChecker(wholeProgramCheck(m_context.settings().Get_Codefile()));
     int counter = 0;
     for (int n = 1; n <= kMethod3Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);
@@ -146,8 +171,8 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
     messages.ShowMessage(false);
     if (!done) {
         const StagedCopy::Failure failure = copy.lastFailure();
-        messages.ShowWarning(QStringLiteral("Copy Down Failed for ") + failure.source + QStringLiteral(" to ") +
-                             failure.destination + QLatin1Char('\n') + failure.reason);
+        messages.ShowWarning(failureText(failure, QStringLiteral("Copy Down Failed for ") + failure.source +
+                                                      QStringLiteral(" to ") + failure.destination));
         return false;
     }
     return true;

@@ -23,8 +23,10 @@ public:
     // count as failed.
     bool CopyDown1();
     // File1 to File20 from the server folder to the same names below the local folder, then the
-    // server's trigger file into "StartUp/" below the local folder.
-    bool CopyDown2_Files(const QString &serverPath, const QString &localPath, const QString &serverTriggerPath);
+    // server's trigger file to the local trigger path (CopyDownDriver::localTriggerPath, where the
+    // version check reads it). A program among the files that is not whole is not put in place.
+    bool CopyDown2_Files(const QString &serverPath, const QString &localPath, const QString &serverTriggerPath,
+                         const QString &localTriggerPath);
     // Copies over the destination; a failure shows "Copy Error: Source: ..." and gives false.
     bool CopyDown_CopyFile(const QString &source, const QString &destination);
     // Creates the listed folders, then copies File1 to File30, each into the local folder or into

@@ -92,6 +92,14 @@ Result<qint64> startLaunchCommand(const LaunchCommand &command)
     return ProcessRunner::startDetached(command.program, command.arguments, options);
 }
 
+Result<int> runLaunchCommand(const LaunchCommand &command)
+{
+    ProcessOptions options;
+    options.windowStyle = command.windowStyle;
+    const ScopedVariable password(kRunnerPasswordVariable, command.runnerPassword);
+    return ProcessRunner::runAndWait(command.program, command.arguments, options);
+}
+
 bool processIsRunning(qint64 pid)
 {
     if (pid <= 0)

@@ -47,6 +47,9 @@ LaunchCommand buildLaunchCommand(const LaunchInputs &inputs);
 
 // Starts the command on its own, without waiting, in its window style; its process id.
 Result<qint64> startLaunchCommand(const LaunchCommand &command);
+// Runs the command and waits for it to end, its output going where the launcher's goes; its exit
+// code (an error when it could not start or was ended by a signal).
+Result<int> runLaunchCommand(const LaunchCommand &command);
 
 // True while the process runs; a process that has ended but is not yet reaped counts as ended.
 bool processIsRunning(qint64 pid);

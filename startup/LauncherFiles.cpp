@@ -6,11 +6,24 @@
 #include "common/SystemHelpers.h"
 #include "platform/files/FileOps.h"
 #include "platform/process/ProcessRunner.h"
+#include "startup/LaunchCommand.h"
 #include "startup/LauncherMessages.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <memory>
 
 namespace zym {
+
+namespace {
+
+// How often a start with raised rights is looked at until it has ended.
+constexpr int kElevationWatchMs = 250;
+
+} // namespace
 
 LauncherFiles::LauncherFiles(const LauncherMessages &messages, const QString &programFolder)
     : m_messages(messages), m_programFolder(withSlash(programFolder))
@@ -108,9 +121,34 @@ Result<qint64> LauncherFiles::zShellExecute_RunAs(const QString &program, const 
 {
     ProcessOptions options;
     options.windowStyle = style;
+    // pkexec says on its error output when it refuses to raise rights: kept, so that the user is
+    // told in a box once the start has ended.
+    auto errors = std::make_shared<QTemporaryFile>();
+    if (errors->open())
+        options.errorFile = errors->fileName();
     Result<qint64> started = ProcessRunner::startElevated(program, arguments, options);
-    if (!started)
+    if (!started) {
         m_messages.ShowWarning(started.errorText());
+        return started;
+    }
+    if (options.errorFile.isEmpty() || !QCoreApplication::instance())
+        return started;
+    const qint64 pid = started.value();
+    const LauncherMessages *messages = &m_messages;
+    auto *watch = new QTimer(QCoreApplication::instance());
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, errors, pid, program, messages] {
+        if (processIsRunning(pid))
+            return;
+        watch->stop();
+        watch->deleteLater();
+        QFile said(errors->fileName());
+        const QStringList refusals =
+            said.open(QIODevice::ReadOnly) ? ProcessRunner::elevationRefusals(said.readAll()) : QStringList();
+        if (!refusals.isEmpty())
+            messages->ShowWarning(QStringLiteral("%1 was not started: administrator rights were not given.\n").arg(program) +
+                                  refusals.join(QLatin1Char('\n')));
+    });
+    watch->start(kElevationWatchMs);
     return started;
 }
 

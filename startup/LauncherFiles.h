@@ -52,7 +52,8 @@ public:
     QString Get_WindowsUserName() const;
 
     // Starts a program with administrator rights (through pkexec where present) and returns at once
-    // with its process id.
+    // with its process id. When pkexec refuses (the user cancels the authentication), the user is
+    // told in a warning box once the start has ended, while the caller's event loop runs.
     Result<qint64> zShellExecute_RunAs(const QString &program, const QStringList &arguments,
                                        WindowStyle style = WindowStyle::NormalFocus) const;
 

@@ -8,7 +8,7 @@
 #include "platform/process/ProcessRunner.h"
 #include "startup/LaunchCommand.h"
 #include "startup/LauncherContext.h"
-#include "startup/VersionNumbers.h"
+#include "common/VersionNumbers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -95,16 +95,21 @@ bool OnLineUpdate::installerRunning() const
     return processIsRunning(m_installerPid);
 }
 
-QString OnLineUpdate::installerSaid() const
+QByteArray OnLineUpdate::installerOutput() const
 {
     if (!m_installerErrors)
-        return QString();
+        return QByteArray();
     QFile said(m_installerErrors->fileName());
-    if (!said.open(QIODevice::ReadOnly))
-        return QString();
-    // Only the installer's boxes, "<kind> (installer): <text>": not what a library may have added.
-    QStringList boxes;
-    for (const QString &line : QString::fromLocal8Bit(said.readAll()).split(QLatin1Char('\n'))) {
+    return said.open(QIODevice::ReadOnly) ? said.readAll() : QByteArray();
+}
+
+QString OnLineUpdate::installerSaid() const
+{
+    // Only the installer's boxes, "<kind> (installer): <text>", and pkexec's refusal to raise
+    // rights for it: not what a library may have added.
+    const QByteArray output = installerOutput();
+    QStringList boxes = ProcessRunner::elevationRefusals(output);
+    for (const QString &line : QString::fromLocal8Bit(output).split(QLatin1Char('\n'))) {
         if (line.contains(QStringLiteral(" (installer): ")))
             boxes << line.trimmed();
     }
@@ -131,6 +136,10 @@ QString OnLineUpdate::Installer_GetVersionFile()
         m_context.messages().ShowWarning(QStringLiteral("The installer did not fetch %1 within %2 seconds.")
                                              .arg(QLatin1String(kFtpVersionFile))
                                              .arg(kVersionFileWaitSeconds));
+    else if (const QStringList refused = ProcessRunner::elevationRefusals(installerOutput()); !refused.isEmpty())
+        m_context.messages().ShowWarning(QStringLiteral("The update check did not run: administrator rights were not "
+                                                        "given to the installer.\n") +
+                                         refused.join(QLatin1Char('\n')));
     return QString();
 }
 

@@ -68,8 +68,10 @@ public:
 private:
     Result<qint64> startInstaller(const QString &parameter);
     bool installerRunning() const;
-    // The boxes the installer started last wrote to its error output (one line each), for the
-    // launcher's own message; empty when it wrote none.
+    // What the installer started last (and pkexec, when it raised its rights) wrote to its error output.
+    QByteArray installerOutput() const;
+    // The boxes the installer started last wrote to its error output (one line each), and pkexec's
+    // refusal to raise its rights, for the launcher's own message; empty when there was none.
     QString installerSaid() const;
 
     LauncherContext &m_context;

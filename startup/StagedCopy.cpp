@@ -10,9 +10,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace zym {
@@ -30,7 +38,68 @@ std::optional<QByteArray> sha256Of(const QString &path)
     return hash.result();
 }
 
+const QString kStagingPrefix = QStringLiteral(".copydown-");
+
+// A folder opened for its lock, never through a link; -1 when it cannot be.
+int openFolder(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A name that QTemporaryDir made from the staging template.
+bool isStagingName(const QString &name)
+{
+    static const QRegularExpression form(QStringLiteral("^\\.copydown-[A-Za-z0-9]{6}$"));
+    return form.match(name).hasMatch();
+}
+
+// Removes the staging folders in the target folder that no living copy holds (a copy holds its
+// folder's lock until it ends; the system lets go of a killed one's). Only real folders of the
+// staging form are looked at, and their removal follows no link inside them.
+void removeAbandonedStaging(const QString &targetFolder)
+{
+    const QStringList names = QDir(targetFolder).entryList(
+        QStringList{kStagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!isStagingName(name))
+            continue;
+        const QString path = targetFolder + name;
+        const int fd = openFolder(path);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            QDir(path).removeRecursively();
+        ::close(fd);
+    }
+}
+
+// The target folder, open and locked while staging folders in it are looked at or made; -1 when
+// it cannot be opened.
+int lockTargetFolder(const QString &folder)
+{
+    const int fd = openFolder(folder);
+    if (fd >= 0) {
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    return fd;
+}
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
 } // namespace
+
+QString StagedCopy::stagingPrefix() { return kStagingPrefix; }
+
+void StagedCopy::removeAbandoned(const QString &targetFolder)
+{
+    const QString folder = withSlash(targetFolder);
+    const int folderLock = lockTargetFolder(folder);
+    if (folderLock < 0)
+        return;
+    removeAbandonedStaging(folder);
+    ::close(folderLock);
+}
 
 StagedCopy::StagedCopy(QString targetFolder, Copier copier)
     : m_targetFolder(withSlash(std::move(targetFolder))), m_copier(std::move(copier))
@@ -41,7 +110,43 @@ StagedCopy::StagedCopy(QString targetFolder, Copier copier)
         };
 }
 
-StagedCopy::~StagedCopy() = default;
+StagedCopy::~StagedCopy() { releaseStaging(); }
+
+void StagedCopy::releaseStaging()
+{
+    // The folder goes while it is still held, so that no other copy takes it for abandoned first.
+    m_staging.reset();
+    if (m_stagingLock >= 0)
+        ::close(m_stagingLock);
+    m_stagingLock = -1;
+}
+
+Result<void> StagedCopy::makeStagingFolder()
+{
+    releaseStaging();
+    // The target folder's lock is held while abandoned staging folders are looked for and this
+    // copy's own is made and locked, so that no copy starting beside this one takes it meanwhile.
+    const int folderLock = lockTargetFolder(m_targetFolder);
+    if (folderLock < 0)
+        return fail(Item{}, QStringLiteral("The folder \"%1\" cannot be opened: %2").arg(m_targetFolder, systemError(errno)));
+    removeAbandonedStaging(m_targetFolder);
+    m_staging = std::make_unique<QTemporaryDir>(m_targetFolder + kStagingPrefix + QStringLiteral("XXXXXX"));
+    int openError = 0;
+    if (m_staging->isValid()) {
+        m_stagingLock = openFolder(m_staging->path());
+        if (m_stagingLock >= 0)
+            (void)::flock(m_stagingLock, LOCK_EX | LOCK_NB);
+        else
+            openError = errno;
+    }
+    ::close(folderLock);
+    if (!m_staging->isValid() || m_stagingLock < 0) {
+        const QString reason = m_staging->isValid() ? systemError(openError) : m_staging->errorString();
+        releaseStaging();
+        return fail(Item{}, QStringLiteral("The folder \"%1\" cannot be written to: %2").arg(m_targetFolder, reason));
+    }
+    return {};
+}
 
 void StagedCopy::add(const QString &source, const QString &relativeTarget, const QString &note)
 {
@@ -68,10 +173,8 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
     m_failure = {};
     if (!files::folderExists(m_targetFolder))
         return fail(Item{}, QStringLiteral("The folder \"%1\" does not exist.").arg(m_targetFolder));
-    m_staging = std::make_unique<QTemporaryDir>(m_targetFolder + QStringLiteral(".copydown-XXXXXX"));
-    if (!m_staging->isValid())
-        return fail(Item{}, QStringLiteral("Cannot make a staging folder in \"%1\": %2")
-                                .arg(m_targetFolder, m_staging->errorString()));
+    if (Result<void> made = makeStagingFolder(); !made)
+        return made;
 
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         Item &item = m_items[i];
@@ -94,6 +197,10 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
         if (!sourceHash || !stagedHash || *sourceHash != *stagedHash ||
             QFileInfo(item.source).size() != QFileInfo(item.staged).size())
             return fail(item, QStringLiteral("The copy of \"%1\" does not match its source.").arg(item.source));
+        if (m_checker) {
+            if (const Status sound = m_checker(item.source, item.relative, item.staged); !sound)
+                return fail(item, sound.errorText());
+        }
     }
     m_staged = true;
     return {};
@@ -105,40 +212,40 @@ Result<void> StagedCopy::commit()
         return makeError(QStringLiteral("Nothing has been staged."));
     for (Item &item : m_items) {
         const QString destination = m_targetFolder + item.relative;
+        const QByteArray to = QFile::encodeName(destination);
         if (files::fileExists(destination)) {
-            const Status aside = files::moveFile(destination, item.backup);
-            if (!aside) {
+            // The old file keeps a second name for a roll-back; its place is never empty.
+            if (::link(to.constData(), QFile::encodeName(item.backup).constData()) != 0) {
                 const Item failed = item;
+                const QString reason = systemError(errno);
                 rollBack();
-                return fail(failed, aside.errorText());
+                return fail(failed, QStringLiteral("The file \"%1\" cannot be kept for a roll-back: %2").arg(destination, reason));
             }
             item.replaced = true;
         }
-        const Status placed = files::moveFile(item.staged, destination);
-        if (!placed) {
+        if (::rename(QFile::encodeName(item.staged).constData(), to.constData()) != 0) {
             const Item failed = item;
+            const QString reason = systemError(errno);
             rollBack();
-            return fail(failed, placed.errorText());
+            return fail(failed, QStringLiteral("The file \"%1\" cannot be replaced: %2").arg(destination, reason));
         }
         item.placed = true;
     }
     m_staged = false;
-    m_staging.reset();
+    releaseStaging();
     return {};
 }
 
 void StagedCopy::rollBack()
 {
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
-        const QString destination = m_targetFolder + it->relative;
-        if (it->placed) {
-            (void)files::deleteFile(destination, files::Force::Yes);
-            it->placed = false;
-        }
-        if (it->replaced) {
-            (void)files::moveFile(it->backup, destination);
-            it->replaced = false;
-        }
+        const QByteArray destination = QFile::encodeName(m_targetFolder + it->relative);
+        if (it->placed && it->replaced)
+            (void)::rename(QFile::encodeName(it->backup).constData(), destination.constData());
+        else if (it->placed)
+            (void)::unlink(destination.constData());
+        it->placed = false;
+        it->replaced = false;
     }
     m_staged = false;
 }

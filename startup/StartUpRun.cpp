@@ -15,6 +15,11 @@
 
 namespace zym {
 
+bool waitsForProgram(const LauncherCommandLine &commandLine)
+{
+    return commandLine.contains(QStringLiteral("AUTO_"));
+}
+
 StartUpRun::StartUpRun(LauncherContext &context) : m_context(context) {}
 
 QString StartUpRun::storedPassword() const
@@ -183,6 +188,19 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
 
     if (lock)
         lock->passToStartedPrograms();
+    if (waitsForProgram(commandLine)) {
+        const Result<int> ran = runLaunchCommand(report.command);
+        if (lock)
+            lock->release();
+        if (!ran) {
+            messages.ShowWarning(ran.errorText() + QStringLiteral("\nFunction: aaStartUp"));
+            report.outcome = StartOutcome::StartFailed;
+            return report;
+        }
+        report.programExit = ran.value();
+        report.outcome = StartOutcome::Started;
+        return report;
+    }
     const Result<qint64> started = startLaunchCommand(report.command);
     if (lock)
         lock->release();

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace zym {
 
 class LauncherCommandLine;
@@ -27,14 +29,23 @@ struct StartReport {
     StartOutcome outcome = StartOutcome::NothingToStart;
     LaunchCommand command; // the command built, when the run got that far
     qint64 pid = 0;        // the started process
+    // A scheduled run (waitsForProgram) waits for the application: its exit code, which the
+    // launcher ends with.
+    std::optional<int> programExit;
 };
+
+// Whether the launcher waits for the application and ends with its status: a scheduled start
+// ("AUTO_" in its command line, as the agent's crontab entry gives it), whose caller (cron) learns
+// only from the launcher whether the run worked.
+bool waitsForProgram(const LauncherCommandLine &commandLine);
 
 class StartUpRun {
 public:
     explicit StartUpRun(LauncherContext &context);
 
     // aaStartUp: brings the local copy up to date when copy-down or the on-line update applies, and
-    // starts the application with the launcher's arguments passed on, without waiting for it. A
+    // starts the application with the launcher's arguments passed on, without waiting for it
+    // unless waitsForProgram. A
     // failed copy-down starts the local copy as it was, with a logged warning.
     StartReport aaStartUp(const LauncherCommandLine &commandLine);
 

@@ -6,7 +6,7 @@
 #include "platform/ini/IniFile.h"
 #include "startup/LauncherFiles.h"
 #include "startup/LauncherMessages.h"
-#include "startup/VersionNumbers.h"
+#include "common/VersionNumbers.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 ZYM_EMBED_VERSION_MARKER();
@@ -101,21 +102,31 @@ int main(int argc, char **argv)
     std::unique_ptr<zym::UiServices> services;
     if (commandLine.isUnattended()) {
         core = std::make_unique<QCoreApplication>(argc, argv);
-        services = std::make_unique<zym::LoggingUiServices>(log.lineSink());
+        // A scheduled run tells its caller too: cron mails what reaches the error output.
+        std::function<void(const QString &)> sink = log.lineSink();
+        if (zym::waitsForProgram(commandLine))
+            sink = [logged = std::move(sink)](const QString &line) {
+                logged(line);
+                std::fprintf(stderr, "startup: %s\n", qPrintable(line));
+                std::fflush(stderr);
+            };
+        services = std::make_unique<zym::LoggingUiServices>(std::move(sink));
     } else {
         services = std::make_unique<zym::DeferredUiServices>(argc, argv, log);
     }
     zym::UiServices::setCurrent(services.get());
 
-    zym::StartOutcome outcome = zym::StartOutcome::NothingToStart;
+    zym::StartReport report;
     {
         zym::LauncherContext context(zym::LauncherOptions{folder, {}, nullptr, {}});
         context.messages().setDebugMode(context.settings().Get_DebugModeYN());
         context.messages().setLog(log.lineSink(), commandLine.isUnattended());
-        outcome = zym::StartUpRun(context).aaStartUp(commandLine).outcome;
+        report = zym::StartUpRun(context).aaStartUp(commandLine);
     }
     zym::UiServices::setCurrent(nullptr);
     services.reset();
     core.reset();
-    return succeeded(outcome) ? 0 : 1;
+    if (report.programExit)
+        return *report.programExit;
+    return succeeded(report.outcome) ? 0 : 1;
 }

@@ -42,6 +42,10 @@ struct AgentRunState {
     // that, written to the log once it has (Log_Notice).
     bool logReset = false;
     QStringList heldNotices;
+    // The run's log lines from its start until the log is reset for it (Log_HoldUntilReset): the
+    // log may still be another run's until this run holds the mailbox.
+    bool holdingLines = false;
+    QStringList heldLines;
 
     // The request to stop at the next safe point, and the first request's reason (RunStop.h).
     bool stopRequested = false;

@@ -143,10 +143,33 @@ void Log_Notice(const QString &text)
         zym::g_agentRun.heldNotices << text;
 }
 
+void Log_HoldUntilReset()
+{
+    if (zym::g_agentRun.holdingLines || zym::g_agentRun.logReset)
+        return;
+    zym::g_agentRun.holdingLines = true;
+    zym::LogWriter::current().hold(&zym::g_agentRun.heldLines);
+}
+
+void Log_WriteHeldLines()
+{
+    if (!zym::g_agentRun.holdingLines)
+        return;
+    zym::g_agentRun.holdingLines = false;
+    zym::LogWriter::current().hold(nullptr);
+    zym::LogWriter::current().writeHeld(std::exchange(zym::g_agentRun.heldLines, {}));
+}
+
 void Log_ResetForRun(const QDateTime &now)
 {
-    const auto writeHeld = qScopeGuard([] {
+    // The lines kept back go into the fresh log, not into the one the reset puts aside.
+    const bool held = std::exchange(zym::g_agentRun.holdingLines, false);
+    if (held)
+        zym::LogWriter::current().hold(nullptr);
+    const auto writeHeld = qScopeGuard([held] {
         zym::g_agentRun.logReset = true;
+        if (held)
+            zym::LogWriter::current().writeHeld(std::exchange(zym::g_agentRun.heldLines, {}));
         for (const QString &text : std::exchange(zym::g_agentRun.heldNotices, {}))
             LogIt_Always(text);
     });

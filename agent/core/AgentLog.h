@@ -32,6 +32,13 @@ void Log_InitForRun();
 // than 200000 bytes is moved aside and the run starts a new one. An archive name already taken
 // (two runs in the same second) is never replaced: the failed move is reported and the log stays.
 void Log_ResetForRun(const QDateTime &now = QDateTime::currentDateTime());
+// From here until Log_ResetForRun the run's log lines are kept back: until the run holds its
+// mailbox, the log file may be that of another run still working on it, which a reset would take
+// away. Log_ResetForRun writes them into the run's fresh log.
+void Log_HoldUntilReset();
+// A run that ends without having reset its log (refused because the mailbox is busy, or stopped
+// before) appends the lines it kept back to the log as it stands.
+void Log_WriteHeldLines();
 // Every error a run reports: its line goes to the standard error output, whatever the logging
 // switch says, and is kept as the run's last error.
 void Log_NoteError(const QString &line);

@@ -2,9 +2,12 @@
 #include "agent/core/MailboxOpen.h"
 
 #include "agent/core/AgentGlobals.h"
+#include "agent/core/AgentLog.h"
 
 #include "common/Messages.h"
 #include "common/mail/MailStoreAccess.h"
+#include "platform/mail/Session.h"
+#include "platform/mail/StoreData.h"
 
 void Mailbox_Open(qint32 mailboxId)
 {
@@ -25,6 +28,20 @@ void Mailbox_Open(qint32 mailboxId)
 
 void Mailbox_Close()
 {
+    // A run that got over a mail server's stall or a dropped session went on as if nothing had
+    // happened: its log says so, in one line.
+    if (g_rdoSession) {
+        QStringList recovered;
+        for (const zym::mail::Store &store : g_rdoSession->stores()) {
+            if (store.data() && store.data()->backend)
+                recovered += store.data()->backend->takeRecoveries();
+        }
+        if (!recovered.isEmpty())
+            LogIt_Always(QStringLiteral("Mailbox %1: the run recovered from the mail server %2 time(s) and went on: %3")
+                             .arg(gnMailboxID)
+                             .arg(recovered.size())
+                             .arg(recovered.join(QStringLiteral("; "))));
+    }
     zym::clearMailObjects();
     gnMailboxID = 0;
 }

@@ -10,7 +10,10 @@
 bool emEmails_Import_One(qint32 mailboxId, const zym::SessionRef &session)
 {
     const ImportRunCounts counts = emEmails_Import_Run(mailboxId, session);
-    // The one line a person running the agent by hand sees of the import.
+    // The one line a person running the agent by hand sees of the import. An import that brought
+    // nothing has nothing to tell: a scheduled run that prints nothing sends its owner no mail.
+    if (counts.added == 0 && counts.contactsMatched == 0 && counts.readyToFile == 0 && counts.attachments == 0)
+        return !counts.foundNothing;
     std::fprintf(stdout, "Mailbox %d: %lld messages imported, %lld contacts matched, %lld ready to file, %lld attachments saved\n",
                  static_cast<int>(mailboxId), static_cast<long long>(counts.added),
                  static_cast<long long>(counts.contactsMatched), static_cast<long long>(counts.readyToFile),

@@ -33,6 +33,7 @@
 #include <QDateTime>
 #include <QScopeGuard>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -133,9 +134,11 @@ AgentExit RunRoutine::run()
     debugStatus(QStringLiteral(" Loading.. (Debug Mode)"), 1);
 
     Init_Run();
+    // The log may be that of a run still working on the mailbox: it is reset only once this run
+    // holds the mailbox, and a run that never does adds its lines to it.
+    Log_HoldUntilReset();
     if (!Check_HoldingArea())
         return quit(AgentExit::Failed);
-    Log_ResetForRun();
     debugStatus(QStringLiteral(" Loading. (Debug Mode)"), 3);
 
     // A line without work would open the mailbox only to close it again, and end as if it had run.
@@ -154,6 +157,7 @@ AgentExit RunRoutine::run()
 
     if (const AgentExit locked = lockMailbox(); locked != AgentExit::Success)
         return quit(locked);
+    Log_ResetForRun();
     // Whatever a run of this mailbox that was stopped part way left of its filings is cleared
     // before this run touches any e-mail.
     zym::clearFinishedFilingPlans(m_mailboxId);
@@ -293,6 +297,9 @@ AgentExit RunRoutine::reportBusy()
     if (m_fileOneRequest)
         text += QStringLiteral(" E-mail %1 was not filed; it stays ready to file.").arg(m_fileOneRequest->emailId);
     LogIt_Always(text);
+    // Told on the error output as well: whoever started the run (cron, a person) learns why it did nothing.
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
     ShowWarning(text);
     return AgentExit::MailboxBusy;
 }
@@ -415,6 +422,7 @@ int startFor(const QString &commandLine, zym::AgentRunSteps &steps)
 int Main(const QString &commandLine, zym::AgentRunSteps &steps)
 {
     const int exit = startFor(commandLine, steps);
+    Log_WriteHeldLines();
     Log_RunEnded(exit, endedWithErrors(exit));
     return exit;
 }
@@ -424,6 +432,7 @@ int Main_Run(zym::AgentRunContext &run, zym::AgentRunSteps &steps)
     // The filing-needed flag is written once, when the run ends.
     const zym::FilingNeededHeld filingNeeded;
     RunRoutine routine(run, steps);
+    const auto writeHeld = qScopeGuard([] { Log_WriteHeldLines(); });
     try {
         return status(routine.run());
     } catch (const std::exception &error) {

@@ -26,6 +26,20 @@ double &intervalCache()
 
 double number(const QVariant &value) { return zym::leadingNumber(zym::valueText(value)); }
 
+// The agent's is the one task this system keeps in the crontab: a task of any name is known by the
+// agent's scheduled command line.
+zym::CronTask cronTask(const QString &taskName) { return zym::CronTask{taskName, kZymAgentTaskCommand}; }
+
+} // namespace
+
+namespace zym {
+
+CronTask zymAgentCronTask() { return cronTask(kZymAgentTaskName); }
+
+} // namespace zym
+
+namespace {
+
 } // namespace
 
 double ZymTimer_IntervalMinutes(bool fRefresh)
@@ -60,14 +74,14 @@ void TaskSched_TaskCreate(const QString &taskName, const QString &description, c
     }
     const QString schedule = zym::CronTable::repeatSchedule(interval.captured(1).toInt(), start.time());
     const zym::Status set = zym::CronTable(zym::CronTable::target())
-                                .setTask(taskName, description, schedule, programPath, arguments);
+                                .setTask(cronTask(taskName), description, schedule, programPath, arguments);
     if (!set)
         ShowErr(set.errorText());
 }
 
 void TaskSched_TaskDelete(const QString &taskName)
 {
-    const zym::Status deleted = zym::CronTable(zym::CronTable::target()).deleteTask(taskName);
+    const zym::Status deleted = zym::CronTable(zym::CronTable::target()).deleteTask(cronTask(taskName));
     if (!deleted)
         ShowErr(deleted.errorText());
 }
@@ -86,12 +100,16 @@ void ZymAgent_TaskSet()
     if (!launcher.endsWith(QLatin1Char('/')))
         launcher += QLatin1Char('/');
     launcher += prmGetf_ZymAgent_StartUpExeFileName(0);
-    TaskSched_TaskCreate(kZymAgentTaskName, QStringLiteral("Start Velto-Zym-FILER at 7:00AM daily"), launcher,
-                         {QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=") + QString::number(mailboxId)},
+    const QString description =
+        QStringLiteral("Import and file the mail of mailbox %1 every %2 minutes (Velto-Zym FILER agent)")
+            .arg(mailboxId)
+            .arg(zym::CronTable::cronInterval(minutes));
+    TaskSched_TaskCreate(kZymAgentTaskName, description, launcher, {kZymAgentTaskCommand + QString::number(mailboxId)},
                          QString(), QStringLiteral("PT%1M").arg(minutes), QStringLiteral("2017-09-01T07:00:00"));
 }
 
 void ZymAgent_TaskDelete() { TaskSched_TaskDelete(kZymAgentTaskName); }
+
 
 void ZymAgent_TaskSetOrDelete(bool fOn)
 {

@@ -6,6 +6,8 @@
 
 // The task's name, which its crontab entry carries in its marker comment.
 inline const QString kZymAgentTaskName = QStringLiteral("Velto-Zym Filer2");
+// The start of the agent's scheduled command line, by which its crontab line is known.
+inline const QString kZymAgentTaskCommand = QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=");
 
 // The interval in minutes: the current mailbox's ZymTimerIntervalMinutes, else the Param of that
 // name, else 15. Kept after the first reading; fRefresh reads again. Without a current mailbox
@@ -29,6 +31,11 @@ void ZymAgent_TaskDelete();
 void ZymAgent_TaskSetOrDelete(bool fOn);
 
 namespace zym {
+
+struct CronTask;
+
+// The agent's task as the crontab knows it: its name and its command.
+CronTask zymAgentCronTask();
 
 // Forgets the kept interval (tests start each case from the program-start state).
 void clearAgentTaskCache();

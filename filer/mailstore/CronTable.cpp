@@ -22,37 +22,75 @@ CronTableTarget &processTarget()
     return t;
 }
 
-bool isMarkerOf(const QString &line, const QString &taskName)
+bool isMarkerOf(const QByteArray &line, const QString &taskName)
 {
-    if (!line.startsWith(kMarkerPrefix))
+    const QByteArray prefix = kMarkerPrefix.toUtf8();
+    if (!line.startsWith(prefix))
         return false;
-    const QString rest = line.mid(kMarkerPrefix.size());
-    const qsizetype bar = rest.indexOf(QStringLiteral(" | "));
-    return (bar < 0 ? rest : rest.left(bar)).trimmed() == taskName;
+    const QByteArray rest = line.mid(prefix.size());
+    const qsizetype bar = rest.indexOf(" | ");
+    return (bar < 0 ? rest : rest.left(bar)).trimmed() == taskName.toUtf8();
 }
 
-QStringList splitLines(const QByteArray &text)
+// A schedule line (not a comment, not blank) whose command holds the task's key as an argument.
+bool isCommandOf(const QByteArray &line, const CronTask &task)
 {
-    QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
+    const QByteArray trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith('#') || task.commandKey.isEmpty())
+        return false;
+    return line.contains(QByteArray("'") + task.commandKey.toUtf8());
 }
 
-// Removes every entry of the task: its marker and the schedule line under it.
-QStringList withoutTask(const QStringList &lines, const QString &taskName, bool *found)
+bool isTaskLine(const QByteArray &line, const CronTask &task)
 {
-    QStringList kept;
+    return isMarkerOf(line, task.name) || isCommandOf(line, task);
+}
+
+// The table's lines and whether its last one ended with a line break; joined again by joinTable,
+// they give back the same bytes.
+struct TableLines {
+    QList<QByteArray> lines;
+    bool endsWithBreak = true;
+};
+
+TableLines splitTable(const QByteArray &table)
+{
+    TableLines split;
+    if (table.isEmpty())
+        return split;
+    split.lines = table.split('\n');
+    split.endsWithBreak = table.endsWith('\n');
+    if (split.endsWithBreak)
+        split.lines.removeLast();
+    return split;
+}
+
+QByteArray joinTable(const TableLines &table)
+{
+    if (table.lines.isEmpty())
+        return QByteArray();
+    QByteArray joined = table.lines.join('\n');
+    if (table.endsWithBreak)
+        joined += '\n';
+    return joined;
+}
+
+// The table without the task's lines: its markers and its own schedule lines.
+TableLines withoutTask(const TableLines &table, const CronTask &task, bool *found)
+{
+    TableLines kept;
+    kept.endsWithBreak = table.endsWithBreak;
     *found = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (isMarkerOf(lines.at(i), taskName)) {
+    for (const QByteArray &line : table.lines) {
+        if (isTaskLine(line, task)) {
             *found = true;
-            if (i + 1 < lines.size() && !lines.at(i + 1).startsWith(QLatin1Char('#')))
-                ++i;
             continue;
         }
-        kept.append(lines.at(i));
+        kept.lines.append(line);
     }
+    // A table whose last line is taken away ends as the one before it did: with its line break.
+    if (kept.lines.size() < table.lines.size() && !table.lines.isEmpty() && isTaskLine(table.lines.constLast(), task))
+        kept.endsWithBreak = true;
     return kept;
 }
 
@@ -69,15 +107,15 @@ const CronTableTarget &CronTable::target() { return processTarget(); }
 
 void CronTable::setTarget(const CronTableTarget &target) { processTarget() = target; }
 
-Result<QStringList> CronTable::read() const
+Result<QByteArray> CronTable::readBytes() const
 {
     if (!m_target.file.isEmpty()) {
         QFile file(m_target.file);
         if (!file.exists())
-            return QStringList();
+            return QByteArray();
         if (!file.open(QIODevice::ReadOnly))
             return makeError(QStringLiteral("The crontab %1 cannot be read: %2").arg(file.fileName(), file.errorString()));
-        return splitLines(file.readAll());
+        return file.readAll();
     }
     QProcess process;
     process.start(m_target.crontabProgram, {QStringLiteral("-l")});
@@ -87,15 +125,25 @@ Result<QStringList> CronTable::read() const
     if (process.exitCode() != 0) {
         const QString error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
         if (error.contains(QStringLiteral("no crontab"), Qt::CaseInsensitive))
-            return QStringList();
+            return QByteArray();
         return makeError(QStringLiteral("The crontab could not be read: ") + error);
     }
-    return splitLines(process.readAllStandardOutput());
+    return process.readAllStandardOutput();
 }
 
-Status CronTable::write(const QStringList &lines) const
+Result<QStringList> CronTable::read() const
 {
-    const QByteArray text = lines.isEmpty() ? QByteArray() : (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    Result<QByteArray> table = readBytes();
+    if (!table)
+        return table.error();
+    QStringList lines;
+    for (const QByteArray &line : splitTable(table.value()).lines)
+        lines.append(QString::fromUtf8(line));
+    return lines;
+}
+
+Status CronTable::writeBytes(const QByteArray &text) const
+{
     if (!m_target.file.isEmpty()) {
         QSaveFile file(m_target.file);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
@@ -114,47 +162,52 @@ Status CronTable::write(const QStringList &lines) const
     return {};
 }
 
-Status CronTable::setTask(const QString &taskName, const QString &description, const QString &schedule,
+Status CronTable::setTask(const CronTask &task, const QString &description, const QString &schedule,
                           const QString &program, const QStringList &arguments) const
 {
     // One line per entry: a line break would start a second, unintended command.
-    for (const QString &part : QStringList{taskName, description, schedule, program} + arguments) {
+    for (const QString &part : QStringList{task.name, description, schedule, program} + arguments) {
         if (hasLineBreak(part))
             return makeError(QStringLiteral("A scheduled task cannot hold a line break: ") + part.simplified());
     }
-    Result<QStringList> lines = read();
-    if (!lines)
-        return lines.error();
-    bool found = false;
-    QStringList kept = withoutTask(lines.value(), taskName, &found);
     QString command = shellQuoted(program);
     for (const QString &argument : arguments)
         command += QLatin1Char(' ') + shellQuoted(argument);
-    kept.append(markerLine(taskName, description));
-    kept.append(schedule + QLatin1Char(' ') + command);
-    return write(kept);
-}
-
-Status CronTable::deleteTask(const QString &taskName) const
-{
-    Result<QStringList> lines = read();
-    if (!lines)
-        return lines.error();
+    const QByteArray line = (schedule + QLatin1Char(' ') + command).toUtf8();
+    if (!isCommandOf(line, task))
+        return makeError(QStringLiteral("The scheduled task \"%1\" would not be known again by its command").arg(task.name));
+    Result<QByteArray> table = readBytes();
+    if (!table)
+        return table.error();
     bool found = false;
-    const QStringList kept = withoutTask(lines.value(), taskName, &found);
-    if (!found)
-        return makeError(QStringLiteral("The scheduled task \"%1\" does not exist").arg(taskName));
-    return write(kept);
+    TableLines kept = withoutTask(splitTable(table.value()), task, &found);
+    // The entry starts on a line of its own, even after a last line without its line break.
+    kept.endsWithBreak = true;
+    kept.lines.append(markerLine(task.name, description).toUtf8());
+    kept.lines.append(line);
+    return writeBytes(joinTable(kept));
 }
 
-Result<QString> CronTable::taskLine(const QString &taskName) const
+Status CronTable::deleteTask(const CronTask &task) const
 {
-    Result<QStringList> lines = read();
-    if (!lines)
-        return lines.error();
-    for (qsizetype i = 0; i + 1 < lines.value().size(); ++i) {
-        if (isMarkerOf(lines.value().at(i), taskName))
-            return lines.value().at(i + 1);
+    Result<QByteArray> table = readBytes();
+    if (!table)
+        return table.error();
+    bool found = false;
+    const TableLines kept = withoutTask(splitTable(table.value()), task, &found);
+    if (!found)
+        return makeError(QStringLiteral("The scheduled task \"%1\" does not exist").arg(task.name));
+    return writeBytes(joinTable(kept));
+}
+
+Result<QString> CronTable::taskLine(const CronTask &task) const
+{
+    Result<QByteArray> table = readBytes();
+    if (!table)
+        return table.error();
+    for (const QByteArray &line : splitTable(table.value()).lines) {
+        if (isCommandOf(line, task))
+            return QString::fromUtf8(line);
     }
     return QString();
 }

@@ -16,26 +16,36 @@ struct CronTableTarget {
     QString file; // when set, read and written directly; the program is not used
 };
 
+// A task of this system in the table: its name, carried by the marker comment above its line,
+// and the text that only its command holds, by which its line is known whatever stands around it.
+struct CronTask {
+    QString name;
+    QString commandKey; // an argument's start: the line holds it as the quoted argument begins
+};
+
 // An entry is two lines: the marker comment "# zym-task: <task name> | <description>" and the
-// schedule line under it. Every other line of the table is kept as it stands.
+// schedule line under it. The table is handled as bytes: every line that is not the task's own
+// (its marker, or a schedule line whose command holds the task's command key) is written back
+// byte for byte, whatever its encoding, and the table's last line break is kept as it was.
 class CronTable {
 public:
     explicit CronTable(CronTableTarget target);
 
-    // The table's lines; a user without a table has none.
+    // The table's lines, for showing (bytes that are not UTF-8 shown as replacement characters); a
+    // user without a table has none.
     Result<QStringList> read() const;
-    Status write(const QStringList &lines) const;
+    // The table as it stands, byte for byte.
+    Result<QByteArray> readBytes() const;
+    Status writeBytes(const QByteArray &table) const;
 
-    // Adds the task's entry, or replaces the one there (every earlier entry of that name goes).
-    Status setTask(const QString &taskName, const QString &description, const QString &schedule,
-                   const QString &program, const QStringList &arguments) const;
-    // Removes the task's entry; an error when the table has none of that name.
-    Status deleteTask(const QString &taskName) const;
-    // The schedule line of the task's entry; empty when there is none.
-    Result<QString> taskLine(const QString &taskName) const;
+    // Adds the task's entry at the end, or replaces the one there (every earlier line of the task goes).
+    Status setTask(const CronTask &task, const QString &description, const QString &schedule, const QString &program,
+                   const QStringList &arguments) const;
+    // Removes the task's lines; an error when the table has none.
+    Status deleteTask(const CronTask &task) const;
+    // The task's schedule line; empty when there is none.
+    Result<QString> taskLine(const CronTask &task) const;
 
-    // The text the shell reads back as the argument itself: in single quotes, a quote in it closed,
-    // escaped and reopened, and "%" escaped, which cron would otherwise turn into a line break.
     static QString shellQuoted(const QString &argument);
     static QString markerLine(const QString &taskName, const QString &description);
 

@@ -294,7 +294,7 @@ std::optional<qint32> frmOptionsMy::intervalMinutes()
 bool frmOptionsMy::zTimer_Set(bool fOn)
 {
     ZymAgent_TaskSetOrDelete(fOn);
-    const zym::Result<QString> line = zym::CronTable(zym::CronTable::target()).taskLine(kZymAgentTaskName);
+    const zym::Result<QString> line = zym::CronTable(zym::CronTable::target()).taskLine(zym::zymAgentCronTask());
     return line.ok() && line.value().isEmpty() != fOn;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace zym::ferrycopy {
 
@@ -81,23 +82,29 @@ QString Ferrycopy::destinationFolder(int n) const
     return folder;
 }
 
-void Ferrycopy::Main()
+bool Ferrycopy::Main()
 {
+    // Without its settings file every key would read as empty: said as what it is.
+    if (!QFileInfo(m_iniPath).isFile()) {
+        ShowMsg(QStringLiteral("The settings file %1 is missing: nothing is copied.").arg(m_iniPath));
+        return false;
+    }
     m_debug = debugMode();
     if (!ShowConfirm(QStringLiteral("Ferrycopy Files")))
-        return;
-    Copy_Files();
+        return false;
+    return Copy_Files();
 }
 
-void Ferrycopy::Copy_Files()
+bool Ferrycopy::Copy_Files()
 {
-    copyOne(1);
-    copyOne(2);
+    const bool first = copyOne(1);
+    const bool second = copyOne(2);
     if (m_debug)
         ShowMsg(QStringLiteral("Copy completed!"));
+    return first && second;
 }
 
-void Ferrycopy::copyOne(int n)
+bool Ferrycopy::copyOne(int n)
 {
     const QString prefix = QStringLiteral("File%1").arg(n);
     const QString fileName = Get_ParamINI(kParams, prefix + QStringLiteral("SourceFileName"));
@@ -115,16 +122,30 @@ void Ferrycopy::copyOne(int n)
         missing = prefix + QStringLiteral("DestPath");
     if (!missing.isEmpty()) {
         ShowMsg(QStringLiteral("%1 is not copied: %2 is empty in %3.").arg(prefix, missing, m_iniPath));
-        return;
+        return false;
     }
     const bool placeholderUnknown = (n == 1 ? localAppDataFolder() : appDataFolder()).isEmpty()
                                     && destinationFolderPath != destinationSetting;
     if (placeholderUnknown) {
         ShowMsg(QStringLiteral("%1 is not copied: the folder that %2 names is not known (HOME is not set).")
                     .arg(prefix, destinationSetting));
-        return;
+        return false;
     }
-    File_Copy(withSlash(sourceFolder) + fileName, withSlash(destinationFolderPath) + fileName);
+    // The user's own folder for these files does not exist on a fresh account: made, but only
+    // below the user's folder the placeholder stands for.
+    if (destinationFolderPath != destinationSetting && !QFileInfo(destinationFolderPath).isDir()) {
+        const QString base = QDir::cleanPath(n == 1 ? localAppDataFolder() : appDataFolder());
+        const QString folder = QDir::cleanPath(destinationFolderPath);
+        if (!folder.startsWith(base + QLatin1Char('/')) || folder.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
+            ShowMsg(QStringLiteral("%1 is not copied: %2 is not a folder inside %3.").arg(prefix, destinationFolderPath, base));
+            return false;
+        }
+        if (!QDir().mkpath(folder)) {
+            ShowMsg(QStringLiteral("%1 is not copied: the folder %2 cannot be made.").arg(prefix, folder));
+            return false;
+        }
+    }
+    return File_Copy(withSlash(sourceFolder) + fileName, withSlash(destinationFolderPath) + fileName);
 }
 
 bool Ferrycopy::File_Copy(const QString &source, const QString &destination)

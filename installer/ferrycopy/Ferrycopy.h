@@ -16,8 +16,9 @@ namespace zym::ferrycopy {
 //   File2SourceFileName, File2SourcePath, File2DestPath
 //                          the same for the second file; "%appdata%" stands for the user's
 //                          settings folder ($XDG_CONFIG_HOME, else ~/.config)
-// Placeholders are matched with their case and only in the key named. A destination folder is
-// not made: a missing one fails the copy.
+// Placeholders are matched with their case and only in the key named. A destination folder below
+// the user's own folder (given through its placeholder) is made when missing, as a fresh account
+// has none yet; any other missing destination folder fails the copy.
 class Ferrycopy {
 public:
     static constexpr const char *kFileName = "Ferrycopy.Ini";
@@ -27,10 +28,11 @@ public:
     // "Ferrycopy.Ini" in the program's folder.
     static QString defaultIniPath();
 
-    // Asks "Ferrycopy Files"; on Yes copies both files.
-    void Main();
-    // Copies file 1, then file 2 whatever became of file 1.
-    void Copy_Files();
+    // Asks "Ferrycopy Files"; on Yes copies both files. True only when both were copied: a missing
+    // settings file (said so, before anything is asked), a No and a failed copy give false.
+    bool Main();
+    // Copies file 1, then file 2 whatever became of file 1; true when both were copied.
+    bool Copy_Files();
     // Copies one file, replacing the destination; a failure is shown.
     bool File_Copy(const QString &source, const QString &destination);
 
@@ -44,7 +46,7 @@ public:
     QString destinationFolder(int n) const;
 
 private:
-    void copyOne(int n);
+    bool copyOne(int n);
 
     QString m_iniPath;
     QProcessEnvironment m_environment;

@@ -21,7 +21,8 @@ int main(int argc, char **argv)
     }
     zym::UiServices::setCurrent(ui.value().get());
     zym::ferrycopy::Ferrycopy copier(zym::ferrycopy::Ferrycopy::defaultIniPath());
-    copier.Main();
+    // The exit status says whether both files were copied.
+    const bool copied = copier.Main();
     zym::UiServices::setCurrent(nullptr);
-    return 0;
+    return copied ? 0 : 1;
 }

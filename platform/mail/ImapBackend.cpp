@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -358,8 +359,13 @@ Result<T> ImapBackend::attempt(ImapCommand::Kind kind, const std::function<Resul
         return first;
     if (Status again = ensureConnected(); !again)
         return first;
-    return step();
+    Result<T> second = step();
+    if (second)
+        m_recoveries << QStringLiteral("the session with %1 was lost (%2) and opened again").arg(m_endpoint.text(), first.errorText());
+    return second;
 }
+
+QStringList ImapBackend::takeRecoveries() { return std::exchange(m_recoveries, {}); }
 
 QChar ImapBackend::delimiter() const
 {

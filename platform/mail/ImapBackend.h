@@ -79,6 +79,7 @@ public:
     Result<QByteArray> readHeaderBlock(MessageLocation &where) override;
     Result<int> openMessage(MessageLocation &where) override;
     void readAhead(const QList<MessageLocation> &where) override;
+    QStringList takeRecoveries() override;
     Status writeMessage(MessageLocation &where, QIODevice &out) override;
 
     Status moveMessage(MessageLocation &where, MailBackend &target, const QStringList &targetFolder) override;
@@ -211,6 +212,8 @@ private:
     // Messages this backend removed that a server without UID EXPUNGE has kept, marked deleted,
     // by the display name of their folder, since takeNotices() was last called.
     mutable QMap<QString, qint64> m_leftMarkedDeleted;
+    // Sessions lost and opened again by attempt(), for takeRecoveries.
+    mutable QStringList m_recoveries;
     // Answers to LIST commands, by the command's text, with their age: the folders are asked for
     // level by level for every message filed, and change only now and then.
     struct ListAnswer {

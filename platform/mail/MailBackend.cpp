@@ -51,4 +51,6 @@ QStringList MailBackend::takeNotices()
     return {};
 }
 
+QStringList MailBackend::takeRecoveries() { return {}; }
+
 } // namespace zym::mail

@@ -121,6 +121,9 @@ public:
     // What the backend did on its own since it was last asked that the user of a run should be
     // told (a line each), and forgets it; nothing where it has nothing to tell (this base).
     virtual QStringList takeNotices();
+    // What the backend recovered from since it was last asked (a server that stalled or dropped
+    // the session, connected to again), one text each; the list is emptied. None by default.
+    virtual QStringList takeRecoveries();
 };
 
 } // namespace zym::mail

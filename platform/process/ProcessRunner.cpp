@@ -257,6 +257,18 @@ Result<qint64> ProcessRunner::startElevated(const QString &program, const QStrin
     return startDetached(setsid, QStringList{QStringLiteral("--fork"), QStringLiteral("--wait")} + elevated, options);
 }
 
+QStringList ProcessRunner::elevationRefusals(const QByteArray &errorOutput)
+{
+    QStringList refusals;
+    for (const QByteArray &raw : errorOutput.split('\n')) {
+        const QString line = QString::fromLocal8Bit(raw).trimmed();
+        if (line.startsWith(QLatin1String("Error executing command as another user")) ||
+            line.contains(QLatin1String("AUTHENTICATION FAILED")) || line.startsWith(QLatin1String("Refusing to render service")))
+            refusals << line;
+    }
+    return refusals;
+}
+
 namespace {
 
 int previousSubreaper()

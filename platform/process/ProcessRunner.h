@@ -55,6 +55,10 @@ public:
     // only for work that needs administrator rights: the program runs as root, with root's home.
     static Result<qint64> startElevated(const QString &program, const QStringList &arguments,
                                         const ProcessOptions &options = {});
+
+    // The lines of an elevated start's error output in which pkexec refused to raise rights (the
+    // user cancelled or failed the authentication, or is not allowed), as pkexec wrote them.
+    static QStringList elevationRefusals(const QByteArray &errorOutput);
 };
 
 // While one lives, a program that a child of this process leaves behind (the program a launcher

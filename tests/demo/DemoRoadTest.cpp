@@ -254,6 +254,46 @@ private:
 
 // The main job files each e-mail from a known contact into its company's folder of the mail store:
 // below the Inbox (Sent Items for sent mail), in the folder of the company's group.
+// The crontab's line as cron runs it, in cron's bare environment: the launcher waits for the agent
+// and ends with its status; a run with nothing new prints nothing (cron mails whatever a job
+// prints), and a run that fails ends non-zero and says why on the error output.
+TEST_F(DemoRoadTest, TheScheduledLineTellsCronTheTruth)
+{
+    const auto cronRun = [this](int *exitCode, QString *output, QString *errors) {
+        QProcessEnvironment bare;
+        bare.insert(QStringLiteral("HOME"), m_tmp.path());
+        bare.insert(QStringLiteral("LOGNAME"), QString::fromLocal8Bit(qgetenv("LOGNAME")));
+        bare.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        bare.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+        bare.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.filePath(QStringLiteral("config")));
+        QProcess cron;
+        cron.setProcessEnvironment(bare);
+        cron.setWorkingDirectory(m_tmp.path());
+        cron.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("'%1startup' 'AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=1'").arg(m_layout.startupFolder)});
+        ASSERT_TRUE(cron.waitForFinished(120000));
+        *exitCode = cron.exitStatus() == QProcess::NormalExit ? cron.exitCode() : -1;
+        *output = QString::fromLocal8Bit(cron.readAllStandardOutput());
+        *errors = QString::fromLocal8Bit(cron.readAllStandardError());
+    };
+    int exitCode = -1;
+    QString output;
+    QString errors;
+    // The main job has imported everything: nothing to say.
+    cronRun(&exitCode, &output, &errors);
+    EXPECT_EQ(exitCode, 0) << errors.toStdString();
+    EXPECT_EQ(output, QString());
+    EXPECT_EQ(errors, QString());
+
+    // The e-mail file is gone: the agent cannot run, and cron hears of it.
+    const QString email = m_layout.emailFile();
+    ASSERT_TRUE(QFile::rename(email, email + QStringLiteral(".away")));
+    cronRun(&exitCode, &output, &errors);
+    ASSERT_TRUE(QFile::rename(email + QStringLiteral(".away"), email));
+    EXPECT_EQ(exitCode, 3) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(email + QStringLiteral(" does not exist"))) << errors.toStdString();
+}
+
 TEST_F(DemoRoadTest, TheMainJobMovesEachFiledMessageIntoItsCompanyFolderOfTheMailStore)
 {
     const QString store = m_layout.mailFolder + QStringLiteral("alex.morgan/");

@@ -144,6 +144,70 @@ TEST_F(DownloaderTest, TwoDownloadsInOneMinuteKeepTheLaterBackup)
     EXPECT_EQ(kit.installed(QStringLiteral("Data_050324_1407.db")), QByteArray("new data\r\n"));
 }
 
+// Downloads on different days each keep the backup of what they replaced: only the newest stays,
+// named plainly, and files that only lie beside them are left alone.
+TEST_F(DownloaderTest, EachReplacedFileKeepsOnlyItsNewestBackup)
+{
+    kit.writeIni({QStringLiteral("App.bin"), QStringLiteral("Data.db"), QStringLiteral("ZymAgent")});
+    kit.publish(QStringLiteral("App.bin"), binaryContent(40, 0x5a));
+    kit.publish(QStringLiteral("Data.db"), QByteArray("new data\r\n"));
+    kit.publish(QStringLiteral("ZymAgent"), QByteArray("agent 2"));
+    kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("Data.db"), QStringLiteral("ZymAgent")});
+    kit.install(QStringLiteral("App.bin"), binaryContent(3, 0x11));
+    kit.install(QStringLiteral("Data.db"), QByteArray("old data"));
+    kit.install(QStringLiteral("Other.txt"), QByteArray("not part of the release"));
+    kit.install(QStringLiteral("ZymAgent"), QByteArray("agent 1"));
+    // Left by earlier downloads, the older one under the name with a closing dot.
+    kit.install(QStringLiteral("ZymAgent_010324_0900."), QByteArray("agent 0"));
+    kit.install(QStringLiteral("ZymAgent_020324_0900"), QByteArray("agent 0.5"));
+    kit.install(QStringLiteral("Data_010324_0900.db"), QByteArray("data 0"));
+    // Not backups of these files.
+    kit.install(QStringLiteral("ZymAgent_notes.txt"), QByteArray("notes"));
+    kit.install(QStringLiteral("Data_010324_0900.db.keep"), QByteArray("kept by hand"));
+    kit.install(QStringLiteral("App_2024.bin"), QByteArray("other"));
+
+    ASSERT_TRUE(downloader().Download_Install()) << str(boxes.everything());
+    QMap<QString, QByteArray> expected{
+        {QStringLiteral("App.bin"), binaryContent(40, 0x5a)},
+        {QStringLiteral("App_050324_1407.bin"), binaryContent(3, 0x11)},
+        {QStringLiteral("App_2024.bin"), QByteArray("other")},
+        {QStringLiteral("Data.db"), QByteArray("new data\r\n")},
+        {QStringLiteral("Data_050324_1407.db"), QByteArray("old data")},
+        {QStringLiteral("Data_010324_0900.db.keep"), QByteArray("kept by hand")},
+        {QStringLiteral("ZymAgent"), QByteArray("agent 2")},
+        {QStringLiteral("ZymAgent_050324_1407"), QByteArray("agent 1")},
+        {QStringLiteral("ZymAgent_notes.txt"), QByteArray("notes")},
+        {QStringLiteral("Other.txt"), QByteArray("not part of the release")},
+    };
+    EXPECT_EQ(folderSnapshot(kit.installFolder()), expected) << str(boxes.everything());
+}
+
+// In the installer's window the user is asked before an older release goes over a newer one; No
+// leaves everything as it was, Yes installs it.
+TEST_F(DownloaderTest, AnOlderReleaseIsInstalledOnlyOnTheUsersYes)
+{
+    kit.writeIni({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+    kit.publish(QStringLiteral("App.bin"), QByteArray("program 2.1"));
+    kit.publish(QStringLiteral("VersionNo.txt"), QByteArray("2.1\n"));
+    kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+    kit.install(QStringLiteral("App.bin"), QByteArray("program 2.4"));
+    kit.install(QStringLiteral("VersionNo.txt"), QByteArray("2.4\n"));
+    const auto before = folderSnapshot(kit.installFolder());
+
+    boxes.ui().queueConfirm(false);
+    EXPECT_FALSE(downloader().Download_Install());
+    EXPECT_EQ(folderSnapshot(kit.installFolder()), before);
+    const auto asked = boxes.ui().callsOf(zym::UiCallKind::Confirm);
+    ASSERT_EQ(asked.size(), 1u) << str(boxes.everything());
+    EXPECT_TRUE(asked.front().text.contains(QStringLiteral("version 2.1, older than the installed version 2.4")))
+        << str(asked.front().text);
+
+    boxes.ui().queueConfirm(true);
+    EXPECT_TRUE(downloader().Download_Install()) << str(boxes.everything());
+    EXPECT_EQ(kit.installed(QStringLiteral("App.bin")), QByteArray("program 2.1"));
+    EXPECT_EQ(kit.installed(QStringLiteral("VersionNo.txt")), QByteArray("2.1\n"));
+}
+
 // Each way a release can fail; the install folder must stay byte for byte as it was.
 struct BrokenRelease {
     const char *name;
@@ -546,7 +610,7 @@ TEST(DownloaderNames, BackupNameKeepsEverythingAfterTheFirstDot)
         const char *backup;
     } cases[] = {
         {"App.exe", "App_050324_1407.exe"},
-        {"NoDot", "NoDot_050324_1407."},
+        {"NoDot", "NoDot_050324_1407"},
         {"Data.backup.mdb", "Data_050324_1407.backup.mdb"},
         {".hidden", "_050324_1407.hidden"},
     };

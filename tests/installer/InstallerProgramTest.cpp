@@ -157,6 +157,34 @@ TEST_F(InstallerProgramTest, AFullInstallFolderInstallsNothingAndEndsWithAFailur
     EXPECT_EQ(kit.installed(QStringLiteral("App.bin")), zym::test::binaryContent(800, 0x21));
 }
 
+// A validly signed release older than the installed one goes back over it only on a person's Yes:
+// unattended, it is refused and said so, and the install folder stays as it was.
+TEST_F(InstallerProgramTest, AnOlderReleaseIsRefusedUnattended)
+{
+    kit.writeIni({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+    QFile::copy(kit.iniPath(), kit.local().filePath(QStringLiteral("Installer.ini")));
+    kit.publish(QStringLiteral("App.bin"), "program 2.1");
+    kit.publish(QStringLiteral("VersionNo.txt"), "2.1\r\n");
+    kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+    kit.install(QStringLiteral("App.bin"), "program 2.4");
+    kit.install(QStringLiteral("VersionNo.txt"), "2.4\r\n");
+    const auto before = installFolder();
+
+    const ProgramRun older = run({QStringLiteral("AUTO_DOWNLOAD")});
+    EXPECT_EQ(older.exitCode, 1) << str(older.errorOutput);
+    EXPECT_TRUE(older.errorOutput.contains(QStringLiteral("version 2.1, is older than the installed version 2.4")))
+        << str(older.errorOutput);
+    EXPECT_EQ(installFolder(), before);
+
+    // A newer one is installed as ever.
+    kit.publish(QStringLiteral("App.bin"), "program 2.5");
+    kit.publish(QStringLiteral("VersionNo.txt"), "2.5\r\n");
+    kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+    const ProgramRun newer = run({QStringLiteral("AUTO_DOWNLOAD")});
+    EXPECT_EQ(newer.exitCode, 0) << str(newer.errorOutput);
+    EXPECT_EQ(kit.installed(QStringLiteral("App.bin")), QByteArray("program 2.5"));
+}
+
 // An installer killed while it fetches (the PC switched off, the launcher's user ending it) leaves its
 // staging folder with what it had fetched; the next download takes it away, and leaves alone the one
 // an installer still running works in.

@@ -32,8 +32,6 @@ protected:
             test::writeText(serverFolder() + QStringLiteral("Version.txt"), server);
         test::writeText(serverFolder() + QStringLiteral("app"), "server app");
         test::writeText(localFolder() + QStringLiteral("app"), "local app");
-        // The copy-down puts the server's trigger file into "StartUp/" too.
-        QDir().mkpath(localFolder() + QStringLiteral("StartUp"));
     }
     bool run(bool release = true, bool onLine = false)
     {

@@ -45,18 +45,17 @@ TEST_F(CopyDownMethodsTest, Method2CopiesTheListAndTheTriggerFile)
     listFile(20, QStringLiteral("Forms/f.txt"));
     listFile(21, QStringLiteral("beyond.txt"));
     QDir().mkpath(localFolder() + QStringLiteral("Forms"));
-    QDir().mkpath(localFolder() + QStringLiteral("StartUp"));
     test::writeText(localFolder() + QStringLiteral("app"), "app 1");
 
     CopyDownMethods methods(context());
-    ASSERT_TRUE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger));
+    ASSERT_TRUE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger, localFolder() + QStringLiteral("Version.txt")));
     EXPECT_EQ(local(QStringLiteral("app")), QByteArray("app 2"));
     EXPECT_EQ(local(QStringLiteral("data.txt")), QByteArray("data 2"));
     EXPECT_EQ(local(QStringLiteral("Forms/f.txt")), QByteArray("form 2"));
-    EXPECT_EQ(local(QStringLiteral("StartUp/Version.txt")), QByteArray("2.0\n"));
+    EXPECT_EQ(local(QStringLiteral("Version.txt")), QByteArray("2.0\n"));
     EXPECT_FALSE(QFile::exists(localFolder() + QStringLiteral("beyond.txt")));
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(localEntries(), (QStringList{QStringLiteral("Forms"), QStringLiteral("StartUp"), QStringLiteral("app"),
+    EXPECT_EQ(localEntries(), (QStringList{QStringLiteral("Forms"), QStringLiteral("Version.txt"), QStringLiteral("app"),
                                            QStringLiteral("data.txt")}));
 }
 
@@ -69,7 +68,7 @@ TEST_F(CopyDownMethodsTest, Method2FailureLeavesTheLocalCopyAsItWas)
     const QString trigger = serverFile(QStringLiteral("Version.txt"), "2.0\n");
 
     CopyDownMethods methods(context());
-    EXPECT_FALSE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger));
+    EXPECT_FALSE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger, localFolder() + QStringLiteral("Version.txt")));
     EXPECT_EQ(local(QStringLiteral("app")), QByteArray("app 1"));
     EXPECT_EQ(localEntries(), QStringList{QStringLiteral("app")});
     ASSERT_EQ(boxTexts().size(), 1);
@@ -84,12 +83,13 @@ TEST_F(CopyDownMethodsTest, Method2MissingTriggerFolderIsReportedButNotFatal)
     serverFile(QStringLiteral("app"), "app 2");
     listFile(1, QStringLiteral("app"));
     const QString trigger = serverFile(QStringLiteral("Version.txt"), "2.0\n");
+    const QString localTrigger = localFolder() + QStringLiteral("StartUp/Version.txt");
     CopyDownMethods methods(context());
-    EXPECT_TRUE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger));
+    EXPECT_TRUE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger, localTrigger));
     EXPECT_EQ(local(QStringLiteral("app")), QByteArray("app 2"));
     ASSERT_EQ(boxTexts().size(), 1);
     EXPECT_TRUE(boxTexts().front().startsWith(QStringLiteral("Copy Error: Source: ") + trigger + QStringLiteral("   Dest: ") +
-                                              localFolder() + QStringLiteral("StartUp/Version.txt")));
+                                              localTrigger));
 }
 
 TEST_F(CopyDownMethodsTest, Method2RefusesEntriesThatLeaveTheFolders)
@@ -97,7 +97,7 @@ TEST_F(CopyDownMethodsTest, Method2RefusesEntriesThatLeaveTheFolders)
     test::writeText(root() + QStringLiteral("secret.txt"), "secret");
     listFile(1, QStringLiteral("../secret.txt"));
     CopyDownMethods methods(context());
-    EXPECT_FALSE(methods.CopyDown2_Files(serverFolder(), localFolder(), serverFolder()));
+    EXPECT_FALSE(methods.CopyDown2_Files(serverFolder(), localFolder(), serverFolder(), localFolder()));
     EXPECT_TRUE(localEntries().isEmpty());
 }
 

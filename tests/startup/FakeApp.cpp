@@ -5,7 +5,8 @@
 // $ZYM_RUNNER_PASSWORD (or "PASSWORD-UNSET"), "VERSION=" and $ZYM_TEST_APP_VERSION. The file appears
 // whole, by a rename. When $ZYM_TEST_APP_HOLD_FILE names a file, the program then stays running
 // until that file exists (at most a minute, and no longer than the file's folder exists), so that
-// tests can see it hold its lock.
+// tests can see it hold its lock. At its end it exits with $ZYM_TEST_APP_EXIT (0 when unset), or,
+// when that reads "abort", is ended by a signal.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,5 +53,8 @@ int main(int argc, char **argv)
                std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return 0;
+    const std::string exit = variable("ZYM_TEST_APP_EXIT", "0");
+    if (exit == "abort")
+        std::abort();
+    return std::atoi(exit.c_str());
 }

@@ -3,8 +3,10 @@
 
 #include "platform/version/VersionReader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 namespace zym {
 namespace {
@@ -80,6 +82,32 @@ TEST_F(LauncherFilesTest, OwnFolderVersionAndUser)
     EXPECT_EQ(LauncherFiles::Get_AppVersion(), currentProgramVersion());
     EXPECT_EQ(LauncherFiles::Get_VersionText(), QStringLiteral("Version ") + currentProgramVersion());
     EXPECT_FALSE(files().Get_WindowsUserName().isEmpty());
+}
+
+// The user cancels the authentication that raises rights: told in a box, as the launcher's other
+// errors are, once the start has ended. A stand-in pkexec, first on the path, refuses as pkexec does.
+TEST_F(LauncherFilesTest, ARefusalToRaiseRightsIsShownInABox)
+{
+    const QString bin = root() + QStringLiteral("bin/");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString pkexec = test::writeText(bin + QStringLiteral("pkexec"),
+                                           "#!/bin/sh\necho 'Error executing command as another user: Request dismissed' >&2\n"
+                                           "exit 126\n");
+    QFile::setPermissions(pkexec, QFile::permissions(pkexec) | QFile::ExeOwner);
+    const test::ScopedVariable path("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+    const QString program = test::writeText(root() + QStringLiteral("setup-tool"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+
+    ASSERT_TRUE(files().zShellExecute_RunAs(program, {}, WindowStyle::MaximizedFocus).ok());
+    // The box comes from the event loop once the start has ended.
+    for (int i = 0; i < 600 && boxTexts().isEmpty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(boxTexts().first().contains(program + QStringLiteral(" was not started: administrator rights were not given")))
+        << boxTexts().first().toStdString();
+    EXPECT_TRUE(boxTexts().first().contains(QStringLiteral("Request dismissed"))) << boxTexts().first().toStdString();
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 namespace zym {
@@ -390,6 +392,44 @@ TEST_F(StartUpRunTest, OnLineUpdateBringsTheNewVersionBeforeTheStart)
     ASSERT_TRUE(started.has_value());
     EXPECT_EQ(started->version, QStringLiteral("3.0.0.0"));
     EXPECT_EQ(started->arguments.mid(1), QStringList{QStringLiteral("GO")});
+}
+
+// A program folder the user may not write to: the user is told in a box which folder it is and that
+// the program there is started as it is, and it is.
+TEST_F(StartUpRunTest, AReadOnlyProgramFolderIsNamedToTheUser)
+{
+    test::writeVersionedApp(localFolder() + QStringLiteral("app"), QStringLiteral("2.0.0.0"));
+    test::writeVersionedApp(serverFolder() + QStringLiteral("app"), QStringLiteral("2.1.0.0"));
+    // A read-only mount of the folder over itself: the one read-only folder root cannot write to.
+    const QString folder = localFolder();
+    const auto quietly = [](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral("mount"), arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    if (!quietly({QStringLiteral("--bind"), folder, folder}))
+        GTEST_SKIP() << "no read-only mount can be made here";
+    const auto unmount = qScopeGuard([&] {
+        QProcess process;
+        process.start(QStringLiteral("umount"), {folder});
+        process.waitForFinished(30000);
+    });
+    ASSERT_TRUE(quietly({QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), folder, folder}));
+    ASSERT_FALSE(QFile(folder + QStringLiteral("probe")).open(QIODevice::WriteOnly));
+
+    const StartReport report = run({QStringLiteral("FILEONE_MAILBOXID=12")});
+    EXPECT_EQ(report.outcome, StartOutcome::Started) << boxTexts().join('|').toStdString();
+    const auto started = record();
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(started->version, QStringLiteral("2.0.0.0"));
+    QStringList named;
+    for (const QString &text : boxTexts()) {
+        if (text.contains(QStringLiteral("The folder \"%1\" cannot be written to").arg(folder)))
+            named << text;
+        EXPECT_FALSE(text.contains(QStringLiteral("Source:   "))) << text.toStdString();
+    }
+    ASSERT_EQ(named.size(), 1) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(named.first().contains(QStringLiteral("cannot be updated"))) << named.first().toStdString();
 }
 
 } // namespace

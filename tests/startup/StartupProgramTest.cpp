@@ -8,6 +8,11 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zym {
 namespace {
 
@@ -28,10 +33,9 @@ protected:
     QString program() const { return launcherFolder() + QStringLiteral("startup"); }
     QString agent(const QString &folder) const { return folder + QStringLiteral("ZymAgent"); }
 
-    // Runs the launcher and waits for it; its exit code. Unattended runs get no display at all.
-    int runStartup(const QStringList &arguments, bool withDisplay)
+    // Starts the launcher. Unattended runs get no display at all.
+    void startStartup(QProcess &process, const QStringList &arguments, bool withDisplay)
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo);
         if (!withDisplay) {
@@ -40,12 +44,22 @@ protected:
         }
         process.setProcessEnvironment(environment);
         process.start(program(), arguments);
+    }
+    // Runs the launcher and waits for it; its exit code, with what it wrote kept in m_stdout and m_stderr.
+    int runStartup(const QStringList &arguments, bool withDisplay)
+    {
+        QProcess process;
+        startStartup(process, arguments, withDisplay);
         EXPECT_TRUE(process.waitForFinished(60000));
+        m_stdout = QString::fromLocal8Bit(process.readAllStandardOutput());
+        m_stderr = QString::fromLocal8Bit(process.readAllStandardError());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
     QString log() const { return QString::fromUtf8(test::readAll(launcherFolder() + QStringLiteral("Log/StartUp.txt"))); }
 
     QString m_echo;
+    QString m_stdout;
+    QString m_stderr;
 };
 
 TEST_F(StartupProgramTest, TestDoesNothing)
@@ -156,18 +170,180 @@ TEST_F(StartupProgramTest, ARunThatStartsNothingEndsWithAFailureStatus)
     const test::ScopedVariable hold("ZYM_TEST_APP_HOLD_FILE", QFile::encodeName(root() + QStringLiteral("release-agent")));
     setStartUp(QStringLiteral("StartUp"), QStringLiteral("AppCheck"), QStringLiteral("YES"));
 
-    EXPECT_EQ(runStartup({QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=7")}, false), 0);
+    // The scheduled run's launcher waits for the agent it started.
+    QProcess scheduled;
+    startStartup(scheduled, {QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=7")}, false);
     ASSERT_TRUE(test::awaitAppRecord(m_echo).has_value());
     // The scheduled run holds the agent: a File-It meanwhile starts nothing.
     QFile::remove(m_echo);
     EXPECT_EQ(runStartup({QStringLiteral("FILEONE_MAILBOXID=7")}, false), 1);
     test::writeText(root() + QStringLiteral("release-agent"), "");
+    ASSERT_TRUE(scheduled.waitForFinished(60000));
+    EXPECT_EQ(scheduled.exitCode(), 0);
     QThread::msleep(100);
     EXPECT_FALSE(QFile::exists(m_echo));
 
     setStartUp(QStringLiteral("StartUp"), QStringLiteral("AppCheck"), QStringLiteral("NO"));
     setStartUp(QStringLiteral("Params"), QStringLiteral("Codefile"), QString());
     EXPECT_EQ(runStartup({QStringLiteral("FILEONE_MAILBOXID=7")}, false), 1);
+}
+
+// cron learns how a scheduled run went only from the launcher: it waits for the program and ends
+// with its status, says nothing when there is nothing to say, and tells what went wrong on the
+// error output. A start from the filer still goes on at once.
+TEST_F(StartupProgramTest, AScheduledRunEndsWithTheProgramsStatus)
+{
+    test::writeVersionedApp(agent(localFolder()), QStringLiteral("2.0.0.0"));
+    test::writeVersionedApp(agent(serverFolder()), QStringLiteral("2.0.0.0"));
+    const QString task = QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=3");
+    struct Case {
+        const char *name;
+        QByteArray exit;
+        int status; // -2: any status but 0
+    };
+    const Case cases[] = {
+        {"a run that worked", "0", 0},
+        {"a run that failed", "5", 5},
+        {"a busy mailbox", "4", 4},
+        {"a crash", "abort", -2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_echo);
+        const test::ScopedVariable exit("ZYM_TEST_APP_EXIT", c.exit);
+        const int status = runStartup({task}, false);
+        if (c.status == -2) {
+            EXPECT_NE(status, 0);
+        } else {
+            EXPECT_EQ(status, c.status);
+        }
+        ASSERT_TRUE(test::awaitAppRecord(m_echo).has_value());
+        EXPECT_EQ(m_stdout, QString());
+        if (c.status == 0) {
+            EXPECT_EQ(m_stderr, QString());
+        }
+        if (c.status == -2) {
+            EXPECT_TRUE(m_stderr.contains(agent(localFolder()))) << m_stderr.toStdString();
+        }
+    }
+
+    // A broken copy-down is told on the error output, and the local copy still runs.
+    setCopyDown(QStringLiteral("FileList"), QStringLiteral("File2"), QStringLiteral("missing.so"));
+    test::writeVersionedApp(agent(serverFolder()), QStringLiteral("2.1.0.0"));
+    QFile::remove(m_echo);
+    EXPECT_EQ(runStartup({task}, false), 0);
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("missing.so"))) << m_stderr.toStdString();
+
+    // The filer's File-It is not held up by the program it starts.
+    const test::ScopedVariable exit("ZYM_TEST_APP_EXIT", "5");
+    const test::ScopedVariable hold("ZYM_TEST_APP_HOLD_FILE", QFile::encodeName(root() + QStringLiteral("release-agent")));
+    QFile::remove(m_echo);
+    EXPECT_EQ(runStartup({QStringLiteral("FILEONE_MAILBOXID=3")}, false), 0);
+    EXPECT_TRUE(test::awaitAppRecord(m_echo).has_value());
+    test::writeText(root() + QStringLiteral("release-agent"), "");
+}
+
+// A program on the share that is still being written (cut short, yet its version marker already
+// newer) is never put in place of the working one: the launcher says why and starts the old one.
+// The same program whole is copied down.
+TEST_F(StartupProgramTest, ACutShortProgramOnTheShareLeavesTheWorkingOne)
+{
+    test::writeVersionedApp(agent(localFolder()), QStringLiteral("2.0.0.0"));
+    const QByteArray working = test::readAll(agent(localFolder()));
+    const QByteArray program = test::readAll(test::fakeAppProgram());
+    ASSERT_TRUE(program.startsWith("\x7f" "ELF"));
+    const QByteArray marker("ZYM-VERSION:9.0.0.0;");
+    test::writeText(agent(serverFolder()), program.left(program.size() / 2) + marker);
+    QFile::setPermissions(agent(serverFolder()), QFile::permissions(agent(serverFolder())) | QFile::ExeOwner);
+    const QString task = QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=3");
+
+    EXPECT_EQ(runStartup({task}, false), 0) << m_stderr.toStdString();
+    const auto started = test::awaitAppRecord(m_echo);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(started->version, QStringLiteral("2.0.0.0"));
+    EXPECT_EQ(test::readAll(agent(localFolder())), working);
+    const QString why = QStringLiteral("The program file \"%1\" is cut short or damaged").arg(agent(serverFolder()));
+    EXPECT_TRUE(m_stderr.contains(why)) << m_stderr.toStdString();
+    EXPECT_TRUE(log().contains(why)) << log().toStdString();
+
+    // Whole, it is copied down and started.
+    test::writeText(agent(serverFolder()), program + marker);
+    QFile::remove(m_echo);
+    EXPECT_EQ(runStartup({task}, false), 0) << m_stderr.toStdString();
+    ASSERT_TRUE(test::awaitAppRecord(m_echo).has_value());
+    EXPECT_EQ(test::readAll(agent(localFolder())), program + marker);
+    EXPECT_FALSE(m_stderr.contains(QStringLiteral("cut short"))) << m_stderr.toStdString();
+}
+
+// With the trigger-file check, the copy-down writes the trigger file where the check reads it: the
+// first start copies, the next ones find the local copy up to date.
+TEST_F(StartupProgramTest, TheTriggerFileMethodCopiesOnce)
+{
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo_App.txt"));
+    test::writeVersionedApp(agent(localFolder()), QStringLiteral("2.0.0.0"));
+    test::writeVersionedApp(agent(serverFolder()), QStringLiteral("2.1.0.0"));
+    test::writeText(serverFolder() + QStringLiteral("VersionNo_App.txt"), "2.1\n");
+    const auto inode = [this] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(agent(localFolder())).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    QList<ino_t> seen;
+    for (int start = 0; start < 3; ++start) {
+        QFile::remove(m_echo);
+        EXPECT_EQ(runStartup({QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=3")}, false), 0) << m_stderr.toStdString();
+        const auto started = test::awaitAppRecord(m_echo);
+        ASSERT_TRUE(started.has_value());
+        EXPECT_EQ(started->version, QStringLiteral("2.1.0.0"));
+        seen << inode();
+    }
+    // Each copy-down puts a new file in place; the file of the first is still there after the third.
+    EXPECT_EQ(seen.at(1), seen.at(0));
+    EXPECT_EQ(seen.at(2), seen.at(0));
+    EXPECT_EQ(test::readAll(localFolder() + QStringLiteral("VersionNo_App.txt")), QByteArray("2.1\n"));
+}
+
+// A launcher killed during a copy-down leaves its staging folder; the next run takes it away, but
+// never one that a running launcher holds, nor a folder that only looks alike.
+TEST_F(StartupProgramTest, StagingFoldersOfKilledLaunchersAreClearedByTheNextRun)
+{
+    test::writeVersionedApp(agent(localFolder()), QStringLiteral("2.0.0.0"));
+    test::writeVersionedApp(agent(serverFolder()), QStringLiteral("2.1.0.0"));
+    const QString abandoned = localFolder() + QStringLiteral(".copydown-Ab12Cd");
+    const QString held = localFolder() + QStringLiteral(".copydown-Held99");
+    const QString alike = localFolder() + QStringLiteral(".copydown-notes");
+    for (const QString &folder : {abandoned, held, alike}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        test::writeText(folder + QStringLiteral("/new-0"), QByteArray(4096, 'x'));
+    }
+    // Outside the local folder, reached through a link from the abandoned folder: never touched.
+    const QString outside = root() + QStringLiteral("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    test::writeText(outside + QStringLiteral("/keep.txt"), "keep");
+    ASSERT_TRUE(QFile::link(outside, abandoned + QStringLiteral("/link")));
+    // A launcher still copying holds its staging folder.
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(runStartup({QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=3")}, false), 0) << m_stderr.toStdString();
+    const auto started = test::awaitAppRecord(m_echo);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(started->version, QStringLiteral("2.1.0.0"));
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_TRUE(QFileInfo::exists(held + QStringLiteral("/new-0")));
+    EXPECT_TRUE(QFileInfo::exists(alike + QStringLiteral("/new-0")));
+    EXPECT_EQ(test::readAll(outside + QStringLiteral("/keep.txt")), QByteArray("keep"));
+    const QStringList left = QDir(localFolder()).entryList({QStringLiteral(".copydown-*")}, QDir::Dirs | QDir::Hidden);
+    EXPECT_EQ(left, (QStringList{QStringLiteral(".copydown-Held99"), QStringLiteral(".copydown-notes")}));
+    ::close(holder);
+
+    // Once its launcher is gone, the next run clears that one too, even with nothing to copy.
+    QFile::remove(m_echo);
+    EXPECT_EQ(runStartup({QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=3")}, false), 0) << m_stderr.toStdString();
+    ASSERT_TRUE(test::awaitAppRecord(m_echo).has_value());
+    EXPECT_FALSE(QFileInfo::exists(held));
+    EXPECT_TRUE(QFileInfo::exists(alike));
 }
 
 TEST_F(StartupProgramTest, WindowsNeedADisplay)

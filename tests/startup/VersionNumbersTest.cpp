@@ -1,5 +1,5 @@
 // Tests of the version comparisons: dotted for the copy-down checks, decimal for the on-line check.
-#include "startup/VersionNumbers.h"
+#include "common/VersionNumbers.h"
 
 #include <gtest/gtest.h>
 

@@ -726,6 +726,24 @@ TEST_F(ImapProcess, AMessageTheServerEndsTheSessionOnIsLeftForTheNextRunAndTheRe
     expectEverythingOnce(false);
 }
 
+// A session the server drops while the run reads: the run opens it again and goes on, and its log
+// says so in one line.
+TEST_F(ImapProcess, ARunThatRecoversFromADroppedSessionSaysSoInItsLog)
+{
+    makeOffice(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    runOnceThroughADroppingProxy(" FETCH ");
+    if (HasFatalFailure())
+        return;
+    const QString log = agentLog();
+    EXPECT_EQ(log.count(QStringLiteral("the run recovered from the mail server")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("was lost"))) << log.toStdString();
+    expectEverythingOnce(true);
+    if (HasFailure())
+        ADD_FAILURE() << agentLog().toStdString();
+}
+
 // A server that stalls where the answer time-out is long: the run stops at its time limit with a
 // failure status and the mailbox free for the next run.
 TEST_F(ImapProcess, AStalledServerEndsTheRunAtItsTimeLimit)

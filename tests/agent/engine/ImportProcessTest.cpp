@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QStandardPaths>
@@ -225,7 +226,8 @@ TEST_F(ImportProcess, ImportsTheDemoMailboxOnceAndASecondRunAddsNothing)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE CompanyContactID IS NOT NULL")), 8);
 
     const QString second = runAgent();
-    EXPECT_TRUE(second.contains(QStringLiteral("0 messages imported"))) << second.toStdString();
+    // Nothing new: the run says nothing of an import (a scheduled run mails what it prints).
+    EXPECT_FALSE(second.contains(QStringLiteral("messages imported"))) << second.toStdString();
     expectEveryMessageOnce();
 }
 
@@ -311,7 +313,7 @@ TEST_F(ImportProcess, DemoJunkStaysAwayWhenTheWholeMailboxIsImportedAgain)
                                                  "LastImportedMsgEntryID_SentItems = NULL, LastImported_MsgDateTime_Inbox = NULL, "
                                                  "LastImported_MsgDateTime_SentItems = NULL"));
     const QString again = runAgent();
-    EXPECT_TRUE(again.contains(QStringLiteral("0 messages imported"))) << again.toStdString();
+    EXPECT_FALSE(again.contains(QRegularExpression(QStringLiteral("[1-9][0-9]* messages imported")))) << again.toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE OutlookMsgUniqueID = '") + junkId + QLatin1Char('\'')), 0);
 }
 

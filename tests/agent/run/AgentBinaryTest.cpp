@@ -311,7 +311,8 @@ TEST_F(AgentBinary, AnImportThatFindsNoMessageWritesNoDataFile)
     const QString trace = m_tmp.path() + QStringLiteral("/no-message.trace");
     ASSERT_EQ(traced ? run({line}, {}, trace, QStringLiteral("openat,fsync,fdatasync,syncfs,sync_file_range,msync,inotify_init,inotify_init1")) : run({line}), 0)
         << m_stderr.toStdString();
-    EXPECT_TRUE(m_stdout.contains(QLatin1String("Mailbox 1: 0 messages imported"))) << m_stdout.toStdString();
+    // Nothing new: nothing to tell whoever started the run (cron mails what a run prints).
+    EXPECT_EQ(m_stdout, QString());
     EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Import.."))) << logTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(changeCounters(), before);
     EXPECT_EQ(mainParam("ImportDateTime_Last"), QStringLiteral("2026-12-01 08:00:00"));
@@ -353,7 +354,7 @@ TEST_F(AgentBinary, ARunThatFilesNothingStartsNoThread)
     QThread::msleep(2100);
     const QString trace = m_tmp.path() + QStringLiteral("/files-nothing.trace");
     ASSERT_EQ(run({line}, {}, trace, QStringLiteral("clone,clone3,fork,vfork")), 0) << m_stderr.toStdString();
-    EXPECT_TRUE(m_stdout.contains(QLatin1String("Mailbox 1: 0 messages imported"))) << m_stdout.toStdString();
+    EXPECT_EQ(m_stdout, QString());
     EXPECT_TRUE(logTexts().contains(QStringLiteral("NOT FILED as UNREAD!!"))) << logTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Filing..")));
     QFile file(trace);
@@ -436,6 +437,41 @@ TEST_F(AgentBinary, TheMailboxLockOfARunThatDiedNeverBlocksTheNext)
         << logTexts().join(QLatin1Char('\n')).toStdString();
     held.unlock();
     EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+}
+
+// A scheduled run that comes while another works on the mailbox: the working run's log stays as it
+// is, the refused run adds one line that says so, and tells its starter on the error output.
+TEST_F(AgentBinary, ARunRefusedForABusyMailboxLeavesTheWorkingRunsLogWhole)
+{
+    const QString line = QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=1");
+    ASSERT_EQ(run({line}), 0) << m_stderr.toStdString();
+    const QString logFile = m_layout.logFolder + QStringLiteral("agent/Log2.txt");
+    QFile before(logFile);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray working = before.readAll();
+    before.close();
+    ASSERT_TRUE(working.contains("Finished Import..")) << working.toStdString();
+
+    AgentRunLock held(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock"));
+    ASSERT_EQ(held.tryLock(), AgentRunLock::Outcome::Locked);
+    EXPECT_EQ(run({line}), 4) << m_stderr.toStdString();
+    QFile after(logFile);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    const QByteArray now = after.readAll();
+    ASSERT_TRUE(now.startsWith(working)) << now.toStdString();
+    const QList<QByteArray> added = now.mid(working.size()).trimmed().split('\n');
+    ASSERT_EQ(added.size(), 1) << now.mid(working.size()).toStdString();
+    EXPECT_TRUE(added.first().contains("Another run of the agent is working on mailbox 1")) << added.first().toStdString();
+    EXPECT_EQ(m_stderr.count(QStringLiteral("Another run of the agent is working on mailbox 1")), 1) << m_stderr.toStdString();
+    EXPECT_EQ(m_stdout, QString());
+
+    // Once the mailbox is free the next run starts its own log, and with nothing new says nothing.
+    held.unlock();
+    EXPECT_EQ(run({line}), 0) << m_stderr.toStdString();
+    EXPECT_FALSE(logHasStart(QStringLiteral("Another run of the agent"))) << logTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("Finished Import.."))) << logTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(m_stdout, QString());
+    EXPECT_EQ(m_stderr, QString());
 }
 
 TEST_F(AgentBinary, ControlCharactersInASubjectOrACompanyNameStillGiveAFiledName)

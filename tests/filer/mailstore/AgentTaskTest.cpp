@@ -55,7 +55,13 @@ protected:
     }
     QString marker() const
     {
-        return QStringLiteral("# zym-task: Velto-Zym Filer2 | Start Velto-Zym-FILER at 7:00AM daily");
+        return marker(15);
+    }
+    QString marker(int minutes) const
+    {
+        return QStringLiteral("# zym-task: Velto-Zym Filer2 | Import and file the mail of mailbox 27 every %1 minutes "
+                              "(Velto-Zym FILER agent)")
+            .arg(minutes);
     }
 
     CronTableTarget m_previousTarget;
@@ -70,7 +76,7 @@ TEST_F(AgentTaskTest, SetChangeAndDeleteKeepTheUsersOwnLines)
     // Setting again replaces the entry: still one, now with the interval just stored.
     m_data.mailboxes[27].insert(QStringLiteral("ZymTimerIntervalMinutes"), 10);
     ZymAgent_TaskSetOrDelete(true);
-    const QStringList ten{marker(), entry(QStringLiteral("*/10 * * * *"), 27)};
+    const QStringList ten{marker(10), entry(QStringLiteral("*/10 * * * *"), 27)};
     EXPECT_EQ(table(), usersOwnLines() + ten);
 
     ZymAgent_TaskSetOrDelete(false);
@@ -184,6 +190,63 @@ TEST_F(AgentTaskTest, WithoutAFileTheCrontabProgramIsUsed)
     ZymAgent_TaskDelete();
     EXPECT_EQ(m_tmp.read(QStringLiteral("kept.txt")), QByteArray());
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+}
+
+// The table belongs to the user: switching the timer on and off changes the system's own line and
+// nothing else, whatever stands around it. A marker left without its line (a line edited away by
+// hand) takes nothing with it; the system's line is known by its command even without a marker;
+// lines in another encoding and a last line without its line break stay byte for byte.
+TEST_F(AgentTaskTest, OnAndOffChangeOnlyTheSystemsOwnLine)
+{
+    // A stand-in crontab program that keeps each table it is given, numbered, and lists the last.
+    const QString kept = m_tmp.filePath(QStringLiteral("kept.txt"));
+    const QString fake = m_tmp.write(QStringLiteral("fakecrontab"),
+                                     QStringLiteral("#!/bin/sh\nif [ \"$1\" = -l ]; then cat '%1'; exit 0; fi\n"
+                                                    "n=$(ls '%2' | grep -c '^given-')\ncp \"$1\" '%2/given-'$n\ncp \"$1\" '%1'\n")
+                                         .arg(kept, m_tmp.path())
+                                         .toUtf8());
+    QFile(fake).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CronTableTarget target;
+    target.crontabProgram = fake;
+    CronTable::setTarget(target);
+
+    const QByteArray stale = "# zym-task: Velto-Zym Filer2 | Start Velto-Zym-FILER at 7:00AM daily\n";
+    const QByteArray usersLine = "0 3 * * * /usr/bin/backup.sh --nightly\n";
+    const QByteArray latin1 = "# Sauvegarde quotidienne \xe9t\xe9 \xff\xfe\n";
+    const QByteArray crlf = "15 4 * * 1 /usr/local/bin/report \"weekly\"\r\n";
+    const QByteArray oldOwn = "*/5 * * * * '/old/place/startup' 'AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=3'\n";
+    struct Case {
+        const char *name;
+        QByteArray before;
+        QByteArray after; // the table after on and off
+    };
+    const Case cases[] = {
+        {"a stale marker before the user's line", "MAILTO=\"\"\n" + stale + usersLine + latin1 + crlf,
+         "MAILTO=\"\"\n" + usersLine + latin1 + crlf},
+        {"the system's line without its marker", latin1 + oldOwn + usersLine, latin1 + usersLine},
+        // The system's line starts on a line of its own; the break it needed stays (cron reads
+        // no line without one).
+        {"odd bytes, no line break at the end", latin1 + crlf + "# last, no break \x80", latin1 + crlf + "# last, no break \x80\n"},
+        {"an empty table", QByteArray(), QByteArray()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile table(kept);
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        table.write(c.before);
+        table.close();
+
+        ZymAgent_TaskSetOrDelete(true);
+        const QByteArray on = m_tmp.read(QStringLiteral("kept.txt"));
+        const QByteArray ownLines = (marker() + QLatin1Char('\n') + entry(QStringLiteral("*/15 * * * *"), 27) + QLatin1Char('\n')).toUtf8();
+        EXPECT_TRUE(on.endsWith(ownLines)) << on.toStdString();
+        EXPECT_EQ(on.count("zym-task:"), 1) << on.toStdString();
+        EXPECT_EQ(on.count("AUTO_IMPORT_FILEALL"), 1) << on.toStdString();
+
+        ZymAgent_TaskSetOrDelete(false);
+        EXPECT_EQ(m_tmp.read(QStringLiteral("kept.txt")), c.after);
+        EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+    }
 }
 
 } // namespace

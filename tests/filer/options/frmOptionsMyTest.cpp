@@ -81,7 +81,7 @@ protected:
     static void clickTimer(frmOptionsMy &dialog) { child<QCheckBox>(&dialog, "chkZymTimerOnYN")->click(); }
     QString taskLine() const
     {
-        return CronTable(CronTable::target()).taskLine(kZymAgentTaskName).value();
+        return CronTable(CronTable::target()).taskLine(zymAgentCronTask()).value();
     }
 };
 

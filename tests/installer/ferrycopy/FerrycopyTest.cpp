@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using zym::ferrycopy::Ferrycopy;
 using zym::test::TempFolder;
@@ -127,18 +128,50 @@ TEST_F(FerrycopyTest, XdgFoldersFallBackToTheHomeFolder)
 TEST_F(FerrycopyTest, FailedCopyIsReportedAndTheSecondFileStillCopied)
 {
     set(QStringLiteral("DebugModeYN"), QStringLiteral("YES"));
-    set(QStringLiteral("File1DestPath"), QStringLiteral("%localappdata%/Missing/Folder"));
+    set(QStringLiteral("File1SourceFileName"), QStringLiteral("Absent.dotm"));
     ui.queueConfirm(true);
-    copier().Main();
+    EXPECT_FALSE(copier().Main());
 
     EXPECT_EQ(home.read(QStringLiteral("config/Zym/Normal.cfg")), QByteArray("second file"));
     const QStringList shown = messages();
     ASSERT_EQ(shown.size(), 3) << shown.join('\n').toStdString();
-    EXPECT_EQ(shown.at(1), source1 + QStringLiteral(" NOT copied to ") + home.filePath(QStringLiteral("data"))
-                               + QStringLiteral("/Missing/Folder/Template.dotm"));
+    EXPECT_EQ(shown.at(1), program.filePath(QStringLiteral("source/one/Absent.dotm")) + QStringLiteral(" NOT copied to ") +
+                               home.filePath(QStringLiteral("data")) + QStringLiteral("/Zym/Templates/Absent.dotm"));
     EXPECT_EQ(shown.at(2), QStringLiteral("Copy completed!"));
     // Each box comes after a beep.
     EXPECT_EQ(ui.callsOf(zym::UiCallKind::Beep).size(), 3u);
+}
+
+// On a fresh account the user's folders for the files do not exist yet: they are made, inside the
+// user's folder only, and the answer says whether both files were copied.
+TEST_F(FerrycopyTest, AFreshAccountGetsItsFoldersAndTheAnswerSaysWhetherItCopied)
+{
+    ASSERT_TRUE(QDir(home.filePath(QStringLiteral("data"))).removeRecursively());
+    ASSERT_TRUE(QDir(home.filePath(QStringLiteral("config"))).removeRecursively());
+    ui.queueConfirm(true);
+    EXPECT_TRUE(copier().Main());
+    EXPECT_EQ(home.read(QStringLiteral("data/Zym/Templates/Template.dotm")), QByteArray("first file"));
+    EXPECT_EQ(home.read(QStringLiteral("config/Zym/Normal.cfg")), QByteArray("second file"));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+
+    ui.queueConfirm(false);
+    EXPECT_FALSE(copier().Main());
+
+    // A placeholder path that climbs out of the user's folder gets no folder made.
+    set(QStringLiteral("File1DestPath"), QStringLiteral("%localappdata%/../escaped"));
+    ui.queueConfirm(true);
+    EXPECT_FALSE(copier().Main());
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("escaped"))));
+    EXPECT_EQ(home.read(QStringLiteral("config/Zym/Normal.cfg")), QByteArray("second file"));
+}
+
+TEST_F(FerrycopyTest, AMissingSettingsFileIsSaidToBeMissing)
+{
+    ASSERT_TRUE(QFile::remove(iniPath()));
+    EXPECT_FALSE(copier().Main());
+    EXPECT_TRUE(ui.callsOf(zym::UiCallKind::Confirm).empty());
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().first(), QStringLiteral("The settings file %1 is missing: nothing is copied.").arg(iniPath()));
 }
 
 TEST_F(FerrycopyTest, DebugModeIsYesExactly)

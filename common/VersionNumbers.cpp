@@ -1,5 +1,5 @@
 // Version numbers: the dotted comparison of the copy-down checks and the decimal value of the on-line check.
-#include "startup/VersionNumbers.h"
+#include "common/VersionNumbers.h"
 
 #include <QStringList>
 

@@ -1,0 +1,18 @@
+// ProgramFile: whether a program file is whole, so that a copy cut short is never put in place of a working one.
+#pragma once
+
+#include "platform/base/Result.h"
+
+#include <QString>
+
+namespace zym {
+
+// A program or library in the system's executable format (ELF) is whole when the file reaches
+// every part its headers name: the segments the loader maps and the sections after them. A copy
+// cut short (a program still being written to the share) fails this, as does a file too short to
+// hold its own header. A file in no executable format (a script, a data file) has nothing to check
+// and passes. An error names the file (as shownName when given: the original of a copy) and what
+// it lacks.
+Status checkProgramWhole(const QString &filePath, const QString &shownName = QString());
+
+} // namespace zym
