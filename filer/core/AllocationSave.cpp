@@ -231,6 +231,9 @@ bool emAllocations_Save()
         (gone ? deleted : changed) << subject;
         (gone ? refusedGone : refused) << static_cast<qint32>(row.value(QStringLiteral("EmailID")).toLongLong());
     }
+    // An allocation to a record that is gone leaves a node in the trees as a changed one does.
+    for (const QVariantMap &row : std::as_const(recordsGone))
+        refused << static_cast<qint32>(row.value(QStringLiteral("EmailID")).toLongLong());
     emAllocations_RefusedTake(refused, refusedGone);
     if (!changed.isEmpty())
         ShowErr(QStringLiteral("%1 changed (allocated, unallocated or filed by another user or by the agent) after "
@@ -242,14 +245,14 @@ bool emAllocations_Save()
                                "was not saved.")
                     .arg(deleted.join(QStringLiteral(", "))));
     if (!recordsGone.isEmpty()) {
-        QStringList refused;
+        QStringList named;
         for (const QVariantMap &row : std::as_const(recordsGone))
-            refused << QStringLiteral("\"%1\" (its %2)")
+            named << QStringLiteral("\"%1\" (its %2)")
                            .arg(row.value(QStringLiteral("EmailSubject")).toString(), row.value(QStringLiteral("Gone")).toString());
         ShowErr(QStringLiteral("%1 was allocated to a record that no longer exists (another user deleted it), so the "
                                "allocation was not saved and the e-mail is back as it was (Not Allocated unless it was "
                                "allocated before). Allocate it again.")
-                    .arg(refused.join(QStringLiteral(", "))));
+                    .arg(named.join(QStringLiteral(", "))));
     }
     if (held.isEmpty())
         return true;
