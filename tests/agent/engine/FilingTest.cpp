@@ -1378,6 +1378,47 @@ TEST_F(Filing, APlantedPlanNeverMovesDeletesOrTakesOverADocumentItDidNotPutThere
     }
 }
 
+// A plan planted before a company's document was saved, naming it as where the e-mail's
+// attachment went: the document came after the plan, yet it is no move of the e-mail's, as it
+// lies neither beside the message's destination nor came from the e-mail's own holding folder.
+// Putting the plan back leaves it where it is and says so.
+TEST_F(Filing, APlanPlantedBeforeADocumentWasSavedLeavesItWhereItIs)
+{
+    struct Case {
+        const char *name;
+        bool besideMail;        // the document beside the company's mail, else in the company folder
+        bool ownHoldingFolder;  // the plan's source in the e-mail's own holding folder
+    };
+    const Case cases[] = {
+        {"the document in the company folder", false, true},
+        {"the source in another folder of the holding area", true, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        ++n;
+        const QString name = QStringLiteral("later-%1.pdf").arg(n);
+        const Filed f = add(Mail(QStringLiteral("Planted early %1").arg(n), true, m_company, m_contact).with({name}));
+        unallocate(f);
+        const QString source = (c.ownHoldingFolder ? holding(true) : holding(true) + QStringLiteral("elsewhere/")) + name;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(source).path()));
+        QFile::remove(holding(true) + name);
+        const QString document = (c.besideMail ? companyMail() : m_docs + QStringLiteral("Companies/Alpha/")) + name;
+        const qint64 attachment = count(emailDb(), QStringLiteral("SELECT EmailFileID FROM EmailFile WHERE EmailID = ?"), {f.emailId});
+        plantPlan(f.emailId, holding(true) + f.uniqueId + QStringLiteral(".eml"), companyMail() + QStringLiteral("early.eml"),
+                  {{attachment, source, document}});
+        ASSERT_TRUE(waitPastChangeOf(filingPlanPath(f.emailId)));
+        writeFile(document, "saved after the plan");
+
+        clearFinishedFilingPlans(m_mailbox);
+        EXPECT_EQ(contentOf(document), QByteArray("saved after the plan")) << everything().toStdString();
+        EXPECT_FALSE(QFile::exists(source));
+        EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+        EXPECT_TRUE(everything().contains(filingPlanPath(f.emailId))) << everything().toStdString();
+    }
+}
+
 // Links in the shared folders lead nowhere a plan could not go without them: a link in the holding
 // area to a folder outside as a plan's source (filing would bring an outside file in and delete it
 // there; putting back would send a company's filed message out), a link in a company's mail folder
