@@ -101,7 +101,9 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
 
     // The trigger file carries the version that the next start compares, and is put where that
     // comparison reads it; a failure to copy it only means that the next start copies down again.
-    if (!fleGet_FileName(serverTriggerPath).isEmpty() && !localTriggerPath.isEmpty())
+    // It is written only inside the local folder.
+    const QString relativeTrigger = localTriggerPath.startsWith(local) ? localTriggerPath.mid(local.size()) : QString();
+    if (!fleGet_FileName(serverTriggerPath).isEmpty() && isInsideEntry(relativeTrigger))
         CopyDown_CopyFile(serverTriggerPath, localTriggerPath);
     return true;
 }

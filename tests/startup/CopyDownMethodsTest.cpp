@@ -99,6 +99,14 @@ TEST_F(CopyDownMethodsTest, Method2RefusesEntriesThatLeaveTheFolders)
     CopyDownMethods methods(context());
     EXPECT_FALSE(methods.CopyDown2_Files(serverFolder(), localFolder(), serverFolder(), localFolder()));
     EXPECT_TRUE(localEntries().isEmpty());
+
+    // A trigger file named outside the local folder is not written there.
+    serverFile(QStringLiteral("app"), "app 2");
+    listFile(1, QStringLiteral("app"));
+    const QString trigger = serverFile(QStringLiteral("Version.txt"), "2.0\n");
+    EXPECT_TRUE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger, localFolder() + QStringLiteral("../Version.txt")));
+    EXPECT_EQ(local(QStringLiteral("app")), QByteArray("app 2"));
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("Version.txt")));
 }
 
 TEST_F(CopyDownMethodsTest, Method3MakesFoldersAndCopiesIntoTheFirstLevel)
