@@ -21,6 +21,7 @@
 #include "filer/records/RecordBinding.h"
 
 #include "common/Messages.h"
+#include "common/ParamSwitches.h"
 #include "common/ValueHelpers.h"
 
 #include <QCheckBox>
@@ -104,7 +105,7 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
         box->setToolTip(b.tip);
         into->addWidget(box);
         const QString param = zym::boundField(box->objectName());
-        m_fields.bind(box, param).nullTicks = zym::optionsNullTicks(param);
+        m_fields.bind(box, param).nullTicks = zym::paramSwitchNullOn(param);
         connect(box, &QCheckBox::toggled, this, [this, box] { checkChanged(box); });
         return box;
     };
