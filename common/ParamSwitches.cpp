@@ -48,8 +48,23 @@ bool paramFlag(const QString &name, SwitchReading reading, bool defaultValue)
 bool paramSwitch(const ParamSwitch &row)
 {
     if (programRules().program == ProgramRules::Program::Agent)
-        return paramFlag(row.name, row.agentReading, row.agentDefault);
-    return paramFlag(row.name, row.filerReading, row.filerDefault);
+        return paramFlag(row.name, row.agentReading, row.nullOn);
+    return paramFlag(row.name, row.filerReading, row.nullOn);
+}
+
+const ParamSwitch *findParamSwitch(const QString &name)
+{
+    for (const ParamSwitch &row : switches::kAll) {
+        if (name.compare(row.name, Qt::CaseInsensitive) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool paramSwitchNullOn(const QString &name)
+{
+    const ParamSwitch *row = findParamSwitch(name);
+    return row && row->nullOn;
 }
 
 bool paramFlagInteger(const QString &name, bool defaultValue)
@@ -88,5 +103,7 @@ bool prmGetf_FileToOutlookPrivateFolderYN() { return zym::paramSwitch(sw::kFileT
 bool prmGetf_Explore_FileAttachments_Inbox() { return zym::paramSwitch(sw::kExplore_FileAttachments_Inbox); }
 
 bool prmGetf_Explore_FileAttachments_SentItems() { return zym::paramSwitch(sw::kExplore_FileAttachments_SentItems); }
+
+bool prmGetf_FileToJobStaffGroupYN() { return zym::paramSwitch(sw::kFileToJobStaffGroupYN); }
 
 bool prmGetf_FileToJobAndClientJobYN() { return prmGetf_FileToClientJobYN() && prmGetf_FileToJobYN(); }

@@ -277,4 +277,15 @@ ParamAddsTogether::~ParamAddsTogether()
         ShowErr(QStringLiteral("Table: Param.  ") + saved.errorText());
 }
 
+QVariant paramWithoutAdding(const QString &name)
+{
+    if (held(name))
+        Param_WriteHeld();
+    bool failed = false;
+    const std::optional<QVariant> value = lookup(name, &failed);
+    if (failed)
+        return QVariant();
+    return value ? *value : nullValue();
+}
+
 } // namespace zym

@@ -41,6 +41,11 @@ private:
     bool m_outermost = false;
 };
 
+// The value as Get_Param gives it, read afresh, except that a name without a row reads as Null and
+// no row is added: a window that shows settings leaves the table as it found it until someone
+// changes one. Empty after a reported failure.
+QVariant paramWithoutAdding(const QString &name);
+
 } // namespace zym
 
 // Stores the value's text in ParamValue (an Integer as its digits, a Boolean as "True" or

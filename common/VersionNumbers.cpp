@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace zym {
 
 namespace {
@@ -38,13 +40,17 @@ QStringList dottedNumbers(const QString &text)
 
 int compareNumberTexts(const QString &a, const QString &b)
 {
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    const int order = QString::compare(a, b);
+    const int width = static_cast<int>(std::max(a.size(), b.size()));
+    const int order = QString::compare(strZeroPad(a, width), strZeroPad(b, width));
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 } // namespace
+
+QString strZeroPad(const QString &text, int width)
+{
+    return text.left(width).trimmed().rightJustified(width, QLatin1Char('0'));
+}
 
 int compareDottedVersions(const QString &a, const QString &b)
 {

@@ -5,6 +5,10 @@
 
 namespace zym {
 
+// The first width characters of the text, trimmed, with "0" put in front up to the width: two
+// numbers padded to one width compare as texts as they do as numbers.
+QString strZeroPad(const QString &text, int width);
+
 // Compares two version texts number by number: "2.9" < "2.10" < "3.1", "2" == "2.0". The version is
 // the leading run of digits and dots after any blanks ("2.10 beta" is 2.10); a text that does not
 // start with a digit counts as 0, and missing numbers count as 0. Any number of digits is compared

@@ -144,6 +144,17 @@ bool CopyDownMethods::CopyDown3_Folders(const QString &localPath)
     return true;
 }
 
+void CopyDownMethods::CopyDown3_One(StagedCopy &copy, const QString &entry, const QString &serverPath,
+                                    const QString &localPath, const QString &note)
+{
+    const QString local = withSlash(localPath);
+    // The entry's first folder level is made as needed, as a copy into a folder does.
+    const QString folder = strGet_BeforeSlash(entry);
+    if (!folder.isEmpty() && isInsideEntry(entry))
+        createOneLevel(local + folder);
+    copy.add(withSlash(serverPath) + entry, CopyDown3_Destination(entry), note);
+}
+
 bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &localPath)
 {
     const QString local = withSlash(localPath.trimmed());
@@ -158,13 +169,7 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
         if (entry.isEmpty())
             continue;
         ++counter;
-        const QString destination = CopyDown3_Destination(entry);
-        // The entry's first folder level is made as needed, as a copy into a folder does.
-        const QString folder = strGet_BeforeSlash(entry);
-        if (!folder.isEmpty() && isInsideEntry(entry))
-            createOneLevel(local + folder);
-        copy.add(server + entry, destination,
-                 QStringLiteral("Installing updated files - %1 - ").arg(counter) + entry);
+        CopyDown3_One(copy, entry, server, local, QStringLiteral("Installing updated files - %1 - ").arg(counter) + entry);
     }
     const LauncherMessages &messages = m_context.messages();
     Result<void> done = copy.stage([&](const QString &note) { messages.ShowMessage(true, note); });

@@ -6,6 +6,7 @@
 namespace zym {
 
 class LauncherContext;
+class StagedCopy;
 
 // Method 1 runs an install program; methods 2 and 3 copy the files listed in "CopyDown.Ini" from
 // the server folder. Methods 2 and 3 copy every file beside the local folder and check it first,
@@ -33,6 +34,12 @@ public:
     // the first-level folder its entry names.
     bool CopyDown3_All(const QString &serverPath, const QString &localPath);
     bool CopyDown3_Folders(const QString &localPath);
+    // One entry of method 3 into the copy (which copies all entries together once they are staged):
+    // from the server folder to CopyDown3_Destination below the local folder, whose first-level
+    // folder is made when the entry names one inside it. note: what the status window shows while
+    // the entry is staged.
+    static void CopyDown3_One(StagedCopy &copy, const QString &entry, const QString &serverPath, const QString &localPath,
+                              const QString &note = QString());
     // Where method 3 puts an entry, relative to the local folder: its first folder level and its
     // file name ("A/B/c.txt" goes to "A/c.txt").
     static QString CopyDown3_Destination(const QString &entry);

@@ -20,6 +20,23 @@ bool waitsForProgram(const LauncherCommandLine &commandLine)
     return commandLine.contains(QStringLiteral("AUTO_"));
 }
 
+bool IsAppRunning(const StartUpSettings &settings, const QString &lockFolder, std::unique_ptr<AppInstanceLock> &lock)
+{
+    if (!settings.Get_AppCheckYN())
+        return false;
+    QString appName = settings.Get_AppName();
+    if (appName.isEmpty()) {
+        appName = settings.Get_Codefile().left(3);
+        settings.Set_AppName(appName);
+    }
+    Result<std::unique_ptr<AppInstanceLock>> taken = AppInstanceLock::acquire(lockFolder, appName);
+    if (taken) {
+        lock = std::move(taken.value());
+        return false;
+    }
+    return taken.error().code == static_cast<int>(AppInstanceLock::Failure::Busy);
+}
+
 StartUpRun::StartUpRun(LauncherContext &context) : m_context(context) {}
 
 QString StartUpRun::storedPassword() const
@@ -70,19 +87,9 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
 
     // The already-running check: the lock is held from here and handed to the application.
     std::unique_ptr<AppInstanceLock> lock;
-    if (settings.Get_AppCheckYN()) {
-        QString appName = settings.Get_AppName();
-        if (appName.isEmpty()) {
-            appName = settings.Get_Codefile().left(3);
-            settings.Set_AppName(appName);
-        }
-        Result<std::unique_ptr<AppInstanceLock>> taken = AppInstanceLock::acquire(m_context.lockFolder(), appName);
-        if (taken)
-            lock = std::move(taken.value());
-        else if (taken.error().code == static_cast<int>(AppInstanceLock::Failure::Busy)) {
-            report.outcome = StartOutcome::AlreadyRunning;
-            return report;
-        }
+    if (IsAppRunning(settings, m_context.lockFolder(), lock)) {
+        report.outcome = StartOutcome::AlreadyRunning;
+        return report;
     }
 
     const bool useRunner = settings.Get_fUseAccessExeYN();

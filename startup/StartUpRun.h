@@ -5,12 +5,22 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace zym {
 
+class AppInstanceLock;
 class LauncherCommandLine;
 class LauncherContext;
+class StartUpSettings;
+
+// The running-application check: with it on ([StartUp] AppCheck), takes the application's instance
+// lock in lockFolder, the application named by [StartUp] AppName or, when that is empty, by the
+// first three characters of the code file (then stored as AppName). True when a running program
+// holds the lock, so this start ends. The lock taken is handed back in lock; a lock that cannot be
+// taken for another reason lets the start go on without one.
+bool IsAppRunning(const StartUpSettings &settings, const QString &lockFolder, std::unique_ptr<AppInstanceLock> &lock);
 
 // How a run ended.
 enum class StartOutcome {

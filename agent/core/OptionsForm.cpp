@@ -5,6 +5,8 @@
 #include "agent/core/AgentSettings.h"
 
 #include "common/Messages.h"
+#include "common/ParamSwitches.h"
+#include "common/ParamTable.h"
 #include "common/ValueHelpers.h"
 
 #include <optional>
@@ -88,11 +90,16 @@ bool OptionsForm::loadControl(const Control &control)
         return true;
     }
     const QString key = keyOf(control.name);
-    const QVariant stored = Get_Param(key);
+    // Read without adding rows: a dialog opened and closed untouched leaves the table as it was.
+    const QVariant stored = paramWithoutAdding(key);
     if (isEmptyValue(stored)) // the read failed and has been reported
         return false;
     if (isNullValue(stored)) {
-        m_tags.insert(control.name, QString());
+        // A switch never set shows as both programs act on it, and is written only once changed.
+        const bool ticked = control.kind == Kind::Check && paramSwitchNullOn(key);
+        const QString shown = control.kind == Kind::Check ? (ticked ? QStringLiteral("1") : QStringLiteral("0")) : QString();
+        m_values.insert(control.name, shown);
+        m_tags.insert(control.name, shown);
         return true;
     }
     const QString text = valueText(stored);
@@ -103,10 +110,12 @@ bool OptionsForm::loadControl(const Control &control)
             ShowErr(QStringLiteral("Type mismatch: the setting %1 holds \"%2\", which is not a number").arg(key, text));
             return false;
         }
-        // The filer stores a ticked box as -1; the box shows it ticked and takes it as its own 1.
-        const bool ticked = *number != 0.0;
-        m_tags.insert(control.name, ticked ? QStringLiteral("1") : QStringLiteral("0"));
-        setChecked(control.name, ticked);
+        // The filer stores a ticked box as -1; the box shows it ticked and takes it as its own 1. The
+        // box shows what is stored: the exclusive choices are a person's clicks, so two account
+        // types stored ticked both show ticked until someone picks one.
+        const QString shown = *number != 0.0 ? QStringLiteral("1") : QStringLiteral("0");
+        m_values.insert(control.name, shown);
+        m_tags.insert(control.name, shown);
         return true;
     }
     case Kind::Date: {

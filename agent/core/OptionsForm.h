@@ -23,15 +23,16 @@ public:
         Kind kind;
     };
 
-    // The controls, in the form's order; a check box that loads ticked takes effect in this order,
-    // so of the three account types stored as ticked the last one loaded stays ticked.
+    // The controls, in the form's order.
     static const QList<Control> &controls();
     // The Param name of a control; empty for txtDataPath.
     static QString keyOf(const QString &controlName);
     // The help text of lblHelp1.
     static QString helpText();
 
-    // Loads every control; a check box set while loading runs its rules as a click would. A value
+    // Loads every control as stored, adding no row to the table; a check box whose switch was never
+    // set shows as the programs act on it (common/ParamSwitches.h), and every control's tag is what
+    // it shows, so a dialog closed untouched writes nothing. A value
     // that does not fit its control (a check box's text that is no number, a date that is none) or
     // a failed read is reported and ends the loading: the form is then not "loaded", and closing
     // it stores nothing, so controls left as they were cannot overwrite stored values. Returns

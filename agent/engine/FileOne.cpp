@@ -286,7 +286,7 @@ bool fileItStart(zym::FilingRequest &r, FilingStart &start)
             return false;
         }
         const zym::mail::Message &message = start.message;
-        if (!message.isNull() && message.unread() && !zym::agentParamFlag(QStringLiteral("FileUnReadYN"), false)) {
+        if (!message.isNull() && message.unread() && !zym::paramSwitch(zym::switches::kFileUnReadYN)) {
             ShowMessageList(true, QStringLiteral(".. Not Filed as Unread"), 1);
             LogIt(QStringLiteral("NOT FILED as UNREAD!!"));
             // Kept on the row, so that the filing screen says why the e-mail waits.

@@ -82,6 +82,19 @@ qint64 countOf(zym::Database &email, const QString &sql, const ImportBatch &batc
 
 } // namespace
 
+zym::Result<qint64> emEmail_Append_One(zym::Database &email, const QVariantList &row)
+{
+    return email.execute(
+        QStringLiteral("INSERT INTO Email (ReceivedTime, OutlookMsgUniqueID, EntryID_OOM, OriginatedInActionLogYN, "
+                       "VeltoGUID, CompanyID_TEMP, CompanyContactID, ContactName, ContactEmailAddress, "
+                       "EmailSentDateTime, EmailSubject, EmailSubjectForFilename, BodyText, UserIDNo, MailboxID, "
+                       "InboundYN, InOutID, EmailDocPath, EmailDocFileName, BatchID, yyEmailID_Source, ReadYN, "
+                       "FileToJobYN, InternalYN, FiledStatusID, CreatedTS, CreatedByUserID, LastUpdatedTS, "
+                       "LastUpdatedBYUserID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "?, 0, ?, 3, ?, ?, ?, ?)"),
+        row);
+}
+
 zym::Result<qint64> emEmails_Append(zym::Database &email, ImportBatch &batch, bool reFile, const ImportListener &listener)
 {
     qint64 added = 0;
@@ -154,15 +167,7 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, ImportBatch &batch, bo
             now,
             user,
         };
-        const zym::Result<qint64> stored = email.execute(
-            QStringLiteral("INSERT INTO Email (ReceivedTime, OutlookMsgUniqueID, EntryID_OOM, OriginatedInActionLogYN, "
-                           "VeltoGUID, CompanyID_TEMP, CompanyContactID, ContactName, ContactEmailAddress, "
-                           "EmailSentDateTime, EmailSubject, EmailSubjectForFilename, BodyText, UserIDNo, MailboxID, "
-                           "InboundYN, InOutID, EmailDocPath, EmailDocFileName, BatchID, yyEmailID_Source, ReadYN, "
-                           "FileToJobYN, InternalYN, FiledStatusID, CreatedTS, CreatedByUserID, LastUpdatedTS, "
-                           "LastUpdatedBYUserID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                           "?, 0, ?, 3, ?, ?, ?, ?)"),
-            binds);
+        const zym::Result<qint64> stored = emEmail_Append_One(email, binds);
         if (stored) {
             if (added++ == 0)
                 batch.firstEmailId = email.lastInsertId();

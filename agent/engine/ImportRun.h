@@ -7,6 +7,7 @@
 #include "platform/base/Result.h"
 
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 
@@ -52,6 +53,14 @@ struct ImportListener {
 // The id of the first row added goes to batch.firstEmailId, which the later steps and the counts
 // take to find the batch's rows.
 zym::Result<qint64> emEmails_Append(zym::Database &email, ImportBatch &batch, bool reFile, const ImportListener &listener);
+// Stores one new Email row, Not Allocated (FiledStatusID 3) and not a job's (FileToJobYN 0), from
+// its values in this order: ReceivedTime, OutlookMsgUniqueID, EntryID_OOM, OriginatedInActionLogYN,
+// VeltoGUID, CompanyID_TEMP, CompanyContactID, ContactName, ContactEmailAddress, EmailSentDateTime,
+// EmailSubject, EmailSubjectForFilename, BodyText, UserIDNo, MailboxID, InboundYN, InOutID,
+// EmailDocPath, EmailDocFileName, BatchID, yyEmailID_Source, ReadYN, InternalYN, CreatedTS,
+// CreatedByUserID, LastUpdatedTS, LastUpdatedBYUserID. A message imported before is refused as a
+// duplicate key, which the caller tells apart from any other error.
+zym::Result<qint64> emEmail_Append_One(zym::Database &email, const QVariantList &row);
 zym::Status emEmails_Update_FromYY2(zym::Database &email, const ImportBatch &batch);
 zym::Status emEmailFile_Append(zym::Database &email, const ImportBatch &batch);
 zym::Status emEmailCoCo_Append(zym::Database &email, const ImportBatch &batch);

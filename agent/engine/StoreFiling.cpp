@@ -163,6 +163,11 @@ bool reportMove(const zym::Status &status)
 
 } // namespace
 
+bool emFileIt_One_Move(const zym::mail::Folder &target, zym::mail::Message &message)
+{
+    return reportMove(moveInto(message, target));
+}
+
 bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::Message &message, const QString &parent,
                                      const QString &folder, const QString &subFolder, const QString &subSubFolder,
                                      QString *missingFolder)
@@ -189,7 +194,7 @@ bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::M
         return false;
     }
     ShowMessageList(true, QStringLiteral("Moving Message..."), 3);
-    return reportMove(moveInto(message, target));
+    return emFileIt_One_Move(target, message);
 }
 
 void emFileIt_One_2_PublicStore(const zym::SessionRef &session, const zym::mail::Message &message, qint32 jobId,

@@ -46,6 +46,10 @@ bool emFileIt_One_FileIt_MoveMessage(const zym::mail::Store &store, zym::mail::M
                                      const QString &folder, const QString &subFolder, const QString &subSubFolder,
                                      QString *missingFolder = nullptr);
 
+// Moves the message into the target folder (nothing to do when it lies there already); a failure
+// is logged as "Message FAILED to Move. Error: ..." (and shown in debug mode). True when moved.
+bool emFileIt_One_Move(const zym::mail::Folder &target, zym::mail::Message &message);
+
 // The folder that emFileIt_One_FileIt_MoveMessage moves into; null (failure says why when a
 // folder on the way is missing) when there is none.
 zym::mail::Folder emFileIt_One_FileIt_MoveTarget(const zym::mail::Store &store, const QString &parent,

@@ -445,7 +445,7 @@ int Main_Run(zym::AgentRunContext &run, zym::AgentRunSteps &steps)
 void Init_Run()
 {
     Log_InitForRun();
-    gfAutoFileYN = zym::agentParamFlag(QStringLiteral("AutoFileYN"), false);
+    gfAutoFileYN = zym::paramSwitch(zym::switches::kAutoFileYN);
 }
 
 bool Check_HoldingArea()

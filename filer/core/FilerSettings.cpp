@@ -164,11 +164,10 @@ bool Set_ParamINI_System(const QString &file, const QString &section, const QStr
 
 
 
-bool prmGetf_FileToJobStaffGroupYN() { return zym::paramFlagInteger(QStringLiteral("FileToJobStaffGroupYN"), true); }
 
 bool prmGetf_ActivateAutoJobNamingFromFolderYN()
 {
-    return zym::paramFlagInteger(QStringLiteral("ActivateAutoJobNamingFromFolderYN"), false);
+    return zym::paramSwitch(zym::switches::kActivateAutoJobNamingFromFolderYN);
 }
 
 

@@ -29,7 +29,6 @@ QString Get_ParamINI_ZymAgent(const QString &section, const QString &key);
 bool Set_ParamINI_System(const QString &file, const QString &section, const QString &key, const QVariant &value);
 
 // Param table and mailbox settings.
-bool prmGetf_FileToJobStaffGroupYN();      // integer form, default on
 bool prmGetf_ActivateAutoJobNamingFromFolderYN(); // integer form, default off
 bool prmGetf_fDocPathJobEmpty();           // no job document folder is set
 qint32 prmGetf_EmailListAgeDays();         // the current mailbox's EmailListAgeDays, 90 (written back)

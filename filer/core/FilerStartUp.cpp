@@ -234,8 +234,8 @@ StartUpEnd runSteps()
     gsImgSelected = QStringLiteral("selimg");
     gsImgDrag = Getx_DragImageKey();
     gsImgNode = gsImgFolder;
-    gfActivateStaffGroupYN = zym::paramFlagInteger(QStringLiteral("ActivateStaffGroupYN"), false);
-    gfUseDescriptorInFileNameYN = zym::paramFlagInteger(QStringLiteral("UseDescriptorInFileNameYN"), false);
+    gfActivateStaffGroupYN = zym::paramSwitch(zym::switches::kActivateStaffGroupYN);
+    gfUseDescriptorInFileNameYN = zym::paramSwitch(zym::switches::kUseDescriptorInFileNameYN);
 
     ShowMessage(true, QStringLiteral("Loading Filer ... Logging on"));
 

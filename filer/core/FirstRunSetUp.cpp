@@ -98,7 +98,7 @@ bool zNewSite_SetUp()
     ShowMessage(true, QStringLiteral("Setting Up Data - Mailbox..."));
     zSetUpData_Mailbox(gnMailboxID);
     ShowMessage(true, QStringLiteral("Setting Up Task Scheduler..."));
-    if (zym::paramFlagInteger(QStringLiteral("ZymTimerActivatedYN"), false) && gnMailboxID != 0)
+    if (zym::paramSwitch(zym::switches::kZymTimerActivatedYN) && gnMailboxID != 0)
         agent.ZymAgent_TaskSetOrDelete(true);
     ShowMessage(true, QStringLiteral("Importing emails..."));
     agent.ZymAgent_Import(gnMailboxID, true);

@@ -179,7 +179,7 @@ qint32 zLogon_NewUser(const QString &name, bool fNewPC)
         fNewPC || ShowConfirm(QStringLiteral("No User record set up for Windows User ") + name +
                               QStringLiteral(". Do you have a Velto User ID "));
     qint32 user = 0;
-    if (hasUserId && !fNewPC && !zym::paramFlagInteger(QStringLiteral("StandAloneYN"), true)) {
+    if (hasUserId && !fNewPC && !zym::paramSwitch(zym::switches::kStandAloneYN)) {
         user = existingUserByPassword();
         if (user != 0)
             setUserField(user, QStringLiteral("WindowsUserID"), name);

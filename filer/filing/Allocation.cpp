@@ -213,7 +213,7 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
                 continue;
             const QString caption = Getx_EmailNodeText(nodeDateText(line.date), contact, line.subject);
             QString why;
-            if (!Filer_AllocateEmail(emailId, allocationTargetOf(targetKey, parentKey), false, &why)) {
+            if (!Filer_AllocateEmail_ToNode(line.key, targetKey, parentKey, false, &why)) {
                 if (!why.isEmpty())
                     notAllocated << why;
                 continue;
@@ -231,6 +231,15 @@ void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeInde
                                                    lastEmailId, QStringLiteral("EmailID")));
     if (!address.isEmpty())
         emContacts_CopyToSameAddress(address);
+}
+
+bool Filer_AllocateEmail_ToNode(const QString &lineKey, const QString &targetKey, const QString &parentKey,
+                                bool ownStatusLine, QString *notAllocated)
+{
+    const qint32 emailId = lineKey.startsWith(zym::kKeyEmail) ? Getx_KeyID(lineKey, zym::kKeyEmail) : 0;
+    if (emailId == 0)
+        return false;
+    return Filer_AllocateEmail(emailId, zym::allocationTargetOf(targetKey, parentKey), ownStatusLine, notAllocated);
 }
 
 bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target, bool ownStatusLine, QString *notAllocated)

@@ -65,6 +65,12 @@ struct Allocation {
 // lends its contact to the other unfiled e-mails from that address (emContacts_CopyToSameAddress).
 void Filer_Allocate_ToNode(zym::FilingForm &form, bool fFavourites, int nodeIndex);
 
+// Allocates the e-mail of a list line's key ("Ema" and its id) to the node of targetKey whose
+// parent has parentKey ("" for a root): Filer_AllocateEmail with the target the two keys stand for
+// (allocationTargetOf). False, without a write, for a key that holds no e-mail.
+bool Filer_AllocateEmail_ToNode(const QString &lineKey, const QString &targetKey, const QString &parentKey,
+                                bool ownStatusLine = true, QString *notAllocated = nullptr);
+
 // Allocates one e-mail to a target and adds the favourites entry; true when written. The company is
 // the target's, or, for a job without one, the job's own client. The contact is the one the e-mail
 // has (matched at import, stamped by a click, or set by an earlier allocation), else the one its

@@ -38,17 +38,17 @@ bool rootShown(qint32 mode)
 {
     switch (mode) {
     case zym::kTreeModeClientJob:
-        return zym::paramFlagInteger(QStringLiteral("FileToClientJobYN"), true);
+        return prmGetf_FileToClientJobYN();
     case zym::kTreeModeJob:
         return prmGetf_FileToJobYN();
     case zym::kTreeModeJobDiscipline:
-        return zym::paramFlagInteger(QStringLiteral("ActivateStaffGroupYN"), true) && prmGetf_FileToJobStaffGroupYN();
+        return zym::paramSwitch(zym::switches::kActivateStaffGroupYN) && prmGetf_FileToJobStaffGroupYN();
     case zym::kTreeModeSupplier:
-        return zym::paramFlagInteger(QStringLiteral("FileToSupplierYN"), true);
+        return zym::paramSwitch(zym::switches::kFileToSupplierYN);
     case zym::kTreeModeProspect:
-        return zym::paramFlagInteger(QStringLiteral("FileToProspectYN"), true);
+        return zym::paramSwitch(zym::switches::kFileToProspectYN);
     case zym::kTreeModeCompanyContact:
-        return zym::paramFlagInteger(QStringLiteral("FileToAllCo"), true);
+        return zym::paramSwitch(zym::switches::kFileToAllCo);
     default:
         return false;
     }

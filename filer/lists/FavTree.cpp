@@ -57,7 +57,7 @@ void Filer_BuildTreeDEST3_NEW(KeyedTree &tree)
         reportBuildFailure(favourites.errorText());
         return;
     }
-    const bool disciplines = zym::paramFlagInteger(QStringLiteral("ActivateStaffGroupYN"), false);
+    const bool disciplines = zym::paramSwitch(zym::switches::kActivateStaffGroupYN);
 
     for (const QVariantMap &row : favourites.value()) {
         const QString jobNo = row.value(QStringLiteral("JobNo")).toString();

@@ -43,13 +43,4 @@ bool optionsIsGroupingSwitch(const QString &box)
     return switches.contains(box);
 }
 
-bool optionsNullTicks(const QString &param)
-{
-    static const QStringList onWhenNull = {QStringLiteral("FileToClientJobYN"), QStringLiteral("FileToJobStaffGroupYN"),
-                                           QStringLiteral("FileToJobYN"),       QStringLiteral("FileToAllCo"),
-                                           QStringLiteral("FileToSupplierYN"),  QStringLiteral("FileToProspectYN"),
-                                           QStringLiteral("StandAloneYN"),      QStringLiteral("Explore_File_InternalYN")};
-    return onWhenNull.contains(param, Qt::CaseInsensitive);
-}
-
 } // namespace zym

@@ -28,10 +28,4 @@ QStringList optionsExcluded(const QString &box);
 // one of them changed rebuilds the tree.
 bool optionsIsGroupingSwitch(const QString &box);
 
-// Whether a switch of the Param table (by its name) shows ticked while it holds Null: the switches
-// that the programs act on as on when Null. The six that group the destination tree (it shows their
-// roots), StandAloneYN (the log-on treats the office as stand-alone) and Explore_File_InternalYN
-// (both programs file internal mail into its folder). Every other switch reads Null as off.
-bool optionsNullTicks(const QString &param);
-
 } // namespace zym

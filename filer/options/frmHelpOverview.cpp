@@ -49,7 +49,7 @@ QString helpOverviewText(bool fileUnread)
 QString helpOverviewText()
 {
     // Read as the agent reads it, so the help says what filing will do.
-    return helpOverviewText(zym::paramFlag(QStringLiteral("FileUnReadYN"), zym::SwitchReading::Number, false));
+    return helpOverviewText(zym::paramSwitch(zym::switches::kFileUnReadYN));
 }
 
 frmHelpOverview::frmHelpOverview(QWidget *parent) : QDialog(parent)

@@ -22,6 +22,7 @@
 #include "filer/records/ui/SettingsRightsBar.h"
 
 #include "common/Messages.h"
+#include "common/ParamSwitches.h"
 #include "common/ValueHelpers.h"
 
 #include <QCheckBox>
@@ -105,7 +106,7 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
         box->setToolTip(b.tip);
         into->addWidget(box);
         const QString param = zym::boundField(box->objectName());
-        m_fields.bind(box, param).nullTicks = zym::optionsNullTicks(param);
+        m_fields.bind(box, param).nullTicks = zym::paramSwitchNullOn(param);
         connect(box, &QCheckBox::toggled, this, [this, box] { checkChanged(box); });
         return box;
     };

@@ -10,7 +10,7 @@ class SettingsRightsBar;
 
 // Each bound control is the Param row named after it (ParamRowStore): loaded when the dialog is
 // made, and at the close only the controls the user changed are written. A switch whose Null the
-// programs act on as on shows ticked while Null (optionsNullTicks). Nothing is written by opening
+// programs act on as on shows ticked while Null (paramSwitchNullOn). Nothing is written by opening
 // the dialog: the reactions of the boxes wait until the load is over. The other options opened from
 // here close by their own rules before this dialog saves its own controls. Closing after a switch
 // that groups the destination tree was changed (gfOptionsChangedYN) rebuilds the tree. Without the

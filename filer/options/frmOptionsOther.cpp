@@ -9,6 +9,7 @@
 #include "filer/records/ui/SettingsRightsBar.h"
 
 #include "common/Messages.h"
+#include "common/ParamSwitches.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,7 +67,7 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
     auto *switchList = new QVBoxLayout(switches);
     const auto bindSwitch = [this](QCheckBox *box) {
         const QString param = zym::boundField(box->objectName());
-        m_fields.bind(box, param).nullTicks = zym::optionsNullTicks(param);
+        m_fields.bind(box, param).nullTicks = zym::paramSwitchNullOn(param);
     };
     const auto check = [switches, switchList, &bindSwitch](const char *name, const QString &caption, const QString &tip) {
         auto *box = new QCheckBox(caption, switches);

@@ -46,7 +46,7 @@ qint32 appendJob(qint32 companyId)
     if (jobId == 0)
         return 0;
     QList<QPair<QString, QVariant>> fields{{QStringLiteral("StartDate"), QDate::currentDate()}};
-    if (zym::paramFlagInteger(QStringLiteral("AutoJobNoYN"), false)) {
+    if (zym::paramSwitch(zym::switches::kAutoJobNoYN)) {
         const zym::Result<qint64> number = nextJobNo(*db);
         if (!number) {
             ShowErr(QStringLiteral("Table: Job.  ") + number.errorText());

@@ -45,7 +45,7 @@ namespace {
 QString fileAllQuestion()
 {
     QString question = QStringLiteral("File all allocated emails.");
-    if (!zym::paramFlag(QStringLiteral("FileUnReadYN"), zym::SwitchReading::Number, false))
+    if (!zym::paramSwitch(zym::switches::kFileUnReadYN))
         question += QStringLiteral(" (Unread emails will NOT be included)");
     return question + QStringLiteral("\r\n");
 }

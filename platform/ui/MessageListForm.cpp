@@ -48,7 +48,7 @@ void MessageListForm::open()
 {
     if (isVisible())
         return;
-    placeWindow(this, m_placement);
+    zForm_Position(this, m_placement);
     show();
     repaint();
 }

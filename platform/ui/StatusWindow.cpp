@@ -56,7 +56,7 @@ QString StatusWindow::line() const
 
 void StatusWindow::placeOnScreen()
 {
-    placeWindow(this, m_placement);
+    zForm_Position(this, m_placement);
 }
 
 } // namespace zym

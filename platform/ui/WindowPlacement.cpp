@@ -9,7 +9,7 @@
 
 namespace zym {
 
-void placeWindow(QWidget *window, WindowPlacement placement)
+void zForm_Position(QWidget *window, WindowPlacement placement)
 {
     if (!window || placement == WindowPlacement::WindowSystem)
         return;

@@ -1,4 +1,4 @@
-// WindowPlacement: where one of our windows stands when it opens, and placeWindow that puts it there.
+// WindowPlacement: where one of our windows stands when it opens, and zForm_Position that puts it there.
 #pragma once
 
 class QWidget;
@@ -17,6 +17,6 @@ enum class WindowPlacement {
 
 // Moves the window, keeping its size, on the screen it is on (the primary screen before it is
 // first shown). The free width and height are the screen's work area less the window's frame.
-void placeWindow(QWidget *window, WindowPlacement placement);
+void zForm_Position(QWidget *window, WindowPlacement placement);
 
 } // namespace zym

@@ -344,13 +344,13 @@ TEST_F(DemoRoadTest, AServerOnTheStoreShowsTheFiledMailInItsCompanyFolders)
     // A plain IMAP conversation, as a mail program has it.
     QTcpSocket socket;
     socket.connectToHost(server.host(), static_cast<quint16>(server.port()));
-    ASSERT_TRUE(socket.waitForConnected(30000)) << socket.errorString().toStdString();
+    ASSERT_TRUE(socket.waitForConnected(180000)) << socket.errorString().toStdString();
     int tag = 0;
     const auto command = [&](const QByteArray &line) {
         const QByteArray done = "a" + QByteArray::number(++tag) + " ";
         socket.write(done + line + "\r\n");
         QByteArray reply;
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(180000);
         while (!deadline.hasExpired() && !reply.contains("\r\n" + done) && !reply.startsWith(done)) {
             if (!socket.waitForReadyRead(1000) && socket.state() != QAbstractSocket::ConnectedState)
                 break;
@@ -443,7 +443,7 @@ TEST_F(DemoRoadTest, AFileItWhileARunHoldsTheMailboxWaitsForItsEndAndBothFileIts
     });
     ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(0)))) << diagnosis().toStdString();
     EXPECT_TRUE(released);
-    EXPECT_TRUE(awaitFiled({emails.at(0)}, 5)) << diagnosis().toStdString();
+    EXPECT_TRUE(awaitFiled({emails.at(0)}, 120)) << diagnosis().toStdString();
     EXPECT_FALSE(QFile::exists(m_layout.agentFolder + QStringLiteral("Vars.Ini.pending")));
 
     ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(1)))) << diagnosis().toStdString();

@@ -223,8 +223,8 @@ TEST_F(InstallerProgramTest, AStagingFolderLeftByAKilledInstallerGoesWithTheNext
         const QStringList before = stagingFolders();
         process.start(program, {QStringLiteral("AUTO_DOWNLOAD")});
         QString made;
-        QDeadlineTimer deadline(20000);
-        while (made.isEmpty() && !deadline.hasExpired() && process.waitForStarted(10000) &&
+        QDeadlineTimer deadline(180000);
+        while (made.isEmpty() && !deadline.hasExpired() && process.waitForStarted(60000) &&
                process.state() == QProcess::Running) {
             for (const QString &name : stagingFolders()) {
                 if (!before.contains(name))

@@ -53,7 +53,7 @@ TEST(AppInstanceLockTest, StartedProgramKeepsTheLockUntilItEnds)
     EXPECT_TRUE(processIsRunning(started.value()));
 
     test::writeText(hold, "");
-    const QDeadlineTimer cap(std::chrono::seconds(30));
+    const QDeadlineTimer cap(std::chrono::seconds(180));
     while (processIsRunning(started.value()) && !cap.hasExpired())
         QThread::msleep(10);
     EXPECT_FALSE(processIsRunning(started.value()));

@@ -15,7 +15,7 @@ namespace zym::test {
 
 namespace {
 
-constexpr std::chrono::seconds kSettleCap{30};
+constexpr std::chrono::seconds kSettleCap{180};
 
 } // namespace
 

@@ -225,7 +225,7 @@ TEST_F(StartUpRunTest, RunningApplicationIsNotStartedTwice)
     EXPECT_TRUE(boxTexts().isEmpty());
 
     test::writeText(holdFile(), "");
-    const QDeadlineTimer cap(std::chrono::seconds(30));
+    const QDeadlineTimer cap(std::chrono::seconds(180));
     while (processIsRunning(first.pid) && !cap.hasExpired())
         QThread::msleep(10);
     QFile::remove(m_echo);

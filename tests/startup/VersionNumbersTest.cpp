@@ -6,6 +6,24 @@
 namespace zym {
 namespace {
 
+TEST(VersionNumbersTest, ZeroPadCutsTrimsAndPadsToTheWidth)
+{
+    const struct {
+        const char *text;
+        int width;
+        const char *padded;
+    } cases[] = {
+        {"12", 8, "00000012"},
+        {" 3.4 ", 8, "000003.4"},    // trimmed after the cut, so the blanks do not count
+        {"123456789", 8, "12345678"}, // the first width characters only
+        {"", 3, "000"},
+        {"7", 1, "7"},
+        {"12 4", 3, "012"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(strZeroPad(QString::fromUtf8(c.text), c.width), QString::fromUtf8(c.padded)) << c.text;
+}
+
 struct DottedCase {
     const char *a;
     const char *b;

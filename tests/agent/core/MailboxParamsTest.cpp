@@ -95,7 +95,10 @@ TEST_F(MailboxParams, DefaultsAndWriteBacksTable)
         // FileToJobYN without a value is on, as the filer reads it when it places a job's folder.
         {"job in company: FileToJobYN missing", {{"FileToClientJobYN", "-1"}}, {},
          [] { return QString::number(prmGetf_FileToJobAndClientJobYN()); }, QStringLiteral("1"), {}, {}},
+        // FileToClientJobYN without a value is on, as the filer's tree offers "By Client/Job".
         {"job in company: FileToClientJobYN missing", {{"FileToJobYN", "-1"}}, {},
+         [] { return QString::number(prmGetf_FileToJobAndClientJobYN()); }, QStringLiteral("1"), {}, {}},
+        {"job in company: FileToClientJobYN off", {{"FileToJobYN", "-1"}, {"FileToClientJobYN", "0"}}, {},
          [] { return QString::number(prmGetf_FileToJobAndClientJobYN()); }, QStringLiteral("0"), {}, {}},
         {"internal filing: missing means on", {}, {}, [] { return QString::number(prmGetf_Explore_File_InternalYN()); },
          QStringLiteral("1"), {}, {}},

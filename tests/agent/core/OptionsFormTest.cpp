@@ -3,6 +3,9 @@
 
 #include "tests/agent/core/AgentFixture.h"
 
+#include "common/ParamSwitches.h"
+#include "common/ProgramRules.h"
+
 #include <optional>
 
 namespace zym::test {
@@ -65,9 +68,11 @@ TEST_F(OptionsFormTest, LoadingShowsStoredValues)
     EXPECT_TRUE(form.isChecked(QStringLiteral("chkFileToExploreYN")));
     EXPECT_FALSE(form.isChecked(QStringLiteral("chkAutoFileYN")));
     EXPECT_EQ(form.tag(QStringLiteral("chkAutoFileYN")), QStringLiteral("0"));
-    // Never set: unticked with an empty tag.
-    EXPECT_FALSE(form.isChecked(QStringLiteral("chkStandAloneYN")));
-    EXPECT_EQ(form.tag(QStringLiteral("chkStandAloneYN")), QString());
+    // Never set: shown as the programs act on it, the tag what it shows.
+    EXPECT_TRUE(form.isChecked(QStringLiteral("chkStandAloneYN")));
+    EXPECT_EQ(form.tag(QStringLiteral("chkStandAloneYN")), QStringLiteral("1"));
+    EXPECT_FALSE(form.isChecked(QStringLiteral("chkUseDescriptorInFileNameYN")));
+    EXPECT_EQ(form.tag(QStringLiteral("chkUseDescriptorInFileNameYN")), QStringLiteral("0"));
     EXPECT_EQ(form.text(QStringLiteral("txtDocPathJob")), QStringLiteral("/srv/jobs/"));
     EXPECT_EQ(form.text(QStringLiteral("txtExchangeServerName")), QString());
     EXPECT_EQ(form.date(QStringLiteral("txtEmailActionLink_StartDate")), QDate(2024, 3, 5));
@@ -134,16 +139,30 @@ TEST_F(OptionsFormTest, AccountTypesExcludeEachOther)
     EXPECT_TRUE(form.zSave_Unbound_All());
     EXPECT_EQ(param(QStringLiteral("HostedExchangeYN")), QVariant(QStringLiteral("1")));
     EXPECT_EQ(param(QStringLiteral("ExchangeServerYN")), QVariant(QStringLiteral("0")));
-    EXPECT_EQ(param(QStringLiteral("OutlookPSTYN")), QVariant(QStringLiteral("0")));
+    // Never set, ticked and unticked again: as it was, so nothing is written.
+    EXPECT_FALSE(param(QStringLiteral("OutlookPSTYN")).has_value());
 }
 
-TEST_F(OptionsFormTest, TwoAccountTypesStoredTickedLeaveTheLastLoaded)
+// The exclusive choice is a person's click: two account types stored ticked both show so, and
+// closing untouched writes neither; a click then picks one.
+TEST_F(OptionsFormTest, TwoAccountTypesStoredTickedShowAsStoredUntilOneIsPicked)
 {
     setParam(QStringLiteral("ExchangeServerYN"), QStringLiteral("1"));
     setParam(QStringLiteral("HostedExchangeYN"), QStringLiteral("-1"));
-    const OptionsForm form = loaded();
-    EXPECT_FALSE(form.isChecked(QStringLiteral("chkExchangeServerYN")));
+    OptionsForm form = loaded();
+    EXPECT_TRUE(form.isChecked(QStringLiteral("chkExchangeServerYN")));
     EXPECT_TRUE(form.isChecked(QStringLiteral("chkHostedExchangeYN")));
+    EXPECT_TRUE(form.zSave_Unbound_All());
+    EXPECT_EQ(param(QStringLiteral("ExchangeServerYN")), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(param(QStringLiteral("HostedExchangeYN")), QVariant(QStringLiteral("-1")));
+
+    OptionsForm picked = loaded();
+    picked.click(QStringLiteral("chkHostedExchangeYN"), false);
+    picked.click(QStringLiteral("chkHostedExchangeYN"), true);
+    EXPECT_FALSE(picked.isChecked(QStringLiteral("chkExchangeServerYN")));
+    EXPECT_TRUE(picked.zSave_Unbound_All());
+    EXPECT_EQ(param(QStringLiteral("ExchangeServerYN")), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(param(QStringLiteral("HostedExchangeYN")), QVariant(QStringLiteral("-1")));
 }
 
 TEST_F(OptionsFormTest, StoresOnlyChangedEnabledControls)
@@ -177,11 +196,62 @@ TEST_F(OptionsFormTest, StoresOnlyChangedEnabledControls)
     EXPECT_EQ(param(QStringLiteral("DocPathCompany")), QVariant(QStringLiteral("/srv/companies/")));
     EXPECT_EQ(param(QStringLiteral("ExchangeServerName")), QVariant(QStringLiteral("mail.example.com")));
     EXPECT_EQ(param(QStringLiteral("EmailActionLink_StartDate")), QVariant(QStringLiteral("2025-01-31")));
-    // Untouched boxes that were never set are stored as unticked; never-set text stays without value.
-    EXPECT_EQ(param(QStringLiteral("StandAloneYN")), QVariant(QStringLiteral("0")));
-    const std::optional<QVariant> job = param(QStringLiteral("DocPathJob"));
-    ASSERT_TRUE(job.has_value());
-    EXPECT_TRUE(job->isNull());
+    // What was never set and nobody touched stays so: no row is added for it.
+    EXPECT_FALSE(param(QStringLiteral("StandAloneYN")).has_value());
+    EXPECT_FALSE(param(QStringLiteral("ActivateStaffGroupYN")).has_value());
+    EXPECT_FALSE(param(QStringLiteral("DocPathJob")).has_value());
+    EXPECT_TRUE(m_ui.calls().empty());
+}
+
+// Every box of a switch never set (no row, or a row without a value) shows as the agent and the
+// filer act on it; closing untouched leaves the table as it was, row for row; a box clicked writes
+// itself alone.
+TEST_F(OptionsFormTest, ANullSwitchShowsAsBothProgramsReadItAndOnlyAClickWritesIt)
+{
+    const auto table = [this] {
+        Result<QList<QVariantMap>> rows = mainDb().query(QStringLiteral("SELECT * FROM Param ORDER BY ParamID"));
+        EXPECT_TRUE(rows.ok());
+        return rows.ok() ? rows.value() : QList<QVariantMap>();
+    };
+    QStringList boxes;
+    for (const OptionsForm::Control &control : OptionsForm::controls()) {
+        if (control.kind == OptionsForm::Kind::Check)
+            boxes << control.name;
+    }
+    for (const bool noRow : {true, false}) {
+        SCOPED_TRACE(noRow ? "no row" : "a row without a value");
+        mainExec(QStringLiteral("DELETE FROM Param"));
+        if (!noRow) {
+            for (const QString &box : boxes)
+                setParam(OptionsForm::keyOf(box), QVariant());
+        }
+        const QList<QVariantMap> before = table();
+        OptionsForm form = loaded();
+        for (const QString &box : boxes) {
+            const ParamSwitch *row = findParamSwitch(OptionsForm::keyOf(box));
+            ASSERT_NE(row, nullptr) << box.toStdString();
+            EXPECT_EQ(form.isChecked(box), row->nullOn) << box.toStdString();
+        }
+        EXPECT_TRUE(form.zSave_Unbound_All());
+        EXPECT_EQ(table(), before);
+        // As the programs read them (which adds the missing rows: after the comparison).
+        for (const QString &box : boxes) {
+            const ParamSwitch *row = findParamSwitch(OptionsForm::keyOf(box));
+            EXPECT_EQ(paramSwitch(*row), form.isChecked(box)) << box.toStdString() << " as the agent reads it";
+            const ProgramRules agentRules = programRules();
+            installProgramRules(filerProgramRules());
+            EXPECT_EQ(paramSwitch(*row), form.isChecked(box)) << box.toStdString() << " as the filer reads it";
+            installProgramRules(agentRules);
+        }
+    }
+    mainExec(QStringLiteral("DELETE FROM Param"));
+    OptionsForm form = loaded();
+    form.click(QStringLiteral("chkStandAloneYN"), false);
+    EXPECT_TRUE(form.zSave_Unbound_All());
+    const QList<QVariantMap> after = table();
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after.first().value(QStringLiteral("ParamName")), QVariant(QStringLiteral("StandAloneYN")));
+    EXPECT_EQ(after.first().value(QStringLiteral("ParamValue")), QVariant(QStringLiteral("0")));
     EXPECT_TRUE(m_ui.calls().empty());
 }
 

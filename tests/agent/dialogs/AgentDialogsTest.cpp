@@ -140,8 +140,9 @@ TEST_F(AgentDialogs, OptionsFromTheParameterDialogAndBack)
             return;
         opened = modal->objectName();
         if (auto *button = modal->findChild<QPushButton *>(QStringLiteral("cmdParams"))) {
-            // Should a second parameter dialog open, this finds and closes it, so the test ends.
-            QTimer::singleShot(0, [&, modal] {
+            // Should a second parameter dialog open, this finds and closes it, so the test ends; it goes
+            // with the options dialog, so it never runs in a later test.
+            QTimer::singleShot(0, modal, [&, modal] {
                 QWidget *other = QApplication::activeModalWidget();
                 if (other && other != modal) {
                     paramsButtonOpenedAnother = true;
@@ -157,6 +158,50 @@ TEST_F(AgentDialogs, OptionsFromTheParameterDialogAndBack)
     EXPECT_FALSE(paramsButtonOpenedAnother);
     EXPECT_TRUE(params.isVisible());
     params.close();
+}
+
+// Options opened from the parameter dialog and closed untouched, as a person does it: the main
+// file is byte for byte as it was, with its switches never set (no row, or a row without a value).
+TEST_F(AgentDialogs, OptionsOpenedAndClosedUntouchedLeaveTheFilesAsTheyWere)
+{
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const bool noRow : {true, false}) {
+        SCOPED_TRACE(noRow ? "no row" : "a row without a value");
+        for (const OptionsForm::Control &control : OptionsForm::controls()) {
+            const QString key = OptionsForm::keyOf(control.name);
+            if (key.isEmpty())
+                continue;
+            mainExec(QStringLiteral("DELETE FROM Param WHERE ParamName = ?"), {key});
+            if (!noRow)
+                mainExec(QStringLiteral("INSERT INTO Param (ParamName) VALUES (?)"), {key});
+        }
+        const QByteArray mainBefore = bytes(layout().mainFile());
+        const QByteArray iniBefore = iniBytes();
+        ASSERT_FALSE(mainBefore.isEmpty());
+        frmParams params;
+        params.show();
+        QStringList ticked;
+        QTimer::singleShot(0, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            for (const char *name : {"chkStandAloneYN", "chkActivateStaffGroupYN", "chkAutoFileYN"}) {
+                if (modal->findChild<QCheckBox *>(QLatin1String(name))->isChecked())
+                    ticked << QLatin1String(name);
+            }
+            modal->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
+        });
+        child<QPushButton>(params, "cmdOptions")->click();
+        child<QPushButton>(params, "cmdCancel")->click();
+        // Never set: on for the log-on and the disciplines, off for automatic filing.
+        EXPECT_EQ(ticked, QStringList({QStringLiteral("chkStandAloneYN"), QStringLiteral("chkActivateStaffGroupYN")}));
+        EXPECT_TRUE(bytes(layout().mainFile()) == mainBefore);
+        EXPECT_EQ(iniBytes(), iniBefore);
+    }
+    EXPECT_EQ(uiCallCount(), 0);
 }
 
 } // namespace

@@ -394,8 +394,11 @@ TEST_F(Filing, TheRefusalOfAnEmailNotReadyToFileShowsItsBoxWithTheEmailFileFree)
 
 TEST_F(Filing, JobFilingAddsTheJobContactLinkOnce)
 {
-    // The group forbids Explore and CRM filing; a job filing ignores that.
+    // The group forbids Explore and CRM filing; a job filing ignores that. The job's folder lies
+    // under the job base path, not inside its client's.
     mainExec(QStringLiteral("UPDATE zmtGroup SET FileToExploreYN = 0, FileToCRMYN = 0 WHERE GroupID = ?"), {m_group});
+    mainExec(QStringLiteral("DELETE FROM Param WHERE ParamName = 'FileToClientJobYN'"));
+    mainExec(QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToClientJobYN', '0')"));
     const Filed first = add(Mail(QStringLiteral("Site visit"), true, m_company, m_contact, m_job));
     const Filed second = add(Mail(QStringLiteral("Site visit two"), true, m_company, m_contact, m_job));
     ASSERT_TRUE(file(first));

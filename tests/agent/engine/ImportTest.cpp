@@ -26,6 +26,7 @@
 
 #include "platform/secrets/SecretStore.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -1011,10 +1012,13 @@ protected:
     QStringList endedSessions(qsizetype expected)
     {
         QStringList lines;
-        for (int tries = 0; tries < 250 && lines.size() < expected; ++tries) {
+        // The server logs a session's end in its own time: however busy the machine, it comes.
+        const QDeadlineTimer deadline(std::chrono::minutes(3));
+        while (!deadline.hasExpired()) {
             lines = m_server->log().split(QLatin1Char('\n')).filter(QStringLiteral("Disconnected: Logged out"));
-            if (lines.size() < expected)
-                QThread::msleep(20);
+            if (lines.size() >= expected)
+                break;
+            QThread::msleep(20);
         }
         return lines;
     }

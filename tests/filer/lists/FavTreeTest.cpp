@@ -33,6 +33,8 @@ protected:
                              "(2, 1, 5, '103', 'Roof', 'Bolt Supplies')"));
         // The favourites cache is loaded as the destination tree's first build loads it.
         Filer_BuildTreeDEST2_NEW_yyAppends();
+        // Disciplines are shown until switched off; these cases are about the favourites alone.
+        setDisciplines("0");
     }
 
     void setDisciplines(const char *value)

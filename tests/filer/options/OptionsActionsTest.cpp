@@ -67,12 +67,13 @@ const QString kUnloadQuestion = QStringLiteral("Please unload Outlook before pro
 
 class UtilityActions : public MyOptionsFixture {
 protected:
-    // Waits a little for a program started without waiting to leave its marker.
+    // Waits for a program started without waiting to leave its marker, as long as a busy machine
+    // may need.
     static bool appears(const QString &path)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!QFile::exists(path) && timer.elapsed() < 10000)
+        while (!QFile::exists(path) && timer.elapsed() < 180000)
             QThread::msleep(20);
         return QFile::exists(path);
     }

@@ -95,52 +95,63 @@ protected:
     }
 };
 
-// A switch of the two dialogs with how the programs act on it: the filing screen's destination
-// tree, the agent's filing (read with the agent's rules) or, for a switch only the filer reads, the
-// filer's own reading.
+// A switch of the two dialogs with every place a program acts on it: the filing screen's
+// destination tree, the filer's own reading (its start-up, the favourites, the log-on, new job
+// numbers) and the agent's filing, each read with that program's rules.
 struct SwitchReader {
     const char *box;
-    std::function<bool()> read;
+    std::vector<std::pair<const char *, std::function<bool()>>> readers;
 };
 
 std::vector<SwitchReader> switchReaders()
 {
-    const auto flag = [](const char *name, SwitchReading reading, bool nullMeans) {
-        return [=] { return paramFlag(QString::fromLatin1(name), reading, nullMeans); };
+    using Reading = std::function<bool()>;
+    const auto filer = [](const ParamSwitch &row) -> std::pair<const char *, Reading> {
+        return {"the filer", [&row] { return paramSwitch(row); }};
     };
-    const auto agentFlag = [](const char *name) {
-        return [=] { return asTheAgent([=] { return agentParamFlag(QString::fromLatin1(name), false); }); };
+    const auto agent = [](const ParamSwitch &row) -> std::pair<const char *, Reading> {
+        return {"the agent", [&row] { return asTheAgent([&row] { return paramSwitch(row); }); }};
     };
-    const auto agentSwitch = [](bool (*reading)()) { return [=] { return asTheAgent(reading); }; };
-    const auto root = [](const char *caption) { return [=] { return treeShowsRoot(QString::fromLatin1(caption)); }; };
+    const auto root = [](const char *caption) -> std::pair<const char *, Reading> {
+        return {caption, [=] { return treeShowsRoot(QString::fromLatin1(caption)); }};
+    };
+    namespace sw = switches;
     return {
-        // The six groupings of the destination tree.
-        {"chkFileToClientJobYN", root("By Client/Job")},
-        {"chkFileToJobYN", root("By Job")},
-        {"chkFileToJobStaffGroupYN", root("By Job/Discipline")},
-        {"chkFileToSupplierYN", root("By Supplier")},
-        {"chkFileToProspectYN", root("By Prospect/Contact")},
-        {"chkFileToAllCo", root("By Company/Contact")},
+        // The six groupings of the destination tree; a job's folder as the agent files into it.
+        {"chkFileToClientJobYN", {root("By Client/Job"), filer(sw::kFileToClientJobYN), agent(sw::kFileToClientJobYN)}},
+        {"chkFileToJobYN", {root("By Job"), filer(sw::kFileToJobYN), agent(sw::kFileToJobYN)}},
+        {"chkFileToJobStaffGroupYN", {root("By Job/Discipline")}},
+        {"chkFileToSupplierYN", {root("By Supplier")}},
+        {"chkFileToProspectYN", {root("By Prospect/Contact")}},
+        {"chkFileToAllCo", {root("By Company/Contact")}},
         // The agent's filing.
-        {"chkFileToExploreYN", agentSwitch(&prmGetf_FileToExploreYN)},
-        {"chkFileToCRMYN", agentSwitch(&prmGetf_FileToCRMYN)},
-        {"chkFileToOutlookYN", agentSwitch(&prmGetf_FileToOutlookYN)},
-        {"chkFileToOutlookPrivateFolderYN", agentSwitch(&prmGetf_FileToOutlookPrivateFolderYN)},
-        {"chkExplore_File_InternalYN", agentSwitch(&prmGetf_Explore_File_InternalYN)},
-        {"chkHostedExchangeYN", agentSwitch(&prmGetf_HostedExchangeYN)},
-        {"chkExchangeServerYN", agentSwitch(&prmGetf_ExchangeServerYN)},
-        {"chkAutoFileYN", agentFlag("AutoFileYN")},
-        {"chkFileUnreadYN", agentFlag("FileUnReadYN")},
-        // The filer's own: new job numbers, the start-up's switches, the log-on.
-        {"chkAutoJobNoYN", flag("AutoJobNoYN", SwitchReading::Integer, false)},
-        {"chkActivateStaffGroupYN", flag("ActivateStaffGroupYN", SwitchReading::Integer, false)},
-        {"chkUseDescriptorInFileNameYN", flag("UseDescriptorInFileNameYN", SwitchReading::Integer, false)},
-        {"chkZymTimerActivatedYN", flag("ZymTimerActivatedYN", SwitchReading::Integer, false)},
-        {"chkStandAloneYN", flag("StandAloneYN", SwitchReading::Integer, true)},
-        // Read by no program today: as a filer switch, Null off.
-        {"chkSingleOutlookProfile", flag("SingleOutlookProfile", SwitchReading::Integer, false)},
-        {"chkOutlookPSTYN", flag("OutlookPSTYN", SwitchReading::Integer, false)},
+        {"chkFileToExploreYN", {agent(sw::kFileToExploreYN), filer(sw::kFileToExploreYN)}},
+        {"chkFileToCRMYN", {agent(sw::kFileToCRMYN), filer(sw::kFileToCRMYN)}},
+        {"chkFileToOutlookYN", {agent(sw::kFileToOutlookYN), filer(sw::kFileToOutlookYN)}},
+        {"chkFileToOutlookPrivateFolderYN", {agent(sw::kFileToOutlookPrivateFolderYN)}},
+        {"chkExplore_File_InternalYN", {agent(sw::kExplore_File_InternalYN), filer(sw::kExplore_File_InternalYN)}},
+        {"chkHostedExchangeYN", {agent(sw::kHostedExchangeYN), filer(sw::kHostedExchangeYN)}},
+        {"chkExchangeServerYN", {agent(sw::kExchangeServerYN), filer(sw::kExchangeServerYN)}},
+        {"chkAutoFileYN", {agent(sw::kAutoFileYN)}},
+        {"chkFileUnreadYN", {agent(sw::kFileUnReadYN), filer(sw::kFileUnReadYN)}},
+        // The filer's own: new job numbers, the start-up's switches, the log-on. Disciplines are also
+        // a root of the destination tree.
+        {"chkAutoJobNoYN", {filer(sw::kAutoJobNoYN)}},
+        {"chkActivateStaffGroupYN", {root("By Job/Discipline"), filer(sw::kActivateStaffGroupYN)}},
+        {"chkUseDescriptorInFileNameYN", {filer(sw::kUseDescriptorInFileNameYN)}},
+        {"chkZymTimerActivatedYN", {filer(sw::kZymTimerActivatedYN)}},
+        {"chkStandAloneYN", {filer(sw::kStandAloneYN)}},
+        // Read by no program today.
+        {"chkSingleOutlookProfile", {filer(sw::kSingleOutlookProfile), agent(sw::kSingleOutlookProfile)}},
+        {"chkOutlookPSTYN", {filer(sw::kOutlookPSTYN), agent(sw::kOutlookPSTYN)}},
     };
+}
+
+// Every place that acts on the switch reads it as expected.
+void expectReadAs(const SwitchReader &sw, bool on)
+{
+    for (const auto &[who, read] : sw.readers)
+        EXPECT_EQ(read(), on) << sw.box << " as read by " << who;
 }
 
 TEST_F(Options, ACheckBoxShowsTheStoredValueAsTheSwitchReadersDo)
@@ -254,6 +265,11 @@ TEST_F(Options, EverySwitchClickedOnOrOffIsSavedAtTheCloseAndReadSoByThePrograms
         const QString box = QString::fromLatin1(sw.box);
         const QString name = box.mid(3);
         const bool inOther = box == QLatin1String("chkExplore_File_InternalYN");
+        // The other switches as a new office leaves them, whatever the switch before left: a tree
+        // root that two switches govern shows as this one says.
+        for (const SwitchReader &other : switchReaders())
+            runIn(layout().mainFile(), QStringLiteral("DELETE FROM Param WHERE ParamName = ?"),
+                  {QString::fromLatin1(other.box).mid(3)});
         // The boxes that govern whether others can be clicked at all.
         setParam(QStringLiteral("FileToExploreYN"), QStringLiteral("-1"));
         setParam(QStringLiteral("SingleOutlookProfile"), QStringLiteral("0"));
@@ -271,7 +287,7 @@ TEST_F(Options, EverySwitchClickedOnOrOffIsSavedAtTheCloseAndReadSoByThePrograms
                                               : static_cast<QDialog *>(openAsTheMenuDoes<frmOptions>());
             EXPECT_EQ(check(*again, box)->isChecked(), on);
             clickInEventLoop(again, QStringLiteral("cmdClose"));
-            EXPECT_EQ(sw.read(), on);
+            expectReadAs(sw, on);
         }
     }
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
@@ -311,7 +327,7 @@ TEST_F(Options, ANullSwitchShowsAsTheProgramsActOnItAndStaysNull)
         EXPECT_EQ(changedFiles(before, officeFiles()), QStringList());
         for (const SwitchReader &sw : switchReaders()) {
             ASSERT_TRUE(shownTicked.contains(QString::fromLatin1(sw.box))) << sw.box;
-            EXPECT_EQ(shownTicked.value(QString::fromLatin1(sw.box)), sw.read()) << sw.box;
+            expectReadAs(sw, shownTicked.value(QString::fromLatin1(sw.box)));
         }
     }
 }

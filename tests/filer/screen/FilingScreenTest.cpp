@@ -963,6 +963,9 @@ TEST_F(FilingScreen, TheFolderSearchBoxFiltersTheGroupingBuiltOnExpansion)
 // and shows that contact's favourite folders; the Allocated Not Filed list leaves them.
 TEST_F(FilingScreen, ClickingAnEmailShowsItsContactsFavourites)
 {
+    // Without a job's disciplines under it.
+    runIn(m_demo.mainFile(), QStringLiteral("DELETE FROM Param WHERE ParamName = 'ActivateStaffGroupYN'"));
+    ASSERT_TRUE(demo::OfficeBuilder(m_demo.root).setParam(QStringLiteral("ActivateStaffGroupYN"), 0).ok());
     const auto contactOf = [this](const char *address) {
         return valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyContactID FROM CompanyContact WHERE Email = ?"),
                        {QString::fromLatin1(address)})

@@ -85,6 +85,9 @@ TEST_F(TreeWidgetKeyedTree, TheFolderTreesBuildAlikeInTheWidget)
 
     runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailFolder (CompanyContactID, CompanyID, JobID, JobNo, CompanyName) "
                                                "VALUES (1, 1, 1, '100', 'Acme Ltd'), (1, 5, NULL, NULL, 'Peak Prospects')"));
+    // Without a job's disciplines under it.
+    runIn(layout().mainFile(), QStringLiteral("DELETE FROM Param WHERE ParamName = 'ActivateStaffGroupYN'"));
+    ASSERT_TRUE(m_office.setParam(QStringLiteral("ActivateStaffGroupYN"), 0).ok());
     Filer_BuildTreeDEST2_NEW_yyAppends();
     gnCurCompanyContactID = 1;
     Filer_BuildTreeDEST3_NEW(m_view);

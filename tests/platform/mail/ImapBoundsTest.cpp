@@ -52,6 +52,9 @@ QByteArray fileDigest(const QString &path)
     return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
 }
 
+// A limit of the store that a case does not test: one a busy machine never reaches.
+constexpr int kLongMsecs = 10 * 60 * 1000;
+
 class ImapFaultTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -80,9 +83,10 @@ protected:
             qputenv("XDG_CACHE_HOME", m_previousCache);
     }
 
-    // Answers within a second; nothing waits past runEndMsecs from now, so a fault the store does
-    // not catch ends the test all the same, with another error.
-    static void limits(int answerMsecs, int runEndMsecs)
+    // The store's own limits for the connections made from now on: each answer within answerMsecs,
+    // and nothing past runEndMsecs from now. A fault the store does not catch still ends the case,
+    // late and with another error.
+    static void limits(int answerMsecs, int runEndMsecs = kLongMsecs)
     {
         MailServerLimits limits;
         limits.answerMsecs = answerMsecs;
@@ -113,6 +117,9 @@ struct FaultCase {
     const char *name;
     ImapFaultProxy::Fault fault;
     const char *why; // what the error says
+    // The store's answer time-out: short where the fault is a server that is too slow, long where
+    // only a bound on what the store keeps can end the answer.
+    int answerMsecs;
 };
 
 class ImapFaultCases : public ImapFaultTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -122,7 +129,7 @@ class ImapFaultCases : public ImapFaultTest, public ::testing::WithParamInterfac
 TEST_P(ImapFaultCases, AServerThatMisbehavesIsDroppedAndTheNextCallWorksOnANewConnection)
 {
     const FaultCase &c = GetParam();
-    limits(1000, 20000);
+    limits(c.answerMsecs);
     auto session = logon();
     const Folder folder = inbox(*session);
     ASSERT_EQ(m_proxy->connections(), 1);
@@ -151,25 +158,29 @@ TEST_P(ImapFaultCases, AServerThatMisbehavesIsDroppedAndTheNextCallWorksOnANewCo
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ImapFaultCases,
-    ::testing::Values(FaultCase{"Stall", ImapFaultProxy::Fault::Stall, "no answer within 1 seconds"},
-                      FaultCase{"WrongTags", ImapFaultProxy::Fault::WrongTags, "answered with the tag \"W9Z"},
-                      FaultCase{"EndlessLine", ImapFaultProxy::Fault::EndlessLine, "a line of its answer is longer than 1048576 bytes"},
+    ::testing::Values(FaultCase{"Stall", ImapFaultProxy::Fault::Stall, "no answer within 1 seconds", 1000},
+                      FaultCase{"WrongTags", ImapFaultProxy::Fault::WrongTags, "answered with the tag \"W9Z", kLongMsecs},
+                      FaultCase{"EndlessLine", ImapFaultProxy::Fault::EndlessLine, "a line of its answer is longer than 1048576 bytes",
+                                kLongMsecs},
                       FaultCase{"ContinuationFlood", ImapFaultProxy::Fault::ContinuationFlood,
-                                "asked for more of a command that was sent whole"},
+                                "asked for more of a command that was sent whole", kLongMsecs},
                       FaultCase{"UntaggedFlood", ImapFaultProxy::Fault::UntaggedFlood,
-                                "its answer is larger than the"},
-                      FaultCase{"Trickle", ImapFaultProxy::Fault::Trickle, "no answer within 1 seconds"},
+                                "its answer is larger than the", kLongMsecs},
+                      FaultCase{"Trickle", ImapFaultProxy::Fault::Trickle, "no answer within 1 seconds", 1000},
                       FaultCase{"HugeLiteral", ImapFaultProxy::Fault::HugeLiteral,
-                                "announced 2000000000 bytes where the command can need at most"}),
+                                "announced 2000000000 bytes where the command can need at most", kLongMsecs}),
     [](const ::testing::TestParamInfo<FaultCase> &param) { return std::string(param.param.name); });
 
 // A server that stalls where the answer time-out is long: the run's end stops the wait, and after
 // it every call fails at once without reaching the server.
 TEST_F(ImapFaultTest, TheRunsEndStopsEveryWaitAndEveryLaterCall)
 {
-    limits(600000, 2000);
+    limits(kLongMsecs);
     auto session = logon();
     const Folder folder = inbox(*session);
+    // The run's end is near only once the session is open: a busy machine may take its time to
+    // log on, and the stalled listing waits for the end whenever it comes.
+    limits(kLongMsecs, 2000);
     ImapFaultProxy::Plan plan;
     plan.fault = ImapFaultProxy::Fault::Stall;
     plan.trigger = "FETCH";
@@ -213,7 +224,7 @@ TEST_F(ImapFaultTest, ALargeMessageArrivesByteExactAPieceAtATime)
         ASSERT_GT(file.size(), 79LL * 1000 * 1000);
     }
     m_server->handOver();
-    limits(10000, 300000);
+    limits(kLongMsecs);
     auto session = logon();
     const Result<Items> items = inbox(*session).items();
     ASSERT_TRUE(items) << items.errorText().toStdString();

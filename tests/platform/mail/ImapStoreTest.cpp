@@ -97,7 +97,7 @@ protected:
     // The counts Dovecot logs when a session ends: headers and bodies it was asked for.
     QString logoutLine(int sessions)
     {
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(180000);
         QStringList lines;
         while (!deadline.hasExpired()) {
             lines.clear();

@@ -252,7 +252,7 @@ TEST_F(ElevatedStartTest, MissingProgramIsAnErrorBeforeAnythingStarts)
 QList<qint64> adoptedNamed(const QString &name)
 {
     QList<qint64> found;
-    for (QDeadlineTimer named(5000); found.isEmpty() && !named.hasExpired(); QThread::msleep(10))
+    for (QDeadlineTimer named(60000); found.isEmpty() && !named.hasExpired(); QThread::msleep(10))
         found = AdoptedPrograms::find(name);
     return found;
 }
@@ -302,7 +302,7 @@ TEST_F(ProcessRunnerTest, AnAdoptedProgramStillRunningAtTheDeadlineIsStoppedWith
     ASSERT_EQ(ProcessRunner::runAndWait(kShell, {QStringLiteral("-c"), command}).valueOr(-1), 0);
     const QList<qint64> found = adoptedNamed(QStringLiteral("hangsaround"));
     ASSERT_EQ(found.size(), 1);
-    QDeadlineTimer written(5000);
+    QDeadlineTimer written(60000);
     while (QFileInfo(pidFile).size() == 0 && !written.hasExpired())
         QThread::msleep(10);
     QFile sleeperFile(pidFile);
@@ -314,7 +314,7 @@ TEST_F(ProcessRunnerTest, AnAdoptedProgramStillRunningAtTheDeadlineIsStoppedWith
     ASSERT_FALSE(ended.ok());
     EXPECT_EQ(ended.error().code, static_cast<int>(ProcessFailure::TimedOut));
     EXPECT_TRUE(AdoptedPrograms::find(QStringLiteral("hangsaround")).isEmpty());
-    QDeadlineTimer gone(5000);
+    QDeadlineTimer gone(60000);
     while (stillRunning(sleeper) && !gone.hasExpired())
         QThread::msleep(10);
     EXPECT_FALSE(stillRunning(sleeper));

@@ -29,7 +29,7 @@ TEST(WindowPlacementTest, MovesTheWindowKeepingItsSize)
         SCOPED_TRACE(c.name);
         QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
         window.setGeometry(QRect(QPoint(7, 9), size));
-        placeWindow(&window, c.placement);
+        zForm_Position(&window, c.placement);
         EXPECT_EQ(window.pos(), c.expected);
         EXPECT_EQ(window.size(), size);
     }
@@ -40,13 +40,13 @@ TEST(WindowPlacementTest, LowerThirdKeepsAWindowLargerThanTheScreenOnIt)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window.setGeometry(QRect(QPoint(50, 50), area.size() + QSize(200, 100)));
-    placeWindow(&window, WindowPlacement::LowerThird);
+    zForm_Position(&window, WindowPlacement::LowerThird);
     EXPECT_EQ(window.pos(), area.topLeft());
 }
 
 TEST(WindowPlacementTest, NoWindowIsNoFault)
 {
-    placeWindow(nullptr, WindowPlacement::Centred);
+    zForm_Position(nullptr, WindowPlacement::Centred);
 }
 
 } // namespace

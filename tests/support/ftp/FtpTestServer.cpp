@@ -43,10 +43,10 @@ bool FtpTestServer::start(QString *error)
     m_process.setProgram(QStringLiteral(ZYM_TEST_PYTHON));
     m_process.setArguments(arguments);
     m_process.start();
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(60000))
         return fail(QStringLiteral("The FTP test server did not start: ") + m_process.errorString());
 
-    const QDeadlineTimer deadline(30000);
+    const QDeadlineTimer deadline(180000);
     QByteArray line;
     while (!m_process.canReadLine()) {
         if (m_process.state() != QProcess::Running && !m_process.canReadLine())

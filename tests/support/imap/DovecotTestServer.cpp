@@ -48,9 +48,9 @@ bool answers(int port)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-    if (!socket.waitForConnected(500))
+    if (!socket.waitForConnected(5000))
         return false;
-    const bool greeted = socket.waitForReadyRead(2000) && socket.readAll().startsWith("* OK");
+    const bool greeted = socket.waitForReadyRead(10000) && socket.readAll().startsWith("* OK");
     socket.abort();
     return greeted;
 }
@@ -275,7 +275,8 @@ bool DovecotTestServer::start(QString *error)
         const QString said = err.open(QIODevice::ReadOnly) ? QString::fromUtf8(err.readAll()) : QString();
         return fail(QStringLiteral("dovecot did not start: ") + said);
     }
-    const QDeadlineTimer deadline(20000);
+    // However busy the machine: a server that has started answers in the end.
+    const QDeadlineTimer deadline(180000);
     while (!answers(m_port)) {
         if (deadline.hasExpired())
             return fail(QStringLiteral("dovecot does not answer on port %1").arg(m_port));

@@ -18,6 +18,8 @@ protected:
         m_jobs = documents() + QStringLiteral("Jobs/");
         ASSERT_TRUE(QDir().mkpath(m_jobs + QStringLiteral("1234 - Harbour Wall")));
         setParam(QStringLiteral("DocPathJob"), m_jobs);
+        // Jobs keep their folders under the job base path, not inside their client's folder.
+        setParam(QStringLiteral("FileToClientJobYN"), QStringLiteral("0"));
         m_client = m_office.addCompany(QStringLiteral("Client Co"), QString(), 0, QString()).value();
         m_office.addCompany(QStringLiteral("Another Co"), QString(), 0, QString()).value();
         m_job = m_office.addJob(QStringLiteral("500"), QStringLiteral("Quay"), m_client).value();
