@@ -124,6 +124,8 @@ void ScriptedUiServices::setStatusLine(const QString &text)
     m_statusText = text;
     if (m_statusRunsEvents)
         QCoreApplication::processEvents();
+    if (m_statusShown)
+        m_statusShown(text);
 }
 
 void ScriptedUiServices::closeStatusLine()

@@ -4,6 +4,7 @@
 #include "platform/ui/UiServices.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace zym {
@@ -49,6 +50,9 @@ public:
     // Lets the events that are waiting run at each status line, as the window program's status
     // window does to paint its line at once (off until set; reset leaves it as it is).
     void setStatusRunsEvents(bool run) { m_statusRunsEvents = run; }
+    // Called with each status line as it is shown, from inside the call that shows it: a test acts
+    // at a given step of a long task without depending on how fast that task runs.
+    void setStatusShown(std::function<void(const QString &)> shown) { m_statusShown = std::move(shown); }
 
     // Forgets the record, the queue and the status window.
     void reset();
@@ -78,6 +82,7 @@ private:
     bool m_statusVisible = false;
     QString m_statusText;
     bool m_statusRunsEvents = false;
+    std::function<void(const QString &)> m_statusShown;
 };
 
 } // namespace zym

@@ -1299,22 +1299,20 @@ protected:
         FilingScreenActions::TearDown();
     }
 
-    // Calls act once, from the window loop, when the status line shows the import under way.
+    // Calls act once, when the status line shows the import under way: the agent has been started
+    // and the screen is about to wait for it. Taken from the status call itself, so that a run
+    // that ends quickly on a busy machine still meets the act while it is under way.
     void whileImporting(std::function<void()> act)
     {
-        m_during.setSingleShot(true);
-        QObject::connect(&m_during, &QTimer::timeout, &m_during, [this, act = std::move(act)] {
-            if (!m_ui.statusVisible() || m_ui.statusText() != QStringLiteral("Importing...")) {
-                m_during.start(10);
+        m_ui.setStatusShown([act = std::move(act), done = false](const QString &text) mutable {
+            if (done || text != QStringLiteral("Importing..."))
                 return;
-            }
+            done = true;
             act();
         });
-        m_during.start(0);
     }
 
 private:
-    QTimer m_during;
     struct Saved {
         const char *name;
         QByteArray value;
