@@ -1336,7 +1336,7 @@ TEST_F(ImapProcess, WithoutUidplusFilingExpungesNothingAndSaysWhatItLeftMarkedDe
                                         QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2 AND InOutID = 1")));
         // A second run finds nothing new and leaves it all as it is.
         const QString again = runAgent();
-        EXPECT_TRUE(again.contains(QStringLiteral("0 messages imported"))) << again.toStdString();
+        EXPECT_FALSE(again.contains(QStringLiteral("messages imported"))) << again.toStdString();
         EXPECT_EQ(count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email")), m_messages - 2);
         EXPECT_EQ(foldersHolding("Marked deleted elsewhere."), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Sent Items")}));
         if (HasFailure()) {
@@ -1372,7 +1372,7 @@ TEST_F(ImapProcess, AMailboxMovedFromItsMaildirStoreToTheServerImportsNoMessageT
         if (HasFatalFailure())
             return;
         const QString served = runAgent();
-        EXPECT_TRUE(served.contains(QStringLiteral("0 messages imported"))) << served.toStdString() << agentLog().toStdString();
+        EXPECT_FALSE(served.contains(QStringLiteral("messages imported"))) << served.toStdString() << agentLog().toStdString();
         EXPECT_EQ(count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email")), rows);
         EXPECT_EQ(count(m_layout.emailFile(), QStringLiteral("SELECT COUNT(*) FROM (SELECT EmailSubject, InOutID FROM Email "
                                                               "GROUP BY EmailSubject, InOutID, ContactEmailAddress, EmailSentDateTime "

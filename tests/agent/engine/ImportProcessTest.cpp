@@ -288,7 +288,7 @@ TEST_F(ImportProcess, AMessageWithTheLongestMaildirNameIsImportedWithTheRest)
 
     const QString second = runAgent();
     EXPECT_EQ(m_exit, 0) << second.toStdString();
-    EXPECT_TRUE(second.contains(QStringLiteral("0 messages imported"))) << second.toStdString();
+    EXPECT_FALSE(second.contains(QStringLiteral("messages imported"))) << second.toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), 14);
 }
 
@@ -529,8 +529,9 @@ TEST_F(ImportProcess, AFullHoldingAreaLosesNothing)
 
 // A filing run killed at the flush before its batch's commit, when the e-mails of the batch have
 // moved their files, leaves each of them ready with its plan; the next runs file each once, with
-// one action each, and leave nothing in the plans' folder. So too when the next run is killed as
-// it replaces the first e-mail's plan.
+// one action each, and leave nothing in the plans' folder. So too when the next run is killed at
+// its first rename (a plan read back is carried out as it stands, so that rename is one of the
+// plan's own moves, and whatever it filed before stays filed once).
 TEST_F(ImportProcess, AFilingRunKilledBeforeItsBatchIsSavedFilesEachEmailOnceOnTheNextRun)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
@@ -541,7 +542,7 @@ TEST_F(ImportProcess, AFilingRunKilledBeforeItsBatchIsSavedFilesEachEmailOnceOnT
     };
     const Case cases[] = {
         {"the next run finishes", nullptr},
-        {"the next run is killed replacing a plan", "inject=rename:signal=SIGKILL:when=1"},
+        {"the next run is killed at its first rename", "inject=rename:signal=SIGKILL:when=1"},
     };
     int office = 0;
     for (const Case &c : cases) {
@@ -576,7 +577,7 @@ TEST_F(ImportProcess, AFilingRunKilledBeforeItsBatchIsSavedFilesEachEmailOnceOnT
         EXPECT_FALSE(planFiles().filter(QStringLiteral(".plan")).isEmpty());
         if (c.rerunKilledAt) {
             fileAll(c.rerunKilledAt);
-            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1")), ready);
+            EXPECT_LE(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1")), ready);
         }
 
         fileAll(nullptr);
