@@ -500,17 +500,28 @@ void emCompanyID_TEMP_Set(qint32 emailId)
 bool emEmail_Delete(qint32 emailId)
 {
     zym::Database *emailData = EmailDB();
-    if (!emailData)
+    if (!emailData || !emList_LoadedTableMake())
         return false;
     zym::WriteScope scope(*emailData);
     if (!scope.started()) {
         ShowErr(scope.started().errorText());
         return false;
     }
+    // The row goes only while it holds what this workstation last knew of it: an e-mail that
+    // another user or the agent allocated or filed since is not deleted unseen, with its filed
+    // document and action left behind nameless.
+    const qint64 deleted = DB_Email_Execute(QStringLiteral("DELETE FROM Email WHERE EmailID = ? AND ") +
+                                                emList_UnchangedSql(QStringLiteral("Email")),
+                                            {emailId});
+    if (deleted < 0)
+        return false;
+    if (deleted == 0) {
+        ShowErr(QStringLiteral("The e-mail was changed or deleted by another user or by the agent after your list was "
+                               "loaded, so it was not deleted. Refresh shows it as it is now."));
+        return false;
+    }
     if (DB_Email_Execute(QStringLiteral("DELETE FROM EmailFile WHERE EmailID = ?"), {emailId}) < 0 ||
         DB_Email_Execute(QStringLiteral("DELETE FROM EmailCompanyContact WHERE EmailID = ?"), {emailId}) < 0)
-        return false;
-    if (!rstRecord_Delete_DB(emailData, QStringLiteral("Email"), QStringLiteral("EmailID"), emailId))
         return false;
     if (const zym::Status saved = scope.commit(); !saved) {
         ShowErr(saved.errorText());

@@ -525,6 +525,27 @@ TEST_F(FilerAllocationSave, TheStatusRepairSetsNotAllocatedWhereThereIsNoStatus)
     EXPECT_EQ(emailField(filed, QStringLiteral("FiledStatusID")), QVariant(2));
 }
 
+// The e-mail's record deleted from its dialog after the agent filed it (or another user allocated
+// it) since the list was loaded would leave its filed document and action without their e-mail:
+// the delete finds the row changed in its own write and leaves it, saying why; once this
+// workstation has seen the row as it is, the delete goes through.
+TEST_F(FilerAllocationSave, AnEmailChangedSinceTheListLoadedItIsNotDeleted)
+{
+    const qint64 email = addEmail({.mailboxId = 1, .subject = QStringLiteral("Filed meanwhile")});
+    loadList();
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"), {email});
+
+    EXPECT_FALSE(emEmail_Delete(static_cast<qint32>(email)));
+    EXPECT_EQ(countIn(layout().emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {email}), 1);
+    EXPECT_EQ(shown(UiCallKind::Error),
+              QStringList{QStringLiteral("The e-mail was changed or deleted by another user or by the agent after your "
+                                         "list was loaded, so it was not deleted. Refresh shows it as it is now.")});
+
+    emList_LoadedNote(static_cast<qint32>(email)); // as a list that shows it filed notes it
+    EXPECT_TRUE(emEmail_Delete(static_cast<qint32>(email)));
+    EXPECT_EQ(countIn(layout().emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {email}), 0);
+}
+
 TEST_F(FilerAllocationSave, DeletingAnEmailTakesItsFilesAndAddresseesAlong)
 {
     const qint64 gone = addEmail({});
