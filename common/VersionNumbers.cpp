@@ -1,6 +1,10 @@
-// Version numbers: the dotted comparison of the copy-down checks and the decimal value of the on-line check.
+// Version numbers: version files read as their makers write them, the dotted comparison of the copy-down checks
+// and the decimal value of the on-line check.
 #include "common/VersionNumbers.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -38,6 +42,30 @@ QStringList dottedNumbers(const QString &text)
     return numbers;
 }
 
+// A version file is a line or two; more than this is no version file, and is not read to its end.
+constexpr qint64 kMaxVersionFileBytes = 64 * 1024;
+// How much of a line that is no version number its error quotes.
+constexpr qsizetype kQuotedLineLength = 40;
+
+// The text of a version file's bytes. Without a byte-order mark, UTF-16 shows in a zero byte beside
+// the first character, which in a version file is a digit, a letter, a blank or a line end.
+QString decodedVersionText(const QByteArray &bytes)
+{
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    if (bytes.startsWith("\xFF\xFE"))
+        encoding = QStringConverter::Utf16LE;
+    else if (bytes.startsWith("\xFE\xFF"))
+        encoding = QStringConverter::Utf16BE;
+    else if (bytes.size() >= 2 && bytes.at(0) != 0 && bytes.at(1) == 0)
+        encoding = QStringConverter::Utf16LE;
+    else if (bytes.size() >= 2 && bytes.at(0) == 0 && bytes.at(1) != 0)
+        encoding = QStringConverter::Utf16BE;
+    // The decoder drops the byte-order mark of its encoding; stateless, it ends a sequence cut
+    // short at the end as a wrong character instead of holding it back for more bytes.
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
 int compareNumberTexts(const QString &a, const QString &b)
 {
     const int width = static_cast<int>(std::max(a.size(), b.size()));
@@ -64,6 +92,43 @@ int compareDottedVersions(const QString &a, const QString &b)
             return order;
     }
     return 0;
+}
+
+Result<QString> versionFromLine(const QString &line)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:v(?:ersion)?\\s*:?\\s*)?([0-9]+(?:\\.[0-9]+)*)(?:\\s.*)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QString text = line.trimmed();
+    const QRegularExpressionMatch match = form.match(text);
+    if (match.hasMatch())
+        return match.captured(1);
+    const QString quoted = text.size() > kQuotedLineLength ? text.left(kQuotedLineLength) + QStringLiteral("...") : text;
+    return Err(QStringLiteral("\"%1\" is not a version number").arg(quoted));
+}
+
+Result<QString> versionFromBytes(const QByteArray &bytes)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
+    const QStringList lines = decodedVersionText(bytes).split(lineEnd);
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty())
+            return versionFromLine(line);
+    }
+    return Err(QStringLiteral("it holds no text"));
+}
+
+Result<QString> readVersionFile(const QString &path, const QString &shownName)
+{
+    const QString name = shownName.isEmpty() ? path : shownName;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return Err(QStringLiteral("the version file %1 cannot be read: %2").arg(name, file.errorString()),
+                   VersionFileNotOpened);
+    const Result<QString> version = versionFromBytes(file.read(kMaxVersionFileBytes));
+    if (!version)
+        return Err(QStringLiteral("the version file %1 gives no version number: %2").arg(name, version.errorText()),
+                   VersionFileNoNumber);
+    return version;
 }
 
 double versionNumberValue(const QString &text)

@@ -301,35 +301,45 @@ bool Downloader::downloadChecked(const LogOn &logOn, const QString &installPath,
         }
         placements.append(placement);
     }
-    if (!olderReleaseAccepted(placements, installPath))
+    if (!olderReleaseAccepted(placements, installPath, sourcePath))
         return false;
     return putInPlace(placements);
 }
 
-bool Downloader::olderReleaseAccepted(const QList<Placement> &placements, const QString &installPath)
+bool Downloader::olderReleaseAccepted(const QList<Placement> &placements, const QString &installPath,
+                                      const QString &sourcePath)
 {
-    const auto versionFile = std::find_if(placements.begin(), placements.end(), [](const Placement &placement) {
-        return placement.localName == QLatin1String(kServerVersionFile);
+    const QString versionName = QString::fromLatin1(kServerVersionFile);
+    const auto versionFile = std::find_if(placements.begin(), placements.end(), [&versionName](const Placement &placement) {
+        return placement.localName == versionName;
     });
-    if (versionFile == placements.end())
+    // A release without a version file, or a first install, has no versions to weigh.
+    if (versionFile == placements.end() || !File_Exists(installPath + versionName))
         return true;
-    const auto firstLine = [](const QString &path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine(256)).trimmed() : QString();
-    };
-    const QString installed = firstLine(installPath + QLatin1String(kServerVersionFile));
-    const QString offered = firstLine(versionFile->staged);
-    if (installed.isEmpty() || offered.isEmpty() || compareDottedVersions(offered, installed) >= 0)
+    // A version text that cannot be read is neither older nor newer: the guard cannot decide, and
+    // installing would put a release in place that no one chose.
+    const Result<QString> installed = readVersionFile(installPath + versionName);
+    if (!installed) {
+        refuse(installed.errorText() + QStringLiteral("; the release is installed only over a version that can be read."));
+        return false;
+    }
+    const Result<QString> offered =
+        readVersionFile(versionFile->staged, sourcePath + versionName + QStringLiteral(" on the server"));
+    if (!offered) {
+        refuse(offered.errorText() + QLatin1Char('.'));
+        return false;
+    }
+    if (compareDottedVersions(offered.value(), installed.value()) >= 0)
         return true;
     // Going back to an older release is a person's decision, taken in the installer's window; an
     // unattended run (whose questions are answered No) never does it.
     if (ShowConfirm(QStringLiteral("The release on the server is version %1, older than the installed version %2.\n"
                                    "Install the older version?")
-                        .arg(offered, installed)))
+                        .arg(offered.value(), installed.value())))
         return true;
     refuse(QStringLiteral("the release on the server, version %1, is older than the installed version %2; an older "
                           "release is installed only when confirmed in the installer's window.")
-               .arg(offered, installed));
+               .arg(offered.value(), installed.value()));
     return false;
 }
 

@@ -76,9 +76,22 @@ bool CopyDownDriver::IsUpToDate(const QString &localTriggerPath, const QString &
 {
     if (!m_context.files().File_Exists(localTriggerPath))
         return false;
-    const QString local = m_context.settings().Get_ParamTXT(localTriggerPath);
-    const QString server = m_context.settings().Get_ParamTXT(serverTriggerPath);
-    return compareDottedVersions(local, server) >= 0;
+    // A side whose version cannot be read is neither older nor newer: nothing is copied down, and
+    // the box says which file stopped it.
+    const LauncherMessages &messages = m_context.messages();
+    const auto versionOf = [&messages](const QString &path) {
+        const Result<QString> version = readVersionFile(path);
+        if (!version && version.error().code == VersionFileNotOpened)
+            messages.ShowBox(QStringLiteral("File Open Failure on ") + path + QLatin1Char('!'), true);
+        else if (!version)
+            messages.ShowBox(QStringLiteral("IsUpToDate() - ") + version.errorText() +
+                                 QStringLiteral("; nothing is copied down."),
+                             true);
+        return version;
+    };
+    const Result<QString> local = versionOf(localTriggerPath);
+    const Result<QString> server = versionOf(serverTriggerPath);
+    return !local || !server || compareDottedVersions(local.value(), server.value()) >= 0;
 }
 
 bool CopyDownDriver::IsUpToDate_Method2(const QString &codeFile, const QString &serverPath, const QString &localPath,

@@ -33,8 +33,9 @@ public:
     // reads it there and the copy-down writes it there.
     QString localTriggerPath(const QString &localPath) const;
 
-    // Method 1: the first lines of the local and the server trigger file, compared as dotted
-    // versions; a missing local trigger file is out of date.
+    // Method 1: the version numbers of the local and the server trigger file (readVersionFile),
+    // compared as dotted versions; a missing local trigger file is out of date. A file that
+    // cannot be opened or gives no version number is named in a box, and nothing is copied down.
     bool IsUpToDate(const QString &localTriggerPath, const QString &serverTriggerPath);
     // Method 2: the versions in the local and the server code file. The user and password of the
     // version check have no use with these files; workspaceError stays false.

@@ -208,6 +208,42 @@ TEST_F(DownloaderTest, AnOlderReleaseIsInstalledOnlyOnTheUsersYes)
     EXPECT_EQ(kit.installed(QStringLiteral("VersionNo.txt")), QByteArray("2.1\n"));
 }
 
+// In the window too, a version file as its maker writes it is read, so the question still comes;
+// one that gives no version number is named and refused, without a question to wave it through.
+TEST_F(DownloaderTest, TheQuestionComesForAnyFormOfAnOlderVersionAndNoneForAnUnreadableOne)
+{
+    const struct {
+        QByteArray installed;
+        QByteArray offered;
+        bool asked;
+        const char *said;  // part of the question, or of the refusal
+    } cases[] = {
+        {"2.4\n", "\n2.1\n", true, "version 2.1, older than the installed version 2.4"},
+        {"Version 2.4\r\n", "v2.1", true, "version 2.1, older than the installed version 2.4"},
+        {"2.4\n", "\n\n", false, "release/VersionNo.txt on the server gives no version number: it holds no text"},
+        {"2,4\n", "2.1\n", false, "VersionNo.txt gives no version number: \"2,4\" is not a version number"},
+    };
+    kit.writeIni({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+    kit.publish(QStringLiteral("App.bin"), QByteArray("program offered"));
+    kit.install(QStringLiteral("App.bin"), QByteArray("program installed"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        boxes.ui().reset();
+        kit.publish(QStringLiteral("VersionNo.txt"), c.offered);
+        kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+        kit.install(QStringLiteral("VersionNo.txt"), c.installed);
+        const auto before = folderSnapshot(kit.installFolder());
+
+        boxes.ui().queueConfirm(false);
+        EXPECT_FALSE(downloader().Download_Install());
+        EXPECT_EQ(folderSnapshot(kit.installFolder()), before);
+        const auto asked = boxes.ui().callsOf(zym::UiCallKind::Confirm);
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u) << str(boxes.everything());
+        const QString said = c.asked ? asked.front().text : boxes.messages().value(0);
+        EXPECT_TRUE(said.contains(QLatin1String(c.said))) << str(said);
+    }
+}
+
 // Each way a release can fail; the install folder must stay byte for byte as it was.
 struct BrokenRelease {
     const char *name;

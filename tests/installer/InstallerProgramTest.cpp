@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QThread>
 
 #include <csignal>
@@ -185,6 +186,74 @@ TEST_F(InstallerProgramTest, AnOlderReleaseIsRefusedUnattended)
     EXPECT_EQ(kit.installed(QStringLiteral("App.bin")), QByteArray("program 2.5"));
 }
 
+QByteArray utf16(const QString &text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+// The installed and the offered version file are read as their makers write them, whichever side
+// holds which form; one that still gives no version number is named, and the release is neither
+// taken as newer nor as older: nothing is installed and the exit status says so.
+TEST_F(InstallerProgramTest, VersionTextsOnBothSidesAreReadOrTheReleaseIsRefused)
+{
+    enum Outcome { Installed, Older, Unreadable };
+    const QString installedFile = kit.installFolder() + QStringLiteral("VersionNo.txt");
+    const QString offeredFile = QStringLiteral("release/VersionNo.txt on the server");
+    const struct {
+        const char *name;
+        QByteArray installed;
+        QByteArray offered;
+        Outcome outcome;
+        QString named;  // the file an unreadable case names
+    } cases[] = {
+        {"installed Version, older offered", "Version 2.4\r\n", "2.1\r\n", Older, {}},
+        {"installed v, older offered", "v2.4", "2.1", Older, {}},
+        {"installed after a blank line, older offered", "\r\n2.4\r\n", "2.1", Older, {}},
+        {"installed UTF-16, older offered", utf16(QStringLiteral("2.4\r\n"), QStringConverter::Utf16LE), "2.1", Older, {}},
+        {"offered after a blank line, older", "2.4\n", "\n2.1\n", Older, {}},
+        {"offered v, newer", "2.4\n", "v2.5\n", Installed, {}},
+        {"offered Version, newer", "2.4\n", "Version 2.5", Installed, {}},
+        {"offered UTF-16 BE, newer", "2.4\n", utf16(QStringLiteral("2.5"), QStringConverter::Utf16BE), Installed, {}},
+        {"offered with UTF-8 mark, newer", "\xEF\xBB\xBFv2.4", "\xEF\xBB\xBF" "2.10\r\n", Installed, {}},
+        {"installed a word", "next\n", "2.5\n", Unreadable, installedFile},
+        {"installed empty", "", "2.5\n", Unreadable, installedFile},
+        {"offered a word", "2.4\n", "two point five\n", Unreadable, offeredFile},
+        {"offered blank lines only", "2.4\n", "\r\n\r\n", Unreadable, offeredFile},
+    };
+    kit.writeIni({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+    QFile::copy(kit.iniPath(), kit.local().filePath(QStringLiteral("Installer.ini")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kit.install(QStringLiteral("App.bin"), "program installed");
+        kit.install(QStringLiteral("VersionNo.txt"), c.installed);
+        const QByteArray offeredProgram = QByteArray("program offered: ") + c.name;
+        kit.publish(QStringLiteral("App.bin"), offeredProgram);
+        kit.publish(QStringLiteral("VersionNo.txt"), c.offered);
+        kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+        const auto before = installFolder();
+
+        const ProgramRun result = run({QStringLiteral("AUTO_DOWNLOAD")});
+        if (c.outcome == Installed) {
+            EXPECT_EQ(result.exitCode, 0) << str(result.errorOutput);
+            EXPECT_EQ(kit.installed(QStringLiteral("App.bin")), offeredProgram);
+            EXPECT_EQ(kit.installed(QStringLiteral("VersionNo.txt")), c.offered);
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1) << str(result.errorOutput);
+        EXPECT_EQ(installFolder(), before) << str(result.errorOutput);
+        EXPECT_TRUE(result.errorOutput.contains(QStringLiteral("Nothing was installed: "))) << str(result.errorOutput);
+        if (c.outcome == Older) {
+            EXPECT_TRUE(result.errorOutput.contains(QStringLiteral("is older than the installed version 2.4")))
+                << str(result.errorOutput);
+        } else {
+            EXPECT_TRUE(result.errorOutput.contains(QStringLiteral("the version file ") + c.named))
+                << str(result.errorOutput);
+            EXPECT_FALSE(result.errorOutput.contains(QStringLiteral("older"))) << str(result.errorOutput);
+        }
+    }
+}
+
 // An installer killed while it fetches (the PC switched off, the launcher's user ending it) leaves its
 // staging folder with what it had fetched; the next download takes it away, and leaves alone the one
 // an installer still running works in.
@@ -267,8 +336,14 @@ TEST_F(InstallerProgramTest, AnInstallKilledPartWayNeverShowsTheNewVersionOverOl
         GTEST_SKIP() << "strace is needed to kill the installer at a chosen rename";
     const QStringList names{QStringLiteral("VersionNo.txt"), QStringLiteral("App.bin"), QStringLiteral("Data.bin")};
     kit.writeIni(names);
+    // Each file's bytes of the old and the new release; the version file holds a version number.
+    const auto content = [](const QString &name, bool newer) {
+        if (name == QLatin1String("VersionNo.txt"))
+            return QByteArray(newer ? "2.5\n" : "2.4\n");
+        return (newer ? "new " : "old ") + name.toUtf8();
+    };
     for (const QString &name : names)
-        kit.publish(name, "new " + name.toUtf8());
+        kit.publish(name, content(name, true));
     kit.publishChecksums(names);
 
     int partWay = 0;
@@ -287,7 +362,7 @@ TEST_F(InstallerProgramTest, AnInstallKilledPartWayNeverShowsTheNewVersionOverOl
                 QFile::remove(entry.filePath());
         }
         for (const QString &name : names)
-            kit.install(name, "old " + name.toUtf8());
+            kit.install(name, content(name, false));
         QProcess process;
         process.setProcessEnvironment(environmentOf(QStringLiteral("user")));
         process.setStandardInputFile(QProcess::nullDevice());
@@ -301,8 +376,8 @@ TEST_F(InstallerProgramTest, AnInstallKilledPartWayNeverShowsTheNewVersionOverOl
         ended = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         int replaced = 0;
         for (const QString &name : names)
-            replaced += kit.installed(name) == "new " + name.toUtf8() ? 1 : 0;
-        if (kit.installed(QStringLiteral("VersionNo.txt")) == "new VersionNo.txt") {
+            replaced += kit.installed(name) == content(name, true) ? 1 : 0;
+        if (kit.installed(QStringLiteral("VersionNo.txt")) == content(QStringLiteral("VersionNo.txt"), true)) {
             EXPECT_EQ(replaced, names.size()) << "the new version number over old files";
         }
         if (replaced > 0 && replaced < names.size())

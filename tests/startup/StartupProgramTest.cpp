@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringEncoder>
 #include <QThread>
 
 #include <fcntl.h>
@@ -301,6 +302,74 @@ TEST_F(StartupProgramTest, TheTriggerFileMethodCopiesOnce)
     EXPECT_EQ(seen.at(1), seen.at(0));
     EXPECT_EQ(seen.at(2), seen.at(0));
     EXPECT_EQ(test::readAll(localFolder() + QStringLiteral("VersionNo_App.txt")), QByteArray("2.1\n"));
+}
+
+// With the trigger-file check, both trigger files are read as their makers write them. One that
+// still gives no version number is named on the error output and in the log, and nothing is
+// copied down: the working copy starts, and the scheduled run ends with its status.
+TEST_F(StartupProgramTest, TriggerFilesAreReadAsWrittenOrNamedAndNothingCopied)
+{
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo_App.txt"));
+    const QString localTrigger = localFolder() + QStringLiteral("VersionNo_App.txt");
+    const QString serverTrigger = serverFolder() + QStringLiteral("VersionNo_App.txt");
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QByteArray utf16Newer = utf16.encode(QStringLiteral("2.5\r\n"));
+    const struct {
+        const char *name;
+        QByteArray local;
+        QByteArray server;
+        bool copies;
+        QString named;  // the file a refusal names
+    } cases[] = {
+        {"server v, newer", "2.4\n", "v2.5\n", true, {}},
+        {"server Version, newer", "2.4\n", "Version 2.5\n", true, {}},
+        {"server after a blank line, newer", "2.4\n", "\r\n2.5\r\n", true, {}},
+        {"server UTF-16, newer", "2.4\n", utf16Newer, true, {}},
+        {"local with UTF-8 mark, older", "\xEF\xBB\xBF" "2.4\r\n", "2.5\n", true, {}},
+        {"local v, newer", "v2.6\n", "2.5\n", false, {}},
+        {"local Version, the same", "Version 2.5\n", "2.5\n", false, {}},
+        {"server a word", "2.4\n", "next\n", false, serverTrigger},
+        {"server empty", "2.4\n", "", false, serverTrigger},
+        {"local a word", "two\n", "2.5\n", false, localTrigger},
+    };
+    const QString task = QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=3");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeVersionedApp(agent(localFolder()), QStringLiteral("2.4.0.0"));
+        test::writeVersionedApp(agent(serverFolder()), QStringLiteral("2.5.0.0"));
+        test::writeText(localTrigger, c.local);
+        test::writeText(serverTrigger, c.server);
+        QFile::remove(m_echo);
+
+        EXPECT_EQ(runStartup({task}, false), 0) << m_stderr.toStdString();
+        const auto started = test::awaitAppRecord(m_echo);
+        ASSERT_TRUE(started.has_value());
+        EXPECT_EQ(started->version, c.copies ? QStringLiteral("2.5.0.0") : QStringLiteral("2.4.0.0"));
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(m_stderr, QString());
+            continue;
+        }
+        const QString why = QStringLiteral("IsUpToDate() - the version file %1 gives no version number").arg(c.named);
+        EXPECT_TRUE(m_stderr.contains(why)) << m_stderr.toStdString();
+        EXPECT_TRUE(log().contains(why)) << log().toStdString();
+        EXPECT_EQ(test::readAll(localTrigger), c.local);
+    }
+
+    // A copy-down by a server file in another form leaves the two alike: the next start copies nothing.
+    test::writeVersionedApp(agent(localFolder()), QStringLiteral("2.4.0.0"));
+    test::writeText(localTrigger, "2.4\n");
+    test::writeText(serverTrigger, "Version 2.5\r\n");
+    for (const QString &version : {QStringLiteral("2.5.0.0"), QStringLiteral("2.4.1.0")}) {
+        QFile::remove(m_echo);
+        EXPECT_EQ(runStartup({task}, false), 0) << m_stderr.toStdString();
+        const auto started = test::awaitAppRecord(m_echo);
+        ASSERT_TRUE(started.has_value());
+        EXPECT_EQ(started->version, version);
+        EXPECT_EQ(test::readAll(localTrigger), QByteArray("Version 2.5\r\n"));
+        // Marked apart from the server's copy, so that a second copy-down would show.
+        test::writeVersionedApp(agent(localFolder()), QStringLiteral("2.4.1.0"));
+    }
 }
 
 // A launcher killed during a copy-down leaves its staging folder; the next run takes it away, but

@@ -1,7 +1,11 @@
-// Tests of the version comparisons: dotted for the copy-down checks, decimal for the on-line check.
+// Tests of version files read as their makers write them, and of the comparisons: dotted for the copy-down checks,
+// decimal for the on-line check.
 #include "common/VersionNumbers.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QStringEncoder>
 
 namespace zym {
 namespace {
@@ -54,6 +58,88 @@ TEST(VersionNumbersTest, DottedComparison)
         EXPECT_EQ(compareDottedVersions(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), -c.order)
             << c.b << " vs " << c.a;
     }
+}
+
+QByteArray utf16(const QString &text, QStringConverter::Encoding encoding, bool mark)
+{
+    QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encoder.encode(text);
+}
+
+// A version file as its maker may write it gives its number; anything else gives an error, never
+// some number.
+TEST(VersionNumbersTest, VersionFilesAreReadAsTheirMakersWriteThem)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *version;  // nullptr: no version number
+    } cases[] = {
+        {"plain", "2.4", "2.4"},
+        {"CRLF", "2.4\r\n", "2.4"},
+        {"blanks around", " \t2.4  \n", "2.4"},
+        {"blank lines first", "\n\r\n  \n2.4\n", "2.4"},
+        {"CR only", "\r2.4\r", "2.4"},
+        {"Version", "Version 2.4", "2.4"},
+        {"version colon", "version: 2.4\n", "2.4"},
+        {"VERSION joined", "VERSION2.4", "2.4"},
+        {"v", "v2.4", "2.4"},
+        {"V blank", "V 2.4", "2.4"},
+        {"four numbers", "1.0.0.10", "1.0.0.10"},
+        {"a note after", "2.10 beta", "2.10"},
+        {"second line ignored", "2.4\nbuilt on Monday", "2.4"},
+        {"UTF-8 mark", "\xEF\xBB\xBF" "2.4\r\n", "2.4"},
+        {"UTF-16 LE mark", utf16(QStringLiteral("2.4\r\n"), QStringConverter::Utf16LE, true), "2.4"},
+        {"UTF-16 BE mark", utf16(QStringLiteral("Version 2.4\r\n"), QStringConverter::Utf16BE, true), "2.4"},
+        {"UTF-16 LE bare", utf16(QStringLiteral("\r\nv2.4"), QStringConverter::Utf16LE, false), "2.4"},
+        {"UTF-16 BE bare", utf16(QStringLiteral("2.4"), QStringConverter::Utf16BE, false), "2.4"},
+        {"empty", "", nullptr},
+        {"blank lines only", "\n \r\n\t\n", nullptr},
+        {"UTF-8 mark only", "\xEF\xBB\xBF", nullptr},
+        {"UTF-16 mark only", "\xFF\xFE", nullptr},
+        {"a word", "next", nullptr},
+        {"a word first", "Version\n2.4", nullptr},
+        {"comma", "2,4", nullptr},
+        {"v alone", "v", nullptr},
+        {"joined note", "2.4-rc1", nullptr},
+        {"closing dot", "2.4.", nullptr},
+        {"Versions", "Versions 2.4", nullptr},
+        {"Latin-1", "2.4\xE9", nullptr},
+    };
+    for (const auto &c : cases) {
+        const Result<QString> version = versionFromBytes(c.bytes);
+        if (c.version) {
+            ASSERT_TRUE(version.ok()) << c.name << ": " << version.errorText().toStdString();
+            EXPECT_EQ(version.value(), QString::fromLatin1(c.version)) << c.name;
+        } else {
+            EXPECT_FALSE(version.ok()) << c.name << " read as " << version.valueOr(QString()).toStdString();
+        }
+    }
+}
+
+// The error of a version file names it and tells why, so that a refusal can say which file to mend.
+TEST(VersionNumbersTest, AVersionFileWithoutANumberIsNamedWithTheReason)
+{
+    const test::TempFolder folder;
+    const QString word = folder.write(QStringLiteral("VersionNo.txt"), "next release\n");
+    const Result<QString> unread = readVersionFile(word);
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error().code, VersionFileNoNumber);
+    EXPECT_EQ(unread.errorText(), QStringLiteral("the version file %1 gives no version number: \"next release\" is not a "
+                                                 "version number").arg(word));
+    const Result<QString> shown = readVersionFile(word, QStringLiteral("release/VersionNo.txt on the server"));
+    EXPECT_TRUE(shown.errorText().startsWith(QStringLiteral("the version file release/VersionNo.txt on the server gives")))
+        << shown.errorText().toStdString();
+
+    const QString missing = folder.filePath(QStringLiteral("missing.txt"));
+    const Result<QString> absent = readVersionFile(missing);
+    ASSERT_FALSE(absent.ok());
+    EXPECT_EQ(absent.error().code, VersionFileNotOpened);
+    EXPECT_TRUE(absent.errorText().startsWith(QStringLiteral("the version file %1 cannot be read: ").arg(missing)))
+        << absent.errorText().toStdString();
+
+    const QString good = folder.write(QStringLiteral("good.txt"), "\xEF\xBB\xBFVersion 3.0\r\n");
+    EXPECT_EQ(readVersionFile(good).valueOr(QString()), QStringLiteral("3.0"));
 }
 
 struct ValueCase {
