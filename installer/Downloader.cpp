@@ -112,8 +112,9 @@ struct Downloader::Placement {
     QString staged;
     QString target;
     QString backup;
+    QString digest;  // the SHA-256 the checksum list gives for the fetched file
     bool hadTarget = false;
-    bool backupExisted = false;
+    bool unchanged = false;  // the installed file holds the fetched bytes already
     bool backedUp = false;
     bool replaced = false;
 };
@@ -122,10 +123,11 @@ Downloader::Downloader(InstallerSettings &settings, MessageList &messages) : m_s
 {
 }
 
-QString Downloader::backupName(const QString &localName, const QDateTime &when)
+QString Downloader::backupName(const QString &localName, const QDateTime &when, int sequence)
 {
     const QString extension = strGet_AfterDot(localName);
     return strGet_BeforeDot(localName) + QLatin1Char('_') + when.toString(QStringLiteral("ddMMyy_HHmm"))
+           + (sequence > 1 ? QLatin1Char('_') + QString::number(sequence) : QString())
            + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
 }
 
@@ -135,7 +137,7 @@ void Downloader::removeOlderBackups(const QString &folder, const QString &localN
     // closing "."): what an earlier download kept, never a file that merely lies beside it.
     const QString extension = strGet_AfterDot(localName);
     const QRegularExpression form(QLatin1Char('^') + QRegularExpression::escape(strGet_BeforeDot(localName)) +
-                                  QStringLiteral("_\\d{6}_\\d{4}") +
+                                  QStringLiteral("_\\d{6}_\\d{4}(?:_\\d+)?") +
                                   (extension.isEmpty() ? QStringLiteral("\\.?")
                                                        : QStringLiteral("\\.") + QRegularExpression::escape(extension)) +
                                   QLatin1Char('$'));
@@ -299,6 +301,7 @@ bool Downloader::downloadChecked(const LogOn &logOn, const QString &installPath,
             refuse(matches.errorText());
             return false;
         }
+        placement.digest = list->expected(remoteName).value_or(QString());
         placements.append(placement);
     }
     if (!olderReleaseAccepted(placements, installPath, sourcePath))
@@ -384,6 +387,16 @@ bool Downloader::putInPlace(QList<Placement> &placements)
             return false;
         }
         placement.hadTarget = File_Exists(placement.target);
+        // A file that already holds the release's bytes stays as it is, and so does its backup of
+        // the release before: a backup of the same bytes again would push that one out.
+        if (placement.hadTarget) {
+            const Result<QString> installed = ChecksumList::sha256OfFile(placement.target);
+            placement.unchanged = installed && installed.value() == placement.digest;
+            if (placement.unchanged) {
+                debugMessage(placement.target + QStringLiteral(" is unchanged in this release: kept as it is."));
+                continue;
+            }
+        }
         if (placement.hadTarget && files::isReadOnly(placement.target)) {
             refuse(QStringLiteral("%1 is read-only.").arg(placement.target));
             return false;
@@ -417,18 +430,23 @@ bool Downloader::putInPlace(QList<Placement> &placements)
                 else
                     (void)files::deleteFile(placement.target, files::Force::Yes);
             }
-            if (placement.backedUp && !placement.backupExisted)
+            if (placement.backedUp)
                 (void)files::deleteFile(placement.backup, files::Force::Yes);
         }
     };
 
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
     for (Placement &placement : placements) {
-        if (!placement.hadTarget)
+        if (!placement.hadTarget || placement.unchanged)
             continue;
-        placement.backup = fleGet_Path(placement.target) + backupName(placement.localName, now);
-        placement.backupExisted = File_Exists(placement.backup);
-        const Status copied = files::copyFile(placement.target, placement.backup, files::Overwrite::Yes);
+        // Never over an earlier backup: two installs within one minute would otherwise leave only
+        // the later one, and an install put back after a failure none.
+        Status copied = Err(QStringLiteral("no free backup name"));
+        for (int sequence = 1; sequence <= kMaxBackupsPerMinute && !copied; ++sequence) {
+            placement.backup = fleGet_Path(placement.target) + backupName(placement.localName, now, sequence);
+            if (!File_Exists(placement.backup))
+                copied = files::copyFile(placement.target, placement.backup, files::Overwrite::No);
+        }
         if (!copied) {
             undo();
             refuse(QStringLiteral("%1 could not be backed up: %2").arg(placement.target, copied.errorText()));
@@ -439,6 +457,8 @@ bool Downloader::putInPlace(QList<Placement> &placements)
     }
 
     for (Placement &placement : placements) {
+        if (placement.unchanged)
+            continue;
         // rename() puts the new file in place in one step, so the name never stands empty.
         std::error_code error;
         std::filesystem::rename(fsPath(placement.staged), fsPath(placement.target), error);
@@ -452,7 +472,8 @@ bool Downloader::putInPlace(QList<Placement> &placements)
         debugMessage(QStringLiteral("New file renamed from ") + placement.staged + QStringLiteral(" to ")
                      + placement.target);
     }
-    // Each replaced file keeps one backup: the one just made.
+    // Each replaced file keeps one backup: the one just made, which holds what the new file replaced
+    // and so differs from it.
     for (const Placement &placement : placements) {
         if (placement.backedUp)
             removeOlderBackups(fleGet_Path(placement.target), placement.localName, fleGet_FileName(placement.backup));

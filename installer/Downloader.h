@@ -70,10 +70,15 @@ public:
     bool Download_NamedFile(const QString &remoteName, const QString &localName) override;
 
     // The name a replaced file is kept under: its name up to the first ".", "_", the time as
-    // "ddmmyy_hhnn", and "." with the rest of its name after the first "." when there is a rest.
-    // A download keeps one backup of each file it replaces, the newest: older backups of that
-    // file's name form are removed once the new files are in place.
-    static QString backupName(const QString &localName, const QDateTime &when);
+    // "ddmmyy_hhnn", "_" and the sequence when it is above 1, and "." with the rest of its name
+    // after the first "." when there is a rest. A backup never takes the name of an earlier one:
+    // the first sequence whose name is free is used. A file whose bytes the release does not
+    // change is neither replaced nor backed up. A download keeps one backup of each file it
+    // replaces, the one it made: older backups of that file's name form are removed once the new
+    // files are in place.
+    static QString backupName(const QString &localName, const QDateTime &when, int sequence = 1);
+    // The most backups of one file that one minute can name.
+    static constexpr int kMaxBackupsPerMinute = 999;
 
 private:
     void removeOlderBackups(const QString &folder, const QString &localName, const QString &kept);

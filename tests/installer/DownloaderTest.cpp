@@ -132,16 +132,59 @@ TEST_F(DownloaderTest, DebugModeTellsEachStep)
     EXPECT_EQ(renames, 4);
 }
 
-TEST_F(DownloaderTest, TwoDownloadsInOneMinuteKeepTheLaterBackup)
+// A second download within the same minute gives its backup a name of its own: it never writes
+// over the first one's (which then goes as the older backup). Files the second release does not
+// change keep the backup of the first.
+TEST_F(DownloaderTest, TwoDownloadsInOneMinuteNeverWriteOverABackup)
 {
     publishRelease();
-    downloader().Download_Install();
+    ASSERT_TRUE(downloader().Download_Install()) << str(boxes.everything());
     kit.publish(QStringLiteral("Data.db"), QByteArray("newer data"));
     kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("Data.db"), QStringLiteral("Readme.txt"),
                           QStringLiteral("Last.cfg")});
-    downloader().Download_Install();
-    EXPECT_EQ(kit.installed(QStringLiteral("Data.db")), QByteArray("newer data"));
-    EXPECT_EQ(kit.installed(QStringLiteral("Data_050324_1407.db")), QByteArray("new data\r\n"));
+    ASSERT_TRUE(downloader().Download_Install()) << str(boxes.everything());
+
+    const QMap<QString, QByteArray> expected{
+        {QStringLiteral("App.bin"), binaryContent(40, 0x5a)},
+        {QStringLiteral("App_050324_1407.bin"), binaryContent(3, 0x11)},
+        {QStringLiteral("Data.db"), QByteArray("newer data")},
+        {QStringLiteral("Data_050324_1407_2.db"), QByteArray("new data\r\n")},
+        {QStringLiteral("Readme.txt"), QByteArray("line one\r\nline two\n")},
+        {QStringLiteral("Last.cfg"), QByteArray("[x]\nlast=1\n")},
+        {QStringLiteral("Other.txt"), QByteArray("not part of the release")},
+    };
+    EXPECT_EQ(folderSnapshot(kit.installFolder()), expected) << str(boxes.everything());
+}
+
+// The same release installed again, within the minute or later, changes nothing: no file is
+// replaced or backed up, so the backup of the release before it stays.
+TEST_F(DownloaderTest, TheSameReleaseInstalledAgainKeepsTheBackupOfTheOneBefore)
+{
+    for (const QDateTime &again : {kNow, kNow.addSecs(60), kNow.addDays(1)}) {
+        SCOPED_TRACE(again.toString(Qt::ISODate).toStdString());
+        for (const QFileInfo &entry : QDir(kit.installFolder()).entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (entry.fileName() != QLatin1String("office.key"))
+                QFile::remove(entry.filePath());
+        }
+        kit.writeIni({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+        kit.install(QStringLiteral("App.bin"), QByteArray("program 2.4"));
+        kit.install(QStringLiteral("VersionNo.txt"), QByteArray("2.4\n"));
+        kit.publish(QStringLiteral("App.bin"), QByteArray("program 2.5"));
+        kit.publish(QStringLiteral("VersionNo.txt"), QByteArray("2.5\n"));
+        kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+        ASSERT_TRUE(downloader().Download_Install()) << str(boxes.everything());
+        const auto once = folderSnapshot(kit.installFolder());
+        ASSERT_EQ(once.value(QStringLiteral("App_050324_1407.bin")), QByteArray("program 2.4"));
+        ASSERT_EQ(once.value(QStringLiteral("VersionNo_050324_1407.txt")), QByteArray("2.4\n"));
+        const QFileInfo program(kit.installFolder() + QStringLiteral("App.bin"));
+        const QDateTime placed = program.lastModified();
+
+        downloader().setClock([again] { return again; });
+        ASSERT_TRUE(downloader().Download_Install()) << str(boxes.everything());
+        EXPECT_EQ(folderSnapshot(kit.installFolder()), once);
+        EXPECT_EQ(QFileInfo(program.filePath()).lastModified(), placed);
+        downloader().setClock([] { return kNow; });
+    }
 }
 
 // Downloads on different days each keep the backup of what they replaced: only the newest stays,
@@ -603,6 +646,19 @@ TEST_F(DownloaderTest, AFailedRenamePutsBackTheFilesAlreadyReplaced)
         shown << call.text;
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.last().contains(QStringLiteral("the files replaced before it were put back"))) << str(shown.last());
+
+    // Put back within the minute of an install before it, that install's backups stay as they were.
+    ASSERT_TRUE(downloader().Download_Install()) << str(boxes.everything());
+    kit.publish(QStringLiteral("App.bin"), binaryContent(41, 0x5b));
+    kit.publish(QStringLiteral("Data.db"), QByteArray("newer data"));
+    kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("Data.db"), QStringLiteral("Readme.txt"),
+                          QStringLiteral("Last.cfg")});
+    const auto installedOnce = folderSnapshot(kit.installFolder());
+    ASSERT_EQ(installedOnce.value(QStringLiteral("App_050324_1407.bin")), binaryContent(3, 0x11));
+    previous = zym::UiServices::setCurrent(&watching);
+    EXPECT_FALSE(downloader().Download_Install());
+    zym::UiServices::setCurrent(previous);
+    EXPECT_EQ(folderSnapshot(kit.installFolder()), installedOnce);
 }
 
 TEST_F(DownloaderTest, InstallFolderIsMadeWhenMissing)

@@ -387,6 +387,37 @@ TEST_F(InstallerProgramTest, AnInstallKilledPartWayNeverShowsTheNewVersionOverOl
     EXPECT_GT(partWay, 0) << "no kill fell between two files of the release";
 }
 
+// 2.4 installed, 2.5 over it, then 2.5 again: the copy of 2.4 is still there, and nothing else was
+// added or replaced.
+TEST_F(InstallerProgramTest, TheSameReleaseInstalledTwiceKeepsTheBackupOfTheOneBefore)
+{
+    kit.writeIni({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+    QFile::copy(kit.iniPath(), kit.local().filePath(QStringLiteral("Installer.ini")));
+    kit.install(QStringLiteral("App.bin"), "program 2.4");
+    kit.install(QStringLiteral("VersionNo.txt"), "2.4\r\n");
+    kit.publish(QStringLiteral("App.bin"), "program 2.5");
+    kit.publish(QStringLiteral("VersionNo.txt"), "2.5\r\n");
+    kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
+
+    const ProgramRun first = run({QStringLiteral("AUTO_DOWNLOAD")});
+    ASSERT_EQ(first.exitCode, 0) << str(first.errorOutput);
+    const auto once = installFolder();
+    const auto backupsOf = [&once](const QString &base) {
+        QList<QByteArray> held;
+        for (auto entry = once.begin(); entry != once.end(); ++entry) {
+            if (entry.key().startsWith(base + QLatin1Char('_')))
+                held << entry.value();
+        }
+        return held;
+    };
+    ASSERT_EQ(backupsOf(QStringLiteral("App")), QList<QByteArray>{"program 2.4"});
+    ASSERT_EQ(backupsOf(QStringLiteral("VersionNo")), QList<QByteArray>{"2.4\r\n"});
+
+    const ProgramRun again = run({QStringLiteral("AUTO_DOWNLOAD")});
+    EXPECT_EQ(again.exitCode, 0) << str(again.errorOutput);
+    EXPECT_EQ(installFolder(), once);
+}
+
 // The launcher of each account, and root through pkexec, run the same installer with the same
 // "Installer.ini": a password one of them sealed must serve the others.
 TEST_F(InstallerProgramTest, APasswordSealedByOneAccountServesTheNext)
