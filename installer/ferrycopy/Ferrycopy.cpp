@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "common/StringHelpers.h"
 #include "common/ParamIni.h"
+#include "common/SafePath.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/UiServices.h"
 
@@ -132,11 +133,11 @@ bool Ferrycopy::copyOne(int n)
         return false;
     }
     // The user's own folder for these files does not exist on a fresh account: made, but only
-    // below the user's folder the placeholder stands for.
+    // inside the user's folder the placeholder stands for (by its path and by where its links lead).
     if (destinationFolderPath != destinationSetting && !QFileInfo(destinationFolderPath).isDir()) {
         const QString base = QDir::cleanPath(n == 1 ? localAppDataFolder() : appDataFolder());
         const QString folder = QDir::cleanPath(destinationFolderPath);
-        if (!folder.startsWith(base + QLatin1Char('/')) || folder.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
+        if (!pathInsideFolder(folder, base)) {
             ShowMsg(QStringLiteral("%1 is not copied: %2 is not a folder inside %3.").arg(prefix, destinationFolderPath, base));
             return false;
         }
