@@ -316,20 +316,23 @@ bool Downloader::olderReleaseAccepted(const QList<Placement> &placements, const 
     const auto versionFile = std::find_if(placements.begin(), placements.end(), [&versionName](const Placement &placement) {
         return placement.localName == versionName;
     });
-    // A release without a version file, or a first install, has no versions to weigh.
-    if (versionFile == placements.end() || !File_Exists(installPath + versionName))
+    if (versionFile == placements.end())
         return true;
     // A version text that cannot be read is neither older nor newer: the guard cannot decide, and
-    // installing would put a release in place that no one chose.
-    const Result<QString> installed = readVersionFile(installPath + versionName);
-    if (!installed) {
-        refuse(installed.errorText() + QStringLiteral("; the release is installed only over a version that can be read."));
-        return false;
-    }
+    // installing would put a release in place that no one chose, or one that no later install could
+    // be weighed against.
     const Result<QString> offered =
         readVersionFile(versionFile->staged, sourcePath + versionName + QStringLiteral(" on the server"));
     if (!offered) {
         refuse(offered.errorText() + QLatin1Char('.'));
+        return false;
+    }
+    // A first install has no version to weigh the release against.
+    if (!File_Exists(installPath + versionName))
+        return true;
+    const Result<QString> installed = readVersionFile(installPath + versionName);
+    if (!installed) {
+        refuse(installed.errorText() + QStringLiteral("; the release is installed only over a version that can be read."));
         return false;
     }
     if (compareDottedVersions(offered.value(), installed.value()) >= 0)

@@ -118,7 +118,7 @@ private:
     bool putInPlace(QList<Placement> &placements);
     // A release older than the installed one (its VersionNo.txt against the install folder's) only with
     // the user's Yes in the installer's window; refused, and said so, otherwise. Refused too, naming
-    // the file, when either version file gives no version number.
+    // the file, when the release's version file, or the installed one, gives no version number.
     bool olderReleaseAccepted(const QList<Placement> &placements, const QString &installPath,
                               const QString &sourcePath);
     void refuse(const QString &reason);

@@ -202,7 +202,7 @@ TEST_F(InstallerProgramTest, VersionTextsOnBothSidesAreReadOrTheReleaseIsRefused
     const QString offeredFile = QStringLiteral("release/VersionNo.txt on the server");
     const struct {
         const char *name;
-        QByteArray installed;
+        QByteArray installed;  // null: no version file installed
         QByteArray offered;
         Outcome outcome;
         QString named;  // the file an unreadable case names
@@ -220,13 +220,17 @@ TEST_F(InstallerProgramTest, VersionTextsOnBothSidesAreReadOrTheReleaseIsRefused
         {"installed empty", "", "2.5\n", Unreadable, installedFile},
         {"offered a word", "2.4\n", "two point five\n", Unreadable, offeredFile},
         {"offered blank lines only", "2.4\n", "\r\n\r\n", Unreadable, offeredFile},
+        {"first install, offered a word", QByteArray(), "next\n", Unreadable, offeredFile},
+        {"first install, offered v", QByteArray(), "v2.5\n", Installed, {}},
     };
     kit.writeIni({QStringLiteral("App.bin"), QStringLiteral("VersionNo.txt")});
     QFile::copy(kit.iniPath(), kit.local().filePath(QStringLiteral("Installer.ini")));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         kit.install(QStringLiteral("App.bin"), "program installed");
-        kit.install(QStringLiteral("VersionNo.txt"), c.installed);
+        QFile::remove(installedFile);
+        if (!c.installed.isNull())
+            kit.install(QStringLiteral("VersionNo.txt"), c.installed);
         const QByteArray offeredProgram = QByteArray("program offered: ") + c.name;
         kit.publish(QStringLiteral("App.bin"), offeredProgram);
         kit.publish(QStringLiteral("VersionNo.txt"), c.offered);
