@@ -16,6 +16,7 @@
 #include <QStorageInfo>
 
 #include <array>
+#include <optional>
 
 namespace zym {
 
@@ -161,15 +162,29 @@ void OnLineUpdate::OnLine_UpdateCheck()
         m_context.messages().LogWarning(codeFile + QStringLiteral(" has been put back from ") + backup +
                                         QStringLiteral(": the update before did not finish."));
 
-    const QString ftpText = Get_VersionNoFTP();
+    Get_VersionNoFTP(); // fetches the FTP side's version file into the server folder, when on-line
     const QString server = m_context.settings().Get_ServerSystemPath();
-    const bool ftpFileExists = m_context.files().File_Exists(server + QLatin1String(kFtpVersionFile));
-    const double installed = versionNumberValue(Get_VersionNo(QLatin1String(kVersionFile)));
-    const double ftp = versionNumberValue(Get_VersionNo(QLatin1String(kFtpVersionFile)));
-
-    if (!ftpFileExists || !(installed < ftp - kVersionEpsilon || ftpText.isEmpty()))
+    if (!m_context.files().File_Exists(server + QLatin1String(kFtpVersionFile)))
         return;
-    const bool smallUpdate = ftp - installed < kSmallUpdate - kVersionEpsilon;
+    // A version text is read as its maker wrote it ("v2.5", a blank line first, UTF-16); one that
+    // still gives no number stops the check with its name, for it is neither newer nor older.
+    const auto versionOf = [&](const char *fileName) -> std::optional<double> {
+        const Result<QString> version = readVersionFile(server + QLatin1String(fileName));
+        if (!version) {
+            m_context.messages().ShowWarning(QStringLiteral("The update check did not run: ") + version.errorText() +
+                                             QLatin1Char('.'));
+            return std::nullopt;
+        }
+        return versionNumberValue(version.value());
+    };
+    // No installed version file: nothing is installed yet, and any release is newer.
+    std::optional<double> installed = 0.0;
+    if (m_context.files().File_Exists(server + QLatin1String(kVersionFile)))
+        installed = versionOf(kVersionFile);
+    const std::optional<double> ftp = installed ? versionOf(kFtpVersionFile) : std::nullopt;
+    if (!installed || !ftp || !(*installed < *ftp - kVersionEpsilon))
+        return;
+    const bool smallUpdate = *ftp - *installed < kSmallUpdate - kVersionEpsilon;
     if (m_context.settings().Get_PromptForOnLineUpdateYN() && smallUpdate &&
         !m_context.messages().ShowConfirm(QStringLiteral("An Update is available. Update your system")))
         return;

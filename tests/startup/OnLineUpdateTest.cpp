@@ -105,12 +105,47 @@ TEST_F(OnLineUpdateTest, VersionsAreComparedAsDecimals)
     }
 }
 
-TEST_F(OnLineUpdateTest, EmptyFtpVersionStillUpdates)
+TEST_F(OnLineUpdateTest, VersionTextsAreReadAsWrittenAndOneWithoutANumberStopsTheCheckByName)
 {
-    installed("1.0\n");
-    script("version=\n");
-    OnLineUpdate(context()).OnLine_UpdateCheck();
-    EXPECT_EQ(code(), QByteArray("new code"));
+    struct Case {
+        QByteArray installed; // empty: no VersionNo.txt
+        QByteArray ftp;
+        bool downloads;
+        const char *named; // the file a refusal names; nullptr: no box
+    };
+    const QByteArray utf16Le("\xFF\xFE" "2\0.\0" "4\0\r\0\n\0", 12);
+    const QList<Case> cases{
+        {"Version 2.4\n", "v2.5", true, nullptr},
+        {"v2.4\n", "Version 2.3", false, nullptr},
+        {"\n2.4\r\n", " 2.5 ", true, nullptr},
+        {utf16Le, "2.41", true, nullptr},
+        {utf16Le, "2.4", false, nullptr},
+        {"1.0\n", "", false, "VersionNo_FTP.txt"},
+        {"1.0\n", "release two", false, "VersionNo_FTP.txt"},
+        {"current\n", "9.0", false, "VersionNo.txt"},
+        {"\n\n", "9.0", false, "VersionNo.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromLatin1(c.installed.toHex(' ') + " / " + c.ftp).toStdString());
+        QFile::remove(serverFolder() + QStringLiteral("VersionNo.txt"));
+        QFile::remove(serverFolder() + QStringLiteral("Install/calls.txt"));
+        test::writeText(serverFolder() + QStringLiteral("Sales.db"), "old code");
+        m_ui.reset();
+        if (!c.installed.isEmpty())
+            installed(c.installed);
+        script("version=" + c.ftp + "\n");
+        OnLineUpdate(context()).OnLine_UpdateCheck();
+        EXPECT_EQ(code() == "new code", c.downloads);
+        EXPECT_EQ(calls().size(), c.downloads ? 2 : 1);
+        const QStringList boxes = boxTexts();
+        if (!c.named) {
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+        EXPECT_TRUE(boxes.front().contains(serverFolder() + QLatin1String(c.named))) << boxes.front().toStdString();
+        EXPECT_TRUE(boxes.front().contains(QStringLiteral("gives no version number"))) << boxes.front().toStdString();
+    }
 }
 
 TEST_F(OnLineUpdateTest, HeldReleaseEndsTheWaitWithoutUpdate)
