@@ -12,6 +12,7 @@
 #include "common/ValueHelpers.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -26,21 +27,25 @@ double &intervalCache()
 
 double number(const QVariant &value) { return zym::leadingNumber(zym::valueText(value)); }
 
-// The agent's is the one task this system keeps in the crontab: a task of any name is known by the
-// agent's scheduled command line.
-zym::CronTask cronTask(const QString &taskName) { return zym::CronTask{taskName, kZymAgentTaskCommand}; }
+// The agent's is the one task this system keeps in the crontab: a task of any name is known by its
+// command, the program it was set with (the launcher when deleted) and the agent's argument.
+zym::CronTask cronTask(const QString &taskName, const QString &programPath)
+{
+    return zym::CronTask{taskName, QFileInfo(programPath).fileName(), kZymAgentTaskCommand};
+}
+
+zym::CronTask launcherCronTask(const QString &taskName)
+{
+    return cronTask(taskName, prmGetf_ZymAgent_StartUpExeFileName(0));
+}
 
 } // namespace
 
 namespace zym {
 
-CronTask zymAgentCronTask() { return cronTask(kZymAgentTaskName); }
+CronTask zymAgentCronTask() { return launcherCronTask(kZymAgentTaskName); }
 
 } // namespace zym
-
-namespace {
-
-} // namespace
 
 double ZymTimer_IntervalMinutes(bool fRefresh)
 {
@@ -74,14 +79,14 @@ void TaskSched_TaskCreate(const QString &taskName, const QString &description, c
     }
     const QString schedule = zym::CronTable::repeatSchedule(interval.captured(1).toInt(), start.time());
     const zym::Status set = zym::CronTable(zym::CronTable::target())
-                                .setTask(cronTask(taskName), description, schedule, programPath, arguments);
+                                .setTask(cronTask(taskName, programPath), description, schedule, programPath, arguments);
     if (!set)
         ShowErr(set.errorText());
 }
 
 void TaskSched_TaskDelete(const QString &taskName)
 {
-    const zym::Status deleted = zym::CronTable(zym::CronTable::target()).deleteTask(cronTask(taskName));
+    const zym::Status deleted = zym::CronTable(zym::CronTable::target()).deleteTask(launcherCronTask(taskName));
     if (!deleted)
         ShowErr(deleted.errorText());
 }

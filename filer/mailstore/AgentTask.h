@@ -6,7 +6,8 @@
 
 // The task's name, which its crontab entry carries in its marker comment.
 inline const QString kZymAgentTaskName = QStringLiteral("Velto-Zym Filer2");
-// The start of the agent's scheduled command line, by which its crontab line is known.
+// The start of the launcher's argument in the agent's scheduled command, by which (with the
+// launcher's file name) its crontab line is known.
 inline const QString kZymAgentTaskCommand = QStringLiteral("AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=");
 
 // The interval in minutes: the current mailbox's ZymTimerIntervalMinutes, else the Param of that

@@ -7,8 +7,10 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 namespace zym {
 
@@ -32,18 +34,107 @@ bool isMarkerOf(const QByteArray &line, const QString &taskName)
     return (bar < 0 ? rest : rest.left(bar)).trimmed() == taskName.toUtf8();
 }
 
-// A schedule line (not a comment, not blank) whose command holds the task's key as an argument.
-bool isCommandOf(const QByteArray &line, const CronTask &task)
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The command cron hands to the shell for a line: what follows the five time fields (or one "@"
+// word), up to the first "%" that no backslash escapes ("\%" gives "%"). Blank lines, comments
+// and variable settings have none.
+std::optional<QByteArray> cronCommand(const QByteArray &line)
 {
-    const QByteArray trimmed = line.trimmed();
-    if (trimmed.isEmpty() || trimmed.startsWith('#') || task.commandKey.isEmpty())
-        return false;
-    return line.contains(QByteArray("'") + task.commandKey.toUtf8());
+    qsizetype at = 0;
+    while (at < line.size() && isBlank(line.at(at)))
+        ++at;
+    if (at == line.size() || line.at(at) == '#')
+        return std::nullopt;
+    const int fields = line.at(at) == '@' ? 1 : 5;
+    for (int field = 0; field < fields; ++field) {
+        const qsizetype start = at;
+        while (at < line.size() && !isBlank(line.at(at)))
+            ++at;
+        if (at == start || line.mid(start, at - start).contains('='))
+            return std::nullopt;
+        while (at < line.size() && isBlank(line.at(at)))
+            ++at;
+    }
+    QByteArray command;
+    for (; at < line.size(); ++at) {
+        const char c = line.at(at);
+        if (c == '%')
+            break;
+        if (c == '\\' && at + 1 < line.size() && line.at(at + 1) == '%')
+            ++at;
+        command += line.at(at);
+    }
+    return command;
 }
 
-bool isTaskLine(const QByteArray &line, const CronTask &task)
+// The words the shell makes of a plain program call: blanks part them, quotes and backslashes are
+// taken away, and a "#" that begins a word begins a comment. A command that the shell would do
+// more with (expansions, redirections, pipes, lists) is no plain call and has none.
+std::optional<QList<QByteArray>> shellWords(const QByteArray &command)
 {
-    return isMarkerOf(line, task.name) || isCommandOf(line, task);
+    static const QByteArray kSpecial = QByteArrayLiteral(";&|<>()$`*?[");
+    QList<QByteArray> words;
+    QByteArray word;
+    bool inWord = false;
+    for (qsizetype at = 0; at < command.size(); ++at) {
+        const char c = command.at(at);
+        if (isBlank(c) || c == '\n') {
+            if (inWord)
+                words.append(word);
+            word.clear();
+            inWord = false;
+        } else if (c == '#' && !inWord) {
+            break;
+        } else if (c == '\'') {
+            const qsizetype close = command.indexOf('\'', at + 1);
+            if (close < 0)
+                return std::nullopt;
+            word += command.mid(at + 1, close - at - 1);
+            at = close;
+            inWord = true;
+        } else if (c == '"') {
+            for (++at;; ++at) {
+                if (at == command.size() || command.at(at) == '$' || command.at(at) == '`')
+                    return std::nullopt;
+                if (command.at(at) == '"')
+                    break;
+                if (command.at(at) == '\\' && at + 1 < command.size() && QByteArray("$`\"\\").contains(command.at(at + 1)))
+                    ++at;
+                word += command.at(at);
+            }
+            inWord = true;
+        } else if (c == '\\') {
+            if (++at == command.size())
+                return std::nullopt;
+            word += command.at(at);
+            inWord = true;
+        } else if (kSpecial.contains(c) || (c == '~' && !inWord)) {
+            return std::nullopt;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.append(word);
+    return words;
+}
+
+// A line that cron runs as the task's program with an argument that begins with the task's key.
+bool isCommandOf(const QByteArray &line, const CronTask &task)
+{
+    if (task.program.isEmpty() || task.commandKey.isEmpty())
+        return false;
+    const std::optional<QByteArray> command = cronCommand(line);
+    const std::optional<QList<QByteArray>> words = command ? shellWords(*command) : std::nullopt;
+    if (!words || words->size() < 2)
+        return false;
+    const QByteArray &program = words->constFirst();
+    if (program.mid(program.lastIndexOf('/') + 1) != task.program.toUtf8())
+        return false;
+    const QByteArray key = task.commandKey.toUtf8();
+    return std::any_of(words->cbegin() + 1, words->cend(), [&](const QByteArray &word) { return word.startsWith(key); });
 }
 
 // The table's lines and whether its last one ended with a line break; joined again by joinTable,
@@ -75,22 +166,26 @@ QByteArray joinTable(const TableLines &table)
     return joined;
 }
 
-// The table without the task's lines: its markers and its own schedule lines.
+// The table without the task's lines: its schedule lines, each with its marker right above it.
 TableLines withoutTask(const TableLines &table, const CronTask &task, bool *found)
 {
     TableLines kept;
     kept.endsWithBreak = table.endsWithBreak;
     *found = false;
-    for (const QByteArray &line : table.lines) {
-        if (isTaskLine(line, task)) {
-            *found = true;
+    const qsizetype count = table.lines.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray &line = table.lines.at(i);
+        const bool own = isCommandOf(line, task) ||
+                         (isMarkerOf(line, task.name) && i + 1 < count && isCommandOf(table.lines.at(i + 1), task));
+        if (!own) {
+            kept.lines.append(line);
             continue;
         }
-        kept.lines.append(line);
+        *found = true;
+        // A table whose last line is taken away ends as the one before it did: with its line break.
+        if (i + 1 == count)
+            kept.endsWithBreak = true;
     }
-    // A table whose last line is taken away ends as the one before it did: with its line break.
-    if (kept.lines.size() < table.lines.size() && !table.lines.isEmpty() && isTaskLine(table.lines.constLast(), task))
-        kept.endsWithBreak = true;
     return kept;
 }
 

@@ -16,17 +16,22 @@ struct CronTableTarget {
     QString file; // when set, read and written directly; the program is not used
 };
 
-// A task of this system in the table: its name, carried by the marker comment above its line,
-// and the text that only its command holds, by which its line is known whatever stands around it.
+// A task of this system in the table: its name, carried by the marker comment above its line, and
+// its command, by which its line is known whatever stands around it: the program (known by its
+// file name, so that a line left from an earlier program folder is the task's too) with an
+// argument that begins with the command key.
 struct CronTask {
     QString name;
-    QString commandKey; // an argument's start: the line holds it as the quoted argument begins
+    QString program;    // the program's file name
+    QString commandKey; // an argument's start
 };
 
 // An entry is two lines: the marker comment "# zym-task: <task name> | <description>" and the
-// schedule line under it. The table is handled as bytes: every line that is not the task's own
-// (its marker, or a schedule line whose command holds the task's command key) is written back
-// byte for byte, whatever its encoding, and the table's last line break is kept as it was.
+// schedule line under it. The table is the user's, handled as bytes: only the task's schedule
+// lines go (a line that cron runs, whose command the shell splits into the task's program and
+// argument: never a comment, nor a line that merely quotes the key), each with the task's marker
+// right above it; every other line, a marker without its line among them, is written back byte for
+// byte, whatever its encoding, and the table's last line break is kept as it was.
 class CronTable {
 public:
     explicit CronTable(CronTableTarget target);

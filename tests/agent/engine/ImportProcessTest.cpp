@@ -231,9 +231,10 @@ TEST_F(ImportProcess, ImportsTheDemoMailboxOnceAndASecondRunAddsNothing)
     expectEveryMessageOnce();
 }
 
-// A message's Maildir name may take the whole 255 bytes a file name can have. Its holding file
-// cannot then be its id and ".eml": it gets a shorter name of its own, which its e-mail records,
-// and the rest of the mailbox is imported as ever. A second run finds nothing new.
+// A message's Maildir name may take the whole 255 bytes a file name can have, in characters of one
+// to four bytes. Its holding file cannot then be its id and ".eml": it gets a shorter name of its
+// own, which its e-mail records, and the rest of the mailbox is imported as ever. A second run
+// finds nothing new.
 TEST_F(ImportProcess, AMessageWithTheLongestMaildirNameIsImportedWithTheRest)
 {
     makeOffice(m_tmp.path() + QStringLiteral("/office"));
@@ -244,12 +245,26 @@ TEST_F(ImportProcess, AMessageWithTheLongestMaildirNameIsImportedWithTheRest)
         QString name;
         QByteArray subject;
     };
-    // Two names alike in their first 200 bytes: their shortened names must differ.
+    // Names of 255 bytes in pairs that differ only in their last character: their shortened names
+    // must differ.
     const QString stem = QString::number(received.toSecsSinceEpoch()) + QStringLiteral(".M1P1.");
-    const Long longs[] = {
-        {stem + QString(255 - stem.size() - 1, QLatin1Char('h')) + QLatin1Char('a'), "Long name one"},
-        {stem + QString(255 - stem.size() - 1, QLatin1Char('h')) + QLatin1Char('b'), "Long name two"},
+    const auto longName = [&](const QString &body, const QString &last) {
+        const qsizetype room = 255 - stem.size() - last.toUtf8().size();
+        const qsizetype width = body.toUtf8().size();
+        return stem + QString(room % width, QLatin1Char('h')) + body.repeated(room / width) + last;
     };
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    const Long longs[] = {
+        {longName(QStringLiteral("h"), QStringLiteral("a")), "Long name one"},
+        {longName(QStringLiteral("h"), QStringLiteral("b")), "Long name two"},
+        {longName(QStringLiteral("\u00e9"), QStringLiteral("\u00e8")), "Accented name one"},
+        {longName(QStringLiteral("\u00e9"), QStringLiteral("\u00ea")), "Accented name two"},
+        {longName(QStringLiteral("\u6587"), QStringLiteral("\u5b57")), "Chinese name one"},
+        {longName(QStringLiteral("\u6587"), QStringLiteral("\u6f22")), "Chinese name two"},
+        {longName(clef, clef), "Four-byte name one"},
+        {longName(clef, QString::fromUtf8("\xF0\x9F\x98\x80")), "Four-byte name two"},
+    };
+    const QString all = QString::number(12 + std::size(longs));
     for (const Long &l : longs) {
         ASSERT_EQ(QFile::encodeName(l.name).size(), 255);
         const QString path = m_layout.mailFolder + QStringLiteral("alex.morgan/Inbox/new/") + l.name;
@@ -264,8 +279,8 @@ TEST_F(ImportProcess, AMessageWithTheLongestMaildirNameIsImportedWithTheRest)
     }
     const QString first = runAgent();
     EXPECT_EQ(m_exit, 0) << first.toStdString();
-    EXPECT_TRUE(first.contains(QStringLiteral("14 messages imported"))) << first.toStdString();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), 14);
+    EXPECT_TRUE(first.contains(all + QStringLiteral(" messages imported"))) << first.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), all.toLongLong());
     expectRowsNameFiles();
     Result<Database> db = Database::open(m_layout.emailFile());
     ASSERT_TRUE(db);
@@ -284,12 +299,12 @@ TEST_F(ImportProcess, AMessageWithTheLongestMaildirNameIsImportedWithTheRest)
         ASSERT_TRUE(held.open(QIODevice::ReadOnly));
         EXPECT_TRUE(held.readAll().contains("Subject: " + l.subject));
     }
-    EXPECT_EQ(names.size(), 2);
+    EXPECT_EQ(names.size(), static_cast<qsizetype>(std::size(longs)));
 
     const QString second = runAgent();
     EXPECT_EQ(m_exit, 0) << second.toStdString();
     EXPECT_FALSE(second.contains(QStringLiteral("messages imported"))) << second.toStdString();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), 14);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), all.toLongLong());
 }
 
 // Junk of the demo office leaves the Inbox when it is filed, so that a later import that reads the

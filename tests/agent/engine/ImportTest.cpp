@@ -20,6 +20,7 @@
 #include "common/PathChecks.h"
 
 #include "common/SafePath.h"
+#include "common/StringHelpers.h"
 
 #include "demo/MailMessage.h"
 #include "demo/MaildirWriter.h"
@@ -809,6 +810,49 @@ TEST(ImportNames, EachEntryIdHasAHoldingFileOfItsOwn)
         names.insert(name);
         if (!name.isEmpty()) {
             EXPECT_TRUE(isPlainFileName(name)) << name.toStdString();
+        }
+    }
+}
+
+// A file name holds 255 bytes, not characters: ids of characters two, three and four bytes long in
+// UTF-8, just within and just past what fits, each in neighbours that differ only in their last
+// character. Each gets a name of at most 255 bytes, cut between whole characters, of its own, that
+// a folder takes; an id that fits keeps it whole.
+TEST(ImportNames, HoldingNamesOfWideCharactersFitAFileNameInBytes)
+{
+    TempFolder tmp;
+    const struct {
+        QString body;
+        QString lasts[2];
+    } widths[] = {
+        {QStringLiteral("\u00e9"), {QStringLiteral("\u00e8"), QStringLiteral("\u00ea")}},
+        {QStringLiteral("\u6587"), {QStringLiteral("\u5b57"), QStringLiteral("\u6f22")}},
+        {QString::fromUtf8("\xF0\x9D\x84\x9E"), {QString::fromUtf8("\xF0\x9D\x84\xA2"), QString::fromUtf8("\xF0\x9F\x98\x80")}},
+    };
+    QSet<QString> names;
+    for (const auto &w : widths) {
+        const qsizetype width = utf8Bytes(w.body);
+        // 251 bytes and ".eml" are a whole file name.
+        for (qsizetype idBytes : {249, 250, 251, 252, 253, 254, 255, 600}) {
+            const qsizetype room = idBytes - width; // for all but the last character
+            const QString start = QString(room % width, QLatin1Char('m')) + w.body.repeated(room / width);
+            for (const QString &last : w.lasts) {
+                const QString id = start + last;
+                SCOPED_TRACE(QStringLiteral("%1 bytes of %2-byte characters, ending %3").arg(idBytes).arg(width).arg(last).toStdString());
+                ASSERT_EQ(utf8Bytes(id), idBytes);
+                const QString name = Getx_EmailMessageFileName_Import(id);
+                EXPECT_LE(utf8Bytes(name), 255);
+                EXPECT_TRUE(name.isValidUtf16() && !name.contains(QChar::ReplacementCharacter)) << "cut inside a character";
+                EXPECT_TRUE(name.endsWith(QStringLiteral(".eml")));
+                EXPECT_TRUE(isPlainFileName(name));
+                if (idBytes + 4 <= 255) {
+                    EXPECT_EQ(name, id + QStringLiteral(".eml"));
+                }
+                EXPECT_FALSE(names.contains(name));
+                names.insert(name);
+                QFile file(tmp.path() + QLatin1Char('/') + name);
+                EXPECT_TRUE(file.open(QIODevice::NewOnly)) << file.errorString().toStdString();
+            }
         }
     }
 }

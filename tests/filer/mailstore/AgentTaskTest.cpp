@@ -192,10 +192,13 @@ TEST_F(AgentTaskTest, WithoutAFileTheCrontabProgramIsUsed)
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
 }
 
-// The table belongs to the user: switching the timer on and off changes the system's own line and
-// nothing else, whatever stands around it. A marker left without its line (a line edited away by
-// hand) takes nothing with it; the system's line is known by its command even without a marker;
-// lines in another encoding and a last line without its line break stay byte for byte.
+// The table belongs to the user: switching the timer on and off changes the system's own entry and
+// nothing else, whatever stands around it. The system's line is one that cron runs as the launcher
+// with the agent's argument, known by its command even without a marker or from an earlier
+// program folder; a line that merely quotes the key, and a commented copy of the system's lines
+// (switched off by hand, or kept as a note), are the user's. A marker left without its line takes
+// nothing with it and stays. Lines in another encoding and a last line without its line break stay
+// byte for byte.
 TEST_F(AgentTaskTest, OnAndOffChangeOnlyTheSystemsOwnLine)
 {
     // A stand-in crontab program that keeps each table it is given, numbered, and lists the last.
@@ -215,21 +218,43 @@ TEST_F(AgentTaskTest, OnAndOffChangeOnlyTheSystemsOwnLine)
     const QByteArray latin1 = "# Sauvegarde quotidienne \xe9t\xe9 \xff\xfe\n";
     const QByteArray crlf = "15 4 * * 1 /usr/local/bin/report \"weekly\"\r\n";
     const QByteArray oldOwn = "*/5 * * * * '/old/place/startup' 'AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=3'\n";
+    const QByteArray ownMarker = marker().toUtf8() + '\n';
+    const QByteArray ownLine = entry(QStringLiteral("*/15 * * * *"), 27).toUtf8() + '\n';
+    const QByteArray ownLines = ownMarker + ownLine;
     struct Case {
         const char *name;
         QByteArray before;
-        QByteArray after; // the table after on and off
+        QByteArray after; // the table after on and off; on, it held this and the system's entry after it
     };
     const Case cases[] = {
         {"a stale marker before the user's line", "MAILTO=\"\"\n" + stale + usersLine + latin1 + crlf,
-         "MAILTO=\"\"\n" + usersLine + latin1 + crlf},
+         "MAILTO=\"\"\n" + stale + usersLine + latin1 + crlf},
         {"the system's line without its marker", latin1 + oldOwn + usersLine, latin1 + usersLine},
+        {"the system's entry as the shell also reads it",
+         usersLine + stale + "@hourly\t\"/old/place/startup\"  AUTO_IMPORT_FILEALL_\\*\\*HIDE\\*\\*_MAILBOXID=3 # mine\n" + crlf,
+         usersLine + crlf},
         // The system's line starts on a line of its own; the break it needed stays (cron reads
         // no line without one).
         {"odd bytes, no line break at the end", latin1 + crlf + "# last, no break \x80", latin1 + crlf + "# last, no break \x80\n"},
         {"an empty table", QByteArray(), QByteArray()},
     };
-    for (const Case &c : cases) {
+    // Lines of the user's that name the key or copy the system's lines, and stay through on and off.
+    const QByteArray usersOwn[] = {
+        "5 4 * * * /usr/bin/report.sh # replaced 'AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=1' entry\n",
+        "5 4 * * * '/usr/bin/report.sh' 'AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=27'\n",
+        "5 4 * * * /usr/bin/report.sh '" + launcher().toUtf8() + "' 'AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=27'\n",
+        "5 4 * * * '" + launcher().toUtf8() + "' 'AUTO_IMPORT_FILEALL_OTHER=27'\n",
+        "# " + ownLine,
+        "#" + ownLine,
+        " \t#" + ownLine,
+        ownMarker + "# " + ownLine,
+        "# " + ownMarker + "# " + ownLine,
+        "#" + ownMarker + "#" + ownLine,
+    };
+    QList<Case> all(std::begin(cases), std::end(cases));
+    for (const QByteArray &line : usersOwn)
+        all.append({line.constData(), usersLine + line + crlf, usersLine + line + crlf});
+    for (const Case &c : all) {
         SCOPED_TRACE(c.name);
         QFile table(kept);
         ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -237,11 +262,8 @@ TEST_F(AgentTaskTest, OnAndOffChangeOnlyTheSystemsOwnLine)
         table.close();
 
         ZymAgent_TaskSetOrDelete(true);
-        const QByteArray on = m_tmp.read(QStringLiteral("kept.txt"));
-        const QByteArray ownLines = (marker() + QLatin1Char('\n') + entry(QStringLiteral("*/15 * * * *"), 27) + QLatin1Char('\n')).toUtf8();
-        EXPECT_TRUE(on.endsWith(ownLines)) << on.toStdString();
-        EXPECT_EQ(on.count("zym-task:"), 1) << on.toStdString();
-        EXPECT_EQ(on.count("AUTO_IMPORT_FILEALL"), 1) << on.toStdString();
+        EXPECT_EQ(m_tmp.read(QStringLiteral("kept.txt")), c.after + ownLines);
+        EXPECT_EQ(CronTable(CronTable::target()).taskLine(zymAgentCronTask()).value().toUtf8() + '\n', ownLine);
 
         ZymAgent_TaskSetOrDelete(false);
         EXPECT_EQ(m_tmp.read(QStringLiteral("kept.txt")), c.after);

@@ -202,19 +202,29 @@ TEST_F(OptionsMy, OpeningAndClosingWritesNothingButTheDefaultInterval)
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
 }
 
+// The user's own lines stay as they are, those that name the agent's argument too: one that
+// quotes it after a comment and a copy of the system's line switched off by hand.
 TEST_F(OptionsMy, TheTimerBoxSwitchesTheTaskInTheCrontab)
 {
+    const QString before =
+        QStringLiteral("# the user's own job\n30 2 * * * /usr/bin/backup --all\n"
+                       "5 4 * * * /usr/bin/report.sh # replaced 'AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=1' entry\n"
+                       "#*/20 * * * * '/opt/zym/StartUp/startup' 'AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=%1'\n")
+            .arg(m_mailbox);
+    m_tmp.write(QStringLiteral("crontab.txt"), before.toUtf8());
     frmOptionsMy dialog;
     clickTimer(dialog);
     EXPECT_TRUE(child<QCheckBox>(&dialog, "chkZymTimerOnYN")->isChecked());
     EXPECT_TRUE(child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes")->isEnabled());
-    EXPECT_TRUE(taskLine().startsWith(QStringLiteral("*/20 ")) || taskLine().contains(QStringLiteral("/20"))) << taskLine().toStdString();
-    EXPECT_TRUE(taskLine().contains(QStringLiteral("MAILBOXID=%1").arg(m_mailbox)));
-    EXPECT_TRUE(crontabText().contains(QStringLiteral("/usr/bin/backup --all")));
+    EXPECT_TRUE(taskLine().startsWith(QStringLiteral("*/20 * * * * '"))) << taskLine().toStdString();
+    EXPECT_TRUE(taskLine().endsWith(QStringLiteral("/startup' 'AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=%1'").arg(m_mailbox)))
+        << taskLine().toStdString();
+    EXPECT_TRUE(crontabText().startsWith(before));
 
     clickTimer(dialog);
     EXPECT_FALSE(child<QCheckBox>(&dialog, "chkZymTimerOnYN")->isChecked());
     EXPECT_TRUE(taskLine().isEmpty());
+    EXPECT_EQ(crontabText(), before);
     dialog.close();
     EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerOnYN")).toInt(), 0);
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
