@@ -166,6 +166,40 @@ TEST_F(SelectedEmails, AnEmailTheAgentIsFilingIsNeitherUnallocatedNorDeleted)
     EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 3);
 }
 
+// A filed e-mail with a filing plan in the holding area (a run filing it anew, or one stopped after
+// saving its filing and before removing the plan) is not unfiled either: its files stay where the
+// plan names them, with its action, and the user is told. Once the plan is gone it can be.
+TEST_F(SelectedEmails, AFiledEmailWithAFilingPlanIsNotUnfiled)
+{
+    const qint64 email = filedMail(QStringLiteral("Plan left"));
+    const qint64 action = emailRow(email).value(QStringLiteral("ActionID")).toLongLong();
+    const QString plan = filingPlanFolder() + QString::number(email) + QStringLiteral(".plan");
+    writeFile(plan);
+    showList(2);
+    select({email});
+    m_ui.reset();
+
+    zUnFile(m_form);
+    EXPECT_EQ(listKeys(), QStringList{key(email)});
+    for (const QVariantMap &row : {emailRow(email), listRow(email)}) {
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        EXPECT_EQ(row.value(QStringLiteral("EmailDocPath")).toString(), filedFolder());
+        EXPECT_EQ(row.value(QStringLiteral("ActionID")).toLongLong(), action);
+    }
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Plan left.eml")));
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Plan left plan.pdf")));
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("Plan left.eml")));
+    EXPECT_EQ(actionRows(action), 3);
+    EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("The agent is filing \"Plan left\" just now, so it was not unfiled. "
+                                                       "Please try again once the filing is done.")});
+
+    ASSERT_TRUE(QFile::remove(plan));
+    select({email});
+    zUnFile(m_form);
+    EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(actionRows(action), 0);
+}
+
 // Unfile takes the filing back: the document and its attachment go back to the holding area under
 // their names, Email and the work list name them and lose the action, and the action filing made
 // goes with its rows; the next filing starts afresh.

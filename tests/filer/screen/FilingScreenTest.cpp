@@ -65,6 +65,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QStyle>
 #include <QSignalSpy>
@@ -3105,6 +3106,75 @@ TEST_F(ScreenWrites, AStatusChosenWhileTheAgentFilesTheEmailLeavesItFiled)
     EXPECT_EQ(allocationOf(email), QStringLiteral("status 2, company 1"));
     EXPECT_EQ(filedPath(email), filed);
     EXPECT_TRUE(QFile::exists(filed)) << filed.toStdString();
+}
+
+// A filing run killed as it takes its plan away, after the e-mail's filing is saved, leaves the plan
+// behind. Unfile then waits for the agent: the e-mail stays filed with its files and action, and
+// the next run clears the plan and ends 0. Unfiled after that run, the e-mail is filed anew by the
+// run after, which ends 0 and leaves no plan.
+TEST_F(ScreenWrites, AnUnfileAfterARunKilledAsItTookItsPlanAwayWaitsForTheNextRun)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is needed to kill the agent as it takes its plan away";
+    const QString subject = kNotAllocated.at(3);
+    const qint32 email = idOf(subject);
+    allocateToFirstClient(subject);
+    control<QAbstractButton>("cmdRefresh")->click();
+    readInMailProgram(emailOf(email).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+    const QString plan = filingPlanFolder() + QString::number(email) + QStringLiteral(".plan");
+    {
+        // The plan is made by a link and taken away by a rename or an unlink: the first of those
+        // on its path is its removal.
+        const QString removal = QStringLiteral("rename,renameat,renameat2,unlink,unlinkat");
+        QProcess killed;
+        killed.setProcessEnvironment(unattendedEnvironment(m_tmp.path() + QStringLiteral("/config")));
+        killed.setWorkingDirectory(m_demo.agentFolder);
+        killed.start(QStringLiteral("strace"),
+                     {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                      QStringLiteral("-P"), plan, QStringLiteral("-e"), QStringLiteral("trace=") + removal,
+                      QStringLiteral("-e"), QStringLiteral("inject=%1:signal=KILL:when=1").arg(removal),
+                      m_demo.agentFolder + QStringLiteral("ZymAgent"), QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
+        ASSERT_TRUE(killed.waitForFinished(120000));
+        ASSERT_TRUE(killed.exitStatus() == QProcess::CrashExit || killed.exitCode() != 0) << "the run was not killed";
+    }
+    ASSERT_EQ(allocationOf(email), QStringLiteral("status 2, company 1")) << agentLog().toStdString();
+    ASSERT_TRUE(QFile::exists(plan));
+    const QString filed = filedPath(email);
+    const qint64 action = emailOf(email).value(QStringLiteral("ActionID")).toLongLong();
+    ASSERT_TRUE(QFile::exists(filed)) << filed.toStdString();
+    ASSERT_EQ(actionCount(action), 1);
+
+    const auto unfile = [&] {
+        m_ui.reset();
+        clickEntry(m_screen->ListView2(), 2); // Filed
+        clickLine(lineOf(subject));
+        m_ui.queueConfirm(true);
+        control<QPushButton>("cmdUnFile")->click();
+    };
+    unfile();
+    EXPECT_TRUE(errorsShown().contains(QStringLiteral("so it was not unfiled"))) << errorsShown().toStdString();
+    EXPECT_EQ(allocationOf(email), QStringLiteral("status 2, company 1"));
+    EXPECT_EQ(filedPath(email), filed);
+    EXPECT_TRUE(QFile::exists(filed));
+    EXPECT_EQ(actionCount(action), 1);
+
+    runAgent();
+    EXPECT_FALSE(QFile::exists(plan));
+    EXPECT_EQ(filedPath(email), filed);
+
+    unfile();
+    EXPECT_TRUE(errorsShown().isEmpty()) << errorsShown().toStdString();
+    ASSERT_EQ(allocationOf(email), QStringLiteral("status 1, company 1"));
+    EXPECT_FALSE(QFile::exists(filed));
+    EXPECT_EQ(actionCount(action), 0);
+
+    runAgent();
+    EXPECT_EQ(allocationOf(email), QStringLiteral("status 2, company 1"));
+    const QString refiled = filedPath(email);
+    EXPECT_TRUE(refiled.startsWith(m_demo.documentsFolder + QStringLiteral("Companies/"))) << refiled.toStdString();
+    EXPECT_TRUE(QFile::exists(refiled));
+    EXPECT_EQ(actionCount(emailOf(email).value(QStringLiteral("ActionID")).toLongLong()), 1);
+    EXPECT_TRUE(QDir(filingPlanFolder()).entryList({QStringLiteral("*.plan")}, QDir::Files).isEmpty());
 }
 
 // Delete of an e-mail not yet filed takes its own message file from the holding area, never the
