@@ -12,6 +12,7 @@
 #include "agent/core/MessageList.h"
 #include "common/SafePath.h"
 #include "agent/engine/FileSpecial.h"
+#include "agent/engine/FilingNote.h"
 #include "agent/engine/FilingPlan.h"
 #include "common/RecordHelpers.h"
 #include "common/FileHelpers.h"
@@ -451,7 +452,16 @@ bool emFileIt_One_FinishPlan(const zym::FilingRequest &r)
             target = folder.value();
     }
     const zym::Status done = zym::finishLeftFilingPlan(r.emailId, target, freeFiledPath);
-    if (!done)
-        ShowErr(QStringLiteral("Fn:- emFileIt_One_FinishPlan() ") + done.errorText());
+    if (!done) {
+        // The plan stays, and fails the same way on every run until someone looks at it: it holds
+        // up this e-mail alone, which says why on its row. A plan naming moves that filing never
+        // makes is an error of the run already, said as the run starts (clearFinishedFilingPlans).
+        const QString note = QStringLiteral("the filing an earlier run began could not be finished: ") + done.errorText();
+        emFiling_ReportUnfiled(r.emailId,
+                               QStringLiteral("Fn:- emFileIt_One_FinishPlan() The e-mail %1 (%2) was not filed: %3")
+                                   .arg(r.emailId)
+                                   .arg(r.subjectForFilename, note),
+                               note);
+    }
     return done.ok();
 }

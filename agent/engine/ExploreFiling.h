@@ -89,7 +89,8 @@ bool emFileIt_One_2_ToExplore_Finish(zym::FilingRequest &request, zym::ExploreWo
 // Finishes the file moves that an earlier filing of the e-mail wrote down and did not finish (a
 // run stopped part way), so that its row names where its files are: carried out when they go into
 // the folder the request's allocation files to today, put back otherwise (finishLeftFilingPlan);
-// true when there were none or they are done, false after a reported failure.
+// true when there were none or they are done, false when they cannot be: the reason is kept as the
+// e-mail's FilingNote (emFiling_ReportUnfiled), not counted as an error of the run.
 bool emFileIt_One_FinishPlan(const zym::FilingRequest &request);
 
 // The document folder that filing the e-mail puts its message file in, from its allocation as it

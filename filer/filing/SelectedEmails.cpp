@@ -73,9 +73,10 @@ bool forEachSelectedEmail(FilingForm &form, const std::function<bool(qint32)> &s
     return true;
 }
 
-// Whether the agent is filing the e-mail now (its filing plan lies in the holding area): its files
-// are on their way to the folder of the allocation it is filed with, so it is left as it is until
-// that filing is saved, and the user is told what was not done.
+// Whether the agent is filing the e-mail now (its filing plan lies in the holding area, also one a
+// stopped run left, which the next run finishes or clears): its files are on their way to the
+// folder of the allocation it is filed with, so it is left as it is until that filing is saved,
+// and the user is told what was not done.
 bool beingFiled(qint32 emailId, const QVariantMap &row, const QString &notDone)
 {
     if (!emailsWithFilingPlans().contains(emailId))
@@ -450,6 +451,10 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
                     .arg(zym::valueText(row->value(QStringLiteral("EmailSubject")))));
         return false;
     }
+    // A plan names the filed files where filing put them: moved back under it, they are where
+    // the plan no longer finds them, and the agent could neither finish nor clear it.
+    if (beingFiled(nEmailID, *row, QStringLiteral("unfiled")))
+        return false;
     QList<MovedFile> moved;
     if (!emList_LoadedTableMake() || !zUnFile_Document(nEmailID, *row, moved))
         return false;

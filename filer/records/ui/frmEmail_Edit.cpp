@@ -1,6 +1,7 @@
 // frmEmail_Edit: the e-mail dialog's controls, its load across the two files, its six combo boxes, its rights, the save that refreshes the list, and the delete.
 #include "filer/records/ui/frmEmail_Edit.h"
 
+#include "filer/records/FiledStatusChange.h"
 #include "filer/records/ui/FormBinding.h"
 
 #include "filer/lists/FilerGets.h"
@@ -187,8 +188,7 @@ bool frmEmail_Edit::zCBO_Load_Steps()
     m_status->clear();
     for (const auto &status : kFiledStatuses)
         m_status->addItem(QString::fromLatin1(status.text), status.id);
-    const qint32 storedStatus = boundFields().loadedText(m_status).toInt();
-    m_status->setCurrentIndex(storedStatus >= 1 && storedStatus <= m_status->count() ? storedStatus - 1 : -1);
+    zShowStoredStatus();
 
     if (gfActivateStaffGroupYN)
         return frmCBO_Load(boundFields().loadedText(m_staffGroup).toInt(), m_staffGroup, QStringLiteral("SELECT * FROM zmtStaffGroup"),
@@ -249,9 +249,16 @@ bool frmEmail_Edit::zSave()
     if (gfUseDescriptorInFileNameYN)
         gsEmailSubjectForFilename = m_topic->text();
     zKeepOwnFiledTo();
+    const QString statusKept = zKeepFiledStatus();
     QStringList written;
     const bool saved =
         frmRecord_Save(database(), this, boundFields(), definition().table, definition().keyField, editedId(), &written);
+    if (!statusKept.isEmpty())
+        ShowErr(QStringLiteral("The filed status was not changed: %1.%2%3")
+                    .arg(statusKept,
+                         m_status->currentIndex() < 0 ? QString()
+                                                      : QStringLiteral(" It stays \"%1\".").arg(m_status->currentText()),
+                         saved && !written.isEmpty() ? QStringLiteral(" The other changes were saved.") : QString()));
     // This window's own change: an allocation of the e-mail pending in the list keeps it, and the
     // list's save does not take it for another user's.
     emList_OwnFieldsWritten(editedId(), written);
@@ -283,6 +290,24 @@ void frmEmail_Edit::zKeepOwnFiledTo()
                            "which the system keeps in the holding area or, once filed, in a mail folder of a document "
                            "folder; it stays \"%3\". The other changes were saved.")
                 .arg(zym::withSlash(folder) + name, refusal, zym::withSlash(loadedFolder) + loadedName));
+}
+
+void frmEmail_Edit::zShowStoredStatus()
+{
+    // A status the box does not offer (none, or an unknown one) selects no entry.
+    const qint32 stored = boundFields().loadedText(m_status).toInt();
+    m_status->setCurrentIndex(stored >= 1 && stored <= m_status->count() ? stored - 1 : -1);
+}
+
+QString frmEmail_Edit::zKeepFiledStatus()
+{
+    const std::optional<qint32> chosen = frmCBO_SelectedKey(m_status);
+    if (!chosen)
+        return QString();
+    const QString refusal = zym::filedStatusChangeRefusal(boundFields().loadedText(m_status).toInt(), *chosen);
+    if (!refusal.isEmpty())
+        zShowStoredStatus();
+    return refusal;
 }
 
 void frmEmail_Edit::zUnload()

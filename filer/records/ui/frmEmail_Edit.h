@@ -14,7 +14,8 @@ class QPlainTextEdit;
 // until they first take the focus, then every company or job (once per opening). Staff group,
 // topic and the store's entry id are shown, and so saved, only while their switch is on. A saving
 // close reloads the e-mail's row of the work list and refreshes the e-mail list; Delete removes the
-// e-mail with its attachment and addressee rows (never its message or files) and its line.
+// e-mail with its attachment and addressee rows (never its message or files) and its line. The
+// filed status is never saved to or from Filed: Unfile and the agent's filing change it there.
 class frmEmail_Edit : public RecordForm {
     Q_OBJECT
 public:
@@ -42,6 +43,10 @@ private:
     // A changed "Filed To" that names anything but the e-mail's own message file
     // (emFiledFile_Refusal) is put back to what was loaded before the save, with a message.
     void zKeepOwnFiledTo();
+    // A chosen filed status that only the filing steps may set (filedStatusChangeRefusal) is put
+    // back to the loaded one before the save; the reason, empty when the choice stands.
+    QString zKeepFiledStatus();
+    void zShowStoredStatus();
 
     QComboBox *m_company = nullptr;
     QComboBox *m_contact = nullptr;

@@ -107,6 +107,36 @@ protected:
     // The first e-mail that is ready to file.
     qint64 firstReadyEmail() { return count(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 1")); }
 
+    // The demo mail imported, then its first e-mail that is ready to file and the message file its
+    // row names, which is there.
+    std::pair<qint64, QString> importedReadyEmail()
+    {
+        importDemoMail();
+        if (HasFatalFailure())
+            return {};
+        const qint64 emailId = firstReadyEmail();
+        EXPECT_GT(emailId, 0);
+        const QVariantMap row = emailRow(emailId);
+        const QString held = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+        EXPECT_TRUE(QFileInfo(held).isFile()) << held.toStdString();
+        return {emailId, held};
+    }
+
+    // Writes a plan for the e-mail, as a stopped run leaves it, that moves its message file from
+    // source to destination; the plan's path, and what was written there.
+    std::pair<QString, QByteArray> plantPlan(qint64 emailId, const QString &source, const QString &destination)
+    {
+        const QString plan = planFolder() + QString::number(emailId) + QStringLiteral(".plan");
+        EXPECT_TRUE(QDir().mkpath(planFolder()));
+        const QByteArray planted = QStringLiteral("{\"EmailID\": %1, \"Moves\": [{\"Source\": \"%2\", \"Destination\": "
+                                                  "\"%3\", \"EmailFileID\": 0}]}")
+                                       .arg(emailId)
+                                       .arg(source, destination)
+                                       .toUtf8();
+        m_tmp.write(QDir(m_tmp.path()).relativeFilePath(plan), planted);
+        return {plan, planted};
+    }
+
     // Every message of the demo mailbox is stored once, with its files and addressees once.
     void expectEveryMessageOnce()
     {
@@ -620,34 +650,48 @@ TEST_F(ImportProcess, AFilingRunKilledBeforeItsBatchIsSavedFilesEachEmailOnceOnT
 // with a status that says errors were reported. The other e-mails are filed.
 TEST_F(ImportProcess, APlantedPlanWithAnOutsideDestinationIsReportedAndLeftAlone)
 {
-    importDemoMail();
-    if (HasFatalFailure())
+    const auto [emailId, held] = importedReadyEmail();
+    if (HasFailure())
         return;
-    const qint64 emailId = firstReadyEmail();
-    ASSERT_GT(emailId, 0);
-    const QVariantMap row = emailRow(emailId);
-    const QString held = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
-    ASSERT_TRUE(QFileInfo(held).isFile()) << held.toStdString();
     const QString outside = m_tmp.path() + QStringLiteral("/outside/");
     ASSERT_TRUE(QDir().mkpath(outside));
     m_tmp.write(QStringLiteral("outside/notes.txt"), "the account's own file");
-    const QString plan = planFolder() + QString::number(emailId) + QStringLiteral(".plan");
-    ASSERT_TRUE(QDir().mkpath(planFolder()));
-    const QByteArray planted = QStringLiteral("{\"EmailID\": %1, \"Moves\": [{\"Source\": \"%2\", \"Destination\": \"%3\", "
-                                              "\"EmailFileID\": 0}]}")
-                                   .arg(emailId)
-                                   .arg(held, outside + QStringLiteral("notes.txt"))
-                                   .toUtf8();
-    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(plan), planted);
+    const auto [plan, planted] = plantPlan(emailId, held, outside + QStringLiteral("notes.txt"));
 
     const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
     EXPECT_EQ(exit, 5) << output.toStdString();
+    EXPECT_TRUE(emailRow(emailId).value(QStringLiteral("FilingNote")).toString().contains(QStringLiteral("never plans")));
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
     EXPECT_EQ(m_tmp.read(QStringLiteral("outside/notes.txt")), QByteArray("the account's own file"));
     EXPECT_TRUE(QFileInfo(held).isFile());
     EXPECT_TRUE(QFile::exists(plan));
     EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(plan)), planted);
     EXPECT_EQ(emailRow(emailId).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2")), 0);
+}
+
+// A plan of the kind filing writes that no longer fits the e-mail's files (its message file taken
+// back under another name since) holds up that e-mail alone: it stays ready with the plan and its
+// file as they are, its row says why, the others are filed, and the run ends 0.
+TEST_F(ImportProcess, AnEmailWhosePlanNoLongerFitsSaysWhyOnItsRowAndTheRunEndsWell)
+{
+    const auto [emailId, held] = importedReadyEmail();
+    if (HasFailure())
+        return;
+    const auto [plan, planted] = plantPlan(emailId, QFileInfo(held).path() + QStringLiteral("/earlier name.eml"),
+                                           m_layout.documentsFolder + QStringLiteral("Companies/") + QFileInfo(held).fileName());
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+        EXPECT_EQ(exit, 0) << output.toStdString();
+        const QVariantMap row = emailRow(emailId);
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 1);
+        EXPECT_TRUE(row.value(QStringLiteral("FilingNote")).toString().contains(QStringLiteral("does not describe the files")))
+            << row.value(QStringLiteral("FilingNote")).toString().toStdString();
+        EXPECT_TRUE(QFileInfo(held).isFile());
+        EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(plan)), planted);
+    }
     EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2")), 0);
 }
 

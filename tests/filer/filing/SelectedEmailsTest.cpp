@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +165,82 @@ TEST_F(SelectedEmails, AnEmailTheAgentIsFilingIsNeitherUnallocatedNorDeleted)
     select({email});
     zUnAllocate(m_form);
     EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 3);
+}
+
+// A filed e-mail with a filing plan in the holding area (a run filing it anew, or one stopped after
+// saving its filing and before removing the plan) is not unfiled either: its files stay where the
+// plan names them, with its action, and the user is told. Once the plan is gone it can be.
+TEST_F(SelectedEmails, AFiledEmailWithAFilingPlanIsNotUnfiled)
+{
+    const qint64 email = filedMail(QStringLiteral("Plan left"));
+    const qint64 action = emailRow(email).value(QStringLiteral("ActionID")).toLongLong();
+    const QString plan = filingPlanFolder() + QString::number(email) + QStringLiteral(".plan");
+    writeFile(plan);
+    showList(2);
+    select({email});
+    m_ui.reset();
+
+    zUnFile(m_form);
+    EXPECT_EQ(listKeys(), QStringList{key(email)});
+    for (const QVariantMap &row : {emailRow(email), listRow(email)}) {
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        EXPECT_EQ(row.value(QStringLiteral("EmailDocPath")).toString(), filedFolder());
+        EXPECT_EQ(row.value(QStringLiteral("ActionID")).toLongLong(), action);
+    }
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Plan left.eml")));
+    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Plan left plan.pdf")));
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("Plan left.eml")));
+    EXPECT_EQ(actionRows(action), 3);
+    EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("The agent is filing \"Plan left\" just now, so it was not unfiled. "
+                                                       "Please try again once the filing is done.")});
+
+    ASSERT_TRUE(QFile::remove(plan));
+    select({email});
+    zUnFile(m_form);
+    EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(actionRows(action), 0);
+}
+
+// An e-mail the list loaded as filed holds what the list knows of it, so only its being filed keeps
+// Unallocate off it: from the selection and from its node alike it is refused with its reason,
+// and it stays filed with its document and action, in Email and in the work list.
+TEST_F(SelectedEmails, AnEmailListedAsFiledIsNotUnallocated)
+{
+    const qint64 email = filedMail(QStringLiteral("Filed when listed"));
+    const qint64 action = emailRow(email).value(QStringLiteral("ActionID")).toLongLong();
+    struct Way {
+        const char *name;
+        std::function<void()> unallocate;
+    };
+    const Way ways[] = {
+        {"the selected line", [&] {
+             select({email});
+             zUnAllocate(m_form);
+         }},
+        {"its node", [&] { zUnAllocate_2_One(&m_form.destination, static_cast<qint32>(email)); }},
+    };
+    gnTreeMode = kTreeModeClientJob;
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        showList(2);
+        buildDestination(kTreeModeClientJob);
+        ASSERT_EQ(m_form.destination.addNode(QStringLiteral("Com1@1"), key(email), QStringLiteral("node"), QString()),
+                  TreeAddError::None);
+        m_ui.reset();
+
+        way.unallocate();
+        EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("\"Filed when listed\" is filed: unfile it before it is "
+                                                           "unallocated.")});
+        EXPECT_EQ(listKeys(), QStringList{key(email)});
+        for (const QVariantMap &row : {emailRow(email), listRow(email)}) {
+            EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+            EXPECT_EQ(row.value(QStringLiteral("EmailDocPath")).toString(), filedFolder());
+        }
+        EXPECT_EQ(emailRow(email).value(QStringLiteral("ActionID")).toLongLong(), action);
+        EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Filed when listed.eml")));
+        EXPECT_EQ(actionRows(action), 3);
+    }
+    EXPECT_NE(m_form.destination.indexOfKey(key(email)), 0);
 }
 
 // Unfile takes the filing back: the document and its attachment go back to the holding area under

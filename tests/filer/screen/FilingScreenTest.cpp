@@ -65,6 +65,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QStyle>
 #include <QSignalSpy>
@@ -2987,6 +2988,193 @@ TEST_F(ScreenWrites, FiledToNamesOnlyTheEmailsOwnMessageFile)
     QDirIterator holding(emGetf_DocPathHoldingArea(), QDir::Files, QDirIterator::Subdirectories);
     while (holding.hasNext())
         EXPECT_FALSE(holding.next().endsWith(QStringLiteral("Contract-signed.pdf")));
+}
+
+// The e-mail dialog's "Filed Status" never goes to or from Filed by itself: a filed e-mail set to
+// Not Allocated or Ready To File, and one not filed set to Filed, keep their status with their
+// files, action and message where they are, and the user is told why; the other changes are
+// saved. The real agent's next run finds nothing half-filed: the filed e-mail stays as it is, and
+// the ready one is filed for real.
+TEST_F(ScreenWrites, TheFiledStatusGoesToAndFromFiledOnlyThroughTheFilingSteps)
+{
+    const qint32 filed =
+        valueIn(m_demo.emailFile(), QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 2 AND ActionID IS NOT NULL "
+                                                   "AND EmailDocPath LIKE ?"),
+                {m_demo.documentsFolder + QStringLiteral("Companies/%")})
+            .toInt();
+    ASSERT_NE(filed, 0);
+    const QString readySubject = kNotAllocated.at(3);
+    const qint32 ready = idOf(readySubject);
+    allocateToFirstClient(readySubject);
+    control<QAbstractButton>("cmdRefresh")->click();
+    ASSERT_EQ(allocationOf(ready), QStringLiteral("status 1, company 1"));
+    readInMailProgram(emailOf(ready).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+    const qint32 notAllocated = idOf(kNotAllocated.at(0));
+
+    // What filing did, or did not yet do, for the e-mail: its status, its file, its action and the
+    // file that names, and where its message lies in the store.
+    const auto filingOf = [this](qint32 email) {
+        const QVariantMap row = emailOf(email);
+        const QVariant action = row.value(QStringLiteral("ActionID"));
+        const QString actionFile = valueIn(m_demo.actionFile(), QStringLiteral("SELECT EmailDocPath || EmailDocFileName "
+                                                                                "FROM Action WHERE ActionID = ?"),
+                                           {action})
+                                       .toString();
+        return QStringList{row.value(QStringLiteral("FiledStatusID")).toString(), filedPath(email),
+                           QFile::exists(filedPath(email)) ? QStringLiteral("there") : QStringLiteral("missing"),
+                           action.toString(), actionFile,
+                           messageFile(row.value(QStringLiteral("OutlookMsgUniqueID")).toString())};
+    };
+    struct Case {
+        const char *name;
+        qint32 email;
+        const char *chosen;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"filed, set to Not Allocated", filed, "Not Allocated", "the e-mail is filed, and only Unfile"},
+        {"filed, set to Ready To File", filed, "Ready To File", "the e-mail is filed, and only Unfile"},
+        {"ready, set to Filed", ready, "Filed", "only the agent files an e-mail"},
+        {"not allocated, set to Filed", notAllocated, "Filed", "only the agent files an e-mail"},
+    };
+    const QStringList filedBefore = filingOf(filed);
+    ASSERT_EQ(filedBefore.at(2), QStringLiteral("there"));
+    ASSERT_EQ(filedBefore.at(4), filedBefore.at(1));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = filingOf(c.email);
+        const QString subject = emailOf(c.email).value(QStringLiteral("EmailSubject")).toString();
+        m_ui.reset();
+        gnCurEmailID = c.email;
+        QPointer<frmEmail_Edit> dialog = frmEmail_Edit::showOpen(MDIForm1::existing());
+        auto *status = dialog->findChild<QComboBox *>(QStringLiteral("cboFiledStatusID"));
+        status->setCurrentIndex(status->findText(QLatin1String(c.chosen)));
+        dialog->findChild<QLineEdit *>(QStringLiteral("txtEmailSubject"))->setText(subject + QStringLiteral(" (checked)"));
+        dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_TRUE(dialog.isNull());
+        EXPECT_EQ(filingOf(c.email), before);
+        EXPECT_EQ(emailOf(c.email).value(QStringLiteral("EmailSubject")).toString(), subject + QStringLiteral(" (checked)"));
+        EXPECT_TRUE(errorsShown().startsWith(QStringLiteral("The filed status was not changed: ") + QLatin1String(c.told)))
+            << errorsShown().toStdString();
+        EXPECT_TRUE(errorsShown().endsWith(QStringLiteral(" The other changes were saved."))) << errorsShown().toStdString();
+        runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET EmailSubject = ? WHERE EmailID = ?"), {subject, c.email});
+    }
+
+    runAgent();
+    EXPECT_EQ(filingOf(filed), filedBefore);
+    const QStringList filedNow = filingOf(ready);
+    EXPECT_EQ(filedNow.at(0), QStringLiteral("2"));
+    EXPECT_TRUE(filedNow.at(1).startsWith(m_demo.documentsFolder + QStringLiteral("Companies/"))) << filedNow.at(1).toStdString();
+    EXPECT_EQ(filedNow.at(2), QStringLiteral("there"));
+    EXPECT_EQ(filedNow.at(4), filedNow.at(1));
+}
+
+// The dialog open on an e-mail that the agent files meanwhile: the status chosen then is not saved,
+// as another hand changed it; saved again, the choice is refused as for any filed e-mail, and the
+// e-mail stays filed with its file.
+TEST_F(ScreenWrites, AStatusChosenWhileTheAgentFilesTheEmailLeavesItFiled)
+{
+    const QString subject = kNotAllocated.at(3);
+    const qint32 email = idOf(subject);
+    allocateToFirstClient(subject);
+    control<QAbstractButton>("cmdRefresh")->click();
+    readInMailProgram(emailOf(email).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+    gnCurEmailID = email;
+    QPointer<frmEmail_Edit> dialog = frmEmail_Edit::showOpen(MDIForm1::existing());
+    ASSERT_EQ(dialog->findChild<QComboBox *>(QStringLiteral("cboFiledStatusID"))->currentText(), QStringLiteral("Ready To File"));
+
+    runAgent();
+    ASSERT_EQ(allocationOf(email), QStringLiteral("status 2, company 1"));
+    const QString filed = filedPath(email);
+    m_ui.reset();
+    auto *status = dialog->findChild<QComboBox *>(QStringLiteral("cboFiledStatusID"));
+    status->setCurrentIndex(status->findText(QStringLiteral("Not Allocated")));
+    dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(errorsShown().contains(QStringLiteral("someone else changed it"))) << errorsShown().toStdString();
+    EXPECT_EQ(allocationOf(email), QStringLiteral("status 2, company 1"));
+
+    m_ui.reset();
+    dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_TRUE(errorsShown().startsWith(QStringLiteral("The filed status was not changed: the e-mail is filed")))
+        << errorsShown().toStdString();
+    EXPECT_EQ(allocationOf(email), QStringLiteral("status 2, company 1"));
+    EXPECT_EQ(filedPath(email), filed);
+    EXPECT_TRUE(QFile::exists(filed)) << filed.toStdString();
+}
+
+// A filing run killed as it takes its plan away, after the e-mail's filing is saved, leaves the plan
+// behind. Unfile then waits for the agent: the e-mail stays filed with its files and action, and
+// the next run clears the plan and ends 0. Unfiled after that run, the e-mail is filed anew by the
+// run after, which ends 0 and leaves no plan.
+TEST_F(ScreenWrites, AnUnfileAfterARunKilledAsItTookItsPlanAwayWaitsForTheNextRun)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is needed to kill the agent as it takes its plan away";
+    const QString subject = kNotAllocated.at(3);
+    const qint32 email = idOf(subject);
+    allocateToFirstClient(subject);
+    control<QAbstractButton>("cmdRefresh")->click();
+    readInMailProgram(emailOf(email).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+    const QString plan = filingPlanFolder() + QString::number(email) + QStringLiteral(".plan");
+    {
+        // The plan is made by a link and taken away by a rename or an unlink: the first of those
+        // on its path is its removal.
+        const QString removal = QStringLiteral("rename,renameat,renameat2,unlink,unlinkat");
+        QProcess killed;
+        killed.setProcessEnvironment(unattendedEnvironment(m_tmp.path() + QStringLiteral("/config")));
+        killed.setWorkingDirectory(m_demo.agentFolder);
+        killed.start(QStringLiteral("strace"),
+                     {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                      QStringLiteral("-P"), plan, QStringLiteral("-e"), QStringLiteral("trace=") + removal,
+                      QStringLiteral("-e"), QStringLiteral("inject=%1:signal=KILL:when=1").arg(removal),
+                      m_demo.agentFolder + QStringLiteral("ZymAgent"), QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
+        ASSERT_TRUE(killed.waitForFinished(120000));
+        ASSERT_TRUE(killed.exitStatus() == QProcess::CrashExit || killed.exitCode() != 0) << "the run was not killed";
+    }
+    ASSERT_EQ(allocationOf(email), QStringLiteral("status 2, company 1")) << agentLog().toStdString();
+    ASSERT_TRUE(QFile::exists(plan));
+    const QString filed = filedPath(email);
+    const qint64 action = emailOf(email).value(QStringLiteral("ActionID")).toLongLong();
+    ASSERT_TRUE(QFile::exists(filed)) << filed.toStdString();
+    ASSERT_EQ(actionCount(action), 1);
+
+    const auto unfile = [&] {
+        m_ui.reset();
+        clickEntry(m_screen->ListView2(), 2); // Filed
+        clickLine(lineOf(subject));
+        m_ui.queueConfirm(true);
+        control<QPushButton>("cmdUnFile")->click();
+    };
+    unfile();
+    EXPECT_TRUE(errorsShown().contains(QStringLiteral("so it was not unfiled"))) << errorsShown().toStdString();
+    EXPECT_EQ(allocationOf(email), QStringLiteral("status 2, company 1"));
+    EXPECT_EQ(filedPath(email), filed);
+    EXPECT_TRUE(QFile::exists(filed));
+    EXPECT_EQ(actionCount(action), 1);
+
+    runAgent();
+    EXPECT_FALSE(QFile::exists(plan));
+    EXPECT_EQ(filedPath(email), filed);
+
+    unfile();
+    EXPECT_TRUE(errorsShown().isEmpty()) << errorsShown().toStdString();
+    ASSERT_EQ(allocationOf(email), QStringLiteral("status 1, company 1"));
+    EXPECT_FALSE(QFile::exists(filed));
+    EXPECT_EQ(actionCount(action), 0);
+
+    runAgent();
+    EXPECT_EQ(allocationOf(email), QStringLiteral("status 2, company 1"));
+    const QString refiled = filedPath(email);
+    EXPECT_TRUE(refiled.startsWith(m_demo.documentsFolder + QStringLiteral("Companies/"))) << refiled.toStdString();
+    EXPECT_TRUE(QFile::exists(refiled));
+    EXPECT_EQ(actionCount(emailOf(email).value(QStringLiteral("ActionID")).toLongLong()), 1);
+    EXPECT_TRUE(QDir(filingPlanFolder()).entryList({QStringLiteral("*.plan")}, QDir::Files).isEmpty());
 }
 
 // Delete of an e-mail not yet filed takes its own message file from the holding area, never the
