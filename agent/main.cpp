@@ -12,6 +12,7 @@
 #include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/UiServices.h"
 #include "platform/version/VersionMarker.h"
+#include "platform/version/VersionQuery.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -50,6 +51,10 @@ private:
 
 int main(int argc, char **argv)
 {
+    // Answered before anything is read or made: a launcher asks a new copy of the program whether it
+    // starts before it puts the copy in place.
+    if (zym::isVersionQuery(argc, argv))
+        return zym::answerVersionQuery(zymVersionMarker);
     // Every log line and record carries a local time: the zone is read once, not for each.
     zym::readTimeZoneOnce();
     QStringList arguments;

@@ -1,5 +1,6 @@
 // ZymFiler, the filing workstation.
 #include "platform/version/VersionMarker.h"
+#include "platform/version/VersionQuery.h"
 
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerSettings.h"
@@ -35,6 +36,10 @@ bool aWindowIsOpen()
 
 int main(int argc, char **argv)
 {
+    // Answered before anything is read or made: a launcher asks a new copy of the program whether it
+    // starts before it puts the copy in place.
+    if (zym::isVersionQuery(argc, argv))
+        return zym::answerVersionQuery(zymVersionMarker);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZymFiler"));
 

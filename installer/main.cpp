@@ -8,6 +8,7 @@
 #include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/QtUiServices.h"
 #include "platform/version/VersionMarker.h"
+#include "platform/version/VersionQuery.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -74,6 +75,10 @@ int runWithMenu(int argc, char **argv, const QString &commandLine)
 
 int main(int argc, char **argv)
 {
+    // Answered before anything is read or made: a launcher asks a new copy of the program whether it
+    // starts before it puts the copy in place.
+    if (zym::isVersionQuery(argc, argv))
+        return zym::answerVersionQuery(zymVersionMarker);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -3,6 +3,7 @@
 
 #include "common/StringHelpers.h"
 #include "platform/db/Database.h"
+#include "platform/files/FileOps.h"
 #include "platform/version/VersionReader.h"
 #include "startup/CopyDownMethods.h"
 #include "startup/LauncherContext.h"
@@ -72,6 +73,13 @@ ApplicationVersion CopyDownDriver::readApplicationVersion(const QString &path)
     return result;
 }
 
+bool CopyDownDriver::readsTriggerFile(const QString &isUpToDateMethod)
+{
+    bool numeric = false;
+    const double methodNumber = isUpToDateMethod.trimmed().toDouble(&numeric);
+    return numeric && qRound(methodNumber) != 2;
+}
+
 bool CopyDownDriver::IsUpToDate(const QString &localTriggerPath, const QString &serverTriggerPath)
 {
     if (!m_context.files().File_Exists(localTriggerPath))
@@ -123,7 +131,12 @@ bool CopyDownDriver::IsUpToDate_Method2(const QString &codeFile, const QString &
         messages.ShowBox(error + QLatin1Char('\n') + QStringLiteral("Error at Version Check - Method 2.  Stage 4"));
         return false;
     }
-    return compareDottedVersions(local.version, server.version) >= 0;
+    const int compared = compareDottedVersions(local.version, server.version);
+    // Two programs of one version are one program only when they hold the same bytes: a copy put
+    // in place while the server's was still being written already carries the new version.
+    if (compared == 0 && !local.listed && !server.listed)
+        return files::sameContent(localFile, serverFile);
+    return compared >= 0;
 }
 
 void CopyDownDriver::Get_CopyDownMsgs(QString &complete, QString &failed, bool display)
@@ -175,12 +188,12 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
     bool workspaceError = false;
     if (release && serverTrigger != localTrigger) {
         bool numeric = false;
-        const double methodNumber = upToDateMethod.trimmed().toDouble(&numeric);
+        (void)upToDateMethod.trimmed().toDouble(&numeric);
         if (!numeric)
             messages.ShowWarning(QStringLiteral("Type mismatch: IsUpToDateMethod \"%1\"").arg(upToDateMethod));
-        const bool useMethod2 = !numeric || qRound(methodNumber) == 2;
-        upToDate = useMethod2 ? IsUpToDate_Method2(codeFile, serverPath, localPath, user, password, workspaceError)
-                              : IsUpToDate(localTrigger, serverTrigger);
+        upToDate = readsTriggerFile(upToDateMethod)
+                       ? IsUpToDate(localTrigger, serverTrigger)
+                       : IsUpToDate_Method2(codeFile, serverPath, localPath, user, password, workspaceError);
     }
     if (messages.debugMode())
         messages.ShowBox(QStringLiteral("fIsUptoDateYN% : ") + (upToDate ? QStringLiteral("-1") : QStringLiteral("0")));
@@ -201,7 +214,7 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
     QString resultText;
     switch (method) {
     case 1:
-        copied = methods.CopyDown1();
+        copied = methods.CopyDown1(localPath, codeFile);
         resultText = copied ? complete : failed;
         break;
     case 2:

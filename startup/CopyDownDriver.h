@@ -33,11 +33,16 @@ public:
     // reads it there and the copy-down writes it there.
     QString localTriggerPath(const QString &localPath) const;
 
+    // Whether [CopyDown] IsUpToDateMethod selects the trigger-file check (method 1): any number but
+    // 2. A text that is no number selects the version check (method 2).
+    static bool readsTriggerFile(const QString &isUpToDateMethod);
+
     // Method 1: the version numbers of the local and the server trigger file (readVersionFile),
     // compared as dotted versions; a missing local trigger file is out of date. A file that
     // cannot be opened or gives no version number is named in a box, and nothing is copied down.
     bool IsUpToDate(const QString &localTriggerPath, const QString &serverTriggerPath);
-    // Method 2: the versions in the local and the server code file. The user and password of the
+    // Method 2: the versions in the local and the server code file; a program file of the server's
+    // version is up to date only when it holds the server's bytes. The user and password of the
     // version check have no use with these files; workspaceError stays false.
     bool IsUpToDate_Method2(const QString &codeFile, const QString &serverPath, const QString &localPath,
                             const QString &user, const QString &password, bool &workspaceError);

@@ -7,34 +7,53 @@
 #include "platform/files/FileOps.h"
 #include "platform/process/ProcessRunner.h"
 #include "platform/version/ProgramFile.h"
+#include "startup/CopyDownDriver.h"
 #include "startup/LauncherContext.h"
+#include "startup/ProgramStartCheck.h"
 #include "startup/StagedCopy.h"
 
 #include <QFileInfo>
+
+#include <memory>
 
 namespace zym {
 
 namespace {
 
 // A copy-down puts no program in place that could not start: every program or library must be
-// whole (a copy still being written to the share is not), and the application's own file must not
-// be empty.
-StagedCopy::Checker wholeProgramCheck(const QString &codeFile)
+// whole (a copy still being written to the share is not), the application's own file must not be
+// empty, and every program of the system must start and answer its version from the staging
+// folder. The files that the next start's version checks read (the application's file, then the
+// trigger file) go in last.
+void checkAndOrder(StagedCopy &copy, const QString &codeFile, const QString &triggerFile)
 {
-    return [codeFile](const QString &source, const QString &relative, const QString &staged) -> Status {
+    copy.setChecker([codeFile](const QString &source, const QString &relative, const QString &staged) -> Status {
         if (!codeFile.isEmpty() && relative == codeFile && QFileInfo(staged).size() == 0)
             return makeError(QStringLiteral("The program file \"%1\" is empty.").arg(source));
         return checkProgramWhole(staged, source);
-    };
+    });
+    copy.setSetChecker([](const QList<StagedCopy::Staged> &files, const QString &scratchFolder) {
+        return ProgramStartCheck().checkAll(files, scratchFolder);
+    });
+    copy.placeLast({codeFile, triggerFile});
 }
 
-// What the user is told of a copy-down that failed. A target folder that cannot be written to is
-// named as such: no file of it was the trouble.
+// What the user is told of a copy-down that failed. A target folder that cannot take the copy is
+// named as such, with what the administrator can do: no file of it was the trouble.
 QString failureText(const StagedCopy::Failure &failure, const QString &fileText)
 {
-    if (failure.folder())
-        return failure.reason + QStringLiteral("\nThe program in this folder cannot be updated; it is started as it is. "
-                                               "Please ask your administrator to let you write to the folder.");
+    const QString notUpdated = QStringLiteral("\nThe program in this folder cannot be updated; it is started as it is. "
+                                              "Please ask your administrator to ");
+    switch (failure.kind) {
+    case StagedCopy::Failure::Kind::Folder:
+        return failure.reason + notUpdated + QStringLiteral("let you write to the folder.");
+    case StagedCopy::Failure::Kind::NoHardLinks:
+        return failure.reason + notUpdated +
+               QStringLiteral("put the local folder (LocalPath in StartUp.Ini) on a file system that keeps hard links, "
+                              "as this computer's own disk does.");
+    case StagedCopy::Failure::Kind::File:
+        break;
+    }
     return fileText + QLatin1Char('\n') + failure.reason;
 }
 
@@ -50,7 +69,7 @@ void createOneLevel(const QString &folder)
 
 CopyDownMethods::CopyDownMethods(LauncherContext &context) : m_context(context) {}
 
-bool CopyDownMethods::CopyDown1()
+bool CopyDownMethods::CopyDown1(const QString &localPath, const QString &codeFile)
 {
     const LauncherMessages &messages = m_context.messages();
     const QString installProgram = m_context.files().Get_AppPathSlash() + m_context.settings().Get_InstallFile();
@@ -58,6 +77,44 @@ bool CopyDownMethods::CopyDown1()
         messages.ShowWarning(installProgram + QStringLiteral(" does not exist - Copy down Failed"));
         return false;
     }
+    // The install program replaces the application's file where it lies: a copy of the working one
+    // waits beside it until the installed one is shown to start.
+    const QString local = withSlash(localPath.trimmed());
+    const QString codePath = codeFile.isEmpty() ? QString() : local + codeFile;
+    std::unique_ptr<StagedCopy> working;
+    if (!codePath.isEmpty() && files::fileExists(codePath)) {
+        working = std::make_unique<StagedCopy>(local);
+        working->add(codePath, codeFile);
+        if (!working->stage()) {
+            messages.ShowWarning(failureText(working->lastFailure(),
+                                             QStringLiteral("The working program ") + codePath +
+                                                 QStringLiteral(" cannot be kept while the install program runs - Copy down Failed")));
+            return false;
+        }
+    }
+    const bool installed = runInstallProgram(installProgram);
+    if (codePath.isEmpty() || !files::fileExists(codePath))
+        return installed;
+    // The installed file is tried as a copy-down tries a copy: from a staging folder, untouched.
+    StagedCopy tried(local);
+    tried.add(codePath, codeFile);
+    checkAndOrder(tried, codeFile, QString());
+    if (tried.stage())
+        return installed;
+    QString text = installProgram + QStringLiteral(" installed a program that cannot start - Copy down Failed\n") +
+                   tried.lastFailure().reason;
+    if (working) {
+        const Result<void> restored = working->commit();
+        text += restored ? QStringLiteral("\nThe working program is put back in its place.")
+                         : QStringLiteral("\nThe working program cannot be put back: ") + restored.errorText();
+    }
+    messages.ShowWarning(text);
+    return false;
+}
+
+bool CopyDownMethods::runInstallProgram(const QString &installProgram)
+{
+    const LauncherMessages &messages = m_context.messages();
     // The application must not start while its files are still being installed, so the launcher
     // waits for the install program to end.
     ProcessOptions options;
@@ -83,7 +140,7 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     createOneLevel(local);
 
     StagedCopy copy(local);
-    copy.setChecker(wholeProgramCheck(m_context.settings().Get_Codefile()));
+    checkAndOrder(copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile());
     for (int n = 1; n <= kMethod2Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);
         if (!entry.isEmpty())
@@ -101,8 +158,12 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
 
     // The trigger file carries the version that the next start compares, and is put where that
     // comparison reads it; a failure to copy it only means that the next start copies down again.
-    // It is written only inside the local folder.
+    // It is written only inside the local folder. When the check compares the programs' own
+    // versions instead, a server without the file lacks nothing.
     const QString relativeTrigger = localTriggerPath.startsWith(local) ? localTriggerPath.mid(local.size()) : QString();
+    if (!CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()) &&
+        !files::fileExists(serverTriggerPath))
+        return true;
     if (!fleGet_FileName(serverTriggerPath).isEmpty() && isInsideEntry(relativeTrigger))
         CopyDown_CopyFile(serverTriggerPath, localTriggerPath);
     return true;
@@ -162,7 +223,7 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
     CopyDown3_Folders(local);
 
     StagedCopy copy(local);
-    copy.setChecker(wholeProgramCheck(m_context.settings().Get_Codefile()));
+    checkAndOrder(copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile());
     int counter = 0;
     for (int n = 1; n <= kMethod3Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);

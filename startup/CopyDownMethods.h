@@ -9,9 +9,10 @@ class LauncherContext;
 class StagedCopy;
 
 // Method 1 runs an install program; methods 2 and 3 copy the files listed in "CopyDown.Ini" from
-// the server folder. Methods 2 and 3 copy every file beside the local folder and check it first,
-// so the local copy is either brought up to date whole or left as it was. Each method answers
-// whether the copy-down succeeded and reports its failures itself.
+// the server folder. Methods 2 and 3 copy every file beside the local folder and check it first
+// (each program among them must start), so the local copy is either brought up to date whole or
+// left as it was. Each method answers whether the copy-down succeeded and reports its failures
+// itself.
 class CopyDownMethods {
 public:
     static constexpr int kMethod2Files = 20;
@@ -21,11 +22,15 @@ public:
 
     // Runs [Params] InstallFile from the launcher's folder, hidden, and waits for it to end; a
     // missing program, one that cannot start and one that ends with an exit code other than 0
-    // count as failed.
-    bool CopyDown1();
+    // count as failed. The application's file (codeFile below the local folder) must then pass the
+    // checks of a copied program; when it does not, the file it replaced is put back and the
+    // copy-down counts as failed.
+    bool CopyDown1(const QString &localPath, const QString &codeFile);
     // File1 to File20 from the server folder to the same names below the local folder, then the
     // server's trigger file to the local trigger path (CopyDownDriver::localTriggerPath, where the
-    // version check reads it). A program among the files that is not whole is not put in place.
+    // version check reads it). A program among the files that is not whole or cannot start is not
+    // put in place. A trigger file missing on the server is passed over when the version check
+    // does not read it.
     bool CopyDown2_Files(const QString &serverPath, const QString &localPath, const QString &serverTriggerPath,
                          const QString &localTriggerPath);
     // Copies over the destination; a failure shows "Copy Error: Source: ..." and gives false.
@@ -45,6 +50,8 @@ public:
     static QString CopyDown3_Destination(const QString &entry);
 
 private:
+    bool runInstallProgram(const QString &installProgram);
+
     LauncherContext &m_context;
 };
 

@@ -128,7 +128,8 @@ Result<void> StagedCopy::makeStagingFolder()
     // copy's own is made and locked, so that no copy starting beside this one takes it meanwhile.
     const int folderLock = lockTargetFolder(m_targetFolder);
     if (folderLock < 0)
-        return fail(Item{}, QStringLiteral("The folder \"%1\" cannot be opened: %2").arg(m_targetFolder, systemError(errno)));
+        return fail(Item{}, QStringLiteral("The folder \"%1\" cannot be opened: %2").arg(m_targetFolder, systemError(errno)),
+                    Failure::Kind::Folder);
     removeAbandonedStaging(m_targetFolder);
     m_staging = std::make_unique<QTemporaryDir>(m_targetFolder + kStagingPrefix + QStringLiteral("XXXXXX"));
     int openError = 0;
@@ -143,7 +144,8 @@ Result<void> StagedCopy::makeStagingFolder()
     if (!m_staging->isValid() || m_stagingLock < 0) {
         const QString reason = m_staging->isValid() ? systemError(openError) : m_staging->errorString();
         releaseStaging();
-        return fail(Item{}, QStringLiteral("The folder \"%1\" cannot be written to: %2").arg(m_targetFolder, reason));
+        return fail(Item{}, QStringLiteral("The folder \"%1\" cannot be written to: %2").arg(m_targetFolder, reason),
+                    Failure::Kind::Folder);
     }
     return {};
 }
@@ -161,10 +163,57 @@ void StagedCopy::add(const QString &source, const QString &relativeTarget, const
     m_items.append(item);
 }
 
-Result<void> StagedCopy::fail(const Item &item, const QString &reason)
+Result<void> StagedCopy::fail(const Item &item, const QString &reason, Failure::Kind kind)
 {
-    m_failure = Failure{item.source, m_targetFolder + item.relative, reason};
+    m_failure = Failure{item.source, m_targetFolder + item.relative, reason, kind};
     return makeError(reason);
+}
+
+Result<void> StagedCopy::checkHardLinks()
+{
+    const bool replaces = std::any_of(m_items.cbegin(), m_items.cend(), [this](const Item &item) {
+        return files::fileExists(m_targetFolder + item.relative);
+    });
+    if (!keepsReplacedFiles() || !replaces)
+        return {};
+    // Asked before anything is copied, so that a folder that cannot take the copy is not sent the
+    // whole program at every start only to refuse it at the end.
+    QFile made(m_staging->filePath(QStringLiteral("link-probe")));
+    if (!made.open(QIODevice::WriteOnly))
+        return fail(Item{}, QStringLiteral("The folder \"%1\" cannot be written to: %2").arg(m_targetFolder, made.errorString()),
+                    Failure::Kind::Folder);
+    made.close();
+    const QByteArray probe = QFile::encodeName(made.fileName());
+    const QByteArray second = probe + "-2";
+    const bool linked = ::link(probe.constData(), second.constData()) == 0;
+    const int error = errno;
+    ::unlink(second.constData());
+    ::unlink(probe.constData());
+    if (linked)
+        return {};
+    return fail(Item{},
+                QStringLiteral("The folder \"%1\" is on a file system that keeps no hard links (%2). While new files "
+                               "are put in place, each file they replace is kept under a second name, so that a "
+                               "copy-down cut off half-way can be undone; that cannot be done here, so nothing was "
+                               "copied.")
+                    .arg(m_targetFolder, systemError(error)),
+                Failure::Kind::NoHardLinks);
+}
+
+QList<StagedCopy::Item *> StagedCopy::placingOrder()
+{
+    QList<Item *> order;
+    for (Item &item : m_items) {
+        if (!m_placedLast.contains(item.relative))
+            order << &item;
+    }
+    for (const QString &relative : m_placedLast) {
+        for (Item &item : m_items) {
+            if (item.relative == relative)
+                order << &item;
+        }
+    }
+    return order;
 }
 
 Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &progress)
@@ -172,9 +221,11 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
     m_staged = false;
     m_failure = {};
     if (!files::folderExists(m_targetFolder))
-        return fail(Item{}, QStringLiteral("The folder \"%1\" does not exist.").arg(m_targetFolder));
+        return fail(Item{}, QStringLiteral("The folder \"%1\" does not exist.").arg(m_targetFolder), Failure::Kind::Folder);
     if (Result<void> made = makeStagingFolder(); !made)
         return made;
+    if (Result<void> linked = checkHardLinks(); !linked)
+        return linked;
 
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         Item &item = m_items[i];
@@ -202,6 +253,19 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
                 return fail(item, sound.errorText());
         }
     }
+    if (m_setChecker) {
+        QList<Staged> staged;
+        for (const Item &item : m_items)
+            staged.append(Staged{item.source, item.relative, item.staged});
+        const QString scratch = m_staging->filePath(QStringLiteral("check"));
+        if (!QDir().mkpath(scratch))
+            return fail(Item{}, QStringLiteral("The folder \"%1\" cannot be written to.").arg(m_targetFolder),
+                        Failure::Kind::Folder);
+        const std::optional<Refusal> refused = m_setChecker(staged, scratch);
+        QDir(scratch).removeRecursively();
+        if (refused)
+            return fail(m_items.at(refused->index), refused->reason);
+    }
     m_staged = true;
     return {};
 }
@@ -210,10 +274,11 @@ Result<void> StagedCopy::commit()
 {
     if (!m_staged)
         return makeError(QStringLiteral("Nothing has been staged."));
-    for (Item &item : m_items) {
+    for (Item *placing : placingOrder()) {
+        Item &item = *placing;
         const QString destination = m_targetFolder + item.relative;
         const QByteArray to = QFile::encodeName(destination);
-        if (files::fileExists(destination)) {
+        if (keepsReplacedFiles() && files::fileExists(destination)) {
             // The old file keeps a second name for a roll-back; its place is never empty.
             if (::link(to.constData(), QFile::encodeName(item.backup).constData()) != 0) {
                 const Item failed = item;

@@ -5,9 +5,11 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTemporaryDir;
 
@@ -16,8 +18,9 @@ namespace zym {
 // A copy-down of several files into one folder that never leaves the folder half-updated. stage()
 // copies every file into a hidden folder inside the target folder and checks each copy against its
 // source (size and SHA-256). commit() then moves the copies into place, keeping each file they
-// replace aside; when a move fails, every file already replaced is put back. A copy that was staged
-// but not committed is thrown away with the object.
+// replace aside under a second name (a hard link); when a move fails, every file already replaced is
+// put back. A copy of one file needs no second name: its one move changes everything or nothing. A
+// copy that was staged but not committed is thrown away with the object.
 class StagedCopy {
 public:
     // How one file is copied into the staging folder; files::copyFile unless a caller (a test of
@@ -30,6 +33,20 @@ public:
     // error stops the copy-down as a failed copy does.
     using Checker = std::function<Status(const QString &source, const QString &relativeTarget, const QString &staged)>;
 
+    // A check of all staged copies together, once each has passed its own (that every program among
+    // them starts, with the libraries beside it). It gets the copies and an empty folder of its own
+    // inside the staging folder, and names the copy that fails and why.
+    struct Staged {
+        QString source;
+        QString relative;
+        QString path;
+    };
+    struct Refusal {
+        qsizetype index = -1;
+        QString reason;
+    };
+    using SetChecker = std::function<std::optional<Refusal>(const QList<Staged> &files, const QString &scratchFolder)>;
+
     explicit StagedCopy(QString targetFolder, Copier copier = {});
     ~StagedCopy();
     StagedCopy(const StagedCopy &) = delete;
@@ -41,14 +58,20 @@ public:
     void add(const QString &source, const QString &relativeTarget, const QString &note = QString());
     int count() const { return static_cast<int>(m_items.size()); }
     void setChecker(Checker checker) { m_checker = std::move(checker); }
+    void setSetChecker(SetChecker checker) { m_setChecker = std::move(checker); }
+    // The files that commit() puts in place after all others, in this order: those that tell the
+    // next start whether the copy is up to date. A copy cut off between its moves then still reads
+    // as out of date, and the next start completes it.
+    void placeLast(const QStringList &relativeTargets) { m_placedLast = relativeTargets; }
 
     // The failing file's source and destination, for the caller's message; a failure of the target
-    // folder itself (it cannot be written to) names no file.
+    // folder itself (it cannot be written to, or its file system keeps no hard links) names no file.
     struct Failure {
+        enum class Kind { File, Folder, NoHardLinks };
         QString source;
         QString destination;
         QString reason;
-        bool folder() const { return source.isEmpty(); }
+        Kind kind = Kind::File;
     };
 
     // Copies and checks every file; the first failure stops it, and nothing in the target folder
@@ -79,7 +102,10 @@ private:
         bool placed = false;   // the new file is in place
     };
 
-    Result<void> fail(const Item &item, const QString &reason);
+    Result<void> fail(const Item &item, const QString &reason, Failure::Kind kind = Failure::Kind::File);
+    Result<void> checkHardLinks();
+    bool keepsReplacedFiles() const { return m_items.size() > 1; }
+    QList<Item *> placingOrder();
     void rollBack();
     Result<void> makeStagingFolder();
     void releaseStaging();
@@ -87,6 +113,8 @@ private:
     QString m_targetFolder;
     Copier m_copier;
     Checker m_checker;
+    SetChecker m_setChecker;
+    QStringList m_placedLast;
     QList<Item> m_items;
     std::unique_ptr<QTemporaryDir> m_staging;
     int m_stagingLock = -1; // the staging folder, open and locked while this copy holds it

@@ -3,6 +3,7 @@
 #include "platform/ui/QtUiServices.h"
 #include "platform/ui/UiServices.h"
 #include "platform/version/VersionMarker.h"
+#include "platform/version/VersionQuery.h"
 #include "startup/LauncherCommandLine.h"
 #include "startup/LauncherContext.h"
 #include "startup/LauncherLog.h"
@@ -82,6 +83,10 @@ bool succeeded(zym::StartOutcome outcome)
 
 int main(int argc, char **argv)
 {
+    // Answered before anything is read or made: a launcher asks a new copy of the program whether it
+    // starts before it puts the copy in place.
+    if (zym::isVersionQuery(argc, argv))
+        return zym::answerVersionQuery(zymVersionMarker);
     QCoreApplication::setApplicationName(QStringLiteral("startup"));
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

@@ -2,6 +2,7 @@
 #include "installer/ferrycopy/Ferrycopy.h"
 #include "platform/ui/QtUiServices.h"
 #include "platform/version/VersionMarker.h"
+#include "platform/version/VersionQuery.h"
 
 #include <QApplication>
 
@@ -11,6 +12,10 @@ ZYM_EMBED_VERSION_MARKER();
 
 int main(int argc, char **argv)
 {
+    // Answered before anything is read or made: a launcher asks a new copy of the program whether it
+    // starts before it puts the copy in place.
+    if (zym::isVersionQuery(argc, argv))
+        return zym::answerVersionQuery(zymVersionMarker);
     // It always asks before it copies, so it always has a window to show.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Ferrycopy"));

@@ -286,6 +286,23 @@ Result<qint64> fileSize(const QString &path)
     return info.size();
 }
 
+bool sameContent(const QString &first, const QString &second)
+{
+    constexpr qint64 kBlock = 1024 * 1024;
+    QFile one(first);
+    QFile two(second);
+    if (!one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly) || one.size() != two.size())
+        return false;
+    for (;;) {
+        const QByteArray a = one.read(kBlock);
+        const QByteArray b = two.read(kBlock);
+        if (a != b)
+            return false;
+        if (a.isEmpty())
+            return one.atEnd() && two.atEnd();
+    }
+}
+
 Result<QDateTime> lastModified(const QString &path)
 {
     const QFileInfo info(path);

@@ -43,6 +43,10 @@ bool isReadOnly(const QString &path);
 Result<qint64> fileSize(const QString &path);
 Result<QDateTime> lastModified(const QString &path);
 
+// True when both files can be read and hold the same bytes. Sizes are compared first, and the
+// reading stops at the first block that differs.
+bool sameContent(const QString &first, const QString &second);
+
 // Copies a file; the copy keeps the source's permissions and time of last change.
 // The copy is written as a file without a name (for a free target name) or under a
 // hidden temporary name in the target's folder, and only then takes the target name,

@@ -42,6 +42,12 @@ void prepare(QProcess &process, const QString &program, const QStringList &argum
     process.setProgram(program);
     process.setArguments(arguments);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : options.environment) {
+        if (value.isEmpty())
+            environment.remove(name);
+        else
+            environment.insert(name, value);
+    }
     // Set on every start, so that a style the caller itself was started with never passes on.
     environment.insert(QString::fromLatin1(kWindowStyleVariable), windowStyleName(options.windowStyle));
     process.setProcessEnvironment(environment);
@@ -52,6 +58,8 @@ void prepare(QProcess &process, const QString &program, const QStringList &argum
     process.setStandardInputFile(QProcess::nullDevice());
     if (!options.errorFile.isEmpty())
         process.setStandardErrorFile(options.errorFile);
+    if (!options.outputFile.isEmpty())
+        process.setStandardOutputFile(options.outputFile);
 }
 
 QString cannotStart(const QString &program, const QString &reason)
@@ -180,7 +188,13 @@ Result<int> ProcessRunner::runAndWait(const QString &program, const QStringList 
 
     QProcess process;
     prepare(process, program, arguments, options);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // An output that goes to a file is not forwarded as well.
+    const bool outputToFile = !options.outputFile.isEmpty();
+    const bool errorsToFile = !options.errorFile.isEmpty();
+    process.setProcessChannelMode(outputToFile && errorsToFile ? QProcess::SeparateChannels
+                                  : outputToFile               ? QProcess::ForwardedErrorChannel
+                                  : errorsToFile               ? QProcess::ForwardedOutputChannel
+                                                               : QProcess::ForwardedChannels);
     process.start();
     if (!process.waitForStarted(-1))
         return processError(ProcessFailure::NotStarted, cannotStart(program, process.errorString()));

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace zym {
 
@@ -29,6 +30,11 @@ struct ProcessOptions {
     // Empty: the program's error output goes where the caller's goes; else into this file, which it
     // replaces.
     QString errorFile;
+    // The same for the program's standard output.
+    QString outputFile;
+    // Variables set for the program (a name with an empty value removes it); the rest of the
+    // caller's environment passes on.
+    QList<std::pair<QString, QString>> environment;
 };
 
 // Programs are always started with the program and its arguments apart: no shell ever reads a
@@ -39,7 +45,7 @@ public:
     // Starts the program and waits for it to end; its exit code. While waiting, the caller's
     // pending window events keep being handled (when the process has an application object), so
     // the caller's windows stay responsive. The program reads no input from the caller; its
-    // output goes where the caller's goes.
+    // outputs go where the caller's go, or into the files the options name.
     static Result<int> runAndWait(const QString &program, const QStringList &arguments,
                                   const ProcessOptions &options = {});
 

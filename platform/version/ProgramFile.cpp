@@ -71,7 +71,50 @@ Status checkTables(QFile &file, const QString &path)
     return {};
 }
 
+template <typename Ehdr, typename Phdr>
+ProgramFileKind kindOf(QFile &file)
+{
+    Ehdr header {};
+    if (!file.seek(0) || file.read(reinterpret_cast<char *>(&header), sizeof header) != sizeof header)
+        return ProgramFileKind::Other;
+    if (header.e_type == ET_EXEC)
+        return ProgramFileKind::Program;
+    if (header.e_type != ET_DYN)
+        return ProgramFileKind::Other;
+    // A shared library and a position-independent program share a type; only the program asks for
+    // an interpreter.
+    if (header.e_phentsize == sizeof(Phdr)) {
+        for (quint16 i = 0; i < header.e_phnum; ++i) {
+            Phdr segment {};
+            if (!file.seek(qint64(header.e_phoff + quint64(i) * sizeof(Phdr))) ||
+                file.read(reinterpret_cast<char *>(&segment), sizeof segment) != sizeof segment)
+                return ProgramFileKind::Other;
+            if (segment.p_type == PT_INTERP)
+                return ProgramFileKind::Program;
+        }
+    }
+    return ProgramFileKind::Library;
+}
+
 } // namespace
+
+ProgramFileKind programFileKind(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return ProgramFileKind::Other;
+    const QByteArray ident = file.read(EI_NIDENT);
+    if (ident.size() < EI_NIDENT || std::memcmp(ident.constData(), ELFMAG, SELFMAG) != 0)
+        return ProgramFileKind::Other;
+    switch (ident.at(EI_CLASS)) {
+    case ELFCLASS64:
+        return kindOf<Elf64_Ehdr, Elf64_Phdr>(file);
+    case ELFCLASS32:
+        return kindOf<Elf32_Ehdr, Elf32_Phdr>(file);
+    default:
+        return ProgramFileKind::Other;
+    }
+}
 
 Status checkProgramWhole(const QString &path, const QString &shownName)
 {

@@ -15,4 +15,10 @@ namespace zym {
 // it lacks.
 Status checkProgramWhole(const QString &filePath, const QString &shownName = QString());
 
+// What a file is to the loader: nothing it loads, a library, or a program it starts (an executable,
+// or a position-independent one that names its interpreter). Read from the headers only; a file
+// whose headers cannot be read is no program.
+enum class ProgramFileKind { Other, Library, Program };
+ProgramFileKind programFileKind(const QString &filePath);
+
 } // namespace zym

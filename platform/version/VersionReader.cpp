@@ -82,6 +82,16 @@ QString readVersionMarker(const QString &filePath)
     }
 }
 
+QString versionOfMarker(const char *marker)
+{
+    const QByteArray prefix(ZYM_VERSION_MARKER_PREFIX);
+    const QByteArray text(marker);
+    QString version;
+    if (!text.startsWith(prefix) || scanVersion(text, prefix.size(), version) != MarkerScan::Found)
+        return QString();
+    return version;
+}
+
 QString currentProgramVersion()
 {
     return QStringLiteral(ZYM_PROGRAM_VERSION_TEXT);

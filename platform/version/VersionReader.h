@@ -13,6 +13,10 @@ inline constexpr qint64 kVersionMarkerChunkSize = 64 * 1024;
 // marker. The file is read chunk by chunk, never whole.
 QString readVersionMarker(const QString &filePath);
 
+// The version in a marker's own text ("ZYM-VERSION:2.0.0.0;" gives "2.0.0.0"); empty when the text
+// is no marker.
+QString versionOfMarker(const char *marker);
+
 // The running program's version: major, minor and revision joined by "." ("2.0.0").
 QString currentProgramVersion();
 

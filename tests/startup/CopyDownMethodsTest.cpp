@@ -189,7 +189,7 @@ TEST_F(CopyDownMethodsTest, Method1WaitsForTheInstallProgram)
     QFile::setPermissions(installer, QFile::permissions(installer) | QFile::ExeOwner);
     setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("install.sh"));
     CopyDownMethods methods(context());
-    EXPECT_TRUE(methods.CopyDown1());
+    EXPECT_TRUE(methods.CopyDown1(localFolder(), QStringLiteral("app")));
     EXPECT_EQ(test::readAll(launcherFolder() + QStringLiteral("done.txt")), QByteArray("installed\nhidden\n"));
     EXPECT_TRUE(boxTexts().isEmpty());
 }
@@ -198,18 +198,18 @@ TEST_F(CopyDownMethodsTest, Method1Failures)
 {
     setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("missing.sh"));
     CopyDownMethods methods(context());
-    EXPECT_FALSE(methods.CopyDown1());
+    EXPECT_FALSE(methods.CopyDown1(localFolder(), QStringLiteral("app")));
     EXPECT_EQ(boxTexts(), QStringList{launcherFolder() + QStringLiteral("missing.sh does not exist - Copy down Failed")});
 
     const QString failing = test::writeText(launcherFolder() + QStringLiteral("fail.sh"), "#!/bin/sh\nexit 3\n");
     QFile::setPermissions(failing, QFile::permissions(failing) | QFile::ExeOwner);
     setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("fail.sh"));
-    EXPECT_FALSE(methods.CopyDown1());
+    EXPECT_FALSE(methods.CopyDown1(localFolder(), QStringLiteral("app")));
     EXPECT_EQ(boxTexts().last(), failing + QStringLiteral(" ended with exit code 3 - Copy down Failed"));
 
     const QString notRunnable = test::writeText(launcherFolder() + QStringLiteral("plain.txt"), "text");
     setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("plain.txt"));
-    EXPECT_FALSE(methods.CopyDown1());
+    EXPECT_FALSE(methods.CopyDown1(localFolder(), QStringLiteral("app")));
     EXPECT_TRUE(boxTexts().last().startsWith(notRunnable + QStringLiteral(" failed to execute!")));
 }
 

@@ -7,11 +7,19 @@
 // until that file exists (at most a minute, and no longer than the file's folder exists), so that
 // tests can see it hold its lock. At its end it exits with $ZYM_TEST_APP_EXIT (0 when unset), or,
 // when that reads "abort", is ended by a signal.
+//
+// Started with the version query alone ("--version") it writes nothing down and, like the system's
+// programs, answers the version of the marker its own file carries (one appended by a test), unless
+// $ZYM_TEST_APP_VERSION_ANSWER makes it a faulty copy: "hang" runs on (at most a minute), "crash"
+// is ended by a signal, "status" ends with status 7, "other" answers another version; "environment"
+// answers only when it runs as the launcher's check must start it (no display, an empty home folder,
+// its own folder as the working folder), and "where" otherwise.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -23,10 +31,56 @@ std::string variable(const char *name, const char *unset)
     return value ? std::string(value) : std::string(unset);
 }
 
+// The version in the first well-formed marker of the program's own file.
+std::string ownMarkerVersion()
+{
+    std::ifstream self("/proc/self/exe", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+    const std::string prefix = std::string("ZYM-") + "VERSION:";
+    for (size_t at = bytes.find(prefix); at != std::string::npos; at = bytes.find(prefix, at + 1)) {
+        const size_t start = at + prefix.size();
+        const size_t end = bytes.find(';', start);
+        if (end == std::string::npos || end == start || end - start > 64)
+            continue;
+        const std::string version = bytes.substr(start, end - start);
+        if (version.find_first_not_of("0123456789.") == std::string::npos)
+            return version;
+    }
+    return std::string();
+}
+
+int answerVersion()
+{
+    const std::string fault = variable("ZYM_TEST_APP_VERSION_ANSWER", "");
+    if (fault == "hang") {
+        std::this_thread::sleep_for(std::chrono::minutes(1));
+        return 0;
+    }
+    if (fault == "crash")
+        std::abort();
+    if (fault == "status")
+        return 7;
+    if (fault == "environment") {
+        namespace fs = std::filesystem;
+        const char *home = std::getenv("HOME");
+        const bool plain = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM") &&
+                           home && fs::is_directory(home) && fs::is_empty(home) &&
+                           fs::equivalent(fs::current_path(), fs::canonical("/proc/self/exe").parent_path());
+        if (!plain) {
+            std::printf("where\n");
+            return 0;
+        }
+    }
+    std::printf("%s\n", fault == "other" ? "9.9.9.9" : ownMarkerVersion().c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--version")
+        return answerVersion();
     const char *target = std::getenv("ZYM_TEST_ECHO_FILE");
     if (!target || !*target)
         return 2;

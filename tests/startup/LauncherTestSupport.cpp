@@ -4,12 +4,15 @@
 
 #include "platform/db/Database.h"
 #include "platform/ini/IniFile.h"
+#include "platform/version/VersionReader.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <algorithm>
 
 namespace zym::test {
 
@@ -47,6 +50,30 @@ QString fakeInstallerProgram()
 QString startupProgram()
 {
     return QStringLiteral(ZYM_TEST_STARTUP);
+}
+
+QString agentProgram()
+{
+    return QStringLiteral(ZYM_TEST_AGENT);
+}
+
+QString fileSystemFaultsLibrary()
+{
+    return QStringLiteral(ZYM_TEST_FSFAULTS);
+}
+
+QByteArray writtenUpTo(const QByteArray &program, qsizetype written)
+{
+    return program.left(written) + QByteArray(program.size() - std::min(written, program.size()), '\0');
+}
+
+QByteArray withVersion(const QByteArray &program, const QString &version)
+{
+    const QByteArray built = "ZYM-VERSION:" + currentFileVersion().toLatin1() + ';';
+    const QByteArray wanted = "ZYM-VERSION:" + version.toLatin1() + ';';
+    EXPECT_EQ(built.size(), wanted.size());
+    EXPECT_EQ(program.count(built), 1);
+    return QByteArray(program).replace(built, wanted);
 }
 
 std::optional<AppRecord> awaitAppRecord(const QString &path)

@@ -44,6 +44,16 @@ struct AppRecord {
 QString fakeAppProgram();
 QString fakeInstallerProgram();
 QString startupProgram();
+// The real agent as built, and the library that gives a program a file system with faults
+// (FileSystemFaults.cpp).
+QString agentProgram();
+QString fileSystemFaultsLibrary();
+
+// A program as a copy looks while it is written by a copier that sets the file's size first: its
+// first bytes, and zeros up to its full size.
+QByteArray writtenUpTo(const QByteArray &program, qsizetype written);
+// The program with the version in its marker changed to another of the same length.
+QByteArray withVersion(const QByteArray &program, const QString &version);
 
 // Reads the stand-in application's record; waits for it when it is not there yet (at most 30 s).
 std::optional<AppRecord> awaitAppRecord(const QString &path);

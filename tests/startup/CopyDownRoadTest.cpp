@@ -1,0 +1,267 @@
+// The copy-down on a copy of the demo office: the real launcher brings the real agent down from the server folder.
+#include "tests/startup/LauncherTestSupport.h"
+
+#include "demo/OfficeBuilder.h"
+#include "platform/ini/IniFile.h"
+#include "platform/process/LoginName.h"
+#include "platform/version/VersionReader.h"
+#include "schema/DatabaseFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace zym {
+namespace {
+
+// The demo office as an office runs it: the launcher in the agent's StartUp folder starts the agent
+// from the agent's folder (the local folder) and copies new releases down from the server folder.
+// The launcher runs as cron runs it: no display, waited for, its status the agent's.
+class CopyDownRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const Result<QString> login = processLoginName();
+        ASSERT_TRUE(login.ok());
+        ASSERT_TRUE(demo::buildDemoOffice(m_temp.filePath(QStringLiteral("office")), login.value(),
+                                          QDateTime::currentDateTime())
+                        .ok());
+        m_layout = demo::OfficeLayout::under(m_temp.filePath(QStringLiteral("office")));
+        ASSERT_TRUE(QFile::copy(test::startupProgram(), m_layout.startupFolder + QStringLiteral("startup")));
+        ASSERT_TRUE(QFile::setPermissions(m_layout.startupFolder + QStringLiteral("startup"),
+                                          QFile::permissions(test::startupProgram())));
+        // A workstation that has run the agent before has its work database.
+        const QString work = defaultFileName(DatabaseKind::Work);
+        ASSERT_TRUE(QFile::copy(m_layout.serverFolder + work, m_layout.agentFolder + work));
+
+        m_working = test::readAll(test::agentProgram());
+        QStringList parts = currentFileVersion().split(QLatin1Char('.'));
+        parts[0] = QString::number(parts[0].toInt() + 1);
+        m_newVersion = parts.join(QLatin1Char('.'));
+        m_new = test::withVersion(m_working, m_newVersion);
+        placeProgram(local(), m_working);
+
+        setStartUp(QStringLiteral("Copydown"), QStringLiteral("ActivateCopyDown"), QStringLiteral("YES"));
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QStringLiteral("2"));
+        listFile(1, QStringLiteral("ZymAgent"));
+    }
+
+    QString local() const { return m_layout.agentFolder + QStringLiteral("ZymAgent"); }
+    QString server() const { return m_layout.serverFolder + QStringLiteral("ZymAgent"); }
+    QString log() const
+    {
+        return QString::fromUtf8(test::readAll(m_layout.startupFolder + QStringLiteral("Log/StartUp.txt")));
+    }
+    void placeProgram(const QString &path, const QByteArray &bytes)
+    {
+        test::writeText(path, bytes);
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(test::agentProgram())));
+    }
+    void setStartUp(const QString &section, const QString &key, const QString &value)
+    {
+        ASSERT_TRUE(IniFile(m_layout.startupFolder + QStringLiteral("StartUp.Ini")).write(section, key, value).ok());
+    }
+    void listFile(int n, const QString &entry)
+    {
+        ASSERT_TRUE(IniFile(m_layout.startupFolder + QStringLiteral("CopyDown.Ini"))
+                        .write(QStringLiteral("FileList"), QStringLiteral("File%1").arg(n), entry)
+                        .ok());
+    }
+
+    // Runs the launcher for the scheduled import of the demo mailbox; its status (-1 when it was
+    // killed), with its error output kept in m_stderr. faults: variables of the file-system fault
+    // library, which is preloaded when there are any.
+    int runLauncher(const QList<std::pair<QString, QString>> &faults = {})
+    {
+        QProcessEnvironment environment =
+            test::unattendedEnvironment(m_temp.filePath(QStringLiteral("home/.config")));
+        environment.insert(QStringLiteral("HOME"), m_temp.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_temp.filePath(QStringLiteral("home/.cache")));
+        if (!faults.isEmpty())
+            environment.insert(QStringLiteral("LD_PRELOAD"), test::fileSystemFaultsLibrary());
+        for (const auto &[name, value] : faults)
+            environment.insert(name, value);
+        QProcess launcher;
+        launcher.setProcessEnvironment(environment);
+        launcher.start(m_layout.startupFolder + QStringLiteral("startup"),
+                       {QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")});
+        EXPECT_TRUE(launcher.waitForFinished(180000));
+        m_stderr = QString::fromLocal8Bit(launcher.readAllStandardError());
+        return launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1;
+    }
+
+    test::TempFolder m_temp;
+    demo::OfficeLayout m_layout;
+    QByteArray m_working; // the agent as built: the release the office runs
+    QByteArray m_new;     // the same agent as the next release
+    QString m_newVersion;
+    QString m_stderr;
+};
+
+// A release still being written to the share, at its full size with zeros past what is written, is
+// never put in place of the working agent: the launcher says why and starts the working one, and
+// copies the release once it is whole.
+TEST_F(CopyDownRoadTest, AProgramWrittenOnlyInPartIsNotPutInPlaceAndIsOnceWhole)
+{
+    ASSERT_GT(m_new.size(), 2600000);
+    for (const qsizetype written : {1900000, 2200000, 2500000}) {
+        SCOPED_TRACE(written);
+        placeProgram(local(), m_working);
+        placeProgram(server(), test::writtenUpTo(m_new, written));
+        ASSERT_EQ(readVersionMarker(server()), m_newVersion);
+
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(test::readAll(local()) == m_working);
+        const QString why = QStringLiteral("The program \"%1\" cannot start").arg(server());
+        EXPECT_TRUE(m_stderr.contains(why)) << m_stderr.toStdString();
+        EXPECT_TRUE(log().contains(why)) << log().toStdString();
+
+        placeProgram(server(), m_new);
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(test::readAll(local()) == m_new);
+        EXPECT_EQ(m_stderr, QString());
+    }
+}
+
+// An agent of the server's version that is not the server's (an earlier launcher put a copy in place
+// while the release was still being written) is copied down again.
+TEST_F(CopyDownRoadTest, ALocalProgramThatIsNotTheServersIsCopiedAgain)
+{
+    placeProgram(local(), test::writtenUpTo(m_new, 2200000));
+    placeProgram(server(), m_new);
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == m_new);
+    EXPECT_EQ(m_stderr, QString());
+}
+
+// Whichever way the agent comes down, a release that cannot start is refused with its reason, and
+// the working agent stays and runs.
+TEST_F(CopyDownRoadTest, EveryMethodRefusesAProgramThatCannotStart)
+{
+    // Method 1's install program copies the release over the agent in place, as cp does.
+    const QString install = test::writeText(m_layout.startupFolder + QStringLiteral("install.sh"),
+                                            "#!/bin/sh\ncp '" + QFile::encodeName(server()) + "' '" +
+                                                QFile::encodeName(local()) + "'\n");
+    ASSERT_TRUE(QFile::setPermissions(install, QFile::permissions(install) | QFile::ExeOwner));
+    setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("install.sh"));
+    placeProgram(server(), test::writtenUpTo(m_new, 2200000));
+    const QString why = QStringLiteral("The program \"%1\" cannot start");
+    const struct {
+        const char *method;
+        QString said;
+    } cases[] = {
+        {"1", QStringLiteral(" installed a program that cannot start - Copy down Failed")},
+        {"2", QStringLiteral("Copy Error: Source: ") + server()},
+        {"3", QStringLiteral("Copy Down Failed for ") + server()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method);
+        placeProgram(local(), m_working);
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(c.method));
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(test::readAll(local()) == m_working);
+        EXPECT_TRUE(m_stderr.contains(c.said)) << m_stderr.toStdString();
+        EXPECT_TRUE(m_stderr.contains(why.arg(std::string(c.method) == "1" ? local() : server())))
+            << m_stderr.toStdString();
+        EXPECT_TRUE(m_stderr.contains(QStringLiteral("Copy Down Process failed - the local copy ") + local()))
+            << m_stderr.toStdString();
+    }
+}
+
+// A launcher killed between the renames of a copy-down leaves the files that tell the next start
+// whether the copy is up to date as they were, so the next start completes the set.
+TEST_F(CopyDownRoadTest, AKillBetweenTheRenamesLeavesASetTheNextStartCompletes)
+{
+    const QString companion = m_layout.agentFolder + QStringLiteral("ZymAgent.dat");
+    const QString trigger = m_layout.agentFolder + QStringLiteral("VersionNo_App.txt");
+    // The list names the file that the check reads first.
+    const QStringList programFirst{QStringLiteral("ZymAgent"), QStringLiteral("ZymAgent.dat"), QStringLiteral("VersionNo_App.txt")};
+    const QStringList triggerFirst{QStringLiteral("VersionNo_App.txt"), QStringLiteral("ZymAgent.dat"), QStringLiteral("ZymAgent")};
+    const struct {
+        const char *name;
+        const char *method;
+        const char *check; // IsUpToDateMethod
+        QStringList list;
+    } cases[] = {
+        {"files, the program's version checked", "2", "2", programFirst},
+        {"folders, the program's version checked", "3", "2", programFirst},
+        {"folders, the trigger file checked", "3", "1", triggerFirst},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(c.method));
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(c.check));
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo_App.txt"));
+        for (int n = 0; n < c.list.size(); ++n)
+            listFile(n + 1, c.list.at(n));
+        placeProgram(local(), m_working);
+        test::writeText(companion, "data 1");
+        test::writeText(trigger, "1.0\n");
+        placeProgram(server(), m_new);
+        test::writeText(m_layout.serverFolder + QStringLiteral("ZymAgent.dat"), "data 2");
+        test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo_App.txt"), "2.0\n");
+
+        EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), m_layout.agentFolder}}), -1);
+        // One file was put in place; the one the version check reads was not.
+        const bool programPlaced = test::readAll(local()) == m_new;
+        const bool companionPlaced = test::readAll(companion) == "data 2";
+        const bool triggerPlaced = test::readAll(trigger) == "2.0\n";
+        EXPECT_EQ(int(programPlaced) + int(companionPlaced) + int(triggerPlaced), 1);
+        EXPECT_FALSE(std::string(c.check) == "2" ? programPlaced : triggerPlaced);
+
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(test::readAll(local()) == m_new);
+        EXPECT_EQ(test::readAll(companion), QByteArray("data 2"));
+        EXPECT_EQ(test::readAll(trigger), QByteArray("2.0\n"));
+    }
+}
+
+// A local folder on a file system without hard links: a copy-down of several files cannot keep the
+// files it replaces for a roll-back, and says so and what the administrator can do; one file alone
+// needs no roll-back and comes down.
+TEST_F(CopyDownRoadTest, AFolderWithoutHardLinksIsNamedAsTheCause)
+{
+    const QList<std::pair<QString, QString>> noLinks{{QStringLiteral("ZYM_TEST_NO_HARD_LINKS_IN"), m_layout.agentFolder}};
+    placeProgram(server(), m_new);
+    test::writeText(m_layout.serverFolder + QStringLiteral("ZymAgent.dat"), "data 2");
+    test::writeText(m_layout.agentFolder + QStringLiteral("ZymAgent.dat"), "data 1");
+    listFile(2, QStringLiteral("ZymAgent.dat"));
+    EXPECT_EQ(runLauncher(noLinks), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == m_working);
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("The folder \"%1\" is on a file system that keeps no hard links")
+                                      .arg(m_layout.agentFolder)))
+        << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("Please ask your administrator to put the local folder (LocalPath in "
+                                                 "StartUp.Ini) on a file system that keeps hard links")))
+        << m_stderr.toStdString();
+
+    listFile(2, QString());
+    EXPECT_EQ(runLauncher(noLinks), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == m_new);
+    EXPECT_EQ(m_stderr, QString());
+}
+
+// The trigger file named in the settings is copied with the program; where the check compares the
+// programs' versions, a server without it lacks nothing and nobody is told of it. Where the check
+// reads it, its absence is told.
+TEST_F(CopyDownRoadTest, AMissingTriggerFileIsAnErrorOnlyWhereItIsRead)
+{
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo.txt"));
+    placeProgram(server(), m_new);
+    ASSERT_FALSE(QFile::exists(m_layout.serverFolder + QStringLiteral("VersionNo.txt")));
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == m_new);
+    EXPECT_EQ(m_stderr, QString());
+    EXPECT_FALSE(log().contains(QStringLiteral("VersionNo.txt"))) << log().toStdString();
+
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("Copy Error: Source: ") + m_layout.serverFolder +
+                                  QStringLiteral("VersionNo.txt")))
+        << m_stderr.toStdString();
+}
+
+} // namespace
+} // namespace zym
