@@ -314,8 +314,13 @@ public:
     // stands for one delivery. Nothing when none is left.
     std::optional<Row> take(const QString &key, const zym::mail::Message &message)
     {
+        const QList<Row> rows = m_rows.values(key);
+        // The text is read only for a message that may be an e-mail's: from a mail server each
+        // text read here is one more request.
+        if (rows.isEmpty())
+            return std::nullopt;
         const QString text = comparableBodyText(emGetf_BodyBeforeReply(message.body()));
-        for (const Row &row : m_rows.values(key)) {
+        for (const Row &row : rows) {
             if (comparableBodyText(row.bodyText) == text) {
                 m_rows.remove(key, row);
                 return row;
