@@ -13,6 +13,7 @@
 #include "agent/core/MessageList.h"
 #include "agent/core/RunStop.h"
 #include "agent/engine/EmailStores.h"
+#include "agent/engine/FileSpecial.h"
 #include "agent/engine/HoldFolder.h"
 #include "agent/engine/HoldingArea.h"
 #include "agent/engine/ImportStaging.h"
@@ -415,6 +416,15 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
     const QString label = fInbound ? QStringLiteral("Received Items") : QStringLiteral("Sent Items");
     if (!holdingFolder.endsWith(QLatin1Char('/')))
         holdingFolder += QLatin1Char('/');
+    // A link on the way (the mail folder, the direction's, the mailbox's own) may lead out of the
+    // office: nothing is made or written there, and the messages stay in the store.
+    if (!pathInsideHoldingArea(holdingFolder)) {
+        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): the holding folder %1 leads outside the holding area %2 "
+                               "(through a link, or to nothing): no message of %3 was imported; they stay in the mail "
+                               "store for the next import")
+                    .arg(holdingFolder, emGetf_DocPathHoldingArea(), folderName));
+        return 0;
+    }
 
     const zym::Result<zym::mail::Store> opened = zym::mailboxFolderStore(session, mailboxId);
     if (!opened || opened.value().isNull()) {

@@ -312,6 +312,99 @@ TEST_F(ImportProcess, AMessageWithTheLongestMaildirNameIsImportedWithTheRest)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), 14);
 }
 
+// Anyone who may write in the shared holding area may put a link in the place of a holding folder
+// (the mail folder, a direction's, the mailbox's) or of a message's holding file. Nothing of the
+// import goes where such a link leads: the messages it would have held are not imported and stay
+// in the store, the run ends with errors and says which folder or file, and once the link is gone
+// the next run imports them. So too for a link in the place of the name an attachment would take
+// (its time number then comes from the file of its plain name, put there too).
+TEST_F(ImportProcess, ALinkInTheHoldingAreaTakesNoFileOutOfTheOffice)
+{
+    const QDateTime received = QDateTime::currentDateTime().addSecs(-3600);
+    const QByteArray extra = QByteArray::number(received.toSecsSinceEpoch()) + ".M1P1.linked";
+    struct Case {
+        const char *name;
+        const char *linked; // below the holding area
+        bool toNothing;     // the link leads to nothing at all
+        qint64 inbound;     // e-mails stored while the link is there, of 11 and 2
+        qint64 outbound;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"the mail folder", "Mail", false, 0, 0, "leads outside the holding area"},
+        {"the Inbox folder", "Mail/Inbox", false, 0, 2, "leads outside the holding area"},
+        {"the mailbox's Inbox folder", "Mail/Inbox/MB01", false, 0, 2, "leads outside the holding area"},
+        {"the mailbox's Sent Items folder", "Mail/Sent Items/MB01", false, 11, 0, "leads outside the holding area"},
+        {"the mailbox's Inbox folder, to nothing", "Mail/Inbox/MB01", true, 0, 2, "leads outside the holding area"},
+        {"a message's holding file", "Mail/Inbox/MB01/%1.eml", false, 10, 2, "lies outside the holding folder"},
+        {"a message's holding file, to nothing", "Mail/Inbox/MB01/%1.eml", true, 10, 2, "lies outside the holding folder"},
+        {"an attachment's holding file", "Mail/Inbox/MB01/INV-20931_5000.pdf", false, 10, 2, "lies outside the holding folder"},
+        {"an attachment's holding file, to nothing", "Mail/Inbox/MB01/INV-20931_5000.pdf", true, 10, 2,
+         "lies outside the holding folder"},
+    };
+    int office = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeOffice(m_tmp.path() + QStringLiteral("/office") + QString::number(++office));
+        if (HasFatalFailure())
+            return;
+        putMessage(QStringLiteral("Inbox"), extra + ":2,S", "Held through a link", received);
+        if (HasFatalFailure())
+            return;
+        const QString holding = m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/");
+        const QString outside = m_tmp.path() + QStringLiteral("/outside") + QString::number(office) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(outside));
+        // A file of the outside folder's own, and a record of new holding files as the import
+        // keeps one in each holding folder.
+        const QString planted = outside + QStringLiteral("planted.eml");
+        const QString record = outside + QStringLiteral(".new-files");
+        for (const QString &file : {planted, record})
+            m_tmp.write(QDir(m_tmp.path()).relativeFilePath(file), "not the office's");
+        const QString link = holding + QString::fromLatin1(c.linked).replace(QStringLiteral("%1"), QString::fromLatin1(extra));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+        QDir(link).removeRecursively();
+        const bool toFile = !QFileInfo(link).suffix().isEmpty();
+        const QString target = c.toNothing ? outside + QStringLiteral("nothing") : toFile ? planted : outside;
+        ASSERT_TRUE(QFile::link(target, link)) << link.toStdString();
+        if (QFileInfo(link).suffix() == QLatin1String("pdf")) {
+            // Stamped at noon: an attachment of that name takes the time number 5000.
+            const QString plain = QFileInfo(link).path() + QStringLiteral("/INV-20931.pdf");
+            m_tmp.write(QDir(m_tmp.path()).relativeFilePath(plain), "a file of the attachment's name");
+            QFile file(plain);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime(QDate::currentDate(), QTime(12, 0)), QFileDevice::FileModificationTime));
+        }
+
+        const QString linked = runAgent();
+        EXPECT_EQ(m_exit, 5) << linked.toStdString();
+        QStringList there;
+        QDirIterator it(outside, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            there << it.next();
+        there.sort();
+        EXPECT_EQ(there.join(QLatin1Char('\n')), record + QLatin1Char('\n') + planted) << linked.toStdString();
+        for (const QString &file : {planted, record})
+            EXPECT_EQ(contentOf(file), QByteArray("not the office's")) << file.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 1")), c.inbound) << linked.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 2")), c.outbound);
+        EXPECT_TRUE(linked.contains(QLatin1String(c.said))) << linked.toStdString();
+        EXPECT_TRUE(linked.contains(QFileInfo(link).fileName())) << linked.toStdString();
+        expectRowsNameFiles();
+
+        // The link taken away, what it kept out comes in, once.
+        ASSERT_TRUE(QFile::remove(link));
+        const QString after = runAgent();
+        EXPECT_EQ(m_exit, 0) << after.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 1")), 11) << after.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 2")), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")), 13);
+        expectRowsNameFiles();
+        EXPECT_EQ(contentOf(planted), QByteArray("not the office's"));
+        if (HasFailure())
+            return;
+    }
+}
+
 // The folders below the mailbox's store holding a message file whose unique part is that name, by
 // the bytes of their paths: a name that is not UTF-8 cannot be told from others by its text.
 QStringList storeFoldersHolding(const QString &store, const QByteArray &unique)
