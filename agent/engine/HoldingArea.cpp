@@ -159,8 +159,13 @@ QString holdingAttachmentBaseName(const QString &fileName)
     return name;
 }
 
-QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString &fileName)
+QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString &fileName, QString *refusal)
 {
+    const auto refuse = [refusal](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return QString();
+    };
     const QString name = holdingAttachmentBaseName(fileName);
     const qsizetype firstDot = name.indexOf(QLatin1Char('.'));
     const qsizetype lastDot = name.lastIndexOf(QLatin1Char('.'));
@@ -175,17 +180,17 @@ QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString
         const QString suffix = n == 1 ? QString() : QStringLiteral("_") + QString::number(n);
         const QString path = holdingFolder + base + QLatin1Char('_') + stamp + suffix + dotExt;
         if (!pathInsideFolder(path, holdingFolder))
-            return QString();
-        if (!noteNewHoldingFile(holdingFolder, path))
-            return QString();
+            return refuse(path + QStringLiteral(" lies outside the holding folder (through a link, or to nothing)"));
+        if (const Status noted = noteNewHoldingFile(holdingFolder, path); !noted)
+            return refuse(noted.errorText());
         QFile file(path);
         // Creating the file only when it is not there reserves the name for this attachment alone.
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return path;
         if (!file.exists())
-            return QString();
+            return refuse(QStringLiteral("Cannot make %1: %2").arg(path, file.errorString()));
     }
-    return QString();
+    return refuse(QStringLiteral("no free file name for %1 in %2").arg(fileName, holdingFolder));
 }
 
 QString newHoldingFilesRecord(const QString &holdingFolder) { return holdingFolder + QStringLiteral(".new-files"); }
@@ -225,7 +230,8 @@ Status noteNewHoldingFile(const QString &holdingFolder, const QString &path)
     struct stat st {};
     if (record != gOpenRecord || ::fstat(gOpenRecordFd, &st) != 0 || st.st_nlink == 0) {
         closeOpenRecord();
-        const int fd = ::open(QFile::encodeName(record).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        // A link put in the record's place would take the lines wherever it leads.
+        const int fd = ::open(QFile::encodeName(record).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return makeError(QStringLiteral("Cannot write %1: %2").arg(record, qt_error_string(errno)));
         gOpenRecordFd = fd;
@@ -288,10 +294,10 @@ bool emMessages_yyEmail2File_Append(zym::Database &work, const PreparedMessage &
                                     qint32 userIdNo, const QString &holdingFolder, QStringList &savedFiles)
 {
     for (const HeldAttachment &held : prepared.attachments) {
-        const QString path = zym::reserveHoldingAttachmentPath(holdingFolder, held.fileName);
+        QString refusal;
+        const QString path = zym::reserveHoldingAttachmentPath(holdingFolder, held.fileName, &refusal);
         if (path.isEmpty()) {
-            ShowErr(QStringLiteral("emMessages_yyEmail2File_Append:- no free file name for ") + held.fileName +
-                    QStringLiteral(" in ") + holdingFolder);
+            ShowErr(QStringLiteral("emMessages_yyEmail2File_Append:- ") + refusal);
             return false;
         }
         savedFiles << path;

@@ -88,8 +88,9 @@ QString holdingAttachmentBaseName(const QString &fileName);
 // ext the text after its last one. The base is cut by whole characters so that the name, with
 // every suffix, takes at most kHoldingNameMaxBytes bytes of UTF-8: no attachment is lost for its
 // name. The name is reserved by creating the empty file, so two attachments never share it; empty
-// after a failure.
-QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString &fileName);
+// after a failure, and refusal (when given) then says why: a name that leads out of the folder (a
+// link in its place) is refused, never passed over, so that the link is seen.
+QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString &fileName, QString *refusal = nullptr);
 
 // The import notes each file it is about to make in a holding folder before making it, in a record
 // beside the files (".new-files"). Until the e-mails are stored that names them, a run stopped

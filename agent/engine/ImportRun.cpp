@@ -12,6 +12,7 @@
 #include "agent/core/MailboxParams.h"
 #include "agent/core/MessageList.h"
 #include "agent/engine/EmailLogon.h"
+#include "agent/engine/FileSpecial.h"
 #include "agent/engine/HoldingArea.h"
 #include "agent/engine/ImportScan.h"
 #include "agent/engine/Matching.h"
@@ -258,6 +259,13 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
     zym::Database *email = EmailDB();
     const bool found = counts.staged > 0 || marks.inbox.set || marks.sentItems.set;
     if (email && found) {
+        // A holding folder that leads out of the holding area took nothing of this run (the pass
+        // refused it): what lies there is not the run's to flush, keep or remove.
+        QStringList holdingFolders;
+        for (const bool inbound : {true, false}) {
+            if (const QString folder = emGetf_HoldingFolder(inbound, mailboxId); pathInsideHoldingArea(folder))
+                holdingFolders << folder;
+        }
         ImportBatch batch;
         bool ok = true;
         if (counts.staged > 0) {
@@ -303,10 +311,10 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
                     ShowErr(stored.errorText());
             }
             // The holding files the e-mails name reach the disk before the e-mails are stored.
-            for (const bool inbound : {true, false}) {
+            for (const QString &folder : holdingFolders) {
                 if (!stored)
                     break;
-                stored = zym::flushNewHoldingFiles(emGetf_HoldingFolder(inbound, mailboxId));
+                stored = zym::flushNewHoldingFiles(folder);
                 if (!stored)
                     ShowErr(QStringLiteral("emEmails_Import_One(): ") + stored.errorText());
             }
@@ -320,11 +328,11 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         counts.stored = ok;
         // Once stored, the e-mails name their holding files; files of e-mails that were not
         // stored go, as the next import saves them afresh.
-        for (const bool inbound : {true, false}) {
+        for (const QString &folder : holdingFolders) {
             if (ok)
-                zym::forgetNewHoldingFiles(emGetf_HoldingFolder(inbound, mailboxId));
+                zym::forgetNewHoldingFiles(folder);
             else
-                zym::removeUnstoredHoldingFiles(emGetf_HoldingFolder(inbound, mailboxId));
+                zym::removeUnstoredHoldingFiles(folder);
         }
         if (ok) {
             zym::writeImportMarkDatesIni(marks);

@@ -13,6 +13,7 @@
 #include "agent/core/MessageList.h"
 #include "agent/core/RunStop.h"
 #include "agent/engine/EmailStores.h"
+#include "agent/engine/FileSpecial.h"
 #include "agent/engine/HoldFolder.h"
 #include "agent/engine/HoldingArea.h"
 #include "agent/engine/ImportStaging.h"
@@ -256,6 +257,13 @@ QString messageFileKey(const QString &path)
     return zym::mail::ImapEntryId::keyOf(start.left(zym::mail::RawHeaders::headerBlockLength(start)));
 }
 
+// An e-mail's stored text and a message's text, alike when they are the same text: line ends and
+// the blanks around it differ between the ways a message is read.
+QString comparableBodyText(QString text)
+{
+    return text.remove(QLatin1Char('\r')).trimmed();
+}
+
 // E-mails of the mailbox and direction stored under the ids of another kind of store (the
 // mailbox was read from a Maildir store before it moved to a mail server), keyed by their
 // messages' identity, within the import's dates. Each is given to one message at most.
@@ -300,30 +308,26 @@ public:
         return out;
     }
 
-    // The e-mail of the message with that key: where several have the key (one header, several
-    // texts), the one whose text is the message's; where their texts are alike too, any of them,
-    // as each stands for one delivery. Nothing when none is left.
+    // The e-mail of the message with that key whose text is the message's: a header block is
+    // shared by messages with other texts (a sender's fixed Message-ID, a copy edited and sent
+    // again), and one left as the only e-mail with the key may be of another message that was
+    // filed away or not yet imported. Where several have the text too, any of them, as each
+    // stands for one delivery. Nothing when none is left.
     std::optional<Row> take(const QString &key, const zym::mail::Message &message)
     {
         const QList<Row> rows = m_rows.values(key);
-        std::optional<Row> chosen;
-        if (rows.size() == 1) {
-            chosen = rows.first();
-        } else if (rows.size() > 1) {
-            const auto sameText = [](QString text) { return text.remove(QLatin1Char('\r')).trimmed(); };
-            const QString text = sameText(emGetf_BodyBeforeReply(message.body()));
-            for (const Row &row : rows) {
-                if (sameText(row.bodyText) == text) {
-                    chosen = row;
-                    break;
-                }
+        // The text is read only for a message that may be an e-mail's: from a mail server each
+        // text read here is one more request.
+        if (rows.isEmpty())
+            return std::nullopt;
+        const QString text = comparableBodyText(emGetf_BodyBeforeReply(message.body()));
+        for (const Row &row : rows) {
+            if (comparableBodyText(row.bodyText) == text) {
+                m_rows.remove(key, row);
+                return row;
             }
-            if (!chosen)
-                return std::nullopt;
         }
-        if (chosen)
-            m_rows.remove(key, *chosen);
-        return chosen;
+        return std::nullopt;
     }
 
 private:
@@ -412,6 +416,15 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
     const QString label = fInbound ? QStringLiteral("Received Items") : QStringLiteral("Sent Items");
     if (!holdingFolder.endsWith(QLatin1Char('/')))
         holdingFolder += QLatin1Char('/');
+    // A link on the way (the mail folder, the direction's, the mailbox's own) may lead out of the
+    // office: nothing is made or written there, and the messages stay in the store.
+    if (!pathInsideHoldingArea(holdingFolder)) {
+        ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): the holding folder %1 leads outside the holding area %2 "
+                               "(through a link, or to nothing): no message of %3 was imported; they stay in the mail "
+                               "store for the next import")
+                    .arg(holdingFolder, emGetf_DocPathHoldingArea(), folderName));
+        return 0;
+    }
 
     const zym::Result<zym::mail::Store> opened = zym::mailboxFolderStore(session, mailboxId);
     if (!opened || opened.value().isNull()) {
@@ -548,11 +561,10 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
             EmailDB()->queryValue(QStringLiteral("SELECT BodyText FROM Email WHERE EmailID = ?"), {emailId});
         if (!stored)
             return QString();
-        const auto sameText = [](QString text) { return text.remove(QLatin1Char('\r')).trimmed(); };
-        const QString text = sameText(zym::valueText(stored.value()));
+        const QString text = comparableBodyText(zym::valueText(stored.value()));
         QString owner;
         for (const zym::mail::Message &m : sharing) {
-            if (sameText(emGetf_BodyBeforeReply(m.body())) != text)
+            if (comparableBodyText(emGetf_BodyBeforeReply(m.body())) != text)
                 continue;
             if (!owner.isEmpty())
                 return QString();

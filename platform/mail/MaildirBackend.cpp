@@ -4,6 +4,7 @@
 #include "platform/files/FileOps.h"
 #include "platform/mail/FolderNameCodec.h"
 #include "platform/mail/MailError.h"
+#include "platform/mail/MaildirFileName.h"
 #include "platform/mail/RawHeaders.h"
 
 #include <QDateTime>
@@ -37,9 +38,11 @@ constexpr qsizetype kCopyChunk = 64 * 1024;
 constexpr int kRenameAttempts = 20;
 constexpr int kMaxFolderDepth = 32;
 
+// Every name the store reads from a folder is made text, and every path made bytes, the one way
+// that gives each name back as it is: a message whose name is not UTF-8 is found again by its id.
 QByteArray native(const QString &path)
 {
-    return QFile::encodeName(path);
+    return MaildirFileName::toBytes(path);
 }
 
 QString errnoText(int error)
@@ -229,7 +232,7 @@ bool isDirectoryEntry(int dirFd, const dirent *entry, const QString &dirPath)
 {
     const unsigned char type = entryType(dirFd, entry);
     if (type == DT_LNK)
-        reportLink(dirPath + QLatin1Char('/') + QFile::decodeName(entry->d_name), true);
+        reportLink(dirPath + QLatin1Char('/') + MaildirFileName::fromBytes(entry->d_name), true);
     return type == DT_DIR;
 }
 
@@ -303,7 +306,7 @@ Status scanMessages(const QString &folderDir, bool inCur, const QStringList &fol
         if (names && entry->d_type != DT_LNK) {
             MessageLocation named;
             named.folder = folder;
-            const QString name = QFile::decodeName(entry->d_name);
+            const QString name = MaildirFileName::fromBytes(entry->d_name);
             splitFileName(inCur, name, named.entryId, named.flags);
             named.fileName = sub + name;
             names->insert(named.entryId, named);
@@ -315,7 +318,7 @@ Status scanMessages(const QString &folderDir, bool inCur, const QStringList &fol
                 (name[length] != '\0' && name[length] != ':' && name[length] != ','))
                 continue;
         }
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = MaildirFileName::fromBytes(entry->d_name);
         MessageLocation where;
         splitFileName(inCur, name, where.entryId, where.flags);
         if (onlyId && native(where.entryId) != *onlyId)
@@ -802,7 +805,7 @@ Status MaildirBackend::checkRoot() const
             continue;
         // The store is a folder of Maildirs (or a Maildir itself, whose cur/ shows here).
         if (std::strcmp(entry->d_name, "cur") == 0
-            || isDirectory(m_root + QLatin1Char('/') + QFile::decodeName(entry->d_name) + QStringLiteral("/cur")))
+            || isDirectory(m_root + QLatin1Char('/') + MaildirFileName::fromBytes(entry->d_name) + QStringLiteral("/cur")))
             return {};
     }
     if (!anything)
@@ -866,7 +869,7 @@ Result<QList<FolderEntry>> MaildirBackend::childFolders(const QStringList &folde
             continue;
         if (!isDirectoryEntry(fd, entry, path))
             continue;
-        const QString stored = QFile::decodeName(name);
+        const QString stored = MaildirFileName::fromBytes(name);
         children.append({stored, FolderNameCodec::decode(stored)});
     }
     sortFolderEntries(children);
@@ -1362,7 +1365,7 @@ Result<bool> MaildirBackend::holdsEntryId(const QString &folderDir, const QStrin
                     continue;
                 QString id;
                 QString flags;
-                splitFileName(inCur, QFile::decodeName(entry->d_name), id, flags);
+                splitFileName(inCur, MaildirFileName::fromBytes(entry->d_name), id, flags);
                 known.ids.insert(id);
             }
             ::closedir(dir);

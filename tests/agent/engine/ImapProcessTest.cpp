@@ -232,8 +232,9 @@ protected:
     }
 
     // Messages of the build robot to the Inbox, all with one header ("Nightly build", one Message-ID
-    // and date), one per body.
-    void deliverNightlyBuilds(std::initializer_list<const char *> bodies, const QDateTime &when)
+    // and date), one per body, delivered at that date or at the time given.
+    void deliverNightlyBuilds(std::initializer_list<const char *> bodies, const QDateTime &when,
+                              const QDateTime &delivered = QDateTime())
     {
         for (const char *body : bodies) {
             demo::MailMessage m;
@@ -243,7 +244,8 @@ protected:
                 .messageId(QStringLiteral("nightly@builds.example"))
                 .date(when)
                 .body(QString::fromLatin1(body));
-            ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true, when));
+            ASSERT_TRUE(demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), m.toBytes(), true,
+                                                     delivered.isValid() ? delivered : when));
         }
     }
 
@@ -1404,6 +1406,87 @@ TEST_F(ImapProcess, AMailboxMovedFromItsMaildirStoreToTheServerImportsNoMessageT
             ADD_FAILURE() << agentLog().toStdString();
             return;
         }
+    }
+}
+
+// Two messages with one header block and two texts (a sender that gives all its mail one
+// Message-ID): the first imported from the Maildir store, the second delivered after it, and then
+// the mailbox moved to the server. Each text is stored once, in a row of its own whose file holds
+// it, whether the second came before or after the first in the folder, and also when the first
+// was filed away before the move.
+TEST_F(ImapProcess, TwinsWithOneHeaderAcrossAMoveToTheServerAreEachStoredOnce)
+{
+    struct Case {
+        const char *name;
+        int secondDeliveredAfter; // seconds after the first; before it when negative
+        bool firstFiled;
+    };
+    const Case cases[] = {
+        {"the second is the newer", 60, false},
+        {"the second is the older", -60, false},
+        {"the first was filed before the move", 60, true},
+    };
+    const QString north = QStringLiteral("Northgate Developments");
+    int office = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.reset();
+        buildOffice(QStringLiteral("twins") + QString::number(++office));
+        if (HasFatalFailure())
+            return;
+        fileIntoTheStore();
+        const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
+        deliverNightlyBuilds({"text A"}, when);
+        if (HasFatalFailure())
+            return;
+        runAgent();
+        const QString email = m_layout.emailFile();
+        const qint64 rows = count(email, QStringLiteral("SELECT COUNT(*) FROM Email"));
+        ASSERT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%text A%'")), 1) << agentLog().toStdString();
+        if (c.firstFiled) {
+            allocate(QStringLiteral("text A"), north);
+            if (HasFatalFailure())
+                return;
+            runAgent();
+            ASSERT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE BodyText LIKE '%text A%' AND FiledStatusID = 2")), 1)
+                << agentLog().toStdString();
+            ASSERT_EQ(foldersHolding("text A"), QStringList{QStringLiteral("Inbox/Client/") + north});
+        }
+        deliverNightlyBuilds({"text B"}, when, when.addSecs(c.secondDeliveredAfter));
+        if (HasFatalFailure())
+            return;
+
+        serve(LogOn::Exchange);
+        if (HasFatalFailure())
+            return;
+        const QString served = runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+        const auto log = [&] { return served.toStdString() + agentLog().toStdString(); };
+        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")), rows + 1) << log();
+        EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")), rows + 1);
+        for (const char *text : {"text A", "text B"}) {
+            SCOPED_TRACE(text);
+            Result<Database> db = Database::open(email);
+            ASSERT_TRUE(db);
+            const Result<QList<QVariantMap>> found = db.value().query(
+                QStringLiteral("SELECT EmailDocPath || EmailDocFileName AS Path, FiledStatusID FROM Email WHERE BodyText LIKE ?"),
+                {QStringLiteral("%%1%").arg(QLatin1String(text))});
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found.value().size(), 1) << log();
+            if (found.value().size() != 1)
+                continue;
+            const QByteArray held = contentOf(found.value().first().value(QStringLiteral("Path")).toString());
+            EXPECT_TRUE(held.contains(text)) << held.constData();
+            EXPECT_EQ(found.value().first().value(QStringLiteral("FiledStatusID")).toInt() == 2,
+                      c.firstFiled && QByteArray(text) == "text A");
+        }
+        EXPECT_EQ(countMessages(), m_messages) << "a message went";
+
+        // A second run finds nothing to add or change.
+        const QString before = snapshot();
+        runAgent(QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"));
+        EXPECT_EQ(snapshot(), before);
+        if (HasFailure())
+            return;
     }
 }
 

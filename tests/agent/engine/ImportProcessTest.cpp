@@ -5,6 +5,7 @@
 #include "platform/process/LoginName.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -13,12 +14,18 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zym::test {
@@ -102,6 +109,25 @@ protected:
         if (HasFatalFailure())
             return;
         runAgent();
+    }
+
+    // A message of Tom Reilly's to the mailbox's folder (below cur/, read, when the name carries
+    // flags), under the file name given byte for byte, received at that time.
+    void putMessage(const QString &folder, const QByteArray &name, const QByteArray &subject, const QDateTime &received)
+    {
+        const QByteArray sub = name.contains(":2,") ? "/cur/" : "/new/";
+        const QByteArray path = QFile::encodeName(m_layout.mailFolder + QStringLiteral("alex.morgan/") + folder) + sub + name;
+        const QByteArray text = "From: Tom Reilly <tom.reilly@northgate-dev.example>\r\nTo: Alex Morgan <alex.morgan@harbourvale.example>\r\n"
+                                "Subject: " + subject + "\r\nMessage-ID: <" + QCryptographicHash::hash(name, QCryptographicHash::Md5).toHex() +
+                                "@northgate-dev.example>\r\nDate: " + received.toString(Qt::RFC2822Date).toLatin1() +
+                                "\r\n\r\nA message of its own: " + subject + "\r\n";
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << path.constData();
+        const bool written = ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
+        const timespec times[2] = {{received.toSecsSinceEpoch(), 0}, {received.toSecsSinceEpoch(), 0}};
+        const bool stamped = ::futimens(fd, times) == 0;
+        ::close(fd);
+        ASSERT_TRUE(written && stamped) << path.constData();
     }
 
     // The first e-mail that is ready to file.
@@ -297,15 +323,9 @@ TEST_F(ImportProcess, AMessageWithTheLongestMaildirNameIsImportedWithTheRest)
     const QString all = QString::number(12 + std::size(longs));
     for (const Long &l : longs) {
         ASSERT_EQ(QFile::encodeName(l.name).size(), 255);
-        const QString path = m_layout.mailFolder + QStringLiteral("alex.morgan/Inbox/new/") + l.name;
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        file.write("From: Tom Reilly <tom.reilly@northgate-dev.example>\r\nTo: Alex Morgan <alex.morgan@harbourvale.example>\r\n"
-                   "Subject: " + l.subject + "\r\nMessage-ID: <" + l.subject.toLower().replace(' ', '-') + "@northgate-dev.example>\r\n"
-                   "Date: " + received.toString(Qt::RFC2822Date).toLatin1() + "\r\n\r\nA message with a long name.\r\n");
-        file.close();
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(received, QFileDevice::FileModificationTime));
+        putMessage(QStringLiteral("Inbox"), QFile::encodeName(l.name), l.subject, received);
+        if (HasFatalFailure())
+            return;
     }
     const QString first = runAgent();
     EXPECT_EQ(m_exit, 0) << first.toStdString();
@@ -335,6 +355,206 @@ TEST_F(ImportProcess, AMessageWithTheLongestMaildirNameIsImportedWithTheRest)
     EXPECT_EQ(m_exit, 0) << second.toStdString();
     EXPECT_FALSE(second.contains(QStringLiteral("messages imported"))) << second.toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), all.toLongLong());
+}
+
+// Anyone who may write in the shared holding area may put a link in the place of a holding folder
+// (the mail folder, a direction's, the mailbox's) or of a message's holding file. Nothing of the
+// import goes where such a link leads: the messages it would have held are not imported and stay
+// in the store, the run ends with errors and says which folder or file, and once the link is gone
+// the next run imports them. So too for a link in the place of the name an attachment would take
+// (its time number then comes from the file of its plain name, put there too).
+TEST_F(ImportProcess, ALinkInTheHoldingAreaTakesNoFileOutOfTheOffice)
+{
+    const QDateTime received = QDateTime::currentDateTime().addSecs(-3600);
+    const QByteArray extra = QByteArray::number(received.toSecsSinceEpoch()) + ".M1P1.linked";
+    struct Case {
+        const char *name;
+        const char *linked; // below the holding area
+        bool toNothing;     // the link leads to nothing at all
+        qint64 inbound;     // e-mails stored while the link is there, of 11 and 2
+        qint64 outbound;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"the mail folder", "Mail", false, 0, 0, "leads outside the holding area"},
+        {"the Inbox folder", "Mail/Inbox", false, 0, 2, "leads outside the holding area"},
+        {"the mailbox's Inbox folder", "Mail/Inbox/MB01", false, 0, 2, "leads outside the holding area"},
+        {"the mailbox's Sent Items folder", "Mail/Sent Items/MB01", false, 11, 0, "leads outside the holding area"},
+        {"the mailbox's Inbox folder, to nothing", "Mail/Inbox/MB01", true, 0, 2, "leads outside the holding area"},
+        {"a message's holding file", "Mail/Inbox/MB01/%1.eml", false, 10, 2, "lies outside the holding folder"},
+        {"a message's holding file, to nothing", "Mail/Inbox/MB01/%1.eml", true, 10, 2, "lies outside the holding folder"},
+        {"an attachment's holding file", "Mail/Inbox/MB01/INV-20931_5000.pdf", false, 10, 2, "lies outside the holding folder"},
+        {"an attachment's holding file, to nothing", "Mail/Inbox/MB01/INV-20931_5000.pdf", true, 10, 2,
+         "lies outside the holding folder"},
+    };
+    int office = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeOffice(m_tmp.path() + QStringLiteral("/office") + QString::number(++office));
+        if (HasFatalFailure())
+            return;
+        putMessage(QStringLiteral("Inbox"), extra + ":2,S", "Held through a link", received);
+        if (HasFatalFailure())
+            return;
+        const QString holding = m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/");
+        const QString outside = m_tmp.path() + QStringLiteral("/outside") + QString::number(office) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(outside));
+        // A file of the outside folder's own, and a record of new holding files as the import
+        // keeps one in each holding folder.
+        const QString planted = outside + QStringLiteral("planted.eml");
+        const QString record = outside + QStringLiteral(".new-files");
+        for (const QString &file : {planted, record})
+            m_tmp.write(QDir(m_tmp.path()).relativeFilePath(file), "not the office's");
+        const QString link = holding + QString::fromLatin1(c.linked).replace(QStringLiteral("%1"), QString::fromLatin1(extra));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+        QDir(link).removeRecursively();
+        const bool toFile = !QFileInfo(link).suffix().isEmpty();
+        const QString target = c.toNothing ? outside + QStringLiteral("nothing") : toFile ? planted : outside;
+        ASSERT_TRUE(QFile::link(target, link)) << link.toStdString();
+        if (QFileInfo(link).suffix() == QLatin1String("pdf")) {
+            // Stamped at noon: an attachment of that name takes the time number 5000.
+            const QString plain = QFileInfo(link).path() + QStringLiteral("/INV-20931.pdf");
+            m_tmp.write(QDir(m_tmp.path()).relativeFilePath(plain), "a file of the attachment's name");
+            QFile file(plain);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime(QDate::currentDate(), QTime(12, 0)), QFileDevice::FileModificationTime));
+        }
+
+        const QString linked = runAgent();
+        EXPECT_EQ(m_exit, 5) << linked.toStdString();
+        QStringList there;
+        QDirIterator it(outside, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            there << it.next();
+        there.sort();
+        EXPECT_EQ(there.join(QLatin1Char('\n')), record + QLatin1Char('\n') + planted) << linked.toStdString();
+        for (const QString &file : {planted, record})
+            EXPECT_EQ(contentOf(file), QByteArray("not the office's")) << file.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 1")), c.inbound) << linked.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 2")), c.outbound);
+        EXPECT_TRUE(linked.contains(QLatin1String(c.said))) << linked.toStdString();
+        EXPECT_TRUE(linked.contains(QFileInfo(link).fileName())) << linked.toStdString();
+        expectRowsNameFiles();
+
+        // The link taken away, what it kept out comes in, once.
+        ASSERT_TRUE(QFile::remove(link));
+        const QString after = runAgent();
+        EXPECT_EQ(m_exit, 0) << after.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 1")), 11) << after.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 2")), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")), 13);
+        expectRowsNameFiles();
+        EXPECT_EQ(contentOf(planted), QByteArray("not the office's"));
+        if (HasFailure())
+            return;
+    }
+}
+
+// The folders below the mailbox's store holding a message file whose unique part is that name, by
+// the bytes of their paths: a name that is not UTF-8 cannot be told from others by its text.
+QStringList storeFoldersHolding(const QString &store, const QByteArray &unique)
+{
+    QStringList folders;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(QFile::encodeName(store).toStdString())) {
+        const std::string name = entry.path().filename().native();
+        if (entry.is_regular_file() && (name == unique.toStdString() || name.starts_with(unique.toStdString() + ':')))
+            folders << QDir(store).relativeFilePath(QString::fromStdString(entry.path().parent_path().parent_path().native()));
+    }
+    folders.sort();
+    return folders;
+}
+
+// Another program may give a message a file name that is not UTF-8: a byte of an older code page,
+// a stray, cut or overlong sequence, or the whole 255 bytes of such a name. Each such message is
+// imported once with the rest under a holding name that is UTF-8, the run ends without errors, a
+// second run finds nothing new, and the filing moves the very file in the store.
+TEST_F(ImportProcess, MessagesWhoseFileNamesAreNotUtf8AreImportedAndFiledLikeTheRest)
+{
+    // Qt's removal of the test's folder reads the names as UTF-8 and would not find these files.
+    const auto removeAll = qScopeGuard([&] { std::filesystem::remove_all(QFile::encodeName(m_tmp.path()).toStdString()); });
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    const QDateTime received = QDateTime::currentDateTime().addSecs(-3600);
+    const QByteArray stem = QByteArray::number(received.toSecsSinceEpoch()) + ".M1P1.";
+    QByteArray longest = stem;
+    while (longest.size() < 251)
+        longest += longest.size() % 2 ? "\xe9" : "x";
+    const struct {
+        const char *subject;
+        QByteArray unique;
+    } names[] = {
+        {"Latin-1 byte", stem + "caf\xe9"},
+        {"Stray continuation byte", stem + "a\x80z"},
+        {"Cut sequence", stem + "cut\xc3"},
+        {"Overlong sequence", stem + "over\xc0\xaflong"},
+        {"Private character", stem + "pua\xee\xbe\x80"},
+        {"Byte it could stand for", stem + "pua\x80"},
+        {"Longest name", longest},
+    };
+    for (const auto &n : names) {
+        putMessage(QStringLiteral("Inbox"), n.unique + ":2,S", n.subject, received);
+        if (HasFatalFailure())
+            return;
+    }
+    const qint64 all = 12 + static_cast<qint64>(std::size(names));
+
+    const QString first = runAgent();
+    EXPECT_EQ(m_exit, 0) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("%1 messages imported").arg(all))) << first.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")), all);
+    expectRowsNameFiles();
+    Result<Database> db = Database::open(m_layout.emailFile());
+    ASSERT_TRUE(db);
+    QSet<QString> heldNames;
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.subject);
+        const Result<QList<QVariantMap>> rows = db.value().query(
+            QStringLiteral("SELECT EmailID, EmailDocPath, EmailDocFileName FROM Email WHERE EmailSubject = ?"),
+            {QString::fromLatin1(n.subject)});
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows.value().size(), 1);
+        const QString name = rows.value().first().value(QStringLiteral("EmailDocFileName")).toString();
+        const QByteArray bytes = QFile::encodeName(name);
+        EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes);
+        EXPECT_FALSE(name.contains(QChar::ReplacementCharacter)) << name.toStdString();
+        EXPECT_LE(bytes.size(), 255);
+        heldNames.insert(name);
+        EXPECT_TRUE(contentOf(rows.value().first().value(QStringLiteral("EmailDocPath")).toString() + name)
+                        .contains(QByteArray("Subject: ") + n.subject));
+    }
+    EXPECT_EQ(heldNames.size(), static_cast<qsizetype>(std::size(names)));
+
+    const QString second = runAgent();
+    EXPECT_EQ(m_exit, 0) << second.toStdString();
+    EXPECT_FALSE(second.contains(QStringLiteral("messages imported"))) << second.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), all);
+
+    // Filed to the company of their sender, each message file moves out of the Inbox as it is.
+    const QString store = m_layout.mailFolder + QStringLiteral("alex.morgan");
+    for (const auto &n : names)
+        ASSERT_EQ(storeFoldersHolding(store, n.unique), QStringList{QStringLiteral("Inbox")}) << n.subject;
+    Result<Database> main = Database::open(m_layout.mainFile());
+    ASSERT_TRUE(main);
+    const Result<QVariant> north = main.value().queryValue(
+        QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyFolderName = 'Northgate Developments'"));
+    ASSERT_TRUE(north && !north.value().isNull());
+    for (const auto &n : names) {
+        execute(m_layout.emailFile(),
+                QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ? WHERE EmailSubject = ?"),
+                {north.value(), QString::fromLatin1(n.subject)});
+    }
+    const auto [filedExit, filing] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(filedExit, 0) << filing.toStdString();
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.subject);
+        EXPECT_EQ(count(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = '%1'").arg(QLatin1String(n.subject))), 2)
+            << filing.toStdString();
+        const QStringList folders = storeFoldersHolding(store, n.unique);
+        ASSERT_EQ(folders.size(), 1);
+        EXPECT_NE(folders.first(), QStringLiteral("Inbox"));
+    }
+    expectRowsNameFiles();
 }
 
 // Junk of the demo office leaves the Inbox when it is filed, so that a later import that reads the

@@ -1259,6 +1259,26 @@ TEST(HoldingRecord, ANoteAfterTheRecordWentStartsItAfresh)
     }
 }
 
+// A link put in the place of the record, taken away while a run writes it, takes no note: the note
+// fails and says so, and the file the link leads to keeps its bytes.
+TEST(HoldingRecord, ALinkInTheRecordsPlaceTakesNoNote)
+{
+    TempFolder tmp;
+    const QString folder = tmp.path() + QStringLiteral("/hold/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString record = newHoldingFilesRecord(folder);
+    const QString outside = tmp.write(QStringLiteral("outside.txt"), "kept as it is\n");
+    ASSERT_TRUE(noteNewHoldingFile(folder, folder + QStringLiteral("first.eml")));
+    ASSERT_TRUE(QFile::remove(record));
+    ASSERT_TRUE(QFile::link(outside, record));
+    const Status noted = noteNewHoldingFile(folder, folder + QStringLiteral("second.eml"));
+    EXPECT_FALSE(noted);
+    EXPECT_TRUE(noted.errorText().contains(record)) << noted.errorText().toStdString();
+    EXPECT_EQ(contentOf(outside), QByteArray("kept as it is\n"));
+    forgetNewHoldingFiles(folder);
+    EXPECT_EQ(contentOf(outside), QByteArray("kept as it is\n"));
+}
+
 // The workers that read the messages and write their files change nothing of what is stored: the
 // e-mails get their ids in the same order, with the same values, files and addressees, whether one
 // worker reads them or several (and several are ahead of the one being staged).
