@@ -8,6 +8,7 @@
 #include "startup/CopyDownMethods.h"
 #include "startup/LauncherContext.h"
 #include "startup/OnLineUpdate.h"
+#include "startup/ProgramStartCheck.h"
 #include "startup/StagedCopy.h"
 #include "common/VersionNumbers.h"
 
@@ -132,10 +133,21 @@ bool CopyDownDriver::IsUpToDate_Method2(const QString &codeFile, const QString &
         return false;
     }
     const int compared = compareDottedVersions(local.version, server.version);
-    // Two programs of one version are one program only when they hold the same bytes: a copy put
-    // in place while the server's was still being written already carries the new version.
-    if (compared == 0 && !local.listed && !server.listed)
-        return files::sameContent(localFile, serverFile);
+    // A local program of the server's version is up to date only while it starts: a copy that was
+    // put in place while the server's was still being written carries the new version and crashes.
+    // Starting it with its version query costs a moment; comparing it with the server's bytes would
+    // read the whole program off the share at every start.
+    if (compared == 0 && !local.listed && !server.listed) {
+        const std::optional<StagedCopy::Refusal> refused =
+            StagedCopy(localPath).checkInPlace({codeFile}, [](const QList<StagedCopy::Staged> &files, const QString &scratch) {
+                return ProgramStartCheck().checkAll(files, scratch);
+            });
+        // A local folder with no room for the check says nothing about the program.
+        if (refused && refused->index >= 0) {
+            messages.LogWarning(refused->reason + QStringLiteral(" It is copied down again."));
+            return false;
+        }
+    }
     return compared >= 0;
 }
 

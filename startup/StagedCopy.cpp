@@ -257,17 +257,36 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
         QList<Staged> staged;
         for (const Item &item : m_items)
             staged.append(Staged{item.source, item.relative, item.staged});
-        const QString scratch = m_staging->filePath(QStringLiteral("check"));
-        if (!QDir().mkpath(scratch))
-            return fail(Item{}, QStringLiteral("The folder \"%1\" cannot be written to.").arg(m_targetFolder),
-                        Failure::Kind::Folder);
-        const std::optional<Refusal> refused = m_setChecker(staged, scratch);
-        QDir(scratch).removeRecursively();
+        const std::optional<Refusal> refused = runSetCheck(staged, m_setChecker);
+        if (refused && refused->index < 0)
+            return fail(Item{}, refused->reason, Failure::Kind::Folder);
         if (refused)
             return fail(m_items.at(refused->index), refused->reason);
     }
     m_staged = true;
     return {};
+}
+
+std::optional<StagedCopy::Refusal> StagedCopy::runSetCheck(const QList<Staged> &files, const SetChecker &checker)
+{
+    const QString scratch = m_staging->filePath(QStringLiteral("check"));
+    if (!QDir().mkpath(scratch))
+        return Refusal{-1, QStringLiteral("The folder \"%1\" cannot be written to.").arg(m_targetFolder)};
+    std::optional<Refusal> refused = checker(files, scratch);
+    QDir(scratch).removeRecursively();
+    return refused;
+}
+
+std::optional<StagedCopy::Refusal> StagedCopy::checkInPlace(const QStringList &relativeTargets, const SetChecker &checker)
+{
+    if (!makeStagingFolder())
+        return Refusal{-1, m_failure.reason};
+    QList<Staged> files;
+    for (const QString &relative : relativeTargets)
+        files.append(Staged{m_targetFolder + relative, relative, m_targetFolder + relative});
+    std::optional<Refusal> refused = runSetCheck(files, checker);
+    releaseStaging();
+    return refused;
 }
 
 Result<void> StagedCopy::commit()

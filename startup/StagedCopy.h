@@ -85,6 +85,12 @@ public:
     // file at its place is at every moment the whole old or the whole new one.
     Result<void> commit();
 
+    // Runs the set check on files already in place in the target folder (their places relative to
+    // it), with a scratch folder inside a staging folder of its own, as a staged copy is checked:
+    // whether a working copy still starts. Nothing when they pass; a refusal that names no file
+    // (index -1) when the folder gives no room for the check.
+    std::optional<Refusal> checkInPlace(const QStringList &relativeTargets, const SetChecker &checker);
+
     // The prefix of staging folders' names in the target folder.
     static QString stagingPrefix();
     // Removes the staging folders in the folder that no living copy holds: those of copies whose
@@ -108,6 +114,9 @@ private:
     QList<Item *> placingOrder();
     void rollBack();
     Result<void> makeStagingFolder();
+    // The set check over files, with an empty scratch folder in the staging folder; a refusal with
+    // index -1 when no scratch folder can be made.
+    std::optional<Refusal> runSetCheck(const QList<Staged> &files, const SetChecker &checker);
     void releaseStaging();
 
     QString m_targetFolder;

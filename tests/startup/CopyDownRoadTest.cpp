@@ -6,7 +6,9 @@
 #include "platform/process/LoginName.h"
 #include "platform/version/VersionReader.h"
 #include "schema/DatabaseFile.h"
+#include "startup/StagedCopy.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,15 +127,25 @@ TEST_F(CopyDownRoadTest, AProgramWrittenOnlyInPartIsNotPutInPlaceAndIsOnceWhole)
     }
 }
 
-// An agent of the server's version that is not the server's (an earlier launcher put a copy in place
-// while the release was still being written) is copied down again.
-TEST_F(CopyDownRoadTest, ALocalProgramThatIsNotTheServersIsCopiedAgain)
+// An agent of the server's version that cannot start (an earlier launcher put a copy in place while
+// the release was still being written) is named and copied down again; once whole it stays.
+TEST_F(CopyDownRoadTest, ALocalProgramThatCannotStartIsCopiedAgain)
 {
     placeProgram(local(), test::writtenUpTo(m_new, 2200000));
     placeProgram(server(), m_new);
     EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
     EXPECT_TRUE(test::readAll(local()) == m_new);
+    const QString why = QStringLiteral("The program \"%1\" cannot start").arg(local());
+    EXPECT_TRUE(m_stderr.contains(why + QStringLiteral(": it broke off when started"))) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("It is copied down again."))) << m_stderr.toStdString();
+
+    const QDateTime placed = QFileInfo(local()).lastModified();
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
     EXPECT_EQ(m_stderr, QString());
+    EXPECT_EQ(QFileInfo(local()).lastModified(), placed);
+    EXPECT_TRUE(QDir(m_layout.agentFolder).entryList({StagedCopy::stagingPrefix() + QLatin1Char('*')},
+                                                     QDir::Dirs | QDir::Hidden)
+                    .isEmpty());
 }
 
 // Whichever way the agent comes down, a release that cannot start is refused with its reason, and
