@@ -195,6 +195,9 @@ StartUpEnd runSteps()
     gfFirstRunYN = fSite;
 
     zSetGlobals_Data();
+    // A work file that could not be used nor replaced has ended the filer, with one report.
+    if (zym::filerProgramEnded())
+        return StartUpEnd::Ended;
     gfDebugModeYN = Get_ParamINI(QString(), QString(), zym::ini::kParams, zym::ini::kDebugModeYN) == zym::ini::kYes;
 
     bool fileMissing = false;
