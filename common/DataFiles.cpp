@@ -159,15 +159,19 @@ QString workFileProblem(const QString &path)
     return workProblem(opened.value());
 }
 
-// The work file (workFileState, with its path) as it was when it was found unusable and could not be
-// replaced: while it stays so, it is neither judged and reported again nor opened.
+// The work file and its template (workFileState of each, with the work file's path) as they were
+// when the work file was found unusable and could not be replaced: while both stay so, the work
+// file is neither judged and reported again nor opened.
 QByteArray &unusableWorkLeft()
 {
     static QByteArray left;
     return left;
 }
 
-QByteArray unusableWorkKey(const QString &path) { return QFile::encodeName(path) + '|' + workFileState(path); }
+QByteArray unusableWorkKey(const QString &path)
+{
+    return QFile::encodeName(path) + '|' + workFileState(path) + '|' + workFileState(workTemplatePath());
+}
 
 // A work database that cannot be used (why: problem) is replaced from its template, and the run
 // told so; where that fails the run is asked to stop, as it could import nothing. Whether the file

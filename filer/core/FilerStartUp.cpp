@@ -194,9 +194,10 @@ StartUpEnd runSteps()
     const bool fSite = File_Exists(inProgramFolder(zym::kNewSiteMarker)) || fNewPC;
     gfFirstRunYN = fSite;
 
+    // A work file that can neither be used nor replaced ends the filer here, with its one report.
+    const bool endedBefore = zym::filerProgramEnded();
     zSetGlobals_Data();
-    // A work file that could not be used nor replaced has ended the filer, with one report.
-    if (zym::filerProgramEnded())
+    if (!endedBefore && zym::filerProgramEnded())
         return StartUpEnd::Ended;
     gfDebugModeYN = Get_ParamINI(QString(), QString(), zym::ini::kParams, zym::ini::kDebugModeYN) == zym::ini::kYes;
 
