@@ -120,15 +120,6 @@ Result<BoundSave> writeBoundFields(Database &database, const QString &table, con
         fitting << change;
     }
 
-    // A value refused keeps the rest from being written too: the save is the dialog's whole record
-    // or nothing, so that "Not saved" is true of all of it (a new row stays as it was made, for
-    // Cancel to take away).
-    if (!saved.refused.isEmpty()) {
-        for (const FieldChange &change : std::as_const(fitting))
-            saved.leftOut << change.field;
-        fitting.clear();
-    }
-
     WriteScope scope(database, table);
     if (!scope.started())
         return scope.started().error();

@@ -62,11 +62,9 @@ struct BoundSave {
 // stamped with LastUpdatedTS and LastUpdatedBYUserID as the filer stamps a change. A text meant for
 // a number field must be a number (an empty text too is not one), for a whole-number (INTEGER)
 // field one within the 32-bit range the programs read it in, and any text must keep to its
-// change's limit: such a change is named in the result, and then nothing is written (every change
-// is left out). A change of a field whose stored value is no longer the one the dialog loaded
-// (asLoaded) and not the one it stores either is left out and named, so the rest is still saved:
-// another user or program changed it meanwhile. A row that is gone takes nothing (rowFound false,
-// no error). An error when the writing failed; nothing is written then.
+// change's limit: such a change is left out and named in the result, so the rest is still saved. So is a change of a field whose stored value is
+// no longer the one the dialog loaded (asLoaded) and not the one it stores either: another user or
+// program changed it meanwhile. A row that is gone takes nothing (rowFound false, no error). An error when the writing failed; nothing is written then.
 Result<BoundSave> writeBoundFields(Database &database, const QString &table, const QString &keyField, qint64 keyValue,
                                    const QList<FieldChange> &changes);
 

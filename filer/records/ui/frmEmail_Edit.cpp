@@ -250,8 +250,7 @@ bool frmEmail_Edit::zSave()
         gsEmailSubjectForFilename = m_topic->text();
     zKeepOwnFiledTo();
     QStringList written;
-    const bool saved =
-        frmRecord_Save(database(), this, boundFields(), definition().table, definition().keyField, editedId(), &written);
+    const bool saved = saveTogether(definition().table, [] { return true; }, &written);
     // This window's own change: an allocation of the e-mail pending in the list keeps it, and the
     // list's save does not take it for another user's.
     emList_OwnFieldsWritten(editedId(), written);
