@@ -159,9 +159,24 @@ QString workFileProblem(const QString &path)
     return workProblem(opened.value());
 }
 
+// The work file and its template (workFileState of each, with the work file's path) as they were
+// when the work file was found unusable and could not be replaced: while both stay so, the work
+// file is neither judged and reported again nor opened.
+QByteArray &unusableWorkLeft()
+{
+    static QByteArray left;
+    return left;
+}
+
+QByteArray unusableWorkKey(const QString &path)
+{
+    return QFile::encodeName(path) + '|' + workFileState(path) + '|' + workFileState(workTemplatePath());
+}
+
 // A work database that cannot be used (why: problem) is replaced from its template, and the run
-// told so; where that fails the run is asked to stop, as it could import nothing.
-void replaceUnusableWorkFile(const QString &path, const QString &problem)
+// told so; where that fails the run is asked to stop, as it could import nothing. Whether the file
+// was replaced.
+bool replaceUnusableWorkFile(const QString &path, const QString &problem)
 {
     const zym::ProgramRules &rules = zym::programRules();
     const QString source = workTemplatePath();
@@ -176,13 +191,13 @@ void replaceUnusableWorkFile(const QString &path, const QString &problem)
     if (!copied) {
         fail(unusable + QStringLiteral(", and it cannot be replaced from its template ") + source + QStringLiteral(": ") +
              copied.errorText());
-        return;
+        return false;
     }
     zWait(templatePause());
     if (const QString still = workFileProblem(path); !still.isEmpty()) {
         fail(unusable + QStringLiteral(", and its template ") + source + QStringLiteral(" cannot be used either (") + still +
              QStringLiteral(")."));
-        return;
+        return false;
     }
     const QString replaced = unusable + QStringLiteral("; it was replaced from its template ") + source + QLatin1Char('.');
     // A program without a line of its own for the run (the filing screen) tells the user in a box.
@@ -190,6 +205,7 @@ void replaceUnusableWorkFile(const QString &path, const QString &problem)
         rules.notice(replaced);
     else
         zym::UiServices::current().message(replaced);
+    return true;
 }
 
 // A workstation without its work database gets a fresh one from its template.
@@ -364,13 +380,20 @@ zym::Database *TempDB(bool /*newHandle*/, bool reset)
     if (!reset && !files.cached(DatabaseKind::Work) && zym::programRules().unusableWorkReplaced) {
         const QString path = prmGetf_TempDataFileRef();
         if (!path.isEmpty() && File_Exists(path)) {
+            if (unusableWorkLeft() == unusableWorkKey(path))
+                return nullptr;
             const zym::Result<zym::Database *> opened = files.handle(DatabaseKind::Work);
             const QString problem =
                 opened ? (workFileAsNoted(path) ? QString() : workProblem(*opened.value())) : problemOf(opened.error());
             workJudgedSound() = opened && problem.isEmpty();
             if (!problem.isEmpty()) {
                 files.release(DatabaseKind::Work);
-                replaceUnusableWorkFile(path, problem);
+                // A file judged unusable and left so is not opened after all: every statement on it
+                // would fail again, each in a report of its own, after the one that said why.
+                if (!replaceUnusableWorkFile(path, problem)) {
+                    unusableWorkLeft() = unusableWorkKey(path);
+                    return nullptr;
+                }
             } else if (!opened) {
                 // Held locked by another program: reported as any failed opening, without waiting again.
                 reportOpenFailure(DatabaseKind::Work, opened.error());

@@ -200,7 +200,9 @@ Result<bool> updateRecord(Database &database, const QString &table, const QStrin
     if (!quotedField)
         return quotedField.error();
 
-    WriteScope scope(database);
+    // The fields are read before the row is written: the file is locked first, so that the write
+    // waits for another program's instead of failing at once.
+    WriteScope scope(database, table);
     if (!scope.started())
         return scope.started().error();
     const Result<QStringList> known = tableFields(database, table);

@@ -20,6 +20,12 @@ namespace zym {
 // program to finish, so that a number read inside the scope (the next key) is still the latest
 // when the row is written: two workstations queue instead of taking the same number.
 //
+// A scope that reads a shared file before it writes it must be given a table of that file. Once a
+// transaction has read a file, SQLite refuses at once to turn that read lock into a write lock
+// while another program holds the write lock (waiting could deadlock both): the write fails
+// without waiting, although the other program lets go a moment later. Without a table, a scope
+// suits writes that come before any read of their file (a single statement, say).
+//
 // An error box reported while the scope is open is shown when it ends (BoxHold): the program
 // never waits for the user while it keeps the file locked.
 //

@@ -78,31 +78,48 @@ QString closedJobs(const QString &jobTable)
     return QStringLiteral("SELECT JobID FROM ") + jobTable + QStringLiteral(" WHERE JobStatusID IN (3, 4)");
 }
 
+// How a run of statements on the e-mail file is locked and reported.
+struct RunTogether {
+    // Runs inside the transaction before the statements; false from it ends the transaction with
+    // nothing changed.
+    std::function<bool()> first;
+    // A table of the e-mail file that first reads before the statements write it: its file is
+    // locked as the transaction begins.
+    QString lockTable;
+    // What the work file keeps marked for the next save ("allocations"): when another program kept
+    // the e-mail file past the wait, the box says that they stay for the next save, which a later
+    // step of the same request may be, rather than that nothing was done.
+    QString unsaved;
+};
+
 // Runs the statements on the e-mail handle as one transaction: all of them, or none. Each failure
-// is reported by DB_Email_Execute; a failed start or commit is reported the same way. first, when
-// given, runs inside the transaction before the statements; false from it ends the transaction
-// with nothing changed.
-bool runTogetherOnEmailFile(const QList<std::pair<QString, QVariantList>> &statements,
-                            const std::function<bool()> &first = {})
+// is reported by DB_Email_Execute; a failed start or commit is reported the same way.
+bool runTogetherOnEmailFile(const QList<std::pair<QString, QVariantList>> &statements, const RunTogether &how = {})
 {
     zym::Database *emailData = EmailDB();
     if (!emailData)
         return false;
-    zym::WriteScope scope(*emailData);
-    if (!scope.started()) {
-        ShowErr(QStringLiteral("DB_Email_Execute:- ") + scope.started().errorText());
+    const auto failed = [&how, emailData](const zym::Status &status) {
+        if (!how.unsaved.isEmpty() && zym::dbErrorKind(status.error()) == zym::DbErrorKind::FileLocked)
+            ShowErr(QStringLiteral("Your %1 were not saved just now: another user or program (a filer, the agent) kept "
+                                   "%2 in use for longer than the filer waits for it. They are kept on this "
+                                   "workstation and saved at the next save, once the file is free.")
+                        .arg(how.unsaved, emailData->path()));
+        else
+            ShowErr(QStringLiteral("DB_Email_Execute:- ") + status.errorText());
         return false;
-    }
-    if (first && !first())
+    };
+    zym::WriteScope scope(*emailData, how.lockTable);
+    if (!scope.started())
+        return failed(scope.started());
+    if (how.first && !how.first())
         return false;
     for (const auto &[sql, binds] : statements) {
         if (DB_Email_Execute(sql, binds) < 0)
             return false;
     }
-    if (const zym::Status saved = scope.commit(); !saved) {
-        ShowErr(QStringLiteral("DB_Email_Execute:- ") + saved.errorText());
-        return false;
-    }
+    if (const zym::Status saved = scope.commit(); !saved)
+        return failed(saved);
     return true;
 }
 
@@ -188,7 +205,7 @@ bool emAllocations_Save()
             {QStringLiteral("UPDATE work.yyEmail_List SET fUpdatedYN = 0 WHERE fUpdatedYN <> 0") + notBusy.arg(QString()),
              {ids}},
         },
-        [&] {
+        {.first = [&] {
             const auto rowsOf = [&](const QString &sql, QList<QVariantMap> &rows) {
                 const zym::Result<QList<QVariantMap>> found = emailData->query(sql, {ids});
                 if (!found)
@@ -217,7 +234,9 @@ bool emAllocations_Save()
                               notBusy.arg(QStringLiteral("l.")) + QStringLiteral(" AND (e.EmailID IS NULL OR ") +
                               kChangedSinceLoaded.arg(QStringLiteral("e")) + QStringLiteral(") ORDER BY l.EmailID"),
                           conflicts);
-        });
+        },
+         .lockTable = QStringLiteral("Email"),
+         .unsaved = QStringLiteral("allocations")});
     if (!saved)
         return false;
     QStringList changed;
@@ -417,7 +436,8 @@ bool emFolderList_Save()
                         "(SELECT CompanyContactID FROM work.yyEmailFolder WHERE fAppendedYN <> 0)"),
          {}},
         {QStringLiteral("UPDATE work.yyEmailFolder SET fAppendedYN = 0 WHERE fAppendedYN <> 0"), {}},
-    });
+    },
+        {.first = {}, .lockTable = QStringLiteral("EmailFolder"), .unsaved = QStringLiteral("new favourites")});
 }
 
 qint64 emEmailFolder_Build(bool clearFirst, qint32 days)
@@ -534,21 +554,22 @@ namespace {
 
 // Gives e-mails a contact by their sender's address: the update, on the handle given (the main one,
 // where Email is email.Email, or the e-mail one), changes the e-mails that pick (on the same handle,
-// its statement giving their EmailID) names, both run under one write lock so that no other e-mail
-// comes in between. Those e-mails, and only they, are this workstation's change: what they were
+// its statement giving their EmailID) names, both run under one write lock (of emailTable's file,
+// taken before the pick reads) so that no other e-mail comes in between. Those e-mails, and only they, are this workstation's change: what they were
 // loaded with takes the contact and company they hold now, whether an allocation of them is
 // pending or not, so that the save does not count the contact given here as another user's change.
 // What another user did to them or to any other listed e-mail since the load stays to be told of.
 // The rows changed; -9 after a reported failure (prefix names the runner in the report).
-qint64 contactsGivenByAddress(zym::Database *database, const QString &prefix, const QString &pick,
-                              const QVariantList &pickBinds, const QString &update, const QVariantList &updateBinds)
+qint64 contactsGivenByAddress(zym::Database *database, const QString &emailTable, const QString &prefix,
+                              const QString &pick, const QVariantList &pickBinds, const QString &update,
+                              const QVariantList &updateBinds)
 {
     if (!database)
         return -9;
     QJsonArray given;
     qint64 updated = 0;
     {
-        zym::WriteScope scope(*database);
+        zym::WriteScope scope(*database, emailTable);
         if (!scope.started()) {
             ShowErr(prefix + scope.started().errorText());
             return -9;
@@ -590,7 +611,7 @@ qint64 emContacts_Match()
                                             "AND (Email.CompanyContactID IS NULL OR Email.CompanyID_TEMP IS NULL) "
                                             "AND Email.FiledStatusID IN (1, 3)");
     const qint64 updated = contactsGivenByAddress(
-        CurrentDB(), QStringLiteral("DB_Execute:- "),
+        CurrentDB(), QStringLiteral("email.Email"), QStringLiteral("DB_Execute:- "),
         QStringLiteral("SELECT Email.EmailID FROM email.Email JOIN CompanyContact AS cc ON ") + matching, {},
         QStringLiteral("UPDATE email.Email SET CompanyContactID = cc.CompanyContactID, CompanyID_TEMP = cc.CompanyID, "
                        "LastUpdatedTS = ? FROM CompanyContact AS cc WHERE ") +
@@ -604,7 +625,7 @@ qint64 emContacts_CopyToSameAddress(const QString &address)
     if (address.isEmpty())
         return 0;
     // The address is bound, so one holding quotes matches as it is.
-    return contactsGivenByAddress(EmailDB(), QStringLiteral("DB_Email_Execute:- "),
+    return contactsGivenByAddress(EmailDB(), QStringLiteral("Email"), QStringLiteral("DB_Email_Execute:- "),
                                   QStringLiteral("SELECT EmailID FROM Email WHERE ContactEmailAddress = ? "
                                                  "AND CompanyContactID IS NULL AND FiledStatusID IN (1, 3) "
                                                  "AND EXISTS (SELECT 1 FROM Email AS s WHERE s.ContactEmailAddress = ? "

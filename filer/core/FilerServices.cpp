@@ -4,6 +4,7 @@
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerDataSource.h"
 #include "filer/core/FilerSettings.h"
+#include "filer/core/FilerStartUp.h"
 #include "filer/core/Globals.h"
 
 #include "common/FileHelpers.h"
@@ -66,6 +67,9 @@ void installFilerServices()
             gsDataFile = prmGetf_DataFileRef(true);
         return gsDataFile;
     };
+    // The one failure the shared code ends a run for here is a work file that cannot be used and
+    // cannot be replaced: the filing screen has nothing to show its list in, and the report said why.
+    program.endRun = [](const QString & /*reason*/) { zQUIT_2(); };
     installProgramRules(std::move(program));
 }
 

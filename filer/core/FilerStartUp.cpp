@@ -194,7 +194,11 @@ StartUpEnd runSteps()
     const bool fSite = File_Exists(inProgramFolder(zym::kNewSiteMarker)) || fNewPC;
     gfFirstRunYN = fSite;
 
+    // A work file that can neither be used nor replaced ends the filer here, with its one report.
+    const bool endedBefore = zym::filerProgramEnded();
     zSetGlobals_Data();
+    if (!endedBefore && zym::filerProgramEnded())
+        return StartUpEnd::Ended;
     gfDebugModeYN = Get_ParamINI(QString(), QString(), zym::ini::kParams, zym::ini::kDebugModeYN) == zym::ini::kYes;
 
     bool fileMissing = false;

@@ -4,6 +4,11 @@
 #include "common/ValueHelpers.h"
 #include "common/WriteScope.h"
 #include "tests/common/DataFixture.h"
+#include "tests/support/WriteLockHolder.h"
+
+#include <optional>
+
+#include <unistd.h>
 
 namespace zym::test {
 namespace {
@@ -179,6 +184,51 @@ TEST_F(RecordAccessTest, AChangeSetsTheFieldOfTheFirstMatchingRowAndStampsIt)
     EXPECT_EQ(first.value("LastUpdatedBYUserID").toLongLong(), 0); // the filer writes 0 too
     EXPECT_EQ(second.value("GroupID").toLongLong(), 2);
     EXPECT_EQ(second.value("LastUpdatedTS"), QVariant(QStringLiteral("old")));
+}
+
+// A change reads the table's fields before it writes: with another program (the sqlite3 shell)
+// holding the file's write lock, it waits for it from its start and writes once the other lets go,
+// on the handle's own file and on a file attached to it alike; held past the wait, it fails as
+// locked and writes nothing.
+TEST_F(RecordAccessTest, AChangeWaitsForAnotherProgramHoldingTheFile)
+{
+    struct Case {
+        const char *name;
+        DatabaseKind handle;
+        DatabaseKind file;
+        QString table;
+        bool letGoWhileWaiting;
+    };
+    const Case cases[] = {
+        {"its own file", DatabaseKind::Main, DatabaseKind::Main, QStringLiteral("Company"), true},
+        {"an attached file", DatabaseKind::Work, DatabaseKind::Main, QStringLiteral("crm.Company"), true},
+        {"held past the wait", DatabaseKind::Main, DatabaseKind::Main, QStringLiteral("Company"), false},
+    };
+    runIn(DatabaseKind::Main, QStringLiteral("INSERT INTO Company (CompanyID, CompanyName) VALUES (3, 'Acme')"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Database &mine = db(c.handle);
+        mine.setBusyTimeout(c.letGoWhileWaiting ? 5000 : 200);
+        WriteLockHolder other(filePath(c.file));
+        ASSERT_TRUE(other.holding());
+        std::optional<LetGoOnceWaiting> letGo;
+        if (c.letGoWhileWaiting)
+            letGo.emplace(other, ::getpid(), ::getpid());
+        const Result<bool> changed = updateRecord(mine, c.table, QStringLiteral("CompanyID"), 3,
+                                                  QStringLiteral("CompanyName"), QString::fromLatin1(c.name), audit(1));
+        const bool sawTheWait = letGo && letGo->stop();
+        (void)other.release();
+        const QVariant stored = valueIn(DatabaseKind::Main, QStringLiteral("SELECT CompanyName FROM Company"));
+        if (c.letGoWhileWaiting) {
+            EXPECT_TRUE(sawTheWait);
+            ASSERT_TRUE(changed) << changed.errorText().toStdString();
+            EXPECT_EQ(stored, QVariant(QString::fromLatin1(c.name)));
+        } else {
+            ASSERT_FALSE(changed);
+            EXPECT_EQ(dbErrorKind(changed.error()), DbErrorKind::FileLocked);
+            EXPECT_EQ(stored, QVariant(QString::fromLatin1(cases[1].name)));
+        }
+    }
 }
 
 TEST_F(RecordAccessTest, AChangeByUserZeroKeepsTheLastUserWhereTheRulesSaySo)

@@ -323,8 +323,15 @@ void frmRecord_Load_DB(zym::Database *database, zym::BoundFields &fields, const 
 }
 
 bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFields &fields, const QString &table,
-                    const QString &keyField, qint64 keyValue, QStringList *written)
+                    const QString &keyField, qint64 keyValue, QStringList *written, bool *valuesRefused)
 {
+    if (valuesRefused)
+        *valuesRefused = false;
+    const auto fellShort = [valuesRefused] {
+        if (valuesRefused)
+            *valuesRefused = true;
+        return false;
+    };
     QList<zym::FieldChange> changes;
     QList<zym::BoundControl *> changed;
     bool allSaved = true;
@@ -367,19 +374,19 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
         return allSaved;
     if (!database) {
         ShowErr(QStringLiteral("The data file is not open"));
-        return false;
+        return fellShort();
     }
     const zym::Result<zym::BoundSave> saved = zym::writeBoundFields(*database, table, keyField, keyValue, changes);
     if (!saved) {
         ShowErr(QStringLiteral("The changes to %1 could not be saved: %2").arg(table, saved.errorText()));
-        return false;
+        return fellShort();
     }
     if (!saved.value().rowFound) {
         if (fields.deletedHere())
             return true;
         ShowErr(QStringLiteral("The changes were not saved: the record is no longer there (someone else deleted it "
                                "after this window opened it)."));
-        return false;
+        return fellShort();
     }
     for (int i = 0; i < changed.size(); ++i) {
         zym::BoundControl &bound = *changed.at(i);
@@ -401,14 +408,14 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
     }
     if (!saved.value().refused.isEmpty()) {
         ShowErr(QStringLiteral("Not saved:\n") + saved.value().refused.join(QLatin1Char('\n')));
-        return false;
+        return fellShort();
     }
     if (!saved.value().changedMeanwhile.isEmpty()) {
         ShowErr(QStringLiteral("Not saved, as someone else changed it after this window opened it:\n") +
                 saved.value().changedMeanwhile.join(QLatin1Char('\n')) +
                 QStringLiteral("\nYour values are still in the window: Save again to put them in its place, or Cancel "
                                "to keep what is there now."));
-        return false;
+        return fellShort();
     }
     return allSaved;
 }

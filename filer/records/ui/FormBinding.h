@@ -104,9 +104,12 @@ void frmRecord_Load_DB(zym::Database *database, zym::BoundFields &fields, const 
 // secret that cannot be sealed is reported and left out, never written as typed. The changes go in
 // one write, all or none; a failure, and a text refused by a number field, are reported through
 // ShowErr. A row that is gone takes nothing, silently. Returns whether everything changed was
-// written; written, when given, receives the fields written.
+// written; written, when given, receives the fields written; valuesRefused, when given, whether the
+// save fell short for the record's own values (a value refused, another user's change meanwhile, a
+// failed write) rather than only for a secret that could not be sealed.
 bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFields &fields, const QString &table,
-                    const QString &keyField, qint64 keyValue, QStringList *written = nullptr);
+                    const QString &keyField, qint64 keyValue, QStringList *written = nullptr,
+                    bool *valuesRefused = nullptr);
 
 // Fills a combo box: emptied, "0-ALL" first and selected when addAll, then the rows of the source
 // (RecordBinding.h: a table ordered by textField, or a query run with binds), each with its key as

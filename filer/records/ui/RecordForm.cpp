@@ -64,9 +64,7 @@ bool RecordForm::zSave()
 {
     if (settingsLocked())
         return true;
-    const bool saved = frmRecord_Save(database(), this, m_bound, m_definition.table, m_definition.keyField, m_id);
-    zym::zRefreshSourceList(m_definition.listType);
-    return saved;
+    return saveTogether(m_definition.table, [] { return true; });
 }
 
 bool RecordForm::zDelete()
@@ -165,30 +163,38 @@ bool RecordForm::rowStillThere() const
     return !found || !zym::isEmptyValue(found.value());
 }
 
-bool RecordForm::saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite)
+bool RecordForm::saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite, QStringList *writtenFields)
 {
     zym::Database *db = database();
-    if (!db)
-        return RecordForm::zSave();
+    if (!db) {
+        // Says that the file is not open, where there is something to write.
+        const bool saved = frmRecord_Save(nullptr, this, m_bound, m_definition.table, m_definition.keyField, m_id);
+        zym::zRefreshSourceList(m_definition.listType);
+        return saved;
+    }
     const QList<zym::BoundControl> before = m_bound.controls();
     QStringList written;
     bool saved = false;
+    bool committed = false;
     {
         zym::WriteScope scope(*db, lockTable);
         if (!scope.started()) {
             ShowErr(scope.started().errorText());
         } else {
-            saved = frmRecord_Save(db, this, m_bound, m_definition.table, m_definition.keyField, m_id, &written) &&
-                    alsoWrite();
-            if (saved) {
-                if (const zym::Status committed = scope.commit(); !committed) {
-                    ShowErr(committed.errorText());
-                    saved = false;
-                }
+            bool valuesRefused = false;
+            saved = frmRecord_Save(db, this, m_bound, m_definition.table, m_definition.keyField, m_id, &written,
+                                   &valuesRefused);
+            // A secret that could not be sealed is left out alone, as its own box said; the rest stays.
+            if ((saved || !valuesRefused) && alsoWrite()) {
+                if (const zym::Status done = scope.commit(); !done)
+                    ShowErr(done.errorText());
+                else
+                    committed = true;
             }
         }
     }
-    if (!saved) {
+    saved = saved && committed;
+    if (!committed) {
         // Nothing of it stays in the file: the fields written count as changed still, so that a
         // second Save writes them again.
         QList<zym::BoundControl> &controls = m_bound.controls();
@@ -196,6 +202,8 @@ bool RecordForm::saveTogether(const QString &lockTable, const std::function<bool
             if (written.contains(controls.at(i).field))
                 controls[i] = before.at(i);
         }
+    } else if (writtenFields) {
+        *writtenFields = written;
     }
     zym::zRefreshSourceList(m_definition.listType);
     return saved;

@@ -68,7 +68,8 @@ protected:
     virtual void zCBO_Load() {}
     virtual void zSetLabels() {}
     virtual void SetFormRights() {}
-    // Writes the changed controls; true when all was written (a row that is gone takes nothing).
+    // Writes the changed controls, all of them or none (saveTogether); true when all was written (a
+    // row that is gone takes nothing).
     virtual bool zSave();
     // Deletes the row; true when there was one.
     virtual bool zDelete();
@@ -80,9 +81,13 @@ protected:
     virtual void zUnload() {}
 
     // Saves the changed controls and whatever alsoWrite writes with them as one write on the dialog's
-    // file, under the write lock of lockTable's file: all of it or none; after none, the controls
-    // written count as changed still. Rebuilds the table's list as zSave does. True when saved.
-    bool saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite);
+    // file, under the write lock of lockTable's file: all of it or none, so that a value refused
+    // (or changed meanwhile by another user) keeps the others from being written too, and the box
+    // that says "Not saved" is true of the whole record; after none, the controls written count as
+    // changed still. Rebuilds the table's list. True when saved; writtenFields then gets the fields
+    // written.
+    bool saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite,
+                      QStringList *writtenFields = nullptr);
     // Whether the dialog's row is still in its file (or the file cannot tell just now).
     bool rowStillThere() const;
     // For a dialog of settings that only an administrator or whoever gave the settings password may

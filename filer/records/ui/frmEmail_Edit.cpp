@@ -251,8 +251,7 @@ bool frmEmail_Edit::zSave()
     zKeepOwnFiledTo();
     const QString statusKept = zKeepFiledStatus();
     QStringList written;
-    const bool saved =
-        frmRecord_Save(database(), this, boundFields(), definition().table, definition().keyField, editedId(), &written);
+    const bool saved = saveTogether(definition().table, [] { return true; }, &written);
     if (!statusKept.isEmpty())
         ShowErr(QStringLiteral("The filed status was not changed: %1.%2%3")
                     .arg(statusKept,

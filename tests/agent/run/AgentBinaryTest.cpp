@@ -11,6 +11,7 @@
 #include "schema/Schema.h"
 #include "tests/common/QStringPrinter.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WriteLockHolder.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -35,6 +36,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -82,6 +84,8 @@ protected:
             process.start(QStringLiteral("strace"), QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace,
                                                                 QStringLiteral("-e"), QStringLiteral("trace=") + calls, m_program} +
                                                         arguments);
+        if (m_whileRunning && process.waitForStarted())
+            m_whileRunning(static_cast<pid_t>(process.processId()));
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
             return -1;
         m_stderr = QString::fromLocal8Bit(process.readAllStandardError());
@@ -174,6 +178,8 @@ protected:
     QString m_program;
     QString m_stderr;
     QString m_stdout;
+    // Called with the program's process id once it has started, while it runs.
+    std::function<void(pid_t)> m_whileRunning;
 };
 
 TEST_F(AgentBinary, UnattendedImportOfTheDemoMailbox)
@@ -787,6 +793,59 @@ TEST_F(AgentBinary, AReallocatedEmailEndsInItsNewCompanysFolder)
     EXPECT_TRUE(QFile::exists(newFolder + after.value(QStringLiteral("EmailDocFileName")).toString()));
     EXPECT_FALSE(QFile::exists(oldFile));
     EXPECT_EQ(QDir(newFolder).entryList(QDir::Files).size(), filesBefore + 1);
+}
+
+// A second import meets the message of an e-mail the office has filed and, as filing moves the mail
+// in the store, offers the e-mail for filing again: a change of its row that reads the table first.
+// Another program (the sqlite3 shell) holds the e-mail file's write lock: let go while the agent
+// waits for it, the change is written and nothing is said; held for the whole run, the run says the
+// file was locked, and the e-mail stays filed.
+TEST_F(AgentBinary, AChangeThatReadsFirstWaitsForAnotherProgramWritingTheEmailFile)
+{
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    const QList<qint64> imported = emailIds(QStringLiteral("InboundYN <> 0"));
+    ASSERT_FALSE(imported.isEmpty());
+    const qint64 email = imported.first();
+    {
+        Result<Database> main = Database::open(m_layout.mainFile());
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(main.value().execute(QStringLiteral("DELETE FROM Param WHERE ParamName = 'FileToOutlookYN'")));
+        ASSERT_TRUE(main.value().execute(
+            QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES ('FileToOutlookYN', '-1')")));
+    }
+    struct Case {
+        const char *name;
+        bool letGoWhileTheAgentWaits;
+    };
+    for (const Case c : {Case{"let go while the agent waits", true}, Case{"held for the whole run", false}}) {
+        SCOPED_TRACE(c.name);
+        // Filed, and the mark of the last import lost, so that the walk meets its message again.
+        emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"), {email});
+        emailExec(QStringLiteral("UPDATE zmtMailbox SET LastImportedMsgEntryID_Inbox = NULL, "
+                                 "LastImportedMsgEntryID_SentItems = NULL"));
+        WriteLockHolder other(m_layout.emailFile());
+        ASSERT_TRUE(other.holding());
+        std::optional<LetGoOnceWaiting> letGo;
+        if (c.letGoWhileTheAgentWaits)
+            m_whileRunning = [&](pid_t agent) { letGo.emplace(other, agent, agent); };
+        const int exit = run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")});
+        const bool sawTheWait = letGo && letGo->stop();
+        m_whileRunning = nullptr;
+        (void)other.release();
+        const int status = emailRow(email).value(QStringLiteral("FiledStatusID")).toInt();
+        if (c.letGoWhileTheAgentWaits) {
+            EXPECT_EQ(exit, 0) << m_stderr.toStdString();
+            EXPECT_TRUE(sawTheWait);
+            EXPECT_FALSE(m_stderr.contains(QStringLiteral("locked"))) << m_stderr.toStdString();
+            EXPECT_EQ(status, 1);
+        } else {
+            EXPECT_TRUE(m_stderr.contains(QStringLiteral("database is locked: another user or program (a filer, the agent) "
+                                                         "kept ") +
+                                          m_layout.emailFile()))
+                << m_stderr.toStdString();
+            EXPECT_EQ(status, 2);
+        }
+    }
 }
 
 // The work database cut to nothing (a full disk, a copy that died) is replaced from its template

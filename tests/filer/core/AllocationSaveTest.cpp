@@ -4,6 +4,7 @@
 #include "filer/core/EmailList.h"
 #include "filer/core/Globals.h"
 #include "tests/filer/core/FilerWorkFixture.h"
+#include "tests/support/WriteLockHolder.h"
 
 #include "common/DocumentFolders.h"
 
@@ -12,6 +13,9 @@
 #include <QFile>
 
 #include <functional>
+#include <optional>
+
+#include <unistd.h>
 
 namespace zym::test {
 namespace {
@@ -586,6 +590,33 @@ TEST_F(FilerAllocationSave, AContactIsCopiedToTheUnfiledEmailsOfTheSameAddress)
     EXPECT_TRUE(emailField(otherAddress, QStringLiteral("CompanyContactID")).isNull());
     EXPECT_EQ(emailField(source, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
     EXPECT_EQ(emContacts_CopyToSameAddress(QString()), 0);
+}
+
+// Both ways of giving e-mails a contact by address read the e-mails before they write them, on the
+// main file's handle and on the e-mail file's: with another program (the sqlite3 shell) holding
+// the e-mail file's write lock, each waits for it and gives the contact once the other lets go.
+TEST_F(FilerAllocationSave, AContactGivenByAddressWaitsForAnotherProgramWritingTheEmailFile)
+{
+    const QString address = QStringLiteral("ann@acme.test");
+    addEmail({.filedStatus = 3, .contactId = m_ann, .companyTemp = m_acme, .address = address});
+    const std::pair<const char *, std::function<qint64()>> cases[] = {
+        {"copied to the same address", [&] { return emContacts_CopyToSameAddress(address); }},
+        {"matched to the contacts", [] { return emContacts_Match(); }},
+    };
+    for (const auto &[name, give] : cases) {
+        SCOPED_TRACE(name);
+        m_ui.reset();
+        const qint64 email = addEmail({.filedStatus = 3, .address = address});
+        WriteLockHolder other(layout().emailFile());
+        ASSERT_TRUE(other.holding());
+        std::optional<LetGoOnceWaiting> letGo;
+        letGo.emplace(other, ::getpid(), ::getpid());
+        const qint64 given = give();
+        EXPECT_TRUE(letGo->stop());
+        EXPECT_EQ(given, 1);
+        EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(emailField(email, QStringLiteral("CompanyContactID")).toLongLong(), m_ann);
+    }
 }
 
 TEST_F(FilerAllocationSave, TheCopyToTheSameAddressReadsOnlyTheEmailsOfThatAddress)

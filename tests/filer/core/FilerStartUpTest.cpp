@@ -5,6 +5,7 @@
 #include "filer/core/FirstRunSetUp.h"
 #include "filer/core/Globals.h"
 #include "tests/filer/core/FilerWorkFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include "common/FileHelpers.h"
 #include "common/ParamIni.h"
@@ -821,6 +822,64 @@ TEST_F(FilerStartUp, AnEmptyOrDamagedWorkFileIsMadeAgainFromItsTemplateWithAMess
         ASSERT_NE(opened, nullptr);
         EXPECT_TRUE(opened->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail_List")).ok());
     }
+}
+
+// The work file cannot be used and neither can its template (gone, or damaged too): one message
+// names the work file and what is wrong with it, and the filer ends there, instead of going on into
+// a screen whose every statement on the work file fails in a box of its own.
+TEST_F(FilerStartUp, AnUnusableWorkFileWithoutAUsableTemplateEndsTheFilerWithOneMessage)
+{
+    const QByteArray damaged = QByteArray("this is no database file, only text left by a broken copy\n").repeated(40);
+    const struct {
+        const char *what;
+        bool templateThere;
+        const char *said;
+    } cases[] = {
+        {"template gone", false, ", and it cannot be replaced from its template "},
+        {"template damaged too", true, ", and its template "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        closeFilerDataFiles();
+        m_ui.reset();
+        m_entry.calls.clear();
+        resetFilerProgramEnded();
+        const QString root = m_tmp.path() + QStringLiteral("/unusable-") + QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-'));
+        ASSERT_TRUE(demo::buildDemoOffice(root, login(), QDateTime::currentDateTime()));
+        const demo::OfficeLayout demoLayout = demo::OfficeLayout::under(root);
+        setAppPathOverride(demoLayout.filerFolder);
+        const QString work = demoLayout.filerFolder + QStringLiteral("ZymTemp.db");
+        const QString templ = demoLayout.filerFolder + QStringLiteral("TEMPZymTemp.db");
+        for (const QString &file : {work, templ}) {
+            QFile broken(file);
+            ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(broken.write(damaged), damaged.size());
+        }
+        if (!c.templateThere) {
+            ASSERT_TRUE(QFile::remove(templ));
+        }
+        setWorkTemplatePause(0);
+
+        Main();
+        setWorkTemplatePause(7);
+
+        EXPECT_TRUE(filerProgramEnded());
+        EXPECT_FALSE(m_entry.calls.contains(QStringLiteral("showFrmFiler"))) << m_entry.calls.join(QLatin1Char(' ')).toStdString();
+        QStringList boxes;
+        for (const auto &call : m_ui.calls()) {
+            if (call.kind == UiCallKind::Error || call.kind == UiCallKind::Warning || call.kind == UiCallKind::Message ||
+                call.kind == UiCallKind::Confirm)
+                boxes << call.text;
+        }
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("The work database ") + work + QStringLiteral(" cannot be used (")))
+            << boxes.first().toStdString();
+        EXPECT_TRUE(boxes.first().contains(QStringLiteral("file is not a database"))) << boxes.first().toStdString();
+        EXPECT_TRUE(boxes.first().contains(QLatin1String(c.said) + templ)) << boxes.first().toStdString();
+        // The damaged file is left as it is, for whoever looks into it.
+        EXPECT_EQ(contentOf(work), damaged);
+    }
+    resetFilerProgramEnded();
 }
 
 } // namespace

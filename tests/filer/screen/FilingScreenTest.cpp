@@ -25,6 +25,7 @@
 #include "tests/filer/core/FilerDataFixture.h"
 #include "tests/filer/core/RecordingEntryPoints.h"
 #include "tests/filer/lists/RecordingDialogs.h"
+#include "tests/support/WriteLockHolder.h"
 
 #include "common/DocumentFolders.h"
 #include "common/FileHelpers.h"
@@ -82,6 +83,7 @@
 #include <optional>
 
 #include <sys/file.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <stdexcept>
 
@@ -3275,6 +3277,56 @@ TEST_F(ScreenWrites, StayingAfterAFailedSaveKeepsTheAllocationsForTheNextTry)
     control<QAbstractButton>("cmdQuit")->click();
     EXPECT_TRUE(filerProgramEnded());
     EXPECT_EQ(allocationOf(email), QStringLiteral("status 1, company 1"));
+}
+
+// Another program (here the sqlite3 shell) holds the e-mail file's write lock when Refresh saves an
+// allocation. The save reads the e-mails before it writes them: it waits for the lock from its
+// start, and once the other program lets go it saves without a word. Held past the wait, the user is
+// told the allocation was not saved just now, nothing is written, and it stays to be saved later.
+TEST_F(ScreenWrites, ASaveWaitsForAnotherProgramWritingTheEmailFile)
+{
+    struct Case {
+        const char *name;
+        QString subject;
+        bool letGoWhileTheFilerWaits;
+    };
+    const Case cases[] = {
+        {"let go while the filer waits", kNotAllocated.at(0), true},
+        {"held past the wait", kNotAllocated.at(3), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        const qint32 email = idOf(c.subject);
+        const QString before = allocationOf(email);
+        allocateToFirstClient(c.subject);
+
+        WriteLockHolder other(m_demo.emailFile());
+        ASSERT_TRUE(other.holding());
+        std::optional<LetGoOnceWaiting> letGo;
+        if (c.letGoWhileTheFilerWaits)
+            letGo.emplace(other, ::getpid(), ::getpid());
+        control<QAbstractButton>("cmdRefresh")->click();
+        const bool sawTheWait = letGo && letGo->stop();
+        (void)other.release();
+
+        const qint32 pending =
+            TempDB()->queryValue(QStringLiteral("SELECT fUpdatedYN FROM yyEmail_List WHERE EmailID = ?"), {email}).value().toInt();
+        if (c.letGoWhileTheFilerWaits) {
+            EXPECT_TRUE(sawTheWait);
+            EXPECT_EQ(errorsShown(), QString());
+            EXPECT_EQ(allocationOf(email), QStringLiteral("status 1, company 1"));
+            EXPECT_EQ(pending, 0);
+        } else {
+            EXPECT_TRUE(errorsShown().startsWith(QStringLiteral("Your allocations were not saved just now: another user "
+                                                                "or program (a filer, the agent) kept ") +
+                                                 m_demo.emailFile()))
+                << errorsShown().toStdString();
+            EXPECT_FALSE(errorsShown().contains(QStringLiteral("not done"))) << errorsShown().toStdString();
+            EXPECT_EQ(allocationOf(email), before);
+            EXPECT_EQ(pending, 1);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, QuitWithTheEmailFileLocked,

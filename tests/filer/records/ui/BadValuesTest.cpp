@@ -1,4 +1,6 @@
-// Tests that the record dialogs refuse at save a value the file system or the field's type cannot hold, naming the field and what is allowed, and save the rest.
+// Tests that the record dialogs refuse at save a value the file system or the field's type cannot hold, naming the field and what is allowed, and then save nothing.
+#include "filer/records/CompanyMethods.h"
+#include "filer/records/JobMethods.h"
 #include "filer/records/ui/frmCompany_Edit.h"
 #include "filer/records/ui/frmEmail_Edit.h"
 #include "filer/records/ui/frmGroup_Edit.h"
@@ -31,7 +33,7 @@ protected:
     qint64 m_company = 0;
 };
 
-TEST_F(BadValues, ACompanysFolderNameOrPathTheFileSystemCannotHoldIsRefusedAndTheRestSaved)
+TEST_F(BadValues, ACompanysFolderNameOrPathTheFileSystemCannotHoldIsRefusedAndNothingSaved)
 {
     const QString longName(300, QLatin1Char('N'));
     const struct {
@@ -65,7 +67,69 @@ TEST_F(BadValues, ACompanysFolderNameOrPathTheFileSystemCannotHoldIsRefusedAndTh
         }
         EXPECT_EQ(errors(), QStringList{c.said});
         EXPECT_EQ(company(QLatin1String(c.field)).toString(), before);
-        EXPECT_EQ(company(QStringLiteral("CompanyName")).toString(), QStringLiteral("Acme Ltd"));
+        // "Not saved" is true of the whole record: the name typed with it is not written either.
+        EXPECT_EQ(company(QStringLiteral("CompanyName")).toString(), QStringLiteral("Acme"));
+    }
+}
+
+// A new record whose dialog refuses a value is not half saved: Save writes none of what was typed,
+// says so and keeps the dialog open with it, and Cancel then takes the new row away again.
+TEST_F(BadValues, ANewRecordWithARefusedValueIsNotHalfSavedAndCancelTakesItAway)
+{
+    const QString longName(300, QLatin1Char('N'));
+    const struct {
+        const char *what;
+        std::function<qint64()> addNew;
+        const char *table;
+        const char *key;
+        const char *nameField;
+        const char *nameBox;
+        const char *folderBox;
+        const char *said;
+    } cases[] = {
+        {"a job", [this] { return qint64(Job_AddNew(static_cast<qint32>(m_company))); }, "Job", "JobID", "JobName",
+         "txtJobName", "txtJobDocFolder", "Not saved:\nJob Folder Name: \""},
+        {"a company",
+         [this] {
+             gnEditMode = 1;
+             gnCurCompanyID = Company_FindOrAdd(static_cast<qint32>(m_group), QStringLiteral("Brand New"));
+             const qint64 id = gnCurCompanyID;
+             {
+                 frmCompany_Edit dialog;
+                 dialog.show();
+                 m_driven.company(dialog);
+             }
+             gnEditMode = 2;
+             return id;
+         },
+         "Company", "CompanyID", "CompanyName", "txtCompanyName", "txtCompanyFolderName", "Not saved:\nCompany Folder: \""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_ui.reset();
+        qint64 id = 0;
+        QVariant nameWhileOpen;
+        const auto script = [&](QDialog &dialog) {
+            id = static_cast<RecordForm &>(dialog).editedId();
+            edit(dialog, QLatin1String(c.nameBox))->setText(QStringLiteral("Quay Works"));
+            edit(dialog, QLatin1String(c.folderBox))->setText(longName);
+            static_cast<RecordForm &>(dialog).cmdSave_Click();
+            EXPECT_TRUE(dialog.isVisible());
+            nameWhileOpen = mainValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(QLatin1String(c.nameField),
+                                                                                            QLatin1String(c.table), QLatin1String(c.key)),
+                                      {id});
+            static_cast<RecordForm &>(dialog).cmdCancel_Click();
+        };
+        m_driven.job = script;
+        m_driven.company = script;
+        (void)c.addNew();
+        ASSERT_NE(id, 0);
+        ASSERT_EQ(errors().size(), 1);
+        EXPECT_TRUE(errors().first().startsWith(QLatin1String(c.said))) << errors().first().toStdString();
+        EXPECT_NE(nameWhileOpen.toString(), QStringLiteral("Quay Works"));
+        EXPECT_EQ(mainCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(QLatin1String(c.table), QLatin1String(c.key)),
+                            {id}),
+                  0);
     }
 }
 
