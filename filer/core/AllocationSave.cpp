@@ -133,7 +133,9 @@ bool emChanges_Save()
     if (gnPendingAllocations > 0) {
         const bool allocationsSaved = emAllocations_Save();
         ShowMessage(false);
-        const bool favouritesSaved = emFolderList_Save();
+        // The favourites go to the same file: after a refused allocation save they wait with the
+        // allocations for the next one, so that the user waits for the file, and is told, once.
+        const bool favouritesSaved = allocationsSaved && emFolderList_Save();
         saved = allocationsSaved && favouritesSaved;
         if (saved)
             gnPendingAllocations = 0;

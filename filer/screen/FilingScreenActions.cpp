@@ -203,7 +203,10 @@ void frmFiler::cmdFileAll_Click()
 void frmFiler::cmdRefresh_Click()
 {
     gfRefreshListYN = true;
-    emChanges_Save();
+    // A reload would try the save again at once and say again why it failed; the screen stays as
+    // it is, its allocations kept for the next save.
+    if (!emChanges_Save())
+        return;
     zRefresh2();
 }
 

@@ -3323,6 +3323,9 @@ TEST_F(ScreenWrites, ASaveWaitsForAnotherProgramWritingTheEmailFile)
                                                  m_demo.emailFile()))
                 << errorsShown().toStdString();
             EXPECT_FALSE(errorsShown().contains(QStringLiteral("not done"))) << errorsShown().toStdString();
+            // One click, one wait for the file and one box: neither the favourites nor a reload
+            // try the locked file again.
+            EXPECT_EQ(shown(UiCallKind::Error).size(), 1) << errorsShown().toStdString();
             EXPECT_EQ(allocationOf(email), before);
             EXPECT_EQ(pending, 1);
         }
