@@ -281,6 +281,8 @@ bool frmCtl_IsBindable(const QWidget *control)
            qobject_cast<const QComboBox *>(control) || qobject_cast<const QCheckBox *>(control);
 }
 
+bool frmCtl_IsChanged(const zym::BoundControl &bound) { return changedValue(bound).has_value(); }
+
 bool frmCtl_IsTicked(const QVariant &stored)
 {
     const QString text = zym::valueText(stored);
