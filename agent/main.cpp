@@ -9,6 +9,7 @@
 
 #include "platform/process/ProcessTimeZone.h"
 #include "platform/secrets/SecretStore.h"
+#include "platform/ui/DisplayAvailable.h"
 #include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/UiServices.h"
 #include "platform/version/VersionMarker.h"
@@ -23,12 +24,6 @@
 ZYM_EMBED_VERSION_MARKER();
 
 namespace {
-
-bool displayAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
 
 // The engine's entry points, and the parameter dialog when this start has windows.
 class ProgramSteps : public zym::AgentRunSteps {
@@ -69,7 +64,7 @@ int main(int argc, char **argv)
     // The window libraries come with the window module, which only such a run loads.
     const zym::AgentWindowsEntry *windows = nullptr;
     QString windowsFailure;
-    if (!unattended && displayAvailable()) {
+    if (!unattended && zym::displayAvailable()) {
         const zym::Result<const zym::AgentWindowsEntry *> loaded = zym::loadAgentWindows();
         if (loaded)
             windows = loaded.value();

@@ -10,6 +10,7 @@
 
 #include "common/DocumentFolders.h"
 #include "common/Messages.h"
+#include "common/ValueHelpers.h"
 #include "common/WriteScope.h"
 
 #include <QDate>
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -125,6 +127,16 @@ bool runTogetherOnEmailFile(const QList<std::pair<QString, QVariantList>> &state
 
 QDateTime midnight(const QDate &date) { return QDateTime(date, QTime(0, 0)); }
 
+// What a refused save of the list row would have made of its e-mail, as the refusal names it.
+QString refusedChange(const QVariantMap &listRow)
+{
+    if (Nz(listRow.value(QStringLiteral("DiscardYN")), 0).toLongLong() != 0)
+        return QStringLiteral("your allocation of it to Junk");
+    if (Nz(listRow.value(QStringLiteral("PersonalYN")), 0).toLongLong() != 0)
+        return QStringLiteral("your allocation of it to Personal");
+    return QStringLiteral("your allocation of it");
+}
+
 } // namespace
 
 bool emChanges_Save()
@@ -230,7 +242,8 @@ bool emAllocations_Save()
                 if (DB_Email_Execute(kListBackToSaved, {QString::fromUtf8(QJsonDocument(refused).toJson(QJsonDocument::Compact))}) < 0)
                     return false;
             }
-            return rowsOf(QStringLiteral("SELECT l.EmailID, l.EmailSubject, e.EmailID IS NULL AS Gone, e.FiledStatusID "
+            return rowsOf(QStringLiteral("SELECT l.EmailID, l.EmailSubject, l.DiscardYN, l.PersonalYN, e.EmailID IS NULL AS Gone, "
+                                         "e.FiledStatusID "
                                          "FROM work.yyEmail_List AS l LEFT JOIN Email AS e ON e.EmailID = l.EmailID "
                                          "WHERE l.fUpdatedYN <> 0") +
                               notBusy.arg(QStringLiteral("l.")) + QStringLiteral(" AND (e.EmailID IS NULL OR ") +
@@ -241,30 +254,37 @@ bool emAllocations_Save()
          .unsaved = QStringLiteral("allocations")});
     if (!saved)
         return false;
-    QStringList changed;
-    QStringList deleted;
+    // The subjects refused, by what the user's change to them was.
+    QList<std::pair<QString, QStringList>> changed;
+    QList<std::pair<QString, QStringList>> deleted;
+    const auto addTo = [](QList<std::pair<QString, QStringList>> &lists, const QString &change, const QString &subject) {
+        auto list = std::find_if(lists.begin(), lists.end(), [&change](const auto &l) { return l.first == change; });
+        if (list == lists.end())
+            lists.append({change, {subject}});
+        else
+            list->second << subject;
+    };
     QList<qint32> refused;
     QList<qint32> refusedGone;
     for (const QVariantMap &row : std::as_const(conflicts)) {
         const QString subject =
             QLatin1Char('"') + row.value(QStringLiteral("EmailSubject")).toString() + QLatin1Char('"');
         const bool gone = row.value(QStringLiteral("Gone")).toLongLong() != 0;
-        (gone ? deleted : changed) << subject;
+        addTo(gone ? deleted : changed, refusedChange(row), subject);
         (gone ? refusedGone : refused) << static_cast<qint32>(row.value(QStringLiteral("EmailID")).toLongLong());
     }
     // An allocation to a record that is gone leaves a node in the trees as a changed one does.
     for (const QVariantMap &row : std::as_const(recordsGone))
         refused << static_cast<qint32>(row.value(QStringLiteral("EmailID")).toLongLong());
     emAllocations_RefusedTake(refused, refusedGone);
-    if (!changed.isEmpty())
+    for (const auto &[change, subjects] : std::as_const(changed))
         ShowErr(QStringLiteral("%1 changed (allocated, unallocated or filed by another user or by the agent) after "
-                               "your list was loaded, so your allocation of it was not saved. Refresh shows it as it "
-                               "is now; allocate it again if need be.")
-                    .arg(changed.join(QStringLiteral(", "))));
-    if (!deleted.isEmpty())
-        ShowErr(QStringLiteral("%1 was deleted by another user after your list was loaded, so your allocation of it "
-                               "was not saved.")
-                    .arg(deleted.join(QStringLiteral(", "))));
+                               "your list was loaded, so %2 was not saved. Refresh shows it as it is now; allocate it "
+                               "again if need be.")
+                    .arg(subjects.join(QStringLiteral(", ")), change));
+    for (const auto &[change, subjects] : std::as_const(deleted))
+        ShowErr(QStringLiteral("%1 was deleted by another user after your list was loaded, so %2 was not saved.")
+                    .arg(subjects.join(QStringLiteral(", ")), change));
     if (!recordsGone.isEmpty()) {
         QStringList named;
         for (const QVariantMap &row : std::as_const(recordsGone))

@@ -14,6 +14,7 @@
 
 #include "platform/process/DesktopOpener.h"
 #include "platform/process/ProcessRunner.h"
+#include "platform/ui/DisplayAvailable.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -157,6 +158,13 @@ QString agentImportArgument(qint32 mailboxId, bool fAuto)
     return mailboxArgument(fAuto ? QStringLiteral("AUTO_IMPORT_") : QStringLiteral("IMPORT_"), mailboxId);
 }
 
+bool agentToldWhyItEnded(const QString &argument, int exitStatus)
+{
+    constexpr int mailboxBusy = 4;
+    return exitStatus == mailboxBusy && !argument.contains(QLatin1String("AUTO"), Qt::CaseInsensitive) &&
+           displayAvailable();
+}
+
 } // namespace zym
 
 bool ZymAgent_FileOne(const zym::FilingRequest &request)
@@ -254,6 +262,12 @@ bool ZymAgent_RunToEnd(const QString &argument, const QString &busyText, bool *s
                 continue;
             if (!ended) {
                 ShowErr(QStringLiteral("The agent's run for ") + argument + QStringLiteral(" did not end well: ") + ended.errorText());
+                endedWell = false;
+            } else if (zym::agentToldWhyItEnded(argument, ended.value())) {
+                LogIt(QStringLiteral("The agent's run for %1 ended with exit status %2: %3")
+                          .arg(argument)
+                          .arg(ended.value())
+                          .arg(zym::agentExitMeaning(ended.value())));
                 endedWell = false;
             } else if (ended.value() != 0) {
                 ShowErr(QStringLiteral("The agent's run for %1 ended with exit status %2: %3. Its log tells more.")

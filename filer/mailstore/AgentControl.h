@@ -70,12 +70,17 @@ bool agentMailboxIdFits(qint32 mailboxId);
 // What an agent exit status means, for the report of a run that did not end well; empty for 0.
 QString agentExitMeaning(int exitStatus);
 
+// Whether the agent's run for the argument, ended with the exit status, has told the user why in a
+// box of its own, so that the filer adds none: a run that found its mailbox busy says so, with the
+// run that holds it and what was left, whenever it shows windows (not AUTO, a display there).
+bool agentToldWhyItEnded(const QString &argument, int exitStatus);
+
 } // namespace zym
 
 // Runs the agent through the launcher (ZymAgent_Run) and waits until every agent program the
 // launcher started has ended, the windows running meanwhile and the status line showing busyText
 // (what the agent is doing). A run that ended with another exit status than 0 is reported, with
-// what the status means. A run still going when agentRunWaitLimit has passed since the start is
+// what the status means, unless the agent has told it itself (agentToldWhyItEnded). A run still going when agentRunWaitLimit has passed since the start is
 // stopped, and the user told what was left undone. True when the agent was started and every run
 // of it ended with 0. Asked for while a run is still awaited (the windows run meanwhile), it is
 // refused with a message. started, when given, tells whether the launcher was started at all;

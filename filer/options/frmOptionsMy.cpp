@@ -208,6 +208,10 @@ frmOptionsMy::frmOptionsMy(QWidget *parent) : OptionsDialog(QStringLiteral("frmO
 
     if (gnMailboxID == 0) {
         ShowErr(QStringLiteral("No Mailbox set up!! Please re-start system"));
+        // Without a mailbox row nothing typed here could be saved: the boxes only show.
+        for (const zym::BoundControl &bound : m_fields.controls())
+            bound.control->setEnabled(false);
+        m_startDate->setEnabled(false);
         return;
     }
     zLoad_Unbound_ALL();
@@ -230,12 +234,9 @@ void frmOptionsMy::zLoad_Unbound_ALL()
 
 void frmOptionsMy::zSave_Unbound_All()
 {
+    // An interval typed while the timer runs goes in as leaving its box puts it in, with the task.
+    zTimer_Interval_Updated();
     frmRecord_Save(EmailDB(), this, m_fields, kMailboxTable, kMailboxKey, gnMailboxID);
-    // A disabled box is passed over by the binding; the interval's default still goes in.
-    if (!m_interval->isEnabled() && m_interval->text().trimmed() != m_fields.loadedText(m_interval).trimmed()) {
-        if (const std::optional<double> minutes = zym::strictNumber(m_interval->text()))
-            prmSet_Mailbox_FieldValue(gnMailboxID, kIntervalField, *minutes);
-    }
     const QDate date = pickedDate(m_startDate);
     if (date != m_loadedStartDate) {
         prmSet_Mailbox_FieldValue(gnMailboxID, kStartDateField,
@@ -247,8 +248,12 @@ void frmOptionsMy::zSave_Unbound_All()
 
 void frmOptionsMy::zSetDefaults()
 {
-    if (zym::leadingNumber(m_interval->text()) == 0)
+    // The default is shown, not stored: it goes into the row when the timer is switched on with
+    // it, and a dialog closed untouched writes nothing.
+    if (zym::leadingNumber(m_interval->text()) == 0) {
         m_interval->setText(QStringLiteral("15"));
+        m_fields.setLoadedText(m_interval, m_interval->text());
+    }
 }
 
 void frmOptionsMy::zSetLabels()
@@ -305,7 +310,7 @@ void frmOptionsMy::chkZymTimerOnYN_Click()
     if (const std::optional<qint32> minutes = intervalMinutes()) {
         // The task repeats at the stored interval: what the box shows is stored first.
         if (on)
-            prmSet_Mailbox_FieldValue(gnMailboxID, kIntervalField, *minutes);
+            storeInterval(*minutes);
         switched = zTimer_Set(on);
     }
     // The box shows what the crontab holds.
@@ -317,12 +322,23 @@ void frmOptionsMy::zTimer_Interval_Updated()
 {
     if (!m_timer->isChecked())
         return;
+    // Passing through the box changes nothing: the row and the task hold that interval already.
+    const std::optional<double> stored = zym::strictNumber(m_fields.loadedText(m_interval).trimmed());
+    if (stored && zym::strictNumber(m_interval->text().trimmed()) == stored)
+        return;
     const std::optional<qint32> minutes = intervalMinutes();
     if (!minutes)
         return;
-    prmSet_Mailbox_FieldValue(gnMailboxID, kIntervalField, *minutes);
+    storeInterval(*minutes);
     zTimer_Set(false);
     zTimer_Set(true);
+}
+
+void frmOptionsMy::storeInterval(qint32 minutes)
+{
+    prmSet_Mailbox_FieldValue(gnMailboxID, kIntervalField, minutes);
+    // Stored now: the close has nothing more to write for it.
+    m_fields.setLoadedText(m_interval, m_interval->text());
 }
 
 void frmOptionsMy::txtEmailActionLink_StartDate_LostFocus()

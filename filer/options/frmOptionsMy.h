@@ -57,6 +57,8 @@ private:
     void mnuUtility_CleanUpMailbox_Click();
     // The interval box as a number of minutes; nullopt after a reported error (empty, 0, no number).
     std::optional<qint32> intervalMinutes();
+    // Writes the interval into the mailbox's row at once.
+    void storeInterval(qint32 minutes);
 
     zym::BoundFields m_fields;
     QLineEdit *m_interval = nullptr;

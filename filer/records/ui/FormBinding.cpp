@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -51,14 +52,53 @@ bool isTextBox(const QWidget *control)
     return qobject_cast<const QLineEdit *>(control) || qobject_cast<const QPlainTextEdit *>(control);
 }
 
-// A secret's box starts empty; its placeholder says whether typing replaces a stored value.
+// The placeholder of a secret's box: whether a value is stored, and while the box takes typing,
+// that typing replaces it. A locked box never invites typing it does not take.
+class SecretHint : public QObject {
+public:
+    explicit SecretHint(QLineEdit *box) : QObject(box), m_box(box) { box->installEventFilter(this); }
+
+    void setStored(bool stored)
+    {
+        m_stored = stored;
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_box && event->type() == QEvent::EnabledChange)
+            show();
+        return false;
+    }
+
+private:
+    void show()
+    {
+        m_box->setPlaceholderText(!m_stored          ? QString()
+                                  : m_box->isEnabled() ? QStringLiteral("(stored - type to replace)")
+                                                       : QStringLiteral("(stored)"));
+    }
+
+    QLineEdit *m_box;
+    bool m_stored = false;
+};
+
+// A secret's box starts empty; its placeholder says whether a value is stored (SecretHint).
 void showSecret(zym::BoundControl &bound, bool stored)
 {
     bound.secretStored = stored;
     bound.loadedText.clear();
     if (auto *box = qobject_cast<QLineEdit *>(bound.control)) {
         box->clear();
-        box->setPlaceholderText(stored ? QStringLiteral("(stored - type to replace)") : QString());
+        SecretHint *hint = nullptr;
+        for (QObject *child : box->children()) {
+            if ((hint = dynamic_cast<SecretHint *>(child)))
+                break;
+        }
+        if (!hint)
+            hint = new SecretHint(box);
+        hint->setStored(stored);
     }
 }
 
@@ -280,6 +320,8 @@ bool frmCtl_IsBindable(const QWidget *control)
     return qobject_cast<const QLineEdit *>(control) || qobject_cast<const QPlainTextEdit *>(control) ||
            qobject_cast<const QComboBox *>(control) || qobject_cast<const QCheckBox *>(control);
 }
+
+bool frmCtl_IsChanged(const zym::BoundControl &bound) { return changedValue(bound).has_value(); }
 
 bool frmCtl_IsTicked(const QVariant &stored)
 {

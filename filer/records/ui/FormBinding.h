@@ -82,6 +82,9 @@ private:
 
 // The class test.
 bool frmCtl_IsBindable(const QWidget *control);
+// Whether the control's value differs from what was loaded into it (a secret's box: whether
+// anything is typed; a combo box with nothing selected: no).
+bool frmCtl_IsChanged(const zym::BoundControl &bound);
 // Whether a yes/no value as the data files hold it ticks a check box: "True" in any case, or a
 // number other than 0 (-1 and 1 alike).
 bool frmCtl_IsTicked(const QVariant &stored);

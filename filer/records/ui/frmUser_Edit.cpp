@@ -2,6 +2,7 @@
 #include "filer/records/ui/frmUser_Edit.h"
 
 #include "filer/records/RecordDeletes.h"
+#include "filer/records/UserRecordRights.h"
 #include "filer/records/ui/FormBinding.h"
 
 #include "filer/core/Globals.h"
@@ -42,7 +43,7 @@ frmUser_Edit::frmUser_Edit(QWidget *parent) : RecordForm(kUser, gnEditUserIDNo, 
     putBeside(login, m_loggedOn);
     addPasswordEdit(QStringLiteral("txtUserPassword"), QStringLiteral("User Password"),
                     [](const QString &typed) { return zym::PasswordHash::hashPassword(typed); });
-    m_deactivated = addCheckBox(QStringLiteral("chkDeactivatedYN"), QStringLiteral("Deactivated"));
+    addCheckBox(QStringLiteral("chkDeactivatedYN"), QStringLiteral("Deactivated"));
 
     auto *save = addButton(QStringLiteral("cmdSave"), QStringLiteral("&Save"));
     auto *cancel = addButton(QStringLiteral("cmdCancel"), QStringLiteral("Cance&l"));
@@ -68,25 +69,43 @@ void frmUser_Edit::zCBO_Load()
                 QStringLiteral("UserLevelID"), QStringLiteral("UserLevelID"), false);
 }
 
-bool frmUser_Edit::mayEdit() const { return userRights() || editedId() == gnUserIDNo; }
+bool frmUser_Edit::mayChange(const QString &field) const
+{
+    return zym::userFieldChangeable(field, userRights(), editedId() == gnUserIDNo);
+}
 
 bool frmUser_Edit::userRights() { return Getf_SettingsRightsYN(); }
 
 void frmUser_Edit::SetFormRights()
 {
     findChild<QPushButton *>(QStringLiteral("cmdDelete"))->setEnabled(gnUserLevelID == 1);
-    // Another user's record is only shown; in his own a user keeps his names, login and password.
     for (const zym::BoundControl &bound : boundFields().controls())
-        bound.control->setEnabled(mayEdit());
-    m_level->setEnabled(userRights());
-    m_deactivated->setEnabled(userRights());
+        bound.control->setEnabled(mayChange(bound.field));
 }
 
 bool frmUser_Edit::zSave()
 {
-    if (editedId() == 0 || !mayEdit())
+    if (editedId() == 0)
         return true;
-    return RecordForm::zSave();
+    // The same rule as the controls' states, whatever state a control is in by now: a field the
+    // user may not change is never written, and a change to it is named.
+    QStringList refused;
+    QList<zym::BoundControl *> heldBack;
+    for (zym::BoundControl &bound : boundFields().controls()) {
+        if (!bound.saved || mayChange(bound.field))
+            continue;
+        if (frmCtl_IsChanged(bound))
+            refused << (bound.label.isEmpty() ? bound.field : bound.label) + QStringLiteral(": ") + zym::userFieldRefusal();
+        bound.saved = false;
+        heldBack << &bound;
+    }
+    const bool saved = RecordForm::zSave();
+    for (zym::BoundControl *bound : std::as_const(heldBack))
+        bound->saved = true;
+    if (refused.isEmpty())
+        return saved;
+    ShowErr(QStringLiteral("Not saved:\n") + refused.join(QLatin1Char('\n')));
+    return false;
 }
 
 void frmUser_Edit::cmdDelete_Click()

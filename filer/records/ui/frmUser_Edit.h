@@ -3,7 +3,6 @@
 
 #include "filer/records/ui/RecordForm.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -12,8 +11,9 @@ class QLineEdit;
 // password is kept only as its hash, which the log-on checks: the box starts empty and never shows
 // what is stored; left empty it keeps the stored hash, and a typed password is saved as its hash.
 // An administrator, or whoever gave the settings password in this run (userRights), may change any
-// user's record and level; anybody else sees another user's record without being able to change it,
-// and in his own may change everything but his level and his deactivation. Only an administrator
+// user's record; anybody else sees another user's record without being able to change it, and in
+// his own changes his names and password only (userFieldChangeable): his logins, level and
+// deactivation are shown read-only, and a save refuses a change to them. Only an administrator
 // may delete, and never a user who still owns a mailbox. With no user id it loads and saves nothing.
 // Cancel never deletes; closing sets gnEditMode back to 2.
 class frmUser_Edit : public RecordForm {
@@ -35,10 +35,9 @@ protected:
     void zUnload() override;
 
 private:
-    // Whether the logged-on user may change this record at all.
-    bool mayEdit() const;
+    // Whether the logged-on user may change the field in this record (userFieldChangeable).
+    bool mayChange(const QString &field) const;
 
     QComboBox *m_level = nullptr;
-    QCheckBox *m_deactivated = nullptr;
     QLabel *m_loggedOn = nullptr;
 };

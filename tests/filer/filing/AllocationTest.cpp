@@ -1,5 +1,6 @@
 // Tests of the allocation: what each kind of folder node stands for, the skip rule, the whole allocation written to the work list and saved to Email, the descriptor, the pending count, the contact kept or made, and the list and tree changed only after a write.
 #include "filer/filing/Allocation.h"
+#include "filer/filing/TreeClick.h"
 
 #include "filer/lists/DestTree.h"
 #include "filer/lists/FilerGets.h"
@@ -10,6 +11,8 @@
 #include "filer/core/FavouriteFolders.h"
 #include "filer/core/Globals.h"
 #include "tests/filer/filing/FilingFixture.h"
+
+#include <functional>
 
 
 namespace zym::test {
@@ -457,6 +460,56 @@ TEST_F(Allocating, TheBoxListsTwentyReasonsAndCountsTheRest)
     allocate({selection.first()}, false, QStringLiteral("Com1@1"));
     EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("\"Ann 00\" was deleted by another user after your list was "
                                                        "loaded: it was not allocated.")});
+}
+
+// A Quick-File Junk or Personal, or an allocation to a folder, that the save refuses because another
+// user changed or deleted the e-mail after the list was loaded: the box names what was refused.
+TEST_F(Allocating, ARefusedSaveNamesWhatTheUserMadeOfTheEmail)
+{
+    struct Case {
+        const char *name;
+        std::function<void(qint64)> make;
+        bool deletedMeanwhile;
+        const char *refused;
+    };
+    const auto quickFile = [this](const QString &node) {
+        return [this, node](qint64 email) {
+            select({email});
+            Filer_QuickFile_JunkOrPersonal(m_form, node);
+        };
+    };
+    const auto toCompany = [this](qint64 email) { allocate({email}, false, QStringLiteral("Com1@1")); };
+    const Case cases[] = {
+        {"Quick-File Junk", quickFile(kKeyJunk), false, "your allocation of it to Junk"},
+        {"Quick-File Personal", quickFile(kKeyPersonal), false, "your allocation of it to Personal"},
+        {"a company folder", toCompany, false, "your allocation of it"},
+        {"Quick-File Junk of a deleted e-mail", quickFile(kKeyJunk), true, "your allocation of it to Junk"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString subject = QStringLiteral("Survey %1").arg(QString::fromLatin1(c.name));
+        const qint64 email = mailFromBob(subject);
+        showList();
+        buildDestination(kTreeModeClientJob);
+        c.make(email);
+        ASSERT_TRUE(takeErrors().isEmpty());
+        ASSERT_GT(gnPendingAllocations, 0);
+        runIn(layout().emailFile(),
+              c.deletedMeanwhile ? QStringLiteral("DELETE FROM Email WHERE EmailID = ?")
+                                 : QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"),
+              {email});
+        emChanges_Save();
+        const QString what = QString::fromLatin1(c.refused);
+        EXPECT_EQ(takeErrors(),
+                  QStringList{c.deletedMeanwhile
+                                  ? QStringLiteral("\"%1\" was deleted by another user after your list was loaded, so %2 "
+                                                   "was not saved.")
+                                        .arg(subject, what)
+                                  : QStringLiteral("\"%1\" changed (allocated, unallocated or filed by another user or by "
+                                                   "the agent) after your list was loaded, so %2 was not saved. Refresh "
+                                                   "shows it as it is now; allocate it again if need be.")
+                                        .arg(subject, what)});
+    }
 }
 
 // A block of selected lines is written under one status line and leaves the list in one step, the

@@ -242,6 +242,40 @@ TEST_F(AgentControlTest, TheAgentsCommandLines)
     EXPECT_EQ(m_ui.callsOf(UiCallKind::StatusHide).size(), 4u);
 }
 
+// The screen adds no box of its own only where the agent has told the user itself: a busy mailbox,
+// in a run that shows windows (not AUTO, a display named); every other end is the screen's to tell.
+TEST(AgentRunEnd, TheScreenLeavesToTheAgentOnlyTheBusyMailboxItHasShown)
+{
+    struct Case {
+        const char *argument;
+        int exitStatus;
+        const char *display;
+        bool toldByTheAgent;
+    };
+    const Case cases[] = {
+        {"FILEONE_MAILBOXID=1", 4, ":7", true},
+        {"FILEALL_MAILBOXID=1", 4, ":7", true},
+        {"IMPORT_MAILBOXID=1", 4, ":7", true},
+        {"AUTO_IMPORT_MAILBOXID=1", 4, ":7", false},
+        {"FILEONE_MAILBOXID=1", 4, "", false},
+        {"FILEONE_MAILBOXID=1", 5, ":7", false},
+        {"IMPORT_MAILBOXID=1", 1, ":7", false},
+    };
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    const QByteArray savedPlatform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray savedWayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    qunsetenv("WAYLAND_DISPLAY");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.argument << " " << c.exitStatus << " display \"" << c.display << '"');
+        qputenv("DISPLAY", c.display);
+        EXPECT_EQ(agentToldWhyItEnded(QString::fromLatin1(c.argument), c.exitStatus), c.toldByTheAgent);
+    }
+    qputenv("DISPLAY", savedDisplay);
+    qputenv("QT_QPA_PLATFORM", savedPlatform);
+    qputenv("WAYLAND_DISPLAY", savedWayland);
+}
+
 TEST_F(AgentControlTest, ALongSubjectIsCutAndAPathThatCannotBeStoredStopsTheHandOver)
 {
     FilingRequest request = sampleRequest(501);

@@ -7,7 +7,10 @@
 
 #include "filer/core/Globals.h"
 
+#include "common/CurrentUser.h"
 #include "common/MailboxSettings.h"
+#include "common/mail/MailStoreAccess.h"
+#include "common/SystemHelpers.h"
 
 #include "platform/secrets/PasswordHash.h"
 #include "platform/secrets/SecretStore.h"
@@ -26,6 +29,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace zym::test {
 namespace {
@@ -85,13 +89,22 @@ protected:
     }
 };
 
+// So it opens in the options mode before the log-on: every box that would be saved is read-only,
+// as nothing typed there could be.
 TEST_F(OptionsMy, WithoutAMailboxItSaysSoAndWritesNothing)
 {
     gnMailboxID = 0;
     {
         frmOptionsMy dialog;
+        dialog.show();
         EXPECT_FALSE(dialog.loaded());
-        child<QLineEdit>(&dialog, "txtMailboxName")->setText(QStringLiteral("Typed"));
+        for (const char *name : {"txtMailboxName", "txtEmailStore", "txtEmailListAgeDays", "txtEmailActionLink_StartDate",
+                                 "chkZymTimerOnYN", "txtZymTimerIntervalMinutes"})
+            EXPECT_FALSE(child<QWidget>(&dialog, name)->isEnabled()) << name;
+        QLineEdit *name = child<QLineEdit>(&dialog, "txtMailboxName");
+        QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+        QTest::keyClicks(name, QStringLiteral("Typed"));
+        EXPECT_EQ(name->text(), QString());
         dialog.close();
     }
     EXPECT_EQ(shown(UiCallKind::Error), QStringList{QStringLiteral("No Mailbox set up!! Please re-start system")});
@@ -178,27 +191,78 @@ TEST_F(OptionsMy, WithoutTheSettingsRightsTheStoreIsOnlyShownAndTheUsersOwnOptio
     gnUserLevelID = 1;
 }
 
-TEST_F(OptionsMy, OpeningAndClosingWritesNothingButTheDefaultInterval)
+// Opened and closed untouched, with the focus passed through every control on the way as a
+// person tabbing through it would, the dialog leaves the data files, the settings file and the
+// crontab byte for byte as they were, whoever opens it and whatever the row holds. A missing
+// interval shows the default it would take.
+TEST_F(OptionsMy, ClosedUntouchedItLeavesTheFilesAsTheyWere)
 {
     struct Case {
         const char *name;
+        qint32 level;
         QVariant interval;
-        QVariant stored;
+        bool timerOn;
+        const char *shown;
     };
-    const Case cases[] = {{"an interval", 20, 20}, {"no interval", QVariant(), 15}, {"an interval of 0", 0, 15}};
+    const Case cases[] = {
+        {"level 3, an interval", 3, 20, false, "20"},
+        {"level 3, no interval", 3, QVariant(), false, "15"},
+        {"level 3, an interval of 0", 3, 0, false, "15"},
+        {"level 3, no interval, timer on", 3, QVariant(), true, "15"},
+        {"administrator, an interval, timer on", 1, 20, true, "20"},
+        {"administrator, an interval of 0", 1, 0, false, "15"},
+        {"administrator, no interval, timer on", 1, QVariant(), true, "15"},
+    };
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    };
+    const QStringList files{layout().mainFile(), layout().emailFile(), iniPath(), m_crontab};
+    // The filer is running: its start has logged on to the mailbox's store, which read (and so
+    // made) the settings rows of the log-on.
+    ASSERT_TRUE(emGetf_Session2(gnMailboxID));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        m_ui.reset();
+        gnUserLevelID = c.level;
         setMailboxField(QStringLiteral("ZymTimerIntervalMinutes"), c.interval);
-        setMailboxField(QStringLiteral("LastUpdatedTS"), QStringLiteral("untouched"));
+        setMailboxField(QStringLiteral("ZymTimerOnYN"), c.timerOn ? 1 : 0);
+        setMailboxField(QStringLiteral("EmailActionLink_StartDate"), QVariant());
+        QList<QByteArray> before;
+        for (const QString &file : files)
+            before << bytes(file);
         {
             frmOptionsMy dialog;
-            EXPECT_EQ(child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes")->text(), c.stored.toString());
-            dialog.close();
+            dialog.show();
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            EXPECT_EQ(child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes")->text(), QString::fromLatin1(c.shown));
+            for (int tab = 0; tab < 40 && QApplication::focusWidget(); ++tab)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            child<QPushButton>(&dialog, "cmdClose")->click();
         }
-        EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), c.stored.toInt());
-        EXPECT_EQ(mailboxField(QStringLiteral("LastUpdatedTS")).toString() == QStringLiteral("untouched"),
-                  c.interval == c.stored);
+        for (qsizetype i = 0; i < files.size(); ++i)
+            EXPECT_TRUE(bytes(files.at(i)) == before.at(i)) << files.at(i).toStdString();
+        EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
     }
+}
+
+// The default interval goes into the row when the timer is switched on with it, and an interval
+// typed while the timer runs goes in when the dialog closes as when the box is left.
+TEST_F(OptionsMy, TheDefaultIntervalIsStoredWithTheTimerAndATypedOneAtTheClose)
+{
+    setMailboxField(QStringLiteral("ZymTimerIntervalMinutes"), QVariant());
+    {
+        frmOptionsMy dialog;
+        clickTimer(dialog);
+        EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), 15);
+        child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes")->setText(QStringLiteral("30"));
+        dialog.close();
+    }
+    EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), 30);
+    EXPECT_TRUE(taskLine().contains(QStringLiteral("/30"))) << taskLine().toStdString();
+    EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerOnYN")).toInt(), 1);
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
 }
 
@@ -397,6 +461,69 @@ TEST_F(OptionsMy, TheLinksOpenTheUsersOwnRecords)
     EXPECT_EQ(gnEditUserIDNo, m_user);
     EXPECT_TRUE(dialog.findChild<frmMailbox_Edit *>() && dialog.findChild<frmMailbox_Edit *>()->isVisible());
     EXPECT_TRUE(dialog.findChild<frmUser_Edit *>() && dialog.findChild<frmUser_Edit *>()->isVisible());
+}
+
+// The log-on finds the user by his Windows login and names him by his User ID. In his own record,
+// reached through My-User-Record, a user without the settings rights sees both read-only, as his
+// level, and whatever he types there his next start still finds him; an administrator, or whoever
+// gave the settings password, changes them.
+TEST_F(OptionsMy, HisOwnLoginsChangeOnlyWithTheSettingsRights)
+{
+    const struct {
+        const char *name;
+        qint32 level;
+        bool passwordGiven;
+        bool mayChange;
+    } cases[] = {
+        {"level 3", 3, false, false},
+        {"level 3 after the settings password", 3, true, true},
+        {"administrator", 1, false, true},
+    };
+    const QString login = Get_WindowsUserName();
+    const auto userField = [this](const char *field) {
+        return valueIn(layout().mainFile(), QStringLiteral("SELECT %1 FROM zmtUser WHERE UserIDNo = ?").arg(QLatin1String(field)),
+                       {m_user})
+            .toString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        runIn(layout().mainFile(), QStringLiteral("UPDATE zmtUser SET UserID = ?, WindowsUserID = ? WHERE UserIDNo = ?"),
+              {login, login, m_user});
+        gnUserLevelID = c.level;
+        gfSettingsPasswordGivenYN = c.passwordGiven;
+        {
+            frmOptionsMy options;
+            options.show();
+            Q_EMIT child<QLabel>(&options, "lblMyUserRecord")->linkActivated(QStringLiteral("#"));
+            frmUser_Edit *user = options.findChild<frmUser_Edit *>();
+            ASSERT_NE(user, nullptr);
+            user->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(user));
+            for (const char *name : {"txtUserID", "txtWindowsUserID", "cboUserLevelID", "chkDeactivatedYN"})
+                EXPECT_EQ(child<QWidget>(user, name)->isEnabled(), c.mayChange) << name;
+            EXPECT_TRUE(child<QLineEdit>(user, "txtFirstName")->isEnabled());
+            const auto typeOver = [](QLineEdit *box, const QString &text) {
+                QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, text);
+            };
+            typeOver(child<QLineEdit>(user, "txtUserID"), QStringLiteral("pat2"));
+            typeOver(child<QLineEdit>(user, "txtWindowsUserID"), QStringLiteral("pjones"));
+            typeOver(child<QLineEdit>(user, "txtFirstName"), QStringLiteral("Patricia"));
+            QTest::mouseClick(child<QPushButton>(user, "cmdSave"), Qt::LeftButton);
+            EXPECT_FALSE(user->isVisible());
+        }
+        EXPECT_EQ(userField("UserID"), c.mayChange ? QStringLiteral("pat2") : login);
+        EXPECT_EQ(userField("WindowsUserID"), c.mayChange ? QStringLiteral("pjones") : login);
+        EXPECT_EQ(userField("FirstName"), QStringLiteral("Patricia"));
+        EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+        if (!c.mayChange) {
+            clearCurrentUser();
+            EXPECT_EQ(Get_UserIDNo(), m_user);
+        }
+    }
+    gfSettingsPasswordGivenYN = false;
 }
 
 // The mailbox and user records and the scheduler view open from My Options as windows of their own:

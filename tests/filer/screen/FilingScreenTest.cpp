@@ -2511,6 +2511,67 @@ TEST_F(FilingScreenWithTheAgent, AfterImportTheListHoldsEveryImportedEmail)
     ::flock(lock.handle(), LOCK_UN);
 }
 
+// With a display, the agent that finds its mailbox busy says so in a box of its own, naming the run
+// that holds it; the screen that waited for it adds no second box for the same event. (Without a
+// display the agent shows nothing, and the screen's box is the one: see above.) The agent runs on a
+// display of the test's own (Xvfb), where the test reads the box's title and answers it.
+TEST_F(FilingScreenWithTheAgent, ABusyMailboxIsToldOnceInTheAgentsOwnBox)
+{
+    QProcess xvfb;
+    // Xvfb picks a free display and writes its number once it takes connections.
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    ASSERT_TRUE(xvfb.waitForStarted(30000)) << xvfb.errorString().toStdString();
+    const auto stopXvfb = qScopeGuard([&xvfb] {
+        xvfb.terminate();
+        xvfb.waitForFinished(30000);
+    });
+    QByteArray number;
+    while (!number.contains('\n') && xvfb.waitForReadyRead(60000))
+        number += xvfb.readAllStandardOutput();
+    ASSERT_TRUE(number.contains('\n'));
+    // The launcher and the agent take the screen's environment.
+    qputenv("DISPLAY", ":" + number.trimmed());
+    const auto xdotool = [](const QStringList &arguments) {
+        QProcess run;
+        run.start(QStringLiteral("xdotool"), arguments);
+        run.waitForFinished(30000);
+        return QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed();
+    };
+
+    QStringList agentBoxes;
+    whileImporting([&] {
+        // The agent's box, once it is on the display: its title is kept and OK pressed.
+        const QDeadlineTimer deadline(90000);
+        QString window;
+        while (window.isEmpty() && !deadline.hasExpired()) {
+            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")})
+                         .section(QLatin1Char('\n'), 0, 0);
+            if (window.isEmpty())
+                QThread::msleep(100);
+        }
+        if (window.isEmpty())
+            return;
+        agentBoxes << xdotool({QStringLiteral("getwindowname"), window});
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    });
+    QFile lock(QDir(emGetf_DocPathHoldingArea()).filePath(QStringLiteral("ZymAgent_MB01.lock")));
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+    m_ui.queueConfirm(true);
+    control<QAbstractButton>("cmdRefreshSource")->click();
+    ::flock(lock.handle(), LOCK_UN);
+
+    ASSERT_EQ(agentBoxes.size(), 1);
+    EXPECT_FALSE(agentBoxes.first().isEmpty());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+    QFile agentLog(m_demo.logFolder + QStringLiteral("agent/Log2.txt"));
+    ASSERT_TRUE(agentLog.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(agentLog.readAll().contains("Another run of the agent is working on mailbox 1"));
+}
+
 // The preview shows the selected e-mail whether the mouse or the arrow keys selected it; it drops
 // its e-mail once the list shows another status, and is empty once it shows records or nothing.
 TEST_F(PendingAllocations, ThePreviewFollowsTheSelectionAndIsClearedWhenTheListChanges)

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <functional>
+
 namespace zym::test {
 namespace {
 
@@ -190,6 +192,73 @@ TEST_F(UserDialog, OnlyAnAdministratorOrTheSettingsPasswordChangesLevelsAndOther
                   c.recordChanged);
     }
     gfSettingsPasswordGivenYN = false;
+}
+
+// Whatever state a control is in when the dialog saves, the save keeps to the same rule: a user
+// without the settings rights changes neither login, level nor deactivation of his own record, and
+// nothing of another's; the refused field is named, the rest saved, and the dialog stays open.
+TEST_F(UserDialog, TheSaveRefusesWhatTheUserMayNotChangeWhateverTheDialogShows)
+{
+    struct Case {
+        const char *name;
+        bool ownRecord;
+        const char *control;
+        std::function<void(QWidget *)> change;
+        const char *field;
+        QVariant kept;
+        const char *label;
+    };
+    const auto typed = [](QWidget *box) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("changed"));
+    };
+    const auto ticked = [](QWidget *box) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    };
+    const auto levelOne = [](QWidget *box) {
+        auto *level = static_cast<QComboBox *>(box);
+        level->setCurrentIndex(level->findText(QStringLiteral("1")));
+    };
+    const Case cases[] = {
+        {"own User ID", true, "txtUserID", typed, "UserID", QStringLiteral("sam"), "User ID"},
+        {"own Windows User ID", true, "txtWindowsUserID", typed, "WindowsUserID", QStringLiteral("sam-login"),
+         "Windows User ID"},
+        {"own level", true, "cboUserLevelID", levelOne, "UserLevelID", 3, "User Level No"},
+        {"own deactivation", true, "chkDeactivatedYN", ticked, "DeactivatedYN", 0, "Deactivated"},
+        {"another user's last name", false, "txtLastName", typed, "LastName", QStringLiteral("Hill"), "Last Name"},
+    };
+    gnUserLevelID = 3;
+    gfSettingsPasswordGivenYN = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        runInMain(QStringLiteral("UPDATE zmtUser SET UserID = 'sam', WindowsUserID = 'sam-login', FirstName = 'Sam', LastName = 'Hill', "
+                                 "UserLevelID = 3, DeactivatedYN = 0, Email = 'sam@example.com' WHERE UserIDNo = ?"),
+                  {m_sam});
+        gnUserIDNo = c.ownRecord ? static_cast<qint32>(m_sam) : static_cast<qint32>(m_user);
+        gnEditUserIDNo = static_cast<qint32>(m_sam);
+        frmUser_Edit dialog;
+        dialog.show();
+        QWidget *control = dialog.findChild<QWidget *>(QLatin1String(c.control));
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(control->isEnabled());
+        // As if some way had left it editable.
+        control->setEnabled(true);
+        c.change(control);
+        if (c.ownRecord)
+            typed(edit(dialog, QStringLiteral("txtFirstName")));
+        dialog.cmdSave_Click();
+        EXPECT_EQ(userField(QLatin1String(c.field)), c.kept);
+        EXPECT_EQ(userField(QStringLiteral("FirstName")).toString(), c.ownRecord ? QStringLiteral("changed") : QStringLiteral("Sam"));
+        EXPECT_EQ(shown(UiCallKind::Error),
+                  QStringList{QStringLiteral("Not saved:\n%1: changing it needs administrator rights or the settings password")
+                                  .arg(QLatin1String(c.label))});
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.cmdCancel_Click();
+    }
+    gnUserLevelID = 1;
 }
 
 TEST_F(UserDialog, OnlyAnAdministratorDeletesAndNeverTheOwnerOfAMailbox)

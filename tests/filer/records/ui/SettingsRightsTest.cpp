@@ -223,6 +223,36 @@ TEST_F(SettingsRights, AMailboxChangesOnlyWithTheRights)
     }
 }
 
+// A stored mailbox password is never shown; its box says one is stored, and invites typing a new
+// one only while it takes typing: locked with the rest it does not, and once the settings password
+// unlocks it, it does.
+TEST_F(SettingsRights, ALockedPasswordBoxDoesNotInviteTyping)
+{
+    ASSERT_TRUE(Set_SettingsPassword(QStringLiteral("k7s-harbour-vane")));
+    runIn(layout().emailFile(), QStringLiteral("UPDATE zmtMailbox SET MailboxPassword = 'sealed' WHERE MailboxID = ?"),
+          {m_mailbox});
+    for (const Rights &rights : kRights) {
+        SCOPED_TRACE(rights.name);
+        as(rights);
+        gnMailboxID = static_cast<qint32>(m_mailbox);
+        gnEditMailboxID = gnMailboxID;
+        frmMailbox_Edit dialog;
+        dialog.show();
+        QLineEdit *password = edit(dialog, QStringLiteral("txtMailboxPassword"));
+        EXPECT_EQ(password->isEnabled(), rights.mayChange);
+        EXPECT_EQ(password->text(), QString());
+        EXPECT_EQ(password->placeholderText(),
+                  rights.mayChange ? QStringLiteral("(stored - type to replace)") : QStringLiteral("(stored)"));
+        if (!rights.mayChange) {
+            m_ui.queueInput(QStringLiteral("k7s-harbour-vane"));
+            click(dialog, QStringLiteral("cmdSettingsUnlock"));
+            EXPECT_TRUE(password->isEnabled());
+            EXPECT_EQ(password->placeholderText(), QStringLiteral("(stored - type to replace)"));
+        }
+        dialog.cmdCancel_Click();
+    }
+}
+
 // The company's own path: typed only with the rights; the rest of the company stays the user's.
 TEST_F(SettingsRights, ACompanysPathIsTypedOnlyWithTheRights)
 {
