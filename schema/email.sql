@@ -9,6 +9,9 @@
 -- Ids are never reused: the id travels to the agent, the work list and the action records.
 -- FilingNote says why the last filing left the e-mail unfiled, or what it lacked when it was
 -- filed; Null after a filing that had nothing to say.
+-- EmailDocSHA256 and EmailDocSize record what the message file held when the import wrote it
+-- (SHA-256 in hexadecimal, and bytes): a file is taken, moved or deleted as the e-mail's message
+-- only when it holds the same. Null for an e-mail imported before they were recorded.
 CREATE TABLE Email (
     EmailID                     INTEGER PRIMARY KEY AUTOINCREMENT,
     MailboxID                   INTEGER,
@@ -53,7 +56,9 @@ CREATE TABLE Email (
     CreatedByUserID             INTEGER,
     LastUpdatedTS               TEXT,
     LastUpdatedBYUserID         INTEGER,
-    FilingNote                  TEXT
+    FilingNote                  TEXT,
+    EmailDocSHA256              TEXT,
+    EmailDocSize                INTEGER
 );
 
 -- A message is stored once: a second import of the same store entry is refused here.
@@ -71,7 +76,8 @@ CREATE INDEX EmailDocFile ON Email (EmailDocFileName);
 -- sender's address, whatever the size of the mailbox.
 CREATE INDEX EmailContactAddress ON Email (ContactEmailAddress);
 
--- Attachment files of an e-mail, saved beside its message file.
+-- Attachment files of an e-mail, saved beside its message file. FileSHA256 and FileSize record
+-- what the file held when the import wrote it, as for the message file.
 CREATE TABLE EmailFile (
     EmailFileID             INTEGER PRIMARY KEY,
     EmailID                 INTEGER,
@@ -79,7 +85,9 @@ CREATE TABLE EmailFile (
     CreatedTS               TEXT,
     CreatedByUserID         INTEGER,
     LastUpdatedTS           TEXT,
-    LastUpdatedBYUserID     INTEGER
+    LastUpdatedBYUserID     INTEGER,
+    FileSHA256              TEXT,
+    FileSize                INTEGER
 );
 
 -- The attachments of one e-mail, read when it is filed.

@@ -116,7 +116,9 @@ CREATE TABLE yyEmail2 (
     EmailDocFileName            TEXT,
     InternalYN                  INTEGER NOT NULL DEFAULT 0,
     EmailID                     INTEGER,
-    CompanyContactID            INTEGER
+    CompanyContactID            INTEGER,
+    EmailDocSHA256              TEXT,
+    EmailDocSize                INTEGER
 );
 
 -- Staged recipients of the staged messages.
@@ -134,7 +136,9 @@ CREATE TABLE yyEmail2File (
     Email2FileID            INTEGER PRIMARY KEY,
     Email2ID                INTEGER,
     FileName                TEXT,
-    UserIDNo                INTEGER
+    UserIDNo                INTEGER,
+    FileSHA256              TEXT,
+    FileSize                INTEGER
 );
 
 -- Names of the mail directions.

@@ -305,6 +305,10 @@ def main():
         # run would first copy the template and wait for the copy to settle.
         shutil.copy2(root / "server" / "ZymTemp.db", root / "programs" / "agent" / "ZymTemp.db")
         if args.documents_on:
+            if os.stat(args.documents_on).st_dev == os.stat(scratch).st_dev:
+                shutil.rmtree(scratch, ignore_errors=True)
+                print("crash sweep skipped: " + args.documents_on + " is on the file system of " + str(scratch))
+                return SKIPPED
             docs = Path(tempfile.mkdtemp(prefix="zym-documents-", dir=args.documents_on))
             extra.append(docs)
             moved = {}

@@ -11,6 +11,7 @@
 #include "agent/core/GroupSwitches.h"
 #include "agent/core/MessageList.h"
 #include "common/SafePath.h"
+#include "common/mail/EmailFileProof.h"
 #include "agent/engine/FileSpecial.h"
 #include "agent/engine/FilingNote.h"
 #include "agent/engine/FilingPlan.h"
@@ -172,6 +173,14 @@ void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFold
         planAttachments(plan, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder, names);
 }
 
+// Why the file at path is not the e-mail's message file, by its bytes; empty when it is.
+QString messageRefusal(qint32 emailId, const QString &path)
+{
+    zym::Database *email = EmailDB();
+    return email ? zym::messageFileRefusal(*email, emailId, path)
+                 : QStringLiteral("cannot be checked: the e-mail data file is not open");
+}
+
 // Whether another e-mail's row names that file: such a file is that e-mail's, never this one's.
 bool fileOfAnotherEmail(qint32 emailId, const QString &folder, const QString &name)
 {
@@ -224,6 +233,11 @@ zym::ExploreWork::Kind emFileIt_TransferFile_Plan(zym::FilingRequest &r, QString
         r.filingNote = QStringLiteral("its message file \"%1\" lies outside the holding area and the document folders, "
                                       "so it is not taken from there")
                            .arg(source);
+        return Kind::Failed;
+    } else if (const QString refusal = held ? QString() : messageRefusal(r.emailId, source); !refusal.isEmpty()) {
+        // A document folder keeps others' documents too: only the e-mail's own message moves on.
+        r.filingNote = QStringLiteral("the file \"%1\" its row names as its message file %2, so it is not taken from there")
+                           .arg(source, refusal);
         return Kind::Failed;
     } else {
         LogIt(held ? QStringLiteral("Explore Filing - File Exists - ") + source
@@ -386,9 +400,11 @@ bool emFileIt_One_2_ToExplore_Finish(zym::FilingRequest &r, zym::ExploreWork &w,
         return false;
     if (w.kind == Kind::Missing) {
         // Nothing was there to move: an earlier filing may have left the file in this folder under
-        // its planned name; otherwise the rest of the filing goes on without it.
+        // its planned name, which counts only when it holds the e-mail's message; otherwise the
+        // rest of the filing goes on without it.
         w.storedName = w.plannedName;
         if (!File_Exists(w.target + w.storedName) || fileOfAnotherEmail(r.emailId, w.target, w.storedName) ||
+            !messageRefusal(r.emailId, w.target + w.storedName).isEmpty() ||
             !pointRowAt(r.emailId, w.target, w.storedName)) {
             LogIt(QStringLiteral("Explore Filing - Dest File does NOT Exist!! - ") + w.target + w.storedName);
             r.filingNote = QStringLiteral("its message file was missing (%1%2), so it was filed without it")

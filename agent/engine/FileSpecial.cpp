@@ -13,6 +13,12 @@
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
 #include "common/WriteScope.h"
+#include "common/mail/EmailFileProof.h"
+#include "platform/files/FileOps.h"
+
+#include <QFileInfo>
+
+#include <functional>
 
 namespace {
 
@@ -21,15 +27,22 @@ QString sourceFolderOf(bool inbound)
     return inbound ? Getx_FolderName_InboxHold().toUpper() : Getx_FolderName_SentItems().toUpper();
 }
 
-// Deletes a holding-area file named by a row; a name that would lead out of the holding area is
-// refused and the file left alone.
-void deleteHoldingFile(const QString &folder, const QString &name)
+// Deletes a holding-area file named by a row when it is the e-mail's own: refusalOf says why the
+// file at a path is not (EmailFileProof). A name that would lead out of the holding area, or a file
+// that is not the e-mail's, is refused and the file left alone.
+void deleteHoldingFile(const QString &folder, const QString &name, const std::function<QString(const QString &)> &refusalOf)
 {
     if (name.isEmpty())
         return;
     const QString path = folder + name;
     if (name.contains(QLatin1Char('/')) || !pathInsideHoldingArea(path)) {
         ShowErr(QStringLiteral("The file \"%1\" lies outside the holding area: it was not deleted.").arg(path));
+        return;
+    }
+    if (!zym::files::fileExists(path) && !QFileInfo(path).isSymLink())
+        return;
+    if (const QString refusal = refusalOf(path); !refusal.isEmpty()) {
+        ShowErr(QStringLiteral("The file \"%1\" was not deleted: it %2.").arg(path, refusal));
         return;
     }
     File_DeleteYN(path);
@@ -58,9 +71,14 @@ bool putAway(zym::FilingRequest &r, const QString &folder, const QString &subFol
     QString folderPath = r.emailDocPath;
     if (!folderPath.endsWith(QLatin1Char('/')))
         folderPath += QLatin1Char('/');
-    deleteHoldingFile(folderPath, r.emailDocFileName);
+    // The attachments first: one imported before its bytes were recorded is told by the message.
     if (deleteAttachments)
-        emFileIt_Attachments_Delete(r.emailId, r.inbound, r.mailboxId);
+        emFileIt_Attachments_Delete(r.emailId, r.inbound, r.mailboxId, folderPath + r.emailDocFileName);
+    deleteHoldingFile(folderPath, r.emailDocFileName, [&r](const QString &path) {
+        zym::Database *email = EmailDB();
+        return email ? zym::messageFileRefusal(*email, r.emailId, path)
+                     : QStringLiteral("cannot be checked: the e-mail data file is not open");
+    });
     if (!Email_DeleteWithChildren(r.emailId))
         ShowErr(QStringLiteral("Email failed to delete!"));
     else
@@ -113,20 +131,24 @@ bool emFileIt_One_Internal(zym::FilingRequest &r)
                                                                   r.mailboxId, sourceFolderOf(r.inbound), QString(), folder);
 }
 
-void emFileIt_Attachments_Delete(qint32 emailId, bool inbound, qint32 mailboxId)
+void emFileIt_Attachments_Delete(qint32 emailId, bool inbound, qint32 mailboxId, const QString &messageFile)
 {
     zym::Database *email = EmailDB();
     if (!email)
         return;
     const zym::Result<QList<QVariantMap>> rows =
-        email->query(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ?"), {emailId});
+        email->query(QStringLiteral("SELECT EmailFileID, FileName FROM EmailFile WHERE EmailID = ?"), {emailId});
     if (!rows) {
         ShowErr(rows.errorText());
         return;
     }
     const QString folder = emGetf_HoldingFolder(inbound, mailboxId);
-    for (const QVariantMap &row : rows.value())
-        deleteHoldingFile(folder, zym::valueText(row.value(QStringLiteral("FileName"))));
+    for (const QVariantMap &row : rows.value()) {
+        const qint64 fileId = row.value(QStringLiteral("EmailFileID")).toLongLong();
+        deleteHoldingFile(folder, zym::valueText(row.value(QStringLiteral("FileName"))), [&](const QString &path) {
+            return zym::attachmentFileRefusal(*email, emailId, fileId, path, {messageFile});
+        });
+    }
 }
 
 bool Email_DeleteWithChildren(qint32 emailId)

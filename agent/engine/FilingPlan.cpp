@@ -7,6 +7,7 @@
 
 #include "common/CurrentUser.h"
 #include "common/Log.h"
+#include "common/mail/EmailFileProof.h"
 #include "common/Messages.h"
 #include "common/DocumentFolders.h"
 #include "common/SafePath.h"
@@ -206,26 +207,6 @@ bool sameContent(const QString &a, const QString &b)
     return true;
 }
 
-qint64 nanoseconds(const struct timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
-
-// When the plain file at path last changed (a move or a copy into place counts), in nanoseconds
-// since the epoch; 0 for a link, a folder, or nothing there.
-qint64 changedAt(const QString &path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
-    return nanoseconds(st.st_ctim);
-}
-
-// Whether the file at path came there after the plan was written, as a move of the plan does: one
-// that stood there since before was not put there by this plan, whatever the plan says.
-bool cameAfterPlan(const FilingPlan &plan, const QString &path)
-{
-    const qint64 changed = changedAt(path);
-    return plan.writtenAt != 0 && changed != 0 && changed >= plan.writtenAt;
-}
-
 // Whether another e-mail's row names the file: as its message file, or as an attachment.
 bool fileOfAnotherEmail(qint64 emailId, const QString &path)
 {
@@ -240,28 +221,68 @@ bool fileOfAnotherEmail(qint64 emailId, const QString &path)
     return !named || named.value().toLongLong() > 0;
 }
 
+// Where the e-mail's message file may lie while a plan of it is carried out: where its move takes
+// it from and puts it, and where the e-mail's row names it. An attachment imported before its
+// bytes were recorded is told by the message's attachments.
+QStringList messageFilePlaces(const FilingPlan &plan)
+{
+    QStringList places;
+    for (const PlannedMove &m : plan.moves) {
+        if (m.emailFileId == 0)
+            places << m.destination << m.source;
+    }
+    if (Database *email = EmailDB()) {
+        const Result<QList<QVariantMap>> rows = email->query(
+            QStringLiteral("SELECT EmailDocPath, EmailDocFileName FROM Email WHERE EmailID = ?"), {plan.emailId});
+        if (rows && !rows.value().isEmpty())
+            places << withSlash(rows.value().first().value(QStringLiteral("EmailDocPath")).toString()) +
+                          rows.value().first().value(QStringLiteral("EmailDocFileName")).toString();
+    }
+    places.removeDuplicates();
+    return places;
+}
+
+// Why the file at path is not the file the move is of (the e-mail's message file, or the
+// attachment of the move's row): empty when its bytes prove that it is. A plan file proves nothing
+// of the files it names; the e-mail's rows recorded their bytes when the import wrote them.
+QString notTheMovesFile(const FilingPlan &plan, const PlannedMove &m, const QString &path)
+{
+    Database *email = EmailDB();
+    if (!email)
+        return QStringLiteral("cannot be checked: the e-mail data file is not open");
+    return m.emailFileId == 0 ? messageFileRefusal(*email, plan.emailId, path)
+                              : attachmentFileRefusal(*email, plan.emailId, m.emailFileId, path, messageFilePlaces(plan));
+}
+
+Error leftAlone(const FilingPlan &plan, const QString &path, const QString &refusal)
+{
+    return makeError(QStringLiteral("The filing plan %1 names %2, which %3: it was left alone")
+                         .arg(filingPlanPath(plan.emailId), path, refusal),
+                     kPlanRefused);
+}
+
+Error leftToMainThread(const QString &path)
+{
+    return makeError(QStringLiteral("Whether %1 is the e-mail's file is told by its rows").arg(path), kPlanLeftToMainThread);
+}
+
 // Does one move, or finds it done; false for an attachment found at neither place. Away from the
-// main thread (onWorker) a file found only at its destination is left to the main thread, which
-// alone may ask the rows whose file it is (kPlanLeftToMainThread).
+// main thread (onWorker) a move that needs the rows to tell whether a file is the e-mail's is left
+// to the main thread, which alone may ask them (kPlanLeftToMainThread).
 Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freePath, bool inBatch, bool onWorker)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const bool atSource = files::fileExists(move.source);
         const bool atDestination = files::fileExists(move.destination);
-        // Done before: unless the file there is another e-mail's, which no move of this one made.
+        // Done before: only when the file there holds the e-mail's file's bytes, and is no other
+        // e-mail's.
         if (!atSource && atDestination) {
             if (onWorker)
-                return makeError(QStringLiteral("The file %1 is found at its destination only").arg(move.destination),
-                                 kPlanLeftToMainThread);
+                return leftToMainThread(move.destination);
             if (fileOfAnotherEmail(plan.emailId, move.destination))
-                return makeError(QStringLiteral("The filing plan %1 names %2, a file of another e-mail: it was left alone")
-                                     .arg(filingPlanPath(plan.emailId), move.destination),
-                                 kPlanRefused);
-            if (!cameAfterPlan(plan, move.destination))
-                return makeError(QStringLiteral("The filing plan %1 names %2, which was there before the plan: it is not "
-                                                "the e-mail's file and was left alone")
-                                     .arg(filingPlanPath(plan.emailId), move.destination),
-                                 kPlanRefused);
+                return leftAlone(plan, move.destination, QStringLiteral("is a file of another e-mail"));
+            if (const QString refusal = notTheMovesFile(plan, move, move.destination); !refusal.isEmpty())
+                return leftAlone(plan, move.destination, refusal);
             return true;
         }
         if (!atSource) {
@@ -271,16 +292,29 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
                                  .arg(move.source, move.destination));
         }
         if (atDestination) {
-            // Only a copy this plan made is kept in the source's place; a file that was there
-            // before the plan is another's, whatever it holds.
-            if (cameAfterPlan(plan, move.destination) && sameContent(move.source, move.destination)) {
-                ZYM_TRY(files::deleteFile(move.source, files::Force::Yes));
-                return true;
+            // The file there is kept in the source's place only as a copy of the e-mail's own file
+            // (a move between file systems stopped before the original went); any other file is
+            // another's, whatever it holds, and the move takes a free name.
+            if (sameContent(move.source, move.destination)) {
+                if (onWorker)
+                    return leftToMainThread(move.destination);
+                if (notTheMovesFile(plan, move, move.destination).isEmpty() &&
+                    !fileOfAnotherEmail(plan.emailId, move.destination)) {
+                    ZYM_TRY(files::deleteFile(move.source, files::Force::Yes));
+                    return true;
+                }
             }
-            // Another file took the name after the plan was made: the move takes a free one.
             move.destination = freePath(move.destination);
             ZYM_TRY(writePlan(plan, inBatch));
             continue;
+        }
+        // A filed message file moves on from a document folder, where others keep their documents,
+        // only when it is the e-mail's by its bytes; the holding area holds only what the import
+        // wrote there. A worker carries out a plan the main thread has just made, which checked
+        // that (emFileIt_TransferFile_Plan), and reads no setting.
+        if (!onWorker && move.emailFileId == 0 && !pathInsideHoldingArea(move.source)) {
+            if (const QString refusal = notTheMovesFile(plan, move, move.source); !refusal.isEmpty())
+                return leftAlone(plan, move.source, refusal);
         }
         const Status moved = files::moveFile(move.source, move.destination);
         if (moved)
@@ -378,7 +412,7 @@ Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
     const QJsonObject root = document.object();
     FilingPlan plan;
     plan.emailId = root.value(kEmailId).toInteger();
-    plan.writtenAt = nanoseconds(st.st_ctim);
+    plan.written = true;
     for (const QJsonValue &value : root.value(kMoves).toArray()) {
         const QJsonObject m = value.toObject();
         PlannedMove move{m.value(kSource).toString(), m.value(kDestination).toString(), m.value(kEmailFileId).toInteger()};
@@ -456,15 +490,6 @@ Status deletePlan(qint64 emailId)
     return Ok();
 }
 
-// Whether a file at a plan's destination may be taken back as this e-mail's: a message file
-// filing made (".eml"), and no file another e-mail's row names.
-bool mayTakeBack(const FilingPlan &plan, const PlannedMove &m)
-{
-    if (m.emailFileId == 0 && !m.destination.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive))
-        return false;
-    return !fileOfAnotherEmail(plan.emailId, m.destination);
-}
-
 // The files of a plan whose moves were not saved go back to the sources the rows still name; a
 // file found at both places (a copy stopped before the original went) keeps its source. A file
 // that another one took the source's name from meanwhile stays where it is. A plan that would
@@ -472,17 +497,16 @@ bool mayTakeBack(const FilingPlan &plan, const PlannedMove &m)
 Status putBack(const FilingPlan &plan)
 {
     for (const PlannedMove &m : plan.moves) {
-        if (!files::fileExists(m.destination))
+        // A file that goes back, or goes as a copy of a file still in the holding area, must be
+        // the e-mail's own: any other file at the destination is another's, named by the plan or
+        // not. One that stays where it is needs no proof.
+        if (!files::fileExists(m.destination) ||
+            (files::fileExists(m.source) && !sameContent(m.source, m.destination)))
             continue;
-        // Only what this plan moved goes back (or, as a copy of a file still in the holding
-        // area, goes): a file that stood at the destination before the plan was written is
-        // another's, named by the plan or not.
-        if ((!files::fileExists(m.source) && !mayTakeBack(plan, m)) || !cameAfterPlan(plan, m.destination))
-            return makeError(QStringLiteral("The filing plan %1 would take %2, which is not a file of the e-mail %3: it was "
-                                            "left alone")
-                                 .arg(filingPlanPath(plan.emailId), m.destination)
-                                 .arg(plan.emailId),
-                             kPlanRefused);
+        if (fileOfAnotherEmail(plan.emailId, m.destination))
+            return leftAlone(plan, m.destination, QStringLiteral("is a file of another e-mail"));
+        if (const QString refusal = notTheMovesFile(plan, m, m.destination); !refusal.isEmpty())
+            return leftAlone(plan, m.destination, refusal);
     }
     for (const PlannedMove &m : plan.moves) {
         if (!files::fileExists(m.destination))
@@ -633,11 +657,10 @@ Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBa
     const bool onWorker = !workerPlanFolder.isEmpty();
     t_givenPlanFolder = workerPlanFolder;
     const auto given = qScopeGuard([] { t_givenPlanFolder.clear(); });
-    // A plan read from its file stands there as it was written: written again, it would look
-    // younger than the files its earlier moves put in place.
-    if (plan.writtenAt == 0) {
+    // A plan read from its file stands there as it was written.
+    if (!plan.written) {
         ZYM_TRY(writePlan(plan, inBatch));
-        plan.writtenAt = changedAt(filingPlanPath(plan.emailId));
+        plan.written = true;
     }
     for (qsizetype i = 0; i < plan.moves.size();) {
         ZYM_TRY_ASSIGN(const bool moved, carryOut(plan, plan.moves[i], freePath, inBatch, onWorker));

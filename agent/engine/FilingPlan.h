@@ -24,10 +24,11 @@ struct PlannedMove {
 struct FilingPlan {
     qint64 emailId = 0;
     QList<PlannedMove> moves;
-    // When the plan's file was written, as its file system stamps changes (nanoseconds since the
-    // epoch); 0 until it is written or read. The plan is written before its first move, so a file
-    // at a destination that was last changed before then is not one the plan put there.
-    qint64 writtenAt = 0;
+    // Whether the plan stands in its file already (written, or read back from it). A plan file
+    // proves nothing about the files it names: anyone who can write the holding area can write
+    // one. A file at a destination is taken as the move's own only when its bytes are those the
+    // e-mail's rows recorded of that file (EmailFileProof).
+    bool written = false;
 };
 
 // The largest plan file that is read: far beyond the moves of any e-mail. A larger one is refused
@@ -62,9 +63,10 @@ LeftPlan leftPlanState(const FilingPlan &plan);
 // lies inside targetFolder, the folder filing the e-mail would use today (none: it would use
 // none); otherwise its files go back to where the rows name them and the plan is deleted. A plan
 // of attachments only is carried out. A file is taken from a destination (as moved, or to be put
-// back, or deleted as a copy of its source) only when it came there after the plan was written and
-// no other e-mail's row names it. A plan that cannot be read, fails the checks, does not describe
-// the e-mail's files or would take a file it did not put there is left alone and is the error.
+// back, or deleted as a copy of its source) only when its bytes are the e-mail's file's, as the
+// e-mail's rows recorded them, and no other e-mail's row names it. A plan that cannot be read,
+// fails the checks, does not describe the e-mail's files or would take a file that is not the
+// e-mail's is left alone and is the error.
 Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &targetFolder, const FreePath &freePath);
 
 // Writes the plan whole and synced, then does each move that is not done yet and points the rows
@@ -72,9 +74,10 @@ Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &target
 // batch (FilingBatch) the rows are written in the batch's transaction, and the batch flushes the
 // plan and the moved files before its commit and deletes the plan after it. A move that finds
 // its file at both places (a copy between file systems stopped before the original went) keeps
-// the destination when both hold the same bytes and the destination came after the plan, and
-// otherwise takes freePath's name. A file found at its destination only is taken as moved only
-// when it came there after the plan and is no other e-mail's. An
+// the destination when both hold the same bytes and those are the e-mail's file's, and otherwise
+// takes freePath's name. A file found at its destination only is taken as moved only when its
+// bytes are the e-mail's file's and it is no other e-mail's. A message file taken from a
+// document folder (an e-mail allocated anew) moves only when it is the e-mail's by its bytes. An
 // attachment found at neither place is left out; a message file found at neither place, a move
 // that fails or rows that cannot be written give the error, and the plan stays for the next run.
 // plan comes back with the moves as they were done.
@@ -84,8 +87,9 @@ Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
 // filing batch, which flushes them), then the rows pointed at the moved files. The first may run
 // on a worker thread, given the plans' folder (filingPlanFolder(), read on the main thread) as
 // workerPlanFolder, and freePath safe there too: it then touches no data file and no setting, and
-// a move it cannot judge without the rows (a file found at its destination only) gives the error
-// kPlanLeftToMainThread, after which carryOutFilingPlan on the main thread finishes the plan.
+// a move it cannot judge without the rows (a file found at its destination that may be the one
+// moved) gives the error kPlanLeftToMainThread, after which carryOutFilingPlan on the main thread
+// finishes the plan.
 constexpr int kPlanLeftToMainThread = 3;
 Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder);
 Status saveFilingPlanRows(const FilingPlan &plan);

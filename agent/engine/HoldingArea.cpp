@@ -83,6 +83,20 @@ HeldMessagePlan planHeldMessage(const QString &holdingFolder, const QString &fil
     return plan;
 }
 
+namespace {
+
+// The one step that takes what a holding file holds as the import writes it, for the e-mail's rows
+// to record: the message file's from the store's message open as messageFd (a message file is
+// never written twice, so one found there already must hold the same), an attachment's from the
+// file written at attachmentPath. Filing, unfiling and deleting know the file by it alone,
+// whatever its name, place or age.
+zym::Result<zym::FileContent> recordHeldContent(int messageFd, const QString &attachmentPath = QString())
+{
+    return attachmentPath.isEmpty() ? zym::contentOfOpenFile(messageFd) : zym::contentOfFile(attachmentPath);
+}
+
+} // namespace
+
 PreparedMessage prepareHeldMessage(int fd, const QString &holdingFolder, const QString &fileName)
 {
     static std::atomic<quint64> parts{0};
@@ -90,6 +104,7 @@ PreparedMessage prepareHeldMessage(int fd, const QString &holdingFolder, const Q
     prepared.plan = planHeldMessage(holdingFolder, fileName);
     if (!prepared.plan.path.isEmpty())
         prepared.messageSaved = zym::mail::Message::saveFileAs(fd, prepared.plan.path, zym::files::Flush::Later);
+    prepared.messageContent = recordHeldContent(fd);
     prepared.parsed = zym::mail::MimeParser::parseMessageFile(fd);
     for (const zym::mail::Attachment &attachment : std::as_const(prepared.parsed.attachments)) {
         if (!emAttachment_KeepYN(attachment.fileName(), static_cast<int>(attachment.type())))
@@ -102,8 +117,12 @@ PreparedMessage prepareHeldMessage(int fd, const QString &holdingFolder, const Q
             held.problem = noted.errorText();
         else if (const zym::Status saved = attachment.saveAsFile(part, zym::files::Flush::Later); !saved)
             held.problem = saved.errorText();
-        else
+        else if (const zym::Result<zym::FileContent> content = recordHeldContent(-1, part); !content)
+            held.problem = QStringLiteral("The attachment saved as %1 %2").arg(part, content.errorText());
+        else {
             held.writtenPath = part;
+            held.content = content.value();
+        }
         prepared.attachments << held;
     }
     // The parse and its file go with the last attachment, here on the thread that made them.
@@ -115,6 +134,10 @@ bool heldMessageFileThere(const PreparedMessage &prepared)
 {
     const HeldMessagePlan &plan = prepared.plan;
     bool there = plan.there;
+    if (!prepared.messageContent) {
+        ShowErr(QStringLiteral("emMessage_Import_SaveAs:- the message %1").arg(prepared.messageContent.errorText()));
+        return false;
+    }
     if (!plan.problem.isEmpty())
         ShowErr(plan.problem);
     else if (!plan.path.isEmpty() && !prepared.messageSaved)
@@ -312,9 +335,9 @@ bool emMessages_yyEmail2File_Append(zym::Database &work, const PreparedMessage &
                     QStringLiteral(" File: ") + path);
             return false;
         }
-        const zym::Result<qint64> added =
-            work.execute(QStringLiteral("INSERT INTO yyEmail2File (Email2ID, FileName, UserIDNo) VALUES (?, ?, ?)"),
-                         {email2Id, QFileInfo(path).fileName(), userIdNo});
+        const zym::Result<qint64> added = work.execute(
+            QStringLiteral("INSERT INTO yyEmail2File (Email2ID, FileName, UserIDNo, FileSHA256, FileSize) VALUES (?, ?, ?, ?, ?)"),
+            {email2Id, QFileInfo(path).fileName(), userIdNo, held.content.sha256, held.content.size});
         if (!added) {
             ShowErr(QStringLiteral("emMessages_yyEmail2File_Append:- ") + added.errorText());
             return false;

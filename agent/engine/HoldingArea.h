@@ -1,6 +1,7 @@
 // HoldingArea: the message file and the kept attachment files of an imported message in its holding folder.
 #pragma once
 
+#include "common/FileContent.h"
 #include "platform/base/Result.h"
 #include "platform/mail/Message.h"
 #include "platform/mail/MimeParser.h"
@@ -43,6 +44,7 @@ struct HeldAttachment {
     QString fileName;
     QString writtenPath;
     QString problem;
+    zym::FileContent content; // what was written, as the e-mail's EmailFile row records it
 };
 
 // What was read and written for one message before its turn to be staged.
@@ -51,11 +53,14 @@ struct PreparedMessage {
     zym::mail::ParsedMessage parsed; // without the attachments, which have been written out
     QList<HeldAttachment> attachments;
     zym::Status messageSaved;        // the message file's save, when the plan asked for one
+    // What the message holds, as the e-mail's row records it (recordHeldContent); an error when it
+    // could not be read.
+    zym::Result<zym::FileContent> messageContent = zym::FileContent();
 };
 
 // On any thread: plans the message file holdingFolder + fileName and saves it from fd as the plan
 // asks, then parses the message from fd (which it takes over) and writes out each attachment the
-// import keeps.
+// import keeps, recording what each file holds (recordHeldContent).
 PreparedMessage prepareHeldMessage(int fd, const QString &holdingFolder, const QString &fileName);
 
 // Whether the message file is there after the save; a failure is reported.

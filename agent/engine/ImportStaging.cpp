@@ -5,13 +5,12 @@
 #include "agent/engine/ImportScan.h"
 
 #include "common/Messages.h"
+#include "common/mail/EmailFileProof.h"
 #include "platform/db/Database.h"
 
 #include <cstdio>
 
 namespace {
-
-const QString kReplyMarker = QStringLiteral("-----Original Message-----");
 
 QString cut(const QString &text, int length) { return text.left(length); }
 
@@ -79,11 +78,7 @@ QString Getx_EmailAddress_Clean(const QString &address)
     return address;
 }
 
-QString emGetf_BodyBeforeReply(const QString &body)
-{
-    const qsizetype marker = body.indexOf(kReplyMarker);
-    return marker < 0 ? body : body.left(marker);
-}
+QString emGetf_BodyBeforeReply(const QString &body) { return zym::messageTextBeforeReply(body); }
 
 QString emGetf_ContactEmailAddress(const zym::mail::Message &message, bool fInbound)
 {
@@ -137,12 +132,15 @@ qint64 emMessages_yyEmail2_Append(zym::Database &work, const zym::mail::Message 
         !message.unread(),
         staged.holdingFolder,
         staged.messageFileName,
+        staged.messageContent.sha256,
+        staged.messageContent.size,
     };
     const zym::Result<qint64> added = work.execute(
         QStringLiteral("INSERT INTO yyEmail2 (ReceivedTime, OutlookMsgUniqueID, EntryID_OOM, OriginatedInActionLogYN, "
                        "VeltoGUID, ContactEmailAddress, UserIDNo, SendeeName, SenderName, EmailSubject, BodyText, "
                        "ContactName, EmailSentDateTime, InboundYN, InOutID, JunkYN, MailboxID, ReadYN, EmailDocPath, "
-                       "EmailDocFileName, InternalYN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                       "EmailDocFileName, EmailDocSHA256, EmailDocSize, InternalYN) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
         binds);
     if (!added) {
         ShowErr(added.errorText());

@@ -1,6 +1,7 @@
 // ImportStaging: the staging rows of one imported message (yyEmail2, yyEmail2CoCo) and the message's contact address.
 #pragma once
 
+#include "common/FileContent.h"
 #include "platform/mail/Message.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@ struct StagedMessage {
     qint32 mailboxId = 0;
     QString holdingFolder;    // ends in "/"
     QString messageFileName;  // the message file inside the holding folder
+    zym::FileContent messageContent; // what the message file holds
     bool junk = false;
 };
 

@@ -22,6 +22,7 @@
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/FilingPlan.h"
 
+#include "common/FileContent.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "common/Messages.h"
@@ -36,6 +37,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <span>
+#include <utility>
 
 namespace zym {
 
@@ -74,6 +77,22 @@ namespace {
 using zym::AgentExit;
 
 int status(AgentExit exit) { return static_cast<int>(exit); }
+
+// An e-mail file the filer has not upgraded yet gets the fields where the import records what an
+// e-mail's holding files hold, and the work file their staging fields: the import records them,
+// and filing judges files by them, from this run on. A file that cannot take them is reported.
+void addContentRecordFields()
+{
+    const std::pair<zym::Database *, std::span<const zym::TableField>> files[] = {
+        {EmailDB(), zym::kEmailContentFields}, {TempDB(), zym::kStagedContentFields}};
+    for (const auto &[db, fields] : files) {
+        if (!db)
+            continue;
+        if (const zym::Status added = zym::addContentFields(*db, fields); !added)
+            ShowErr(QStringLiteral("The fields that record what e-mails' files hold could not be added to %1: %2")
+                        .arg(db->path(), added.errorText()));
+    }
+}
 
 qint32 wholeNumber(const QVariant &value)
 {
@@ -158,6 +177,7 @@ AgentExit RunRoutine::run()
     if (const AgentExit locked = lockMailbox(); locked != AgentExit::Success)
         return quit(locked);
     Log_ResetForRun();
+    addContentRecordFields();
     // Whatever a run of this mailbox that was stopped part way left of its filings is cleared
     // before this run touches any e-mail.
     zym::clearFinishedFilingPlans(m_mailboxId);

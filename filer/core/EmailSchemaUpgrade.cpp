@@ -3,8 +3,10 @@
 
 #include "filer/core/DataFiles.h"
 
+#include "common/FileContent.h"
 #include "common/Log.h"
 #include "common/Messages.h"
+#include "common/TableFields.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
@@ -16,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <span>
 
 namespace {
 
@@ -74,32 +77,6 @@ Result<bool> createTable(Database &db, const QString &tableName)
         QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY)").arg(quoted(tableName), quoted(key)));
     if (!made)
         return made.error();
-    return true;
-}
-
-// True when added, false when the field was there already.
-Result<bool> addField(Database &db, const QString &tableName, const QString &fieldName, const QString &definition)
-{
-    if (!isSqlName(tableName))
-        return badName(QStringLiteral("table"), tableName);
-    if (!isSqlName(fieldName))
-        return badName(QStringLiteral("field"), fieldName);
-    Result<bool> there = tableExists(db, tableName);
-    if (!there)
-        return there.error();
-    if (!there.value())
-        return zym::makeError(QStringLiteral("no such table: %1").arg(tableName));
-    Result<QVariant> count = db.queryValue(
-        QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
-        QVariantList{tableName, fieldName});
-    if (!count)
-        return count.error();
-    if (count.value().toLongLong() > 0)
-        return false;
-    Result<qint64> added = db.execute(
-        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(tableName), quoted(fieldName), definition));
-    if (!added)
-        return added.error();
     return true;
 }
 
@@ -176,16 +153,11 @@ bool runStep(Database &db, const QString &what, const std::function<QString()> &
     return true;
 }
 
-struct NewField {
-    const char *table;
-    const char *field;
-    const char *definition;
-};
-
 // The fields the upgrade adds, in the order of adding, with the definitions of the shipped schema.
-// The key of EmailFolder comes with its table. The audit fields of the two newer tables come last,
-// so that a table made by an earlier version of the upgrade, with its key alone, gets them too.
-const NewField kNewFields[] = {
+// The key of EmailFolder comes with its table. The audit fields of the two newer tables come
+// after the others, so that a table made by an earlier version of the upgrade, with its key alone,
+// gets them too; the fields that record the content of e-mails' files (kEmailContentFields) last.
+const zym::TableField kNewFields[] = {
     {"EmailFolder", "CompanyContactID", "INTEGER"},
     {"EmailFolder", "CompanyID", "INTEGER"},
     {"EmailFolder", "JobID", "INTEGER"},
@@ -254,11 +226,14 @@ bool createTablesStep(Database &db)
 bool addFieldsStep(Database &db)
 {
     return runStep(db, QStringLiteral("new fields"), [&db]() -> QString {
-        for (const NewField &field : kNewFields) {
-            const QString table = QString::fromLatin1(field.table);
-            const QString name = QString::fromLatin1(field.field);
-            if (Result<bool> added = addField(db, table, name, QString::fromLatin1(field.definition)); !added)
-                return fieldFailure(table, name, added.errorText());
+        using Fields = std::span<const zym::TableField>;
+        for (const Fields fields : {Fields(kNewFields), Fields(zym::kEmailContentFields)}) {
+            for (const zym::TableField &field : fields) {
+                const QString table = QString::fromLatin1(field.table);
+                const QString name = QString::fromLatin1(field.field);
+                if (Result<bool> added = zym::addMissingField(db, table, name, QString::fromLatin1(field.definition)); !added)
+                    return fieldFailure(table, name, added.errorText());
+            }
         }
         return QString();
     });
@@ -453,7 +428,7 @@ void zDBStructure_AddFields(zym::Database &emailDb, bool confirm)
 bool zDBStructure_CreateField(zym::Database &db, const QString &tableName, const QString &fieldName,
                               const QString &definition)
 {
-    Result<bool> added = addField(db, tableName, fieldName, definition);
+    Result<bool> added = zym::addMissingField(db, tableName, fieldName, definition);
     if (!added) {
         ShowErr(fieldFailure(tableName, fieldName, added.errorText()));
         return false;

@@ -29,8 +29,9 @@ void zDBStructure_Upgrade(zym::Database &emailDb, const QString &mainDataFile, b
 // when the table exists already (it is left as it was); false after reporting any other failure.
 bool zDBStructure_CreateTable(zym::Database &db, const QString &tableName);
 
-// Adds the newer fields of EmailFolder, zmtMailbox, zmtMailboxGroup and Email, and the audit fields
-// of the two newer tables. With confirm it asks first and runs only on Yes.
+// Adds the newer fields of EmailFolder, zmtMailbox, zmtMailboxGroup and Email, the audit fields of
+// the two newer tables, and the fields of Email and EmailFile that record what e-mails' message and
+// attachment files hold (kEmailContentFields). With confirm it asks first and runs only on Yes.
 void zDBStructure_AddFields(zym::Database &emailDb, bool confirm);
 
 // Adds one field with its SQL column definition ("INTEGER", "TEXT COLLATE NOCASE",

@@ -1,4 +1,4 @@
-// FiledMessageFile: the test that a "Filed To" names the e-mail's own message file.
+// FiledMessageFile: the test that a "Filed To" names the e-mail's own message file, by where it lies and by what it holds.
 #include "filer/core/FiledMessageFile.h"
 
 #include "common/DataFiles.h"
@@ -6,6 +6,7 @@
 #include "common/PathChecks.h"
 #include "common/SafePath.h"
 #include "common/StringHelpers.h"
+#include "common/mail/EmailFileProof.h"
 
 #include "platform/db/Database.h"
 
@@ -49,6 +50,11 @@ bool isMailFolder(const QString &folder)
 
 } // namespace
 
+QString emFiledFile_CleanFolder(const QString &folder)
+{
+    return folder.isEmpty() ? QString() : zym::withSlash(QDir::cleanPath(folder));
+}
+
 QString emFiledFile_Refusal(qint32 emailId, const QString &folder, const QString &name)
 {
     if (!zym::isPlainFileName(name) || !zym::isFullPath(folder))
@@ -66,6 +72,9 @@ QString emFiledFile_Refusal(qint32 emailId, const QString &folder, const QString
     const QString where = resolvedFolder(folder);
     if (where.isEmpty())
         return QStringLiteral("is not there");
+    // The folder is stored as its clean spelling, which must lead where the typed one does.
+    if (resolvedFolder(emFiledFile_CleanFolder(folder)) != where)
+        return QStringLiteral("is named through a link followed by \"..\"; name its folder as it is");
     const QString holding = emGetf_DocPathHoldingArea();
     const bool held = zym::isFullPath(holding) && insideResolved(where, holding);
     if (!held) {
@@ -76,14 +85,19 @@ QString emFiledFile_Refusal(qint32 emailId, const QString &folder, const QString
             return QStringLiteral("lies outside the holding area and the mail folders of the document folders, where "
                                   "the system keeps e-mails' messages");
     }
-    if (zym::Database *email = EmailDB()) {
-        const zym::Result<QVariant> others = email->queryValue(
-            QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID <> ? AND EmailDocFileName = ? AND EmailDocPath IN (?, ?)"),
-            {emailId, name, zym::withSlash(folder), folder});
-        if (!others)
-            return others.errorText();
-        if (others.value().toLongLong() > 0)
+    zym::Database *email = EmailDB();
+    if (!email)
+        return QStringLiteral("cannot be checked: the e-mail data file is not open");
+    // Each e-mail's folder is compared as the folder it leads to, however it is spelt ("./", "//",
+    // "../", a link).
+    const zym::Result<QList<QVariantMap>> others = email->query(
+        QStringLiteral("SELECT EmailDocPath FROM Email WHERE EmailID <> ? AND EmailDocFileName = ?"), {emailId, name});
+    if (!others)
+        return others.errorText();
+    for (const QVariantMap &other : others.value()) {
+        const QString otherFolder = other.value(QStringLiteral("EmailDocPath")).toString();
+        if (zym::isFullPath(otherFolder) && resolvedFolder(otherFolder) == where)
             return QStringLiteral("is the message file of another e-mail");
     }
-    return QString();
+    return zym::messageFileRefusal(*email, emailId, path);
 }

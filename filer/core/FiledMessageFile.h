@@ -4,11 +4,19 @@
 #include <QString>
 #include <QtGlobal>
 
-// Why the file folder + name is not a message file the system keeps for the e-mail; empty when it
-// is one. The import saves each message into the holding area and filing moves it into a mail
+// Why the file folder + name is not the message file the system keeps for the e-mail; empty when
+// it is. The import saves each message into the holding area and filing moves it into a mail
 // folder of a document folder (".../Mail/Inbox/", ".../Mail/Sent Items/" or the internal mail
 // folder, below which a discipline's folder may follow), always as a ".eml" file; no other e-mail
-// names it. The folder is taken with its links resolved, and the file itself may not be a link,
-// so no name leads anywhere else. A file that is not there is refused (nothing to check). Unfile
-// and Delete move or delete only such a file; the e-mail dialog saves no other "Filed To".
+// names it, however its folder is spelt. Above all it holds the e-mail's message: the bytes the
+// import recorded of it, or for an e-mail imported before that the message's own identity
+// (zym::messageFileRefusal); a file of the right name in the right place proves nothing. The
+// folder is taken with its links resolved, and the file itself may not be a link, so no name
+// leads anywhere else; the clean spelling of the folder (emFiledFile_CleanFolder) must lead to the
+// same place. A file that is not there is refused (nothing to check). Unfile and Delete move or
+// delete only such a file; the e-mail dialog saves no other "Filed To".
 QString emFiledFile_Refusal(qint32 emailId, const QString &folder, const QString &name);
+
+// The folder as "Filed To" stores it: without "." and ".." parts or doubled "/", ending in "/";
+// empty for an empty folder.
+QString emFiledFile_CleanFolder(const QString &folder);

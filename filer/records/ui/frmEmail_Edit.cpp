@@ -279,10 +279,14 @@ void frmEmail_Edit::zKeepOwnFiledTo()
     if ((folder == loadedFolder && name == loadedName) || (folder.isEmpty() && name.isEmpty()))
         return;
     // Unfile and Delete move and delete the file named here: only the e-mail's own message file
-    // may stand here, never a company's document or another e-mail's message.
+    // may stand here, never a company's document or another e-mail's message. It is kept as its
+    // folder's clean spelling, which every later comparison finds.
     const QString refusal = emFiledFile_Refusal(editedId(), folder, name);
-    if (refusal.isEmpty())
+    if (refusal.isEmpty()) {
+        if (const QString clean = emFiledFile_CleanFolder(folder); clean != folder)
+            folderBox->setPlainText(clean);
         return;
+    }
     folderBox->setPlainText(loadedFolder);
     nameBox->setPlainText(loadedName);
     ShowErr(QStringLiteral("\"Filed To\" was not changed: \"%1\" %2. \"Filed To\" names the e-mail's own message file, "

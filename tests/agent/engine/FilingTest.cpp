@@ -536,6 +536,41 @@ TEST_F(Filing, JunkPersonalAndInternalMail)
     EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action")), 1);
 }
 
+// Junk and personal mail take only their own files out of the holding area: a file saved there
+// under the name of one of their attachments, or of their message, with other bytes stays, and
+// each is said by name; the e-mail's row goes all the same.
+TEST_F(Filing, JunkAndPersonalMailDeleteOnlyTheirOwnHoldingFiles)
+{
+    struct Case {
+        const char *name;
+        bool junk;
+        bool messageReplaced; // else its second attachment
+    };
+    const Case cases[] = {
+        {"junk, an attachment replaced", true, false},
+        {"personal, its message replaced", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        Mail m = Mail(QString::fromLatin1(c.name), true, 0, m_contact).with({QStringLiteral("a %1.pdf").arg(c.junk),
+                                                                             QStringLiteral("b %1.pdf").arg(c.junk)});
+        const Filed f = add(c.junk ? m.asJunk() : m.asPersonal());
+        const QString message = holding(true) + f.uniqueId + QStringLiteral(".eml");
+        const QString replaced = c.messageReplaced ? message : holding(true) + f.mail.attachments.last();
+        const QString kept = holding(true) + f.mail.attachments.first();
+        writeFile(replaced, "a colleague's file saved under that name");
+        emFileIt_All(m_mailbox);
+
+        EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {f.emailId}), 0);
+        EXPECT_EQ(contentOf(replaced), QByteArray("a colleague's file saved under that name"));
+        EXPECT_FALSE(QFile::exists(kept));
+        EXPECT_EQ(QFile::exists(message), c.messageReplaced);
+        EXPECT_TRUE(errors().join(QLatin1Char('\n')).contains(QStringLiteral("The file \"%1\" was not deleted").arg(replaced)))
+            << errors().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // Each switch on its own: what the e-mail's row, its message, its files and the CRM end up with.
 TEST_F(Filing, SwitchTable)
 {
@@ -801,6 +836,29 @@ TEST_F(Filing, AReallocatedFiledEmailMovesToItsNewFolder)
     EXPECT_EQ(other.readAll(), QByteArray("a file of another e-mail"));
     EXPECT_EQ(storeFolderOf(f.uniqueId), QStringLiteral("Inbox/Clients/Beta"));
     EXPECT_EQ(errors(), QStringList());
+}
+
+// A filed e-mail allocated anew takes its message file from the folder its row names only when the
+// file there holds the e-mail's message: a letter saved by hand that the row was made to name stays
+// where it is, and the e-mail stays ready with the reason on its row.
+TEST_F(Filing, AFiledMessageMovesOnOnlyWhenItHoldsTheEmailsMessage)
+{
+    const Filed f = add(Mail(QStringLiteral("Named a letter"), true, m_company, m_contact));
+    ASSERT_TRUE(file(f));
+    const QString letter = companyMail() + QStringLiteral("Letter-from-client.eml");
+    writeFile(letter, "Subject: Letter from a client\r\n\r\nSaved by hand.\r\n");
+    const qint64 beta = office().addCompany(QStringLiteral("Beta Ltd"), QStringLiteral("Beta"), m_group, QString()).value();
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, CompanyContactID = NULL, "
+                                  "EmailDocFileName = 'Letter-from-client.eml' WHERE EmailID = ?"),
+        {beta, f.emailId});
+    m_ui.reset();
+    emFileIt_All(m_mailbox);
+
+    EXPECT_EQ(status(f.emailId), 1);
+    EXPECT_EQ(contentOf(letter), QByteArray("Subject: Letter from a client\r\n\r\nSaved by hand.\r\n"));
+    EXPECT_TRUE(filesIn(m_docs + QStringLiteral("Companies/Beta/Mail/Inbox/")).isEmpty());
+    EXPECT_TRUE(email(f.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("is not the e-mail's message")))
+        << email(f.emailId, QStringLiteral("FilingNote")).toString().toStdString();
 }
 
 TEST_F(Filing, AHostileCompanyNameStaysInsideItsFolder)
@@ -1293,7 +1351,7 @@ TEST_F(Filing, APlanNeverTakesAnotherEmailsFiledFile)
     EXPECT_TRUE(QFile::exists(filedFile));
     EXPECT_FALSE(QFile::exists(heldFile));
     EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
-    EXPECT_TRUE(everything().contains(QStringLiteral("not a file of the e-mail"))) << everything().toStdString();
+    EXPECT_TRUE(everything().contains(QStringLiteral("is a file of another e-mail: it was left alone"))) << everything().toStdString();
 }
 
 // A plan planted in the plans' folder whose destinations are a company's documents: a signed
@@ -1713,6 +1771,45 @@ TEST_F(Filing, AMissingMessageFileIsNeverReplacedByAnotherEmailsFileOfTheSameNam
     EXPECT_TRUE(email(second.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("missing")))
         << email(second.emailId, QStringLiteral("FilingNote")).toString().toStdString();
     EXPECT_EQ(filesIn(companyMail()), QStringList{firstFile});
+}
+
+// An e-mail whose holding file is missing takes a file of exactly its filed name in its folder as
+// its message only when it holds the e-mail's message (an earlier filing moved it there and
+// stopped); a letter saved there by hand under that name is left as it is and named by no row.
+TEST_F(Filing, AMissingMessageFileIsFoundInItsFolderOnlyByItsBytes)
+{
+    struct Case {
+        const char *name;
+        bool own;
+    };
+    for (const Case c : {Case{"its own message left there", true}, Case{"a letter saved there by hand", false}}) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        const Filed f = add(Mail(QStringLiteral("Left there %1").arg(c.own), true, m_company, m_contact));
+        QString companyName;
+        QString initials;
+        Getf_EmailMessageFileName3(static_cast<qint32>(m_company), static_cast<qint32>(m_contact), companyName, initials);
+        const QString there =
+            companyMail() + Getx_EmailMessageFileName3(f.sent, companyName, initials, f.mail.subject, QString(), QString());
+        const QString held = holding(true) + f.uniqueId + QStringLiteral(".eml");
+        const QByteArray letter("Subject: Letter from a client\r\n\r\nSaved by hand.\r\n");
+        ASSERT_TRUE(QDir().mkpath(companyMail()));
+        if (c.own) {
+            ASSERT_TRUE(QFile::rename(held, there));
+        } else {
+            ASSERT_TRUE(QFile::remove(held));
+            writeFile(there, letter);
+        }
+        EXPECT_TRUE(file(f));
+        EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+        const QString named = email(f.emailId, QStringLiteral("EmailDocPath")).toString() +
+                              email(f.emailId, QStringLiteral("EmailDocFileName")).toString();
+        EXPECT_EQ(named == there, c.own) << named.toStdString();
+        if (!c.own) {
+            EXPECT_EQ(contentOf(there), letter);
+            EXPECT_TRUE(email(f.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("missing")));
+        }
+    }
 }
 
 TEST_F(Filing, AMessageAlreadyInItsCompanyFolderCountsAsMoved)

@@ -1,5 +1,6 @@
 // Tests of the ZymAgent program itself on the demo office: started without a display, as cron starts it, with its exit status and log.
 #include "agent/core/AgentRunLock.h"
+#include "common/FileContent.h"
 #include "common/PathChecks.h"
 #include "demo/MailMessage.h"
 #include "demo/MaildirWriter.h"
@@ -37,6 +38,8 @@
 
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -166,6 +169,23 @@ protected:
             ASSERT_TRUE(QFile::rename(file, QString(file).replace(QLatin1String("/new/"), QLatin1String("/cur/")) +
                                                 QStringLiteral(":2,S")));
         }
+    }
+    // The document folder of the demo's client Millbrook Timber Supplies.
+    QString millbrookFolder() const { return m_layout.documentsFolder + QStringLiteral("Companies/Millbrook Timber/"); }
+    // The e-mail read in the mail program, allocated to the company alone and ready to file.
+    void makeReady(qint64 emailId, qint64 company) const
+    {
+        markRead(emailRow(emailId).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+        emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                 "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                  {company, emailId});
+    }
+    // The e-mail allocated to nothing and not ready to file.
+    void makeUnallocated(qint64 emailId) const
+    {
+        emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                 "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                  {emailId});
     }
     bool isRead(const QString &uniqueName) const
     {
@@ -879,6 +899,63 @@ TEST_F(AgentBinary, ADamagedWorkDatabaseIsReplacedFromItsTemplateOrTheRunFails)
     EXPECT_FALSE(m_stdout.contains(QStringLiteral("messages imported"))) << m_stdout.toStdString();
 }
 
+// An e-mail file the filer has not upgraded yet, and a work file made before, lack the fields where
+// the import records what an e-mail's holding files hold: the agent's run adds them, the import
+// records every message file and attachment it writes, and filing takes them on that record.
+TEST_F(AgentBinary, TheAgentRecordsWhatHoldingFilesHoldOnAFileTheFilerHasNotUpgraded)
+{
+    const QString work = m_layout.agentFolder + defaultFileName(DatabaseKind::Work);
+    for (const auto &[file, fields] : {std::pair{m_layout.emailFile(), std::span<const TableField>(kEmailContentFields)},
+                                       std::pair{work, std::span<const TableField>(kStagedContentFields)}}) {
+        Result<Database> db = Database::open(file);
+        ASSERT_TRUE(db) << db.errorText().toStdString();
+        for (const TableField &f : fields) {
+            const Result<qint64> dropped =
+                db.value().execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(f.table), QLatin1String(f.field)));
+            ASSERT_TRUE(dropped) << dropped.errorText().toStdString();
+            ASSERT_FALSE(db.value().hasColumn(QStringLiteral("main"), QLatin1String(f.table), QLatin1String(f.field)));
+        }
+    }
+
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    for (const auto &[file, fields] : {std::pair{m_layout.emailFile(), std::span<const TableField>(kEmailContentFields)},
+                                       std::pair{work, std::span<const TableField>(kStagedContentFields)}}) {
+        Result<Database> db = Database::open(file);
+        ASSERT_TRUE(db);
+        for (const TableField &f : fields)
+            EXPECT_TRUE(db.value().hasColumn(QStringLiteral("main"), QLatin1String(f.table), QLatin1String(f.field))) << f.field;
+    }
+    const QList<QVariantMap> emails = emailDb().query(QStringLiteral("SELECT * FROM Email")).value();
+    ASSERT_EQ(emails.size(), 12);
+    int filed = 0;
+    for (const QVariantMap &row : emails) {
+        const QString path = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray bytes = contentOf(path);
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(row.value(QStringLiteral("EmailDocSHA256")).toString(),
+                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        EXPECT_EQ(row.value(QStringLiteral("EmailDocSize")).toLongLong(), bytes.size());
+        filed += row.value(QStringLiteral("FiledStatusID")).toInt() == 2 ? 1 : 0;
+    }
+    EXPECT_GT(filed, 0);
+    const QList<QVariantMap> attachments = emailDb().query(QStringLiteral("SELECT * FROM EmailFile")).value();
+    ASSERT_FALSE(attachments.isEmpty());
+    for (const QVariantMap &row : attachments) {
+        const QString name = row.value(QStringLiteral("FileName")).toString();
+        SCOPED_TRACE(name.toStdString());
+        QStringList found;
+        for (const QString &path : filesUnder(m_layout.root))
+            if (QFileInfo(path).fileName() == name)
+                found << path;
+        ASSERT_EQ(found.size(), 1);
+        const QByteArray bytes = contentOf(found.first());
+        EXPECT_EQ(row.value(QStringLiteral("FileSHA256")).toString(),
+                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        EXPECT_EQ(row.value(QStringLiteral("FileSize")).toLongLong(), bytes.size());
+    }
+}
+
 // An e-mail data file that cannot be read is reported as that, with its path, and not as a mailbox
 // that is not there, whichever way the run finds its mailbox.
 TEST_F(AgentBinary, AnEmailDataFileThatCannotBeReadIsReportedWithItsPath)
@@ -979,7 +1056,7 @@ TEST_F(AgentBinary, PlantedPlansLeaveTheCompanysDocumentsWhereTheyAre)
 {
     ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
     const qint64 millbrook = companyId(QStringLiteral("Millbrook Timber Supplies"));
-    const QString company = m_layout.documentsFolder + QStringLiteral("Companies/Millbrook Timber/");
+    const QString company = millbrookFolder();
     const QString mail = company + QStringLiteral("Mail/Inbox/");
     struct Case {
         bool ready;
@@ -1029,16 +1106,10 @@ TEST_F(AgentBinary, PlantedPlansLeaveTheCompanysDocumentsWhereTheyAre)
         } else {
             ASSERT_TRUE(QFile::remove(p.heldMessage));
         }
-        if (c.ready) {
-            markRead(row.value(QStringLiteral("OutlookMsgUniqueID")).toString());
-            emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
-                                     "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
-                      {millbrook, emailId});
-        } else {
-            emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
-                                     "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
-                      {emailId});
-        }
+        if (c.ready)
+            makeReady(emailId, millbrook);
+        else
+            makeUnallocated(emailId);
         ASSERT_TRUE(waitPastChangeOf(p.handSaved));
         plantPlan(m_layout, emailId, {{0, p.heldMessage, p.handSaved}, {attachment, p.heldContract, p.contract}});
         planted << p;
@@ -1072,6 +1143,140 @@ TEST_F(AgentBinary, PlantedPlansLeaveTheCompanysDocumentsWhereTheyAre)
     }
 }
 
+// What a company's document owner does to it after a plan naming it was planted, as anyone who can
+// write the file can, each of which gives the document a change time later than the plan's.
+enum class DocumentChange { Chmod, Touch, SavedAgain };
+
+void changeDocument(const QString &path, DocumentChange change)
+{
+    switch (change) {
+    case DocumentChange::Chmod:
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner));
+        return;
+    case DocumentChange::Touch: {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime));
+        return;
+    }
+    case DocumentChange::SavedAgain: {
+        // As editors save: a new file beside it, renamed over it.
+        const QString saved = path + QStringLiteral(".saving");
+        writeBytes(saved, contentOf(path) + " (saved again)");
+        ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()), 0);
+        return;
+    }
+    }
+}
+
+// A plan planted in the holding area shaped like one a stopped run leaves (the message from the
+// e-mail's holding file, the attachment from its holding folder under its row's name, each going
+// beside the message's destination) whose attachment goes to a company's document, which its
+// owner then changes (chmod, touch, saved again) after the plan. Whether the run would put the
+// plan back, find the document's very bytes in the holding area, take a document saved by hand
+// into the company's mail folder over as the e-mail's attachment, or is a run that only imports,
+// the document stays where it is with its bytes, no row names it, the holding area never receives
+// it, and the run names the plan it left alone. The e-mail's attachment is one the import
+// recorded, with bytes of its own.
+TEST_F(AgentBinary, APlanTakesNoDocumentWhateverItsOwnerDidToItSince)
+{
+    enum class Mode { PutBack, SameBytes, TakeOver, ImportOnly };
+    struct Case {
+        std::string name;
+        Mode mode;
+        DocumentChange change;
+    };
+    QList<Case> cases;
+    for (const auto &[change, changeName] : {std::pair{DocumentChange::Chmod, "chmod"}, std::pair{DocumentChange::Touch, "touch"},
+                                             std::pair{DocumentChange::SavedAgain, "saved again"}}) {
+        for (const auto &[mode, modeName] : {std::pair{Mode::PutBack, "put back"}, std::pair{Mode::SameBytes, "same bytes"},
+                                             std::pair{Mode::TakeOver, "taken over"},
+                                             std::pair{Mode::ImportOnly, "cleared by an import"}})
+            cases << Case{std::string(modeName) + ", " + changeName, mode, change};
+    }
+    for (int i = 0; i < cases.size(); ++i)
+        putMessage(demoStore(m_layout) + QStringLiteral("/Inbox/cur"), QStringLiteral("18000002%1.M1P1.owner:2,S").arg(i, 2, 10, QLatin1Char('0')),
+                   fromPriya("Drawings " + QByteArray::number(i), "the drawings"));
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    const qint64 millbrook = companyId(QStringLiteral("Millbrook Timber Supplies"));
+    const QString company = millbrookFolder();
+    const QString mail = company + QStringLiteral("Mail/Inbox/");
+    struct Planted {
+        Case c;
+        qint64 emailId;
+        QString document;
+        QByteArray documentBytes;
+    };
+    QList<Planted> planted;
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const qint64 emailId = emailRowWhere(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"),
+                                             {QStringLiteral("18000002%1.M1P1.owner").arg(i, 2, 10, QLatin1Char('0'))})
+                                   .value(QStringLiteral("EmailID"))
+                                   .toLongLong();
+        ASSERT_GT(emailId, 0);
+        const QVariantMap row = emailRow(emailId);
+        const QString holding = row.value(QStringLiteral("EmailDocPath")).toString();
+        const QString heldMessage = holding + row.value(QStringLiteral("EmailDocFileName")).toString();
+        // The e-mail's attachment, recorded as the import records it.
+        const QString attachmentName = QStringLiteral("drawings-%1.pdf").arg(i);
+        const QByteArray attachmentBytes = "the drawings " + QByteArray::number(i);
+        const QString heldAttachment = holding + attachmentName;
+        ASSERT_FALSE(QFile::exists(heldAttachment));
+        emailExec(QStringLiteral("INSERT INTO EmailFile (EmailID, FileName, FileSHA256, FileSize) VALUES (?, ?, ?, ?)"),
+                  {emailId, attachmentName,
+                   QString::fromLatin1(QCryptographicHash::hash(attachmentBytes, QCryptographicHash::Sha256).toHex()),
+                   attachmentBytes.size()});
+        const qint64 attachment = emailDb().queryValue(QStringLiteral("SELECT MAX(EmailFileID) FROM EmailFile")).value().toLongLong();
+        // The document: a contract in the company's folder, where a plan put back; a document
+        // saved by hand beside the company's mail, where the e-mail's filing would put files.
+        const bool inMail = c.mode == Mode::TakeOver || c.mode == Mode::ImportOnly;
+        Planted p{c, emailId, (inMail ? mail + QStringLiteral("signed-order-%1.pdf") : company + QStringLiteral("contract-%1.pdf")).arg(i),
+                  "%PDF the only signed copy " + QByteArray::number(i)};
+        writeBytes(p.document, p.documentBytes);
+        if (c.mode == Mode::PutBack || c.mode == Mode::TakeOver)
+            makeReady(emailId, millbrook);
+        else
+            makeUnallocated(emailId);
+        const QString messageThere = QFileInfo(p.document).path() + QStringLiteral("/drawings-%1.eml").arg(i);
+        plantPlan(m_layout, emailId, {{0, heldMessage, messageThere}, {attachment, heldAttachment, p.document}});
+        ASSERT_TRUE(waitPastChangeOf(plansFolder(m_layout) + QString::number(emailId) + QStringLiteral(".plan")));
+        // The message went beside the document after the plan, as the plan's own run moves it,
+        // unless the e-mail is still to be filed.
+        if (c.mode != Mode::TakeOver) {
+            ASSERT_TRUE(QFile::rename(heldMessage, messageThere));
+        }
+        changeDocument(p.document, c.change);
+        p.documentBytes = contentOf(p.document);
+        if (c.mode == Mode::SameBytes)
+            writeBytes(heldAttachment, p.documentBytes);
+        planted << p;
+    }
+
+    ASSERT_NE(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), -1);
+    ASSERT_NE(run({QStringLiteral("AUTO_FILEALL_FilingNeeded_MAILBOXID=1")}), -1);
+
+    const QString log = logTexts().join(QLatin1Char('\n'));
+    QStringList held;
+    for (const QString &path : filesUnder(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/")))
+        held << QString::fromLatin1(contentOf(path).toHex());
+    for (const Planted &p : std::as_const(planted)) {
+        SCOPED_TRACE(p.c.name);
+        EXPECT_EQ(contentOf(p.document), p.documentBytes) << log.toStdString();
+        const QString name = QFileInfo(p.document).fileName();
+        EXPECT_EQ(emailDb()
+                      .queryValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM EmailFile WHERE FileName = ?) + "
+                                                 "(SELECT COUNT(*) FROM Email WHERE EmailDocFileName = ?)"),
+                                  {name, name})
+                      .value()
+                      .toLongLong(),
+                  0);
+        EXPECT_EQ(held.count(QString::fromLatin1(p.documentBytes.toHex())), p.c.mode == Mode::SameBytes ? 1 : 0);
+        EXPECT_NE(emailRow(p.emailId).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        EXPECT_TRUE(log.contains(plansFolder(m_layout) + QString::number(p.emailId) + QStringLiteral(".plan"))) << log.toStdString();
+    }
+}
+
 // Links in the shared folders lead no file in or out of the office: a link in the holding area
 // to a folder elsewhere as the source of a plan (filing would bring the outside file in and
 // delete it there), or as the place a filed message goes back to (it would leave the office), a
@@ -1086,12 +1291,7 @@ TEST_F(AgentBinary, LinksInTheSharedFoldersLeadNoFileInOrOutOfTheOffice)
     const QList<qint64> open = emailIds(QStringLiteral("FiledStatusID = 1 AND InboundYN = 1"));
     ASSERT_GE(open.size(), 4);
     const QString holding = emailRow(open[0]).value(QStringLiteral("EmailDocPath")).toString();
-    const auto ready = [&](qint64 emailId) {
-        markRead(emailRow(emailId).value(QStringLiteral("OutlookMsgUniqueID")).toString());
-        emailExec(QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
-                                 "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
-                  {millbrook, emailId});
-    };
+    const auto ready = [&](qint64 emailId) { makeReady(emailId, millbrook); };
     const auto held = [&](qint64 emailId) {
         const QVariantMap row = emailRow(emailId);
         return row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();

@@ -10,6 +10,7 @@
 #include "filer/core/Globals.h"
 
 #include "common/DocumentFolders.h"
+#include "common/FileContent.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,6 +131,19 @@ void FilingFixture::writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+void FilingFixture::recordContent(qint64 emailId, const QString &path, const QString &attachmentName)
+{
+    const Result<FileContent> content = contentOfFile(path);
+    ASSERT_TRUE(content) << content.errorText().toStdString();
+    if (attachmentName.isEmpty())
+        runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocSHA256 = ?, EmailDocSize = ? WHERE EmailID = ?"),
+              {content.value().sha256, content.value().size, emailId});
+    else
+        runIn(layout().emailFile(),
+              QStringLiteral("UPDATE EmailFile SET FileSHA256 = ?, FileSize = ? WHERE EmailID = ? AND FileName = ?"),
+              {content.value().sha256, content.value().size, emailId, attachmentName});
 }
 
 } // namespace zym::test

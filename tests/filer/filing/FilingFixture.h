@@ -71,6 +71,9 @@ protected:
     QString holdingFolder() const;
     QString companyDocs() const { return layout().documentsFolder + QStringLiteral("Companies/"); }
     void writeFile(const QString &path, const QByteArray &content = "message");
+    // Records what the file at path holds as the import does: in the e-mail's row as its message
+    // file, or with an attachment name in that attachment's row.
+    void recordContent(qint64 emailId, const QString &path, const QString &attachmentName = QString());
 
     TestFilingForm m_form;
     ScriptedDialogs m_dialogs;

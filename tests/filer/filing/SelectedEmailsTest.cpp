@@ -54,6 +54,8 @@ protected:
               {filedFolder(), name, action, originated ? 1 : 0, email});
         runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, ?)"),
               {email, subject + QStringLiteral(" plan.pdf")});
+        recordContent(email, filedFolder() + name);
+        recordContent(email, filedFolder() + subject + QStringLiteral(" plan.pdf"), subject + QStringLiteral(" plan.pdf"));
         return email;
     }
     QString filedFolder() const { return companyDocs() + QStringLiteral("Acme/Mail/Inbox/"); }
@@ -371,7 +373,9 @@ TEST_F(SelectedEmails, DeleteRemovesTheRowsAndOnlyHoldingAreaFiles)
     runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, 'held plan.pdf')"), {held});
     runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailCompanyContact (EmailID, CompanyContactID) VALUES (?, 2)"), {held});
     writeFile(holdingFolder() + QStringLiteral("held.eml"));
-    writeFile(holdingFolder() + QStringLiteral("held plan.pdf"));
+    writeFile(holdingFolder() + QStringLiteral("held plan.pdf"), "plan");
+    recordContent(held, holdingFolder() + QStringLiteral("held.eml"));
+    recordContent(held, holdingFolder() + QStringLiteral("held plan.pdf"), QStringLiteral("held plan.pdf"));
     const qint64 filed = filedMail(QStringLiteral("Filed"));
     showList(2);
     select({filed});
@@ -405,6 +409,48 @@ TEST_F(SelectedEmails, DeleteRemovesTheRowsAndOnlyHoldingAreaFiles)
     EXPECT_EQ(listKeys(), QStringList{key(locked)});
     EXPECT_FALSE(emailRow(locked).isEmpty());
     EXPECT_TRUE(QFile::exists(holdingFolder() + QStringLiteral("locked.eml")));
+}
+
+// A file under the name of one of the e-mail's attachment rows that does not hold the bytes the
+// import recorded of that attachment is someone else's: Unfile leaves it in the company's folder
+// and Delete in the holding area, each naming it, while the e-mail's own files go.
+TEST_F(SelectedEmails, UnfileAndDeleteTakeOnlyTheEmailsOwnAttachments)
+{
+    const qint64 filed = filedMail(QStringLiteral("Drawings"));
+    const QString companysPlan = filedFolder() + QStringLiteral("Drawings plan.pdf");
+    writeFile(companysPlan, "the company's own plan");
+    showList(2);
+    select({filed});
+    zUnFile(m_form);
+    EXPECT_EQ(emailRow(filed).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_FALSE(QFile::exists(filedFolder() + QStringLiteral("Drawings.eml")));
+    EXPECT_EQ(contentOf(companysPlan), QByteArray("the company's own plan"));
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("Drawings plan.pdf")));
+    const QStringList unfileErrors = takeErrors();
+    ASSERT_EQ(unfileErrors.size(), 1);
+    EXPECT_TRUE(unfileErrors.first().startsWith(QStringLiteral("\"%1\" stays where it is while \"Drawings\" is unfiled").arg(companysPlan)))
+        << unfileErrors.first().toStdString();
+
+    const qint64 held = readyMail(QStringLiteral("Held"));
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = 'held.eml' WHERE EmailID = ?"),
+          {holdingFolder(), held});
+    runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, 'held plan.pdf')"), {held});
+    writeFile(holdingFolder() + QStringLiteral("held.eml"));
+    writeFile(holdingFolder() + QStringLiteral("held plan.pdf"), "plan");
+    recordContent(held, holdingFolder() + QStringLiteral("held.eml"));
+    recordContent(held, holdingFolder() + QStringLiteral("held plan.pdf"), QStringLiteral("held plan.pdf"));
+    writeFile(holdingFolder() + QStringLiteral("held plan.pdf"), "a colleague's plan saved under that name");
+    showList(1);
+    select({held});
+    zDeleteEmails(m_form);
+    EXPECT_TRUE(emailRow(held).isEmpty());
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("held.eml")));
+    EXPECT_EQ(contentOf(holdingFolder() + QStringLiteral("held plan.pdf")), QByteArray("a colleague's plan saved under that name"));
+    const QStringList deleteErrors = takeErrors();
+    ASSERT_EQ(deleteErrors.size(), 1);
+    EXPECT_TRUE(deleteErrors.first().startsWith(
+        QStringLiteral("\"%1\" was left where it is as \"Held\" was deleted").arg(holdingFolder() + QStringLiteral("held plan.pdf"))))
+        << deleteErrors.first().toStdString();
 }
 
 // Another workstation or the agent changed the e-mail after this list loaded it (here: another

@@ -42,6 +42,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDirIterator>
@@ -3238,6 +3239,164 @@ TEST_F(ScreenWrites, AnUnfileAfterARunKilledAsItTookItsPlanAwayWaitsForTheNextRu
     EXPECT_TRUE(QFile::exists(refiled));
     EXPECT_EQ(actionCount(emailOf(email).value(QStringLiteral("ActionID")).toLongLong()), 1);
     EXPECT_TRUE(QDir(filingPlanFolder()).entryList({QStringLiteral("*.plan")}, QDir::Files).isEmpty());
+}
+
+// "Filed To", Unfile, Unallocate and Delete take only the e-mail's own files, known by what they
+// hold: a letter a colleague saved by hand into a company's mail folder, named by no e-mail;
+// another e-mail's filed message named through "./", "//" or "../" in the folder, even where it
+// holds the very bytes of the e-mail's own (one message delivered twice); a company's document
+// beside the e-mail's message under the name of one of its attachment rows. Typed into the
+// e-mail's record each is refused; written into the row all the same, each survives Unfile,
+// Unallocate and Delete with its bytes, and the other e-mail stays filed with its message. The
+// e-mail's own message typed through "./" is taken, and kept under its folder's clean name.
+TEST_F(ScreenWrites, OnlyTheEmailsOwnFilesPassFiledToAndTheActionsAfterIt)
+{
+    const auto filedId = [this](const QString &subject) {
+        return valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE FiledStatusID = 2 AND EmailSubject = ?"),
+                       {subject})
+            .toInt();
+    };
+    const qint32 other = filedId(QStringLiteral("Phase 2 survey - access arrangements"));
+    const QString othersMessage = filedPath(other);
+    const QByteArray othersBytes = contentOf(othersMessage);
+    ASSERT_FALSE(othersBytes.isEmpty()) << othersMessage.toStdString();
+    const QString inbox = QFileInfo(othersMessage).path(); // .../Northgate Developments/Mail/Inbox
+    const QString othersName = QFileInfo(othersMessage).fileName();
+    const QString kestrelMail = QFileInfo(filedPath(filedId(QStringLiteral("Crack monitoring results - Linden House")))).path();
+    const QString letter = kestrelMail + QStringLiteral("/Letter-from-client.eml");
+    const QByteArray letterBytes = demo::MailMessage()
+                                       .from(QStringLiteral("Sam Client"), QStringLiteral("sam@client.example"))
+                                       .to(QStringLiteral("Kestrel"), QStringLiteral("office@kestrel.example"))
+                                       .subject(QStringLiteral("Letter from a client"))
+                                       .date(QDateTime::currentDateTime())
+                                       .body(QStringLiteral("Saved by hand."))
+                                       .toBytes();
+    {
+        QFile file(letter);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(letterBytes), letterBytes.size());
+    }
+    struct Case {
+        const char *name;
+        const char *victim; // the filed e-mail whose "Filed To" names the file
+        QString folder;
+        QString fileName;
+    };
+    const Case cases[] = {
+        {"a letter saved by hand", "Crack monitoring results - Linden House", kestrelMail + QLatin1Char('/'),
+         QStringLiteral("Letter-from-client.eml")},
+        {"another e-mail's message through ./", "Fee proposal for the Mill Lane party wall award", inbox + QStringLiteral("/./"),
+         othersName},
+        {"another e-mail's message through //", "Re: Stock survey - block list and plans", inbox + QStringLiteral("//"), othersName},
+        {"another e-mail's message through ../", "Re: Phase 2 survey - access arrangements",
+         inbox + QStringLiteral("/../Inbox/"), othersName},
+    };
+    // Every filed e-mail listed: both directions, of the last 30 days.
+    control<QLineEdit>("txtAgeDays_Filed")->setText(QStringLiteral("30"));
+    clickEntry(m_screen->TreeView0(), 0);
+    clickEntry(m_screen->ListView2(), 2);
+    // The e-mails that name the other's message hold its very bytes as their own.
+    for (const Case &c : cases) {
+        if (c.fileName == othersName)
+            runIn(m_demo.emailFile(),
+                  QStringLiteral("UPDATE Email SET (EmailDocSHA256, EmailDocSize) = (SELECT EmailDocSHA256, EmailDocSize "
+                                 "FROM Email WHERE EmailID = ?) WHERE EmailID = ?"),
+                  {other, filedId(QLatin1String(c.victim))});
+    }
+    const auto typeFiledTo = [this](qint32 email, const QString &folder, const QString &name) {
+        m_ui.reset();
+        gnCurEmailID = email;
+        QPointer<frmEmail_Edit> dialog = frmEmail_Edit::showOpen(MDIForm1::existing());
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocPath"))->setPlainText(folder);
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocFileName"))->setPlainText(name);
+        dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 victim = filedId(QLatin1String(c.victim));
+        ASSERT_NE(victim, 0);
+        const QString own = filedPath(victim);
+        typeFiledTo(victim, c.folder, c.fileName);
+        EXPECT_EQ(filedPath(victim), own);
+        EXPECT_TRUE(errorsShown().contains(QStringLiteral("\"Filed To\" was not changed: \"") + c.folder + c.fileName))
+            << errorsShown().toStdString();
+    }
+    // Its own message named through "./" is its own, and kept clean.
+    const qint32 kestrel = filedId(QStringLiteral("Crack monitoring results - Linden House"));
+    const QString kestrelFile = filedPath(kestrel);
+    typeFiledTo(kestrel, kestrelMail + QStringLiteral("/./"), QFileInfo(kestrelFile).fileName());
+    EXPECT_EQ(errorsShown(), QString());
+    EXPECT_EQ(emailOf(kestrel).value(QStringLiteral("EmailDocPath")).toString(), kestrelMail + QLatin1Char('/'));
+
+    // Written into the rows all the same: Unfile, Unallocate and Delete leave each file.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 victim = filedId(QLatin1String(c.victim));
+        runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ? WHERE EmailID = ?"),
+              {c.folder, c.fileName, victim});
+        m_ui.reset();
+        clickEntry(m_screen->ListView2(), 2);
+        clickLine(lineOf(QLatin1String(c.victim)));
+        m_ui.queueConfirm(true);
+        control<QPushButton>("cmdUnFile")->click();
+        EXPECT_TRUE(errorsShown().contains(QStringLiteral("\"%1\" was not unfiled").arg(QLatin1String(c.victim))))
+            << errorsShown().toStdString();
+        EXPECT_EQ(emailOf(victim).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        clickLine(lineOf(QLatin1String(c.victim)));
+        m_ui.queueConfirm(true);
+        control<QPushButton>("cmdUnAllocate")->click();
+        EXPECT_EQ(emailOf(victim).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        clickLine(lineOf(QLatin1String(c.victim)));
+        m_ui.queueConfirm(true);
+        quickFile("mnuoptQuickFile_Delete");
+        EXPECT_TRUE(emailOf(victim).isEmpty());
+        EXPECT_EQ(contentOf(letter), letterBytes);
+        EXPECT_EQ(contentOf(othersMessage), othersBytes);
+    }
+    EXPECT_EQ(filedPath(other), othersMessage);
+    EXPECT_EQ(emailOf(other).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+
+    // A company's price list beside the invoice's message, under the name of an attachment row the
+    // invoice has (its bytes recorded): Unfile takes the invoice's own files back and leaves it,
+    // and Delete, which takes the invoice's files from the holding area, never reaches it.
+    const qint32 invoice = filedId(QStringLiteral("Invoice INV-20931"));
+    const QString invoiceMail = QFileInfo(filedPath(invoice)).path() + QLatin1Char('/');
+    const QByteArray sent("%PDF the price list as sent");
+    runIn(m_demo.emailFile(), QStringLiteral("INSERT INTO EmailFile (EmailID, FileName, FileSHA256, FileSize) VALUES (?, ?, ?, ?)"),
+          {invoice, QStringLiteral("Price list.pdf"),
+           QString::fromLatin1(QCryptographicHash::hash(sent, QCryptographicHash::Sha256).toHex()), sent.size()});
+    const QString priceList = invoiceMail + QStringLiteral("Price list.pdf");
+    const QByteArray companys("%PDF the company's own price list");
+    {
+        QFile file(priceList);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(companys), companys.size());
+    }
+    m_ui.reset();
+    clickEntry(m_screen->ListView2(), 2);
+    clickLine(lineOf(QStringLiteral("Invoice INV-20931")));
+    m_ui.queueConfirm(true);
+    control<QPushButton>("cmdUnFile")->click();
+    EXPECT_EQ(emailOf(invoice).value(QStringLiteral("FiledStatusID")).toInt(), 1) << errorsShown().toStdString();
+    EXPECT_TRUE(errorsShown().contains(QStringLiteral("\"%1\" stays where it is").arg(priceList))) << errorsShown().toStdString();
+    EXPECT_EQ(contentOf(priceList), companys);
+    const QString held = filedPath(invoice);
+    EXPECT_TRUE(held.startsWith(emGetf_DocPathHoldingArea())) << held.toStdString();
+    clickEntry(m_screen->ListView2(), 1);
+    clickLine(lineOf(QStringLiteral("Invoice INV-20931")));
+    m_ui.queueConfirm(true);
+    quickFile("mnuoptQuickFile_Delete");
+    EXPECT_TRUE(emailOf(invoice).isEmpty());
+    EXPECT_FALSE(QFile::exists(held));
+    EXPECT_EQ(contentOf(priceList), companys);
+    QDirIterator holding(emGetf_DocPathHoldingArea(), QDir::Files, QDirIterator::Subdirectories);
+    while (holding.hasNext()) {
+        const QByteArray bytes = contentOf(holding.next());
+        EXPECT_NE(bytes, companys);
+        EXPECT_NE(bytes, letterBytes);
+        EXPECT_NE(bytes, othersBytes);
+    }
 }
 
 // Delete of an e-mail not yet filed takes its own message file from the holding area, never the

@@ -1,6 +1,8 @@
 // ReadyEmail: writing a ready e-mail's holding files and rows.
 #include "tests/agent/engine/filing/ReadyEmail.h"
 
+#include "common/FileContent.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,11 +43,27 @@ Result<qint32> ReadyEmail::add(Database &emailDb) const
     if (!added)
         return added.error();
     const auto emailId = static_cast<qint32>(emailDb.lastInsertId());
-    for (const QString &a : attachments)
-        if (Result<qint64> row = emailDb.execute(QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, ?)"),
-                                                 {emailId, a});
+    // What the import records of the files it writes.
+    if (holdingFile) {
+        const Result<FileContent> content = contentOfFile(holdingFolder + uniqueId + QStringLiteral(".eml"));
+        if (!content)
+            return content.error();
+        if (Result<qint64> row = emailDb.execute(
+                QStringLiteral("UPDATE Email SET EmailDocSHA256 = ?, EmailDocSize = ? WHERE EmailID = ?"),
+                {content.value().sha256, content.value().size, emailId});
             !row)
             return row.error();
+    }
+    for (const QString &a : attachments) {
+        const Result<FileContent> content = contentOfFile(holdingFolder + a);
+        if (!content)
+            return content.error();
+        if (Result<qint64> row = emailDb.execute(
+                QStringLiteral("INSERT INTO EmailFile (EmailID, FileName, FileSHA256, FileSize) VALUES (?, ?, ?, ?)"),
+                {emailId, a, content.value().sha256, content.value().size});
+            !row)
+            return row.error();
+    }
     if (contact != 0)
         if (Result<qint64> row = emailDb.execute(QStringLiteral("INSERT INTO EmailCompanyContact (EmailID, CompanyContactID, "
                                                                 "AddresseeTypeID) VALUES (?, ?, 1)"),

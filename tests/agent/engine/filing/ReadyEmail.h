@@ -12,7 +12,7 @@ namespace zym::test {
 
 // The message itself is delivered by the caller; this writes what the import would have written
 // beside it. The e-mail's contact is John Smith, its body "Body", its holding file
-// <uniqueId>.eml in holdingFolder and its attachments beside it.
+// <uniqueId>.eml in holdingFolder and its attachments beside it, their bytes recorded in the rows.
 struct ReadyEmail {
     qint32 mailboxId = 0;
     qint64 userId = 0;

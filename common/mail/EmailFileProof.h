@@ -1,0 +1,33 @@
+// EmailFileProof: whether a file is an e-mail's own message file or attachment, told by what it holds.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace zym {
+
+class Database;
+
+// The text the import keeps of a message's body: what comes before the first quoted earlier
+// message ("-----Original Message-----"), the whole body when it quotes none.
+QString messageTextBeforeReply(const QString &body);
+
+// Why the file at path is not the e-mail's message file: empty when it is. A file is the e-mail's
+// by its bytes alone, never by its name, folder or age: they must be the bytes the import recorded
+// of the message (Email.EmailDocSHA256 and EmailDocSize). An e-mail imported before the import
+// recorded them is known by the message's own identity as the file shows it: for a message read
+// from a mail server, the key of its header block that the e-mail's entry id carries (ImapEntryId);
+// otherwise its subject and its text as the import stored them. The file must be a plain file where
+// it lies: a link (its last part), a folder or a file that is not there is refused.
+QString messageFileRefusal(Database &email, qint64 emailId, const QString &path);
+
+// Why the file at path is not the attachment of the e-mail's EmailFile row: empty when it is. Its
+// bytes must be those the import recorded of the attachment (EmailFile.FileSHA256 and FileSize).
+// An attachment imported before the import recorded them must hold the bytes of one of the
+// attachments of the e-mail's message, read from the first of messageFiles that is the e-mail's
+// message file (messageFileRefusal); with none of them at hand it is refused.
+QString attachmentFileRefusal(Database &email, qint64 emailId, qint64 emailFileId, const QString &path,
+                              const QStringList &messageFiles);
+
+} // namespace zym
