@@ -193,20 +193,6 @@ Status writePlan(const FilingPlan &plan, bool inBatch)
     return writePlanText(plan.emailId, text, inBatch);
 }
 
-// Whether two files hold the same bytes.
-bool sameContent(const QString &a, const QString &b)
-{
-    QFile first(a);
-    QFile second(b);
-    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
-        return false;
-    while (!first.atEnd()) {
-        if (first.read(1 << 16) != second.read(1 << 16))
-            return false;
-    }
-    return true;
-}
-
 // Whether another e-mail's row names the file: as its message file, or as an attachment.
 bool fileOfAnotherEmail(qint64 emailId, const QString &path)
 {
@@ -295,7 +281,7 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
             // The file there is kept in the source's place only as a copy of the e-mail's own file
             // (a move between file systems stopped before the original went); any other file is
             // another's, whatever it holds, and the move takes a free name.
-            if (sameContent(move.source, move.destination)) {
+            if (files::sameContent(move.source, move.destination)) {
                 if (onWorker)
                     return leftToMainThread(move.destination);
                 if (notTheMovesFile(plan, move, move.destination).isEmpty() &&
@@ -501,7 +487,7 @@ Status putBack(const FilingPlan &plan)
         // the e-mail's own: any other file at the destination is another's, named by the plan or
         // not. One that stays where it is needs no proof.
         if (!files::fileExists(m.destination) ||
-            (files::fileExists(m.source) && !sameContent(m.source, m.destination)))
+            (files::fileExists(m.source) && !files::sameContent(m.source, m.destination)))
             continue;
         if (fileOfAnotherEmail(plan.emailId, m.destination))
             return leftAlone(plan, m.destination, QStringLiteral("is a file of another e-mail"));
@@ -512,7 +498,7 @@ Status putBack(const FilingPlan &plan)
         if (!files::fileExists(m.destination))
             continue;
         if (files::fileExists(m.source)) {
-            if (sameContent(m.source, m.destination))
+            if (files::sameContent(m.source, m.destination))
                 ZYM_TRY(files::deleteFile(m.destination, files::Force::Yes));
             continue;
         }
