@@ -41,9 +41,9 @@ public:
     // compared as dotted versions; a missing local trigger file is out of date. A file that
     // cannot be opened or gives no version number is named in a box, and nothing is copied down.
     bool IsUpToDate(const QString &localTriggerPath, const QString &serverTriggerPath);
-    // Method 2: the versions in the local and the server code file; a program file of the server's
-    // version is up to date only when it holds the server's bytes. The user and password of the
-    // version check have no use with these files; workspaceError stays false.
+    // Method 2: the versions in the local and the server code file; a local program of the
+    // server's version is up to date only while it starts (ProgramStartCheck). The user and
+    // password of the version check have no use with these files; workspaceError stays false.
     bool IsUpToDate_Method2(const QString &codeFile, const QString &serverPath, const QString &localPath,
                             const QString &user, const QString &password, bool &workspaceError);
 

@@ -173,14 +173,6 @@ void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFold
         planAttachments(plan, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder, names);
 }
 
-// Why the file at path is not the e-mail's message file, by its bytes; empty when it is.
-QString messageRefusal(qint32 emailId, const QString &path)
-{
-    zym::Database *email = EmailDB();
-    return email ? zym::messageFileRefusal(*email, emailId, path)
-                 : QStringLiteral("cannot be checked: the e-mail data file is not open");
-}
-
 // Whether another e-mail's row names that file: such a file is that e-mail's, never this one's.
 bool fileOfAnotherEmail(qint32 emailId, const QString &folder, const QString &name)
 {
@@ -234,7 +226,7 @@ zym::ExploreWork::Kind emFileIt_TransferFile_Plan(zym::FilingRequest &r, QString
                                       "so it is not taken from there")
                            .arg(source);
         return Kind::Failed;
-    } else if (const QString refusal = held ? QString() : messageRefusal(r.emailId, source); !refusal.isEmpty()) {
+    } else if (const QString refusal = held ? QString() : zym::messageFileRefusal(r.emailId, source); !refusal.isEmpty()) {
         // A document folder keeps others' documents too: only the e-mail's own message moves on.
         r.filingNote = QStringLiteral("the file \"%1\" its row names as its message file %2, so it is not taken from there")
                            .arg(source, refusal);
@@ -404,7 +396,7 @@ bool emFileIt_One_2_ToExplore_Finish(zym::FilingRequest &r, zym::ExploreWork &w,
         // rest of the filing goes on without it.
         w.storedName = w.plannedName;
         if (!File_Exists(w.target + w.storedName) || fileOfAnotherEmail(r.emailId, w.target, w.storedName) ||
-            !messageRefusal(r.emailId, w.target + w.storedName).isEmpty() ||
+            !zym::messageFileRefusal(r.emailId, w.target + w.storedName).isEmpty() ||
             !pointRowAt(r.emailId, w.target, w.storedName)) {
             LogIt(QStringLiteral("Explore Filing - Dest File does NOT Exist!! - ") + w.target + w.storedName);
             r.filingNote = QStringLiteral("its message file was missing (%1%2), so it was filed without it")

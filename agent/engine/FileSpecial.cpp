@@ -74,11 +74,8 @@ bool putAway(zym::FilingRequest &r, const QString &folder, const QString &subFol
     // The attachments first: one imported before its bytes were recorded is told by the message.
     if (deleteAttachments)
         emFileIt_Attachments_Delete(r.emailId, r.inbound, r.mailboxId, folderPath + r.emailDocFileName);
-    deleteHoldingFile(folderPath, r.emailDocFileName, [&r](const QString &path) {
-        zym::Database *email = EmailDB();
-        return email ? zym::messageFileRefusal(*email, r.emailId, path)
-                     : QStringLiteral("cannot be checked: the e-mail data file is not open");
-    });
+    deleteHoldingFile(folderPath, r.emailDocFileName,
+                      [&r](const QString &path) { return zym::messageFileRefusal(r.emailId, path); });
     if (!Email_DeleteWithChildren(r.emailId))
         ShowErr(QStringLiteral("Email failed to delete!"));
     else

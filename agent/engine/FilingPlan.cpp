@@ -233,11 +233,8 @@ QStringList messageFilePlaces(const FilingPlan &plan)
 // of the files it names; the e-mail's rows recorded their bytes when the import wrote them.
 QString notTheMovesFile(const FilingPlan &plan, const PlannedMove &m, const QString &path)
 {
-    Database *email = EmailDB();
-    if (!email)
-        return QStringLiteral("cannot be checked: the e-mail data file is not open");
-    return m.emailFileId == 0 ? messageFileRefusal(*email, plan.emailId, path)
-                              : attachmentFileRefusal(*email, plan.emailId, m.emailFileId, path, messageFilePlaces(plan));
+    return m.emailFileId == 0 ? messageFileRefusal(plan.emailId, path)
+                              : attachmentFileRefusal(plan.emailId, m.emailFileId, path, messageFilePlaces(plan));
 }
 
 Error leftAlone(const FilingPlan &plan, const QString &path, const QString &refusal)

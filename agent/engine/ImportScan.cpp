@@ -25,13 +25,13 @@
 #include "common/ParamSwitches.h"
 #include "common/ValueHelpers.h"
 #include "common/WriteScope.h"
+#include "common/mail/EmailFileProof.h"
 #include "common/ZymAgentIni.h"
 #include "platform/db/Database.h"
 #include "platform/mail/FolderContents.h"
 #include "platform/mail/ImapEntryId.h"
 #include "platform/mail/Items.h"
 #include "platform/mail/MailError.h"
-#include "platform/mail/RawHeaders.h"
 #include "platform/mail/Store.h"
 
 #include <QFile>
@@ -234,9 +234,6 @@ std::optional<QMultiHash<QString, KeyedRow>> keyedRows(const QStringList &keys, 
     return found;
 }
 
-// A message file's header block is read up to this length, as the mail stores read it.
-constexpr qint64 kHeaderReadBytes = 1024 * 1024;
-
 // Whether an e-mail's stored id is one a mail server's store gave (ImapEntryId, either form); a
 // Maildir store's ids are its file names, which never are.
 bool serverStoreId(const QString &entryId)
@@ -244,24 +241,15 @@ bool serverStoreId(const QString &entryId)
     return !zym::mail::ImapEntryId::parse(entryId).key.isEmpty();
 }
 
-// The message's own identity as a mail server's store keys it (ImapEntryId::keyOf its header
-// block), read from the message file an e-mail names; empty when the file cannot be read.
-QString messageFileKey(const QString &path)
+// The message's own identity (zym::messageFileKey), read from the message file an e-mail names;
+// empty when there is no such file, it is empty or it cannot be read.
+QString storedMessageKey(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.size() == 0)
         return {};
-    const QByteArray start = file.read(kHeaderReadBytes);
-    if (start.isEmpty())
-        return {};
-    return zym::mail::ImapEntryId::keyOf(start.left(zym::mail::RawHeaders::headerBlockLength(start)));
-}
-
-// An e-mail's stored text and a message's text, alike when they are the same text: line ends and
-// the blanks around it differ between the ways a message is read.
-QString comparableBodyText(QString text)
-{
-    return text.remove(QLatin1Char('\r')).trimmed();
+    const zym::Result<QString> key = zym::messageFileKey(path);
+    return key ? key.value() : QString();
 }
 
 // E-mails of the mailbox and direction stored under the ids of another kind of store (the
@@ -297,7 +285,7 @@ public:
             const QString id = row.value(QStringLiteral("OutlookMsgUniqueID")).toString();
             if (id.isEmpty() || serverStoreId(id))
                 continue;
-            const QString key = messageFileKey(zym::valueText(row.value(QStringLiteral("EmailDocPath"))) +
+            const QString key = storedMessageKey(zym::valueText(row.value(QStringLiteral("EmailDocPath"))) +
                                                zym::valueText(row.value(QStringLiteral("EmailDocFileName"))));
             if (key.isEmpty())
                 continue;
@@ -320,9 +308,9 @@ public:
         // text read here is one more request.
         if (rows.isEmpty())
             return std::nullopt;
-        const QString text = comparableBodyText(emGetf_BodyBeforeReply(message.body()));
+        const QString text = zym::comparableMessageText(emGetf_BodyBeforeReply(message.body()));
         for (const Row &row : rows) {
-            if (comparableBodyText(row.bodyText) == text) {
+            if (zym::comparableMessageText(row.bodyText) == text) {
                 m_rows.remove(key, row);
                 return row;
             }
@@ -563,10 +551,10 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
             EmailDB()->queryValue(QStringLiteral("SELECT BodyText FROM Email WHERE EmailID = ?"), {emailId});
         if (!stored)
             return QString();
-        const QString text = comparableBodyText(zym::valueText(stored.value()));
+        const QString text = zym::comparableMessageText(zym::valueText(stored.value()));
         QString owner;
         for (const zym::mail::Message &m : sharing) {
-            if (comparableBodyText(emGetf_BodyBeforeReply(m.body())) != text)
+            if (zym::comparableMessageText(emGetf_BodyBeforeReply(m.body())) != text)
                 continue;
             if (!owner.isEmpty())
                 return QString();

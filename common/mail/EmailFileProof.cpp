@@ -1,6 +1,7 @@
 // EmailFileProof: compares a file's bytes with what the e-mail database recorded of the e-mail's files, or, for e-mails imported before that, with the message's own identity.
 #include "common/mail/EmailFileProof.h"
 
+#include "common/DataFiles.h"
 #include "common/FileContent.h"
 
 #include "platform/db/Database.h"
@@ -46,11 +47,10 @@ QString identityRefusal(const QVariantMap &row, const QString &path)
     const QString entryId = row.value(QStringLiteral("OutlookMsgUniqueID")).toString();
     const QString key = mail::ImapEntryId::parse(entryId).key;
     if (!key.isEmpty()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("cannot be read: %1").arg(file.errorString());
-        const QByteArray start = file.read(kHeaderReadBytes);
-        if (mail::ImapEntryId::keyOf(start.left(mail::RawHeaders::headerBlockLength(start))) == key)
+        const Result<QString> found = messageFileKey(path);
+        if (!found)
+            return found.errorText();
+        if (found.value() == key)
             return QString();
         return QStringLiteral("is not the e-mail's message: its header is not the one the e-mail was imported with");
     }
@@ -58,9 +58,9 @@ QString identityRefusal(const QVariantMap &row, const QString &path)
     if (fd < 0)
         return QStringLiteral("cannot be read: %1").arg(qt_error_string(errno));
     const mail::ParsedMessage parsed = mail::MimeParser::parseMessageFile(fd);
-    const auto sameText = [](QString text) { return text.remove(QLatin1Char('\r')).trimmed(); };
     if (parsed.headers.subject.left(250) == row.value(QStringLiteral("EmailSubject")).toString() &&
-        sameText(messageTextBeforeReply(parsed.body)) == sameText(row.value(QStringLiteral("BodyText")).toString()))
+        comparableMessageText(messageTextBeforeReply(parsed.body)) ==
+            comparableMessageText(row.value(QStringLiteral("BodyText")).toString()))
         return QString();
     return QStringLiteral("is not the e-mail's message: its subject and text are not the e-mail's");
 }
@@ -71,6 +71,17 @@ QString messageTextBeforeReply(const QString &body)
 {
     const qsizetype marker = body.indexOf(kReplyMarker);
     return marker < 0 ? body : body.left(marker);
+}
+
+QString comparableMessageText(QString text) { return text.remove(QLatin1Char('\r')).trimmed(); }
+
+Result<QString> messageFileKey(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return makeError(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    const QByteArray start = file.read(kHeaderReadBytes);
+    return mail::ImapEntryId::keyOf(start.left(mail::RawHeaders::headerBlockLength(start)));
 }
 
 QString messageFileRefusal(Database &email, qint64 emailId, const QString &path)
@@ -130,6 +141,24 @@ QString attachmentFileRefusal(Database &email, qint64 emailId, qint64 emailFileI
     }
     return QStringLiteral("cannot be told for the e-mail's attachment: it was imported before the system recorded "
                           "attachments' bytes, and the e-mail's message, which would show them, is not at hand");
+}
+
+namespace {
+
+const QString kEmailFileClosed = QStringLiteral("cannot be checked: the e-mail data file is not open");
+
+} // namespace
+
+QString messageFileRefusal(qint64 emailId, const QString &path)
+{
+    Database *email = EmailDB();
+    return email ? messageFileRefusal(*email, emailId, path) : kEmailFileClosed;
+}
+
+QString attachmentFileRefusal(qint64 emailId, qint64 emailFileId, const QString &path, const QStringList &messageFiles)
+{
+    Database *email = EmailDB();
+    return email ? attachmentFileRefusal(*email, emailId, emailFileId, path, messageFiles) : kEmailFileClosed;
 }
 
 } // namespace zym

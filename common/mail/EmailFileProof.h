@@ -1,6 +1,8 @@
 // EmailFileProof: whether a file is an e-mail's own message file or attachment, told by what it holds.
 #pragma once
 
+#include "platform/base/Result.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -13,6 +15,14 @@ class Database;
 // message ("-----Original Message-----"), the whole body when it quotes none.
 QString messageTextBeforeReply(const QString &body);
 
+// A message's text as two readings of it compare: line ends and the blanks around it differ
+// between the ways a message is read (the store's reading, the file's parse, the stored row).
+QString comparableMessageText(QString text);
+
+// The message's own identity as a mail server's store keys it (ImapEntryId::keyOf its header
+// block), read from the start of the message file at path; an error when the file cannot be opened.
+Result<QString> messageFileKey(const QString &path);
+
 // Why the file at path is not the e-mail's message file: empty when it is. A file is the e-mail's
 // by its bytes alone, never by its name, folder or age: they must be the bytes the import recorded
 // of the message (Email.EmailDocSHA256 and EmailDocSize). An e-mail imported before the import
@@ -21,6 +31,9 @@ QString messageTextBeforeReply(const QString &body);
 // otherwise its subject and its text as the import stored them. The file must be a plain file where
 // it lies: a link (its last part), a folder or a file that is not there is refused.
 QString messageFileRefusal(Database &email, qint64 emailId, const QString &path);
+// The same, asked of the program's e-mail data file (EmailDB); while it is not open every file is
+// refused, as nothing can be told.
+QString messageFileRefusal(qint64 emailId, const QString &path);
 
 // Why the file at path is not the attachment of the e-mail's EmailFile row: empty when it is. Its
 // bytes must be those the import recorded of the attachment (EmailFile.FileSHA256 and FileSize).
@@ -29,5 +42,7 @@ QString messageFileRefusal(Database &email, qint64 emailId, const QString &path)
 // message file (messageFileRefusal); with none of them at hand it is refused.
 QString attachmentFileRefusal(Database &email, qint64 emailId, qint64 emailFileId, const QString &path,
                               const QStringList &messageFiles);
+// The same, asked of the program's e-mail data file (EmailDB), as messageFileRefusal above.
+QString attachmentFileRefusal(qint64 emailId, qint64 emailFileId, const QString &path, const QStringList &messageFiles);
 
 } // namespace zym

@@ -195,15 +195,6 @@ QList<std::pair<qint64, QString>> attachmentFiles(qint32 emailId)
     return files;
 }
 
-// Why the file at path is not the attachment of the e-mail's row fileId, by its bytes; empty when it
-// is. A file of the row's name in the e-mail's folder may be anyone's document.
-QString attachmentRefusal(qint32 emailId, qint64 fileId, const QString &path, const QString &messageFile)
-{
-    zym::Database *email = EmailDB();
-    return email ? zym::attachmentFileRefusal(*email, emailId, fileId, path, {messageFile})
-                 : QStringLiteral("cannot be checked: the e-mail data file is not open");
-}
-
 // A name for the file in the folder that no file there has: the name itself, else "base_2.ext", ...
 QString freeNameIn(const QString &folder, const QString &name)
 {
@@ -312,7 +303,7 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
     for (const auto &[fileId, name] : attachmentFiles(emailId)) {
         if (!zym::isPlainFileName(name) || !zym::files::fileExists(attachFolder + name))
             continue;
-        if (const QString refusal = attachmentRefusal(emailId, fileId, attachFolder + name, document); !refusal.isEmpty()) {
+        if (const QString refusal = zym::attachmentFileRefusal(emailId, fileId, attachFolder + name, {document}); !refusal.isEmpty()) {
             ShowErr(QStringLiteral("\"%1\" stays where it is while \"%2\" is unfiled: it %3.")
                         .arg(attachFolder + name, zym::valueText(row.value(QStringLiteral("EmailSubject"))), refusal));
             continue;
@@ -566,7 +557,7 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
             if (!zym::isPlainFileName(name) || !insideHoldingArea(holding + name) || !presentOrLink(holding + name))
                 continue;
             // Only the e-mail's own attachment goes, never a file put there under its name.
-            if (const QString refusal = attachmentRefusal(nEmailID, fileId, holding + name, document); refusal.isEmpty())
+            if (const QString refusal = zym::attachmentFileRefusal(nEmailID, fileId, holding + name, {document}); refusal.isEmpty())
                 files << holding + name;
             else
                 ShowErr(QStringLiteral("\"%1\" was left where it is as \"%2\" was deleted: it %3.")
