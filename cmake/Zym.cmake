@@ -19,11 +19,15 @@ function(zym_library name)
   target_link_libraries(${name} PUBLIC zym_build_flags ${ARG_LIBS})
 endfunction()
 
-# zym_program(name SOURCES ... LIBS ...): one of the shipped programs.
+# zym_program(name SOURCES ... LIBS ...): one of the shipped programs. Each is bound at once
+# (-z now): the loader resolves every symbol when the program starts, not at its first call, so a
+# copy whose symbol tables are damaged fails at its start, where the launcher's check of a new copy
+# sees it, and not in the middle of a run.
 function(zym_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE zym_build_flags ${ARG_LIBS})
+  target_link_options(${name} PRIVATE LINKER:-z,now)
 endfunction()
 
 # zym_test(name SOURCES ... LIBS ...): a GoogleTest program registered with CTest.

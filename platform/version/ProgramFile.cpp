@@ -2,11 +2,14 @@
 #include "platform/version/ProgramFile.h"
 
 #include <QFile>
+#include <QList>
 #include <QSysInfo>
 
 #include <elf.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace zym {
 
@@ -26,6 +29,45 @@ Status cutShort(const QString &path, qint64 fileSize, quint64 needed)
                          .arg(path)
                          .arg(fileSize)
                          .arg(needed));
+}
+
+// Code is looked at page by page, as copiers write and file systems keep it.
+constexpr quint64 kPage = 4096;
+
+bool allZero(const char *bytes, size_t size)
+{
+    static const char zeros[kPage] = {};
+    for (size_t at = 0; at < size; at += kPage) {
+        const size_t length = std::min<size_t>(kPage, size - at);
+        if (std::memcmp(bytes + at, zeros, length) != 0)
+            return false;
+    }
+    return true;
+}
+
+Status notWhollyWritten(const QString &path, const QString &what)
+{
+    return makeError(QStringLiteral("The program file \"%1\" is not wholly written: %2.").arg(path, what));
+}
+
+// The first whole page of zeros among the code's bytes (offset and size in the file), which no
+// compiler writes: a stretch its writer has not reached yet.
+Status checkCode(QFile &file, const QString &path, quint64 offset, quint64 size)
+{
+    constexpr quint64 kChunk = 256 * kPage;
+    QByteArray buffer(qsizetype(kChunk), Qt::Uninitialized);
+    const quint64 end = (offset + size) / kPage * kPage;
+    for (quint64 at = (offset + kPage - 1) / kPage * kPage; at < end;) {
+        const quint64 length = std::min(kChunk, end - at);
+        if (!file.seek(qint64(at)) || file.read(buffer.data(), qint64(length)) != qint64(length))
+            return cutShort(path, file.size(), at + length);
+        for (quint64 page = 0; page < length; page += kPage) {
+            if (allZero(buffer.constData() + page, kPage))
+                return notWhollyWritten(path, QStringLiteral("its code holds only zeros from byte %1").arg(at + page));
+        }
+        at += length;
+    }
+    return {};
 }
 
 template <typename Ehdr, typename Phdr, typename Shdr>
@@ -53,20 +95,30 @@ Status checkTables(QFile &file, const QString &path)
         }
     }
     // The section headers, which linkers put at the file's end, and every section with contents.
+    // Only the first header is empty in a table a linker wrote.
+    QList<std::pair<quint64, quint64>> code;
     if (header.e_shoff != 0 && header.e_shnum > 0) {
         if (header.e_shentsize != sizeof(Shdr) ||
             !rangeEnd(header.e_shoff, quint64(header.e_shnum) * sizeof(Shdr), &end) || end > size)
             return cutShort(path, fileSize, end);
         for (quint16 i = 0; i < header.e_shnum; ++i) {
             Shdr section {};
-            if (!file.seek(qint64(header.e_shoff + quint64(i) * sizeof(Shdr))) ||
-                file.read(reinterpret_cast<char *>(&section), sizeof section) != sizeof section)
+            const quint64 at = header.e_shoff + quint64(i) * sizeof(Shdr);
+            if (!file.seek(qint64(at)) || file.read(reinterpret_cast<char *>(&section), sizeof section) != sizeof section)
                 return cutShort(path, fileSize, end);
+            if (i > 0 && allZero(reinterpret_cast<const char *>(&section), sizeof section))
+                return notWhollyWritten(path, QStringLiteral("its table of sections holds only zeros at byte %1").arg(at));
             if (section.sh_type == SHT_NOBITS)
                 continue;
             if (!rangeEnd(section.sh_offset, section.sh_size, &end) || end > size)
                 return cutShort(path, fileSize, end);
+            if (section.sh_flags & SHF_EXECINSTR)
+                code.append({section.sh_offset, section.sh_size});
         }
+    }
+    for (const auto &[offset, length] : code) {
+        if (const Status written = checkCode(file, path, offset, length); !written)
+            return written;
     }
     return {};
 }
@@ -96,7 +148,109 @@ ProgramFileKind kindOf(QFile &file)
     return ProgramFileKind::Library;
 }
 
+// Up to its first NUL, at most limit bytes; empty when it cannot be read.
+QString stringAt(QFile &file, quint64 offset, quint64 limit)
+{
+    if (!file.seek(qint64(offset)))
+        return QString();
+    const QByteArray bytes = file.read(qint64(std::min<quint64>(limit, 4096)));
+    const qsizetype end = bytes.indexOf('\0');
+    return QFile::decodeName(end < 0 ? bytes : bytes.left(end));
+}
+
+template <typename Ehdr, typename Phdr, typename Dyn>
+ProgramLinks linksOf(QFile &file)
+{
+    ProgramLinks links;
+    Ehdr header {};
+    if (!file.seek(0) || file.read(reinterpret_cast<char *>(&header), sizeof header) != sizeof header ||
+        header.e_phentsize != sizeof(Phdr))
+        return links;
+    QList<Phdr> segments;
+    for (quint16 i = 0; i < header.e_phnum; ++i) {
+        Phdr segment {};
+        if (!file.seek(qint64(header.e_phoff + quint64(i) * sizeof(Phdr))) ||
+            file.read(reinterpret_cast<char *>(&segment), sizeof segment) != sizeof segment)
+            return links;
+        segments.append(segment);
+    }
+    const auto dynamic = std::find_if(segments.cbegin(), segments.cend(), [](const Phdr &s) { return s.p_type == PT_DYNAMIC; });
+    for (const Phdr &segment : segments) {
+        if (segment.p_type == PT_INTERP)
+            links.interpreter = stringAt(file, segment.p_offset, segment.p_filesz);
+    }
+    if (dynamic == segments.cend())
+        return links;
+
+    // The names are offsets into the string table, which the dynamic section names by its address
+    // once loaded: found in the file through the segment that loads it.
+    QList<quint64> needed;
+    std::optional<quint64> runPath;
+    std::optional<quint64> oldRunPath;
+    quint64 stringsAddress = 0;
+    quint64 stringsSize = 0;
+    const quint64 entries = std::min<quint64>(dynamic->p_filesz / sizeof(Dyn), 65536);
+    for (quint64 i = 0; i < entries; ++i) {
+        Dyn entry {};
+        if (!file.seek(qint64(dynamic->p_offset + i * sizeof(Dyn))) ||
+            file.read(reinterpret_cast<char *>(&entry), sizeof entry) != sizeof entry || entry.d_tag == DT_NULL)
+            break;
+        switch (entry.d_tag) {
+        case DT_NEEDED:
+            needed.append(entry.d_un.d_val);
+            break;
+        case DT_RUNPATH:
+            runPath = entry.d_un.d_val;
+            break;
+        case DT_RPATH:
+            oldRunPath = entry.d_un.d_val;
+            break;
+        case DT_STRTAB:
+            stringsAddress = entry.d_un.d_ptr;
+            break;
+        case DT_STRSZ:
+            stringsSize = entry.d_un.d_val;
+            break;
+        default:
+            break;
+        }
+    }
+    const auto loads = std::find_if(segments.cbegin(), segments.cend(), [&](const Phdr &s) {
+        return s.p_type == PT_LOAD && stringsAddress >= s.p_vaddr && stringsAddress - s.p_vaddr < s.p_filesz;
+    });
+    if (loads == segments.cend())
+        return links;
+    const quint64 strings = loads->p_offset + (stringsAddress - loads->p_vaddr);
+    const auto text = [&](quint64 offset) {
+        return offset < stringsSize ? stringAt(file, strings + offset, stringsSize - offset) : QString();
+    };
+    for (const quint64 offset : needed)
+        links.needed.append(text(offset));
+    // A run path makes the older form void, as the loader has it.
+    if (runPath || oldRunPath)
+        links.searchFolders = text(runPath ? *runPath : *oldRunPath).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return links;
+}
+
 } // namespace
+
+ProgramLinks programLinks(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray ident = file.read(EI_NIDENT);
+    if (ident.size() < EI_NIDENT || std::memcmp(ident.constData(), ELFMAG, SELFMAG) != 0)
+        return {};
+    switch (ident.at(EI_CLASS)) {
+    case ELFCLASS64:
+        return linksOf<Elf64_Ehdr, Elf64_Phdr, Elf64_Dyn>(file);
+    case ELFCLASS32:
+        return linksOf<Elf32_Ehdr, Elf32_Phdr, Elf32_Dyn>(file);
+    default:
+        return {};
+    }
+}
 
 ProgramFileKind programFileKind(const QString &filePath)
 {

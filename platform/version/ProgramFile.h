@@ -4,15 +4,19 @@
 #include "platform/base/Result.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace zym {
 
 // A program or library in the system's executable format (ELF) is whole when the file reaches
-// every part its headers name: the segments the loader maps and the sections after them. A copy
-// cut short (a program still being written to the share) fails this, as does a file too short to
-// hold its own header. A file in no executable format (a script, a data file) has nothing to check
-// and passes. An error names the file (as shownName when given: the original of a copy) and what
-// it lacks.
+// every part its headers name (the segments the loader maps and the sections after them), its table
+// of sections holds what a linker writes there, and its code holds no page of zeros. A copy cut
+// short (a program still being written to the share) fails this, as does a file too short to hold
+// its own header, and so does a copy at its full size whose writer has not yet come to its end (the
+// table of sections is its last part) or has left a stretch of its code unwritten: compiled code
+// never holds a whole page of zero bytes. A file in no executable format (a script, a data file)
+// has nothing to check and passes. An error names the file (as shownName when given: the original
+// of a copy) and what it lacks.
 Status checkProgramWhole(const QString &filePath, const QString &shownName = QString());
 
 // What a file is to the loader: nothing it loads, a library, or a program it starts (an executable,
@@ -20,5 +24,16 @@ Status checkProgramWhole(const QString &filePath, const QString &shownName = QSt
 // whose headers cannot be read is no program.
 enum class ProgramFileKind { Other, Library, Program };
 ProgramFileKind programFileKind(const QString &filePath);
+
+// What the loader reads in a program or library to start it: the loader a program names, the
+// libraries it needs, and the folders it names to find them in (its run path, "$ORIGIN" standing
+// for its own folder), each as written in the file. Empty parts for a file without them, and for
+// one whose headers cannot be read.
+struct ProgramLinks {
+    QString interpreter;
+    QStringList needed;
+    QStringList searchFolders;
+};
+ProgramLinks programLinks(const QString &filePath);
 
 } // namespace zym
