@@ -4,6 +4,7 @@
 #include "common/StringHelpers.h"
 #include "platform/db/Database.h"
 #include "platform/files/FileOps.h"
+#include "platform/version/ProgramFile.h"
 #include "platform/version/VersionReader.h"
 #include "startup/CopyDownMethods.h"
 #include "startup/LauncherContext.h"
@@ -13,6 +14,8 @@
 #include "common/VersionNumbers.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace zym {
 
@@ -138,17 +141,64 @@ bool CopyDownDriver::IsUpToDate_Method2(const QString &codeFile, const QString &
     // Starting it with its version query costs a moment; comparing it with the server's bytes would
     // read the whole program off the share at every start.
     if (compared == 0 && !local.listed && !server.listed) {
-        const std::optional<StagedCopy::Refusal> refused =
-            StagedCopy(localPath).checkInPlace({codeFile}, [](const QList<StagedCopy::Staged> &files, const QString &scratch) {
-                return ProgramStartCheck().checkAll(files, scratch);
-            });
-        // A local folder with no room for the check says nothing about the program.
-        if (refused && refused->index >= 0) {
-            messages.LogWarning(refused->reason + QStringLiteral(" It is copied down again."));
+        if (const std::optional<QString> refused = checkLocalProgram(localPath, codeFile)) {
+            messages.LogWarning(*refused + QStringLiteral(" It is copied down again."));
             return false;
         }
     }
     return compared >= 0;
+}
+
+std::optional<QString> CopyDownDriver::checkLocalProgram(const QString &localPath, const QString &codeFile) const
+{
+    ProgramStartCheck check;
+    if (m_context.settings().Get_DisplayCopyDownMsgYN()) {
+        const LauncherMessages &messages = m_context.messages();
+        check.setStarting([&messages](const QString &program) {
+            messages.ShowMessage(true,
+                                 QStringLiteral("Checking the program %1 before it starts...").arg(QFileInfo(program).fileName()));
+        });
+    }
+    const std::optional<StagedCopy::Refusal> refused =
+        StagedCopy(localPath).checkInPlace({codeFile}, [&check](const QList<StagedCopy::Staged> &files, const QString &scratch) {
+            return check.checkAll(files, scratch);
+        });
+    // A local folder with no room for the check says nothing about the program.
+    if (refused && refused->index >= 0)
+        return refused->reason;
+    return std::nullopt;
+}
+
+QString CopyDownDriver::crashMarkPath(const QString &localPath, const QString &codeFile)
+{
+    return withSlash(localPath) + QLatin1Char('.') + QFileInfo(codeFile).fileName() + QStringLiteral(".crashed");
+}
+
+void CopyDownDriver::noteCrashedRun(const QString &localPath, const QString &codeFile, const QString &how)
+{
+    QSaveFile mark(crashMarkPath(localPath, codeFile));
+    if (mark.open(QIODevice::WriteOnly)) {
+        mark.write(how.toUtf8() + '\n');
+        (void)mark.commit();
+    }
+}
+
+bool CopyDownDriver::crashedProgramHolds(const QString &serverPath, const QString &localPath, const QString &codeFile) const
+{
+    const QString localFile = withSlash(localPath) + codeFile;
+    const QString serverFile = withSlash(serverPath) + codeFile;
+    std::optional<QString> why;
+    if (const Status whole = checkProgramWhole(localFile); !whole)
+        why = whole.errorText();
+    else
+        why = checkLocalProgram(localPath, codeFile);
+    if (!why && files::fileExists(serverFile) && !files::sameContent(localFile, serverFile))
+        why = QStringLiteral("The program \"%1\" is not the server's copy \"%2\".").arg(localFile, serverFile);
+    if (!why)
+        return true;
+    m_context.messages().LogWarning(QStringLiteral("The program \"%1\" ended abnormally at its last run. ").arg(localFile) +
+                                    *why + QStringLiteral(" It is copied down again."));
+    return false;
 }
 
 void CopyDownDriver::Get_CopyDownMsgs(QString &complete, QString &failed, bool display)
@@ -207,6 +257,14 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
                        ? IsUpToDate(localTrigger, serverTrigger)
                        : IsUpToDate_Method2(codeFile, serverPath, localPath, user, password, workspaceError);
     }
+    // A program that crashed at its last run is checked again, whichever way the versions are compared.
+    const QString crashMark = codeFile.isEmpty() ? QString() : crashMarkPath(localPath, codeFile);
+    const bool crashed = !crashMark.isEmpty() && files::fileExists(crashMark);
+    if (release && upToDate && !workspaceError && crashed && serverTrigger != localTrigger) {
+        upToDate = crashedProgramHolds(serverPath, localPath, codeFile);
+        if (upToDate)
+            (void)files::deleteFile(crashMark);
+    }
     if (messages.debugMode())
         messages.ShowBox(QStringLiteral("fIsUptoDateYN% : ") + (upToDate ? QStringLiteral("-1") : QStringLiteral("0")));
     if (workspaceError) {
@@ -242,6 +300,8 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
         break;
     }
 
+    if (copied && crashed)
+        (void)files::deleteFile(crashMark);
     if (copied) {
         messages.ShowMessage(true, QStringLiteral("Copying down latest version...."));
         m_context.waiter().zWait(settings.Get_WaitSecs());

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace zym {
 
 class LauncherContext;
@@ -53,7 +55,21 @@ public:
 
     static ApplicationVersion readApplicationVersion(const QString &path);
 
+    // The mark a waited run leaves beside the local program when the program ended by a signal
+    // (how: what the run's failure said). The next copy-down check then checks the local program
+    // again, whatever IsUpToDateMethod says: it must be whole, start, and be the server's copy byte
+    // for byte (where the server folder holds one), else it is copied down again. The mark goes once
+    // the program has passed or a copy-down has replaced it.
+    static QString crashMarkPath(const QString &localPath, const QString &codeFile);
+    static void noteCrashedRun(const QString &localPath, const QString &codeFile, const QString &how);
+
 private:
+    // The start check of the local program in place; the reason it fails, or nothing (also when
+    // the local folder gives no room for the check, which says nothing about the program).
+    std::optional<QString> checkLocalProgram(const QString &localPath, const QString &codeFile) const;
+    // After a run that crashed: whether the local program still counts as up to date.
+    bool crashedProgramHolds(const QString &serverPath, const QString &localPath, const QString &codeFile) const;
+
     LauncherContext &m_context;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/files/FileOps.h"
 #include "platform/process/ProcessRunner.h"
 #include "platform/version/ProgramFile.h"
+#include "platform/version/VersionReader.h"
 #include "startup/CopyDownDriver.h"
 #include "startup/LauncherContext.h"
 #include "startup/ProgramStartCheck.h"
@@ -24,16 +25,28 @@ namespace {
 // whole (a copy still being written to the share is not), the application's own file must not be
 // empty, and every program of the system must start and answer its version from the staging
 // folder. The files that the next start's version checks read (the application's file, then the
-// trigger file) go in last.
-void checkAndOrder(StagedCopy &copy, const QString &codeFile, const QString &triggerFile)
+// trigger file) go in last. replacesProgram: copies that take the place of a program of the
+// system, which the file at their place no longer shows. With the copy-down messages on, a user
+// waiting for the check is told of it.
+void checkAndOrder(LauncherContext &context, StagedCopy &copy, const QString &codeFile, const QString &triggerFile,
+                   const QStringList &replacesProgram = {})
 {
     copy.setChecker([codeFile](const QString &source, const QString &relative, const QString &staged) -> Status {
         if (!codeFile.isEmpty() && relative == codeFile && QFileInfo(staged).size() == 0)
             return makeError(QStringLiteral("The program file \"%1\" is empty.").arg(source));
         return checkProgramWhole(staged, source);
     });
-    copy.setSetChecker([](const QList<StagedCopy::Staged> &files, const QString &scratchFolder) {
-        return ProgramStartCheck().checkAll(files, scratchFolder);
+    ProgramStartCheck check;
+    check.setReplacesProgram(replacesProgram);
+    if (context.settings().Get_DisplayCopyDownMsgYN()) {
+        const LauncherMessages &messages = context.messages();
+        check.setStarting([&messages](const QString &program) {
+            messages.ShowMessage(true, QStringLiteral("Checking the new program %1 before it is put in place...")
+                                           .arg(QFileInfo(program).fileName()));
+        });
+    }
+    copy.setSetChecker([check](const QList<StagedCopy::Staged> &files, const QString &scratchFolder) {
+        return check.checkAll(files, scratchFolder);
     });
     copy.placeLast({codeFile, triggerFile});
 }
@@ -82,7 +95,10 @@ bool CopyDownMethods::CopyDown1(const QString &localPath, const QString &codeFil
     const QString local = withSlash(localPath.trimmed());
     const QString codePath = codeFile.isEmpty() ? QString() : local + codeFile;
     std::unique_ptr<StagedCopy> working;
+    QStringList replacesProgram;
     if (!codePath.isEmpty() && files::fileExists(codePath)) {
+        if (!readVersionMarker(codePath).isEmpty())
+            replacesProgram << codeFile;
         working = std::make_unique<StagedCopy>(local);
         working->add(codePath, codeFile);
         if (!working->stage()) {
@@ -98,7 +114,7 @@ bool CopyDownMethods::CopyDown1(const QString &localPath, const QString &codeFil
     // The installed file is tried as a copy-down tries a copy: from a staging folder, untouched.
     StagedCopy tried(local);
     tried.add(codePath, codeFile);
-    checkAndOrder(tried, codeFile, QString());
+    checkAndOrder(m_context, tried, codeFile, QString(), replacesProgram);
     if (tried.stage())
         return installed;
     QString text = installProgram + QStringLiteral(" installed a program that cannot start - Copy down Failed\n") +
@@ -140,7 +156,7 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     createOneLevel(local);
 
     StagedCopy copy(local);
-    checkAndOrder(copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile());
+    checkAndOrder(m_context, copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile());
     for (int n = 1; n <= kMethod2Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);
         if (!entry.isEmpty())
@@ -223,7 +239,7 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
     CopyDown3_Folders(local);
 
     StagedCopy copy(local);
-    checkAndOrder(copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile());
+    checkAndOrder(m_context, copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile());
     int counter = 0;
     for (int n = 1; n <= kMethod3Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);

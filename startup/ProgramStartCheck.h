@@ -6,8 +6,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace zym {
@@ -15,13 +17,22 @@ namespace zym {
 // A program copied from the server can pass every check of its file and still not start (a copy
 // whose writer set its full size first holds zeros where its code should be). So each program that
 // carries a version marker is started with the version query (kVersionQueryArgument) and must end
-// at once with status 0, answering the version its file carries.
+// at once with status 0, answering the version its file carries. The programs are bound at once
+// (-z now), so that start resolves every symbol a run would.
 //
-// The copy is started from a folder of its own that holds it and the libraries beside it, each at
-// its place relative to the others, and nothing else: every program of the system reads its
-// settings in its own folder, so a copy that does not know the query (or does not start far enough
-// to answer it) finds no settings there and no office to open. Its home and configuration folders
-// are empty folders of the check, and it has no display.
+// A copy that takes the place of one of the system's programs (the file at its place carries a
+// marker, or it bears one of their names) and carries no marker itself is not whole: its writer
+// has not come to the marker yet.
+//
+// Each program starts among the libraries it would find where it will run: the copies among the
+// files, and the libraries already in the target folder that its run path ("$ORIGIN/...") leads
+// to, each at its place relative to the others, and nothing else. The layout is made of symbolic
+// links in a folder of the check's own (no file is copied, whatever the target folder's file
+// system keeps), and the program is started through the loader it names, so that its own folder,
+// as the system shows it to the program, is the loader's: every program of the system reads its
+// settings in its own folder, so a copy that does not know the query (or does not start far
+// enough to answer it) finds no settings there and no office to open. Its home and working
+// folders are an empty folder of the check, it has no display, and it ends with the launcher.
 class ProgramStartCheck {
 public:
     // A program starts in well under a second; the limit only ends a copy that hangs, and leaves a
@@ -30,15 +41,32 @@ public:
 
     explicit ProgramStartCheck(std::chrono::milliseconds limit = kAnswerLimit);
 
-    // Lays the programs and libraries among the staged copies out below scratchFolder (an empty
-    // folder that the caller removes afterwards) and starts each program that carries a version
-    // marker; the first that does not start, or nothing. Made to be a StagedCopy's set check.
+    // The file names of the system's programs.
+    static const QStringList &systemProgramNames();
+
+    // Copies (by their places relative to the target folder) that take the place of one of the
+    // system's programs although the file now at their place does not show it: the caller knows
+    // it otherwise (an install program has already replaced the file).
+    void setReplacesProgram(const QStringList &relatives) { m_replacesProgram = relatives; }
+    // Called with the shown name of each program as its start begins, so that a user waiting for a
+    // slow start can be told what is going on.
+    void setStarting(std::function<void(const QString &shownName)> starting) { m_starting = std::move(starting); }
+
+    // Checks the copies among the staged files (a StagedCopy's set check), each program started
+    // with the libraries it would find at its place, below scratchFolder (an empty folder that the
+    // caller removes afterwards); the first that does not start, or nothing. A file in place
+    // (its path its place) is started there through the layout, and no copy is made of it.
     std::optional<StagedCopy::Refusal> checkAll(const QList<StagedCopy::Staged> &files, const QString &scratchFolder) const;
 
 private:
-    Status ask(const QString &program, const QString &shownName, const QString &scratchFolder) const;
+    // Starts the program at its place in the layout with the version query; version: what its file carries.
+    Status ask(const QString &program, const QString &interpreter, const QString &version, const QString &shownName,
+               const QString &scratchFolder) const;
+    bool replacesProgram(const StagedCopy::Staged &file) const;
 
     std::chrono::milliseconds m_limit;
+    QStringList m_replacesProgram;
+    std::function<void(const QString &)> m_starting;
 };
 
 } // namespace zym

@@ -256,7 +256,7 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
     if (m_setChecker) {
         QList<Staged> staged;
         for (const Item &item : m_items)
-            staged.append(Staged{item.source, item.relative, item.staged});
+            staged.append(Staged{item.source, item.relative, item.staged, m_targetFolder + item.relative});
         const std::optional<Refusal> refused = runSetCheck(staged, m_setChecker);
         if (refused && refused->index < 0)
             return fail(Item{}, refused->reason, Failure::Kind::Folder);
@@ -283,7 +283,7 @@ std::optional<StagedCopy::Refusal> StagedCopy::checkInPlace(const QStringList &r
         return Refusal{-1, m_failure.reason};
     QList<Staged> files;
     for (const QString &relative : relativeTargets)
-        files.append(Staged{m_targetFolder + relative, relative, m_targetFolder + relative});
+        files.append(Staged{m_targetFolder + relative, relative, m_targetFolder + relative, m_targetFolder + relative});
     std::optional<Refusal> refused = runSetCheck(files, checker);
     releaseStaging();
     return refused;

@@ -40,6 +40,7 @@ public:
         QString source;
         QString relative;
         QString path;
+        QString target; // its place in the target folder, where the file it replaces lies
     };
     struct Refusal {
         qsizetype index = -1;

@@ -2,6 +2,7 @@
 #include "startup/StartUpRun.h"
 
 #include "common/StringHelpers.h"
+#include "platform/process/ProcessRunner.h"
 #include "platform/secrets/SecretStore.h"
 #include "startup/AppInstanceLock.h"
 #include "startup/CopyDownDriver.h"
@@ -199,6 +200,10 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         const Result<int> ran = runLaunchCommand(report.command);
         if (lock)
             lock->release();
+        // A program that broke off may be a copy that was not whole when it was put in place,
+        // although it passed the check: the next start checks it again.
+        if (!ran && ran.error().code == static_cast<int>(ProcessFailure::Crashed) && !useRunner && !codePath.isEmpty())
+            CopyDownDriver::noteCrashedRun(localPath, codeFile, ran.errorText());
         if (!ran) {
             messages.ShowWarning(ran.errorText() + QStringLiteral("\nFunction: aaStartUp"));
             report.outcome = StartOutcome::StartFailed;

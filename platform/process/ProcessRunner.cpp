@@ -188,6 +188,16 @@ Result<int> ProcessRunner::runAndWait(const QString &program, const QStringList 
 
     QProcess process;
     prepare(process, program, arguments, options);
+    if (options.endsWithCaller) {
+        // Set in the child before it runs the program; a caller that has already gone by then
+        // left it to another parent.
+        const pid_t caller = ::getpid();
+        process.setChildProcessModifier([caller] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != caller)
+                ::_exit(127);
+        });
+    }
     // An output that goes to a file is not forwarded as well.
     const bool outputToFile = !options.outputFile.isEmpty();
     const bool errorsToFile = !options.errorFile.isEmpty();

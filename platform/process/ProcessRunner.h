@@ -27,6 +27,9 @@ struct ProcessOptions {
     QString workingFolder; // empty: the caller's own
     // runAndWait only: how long to wait before ending the program; none waits for as long as it runs.
     std::optional<std::chrono::milliseconds> timeout;
+    // runAndWait only: the program is killed when the caller ends first (killed itself), so that
+    // no program it waits for outlives it.
+    bool endsWithCaller = false;
     // Empty: the program's error output goes where the caller's goes; else into this file, which it
     // replaces.
     QString errorFile;

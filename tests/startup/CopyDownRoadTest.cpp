@@ -1,5 +1,6 @@
 // The copy-down on a copy of the demo office: the real launcher brings the real agent down from the server folder.
 #include "tests/startup/LauncherTestSupport.h"
+#include "tests/support/ftp/FtpTestServer.h"
 
 #include "demo/OfficeBuilder.h"
 #include "platform/ini/IniFile.h"
@@ -8,12 +9,18 @@
 #include "schema/DatabaseFile.h"
 #include "startup/StagedCopy.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
 
 namespace zym {
 namespace {
@@ -77,24 +84,30 @@ protected:
     // library, which is preloaded when there are any.
     int runLauncher(const QList<std::pair<QString, QString>> &faults = {})
     {
+        QProcess launcher;
+        startLauncher(launcher, faults);
+        EXPECT_TRUE(launcher.waitForFinished(180000));
+        m_stderr = QString::fromLocal8Bit(launcher.readAllStandardError());
+        return launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1;
+    }
+    // Starts it so, without waiting; variables of m_variables go to it as well.
+    void startLauncher(QProcess &launcher, const QList<std::pair<QString, QString>> &faults = {})
+    {
         QProcessEnvironment environment =
             test::unattendedEnvironment(m_temp.filePath(QStringLiteral("home/.config")));
         environment.insert(QStringLiteral("HOME"), m_temp.filePath(QStringLiteral("home")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_temp.filePath(QStringLiteral("home/.cache")));
         if (!faults.isEmpty())
             environment.insert(QStringLiteral("LD_PRELOAD"), test::fileSystemFaultsLibrary());
-        for (const auto &[name, value] : faults)
+        for (const auto &[name, value] : faults + m_variables)
             environment.insert(name, value);
-        QProcess launcher;
         launcher.setProcessEnvironment(environment);
         launcher.start(m_layout.startupFolder + QStringLiteral("startup"),
                        {QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")});
-        EXPECT_TRUE(launcher.waitForFinished(180000));
-        m_stderr = QString::fromLocal8Bit(launcher.readAllStandardError());
-        return launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1;
     }
 
     test::TempFolder m_temp;
+    QList<std::pair<QString, QString>> m_variables;
     demo::OfficeLayout m_layout;
     QByteArray m_working; // the agent as built: the release the office runs
     QByteArray m_new;     // the same agent as the next release
@@ -116,7 +129,8 @@ TEST_F(CopyDownRoadTest, AProgramWrittenOnlyInPartIsNotPutInPlaceAndIsOnceWhole)
 
         EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
         EXPECT_TRUE(test::readAll(local()) == m_working);
-        const QString why = QStringLiteral("The program \"%1\" cannot start").arg(server());
+        // Its writer has not reached the table of sections at its end.
+        const QString why = QStringLiteral("The program file \"%1\" is not wholly written").arg(server());
         EXPECT_TRUE(m_stderr.contains(why)) << m_stderr.toStdString();
         EXPECT_TRUE(log().contains(why)) << log().toStdString();
 
@@ -159,7 +173,7 @@ TEST_F(CopyDownRoadTest, EveryMethodRefusesAProgramThatCannotStart)
     ASSERT_TRUE(QFile::setPermissions(install, QFile::permissions(install) | QFile::ExeOwner));
     setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("install.sh"));
     placeProgram(server(), test::writtenUpTo(m_new, 2200000));
-    const QString why = QStringLiteral("The program \"%1\" cannot start");
+    const QString why = QStringLiteral("The program file \"%1\" is not wholly written");
     const struct {
         const char *method;
         QString said;
@@ -273,6 +287,313 @@ TEST_F(CopyDownRoadTest, AMissingTriggerFileIsAnErrorOnlyWhereItIsRead)
     EXPECT_TRUE(m_stderr.contains(QStringLiteral("Copy Error: Source: ") + m_layout.serverFolder +
                                   QStringLiteral("VersionNo.txt")))
         << m_stderr.toStdString();
+}
+
+// The maker's signing tool, run in folder; its standard output.
+QString signingTool(const QString &folder, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.start(QStringLiteral(ZYM_RELEASE_SIGN_PROGRAM), arguments);
+    EXPECT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// Where the writer of a new agent on the share has got to, as a copier that sets the file's full
+// size first leaves it: what it has written, and zeros elsewhere.
+struct Writing {
+    const char *name;
+    std::function<QByteArray(const QByteArray &)> bytes;
+};
+
+QList<Writing> writingsOf(const QByteArray &program, const QString &version)
+{
+    constexpr qsizetype kPage = 4096;
+    const qsizetype marker = program.indexOf("ZYM-VERSION:" + version.toLatin1() + ';');
+    const auto [text, textSize] = test::sectionOf(program, ".text");
+    // The part the loader binds lazily unless told to bind at once: the table of the library
+    // functions' addresses, and what follows it.
+    auto [bound, boundSize] = test::sectionOf(program, ".got.plt");
+    if (bound < 0)
+        std::tie(bound, boundSize) = test::sectionOf(program, ".got");
+    EXPECT_GT(marker, 0);
+    EXPECT_GT(text, 0);
+    EXPECT_GT(bound, 0);
+    const qsizetype markerPage = marker / kPage * kPage;
+    const qsizetype codePage = (text + textSize / 2) / kPage * kPage;
+    return {
+        {"written up to before its marker", [=](const QByteArray &p) { return test::writtenUpTo(p, markerPage); }},
+        {"all but the page of its marker", [=](const QByteArray &p) { return test::withZeros(p, markerPage, markerPage + kPage); }},
+        {"written up to the part bound lazily", [=](const QByteArray &p) { return test::writtenUpTo(p, bound / kPage * kPage); }},
+        {"all but a page of its code", [=](const QByteArray &p) { return test::withZeros(p, codePage, codePage + kPage); }},
+        {"cut short", [](const QByteArray &p) { return p.left(p.size() / 2); }},
+    };
+}
+
+// Whichever way the agent comes down (the trigger file or the program's version telling that it is
+// out of date; the files copied, or a signed release installed by the install program), a release
+// that is not yet wholly written is never put in place, wherever its writer has got to: the working
+// agent stays and runs. Once whole it is put in place, once.
+TEST_F(CopyDownRoadTest, AProgramIsPlacedByNoMethodUntilItIsWhollyWritten)
+{
+    // The install program of method 1: the real installer, run unattended, fetches the maker's
+    // signed release from an FTP folder into the agent's folder.
+    test::FtpTestServer ftp;
+    QString error;
+    ASSERT_TRUE(ftp.start(&error)) << error.toStdString();
+    const QString release = ftp.home().filePath(QStringLiteral("release")) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(release));
+    const QString installFolder = m_layout.startupFolder + QStringLiteral("Install/");
+    ASSERT_TRUE(QDir().mkpath(installFolder));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_INSTALLER_PROGRAM), installFolder + QStringLiteral("installer")));
+    ASSERT_TRUE(QFile::setPermissions(installFolder + QStringLiteral("installer"),
+                                      QFile::permissions(QStringLiteral(ZYM_INSTALLER_PROGRAM))));
+    const QString key = m_temp.filePath(QStringLiteral("maker.key"));
+    const QString publicKey = signingTool(release, {QStringLiteral("keygen"), key}).trimmed();
+    const QString ini = installFolder + QStringLiteral("Installer.ini");
+    const std::pair<const char *, QString> settings[] = {
+        {"FTPSite", ftp.host() + QLatin1Char(':') + QString::number(ftp.port())},
+        {"FTPUserName", ftp.options().user},
+        {"FTPPassword", ftp.options().password},
+        {"InstallPath", m_layout.agentFolder},
+        {"SourcePath", QStringLiteral("release/")},
+        {"ReleasePublicKey", publicKey},
+    };
+    for (const auto &[name, value] : settings)
+        ASSERT_TRUE(IniFile(ini).write(QStringLiteral("Params"), QLatin1String(name), value).ok());
+    ASSERT_TRUE(IniFile(ini).write(QStringLiteral("FileList"), QStringLiteral("File1"), QStringLiteral("ZymAgent")).ok());
+    ASSERT_TRUE(IniFile(ini).write(QStringLiteral("FileList"), QStringLiteral("File2"), QStringLiteral("VersionNo.txt")).ok());
+    const QString install = test::writeText(m_layout.startupFolder + QStringLiteral("install.sh"),
+                                            "#!/bin/sh\nexec '" + QFile::encodeName(installFolder) +
+                                                "installer' AUTO_DOWNLOAD\n");
+    ASSERT_TRUE(QFile::setPermissions(install, QFile::permissions(install) | QFile::ExeOwner));
+    setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("install.sh"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo.txt"));
+
+    const QString localTrigger = m_layout.agentFolder + QStringLiteral("VersionNo.txt");
+    int number = 0;
+    // The share (and the release) as the administrator leaves it: the agent as far as it is
+    // written, and a version file of a number not seen before.
+    const auto offer = [&](const QByteArray &agent) {
+        const QByteArray version = "2." + QByteArray::number(++number) + "\n";
+        placeProgram(server(), agent);
+        test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo.txt"), version);
+        test::writeText(release + QStringLiteral("ZymAgent"), agent);
+        test::writeText(release + QStringLiteral("VersionNo.txt"), version);
+        QByteArray sums;
+        for (const char *name : {"ZymAgent", "VersionNo.txt"})
+            sums += QCryptographicHash::hash(test::readAll(release + QLatin1String(name)), QCryptographicHash::Sha256).toHex() +
+                    "  " + name + "\n";
+        test::writeText(release + QStringLiteral("SHA256SUMS"), sums);
+        signingTool(release, {QStringLiteral("sign"), key});
+    };
+
+    const struct {
+        const char *name;
+        const char *copyDown; // CopyDownMethod
+        const char *check;    // IsUpToDateMethod
+    } methods[] = {
+        {"the trigger file, the files copied", "2", "1"},
+        {"the program's version, the files copied", "2", "2"},
+        {"the trigger file, a signed release installed", "1", "1"},
+    };
+    const QList<Writing> writings = writingsOf(m_new, m_newVersion);
+    for (const auto &method : methods) {
+        SCOPED_TRACE(method.name);
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(method.copyDown));
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(method.check));
+        placeProgram(local(), m_working);
+        test::writeText(localTrigger, "1.0\n");
+        for (const Writing &writing : writings) {
+            SCOPED_TRACE(writing.name);
+            offer(writing.bytes(m_new));
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(test::readAll(local()) == m_working);
+            // A program whose marker is not written yet is no newer one to the version check.
+            if (std::string(method.check) == "1" || readVersionMarker(server()) == m_newVersion) {
+                EXPECT_TRUE(m_stderr.contains(QStringLiteral("Copy Down Process failed - the local copy ") + local()))
+                    << m_stderr.toStdString();
+            }
+        }
+        offer(m_new);
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(test::readAll(local()) == m_new);
+        EXPECT_FALSE(m_stderr.contains(QStringLiteral("Copy Down Process failed"))) << m_stderr.toStdString();
+
+        const QDateTime placed = QFileInfo(local()).lastModified();
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_EQ(m_stderr, QString());
+        EXPECT_EQ(QFileInfo(local()).lastModified(), placed);
+    }
+}
+
+// A copy that takes the place of the agent and carries no version marker is not yet wholly
+// written, although its writer has reached its end: its marker's page is still to come.
+TEST_F(CopyDownRoadTest, AnAgentWithoutItsMarkerIsNotPlaced)
+{
+    const qsizetype marker = m_new.indexOf("ZYM-VERSION:" + m_newVersion.toLatin1());
+    ASSERT_GT(marker, 0);
+    // The trigger file tells that it is out of date; the bytes of the marker alone are unwritten,
+    // so every other check of the file holds.
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo.txt"));
+    test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo.txt"), "2.1\n");
+    test::writeText(m_layout.agentFolder + QStringLiteral("VersionNo.txt"), "2.0\n");
+    placeProgram(server(), test::withZeros(m_new, marker, marker + 20));
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == m_working);
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("The program \"%1\" cannot start: its file carries no version marker")
+                                      .arg(server())))
+        << m_stderr.toStdString();
+}
+
+// A local program that broke off at a run is checked again at the next start, whichever way the
+// versions are compared: one that is not the server's copy is copied down again, once.
+TEST_F(CopyDownRoadTest, AProgramThatCrashedAtARunIsCheckedAgainAtTheNextStart)
+{
+    // A stand-in of the agent's version that does its run as the launcher's arguments ask, or breaks
+    // off when told to: the bytes after its marker tell the copies apart.
+    const QByteArray stand = test::readAll(test::fakeAppProgram()) + "ZYM-VERSION:" + m_newVersion.toLatin1() + ';';
+    const QString echo = m_temp.filePath(QStringLiteral("echo.txt"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo.txt"));
+    for (const char *check : {"2", "1"}) {
+        SCOPED_TRACE(check);
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(check));
+        test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo.txt"), "2.0\n");
+        test::writeText(m_layout.agentFolder + QStringLiteral("VersionNo.txt"), "2.0\n");
+        placeProgram(local(), stand + "placed while damaged");
+        placeProgram(server(), stand + "as released");
+
+        m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), echo}, {QStringLiteral("ZYM_TEST_APP_EXIT"), QStringLiteral("abort")}};
+        EXPECT_NE(runLauncher(), 0);
+        EXPECT_TRUE(test::readAll(local()) == stand + "placed while damaged");
+
+        m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), echo}};
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(test::readAll(local()) == stand + "as released");
+        EXPECT_TRUE(m_stderr.contains(QStringLiteral("The program \"%1\" ended abnormally at its last run").arg(local())))
+            << m_stderr.toStdString();
+
+        const QDateTime placed = QFileInfo(local()).lastModified();
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_EQ(m_stderr, QString());
+        EXPECT_EQ(QFileInfo(local()).lastModified(), placed);
+    }
+}
+
+// A program with a library of its own beside it: a new program alone starts with the library
+// already there, a program and its library come down together once, and a library with a page of
+// its code unwritten is not placed until it is whole.
+TEST_F(CopyDownRoadTest, AProgramWithItsOwnLibraryIsCheckedWithTheLibraryItWillFind)
+{
+    const QString libraryName = QFileInfo(test::ownLibrary()).fileName();
+    const QString program = m_layout.agentFolder + QStringLiteral("LibraryProgram");
+    const QString library = m_layout.agentFolder + libraryName;
+    const QString echo = m_temp.filePath(QStringLiteral("echo.txt"));
+    m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), echo}};
+    const QByteArray built = test::readAll(test::libraryProgram());
+    const QByteArray ownLibrary = test::readAll(test::ownLibrary());
+    const QByteArray working = built + "ZYM-VERSION:2.0.0.0;";
+    setStartUp(QStringLiteral("Params"), QStringLiteral("Codefile"), QStringLiteral("LibraryProgram"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("2"));
+    listFile(1, QStringLiteral("LibraryProgram"));
+    placeProgram(program, working);
+    placeProgram(library, ownLibrary);
+    const auto ran = [&] {
+        const QByteArray said = test::readAll(echo);
+        QFile::remove(echo);
+        return said.startsWith("RAN AUTO_IMPORT");
+    };
+
+    // Listed alone, with its library already in the folder.
+    const QByteArray second = built + "ZYM-VERSION:2.1.0.0;";
+    placeProgram(m_layout.serverFolder + QStringLiteral("LibraryProgram"), second);
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(program) == second) << m_stderr.toStdString();
+    EXPECT_TRUE(ran());
+
+    // Listed with its library, whose code is not yet wholly written on the share.
+    listFile(2, libraryName);
+    const QByteArray third = built + "ZYM-VERSION:2.2.0.0;";
+    const auto [text, textSize] = test::sectionOf(ownLibrary, ".text");
+    ASSERT_GT(textSize, 3 * 4096);
+    const qsizetype page = (text + textSize / 2) / 4096 * 4096;
+    placeProgram(m_layout.serverFolder + QStringLiteral("LibraryProgram"), third);
+    placeProgram(m_layout.serverFolder + libraryName, test::withZeros(ownLibrary, page, page + 4096));
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(program) == second);
+    EXPECT_TRUE(test::readAll(library) == ownLibrary);
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("is not wholly written: its code holds only zeros"))) << m_stderr.toStdString();
+    EXPECT_TRUE(ran());
+
+    // Whole, both come down together; later starts find the program in place starting with its
+    // library, and copy nothing.
+    placeProgram(m_layout.serverFolder + libraryName, ownLibrary + QByteArray(64, '\0'));
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(program) == third);
+    EXPECT_TRUE(test::readAll(library) == ownLibrary + QByteArray(64, '\0'));
+    EXPECT_TRUE(ran());
+    const QDateTime placed = QFileInfo(program).lastModified();
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_EQ(m_stderr, QString());
+        EXPECT_EQ(QFileInfo(program).lastModified(), placed);
+        EXPECT_TRUE(ran());
+    }
+}
+
+// The processes of the system whose parent is the given one and whose command line holds text.
+QList<qint64> childrenWith(qint64 parent, const QByteArray &text)
+{
+    QList<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        const QByteArray stat = test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent &&
+            test::readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(text))
+            found << pid;
+    }
+    return found;
+}
+
+// Whether the process still runs: neither gone nor ended and waiting to be collected.
+bool stillRuns(qint64 pid)
+{
+    const QByteArray stat = test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && close + 2 < stat.size() && stat.at(close + 2) != 'Z' && stat.at(close + 2) != 'X';
+}
+
+// A launcher killed while a new program is under its check leaves no program under check running.
+TEST_F(CopyDownRoadTest, AProgramUnderCheckEndsWithItsLauncher)
+{
+    // A release that does not answer its version query until its check gives up on it.
+    placeProgram(server(), test::readAll(test::fakeAppProgram()) + "ZYM-VERSION:" + m_newVersion.toLatin1() + ';');
+    m_variables = {{QStringLiteral("ZYM_TEST_APP_VERSION_ANSWER"), QStringLiteral("hang")}};
+    QProcess launcher;
+    startLauncher(launcher);
+    ASSERT_TRUE(launcher.waitForStarted(30000));
+    QList<qint64> checked;
+    const QDeadlineTimer started(120000);
+    while (checked.isEmpty() && !started.hasExpired() && launcher.state() == QProcess::Running) {
+        checked = childrenWith(launcher.processId(), "--version");
+        QThread::msleep(20);
+    }
+    ASSERT_EQ(checked.size(), 1) << launcher.readAllStandardError().toStdString();
+
+    launcher.kill();
+    ASSERT_TRUE(launcher.waitForFinished(30000));
+    const QDeadlineTimer ended(30000);
+    while (stillRuns(checked.first()) && !ended.hasExpired())
+        QThread::msleep(20);
+    EXPECT_FALSE(stillRuns(checked.first()));
+    if (stillRuns(checked.first()))
+        ::kill(pid_t(checked.first()), SIGKILL);
 }
 
 } // namespace

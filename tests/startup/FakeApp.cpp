@@ -10,10 +10,14 @@
 //
 // Started with the version query alone ("--version") it writes nothing down and, like the system's
 // programs, answers the version of the marker its own file carries (one appended by a test), unless
-// $ZYM_TEST_APP_VERSION_ANSWER makes it a faulty copy: "hang" runs on (at most a minute), "crash"
-// is ended by a signal, "status" ends with status 7, "other" answers another version; "environment"
-// answers only when it runs as the launcher's check must start it (no display, an empty home folder,
-// its own folder as the working folder), and "where" otherwise.
+// $ZYM_TEST_APP_VERSION_ANSWER makes it a faulty copy: "hang" runs on (at most two minutes, and no
+// longer than the folder it was started from exists), "crash" is ended by a signal, "status" ends
+// with status 7, "other" answers another version; "environment" answers only when it runs as the
+// launcher's check must start it (no display, an empty home folder that is its working folder, and
+// no settings file in the folder the system shows as its own), and "where" otherwise. Its own file
+// is the one it was started as, also when a loader started it.
+#include "tests/startup/OwnMarker.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,29 +35,14 @@ std::string variable(const char *name, const char *unset)
     return value ? std::string(value) : std::string(unset);
 }
 
-// The version in the first well-formed marker of the program's own file.
-std::string ownMarkerVersion()
-{
-    std::ifstream self("/proc/self/exe", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
-    const std::string prefix = std::string("ZYM-") + "VERSION:";
-    for (size_t at = bytes.find(prefix); at != std::string::npos; at = bytes.find(prefix, at + 1)) {
-        const size_t start = at + prefix.size();
-        const size_t end = bytes.find(';', start);
-        if (end == std::string::npos || end == start || end - start > 64)
-            continue;
-        const std::string version = bytes.substr(start, end - start);
-        if (version.find_first_not_of("0123456789.") == std::string::npos)
-            return version;
-    }
-    return std::string();
-}
-
 int answerVersion()
 {
     const std::string fault = variable("ZYM_TEST_APP_VERSION_ANSWER", "");
     if (fault == "hang") {
-        std::this_thread::sleep_for(std::chrono::minutes(1));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        const std::filesystem::path folder = std::filesystem::path(zym::test::ownProgramFile()).parent_path();
+        while (std::filesystem::exists(folder) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return 0;
     }
     if (fault == "crash")
@@ -63,15 +52,23 @@ int answerVersion()
     if (fault == "environment") {
         namespace fs = std::filesystem;
         const char *home = std::getenv("HOME");
+        const auto holdsSettings = [](const fs::path &folder) {
+            std::error_code error;
+            for (const fs::directory_entry &entry : fs::directory_iterator(folder, error)) {
+                if (entry.path().extension() == ".Ini")
+                    return true;
+            }
+            return false;
+        };
         const bool plain = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM") &&
-                           home && fs::is_directory(home) && fs::is_empty(home) &&
-                           fs::equivalent(fs::current_path(), fs::canonical("/proc/self/exe").parent_path());
+                           home && fs::is_directory(home) && fs::is_empty(home) && fs::equivalent(fs::current_path(), home) &&
+                           !holdsSettings(fs::canonical("/proc/self/exe").parent_path());
         if (!plain) {
             std::printf("where\n");
             return 0;
         }
     }
-    std::printf("%s\n", fault == "other" ? "9.9.9.9" : ownMarkerVersion().c_str());
+    std::printf("%s\n", fault == "other" ? "9.9.9.9" : zym::test::ownMarkerVersion().c_str());
     return 0;
 }
 

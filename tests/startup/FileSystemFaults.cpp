@@ -1,7 +1,8 @@
 // zym_test_fsfaults: a library that tests preload into the real launcher to give it a file system with faults.
 //
-// $ZYM_TEST_NO_HARD_LINKS_IN names a folder (with its trailing "/") in which no hard link can be
-// made: link() and linkat() to a new name below it fail with EPERM, as on a FAT file system.
+// $ZYM_TEST_NO_HARD_LINKS_IN names a folder (with its trailing "/") in which no link can be made,
+// as on a FAT file system: link(), linkat(), symlink() and symlinkat() to a new name below it fail
+// with EPERM.
 // $ZYM_TEST_KILL_AFTER_RENAME_INTO names a folder (the same way): the process is killed outright
 // right after its first rename() of a file into that folder itself, so that a test can stop a
 // program between two renames without a clock. Both are read once at load and taken out of the
@@ -66,6 +67,26 @@ extern "C" int linkat(int fromFolder, const char *existing, int toFolder, const 
     }
     static const auto real = next<int (*)(int, const char *, int, const char *, int)>("linkat");
     return real(fromFolder, existing, toFolder, created, flags);
+}
+
+extern "C" int symlink(const char *target, const char *created)
+{
+    if (below(created, noLinksIn)) {
+        errno = EPERM;
+        return -1;
+    }
+    static const auto real = next<int (*)(const char *, const char *)>("symlink");
+    return real(target, created);
+}
+
+extern "C" int symlinkat(const char *target, int folder, const char *created)
+{
+    if (below(created, noLinksIn)) {
+        errno = EPERM;
+        return -1;
+    }
+    static const auto real = next<int (*)(const char *, int, const char *)>("symlinkat");
+    return real(target, folder, created);
 }
 
 extern "C" int rename(const char *from, const char *to)

@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <elf.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace zym::test {
 
@@ -65,6 +68,48 @@ QString fileSystemFaultsLibrary()
 QByteArray writtenUpTo(const QByteArray &program, qsizetype written)
 {
     return program.left(written) + QByteArray(program.size() - std::min(written, program.size()), '\0');
+}
+
+QString libraryProgram()
+{
+    return QStringLiteral(ZYM_TEST_LIBRARYPROGRAM);
+}
+
+QString ownLibrary()
+{
+    return QStringLiteral(ZYM_TEST_OWNLIBRARY);
+}
+
+QByteArray withZeros(const QByteArray &program, qsizetype from, qsizetype to)
+{
+    QByteArray bytes = program;
+    to = std::min(to, bytes.size());
+    if (from < to)
+        std::fill(bytes.begin() + from, bytes.begin() + to, '\0');
+    return bytes;
+}
+
+std::pair<qsizetype, qsizetype> sectionOf(const QByteArray &program, const char *name)
+{
+    Elf64_Ehdr header{};
+    if (program.size() < qsizetype(sizeof header))
+        return {-1, 0};
+    std::memcpy(&header, program.constData(), sizeof header);
+    const auto sectionAt = [&](quint64 index) {
+        Elf64_Shdr section{};
+        const quint64 at = header.e_shoff + index * sizeof section;
+        if (at + sizeof section <= quint64(program.size()))
+            std::memcpy(&section, program.constData() + at, sizeof section);
+        return section;
+    };
+    const Elf64_Shdr names = sectionAt(header.e_shstrndx);
+    for (quint64 i = 1; i < header.e_shnum; ++i) {
+        const Elf64_Shdr section = sectionAt(i);
+        const quint64 at = names.sh_offset + section.sh_name;
+        if (at < quint64(program.size()) && std::strcmp(program.constData() + at, name) == 0)
+            return {qsizetype(section.sh_offset), qsizetype(section.sh_size)};
+    }
+    return {-1, 0};
 }
 
 QByteArray withVersion(const QByteArray &program, const QString &version)

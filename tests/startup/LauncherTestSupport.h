@@ -49,9 +49,20 @@ QString startupProgram();
 QString agentProgram();
 QString fileSystemFaultsLibrary();
 
+// A program that needs a library of its own beside it (run path "$ORIGIN"), and that library, as
+// built side by side (LibraryProgram.cpp, OwnLibrary.cpp).
+QString libraryProgram();
+QString ownLibrary();
+
 // A program as a copy looks while it is written by a copier that sets the file's size first: its
 // first bytes, and zeros up to its full size.
 QByteArray writtenUpTo(const QByteArray &program, qsizetype written);
+// The program with the bytes from..to (not included) still zeros: a stretch its writer has not
+// reached yet while it wrote the rest.
+QByteArray withZeros(const QByteArray &program, qsizetype from, qsizetype to);
+// Where the section of that name (".text", ".got") lies in an ELF file: its offset and size in the
+// file; {-1, 0} when there is none.
+std::pair<qsizetype, qsizetype> sectionOf(const QByteArray &program, const char *name);
 // The program with the version in its marker changed to another of the same length.
 QByteArray withVersion(const QByteArray &program, const QString &version);
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 
@@ -64,7 +65,7 @@ TEST_F(ProgramStartCheckTest, AProgramMustAnswerItsOwnVersionInTime)
         const QString path = program(QStringLiteral("app"), c.bytes);
         const std::optional<StagedCopy::Refusal> refused =
             ProgramStartCheck(c.fault == "hang" ? 300ms : ProgramStartCheck::kAnswerLimit)
-                .checkAll({{QStringLiteral("/share/app"), QStringLiteral("app"), path}}, scratch());
+                .checkAll({{QStringLiteral("/share/app"), QStringLiteral("app"), path, QString()}}, scratch());
         if (!c.refusal) {
             EXPECT_FALSE(refused.has_value()) << refused->reason.toStdString();
             continue;
@@ -90,10 +91,10 @@ TEST_F(ProgramStartCheckTest, ProgramsStartBesideTheirLibrariesAndNothingElse)
     const test::ScopedVariable fault("ZYM_TEST_APP_VERSION_ANSWER", "");
     const QString folder = scratch();
     const std::optional<StagedCopy::Refusal> refused = ProgramStartCheck().checkAll(
-        {{QStringLiteral("/share/ZymAgent.Ini"), QStringLiteral("ZymAgent.Ini"), settings},
-         {QStringLiteral("/share/libextra.so"), QStringLiteral("lib/libextra.so"), library},
-         {QStringLiteral("/share/good"), QStringLiteral("good"), good},
-         {QStringLiteral("/share/tools/bad"), QStringLiteral("tools/bad"), bad}},
+        {{QStringLiteral("/share/ZymAgent.Ini"), QStringLiteral("ZymAgent.Ini"), settings, QString()},
+         {QStringLiteral("/share/libextra.so"), QStringLiteral("lib/libextra.so"), library, QString()},
+         {QStringLiteral("/share/good"), QStringLiteral("good"), good, QString()},
+         {QStringLiteral("/share/tools/bad"), QStringLiteral("tools/bad"), bad, QString()}},
         folder);
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->index, 3);
@@ -102,6 +103,81 @@ TEST_F(ProgramStartCheckTest, ProgramsStartBesideTheirLibrariesAndNothingElse)
     EXPECT_EQ(QDir(run).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{QStringLiteral("good"), QStringLiteral("lib"), QStringLiteral("tools")}));
     EXPECT_EQ(test::readAll(run + QStringLiteral("lib/libextra.so")), test::readAll(library));
+}
+
+// A copy that takes the place of one of the system's programs (by its name, or because the file
+// at its place carries a marker) and carries no marker itself is one whose writer has not reached
+// the marker yet.
+TEST_F(ProgramStartCheckTest, ACopyInThePlaceOfAProgramOfTheSystemMustCarryAMarker)
+{
+    const QByteArray plain = test::readAll(test::fakeAppProgram());
+    const QString marked = program(QStringLiteral("local/marked"), plain + "ZYM-VERSION:3.0.0.0;");
+    const QString unmarked = program(QStringLiteral("local/unmarked"), plain);
+    struct Case {
+        const char *name;
+        QString relative;
+        QByteArray bytes;
+        QString target;           // the file at its place
+        QStringList replaces;     // told by the caller
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the agent's name", QStringLiteral("ZymAgent"), plain, QString(), {}, true},
+        {"the agent's name, only zeros yet", QStringLiteral("ZymAgent"), QByteArray(8192, '\0'), QString(), {}, true},
+        {"the launcher's name in a folder", QStringLiteral("bin/startup"), plain, QString(), {}, true},
+        {"in the place of a program with a marker", QStringLiteral("tool"), plain, marked, {}, true},
+        {"only zeros in the place of a program with a marker", QStringLiteral("tool"), QByteArray(8192, '\0'), marked, {}, true},
+        {"in the place of a program the caller names", QStringLiteral("tool"), plain, unmarked, {QStringLiteral("tool")}, true},
+        {"in the place of a program without a marker", QStringLiteral("tool"), plain, unmarked, {}, false},
+        {"a new program", QStringLiteral("tool"), plain, QString(), {}, false},
+        {"a data file of the agent", QStringLiteral("ZymAgent.dat"), QByteArray(8192, '\0'), QString(), {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = program(QStringLiteral("new"), c.bytes);
+        ProgramStartCheck check;
+        check.setReplacesProgram(c.replaces);
+        const std::optional<StagedCopy::Refusal> refused =
+            check.checkAll({{QStringLiteral("/share/") + c.relative, c.relative, path, c.target}}, scratch());
+        EXPECT_EQ(refused.has_value(), c.refused);
+        if (refused) {
+            EXPECT_EQ(refused->index, 0);
+            EXPECT_EQ(refused->reason, QStringLiteral("The program \"/share/%1\" cannot start: its file carries no version "
+                                                      "marker, as every program of the system does; it is not yet "
+                                                      "wholly written.")
+                                           .arg(c.relative));
+        }
+    }
+}
+
+// A program starts with the libraries it will find where it runs: a library already in the target
+// folder that is not among the copies, and in place, its own. The layout copies neither.
+TEST_F(ProgramStartCheckTest, AProgramStartsWithTheLibrariesItWillFind)
+{
+    const QByteArray built = test::readAll(test::libraryProgram());
+    const QString libraryName = QFileInfo(test::ownLibrary()).fileName();
+    const QString target = m_temp.filePath(QStringLiteral("staged/local/"));
+    const QString installed = program(QStringLiteral("local/bin/app"), built + "ZYM-VERSION:2.0.0.0;");
+    const QString library = program(QStringLiteral("local/bin/") + libraryName, test::readAll(test::ownLibrary()));
+    const QString copy = program(QStringLiteral("staged/new-0"), built + "ZYM-VERSION:2.1.0.0;");
+    const QString relative = QStringLiteral("bin/app");
+
+    const QString staging = scratch();
+    EXPECT_FALSE(ProgramStartCheck().checkAll({{QStringLiteral("/share/bin/app"), relative, copy, target + relative}}, staging))
+        << "a copy beside the library in its target folder";
+    EXPECT_TRUE(QFileInfo(staging + QStringLiteral("/run/bin/") + libraryName).isSymLink());
+    EXPECT_TRUE(QFileInfo(staging + QStringLiteral("/run/bin/app")).isSymLink());
+
+    const QString inPlace = scratch();
+    EXPECT_FALSE(ProgramStartCheck().checkAll({{installed, relative, installed, installed}}, inPlace))
+        << "the program in place";
+    EXPECT_TRUE(QFileInfo(inPlace + QStringLiteral("/run/bin/app")).isSymLink());
+
+    ASSERT_TRUE(QFile::remove(library));
+    const std::optional<StagedCopy::Refusal> refused =
+        ProgramStartCheck().checkAll({{QStringLiteral("/share/bin/app"), relative, copy, target + relative}}, scratch());
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->reason.contains(QStringLiteral("error while loading shared libraries"))) << refused->reason.toStdString();
 }
 
 } // namespace

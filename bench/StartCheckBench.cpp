@@ -1,0 +1,150 @@
+// Start benchmark: what the launcher's check of the local program costs at a start with nothing to
+// copy, on a local folder that keeps links and on one that keeps none, beside a start with the
+// copy-down off.
+//
+//     bench_startcheck [--runs K] [--size MB]
+//
+// Lays out a launcher, a server folder and a local folder in a temporary folder. The application
+// is the agent as built, grown after its end to MB megabytes (57 unless given: its size as
+// shipped), the same on the server and locally, so that the version check finds it up to date and
+// checks it in place. Each start is the launcher as cron starts it ("AUTO_..."), waited for, and
+// it waits for the agent, which finds no office beside it and ends at once. Four ways, K starts
+// each (15 unless given), taking turns, and the median and the range of each:
+//
+//   off                 the copy-down off;
+//   on                  the copy-down on, the local program up to date;
+//   off, no links       the copy-down off, the local folder on a file system that keeps no links;
+//   on, no links        the copy-down on, the local program up to date, the same folder.
+//
+// A folder without links is simulated by the file-system fault library of the launcher's tests,
+// preloaded into the launcher: link(), linkat(), symlink() and symlinkat() to a new name in the
+// local folder fail with EPERM, as on FAT.
+#include "platform/ini/IniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace zym;
+
+struct Way {
+    const char *name;
+    bool copyDown;
+    bool noLinks;
+    std::vector<double> times;
+};
+
+bool writeSetting(const QString &file, const char *section, const char *key, const QString &value)
+{
+    return IniFile(file).write(QLatin1String(section), QLatin1String(key), value).ok();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    int runs = 15;
+    qint64 megabytes = 57;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments.at(i) == QLatin1String("--runs"))
+            runs = std::max(1, arguments.at(i + 1).toInt());
+        else if (arguments.at(i) == QLatin1String("--size"))
+            megabytes = std::max<qint64>(1, arguments.at(i + 1).toLongLong());
+    }
+
+    QTemporaryDir root;
+    const QString launcher = root.filePath(QStringLiteral("launcher/"));
+    const QString server = root.filePath(QStringLiteral("server/"));
+    const QString local = root.filePath(QStringLiteral("local/"));
+    for (const QString &folder : {launcher, server, local})
+        QDir().mkpath(folder);
+    QFile::copy(QStringLiteral(ZYM_BENCH_STARTUP), launcher + QStringLiteral("startup"));
+    QFile::setPermissions(launcher + QStringLiteral("startup"), QFile::permissions(QStringLiteral(ZYM_BENCH_STARTUP)));
+
+    QFile agent(QStringLiteral(ZYM_BENCH_AGENT));
+    if (!agent.open(QIODevice::ReadOnly))
+        return 1;
+    QByteArray program = agent.readAll();
+    program += QByteArray(std::max<qint64>(0, megabytes * 1024 * 1024 - program.size()), '\0');
+    for (const QString &path : {server + QStringLiteral("ZymAgent"), local + QStringLiteral("ZymAgent")}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(program) != program.size())
+            return 1;
+        file.close();
+        file.setPermissions(QFile::permissions(QStringLiteral(ZYM_BENCH_AGENT)));
+    }
+
+    const QString startUp = launcher + QStringLiteral("StartUp.Ini");
+    const bool written = writeSetting(startUp, "Paths", "ServerSystemPath", server) &&
+                         writeSetting(startUp, "Paths", "LocalPath", local) &&
+                         writeSetting(startUp, "Params", "Codefile", QStringLiteral("ZymAgent")) &&
+                         writeSetting(startUp, "Params", "fUseAccessExeYN", QStringLiteral("NO")) &&
+                         writeSetting(startUp, "CopyDown", "OnLineYN", QStringLiteral("NO")) &&
+                         writeSetting(startUp, "CopyDown", "CopyDownMethod", QStringLiteral("2")) &&
+                         writeSetting(startUp, "CopyDown", "IsUpToDateMethod", QStringLiteral("2")) &&
+                         writeSetting(startUp, "CopyDown", "DisplayCopyDownMsgYN", QStringLiteral("NO")) &&
+                         writeSetting(launcher + QStringLiteral("CopyDown.Ini"), "FileList", "File1", QStringLiteral("ZymAgent"));
+    if (!written)
+        return 1;
+
+    std::vector<Way> ways{{"off", false, false, {}},
+                          {"on", true, false, {}},
+                          {"off, no links", false, true, {}},
+                          {"on, no links", true, true, {}}};
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        base.remove(QLatin1String(name));
+    base.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+    // One start of each way first, unmeasured: the files are read into the page cache.
+    for (int run = -1; run < runs; ++run) {
+        for (Way &way : ways) {
+            if (!writeSetting(startUp, "Copydown", "ActivateCopyDown", way.copyDown ? QStringLiteral("YES") : QStringLiteral("NO")))
+                return 1;
+            QProcessEnvironment environment = base;
+            if (way.noLinks) {
+                environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZYM_BENCH_FSFAULTS));
+                environment.insert(QStringLiteral("ZYM_TEST_NO_HARD_LINKS_IN"), local);
+            }
+            QProcess start;
+            start.setProcessEnvironment(environment);
+            QElapsedTimer timer;
+            timer.start();
+            start.start(launcher + QStringLiteral("startup"), {QStringLiteral("AUTO_BENCH")});
+            start.waitForFinished(600000);
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            if (start.exitStatus() != QProcess::NormalExit) {
+                std::fprintf(stderr, "%s: the start failed: %s\n", way.name, start.readAllStandardError().constData());
+                return 1;
+            }
+            if (run >= 0)
+                way.times.push_back(ms);
+        }
+    }
+
+    const auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    std::printf("A start with nothing to copy, a program of %lld MB, %d starts each (median; range), ms\n",
+                static_cast<long long>(megabytes), runs);
+    for (const Way &way : ways) {
+        const auto [low, high] = std::minmax_element(way.times.begin(), way.times.end());
+        std::printf("  %-16s %8.1f  (%.1f-%.1f)\n", way.name, median(way.times), *low, *high);
+    }
+    std::printf("  on / off:                     %.2f\n", median(ways[1].times) / median(ways[0].times));
+    std::printf("  on, no links / off, no links: %.2f\n", median(ways[3].times) / median(ways[2].times));
+    std::printf("  on, no links / off:           %.2f\n", median(ways[3].times) / median(ways[0].times));
+    return 0;
+}
