@@ -154,7 +154,7 @@ std::optional<QString> CopyDownDriver::checkLocalProgram(const QString &localPat
     ProgramStartCheck check;
     if (m_context.settings().Get_DisplayCopyDownMsgYN()) {
         const LauncherMessages &messages = m_context.messages();
-        check.setStarting([&messages](const QString &program) {
+        check.setSlowStart([&messages](const QString &program) {
             messages.ShowMessage(true,
                                  QStringLiteral("Checking the program %1 before it starts...").arg(QFileInfo(program).fileName()));
         });

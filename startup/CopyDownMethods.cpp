@@ -40,7 +40,7 @@ void checkAndOrder(LauncherContext &context, StagedCopy &copy, const QString &co
     check.setReplacesProgram(replacesProgram);
     if (context.settings().Get_DisplayCopyDownMsgYN()) {
         const LauncherMessages &messages = context.messages();
-        check.setStarting([&messages](const QString &program) {
+        check.setSlowStart([&messages](const QString &program) {
             messages.ShowMessage(true, QStringLiteral("Checking the new program %1 before it is put in place...")
                                            .arg(QFileInfo(program).fileName()));
         });

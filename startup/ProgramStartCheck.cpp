@@ -196,8 +196,6 @@ std::optional<StagedCopy::Refusal> ProgramStartCheck::checkAll(const QList<Stage
     for (auto it = versions.cbegin(); it != versions.cend(); ++it) {
         const StagedCopy::Staged &file = files.at(it.key());
         const QString relative = QDir::cleanPath(file.relative);
-        if (m_starting)
-            m_starting(file.source);
         if (const Status started =
                 ask(folder.path() + relative, interpreters.value(relative), it.value(), file.source, scratchFolder);
             !started)
@@ -217,6 +215,10 @@ Status ProgramStartCheck::ask(const QString &program, const QString &interpreter
     options.workingFolder = home;
     options.timeout = m_limit;
     options.endsWithCaller = true;
+    if (m_slowStart) {
+        options.noticeAfter = kSlowStart;
+        options.notice = [this, shownName] { m_slowStart(shownName); };
+    }
     options.outputFile = scratch + QStringLiteral("answer.txt");
     options.errorFile = scratch + QStringLiteral("errors.txt");
     options.environment = {

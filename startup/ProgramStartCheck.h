@@ -48,9 +48,12 @@ public:
     // system's programs although the file now at their place does not show it: the caller knows
     // it otherwise (an install program has already replaced the file).
     void setReplacesProgram(const QStringList &relatives) { m_replacesProgram = relatives; }
-    // Called with the shown name of each program as its start begins, so that a user waiting for a
-    // slow start can be told what is going on.
-    void setStarting(std::function<void(const QString &shownName)> starting) { m_starting = std::move(starting); }
+    // A program that has not answered after this long is a slow start, of which a waiting user is told.
+    static constexpr std::chrono::seconds kSlowStart{1};
+
+    // Called with the shown name of a program whose start is slow (kSlowStart), while it runs, so
+    // that a user waiting for it can be told what is going on.
+    void setSlowStart(std::function<void(const QString &shownName)> slow) { m_slowStart = std::move(slow); }
 
     // Checks the copies among the staged files (a StagedCopy's set check), each program started
     // with the libraries it would find at its place, below scratchFolder (an empty folder that the
@@ -66,7 +69,7 @@ private:
 
     std::chrono::milliseconds m_limit;
     QStringList m_replacesProgram;
-    std::function<void(const QString &)> m_starting;
+    std::function<void(const QString &)> m_slowStart;
 };
 
 } // namespace zym

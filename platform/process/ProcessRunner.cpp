@@ -210,8 +210,14 @@ Result<int> ProcessRunner::runAndWait(const QString &program, const QStringList 
         return processError(ProcessFailure::NotStarted, cannotStart(program, process.errorString()));
 
     const QDeadlineTimer deadline = options.timeout ? QDeadlineTimer(*options.timeout) : QDeadlineTimer::Forever;
+    const QDeadlineTimer noticeTime(options.noticeAfter);
+    bool noticed = !options.notice;
     const bool handleEvents = mayHandleEvents();
     while (process.state() != QProcess::NotRunning) {
+        if (!noticed && noticeTime.hasExpired()) {
+            noticed = true;
+            options.notice();
+        }
         if (deadline.hasExpired()) {
             process.terminate();
             if (!process.waitForFinished(kTerminateGraceMs)) {
@@ -226,6 +232,10 @@ Result<int> ProcessRunner::runAndWait(const QString &program, const QStringList 
         int slice = deadline.isForever() ? -1 : static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
         if (handleEvents)
             slice = slice < 0 ? kEventSliceMs : std::min(slice, kEventSliceMs);
+        if (!noticed) {
+            const int untilNotice = static_cast<int>(std::max<qint64>(1, noticeTime.remainingTime()));
+            slice = slice < 0 ? untilNotice : std::min(slice, untilNotice);
+        }
         if (process.waitForFinished(slice))
             break;
         if (handleEvents)

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -30,6 +31,10 @@ struct ProcessOptions {
     // runAndWait only: the program is killed when the caller ends first (killed itself), so that
     // no program it waits for outlives it.
     bool endsWithCaller = false;
+    // runAndWait only: called once, from the waiting call, when the program still runs after
+    // noticeAfter, so that a caller tells a waiting user what it waits for only when the wait is long.
+    std::function<void()> notice;
+    std::chrono::milliseconds noticeAfter{0};
     // Empty: the program's error output goes where the caller's goes; else into this file, which it
     // replaces.
     QString errorFile;

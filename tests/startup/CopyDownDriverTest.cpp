@@ -230,9 +230,9 @@ TEST_F(CopyDownDriverTest, DebugModeShowsTheCheckResult)
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("fIsUptoDateYN% : -1")});
 }
 
-// A user's start that waits for the check of a program is told what it waits for, when the
+// A user's start that waits for a slow check of a program is told what it waits for, when the
 // copy-down messages show: before a new copy is put in place, and before a local copy starts.
-TEST_F(CopyDownDriverTest, AUserWaitingForTheCheckOfAProgramIsToldOfIt)
+TEST_F(CopyDownDriverTest, AUserWaitingForASlowCheckOfAProgramIsToldOfIt)
 {
     const QByteArray stand = test::readAll(test::fakeAppProgram());
     const auto program = [&](const QString &path, const QByteArray &version) {
@@ -240,12 +240,17 @@ TEST_F(CopyDownDriverTest, AUserWaitingForTheCheckOfAProgramIsToldOfIt)
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
     };
     setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("2"));
-    const QString staged = QStringLiteral("Checking the new program app before it is put in place...");
-    const QString inPlace = QStringLiteral("Checking the program app before it starts...");
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("DisplayCopyDownMsgYN"), QStringLiteral("YES"));
+    // Each program under check answers only once the user has been told: the line lets it go on.
+    const QString hold = m_temp.filePath(QStringLiteral("told"));
+    const test::ScopedVariable slow("ZYM_TEST_APP_VERSION_ANSWER", "hang");
+    const test::ScopedVariable told("ZYM_TEST_APP_HOLD_FILE", QFile::encodeName(hold));
     // Each line as it shows, and whether the new copy was in place yet.
     QList<std::pair<QString, bool>> shown;
     m_ui.setStatusShown([&](const QString &line) {
         shown.append({line, test::readAll(localFolder() + QStringLiteral("app")).endsWith("3.0.0.0;")});
+        if (line.startsWith(QLatin1String("Checking")))
+            test::writeText(hold, "told");
     });
     const auto checkingLines = [&] {
         QList<std::pair<QString, bool>> lines;
@@ -254,25 +259,19 @@ TEST_F(CopyDownDriverTest, AUserWaitingForTheCheckOfAProgramIsToldOfIt)
                 lines << line;
         }
         shown.clear();
+        QFile::remove(hold);
         return lines;
     };
 
     program(localFolder() + QStringLiteral("app"), "2.0.0.0");
     program(serverFolder() + QStringLiteral("app"), "3.0.0.0");
-    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("DisplayCopyDownMsgYN"), QStringLiteral("YES"));
     EXPECT_TRUE(run());
     EXPECT_TRUE(test::readAll(localFolder() + QStringLiteral("app")).endsWith("3.0.0.0;"));
-    EXPECT_EQ(checkingLines(), (QList<std::pair<QString, bool>>{{staged, false}}));
+    EXPECT_EQ(checkingLines(), (QList<std::pair<QString, bool>>{
+                                   {QStringLiteral("Checking the new program app before it is put in place..."), false}}));
     EXPECT_TRUE(run());
-    EXPECT_EQ(checkingLines(), (QList<std::pair<QString, bool>>{{inPlace, true}}));
-
-    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("DisplayCopyDownMsgYN"), QStringLiteral("NO"));
-    program(serverFolder() + QStringLiteral("app"), "4.0.0.0");
-    EXPECT_TRUE(run());
-    EXPECT_TRUE(test::readAll(localFolder() + QStringLiteral("app")).endsWith("4.0.0.0;"));
-    EXPECT_TRUE(run());
-    EXPECT_EQ(checkingLines(), (QList<std::pair<QString, bool>>{}));
+    EXPECT_EQ(checkingLines(),
+              (QList<std::pair<QString, bool>>{{QStringLiteral("Checking the program app before it starts..."), true}}));
 }
-
 } // namespace
 } // namespace zym

@@ -335,83 +335,81 @@ QList<Writing> writingsOf(const QByteArray &program, const QString &version)
 // out of date; the files copied, or a signed release installed by the install program), a release
 // that is not yet wholly written is never put in place, wherever its writer has got to: the working
 // agent stays and runs. Once whole it is put in place, once.
-TEST_F(CopyDownRoadTest, AProgramIsPlacedByNoMethodUntilItIsWhollyWritten)
-{
+class WrittenReleaseRoadTest : public CopyDownRoadTest {
+protected:
+    void SetUp() override
+    {
+        CopyDownRoadTest::SetUp();
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo.txt"));
+    }
+
     // The install program of method 1: the real installer, run unattended, fetches the maker's
     // signed release from an FTP folder into the agent's folder.
-    test::FtpTestServer ftp;
-    QString error;
-    ASSERT_TRUE(ftp.start(&error)) << error.toStdString();
-    const QString release = ftp.home().filePath(QStringLiteral("release")) + QLatin1Char('/');
-    ASSERT_TRUE(QDir().mkpath(release));
-    const QString installFolder = m_layout.startupFolder + QStringLiteral("Install/");
-    ASSERT_TRUE(QDir().mkpath(installFolder));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_INSTALLER_PROGRAM), installFolder + QStringLiteral("installer")));
-    ASSERT_TRUE(QFile::setPermissions(installFolder + QStringLiteral("installer"),
-                                      QFile::permissions(QStringLiteral(ZYM_INSTALLER_PROGRAM))));
-    const QString key = m_temp.filePath(QStringLiteral("maker.key"));
-    const QString publicKey = signingTool(release, {QStringLiteral("keygen"), key}).trimmed();
-    const QString ini = installFolder + QStringLiteral("Installer.ini");
-    const std::pair<const char *, QString> settings[] = {
-        {"FTPSite", ftp.host() + QLatin1Char(':') + QString::number(ftp.port())},
-        {"FTPUserName", ftp.options().user},
-        {"FTPPassword", ftp.options().password},
-        {"InstallPath", m_layout.agentFolder},
-        {"SourcePath", QStringLiteral("release/")},
-        {"ReleasePublicKey", publicKey},
-    };
-    for (const auto &[name, value] : settings)
-        ASSERT_TRUE(IniFile(ini).write(QStringLiteral("Params"), QLatin1String(name), value).ok());
-    ASSERT_TRUE(IniFile(ini).write(QStringLiteral("FileList"), QStringLiteral("File1"), QStringLiteral("ZymAgent")).ok());
-    ASSERT_TRUE(IniFile(ini).write(QStringLiteral("FileList"), QStringLiteral("File2"), QStringLiteral("VersionNo.txt")).ok());
-    const QString install = test::writeText(m_layout.startupFolder + QStringLiteral("install.sh"),
-                                            "#!/bin/sh\nexec '" + QFile::encodeName(installFolder) +
-                                                "installer' AUTO_DOWNLOAD\n");
-    ASSERT_TRUE(QFile::setPermissions(install, QFile::permissions(install) | QFile::ExeOwner));
-    setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("install.sh"));
-    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo.txt"));
+    void installFromASignedRelease()
+    {
+        QString error;
+        ASSERT_TRUE(m_ftp.start(&error)) << error.toStdString();
+        m_release = m_ftp.home().filePath(QStringLiteral("release")) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(m_release));
+        const QString installFolder = m_layout.startupFolder + QStringLiteral("Install/");
+        ASSERT_TRUE(QDir().mkpath(installFolder));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_INSTALLER_PROGRAM), installFolder + QStringLiteral("installer")));
+        ASSERT_TRUE(QFile::setPermissions(installFolder + QStringLiteral("installer"),
+                                          QFile::permissions(QStringLiteral(ZYM_INSTALLER_PROGRAM))));
+        m_key = m_temp.filePath(QStringLiteral("maker.key"));
+        const QString publicKey = signingTool(m_release, {QStringLiteral("keygen"), m_key}).trimmed();
+        const QString ini = installFolder + QStringLiteral("Installer.ini");
+        const std::pair<const char *, QString> settings[] = {
+            {"FTPSite", m_ftp.host() + QLatin1Char(':') + QString::number(m_ftp.port())},
+            {"FTPUserName", m_ftp.options().user},
+            {"FTPPassword", m_ftp.options().password},
+            {"InstallPath", m_layout.agentFolder},
+            {"SourcePath", QStringLiteral("release/")},
+            {"ReleasePublicKey", publicKey},
+        };
+        for (const auto &[name, value] : settings)
+            ASSERT_TRUE(IniFile(ini).write(QStringLiteral("Params"), QLatin1String(name), value).ok());
+        ASSERT_TRUE(IniFile(ini).write(QStringLiteral("FileList"), QStringLiteral("File1"), QStringLiteral("ZymAgent")).ok());
+        ASSERT_TRUE(IniFile(ini).write(QStringLiteral("FileList"), QStringLiteral("File2"), QStringLiteral("VersionNo.txt")).ok());
+        const QString install = test::writeText(m_layout.startupFolder + QStringLiteral("install.sh"),
+                                                "#!/bin/sh\nexec '" + QFile::encodeName(installFolder) +
+                                                    "installer' AUTO_DOWNLOAD\n");
+        ASSERT_TRUE(QFile::setPermissions(install, QFile::permissions(install) | QFile::ExeOwner));
+        setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("install.sh"));
+    }
 
-    const QString localTrigger = m_layout.agentFolder + QStringLiteral("VersionNo.txt");
-    int number = 0;
-    // The share (and the release) as the administrator leaves it: the agent as far as it is
-    // written, and a version file of a number not seen before.
-    const auto offer = [&](const QByteArray &agent) {
-        const QByteArray version = "2." + QByteArray::number(++number) + "\n";
+    // The share (and the release, when there is one) as the administrator leaves it: the agent as
+    // far as it is written, and a version file of a number not seen before.
+    void offer(const QByteArray &agent)
+    {
+        const QByteArray version = "2." + QByteArray::number(++m_number) + "\n";
         placeProgram(server(), agent);
         test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo.txt"), version);
-        test::writeText(release + QStringLiteral("ZymAgent"), agent);
-        test::writeText(release + QStringLiteral("VersionNo.txt"), version);
+        if (m_release.isEmpty())
+            return;
+        test::writeText(m_release + QStringLiteral("ZymAgent"), agent);
+        test::writeText(m_release + QStringLiteral("VersionNo.txt"), version);
         QByteArray sums;
         for (const char *name : {"ZymAgent", "VersionNo.txt"})
-            sums += QCryptographicHash::hash(test::readAll(release + QLatin1String(name)), QCryptographicHash::Sha256).toHex() +
+            sums += QCryptographicHash::hash(test::readAll(m_release + QLatin1String(name)), QCryptographicHash::Sha256).toHex() +
                     "  " + name + "\n";
-        test::writeText(release + QStringLiteral("SHA256SUMS"), sums);
-        signingTool(release, {QStringLiteral("sign"), key});
-    };
+        test::writeText(m_release + QStringLiteral("SHA256SUMS"), sums);
+        signingTool(m_release, {QStringLiteral("sign"), m_key});
+    }
 
-    const struct {
-        const char *name;
-        const char *copyDown; // CopyDownMethod
-        const char *check;    // IsUpToDateMethod
-    } methods[] = {
-        {"the trigger file, the files copied", "2", "1"},
-        {"the program's version, the files copied", "2", "2"},
-        {"the trigger file, a signed release installed", "1", "1"},
-    };
-    const QList<Writing> writings = writingsOf(m_new, m_newVersion);
-    for (const auto &method : methods) {
-        SCOPED_TRACE(method.name);
-        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(method.copyDown));
-        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(method.check));
-        placeProgram(local(), m_working);
-        test::writeText(localTrigger, "1.0\n");
-        for (const Writing &writing : writings) {
+    // copyDown: CopyDownMethod; check: IsUpToDateMethod.
+    void placedOnlyOnceWhole(const char *copyDown, const char *check)
+    {
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(copyDown));
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(check));
+        test::writeText(m_layout.agentFolder + QStringLiteral("VersionNo.txt"), "1.0\n");
+        for (const Writing &writing : writingsOf(m_new, m_newVersion)) {
             SCOPED_TRACE(writing.name);
             offer(writing.bytes(m_new));
             EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
             EXPECT_TRUE(test::readAll(local()) == m_working);
             // A program whose marker is not written yet is no newer one to the version check.
-            if (std::string(method.check) == "1" || readVersionMarker(server()) == m_newVersion) {
+            if (std::string(check) == "1" || readVersionMarker(server()) == m_newVersion) {
                 EXPECT_TRUE(m_stderr.contains(QStringLiteral("Copy Down Process failed - the local copy ") + local()))
                     << m_stderr.toStdString();
             }
@@ -426,6 +424,27 @@ TEST_F(CopyDownRoadTest, AProgramIsPlacedByNoMethodUntilItIsWhollyWritten)
         EXPECT_EQ(m_stderr, QString());
         EXPECT_EQ(QFileInfo(local()).lastModified(), placed);
     }
+
+    test::FtpTestServer m_ftp;
+    QString m_release; // the FTP folder of the maker's release, for the install program
+    QString m_key;
+    int m_number = 0;
+};
+
+TEST_F(WrittenReleaseRoadTest, TheTriggerFileBringsDownOnlyAWhollyWrittenProgram)
+{
+    placedOnlyOnceWhole("2", "1");
+}
+
+TEST_F(WrittenReleaseRoadTest, TheVersionCheckBringsDownOnlyAWhollyWrittenProgram)
+{
+    placedOnlyOnceWhole("2", "2");
+}
+
+TEST_F(WrittenReleaseRoadTest, TheInstallProgramPutsInPlaceOnlyAWhollyWrittenProgram)
+{
+    installFromASignedRelease();
+    placedOnlyOnceWhole("1", "1");
 }
 
 // A copy that takes the place of the agent and carries no version marker is not yet wholly

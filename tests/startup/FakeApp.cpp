@@ -11,7 +11,8 @@
 // Started with the version query alone ("--version") it writes nothing down and, like the system's
 // programs, answers the version of the marker its own file carries (one appended by a test), unless
 // $ZYM_TEST_APP_VERSION_ANSWER makes it a faulty copy: "hang" runs on (at most two minutes, and no
-// longer than the folder it was started from exists), "crash" is ended by a signal, "status" ends
+// longer than the folder it was started from exists; when $ZYM_TEST_APP_HOLD_FILE names a file, it
+// answers once that file exists), "crash" is ended by a signal, "status" ends
 // with status 7, "other" answers another version; "environment" answers only when it runs as the
 // launcher's check must start it (no display, an empty home folder that is its working folder, and
 // no settings file in the folder the system shows as its own), and "where" otherwise. Its own file
@@ -41,9 +42,12 @@ int answerVersion()
     if (fault == "hang") {
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         const std::filesystem::path folder = std::filesystem::path(zym::test::ownProgramFile()).parent_path();
-        while (std::filesystem::exists(folder) && std::chrono::steady_clock::now() < until)
+        const std::string hold = variable("ZYM_TEST_APP_HOLD_FILE", "");
+        const auto held = [&hold] { return hold.empty() || !std::filesystem::exists(hold); };
+        while (held() && std::filesystem::exists(folder) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return 0;
+        if (held())
+            return 0;
     }
     if (fault == "crash")
         std::abort();
