@@ -204,6 +204,18 @@ protected:
     // Files two e-mails in a filing batch while another connection holds the file's write lock;
     // with afterACommit, in the part of the batch that follows a commit.
     void batchWaitsForAnotherWriter(bool afterACommit);
+    // Files the e-mail in a run that stops after its moves, before the rows learn where the files
+    // went; gives where the plan left its message file (empty, and a failure, without a plan).
+    QString fileStoppingAfterTheMoves(const Filed &f)
+    {
+        run(emailDb(), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF EmailDocPath ON Email "
+                                      "BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+        file(f);
+        run(emailDb(), QStringLiteral("DROP TRIGGER stop"));
+        const Result<std::optional<FilingPlan>> plan = readFilingPlan(f.emailId);
+        EXPECT_TRUE(plan && plan.value()) << everything().toStdString();
+        return plan && plan.value() ? plan.value()->moves.first().destination : QString();
+    }
     // The e-mail is no longer allocated nor ready to file.
     void unallocate(const Filed &f)
     {
@@ -1354,6 +1366,81 @@ TEST_F(Filing, APlanNeverTakesAnotherEmailsFiledFile)
     EXPECT_TRUE(everything().contains(QStringLiteral("is a file of another e-mail: it was left alone"))) << everything().toStdString();
 }
 
+// A filed e-mail allocated anew whose filing stopped once its plan was written, before its message
+// moved on from the old company's folder; a letter was saved there under the message's name since.
+// The next run moves on only the e-mail's own message: the letter stays where it is with its bytes,
+// nothing comes into the new company's folder, and the e-mail stays ready with the reason.
+TEST_F(Filing, AStoppedMoveOnFromADocumentFolderTakesOnlyTheEmailsMessage)
+{
+    const Filed f = add(Mail(QStringLiteral("Moving on later"), true, m_company, m_contact));
+    ASSERT_TRUE(file(f));
+    const QString filed = companyMail() + email(f.emailId, QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QFile::exists(filed));
+    const qint64 beta = office().addCompany(QStringLiteral("Beta Ltd"), QStringLiteral("Beta"), m_group, QString()).value();
+    const QString betaMail = m_docs + QStringLiteral("Companies/Beta/Mail/Inbox/");
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                  "CompanyContactID = NULL WHERE EmailID = ?"),
+        {beta, f.emailId});
+    // What the stopped run left: the new company's folder made, and the plan written.
+    ASSERT_TRUE(QDir().mkpath(betaMail));
+    plantPlan(f.emailId, filed, betaMail + QStringLiteral("2026-03-02 - beta ltd -  - moving on later-1001.eml"));
+    const QByteArray letter("Subject: Letter from a client\r\n\r\nSaved by hand under the message's name.\r\n");
+    ASSERT_TRUE(QFile::remove(filed));
+    writeFile(filed, letter);
+    m_ui.reset();
+
+    emFileIt_All(m_mailbox);
+
+    EXPECT_EQ(contentOf(filed), letter) << everything().toStdString();
+    EXPECT_TRUE(filesIn(betaMail).isEmpty());
+    EXPECT_EQ(status(f.emailId), 1);
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString(), companyMail());
+    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_TRUE(email(f.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("is not the e-mail's message")))
+        << email(f.emailId, QStringLiteral("FilingNote")).toString().toStdString();
+}
+
+// A filing stopped after its move, before the rows learnt where the message went; the filed message
+// was then written over with other bytes of its very length. The next run takes that file neither
+// as the move done (the e-mail still allocated) nor back into the holding area (unallocated since):
+// it stays where it is, the e-mail's row never names it, and the plan is left and said.
+TEST_F(Filing, AFileOfTheRecordedSizeWithOtherBytesAtAPlansDestinationIsLeftWhereItIs)
+{
+    for (const bool allocated : {true, false}) {
+        SCOPED_TRACE(allocated ? "still allocated" : "unallocated since");
+        m_ui.reset();
+        const Filed f = add(Mail(QStringLiteral("Written over %1").arg(allocated), true, m_company, m_contact));
+        const QString held = holding(true) + f.uniqueId + QStringLiteral(".eml");
+        const QString filed = fileStoppingAfterTheMoves(f);
+        ASSERT_FALSE(filed.isEmpty());
+        ASSERT_FALSE(QFile::exists(held));
+        const QByteArray own = contentOf(filed);
+        const QByteArray other = own.toUpper();
+        ASSERT_EQ(other.size(), own.size());
+        ASSERT_NE(other, own);
+        writeFile(filed, other);
+        m_ui.reset();
+
+        if (allocated) {
+            file(f);
+        } else {
+            unallocate(f);
+            clearFinishedFilingPlans(m_mailbox);
+        }
+
+        EXPECT_EQ(contentOf(filed), other) << everything().toStdString();
+        EXPECT_FALSE(QFile::exists(held));
+        EXPECT_NE(status(f.emailId), 2);
+        EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString() +
+                      email(f.emailId, QStringLiteral("EmailDocFileName")).toString(),
+                  held);
+        EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+        EXPECT_TRUE(everything().contains(QStringLiteral("does not hold the bytes the import saved of it")))
+            << everything().toStdString();
+        ASSERT_TRUE(QFile::remove(filed));
+    }
+}
+
 // A plan planted in the plans' folder whose destinations are a company's documents: a signed
 // contract (beside the company's filed mail or in the company's own folder) as the destination of
 // the e-mail's attachment, and a message saved there by hand as that of its message file. Whether
@@ -1712,13 +1799,8 @@ TEST_F(Filing, PuttingBackDeletesOnlyACopyOfTheHeldFile)
         const Filed f = add(Mail(QStringLiteral("Both places %1").arg(c.sameBytes), true, m_company, m_contact));
         const QString held = holding(true) + f.uniqueId + QStringLiteral(".eml");
         const QByteArray message = contentOf(held);
-        run(emailDb(), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF EmailDocPath ON Email "
-                                      "BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
-        file(f);
-        run(emailDb(), QStringLiteral("DROP TRIGGER stop"));
-        const Result<std::optional<FilingPlan>> plan = readFilingPlan(f.emailId);
-        ASSERT_TRUE(plan && plan.value()) << everything().toStdString();
-        const QString filed = plan.value()->moves.first().destination;
+        const QString filed = fileStoppingAfterTheMoves(f);
+        ASSERT_FALSE(filed.isEmpty());
         ASSERT_TRUE(QFile::exists(filed));
         ASSERT_FALSE(QFile::exists(held));
         // The held file is back (a copy between file systems stopped before the original went), and
@@ -1748,29 +1830,54 @@ TEST_F(Filing, PuttingBackDeletesOnlyACopyOfTheHeldFile)
 
 // An e-mail whose message file is missing is filed without it; a file in its folder under the
 // name it would have had is another e-mail's when that e-mail's row names it, and its row is
-// never pointed at that file.
+// never pointed at that file: also when that file holds the very bytes recorded of the e-mail's own
+// message (one message delivered twice, byte for byte, whose second held file has gone since).
 TEST_F(Filing, AMissingMessageFileIsNeverReplacedByAnotherEmailsFileOfTheSameName)
 {
-    const Filed first = add(Mail(QStringLiteral("Same name"), true, m_company, m_contact));
-    Filed second = add(Mail(QStringLiteral("Same name"), true, m_company, m_contact).withoutHoldingFile());
-    second.sent = first.sent;
-    run(emailDb(), QStringLiteral("UPDATE Email SET EmailSentDateTime = (SELECT EmailSentDateTime FROM Email WHERE EmailID = ?) "
-                                  "WHERE EmailID = ?"),
-        {first.emailId, second.emailId});
-    ASSERT_TRUE(file(first));
-    ASSERT_EQ(status(first.emailId), 2);
-    const QString firstFile = email(first.emailId, QStringLiteral("EmailDocFileName")).toString();
-    ASSERT_TRUE(QFile::exists(companyMail() + firstFile));
+    struct Case {
+        const char *name;
+        bool deliveredTwice; // else: a message of the same subject whose held file was never there
+    };
+    for (const Case c : {Case{"another message of the same name", false}, Case{"one message delivered twice", true}}) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        const QString subject = c.deliveredTwice ? QStringLiteral("Delivered twice") : QStringLiteral("Same name");
+        const Filed first = add(Mail(subject, true, m_company, m_contact));
+        Filed second = c.deliveredTwice ? add(Mail(subject, true, m_company, m_contact))
+                                        : add(Mail(subject, true, m_company, m_contact).withoutHoldingFile());
+        second.sent = first.sent;
+        run(emailDb(), QStringLiteral("UPDATE Email SET EmailSentDateTime = (SELECT EmailSentDateTime FROM Email WHERE "
+                                      "EmailID = ?) WHERE EmailID = ?"),
+            {first.emailId, second.emailId});
+        const QString secondHeld = holding(true) + second.uniqueId + QStringLiteral(".eml");
+        if (c.deliveredTwice) {
+            ASSERT_EQ(contentOf(secondHeld), contentOf(holding(true) + first.uniqueId + QStringLiteral(".eml")));
+            ASSERT_EQ(email(first.emailId, QStringLiteral("EmailDocSHA256")),
+                      email(second.emailId, QStringLiteral("EmailDocSHA256")));
+        }
+        ASSERT_TRUE(file(first));
+        ASSERT_EQ(status(first.emailId), 2);
+        const QString firstFile = email(first.emailId, QStringLiteral("EmailDocFileName")).toString();
+        ASSERT_TRUE(QFile::exists(companyMail() + firstFile));
+        const QByteArray bytes = contentOf(companyMail() + firstFile);
+        if (c.deliveredTwice) {
+            ASSERT_TRUE(QFile::remove(secondHeld));
+        }
 
-    m_ui.reset();
-    EXPECT_TRUE(file(second));
-    EXPECT_EQ(status(second.emailId), 2) << everything().toStdString();
-    EXPECT_FALSE(email(second.emailId, QStringLiteral("EmailDocPath")).toString() == companyMail() &&
-                 email(second.emailId, QStringLiteral("EmailDocFileName")).toString() == firstFile)
-        << "the e-mail was pointed at another e-mail's file";
-    EXPECT_TRUE(email(second.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("missing")))
-        << email(second.emailId, QStringLiteral("FilingNote")).toString().toStdString();
-    EXPECT_EQ(filesIn(companyMail()), QStringList{firstFile});
+        m_ui.reset();
+        EXPECT_TRUE(file(second));
+        EXPECT_EQ(status(second.emailId), 2) << everything().toStdString();
+        EXPECT_FALSE(email(second.emailId, QStringLiteral("EmailDocPath")).toString() == companyMail() &&
+                     email(second.emailId, QStringLiteral("EmailDocFileName")).toString() == firstFile)
+            << "the e-mail was pointed at another e-mail's file";
+        EXPECT_TRUE(email(second.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("missing")))
+            << email(second.emailId, QStringLiteral("FilingNote")).toString().toStdString();
+        EXPECT_TRUE(filesIn(companyMail()).contains(firstFile));
+        EXPECT_EQ(contentOf(companyMail() + firstFile), bytes);
+        EXPECT_EQ(email(first.emailId, QStringLiteral("EmailDocFileName")).toString(), firstFile);
+    }
+    // One filed message a case, the first e-mail's.
+    EXPECT_EQ(filesIn(companyMail()).size(), 2);
 }
 
 // An e-mail whose holding file is missing takes a file of exactly its filed name in its folder as

@@ -1490,6 +1490,58 @@ TEST_F(ImapProcess, TwinsWithOneHeaderAcrossAMoveToTheServerAreEachStoredOnce)
     }
 }
 
+// One message delivered twice, byte for byte (one header, one text), both imported from the Maildir
+// store, and then the mailbox moved to the server: each e-mail keeps a row of its own, which takes
+// the id of one of the two messages there, nothing is imported again, and a second run finds
+// nothing to add or change.
+TEST_F(ImapProcess, TwinsDeliveredByteForByteAcrossAMoveToTheServerEachKeepARowOfTheirOwn)
+{
+    buildOffice(QStringLiteral("byte-twins"));
+    if (HasFatalFailure())
+        return;
+    fileIntoTheStore();
+    deliverNightlyBuilds({"the very same text", "the very same text"}, QDateTime::currentDateTime().addSecs(-3600));
+    if (HasFatalFailure())
+        return;
+    runAgent();
+    const QString email = m_layout.emailFile();
+    const qint64 rows = count(email, QStringLiteral("SELECT COUNT(*) FROM Email"));
+    const auto twinIds = [&] {
+        QStringList ids;
+        Result<Database> db = Database::open(email);
+        EXPECT_TRUE(db);
+        if (!db)
+            return ids;
+        const Result<QList<QVariantMap>> found = db.value().query(
+            QStringLiteral("SELECT OutlookMsgUniqueID FROM Email WHERE BodyText LIKE '%the very same text%' ORDER BY EmailID"));
+        EXPECT_TRUE(found);
+        for (const QVariantMap &row : found.valueOr(QList<QVariantMap>()))
+            ids << row.value(QStringLiteral("OutlookMsgUniqueID")).toString();
+        return ids;
+    };
+    const QStringList before = twinIds();
+    ASSERT_EQ(before.size(), 2) << agentLog().toStdString();
+    ASSERT_NE(before.at(0), before.at(1));
+
+    serve(LogOn::Exchange);
+    if (HasFatalFailure())
+        return;
+    const QString served = runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+    const auto log = [&] { return served.toStdString() + agentLog().toStdString(); };
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(*) FROM Email")), rows) << log();
+    EXPECT_EQ(count(email, QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")), rows);
+    const QStringList after = twinIds();
+    ASSERT_EQ(after.size(), 2) << log();
+    EXPECT_NE(after.at(0), after.at(1));
+    for (const QString &id : after)
+        EXPECT_TRUE(mail::ImapEntryId::parse(id).placed()) << "a twin kept the id it had in the Maildir store: " << id.toStdString();
+    EXPECT_EQ(countMessages(), m_messages) << "a message went";
+
+    const QString settled = snapshot();
+    runAgent(QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"));
+    EXPECT_EQ(snapshot(), settled);
+}
+
 // A store the Maildir layer wrote, filed by the personal-folder log-on, served as it stands with the
 // recipe of the README: every folder can be opened and holds the same messages.
 TEST_F(ImapProcess, TheServerServesEveryFolderOfAStoreTheMaildirLayerWrote)

@@ -106,6 +106,27 @@ TEST_F(EmailFileProofTest, AMessageFileIsTheEmailsOnlyWhenItHoldsTheRecordedByte
     EXPECT_EQ(messageFileRefusal(*m_db, email + 1, ownFile), QStringLiteral("belongs to no e-mail: the e-mail is gone"));
 }
 
+// A file of exactly the recorded size is not the e-mail's for that: a copy of its message with one
+// letter changed, and a document of the attachment's size, are refused like any other file.
+TEST_F(EmailFileProofTest, AFileOfTheRecordedSizeWithOtherBytesIsNotTheEmails)
+{
+    const QByteArray own = messageText("Drawings", "the drawings");
+    QByteArray altered = own;
+    altered.replace("the drawings", "the Drawings");
+    ASSERT_EQ(altered.size(), own.size());
+    ASSERT_NE(altered, own);
+    const qint64 email = addEmail(QStringLiteral("1800.M1P1.e"), QStringLiteral("Drawings"), QStringLiteral("the drawings"), own);
+    EXPECT_EQ(messageFileRefusal(*m_db, email, write(QStringLiteral("Mail/Inbox/drawings.eml"), altered)),
+              QStringLiteral("is not the e-mail's message: it does not hold the bytes the import saved of it"));
+
+    const qint64 file = addAttachment(email, kPlan);
+    QByteArray otherPlan = kPlan;
+    otherPlan.replace("site", "roof");
+    ASSERT_EQ(otherPlan.size(), kPlan.size());
+    EXPECT_EQ(attachmentFileRefusal(*m_db, email, file, write(QStringLiteral("Mail/Inbox/plan.pdf"), otherPlan), {}),
+              QStringLiteral("is not the e-mail's attachment: it does not hold the bytes the import saved of it"));
+}
+
 // An e-mail imported before the bytes were recorded: a message from a mail server by the key of its
 // header block in the e-mail's entry id, a message from a Maildir store by its subject and text as
 // the import stored them (the text ends where a quoted earlier message starts).

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <csignal>
@@ -59,6 +60,26 @@ protected:
         return email;
     }
     QString filedFolder() const { return companyDocs() + QStringLiteral("Acme/Mail/Inbox/"); }
+    // Exactly one error was shown since the last look, and it says each of the texts.
+    void expectOneErrorSaying(const QStringList &texts)
+    {
+        const QStringList errors = takeErrors();
+        const std::string said = errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(errors.size(), 1) << said;
+        for (const QString &text : texts)
+            EXPECT_TRUE(errors.join(QLatin1Char('\n')).contains(text)) << text.toStdString() << " not in: " << said;
+    }
+    // A Ready To File e-mail whose message the import held in the holding area under that name,
+    // with those bytes recorded.
+    qint64 heldMail(const QString &subject, const QString &fileName, const QByteArray &bytes = "message")
+    {
+        const qint64 email = readyMail(subject);
+        runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ? WHERE EmailID = ?"),
+              {holdingFolder(), fileName, email});
+        writeFile(holdingFolder() + fileName, bytes);
+        recordContent(email, holdingFolder() + fileName);
+        return email;
+    }
     qint64 actionRows(qint64 actionId) const
     {
         return countIn(layout().actionFile(),
@@ -521,6 +542,149 @@ TEST_F(SelectedEmails, UnfileAndDeleteReachNoFileThroughALink)
     select({held});
     zDeleteEmails(m_form);
     EXPECT_TRUE(QFile::exists(outside + QStringLiteral("held.eml")));
+}
+
+// A file of the size the import recorded of the e-mail's message, holding other bytes, is not the
+// e-mail's: the filed message written over with a text of the same length stays in the company's
+// folder on Unfile, with the e-mail filed; a held message written over so stays in the holding area
+// on Delete. Each is said.
+TEST_F(SelectedEmails, UnfileAndDeleteLeaveAFileOfTheRecordedSizeWithOtherBytes)
+{
+    const qint64 filed = filedMail(QStringLiteral("Same size"));
+    const QString filedFile = filedFolder() + QStringLiteral("Same size.eml");
+    writeFile(filedFile, "MESSAGE");
+    showList(2);
+    select({filed});
+    zUnFile(m_form);
+    EXPECT_EQ(emailRow(filed).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    EXPECT_EQ(contentOf(filedFile), QByteArray("MESSAGE"));
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("Same size.eml")));
+    EXPECT_EQ(actionRows(emailRow(filed).value(QStringLiteral("ActionID")).toLongLong()), 3);
+    expectOneErrorSaying({QStringLiteral("\"Same size\" was not unfiled"),
+                          QStringLiteral("does not hold the bytes the import saved of it")});
+
+    const qint64 held = heldMail(QStringLiteral("Same size held"), QStringLiteral("same size.eml"));
+    writeFile(holdingFolder() + QStringLiteral("same size.eml"), "MESSAGE");
+    showList(1);
+    select({held});
+    zDeleteEmails(m_form);
+    EXPECT_TRUE(emailRow(held).isEmpty());
+    EXPECT_EQ(contentOf(holdingFolder() + QStringLiteral("same size.eml")), QByteArray("MESSAGE"));
+    expectOneErrorSaying({QStringLiteral("does not hold the bytes the import saved of it")});
+}
+
+// A filed e-mail whose "Filed To" names a file in the holding area: Unfile takes it as the e-mail's
+// message come back, needing no move, only when it holds the e-mail's message. Another e-mail's held
+// message, or a letter saved there, leaves the e-mail filed with its action and the reason, the file
+// where it is with its bytes and the e-mail's own filed message in the company's folder.
+TEST_F(SelectedEmails, UnfileTakesAHoldingFileAsTheMessageComeBackOnlyByItsBytes)
+{
+    struct Case {
+        const char *name;
+        const char *subject;
+        const char *file; // in the holding area, named as the e-mail's "Filed To"
+        bool own;
+    };
+    const Case cases[] = {
+        {"another e-mail's held message", "Names a held message", "waiting.eml", false},
+        {"a letter saved into the holding area", "Names a letter", "letter.eml", false},
+        {"its own message back already", "Back already", "back.eml", true},
+    };
+    const qint64 waiting = heldMail(QStringLiteral("Waiting"), QStringLiteral("waiting.eml"), "the waiting message");
+    writeFile(holdingFolder() + QStringLiteral("letter.eml"), "a letter saved by hand");
+    writeFile(holdingFolder() + QStringLiteral("back.eml"), "message");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString subject = QString::fromLatin1(c.subject);
+        const qint64 email = filedMail(subject);
+        const qint64 action = emailRow(email).value(QStringLiteral("ActionID")).toLongLong();
+        const QString file = holdingFolder() + QString::fromLatin1(c.file);
+        const QByteArray bytes = contentOf(file);
+        runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ? WHERE EmailID = ?"),
+              {holdingFolder(), QString::fromLatin1(c.file), email});
+        showList(2);
+        select({email});
+
+        zUnFile(m_form);
+
+        const QVariantMap row = emailRow(email);
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), c.own ? 1 : 2);
+        EXPECT_EQ(row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString(),
+                  file);
+        EXPECT_EQ(actionRows(action), c.own ? 0 : 3);
+        EXPECT_EQ(contentOf(file), bytes);
+        EXPECT_TRUE(QFile::exists(filedFolder() + subject + QStringLiteral(".eml")));
+        if (c.own) {
+            EXPECT_EQ(takeErrors(), QStringList());
+        } else {
+            expectOneErrorSaying({QStringLiteral("\"%1\" was not unfiled").arg(subject)});
+        }
+    }
+    EXPECT_EQ(emailRow(waiting).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+}
+
+// Another e-mail's message holding the very bytes of this e-mail's (one message delivered twice),
+// named by that e-mail's row through "./", "//", "../" or a link to its folder: Unfile of a filed
+// e-mail whose "Filed To" names it plainly, and Delete of a held one, leave it where it is with the
+// other e-mail, and say why.
+TEST_F(SelectedEmails, UnfileAndDeleteKnowAnotherEmailsMessageHoweverItsRowSpellsItsFolder)
+{
+    const auto last = [](const QString &folder) { return QFileInfo(folder.chopped(1)).fileName(); };
+    struct Case {
+        const char *name;
+        std::function<QString(const QString &folder)> spelt;
+    };
+    const Case cases[] = {
+        {"through ./", [](const QString &folder) { return folder + QStringLiteral("./"); }},
+        {"through //",
+         [&](const QString &folder) {
+             return QFileInfo(folder.chopped(1)).path() + QStringLiteral("//") + last(folder) + QLatin1Char('/');
+         }},
+        {"through ../", [&](const QString &folder) { return folder + QStringLiteral("../") + last(folder) + QLatin1Char('/'); }},
+        {"through a link",
+         [&](const QString &folder) {
+             const QString parent = QFileInfo(folder.chopped(1)).path() + QLatin1Char('/');
+             const QString link = parent + last(folder) + QStringLiteral(" link");
+             if (!QFileInfo(link).isSymLink()) {
+                 EXPECT_TRUE(QFile::link(folder, link));
+             }
+             return link + QLatin1Char('/');
+         }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const qint64 other = filedMail(QStringLiteral("Twin %1").arg(n));
+        const QString othersFile = filedFolder() + QStringLiteral("Twin %1.eml").arg(n);
+        runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ? WHERE EmailID = ?"),
+              {c.spelt(filedFolder()), other});
+        const qint64 filed = filedMail(QStringLiteral("Delivered twice %1").arg(n));
+        runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocFileName = ? WHERE EmailID = ?"),
+              {QFileInfo(othersFile).fileName(), filed});
+        showList(2);
+        select({filed});
+        zUnFile(m_form);
+        EXPECT_EQ(emailRow(filed).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        EXPECT_EQ(contentOf(othersFile), QByteArray("message"));
+        EXPECT_EQ(emailRow(other).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        expectOneErrorSaying({QStringLiteral("\"Delivered twice %1\" was not unfiled").arg(n),
+                              QStringLiteral("is the message file of another e-mail")});
+
+        const QString heldName = QStringLiteral("twin %1.eml").arg(n);
+        const qint64 waiting = heldMail(QStringLiteral("Held twin %1").arg(n), heldName);
+        runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ? WHERE EmailID = ?"),
+              {c.spelt(holdingFolder()), waiting});
+        const qint64 held = heldMail(QStringLiteral("Held delivered twice %1").arg(n), QStringLiteral("own %1.eml").arg(n));
+        runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocFileName = ? WHERE EmailID = ?"), {heldName, held});
+        showList(1);
+        select({held});
+        zDeleteEmails(m_form);
+        EXPECT_TRUE(emailRow(held).isEmpty());
+        EXPECT_EQ(contentOf(holdingFolder() + heldName), QByteArray("message"));
+        EXPECT_FALSE(emailRow(waiting).isEmpty());
+        expectOneErrorSaying({QStringLiteral("is the message file of another e-mail")});
+    }
 }
 
 // Each action asks its question first; No changes nothing; Delete then clears the import marks.

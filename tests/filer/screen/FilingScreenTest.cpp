@@ -3399,6 +3399,57 @@ TEST_F(ScreenWrites, OnlyTheEmailsOwnFilesPassFiledToAndTheActionsAfterIt)
     }
 }
 
+// Another e-mail's filed message, holding the very bytes of this e-mail's (one message delivered
+// twice), whose own row spells its folder through "./", "//", "../" or a link to it: typed plainly
+// into this e-mail's "Filed To" it is refused all the same, and "Filed To" stays as it was.
+TEST_F(ScreenWrites, FiledToRefusesAnotherEmailsMessageHoweverThatEmailsRowSpellsItsFolder)
+{
+    const qint32 other = idOf(QStringLiteral("Phase 2 survey - access arrangements"));
+    const qint32 victim = idOf(QStringLiteral("Fee proposal for the Mill Lane party wall award"));
+    for (const qint32 filed : {other, victim})
+        ASSERT_EQ(emailOf(filed).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    const QString othersMessage = filedPath(other);
+    const QByteArray othersBytes = contentOf(othersMessage);
+    ASSERT_FALSE(othersBytes.isEmpty()) << othersMessage.toStdString();
+    const QString inbox = QFileInfo(othersMessage).path(); // .../Northgate Developments/Mail/Inbox
+    const QString mail = QFileInfo(inbox).path();          // .../Northgate Developments/Mail
+    const QString othersName = QFileInfo(othersMessage).fileName();
+    ASSERT_TRUE(QFile::link(inbox, mail + QStringLiteral("/Inbox link")));
+    runIn(m_demo.emailFile(),
+          QStringLiteral("UPDATE Email SET (EmailDocSHA256, EmailDocSize) = (SELECT EmailDocSHA256, EmailDocSize "
+                         "FROM Email WHERE EmailID = ?) WHERE EmailID = ?"),
+          {other, victim});
+    const QString victimsFiledTo = filedPath(victim);
+    struct Case {
+        const char *name;
+        QString othersFolder; // as the other e-mail's row stores it
+    };
+    const Case cases[] = {
+        {"its row through ./", inbox + QStringLiteral("/./")},
+        {"its row through //", mail + QStringLiteral("//Inbox/")},
+        {"its row through ../", inbox + QStringLiteral("/../Inbox/")},
+        {"its row through a link", mail + QStringLiteral("/Inbox link/")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ? WHERE EmailID = ?"), {c.othersFolder, other});
+        m_ui.reset();
+        gnCurEmailID = victim;
+        QPointer<frmEmail_Edit> dialog = frmEmail_Edit::showOpen(MDIForm1::existing());
+        ASSERT_FALSE(dialog.isNull());
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocPath"))->setPlainText(inbox + QLatin1Char('/'));
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocFileName"))->setPlainText(othersName);
+        dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(filedPath(victim), victimsFiledTo);
+        EXPECT_TRUE(errorsShown().contains(QStringLiteral("\"Filed To\" was not changed: \"") + othersMessage +
+                                           QStringLiteral("\" is the message file of another e-mail")))
+            << errorsShown().toStdString();
+    }
+    EXPECT_EQ(contentOf(othersMessage), othersBytes);
+}
+
 // Delete of an e-mail not yet filed takes its own message file from the holding area, never the
 // one of another e-mail that its row was made to name.
 TEST_F(ScreenWrites, DeleteLeavesAnotherEmailsHoldingFile)
