@@ -275,5 +275,27 @@ TEST_F(CopyDownRoadTest, AMissingTriggerFileIsAnErrorOnlyWhereItIsRead)
         << m_stderr.toStdString();
 }
 
+// A version file in an encoding that is not read (UTF-32) is refused, and the launcher's message
+// shows its bytes instead of quoting text whose NULs would hide.
+TEST_F(CopyDownRoadTest, AVersionFileInAnotherEncodingIsRefusedShowingItsBytes)
+{
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo.txt"));
+    test::writeText(m_layout.agentFolder + QStringLiteral("VersionNo.txt"), "2.0\n");
+    const QString serverVersion = m_layout.serverFolder + QStringLiteral("VersionNo.txt");
+    test::writeText(serverVersion, QByteArray("2\0\0\0.\0\0\0" "5\0\0\0\n\0\0\0", 16));
+    placeProgram(server(), m_new);
+
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == m_working);
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("IsUpToDate() - the version file %1 gives no version number: its first line "
+                                                 "holds characters that do not show; its first bytes are 32 00 00 00 2E 00 "
+                                                 "00 00 35 00 00 00 0A 00 00 00 (a version file is read as UTF-8 or UTF-16)")
+                                      .arg(serverVersion)))
+        << m_stderr.toStdString();
+    EXPECT_FALSE(m_stderr.contains(QChar(0)));
+    EXPECT_FALSE(log().contains(QChar(0)));
+}
+
 } // namespace
 } // namespace zym
