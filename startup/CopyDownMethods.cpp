@@ -23,9 +23,10 @@ namespace {
 // A copy-down puts no program in place that could not start: every program or library must be
 // whole (a copy still being written to the share is not), the application's own file must not be
 // empty, and every program of the system must start and answer its version from the staging
-// folder. The files that the next start's version checks read (the application's file, then the
-// trigger file) go in last.
-void checkAndOrder(StagedCopy &copy, const QString &codeFile, const QString &triggerFile)
+// folder. The application's file and the trigger file go in last, and the one of them that the
+// next start's version check reads goes in after the other: a copy-down cut off before its last
+// rename then still reads as out of date, and the next start completes it.
+void checkAndOrder(StagedCopy &copy, const QString &codeFile, const QString &triggerFile, bool checkReadsTrigger)
 {
     copy.setChecker([codeFile](const QString &source, const QString &relative, const QString &staged) -> Status {
         if (!codeFile.isEmpty() && relative == codeFile && QFileInfo(staged).size() == 0)
@@ -35,7 +36,7 @@ void checkAndOrder(StagedCopy &copy, const QString &codeFile, const QString &tri
     copy.setSetChecker([](const QList<StagedCopy::Staged> &files, const QString &scratchFolder) {
         return ProgramStartCheck().checkAll(files, scratchFolder);
     });
-    copy.placeLast({codeFile, triggerFile});
+    copy.placeLast(checkReadsTrigger ? QStringList{codeFile, triggerFile} : QStringList{triggerFile, codeFile});
 }
 
 // What the user is told of a copy-down that failed. A target folder that cannot take the copy is
@@ -98,7 +99,7 @@ bool CopyDownMethods::CopyDown1(const QString &localPath, const QString &codeFil
     // The installed file is tried as a copy-down tries a copy: from a staging folder, untouched.
     StagedCopy tried(local);
     tried.add(codePath, codeFile);
-    checkAndOrder(tried, codeFile, QString());
+    checkAndOrder(tried, codeFile, QString(), false);
     if (tried.stage())
         return installed;
     QString text = installProgram + QStringLiteral(" installed a program that cannot start - Copy down Failed\n") +
@@ -140,7 +141,8 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     createOneLevel(local);
 
     StagedCopy copy(local);
-    checkAndOrder(copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile());
+    checkAndOrder(copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile(),
+                  CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()));
     for (int n = 1; n <= kMethod2Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);
         if (!entry.isEmpty())
@@ -223,7 +225,8 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
     CopyDown3_Folders(local);
 
     StagedCopy copy(local);
-    checkAndOrder(copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile());
+    checkAndOrder(copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile(),
+                  CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()));
     int counter = 0;
     for (int n = 1; n <= kMethod3Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);

@@ -182,51 +182,59 @@ TEST_F(CopyDownRoadTest, EveryMethodRefusesAProgramThatCannotStart)
     }
 }
 
-// A launcher killed between the renames of a copy-down leaves the files that tell the next start
-// whether the copy is up to date as they were, so the next start completes the set.
+// A launcher killed between the renames of a copy-down leaves the file that tells the next start
+// whether the copy is up to date as it was, whichever file that is, so the next start completes the
+// set: killed after the first rename and after the second of three, by either method, with either
+// check, and whatever order the list gives.
 TEST_F(CopyDownRoadTest, AKillBetweenTheRenamesLeavesASetTheNextStartCompletes)
 {
     const QString companion = m_layout.agentFolder + QStringLiteral("ZymAgent.dat");
     const QString trigger = m_layout.agentFolder + QStringLiteral("VersionNo_App.txt");
-    // The list names the file that the check reads first.
     const QStringList programFirst{QStringLiteral("ZymAgent"), QStringLiteral("ZymAgent.dat"), QStringLiteral("VersionNo_App.txt")};
     const QStringList triggerFirst{QStringLiteral("VersionNo_App.txt"), QStringLiteral("ZymAgent.dat"), QStringLiteral("ZymAgent")};
     const struct {
         const char *name;
         const char *method;
-        const char *check; // IsUpToDateMethod
+        const char *check; // IsUpToDateMethod: 2 compares the programs' versions, 1 reads the trigger file
         QStringList list;
     } cases[] = {
         {"files, the program's version checked", "2", "2", programFirst},
+        {"files, the program's version checked, the trigger file listed first", "2", "2", triggerFirst},
+        {"files, the trigger file checked", "2", "1", programFirst},
         {"folders, the program's version checked", "3", "2", programFirst},
         {"folders, the trigger file checked", "3", "1", triggerFirst},
+        {"folders, the trigger file checked, the program listed first", "3", "1", programFirst},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(c.method));
-        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(c.check));
-        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo_App.txt"));
-        for (int n = 0; n < c.list.size(); ++n)
-            listFile(n + 1, c.list.at(n));
-        placeProgram(local(), m_working);
-        test::writeText(companion, "data 1");
-        test::writeText(trigger, "1.0\n");
-        placeProgram(server(), m_new);
-        test::writeText(m_layout.serverFolder + QStringLiteral("ZymAgent.dat"), "data 2");
-        test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo_App.txt"), "2.0\n");
+        for (const int renames : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", killed after rename " + std::to_string(renames));
+            setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(c.method));
+            setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(c.check));
+            setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo_App.txt"));
+            for (int n = 0; n < c.list.size(); ++n)
+                listFile(n + 1, c.list.at(n));
+            placeProgram(local(), m_working);
+            test::writeText(companion, "data 1");
+            test::writeText(trigger, "1.0\n");
+            placeProgram(server(), m_new);
+            test::writeText(m_layout.serverFolder + QStringLiteral("ZymAgent.dat"), "data 2");
+            test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo_App.txt"), "2.0\n");
 
-        EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), m_layout.agentFolder}}), -1);
-        // One file was put in place; the one the version check reads was not.
-        const bool programPlaced = test::readAll(local()) == m_new;
-        const bool companionPlaced = test::readAll(companion) == "data 2";
-        const bool triggerPlaced = test::readAll(trigger) == "2.0\n";
-        EXPECT_EQ(int(programPlaced) + int(companionPlaced) + int(triggerPlaced), 1);
-        EXPECT_FALSE(std::string(c.check) == "2" ? programPlaced : triggerPlaced);
+            EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), m_layout.agentFolder},
+                                   {QStringLiteral("ZYM_TEST_KILL_AFTER_RENAMES"), QString::number(renames)}}),
+                      -1);
+            // That many files were put in place; the one the version check reads was not.
+            const bool programPlaced = test::readAll(local()) == m_new;
+            const bool companionPlaced = test::readAll(companion) == "data 2";
+            const bool triggerPlaced = test::readAll(trigger) == "2.0\n";
+            EXPECT_EQ(int(programPlaced) + int(companionPlaced) + int(triggerPlaced), renames);
+            EXPECT_FALSE(std::string(c.check) == "2" ? programPlaced : triggerPlaced);
 
-        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
-        EXPECT_TRUE(test::readAll(local()) == m_new);
-        EXPECT_EQ(test::readAll(companion), QByteArray("data 2"));
-        EXPECT_EQ(test::readAll(trigger), QByteArray("2.0\n"));
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(test::readAll(local()) == m_new);
+            EXPECT_EQ(test::readAll(companion), QByteArray("data 2"));
+            EXPECT_EQ(test::readAll(trigger), QByteArray("2.0\n"));
+        }
     }
 }
 
