@@ -1,5 +1,6 @@
 // The copy-down on a copy of the demo office: the real launcher brings the real agent down from the server folder.
 #include "tests/startup/LauncherTestSupport.h"
+#include "tests/support/ftp/FtpTestServer.h"
 
 #include "demo/OfficeBuilder.h"
 #include "platform/ini/IniFile.h"
@@ -8,6 +9,7 @@
 #include "schema/DatabaseFile.h"
 #include "startup/StagedCopy.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -94,7 +96,58 @@ protected:
         return launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1;
     }
 
+    // The installer in the launcher's folder as copy-down method 1 runs it: set up for a release
+    // signed by its maker in the FTP folder "release/", installed into the agent's folder, and
+    // started by InstallFile "install.sh" with its unattended download.
+    QString installer() const { return m_layout.startupFolder + QStringLiteral("Install/installer"); }
+    QString releaseFolder() const { return m_ftp.home().filePath(QStringLiteral("release")) + QLatin1Char('/'); }
+    void setUpInstaller(const QStringList &release)
+    {
+        QString error;
+        ASSERT_TRUE(m_ftp.start(&error)) << error.toStdString();
+        ASSERT_TRUE(QDir().mkpath(releaseFolder()));
+        ASSERT_TRUE(QDir().mkpath(m_layout.startupFolder + QStringLiteral("Install")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_INSTALLER_PROGRAM), installer()));
+        ASSERT_TRUE(QFile::setPermissions(installer(), QFile::permissions(QStringLiteral(ZYM_INSTALLER_PROGRAM))));
+        const QString publicKey = signingTool({QStringLiteral("keygen"), m_temp.filePath(QStringLiteral("maker.key"))}).trimmed();
+        ASSERT_FALSE(publicKey.isEmpty());
+        const QString ini = m_layout.startupFolder + QStringLiteral("Install/Installer.ini");
+        const std::pair<const char *, QString> settings[] = {
+            {"FTPSite", m_ftp.host() + QLatin1Char(':') + QString::number(m_ftp.port())},
+            {"FTPUserName", m_ftp.options().user},
+            {"FTPPassword", m_ftp.options().password},
+            {"InstallPath", m_layout.agentFolder},
+            {"SourcePath", QStringLiteral("release/")},
+            {"ReleasePublicKey", publicKey},
+        };
+        for (const auto &[key, value] : settings)
+            ASSERT_TRUE(IniFile(ini).write(QStringLiteral("Params"), QLatin1String(key), value).ok());
+        for (int n = 0; n < release.size(); ++n)
+            ASSERT_TRUE(IniFile(ini).write(QStringLiteral("FileList"), QStringLiteral("File%1").arg(n + 1), release.at(n)).ok());
+        const QString script = test::writeText(m_layout.startupFolder + QStringLiteral("install.sh"),
+                                               "#!/bin/sh\nexec \"$(dirname \"$0\")/Install/installer\" AUTO_DOWNLOAD\n");
+        ASSERT_TRUE(QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner));
+        setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("install.sh"));
+    }
+    // The maker's tool; its standard output.
+    QString signingTool(const QStringList &arguments) const
+    {
+        return test::runSigningTool(QStringLiteral(ZYM_RELEASE_SIGN_PROGRAM), releaseFolder(), arguments);
+    }
+    // Publishes a release as its maker does: the files, their checksum list and its signature.
+    void publish(const QList<std::pair<QString, QByteArray>> &files)
+    {
+        QByteArray sums;
+        for (const auto &[name, bytes] : files) {
+            test::writeText(releaseFolder() + name, bytes);
+            sums += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + "\n";
+        }
+        test::writeText(releaseFolder() + QStringLiteral("SHA256SUMS"), sums);
+        signingTool({QStringLiteral("sign"), m_temp.filePath(QStringLiteral("maker.key"))});
+    }
+
     test::TempFolder m_temp;
+    test::FtpTestServer m_ftp;
     demo::OfficeLayout m_layout;
     QByteArray m_working; // the agent as built: the release the office runs
     QByteArray m_new;     // the same agent as the next release
@@ -281,6 +334,80 @@ TEST_F(CopyDownRoadTest, AMissingTriggerFileIsAnErrorOnlyWhereItIsRead)
     EXPECT_TRUE(m_stderr.contains(QStringLiteral("Copy Error: Source: ") + m_layout.serverFolder +
                                   QStringLiteral("VersionNo.txt")))
         << m_stderr.toStdString();
+}
+
+// Copy-down method 1 through the installer: a release whose agent cannot start is not left in
+// place, and neither is its version file. The working agent and the version file that was there
+// (or none, when there was none) are put back, so every later start tries again, and a corrected
+// release of the same number arrives and stays.
+TEST_F(CopyDownRoadTest, APutBackByMethodOnePutsBackTheVersionFileSoACorrectedReleaseArrives)
+{
+    setUpInstaller({QStringLiteral("ZymAgent"), QStringLiteral("VersionNo.txt")});
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QStringLiteral("1"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo.txt"));
+    const QString version = m_layout.agentFolder + QStringLiteral("VersionNo.txt");
+    // The administrator's version file on the share names the release.
+    test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo.txt"), "2.5\n");
+    const QString said = QStringLiteral(" installed a program that cannot start - Copy down Failed");
+    for (const bool hadVersion : {true, false}) {
+        SCOPED_TRACE(hadVersion ? "a version file before" : "no version file before");
+        placeProgram(local(), m_working);
+        QFile::remove(version);
+        if (hadVersion)
+            test::writeText(version, "2.0\r\n");
+        publish({{QStringLiteral("ZymAgent"), test::writtenUpTo(m_new, 2200000)}, {QStringLiteral("VersionNo.txt"), "2.5\n"}});
+
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(test::readAll(local()) == m_working);
+            EXPECT_TRUE(m_stderr.contains(said)) << m_stderr.toStdString();
+            EXPECT_TRUE(m_stderr.contains(QStringLiteral("The version file %1 is put back as it was.").arg(version)))
+                << m_stderr.toStdString();
+            EXPECT_TRUE(m_stderr.contains(QStringLiteral("The working program is put back in its place.")))
+                << m_stderr.toStdString();
+            EXPECT_EQ(QFile::exists(version), hadVersion);
+            if (hadVersion) {
+                EXPECT_EQ(test::readAll(version), QByteArray("2.0\r\n"));
+            }
+        }
+
+        publish({{QStringLiteral("ZymAgent"), m_new}, {QStringLiteral("VersionNo.txt"), "2.5\n"}});
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(test::readAll(local()) == m_new);
+        EXPECT_EQ(test::readAll(version), QByteArray("2.5\n"));
+        EXPECT_FALSE(m_stderr.contains(said)) << m_stderr.toStdString();
+
+        const QDateTime placed = QFileInfo(local()).lastModified();
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_EQ(QFileInfo(local()).lastModified(), placed);
+        EXPECT_EQ(m_stderr, QString());
+    }
+}
+
+// Started by cron, the launcher has no display. The installer named as the install program itself
+// opens its menu, which cannot be done there: it says so and ends without a crash, the launcher
+// says what the install program lacked and what runs instead, and the working agent runs.
+TEST_F(CopyDownRoadTest, TheInstallerStartedWithoutADisplaySaysItNeedsOneAndTheLauncherSaysWhatRunsInstead)
+{
+    setUpInstaller({QStringLiteral("ZymAgent")});
+    setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("Install/installer"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QStringLiteral("1"));
+    placeProgram(server(), m_new);
+    publish({{QStringLiteral("ZymAgent"), m_new}});
+
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == m_working);
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("installer: the installer's menu needs a display, and none is open.")))
+        << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(installer() + QStringLiteral(" ended with exit code 1 - Copy down Failed / It was started "
+                                                               "without a display, and an install program that shows "
+                                                               "a window needs one.")))
+        << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("a script that runs the installer with AUTO_DOWNLOAD")))
+        << m_stderr.toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("It was started without a display"))) << log().toStdString();
+    EXPECT_FALSE(m_stderr.contains(QStringLiteral("crashed"))) << m_stderr.toStdString();
 }
 
 // A version file in an encoding that is not read (UTF-32) is refused, and the launcher's message
