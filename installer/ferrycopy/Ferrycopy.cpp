@@ -9,7 +9,6 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/UiServices.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -47,7 +46,7 @@ Ferrycopy::Ferrycopy(QString iniPath, QProcessEnvironment environment)
 
 QString Ferrycopy::defaultIniPath()
 {
-    return withSlash(QCoreApplication::applicationDirPath()) + QString::fromLatin1(kFileName);
+    return Get_AppPathSlash() + QString::fromLatin1(kFileName);
 }
 
 QString Ferrycopy::Get_ParamINI(const QString &section, const QString &key) const

@@ -1,5 +1,6 @@
 // The copy-down on a copy of the demo office: the real launcher brings the real agent down from the server folder.
 #include "tests/startup/LauncherTestSupport.h"
+#include "tests/support/HeldStart.h"
 #include "tests/support/ftp/FtpTestServer.h"
 
 #include "demo/OfficeBuilder.h"
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <cstdio>
 
 namespace zym {
 namespace {
@@ -430,6 +433,69 @@ TEST_F(CopyDownRoadTest, AVersionFileInAnotherEncodingIsRefusedShowingItsBytes)
         << m_stderr.toStdString();
     EXPECT_FALSE(m_stderr.contains(QChar(0)));
     EXPECT_FALSE(log().contains(QChar(0)));
+}
+
+// A program started as a new release is renamed over its file (a second launcher's copy-down) finds
+// its own folder all the same, with its settings and data files: held just after the system loaded
+// it, before its first line, while the new file takes its place, then let go. The agent, the
+// launcher and the installer, each started by its full path from another folder, and the launcher
+// by its bare name through PATH, as a cron line may start it.
+TEST_F(CopyDownRoadTest, AProgramWhoseFileIsReplacedAsItStartsFindsItsFolder)
+{
+    setUpInstaller({QStringLiteral("VersionNo.txt")});
+    publish({{QStringLiteral("VersionNo.txt"), "2.5\n"}});
+    setStartUp(QStringLiteral("Copydown"), QStringLiteral("ActivateCopyDown"), QStringLiteral("NO"));
+    const QString fetched = m_layout.agentFolder + QStringLiteral("VersionNo_FTP.txt");
+    const struct {
+        const char *name;
+        QString program;
+        QByteArray replacement;
+        QStringList arguments;
+        QString argv0; // the name it is given for itself; its path when empty
+    } cases[] = {
+        {"the agent", local(), m_new, {QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")}, {}},
+        {"the launcher", m_layout.startupFolder + QStringLiteral("startup"), test::readAll(test::startupProgram()),
+         {QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")}, {}},
+        {"the launcher by its name", m_layout.startupFolder + QStringLiteral("startup"),
+         test::readAll(test::startupProgram()), {QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")}, QStringLiteral("startup")},
+        {"the installer", installer(), test::readAll(QStringLiteral(ZYM_INSTALLER_PROGRAM)), {QStringLiteral("AUTO_GETVERSIONFILE")}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        placeProgram(local(), m_working);
+        QFile::remove(fetched);
+        QProcessEnvironment environment = test::unattendedEnvironment(m_temp.filePath(QStringLiteral("home/.config")));
+        environment.insert(QStringLiteral("HOME"), m_temp.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_temp.filePath(QStringLiteral("home/.cache")));
+        environment.insert(QStringLiteral("PATH"), m_layout.startupFolder + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_temp.path());
+        test::HeldStart held(process);
+        QString error;
+        ASSERT_TRUE(held.start(c.program, c.arguments, &error, c.argv0)) << error.toStdString();
+        if (!c.argv0.isEmpty()) {
+            ASSERT_TRUE(test::readAll(QStringLiteral("/proc/%1/cmdline").arg(process.processId())).startsWith(
+                QFile::encodeName(c.argv0) + '\0'));
+        }
+        // Put in place as a copy-down does: written beside it, then renamed over it.
+        const QString beside = c.program + QStringLiteral(".new");
+        test::writeText(beside, c.replacement);
+        ASSERT_TRUE(QFile::setPermissions(beside, QFile::permissions(c.program)));
+        ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(c.program).constData()), 0);
+        ASSERT_TRUE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(process.processId())).symLinkTarget().endsWith(
+            QStringLiteral(" (deleted)")));
+        ASSERT_TRUE(held.release(&error)) << error.toStdString();
+
+        ASSERT_TRUE(process.waitForFinished(180000));
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+        EXPECT_FALSE(errors.contains(QStringLiteral("missing"))) << errors.toStdString();
+        if (c.program == installer()) {
+            EXPECT_EQ(test::readAll(fetched), QByteArray("2.5\n"));
+        }
+    }
 }
 
 } // namespace
