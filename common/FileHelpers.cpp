@@ -7,6 +7,7 @@
 #include "common/TextFileTable.h"
 
 #include "platform/files/FileOps.h"
+#include "platform/process/ProgramFolder.h"
 #include "platform/ui/UiServices.h"
 #include "platform/version/VersionReader.h"
 
@@ -66,8 +67,12 @@ QString Get_AppPathSlash()
         return QString();
     }
     // The program's folder stays the same for the life of the process; settings are read there
-    // many times in a run.
-    static const QString programFolder = zym::withSlash(QCoreApplication::applicationDirPath());
+    // many times in a run. It is the folder the running file was started from, even when a new
+    // release has since been put in place over that file.
+    static const QString programFolder = [] {
+        const QString running = zym::runningProgramFolder();
+        return zym::withSlash(running.isEmpty() ? QCoreApplication::applicationDirPath() : running);
+    }();
     return programFolder;
 }
 

@@ -98,4 +98,24 @@ bool pathInsideFolder(const QString &path, const QString &base)
     return !realPath.isEmpty() && !realBase.isEmpty() && textInside(realPath, realBase);
 }
 
+LinkOnPath linkLeadingOut(const QString &path, const QString &base)
+{
+    if (!pathTextInsideFolder(path, base))
+        return {};
+    const QString folder = QDir::cleanPath(base);
+    const QString realBase = resolvedPath(folder);
+    const QStringList below = QDir::cleanPath(path).mid(folder.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString step = folder;
+    for (const QString &name : below) {
+        step = withSlash(step) + name;
+        const QFileInfo info(step);
+        if (!info.isSymLink())
+            continue;
+        const QString leadsTo = resolvedPath(step);
+        if (leadsTo.isEmpty() || realBase.isEmpty() || !textInside(leadsTo, realBase))
+            return {step, info.symLinkTarget()};
+    }
+    return {};
+}
+
 } // namespace zym

@@ -30,6 +30,15 @@ bool pathInsideFolder(const QString &path, const QString &base);
 // really lies by itself.
 bool pathTextInsideFolder(const QString &path, const QString &base);
 
+// A link on the way from base down to path that leads out of base (or nowhere), with where it
+// points (made a full path): why a path inside base by its text is not inside it where it leads.
+// Empty texts when path is not inside base by its text, or no link on the way leads out.
+struct LinkOnPath {
+    QString link;
+    QString target;
+};
+LinkOnPath linkLeadingOut(const QString &path, const QString &base);
+
 // A full path: one that starts with "/". A relative one would land wherever the program happens
 // to run, and a drive-letter path from another system names no folder here.
 bool isFullPath(const QString &path);

@@ -2,6 +2,8 @@
 // and the decimal value of the on-line check.
 #include "common/VersionNumbers.h"
 
+#include "common/SafePath.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -46,6 +48,22 @@ QStringList dottedNumbers(const QString &text)
 constexpr qint64 kMaxVersionFileBytes = 64 * 1024;
 // How much of a line that is no version number its error quotes.
 constexpr qsizetype kQuotedLineLength = 40;
+// How many of a file's first bytes an error quotes when its text does not show as text.
+constexpr qsizetype kQuotedBytes = 16;
+
+// A line with a character that does not show (a NUL of a text in an encoding not read here, such
+// as UTF-32): quoted as text it would read as something else.
+bool holdsHiddenCharacter(const QString &line)
+{
+    return std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c != QLatin1Char('\t') && isControlCharacter(c); });
+}
+
+// The first bytes in hexadecimal, as an error shows what cannot be shown as text.
+QString quotedBytes(const QByteArray &bytes)
+{
+    const QString shown = QString::fromLatin1(bytes.left(kQuotedBytes).toHex(' ').toUpper());
+    return bytes.size() > kQuotedBytes ? shown + QStringLiteral(" ...") : shown;
+}
 
 // The text of a version file's bytes. Without a byte-order mark, UTF-16 shows in a zero byte beside
 // the first character, which in a version file is a digit, a letter, a blank or a line end.
@@ -111,8 +129,14 @@ Result<QString> versionFromBytes(const QByteArray &bytes)
     static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
     const QStringList lines = decodedVersionText(bytes).split(lineEnd);
     for (const QString &line : lines) {
-        if (!line.trimmed().isEmpty())
-            return versionFromLine(line);
+        if (line.trimmed().isEmpty())
+            continue;
+        const Result<QString> version = versionFromLine(line);
+        if (!version && holdsHiddenCharacter(line))
+            return Err(QStringLiteral("its first line holds characters that do not show; its first bytes are %1 "
+                                      "(a version file is read as UTF-8 or UTF-16)")
+                           .arg(quotedBytes(bytes)));
+        return version;
     }
     return Err(QStringLiteral("it holds no text"));
 }

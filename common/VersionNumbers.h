@@ -34,7 +34,9 @@ Result<QString> versionFromLine(const QString &line);
 
 // The version number of the bytes of a version file: UTF-8 with or without its byte-order mark,
 // or UTF-16 in either byte order, with or without its mark; any line ends; blank lines before the
-// first line of text skipped. The number is that line's (versionFromLine).
+// first line of text skipped. The number is that line's (versionFromLine); when that line gives
+// none and holds characters that do not show (a text in another encoding, such as UTF-32), the
+// error quotes the file's first bytes in hexadecimal instead of the line.
 Result<QString> versionFromBytes(const QByteArray &bytes);
 
 // The version number of the version file at path. The error names the file as shownName (the

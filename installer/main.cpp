@@ -5,6 +5,7 @@
 #include "installer/MessageList.h"
 #include "installer/widgets/MessageListWindow.h"
 #include "installer/widgets/frmMenu.h"
+#include "platform/ui/DisplayAvailable.h"
 #include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/QtUiServices.h"
 #include "platform/version/VersionMarker.h"
@@ -45,6 +46,14 @@ int runUnattended(int argc, char **argv, const QString &commandLine)
 
 int runWithMenu(int argc, char **argv, const QString &commandLine)
 {
+    // Started where no window can open (by cron, or by a launcher that cron started), the menu
+    // would end the program before its first line: it says what it needs instead.
+    if (!zym::displayAvailable()) {
+        std::fputs("installer: the installer's menu needs a display, and none is open. Without a display, "
+                   "start it with its AUTO commands (AUTO_DOWNLOAD installs the release).\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(kProgramName);
     auto ui = zym::QtUiServices::create();

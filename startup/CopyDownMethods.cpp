@@ -6,6 +6,7 @@
 #include "common/StringHelpers.h"
 #include "platform/files/FileOps.h"
 #include "platform/process/ProcessRunner.h"
+#include "platform/ui/DisplayAvailable.h"
 #include "platform/version/ProgramFile.h"
 #include "platform/version/VersionReader.h"
 #include "startup/CopyDownDriver.h"
@@ -24,12 +25,13 @@ namespace {
 // A copy-down puts no program in place that could not start: every program or library must be
 // whole (a copy still being written to the share is not), the application's own file must not be
 // empty, and every program of the system must start and answer its version from the staging
-// folder. The files that the next start's version checks read (the application's file, then the
-// trigger file) go in last. replacesProgram: copies that take the place of a program of the
-// system, which the file at their place no longer shows. With the copy-down messages on, a user
-// waiting for the check is told of it.
+// folder. The application's file and the trigger file go in last, and the one of them that the
+// next start's version check reads goes in after the other: a copy-down cut off before its last
+// rename then still reads as out of date, and the next start completes it. replacesProgram: copies
+// that take the place of a program of the system, which the file at their place no longer shows.
+// With the copy-down messages on, a user waiting for the check is told of it.
 void checkAndOrder(LauncherContext &context, StagedCopy &copy, const QString &codeFile, const QString &triggerFile,
-                   const QStringList &replacesProgram = {})
+                   bool checkReadsTrigger, const QStringList &replacesProgram = {})
 {
     copy.setChecker([codeFile](const QString &source, const QString &relative, const QString &staged) -> Status {
         if (!codeFile.isEmpty() && relative == codeFile && QFileInfo(staged).size() == 0)
@@ -48,7 +50,7 @@ void checkAndOrder(LauncherContext &context, StagedCopy &copy, const QString &co
     copy.setSetChecker([check](const QList<StagedCopy::Staged> &files, const QString &scratchFolder) {
         return check.checkAll(files, scratchFolder);
     });
-    copy.placeLast({codeFile, triggerFile});
+    copy.placeLast(checkReadsTrigger ? QStringList{codeFile, triggerFile} : QStringList{triggerFile, codeFile});
 }
 
 // What the user is told of a copy-down that failed. A target folder that cannot take the copy is
@@ -90,23 +92,37 @@ bool CopyDownMethods::CopyDown1(const QString &localPath, const QString &codeFil
         messages.ShowWarning(installProgram + QStringLiteral(" does not exist - Copy down Failed"));
         return false;
     }
-    // The install program replaces the application's file where it lies: a copy of the working one
-    // waits beside it until the installed one is shown to start.
+    // The install program replaces the application's file and its version file (the trigger file)
+    // where they lie: a copy of each working one waits beside it until the installed program is
+    // shown to start, so that a put-back leaves the set as it was and the next start tries again.
     const QString local = withSlash(localPath.trimmed());
     const QString codePath = codeFile.isEmpty() ? QString() : local + codeFile;
+    const QString versionFile = m_context.settings().Get_TriggerFile();
+    const QString versionPath = isInsideEntry(versionFile) ? local + versionFile : QString();
+    const bool hadVersion = !versionPath.isEmpty() && files::fileExists(versionPath);
+    const auto keep = [&](const QString &path, const QString &relative, const QString &what) {
+        auto kept = std::make_unique<StagedCopy>(local);
+        kept->add(path, relative);
+        if (kept->stage())
+            return kept;
+        messages.ShowWarning(failureText(kept->lastFailure(), what + path +
+                                                                  QStringLiteral(" cannot be kept while the install program runs - Copy down Failed")));
+        return std::unique_ptr<StagedCopy>();
+    };
     std::unique_ptr<StagedCopy> working;
     QStringList replacesProgram;
     if (!codePath.isEmpty() && files::fileExists(codePath)) {
         if (!readVersionMarker(codePath).isEmpty())
             replacesProgram << codeFile;
-        working = std::make_unique<StagedCopy>(local);
-        working->add(codePath, codeFile);
-        if (!working->stage()) {
-            messages.ShowWarning(failureText(working->lastFailure(),
-                                             QStringLiteral("The working program ") + codePath +
-                                                 QStringLiteral(" cannot be kept while the install program runs - Copy down Failed")));
+        working = keep(codePath, codeFile, QStringLiteral("The working program "));
+        if (!working)
             return false;
-        }
+    }
+    std::unique_ptr<StagedCopy> workingVersion;
+    if (hadVersion) {
+        workingVersion = keep(versionPath, versionFile, QStringLiteral("The version file "));
+        if (!workingVersion)
+            return false;
     }
     const bool installed = runInstallProgram(installProgram);
     if (codePath.isEmpty() || !files::fileExists(codePath))
@@ -114,11 +130,22 @@ bool CopyDownMethods::CopyDown1(const QString &localPath, const QString &codeFil
     // The installed file is tried as a copy-down tries a copy: from a staging folder, untouched.
     StagedCopy tried(local);
     tried.add(codePath, codeFile);
-    checkAndOrder(m_context, tried, codeFile, QString(), replacesProgram);
+    checkAndOrder(m_context, tried, codeFile, QString(), false, replacesProgram);
     if (tried.stage())
         return installed;
     QString text = installProgram + QStringLiteral(" installed a program that cannot start - Copy down Failed\n") +
                    tried.lastFailure().reason;
+    // The version file goes back first: cut off before the program follows, the set still reads as
+    // out of date and the next start installs again. One that was not there before goes again.
+    if (!versionPath.isEmpty()) {
+        Status restored;
+        if (workingVersion)
+            restored = workingVersion->commit();
+        else if (files::fileExists(versionPath))
+            restored = files::deleteFile(versionPath, files::Force::Yes);
+        text += restored ? QStringLiteral("\nThe version file %1 is put back as it was.").arg(versionPath)
+                         : QStringLiteral("\nThe version file %1 cannot be put back: %2").arg(versionPath, restored.errorText());
+    }
     if (working) {
         const Result<void> restored = working->commit();
         text += restored ? QStringLiteral("\nThe working program is put back in its place.")
@@ -136,13 +163,22 @@ bool CopyDownMethods::runInstallProgram(const QString &installProgram)
     ProcessOptions options;
     options.windowStyle = WindowStyle::Hidden;
     const Result<int> ran = ProcessRunner::runAndWait(installProgram, {}, options);
+    // Started without a display (by cron), a program that opens a window ends at once, crashed or
+    // with an error: the administrator is told what it lacked, and what runs without one.
+    const QString noDisplay =
+        displayAvailable() ? QString()
+                           : QStringLiteral("\nIt was started without a display, and an install program that shows a window "
+                                            "needs one. Where the launcher runs without a display, InstallFile must name a "
+                                            "program that installs without a window, such as a script that runs the "
+                                            "installer with AUTO_DOWNLOAD.");
     if (!ran) {
         messages.ShowWarning(installProgram + QStringLiteral(" failed to execute!") + QLatin1Char('\n') +
-                             ran.errorText());
+                             ran.errorText() + (ran.error().code == int(ProcessFailure::Crashed) ? noDisplay : QString()));
         return false;
     }
     if (ran.value() != 0) {
-        messages.ShowWarning(installProgram + QStringLiteral(" ended with exit code %1 - Copy down Failed").arg(ran.value()));
+        messages.ShowWarning(installProgram + QStringLiteral(" ended with exit code %1 - Copy down Failed").arg(ran.value()) +
+                             noDisplay);
         return false;
     }
     return true;
@@ -156,7 +192,8 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     createOneLevel(local);
 
     StagedCopy copy(local);
-    checkAndOrder(m_context, copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile());
+    checkAndOrder(m_context, copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile(),
+                  CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()));
     for (int n = 1; n <= kMethod2Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);
         if (!entry.isEmpty())
@@ -239,7 +276,8 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
     CopyDown3_Folders(local);
 
     StagedCopy copy(local);
-    checkAndOrder(m_context, copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile());
+    checkAndOrder(m_context, copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile(),
+                  CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()));
     int counter = 0;
     for (int n = 1; n <= kMethod3Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);

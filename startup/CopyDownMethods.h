@@ -22,9 +22,11 @@ public:
 
     // Runs [Params] InstallFile from the launcher's folder, hidden, and waits for it to end; a
     // missing program, one that cannot start and one that ends with an exit code other than 0
-    // count as failed. The application's file (codeFile below the local folder) must then pass the
-    // checks of a copied program; when it does not, the file it replaced is put back and the
-    // copy-down counts as failed.
+    // count as failed; started without a display, the message says what such a program lacks. The
+    // application's file (codeFile below the local folder) must then pass the checks of a copied
+    // program; when it does not, the files it and the version file (the trigger file) replaced are
+    // put back, a version file that was not there before is removed, and the copy-down counts as
+    // failed: the next start then tries again.
     bool CopyDown1(const QString &localPath, const QString &codeFile);
     // File1 to File20 from the server folder to the same names below the local folder, then the
     // server's trigger file to the local trigger path (CopyDownDriver::localTriggerPath, where the

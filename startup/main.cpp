@@ -1,4 +1,5 @@
 // startup, the launcher.
+#include "platform/process/ProgramFolder.h"
 #include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/QtUiServices.h"
 #include "platform/ui/UiServices.h"
@@ -28,10 +29,9 @@ namespace {
 // exists, since a plain start may never make one.
 QString programFolder(const char *argv0)
 {
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    const QString path = self.canonicalFilePath();
-    if (!path.isEmpty())
-        return QFileInfo(path).absolutePath();
+    const QString folder = zym::runningProgramFolder();
+    if (!folder.isEmpty())
+        return folder;
     return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
 }
 

@@ -9,7 +9,6 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/UiServices.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -47,7 +46,7 @@ Ferrycopy::Ferrycopy(QString iniPath, QProcessEnvironment environment)
 
 QString Ferrycopy::defaultIniPath()
 {
-    return withSlash(QCoreApplication::applicationDirPath()) + QString::fromLatin1(kFileName);
+    return Get_AppPathSlash() + QString::fromLatin1(kFileName);
 }
 
 QString Ferrycopy::Get_ParamINI(const QString &section, const QString &key) const
@@ -138,7 +137,15 @@ bool Ferrycopy::copyOne(int n)
         const QString base = QDir::cleanPath(n == 1 ? localAppDataFolder() : appDataFolder());
         const QString folder = QDir::cleanPath(destinationFolderPath);
         if (!pathInsideFolder(folder, base)) {
-            ShowMsg(QStringLiteral("%1 is not copied: %2 is not a folder inside %3.").arg(prefix, destinationFolderPath, base));
+            // Inside by its name but not where it leads: the link that takes it out is named, or
+            // the message would read as untrue.
+            const LinkOnPath link = linkLeadingOut(folder, base);
+            QString why;
+            if (!link.link.isEmpty())
+                why = QFileInfo::exists(link.target)
+                          ? QStringLiteral(": %1 is a link to %2, outside it").arg(link.link, link.target)
+                          : QStringLiteral(": %1 is a link to %2, which does not exist").arg(link.link, link.target);
+            ShowMsg(QStringLiteral("%1 is not copied: %2 is not a folder inside %3%4.").arg(prefix, destinationFolderPath, base, why));
             return false;
         }
         if (!QDir().mkpath(folder)) {

@@ -134,7 +134,9 @@ TEST_F(DownloaderTest, DebugModeTellsEachStep)
 
 // A second download within the same minute gives its backup a name of its own: it never writes
 // over the first one's (which then goes as the older backup). Files the second release does not
-// change keep the backup of the first.
+// change keep the backup of the first. A third one takes the first free name again, and the second
+// one's numbered backup goes as an older backup like any other: only the backup of the release
+// before stays.
 TEST_F(DownloaderTest, TwoDownloadsInOneMinuteNeverWriteOverABackup)
 {
     publishRelease();
@@ -154,6 +156,16 @@ TEST_F(DownloaderTest, TwoDownloadsInOneMinuteNeverWriteOverABackup)
         {QStringLiteral("Other.txt"), QByteArray("not part of the release")},
     };
     EXPECT_EQ(folderSnapshot(kit.installFolder()), expected) << str(boxes.everything());
+
+    kit.publish(QStringLiteral("Data.db"), QByteArray("newest data"));
+    kit.publishChecksums({QStringLiteral("App.bin"), QStringLiteral("Data.db"), QStringLiteral("Readme.txt"),
+                          QStringLiteral("Last.cfg")});
+    ASSERT_TRUE(downloader().Download_Install()) << str(boxes.everything());
+    QMap<QString, QByteArray> third = expected;
+    third.remove(QStringLiteral("Data_050324_1407_2.db"));
+    third.insert(QStringLiteral("Data.db"), QByteArray("newest data"));
+    third.insert(QStringLiteral("Data_050324_1407.db"), QByteArray("newer data"));
+    EXPECT_EQ(folderSnapshot(kit.installFolder()), third) << str(boxes.everything());
 }
 
 // The same release installed again, within the minute or later, changes nothing: no file is
@@ -204,6 +216,8 @@ TEST_F(DownloaderTest, EachReplacedFileKeepsOnlyItsNewestBackup)
     kit.install(QStringLiteral("ZymAgent_010324_0900."), QByteArray("agent 0"));
     kit.install(QStringLiteral("ZymAgent_020324_0900"), QByteArray("agent 0.5"));
     kit.install(QStringLiteral("Data_010324_0900.db"), QByteArray("data 0"));
+    kit.install(QStringLiteral("Data_010324_0900_2.db"), QByteArray("data 0.2"));
+    kit.install(QStringLiteral("ZymAgent_020324_0900_12"), QByteArray("agent 0.7"));
     // Not backups of these files.
     kit.install(QStringLiteral("ZymAgent_notes.txt"), QByteArray("notes"));
     kit.install(QStringLiteral("Data_010324_0900.db.keep"), QByteArray("kept by hand"));

@@ -1,5 +1,6 @@
 // The copy-down on a copy of the demo office: the real launcher brings the real agent down from the server folder.
 #include "tests/startup/LauncherTestSupport.h"
+#include "tests/support/HeldStart.h"
 #include "tests/support/ftp/FtpTestServer.h"
 
 #include "demo/OfficeBuilder.h"
@@ -21,6 +22,8 @@
 
 #include <csignal>
 #include <functional>
+
+#include <cstdio>
 
 namespace zym {
 namespace {
@@ -106,7 +109,58 @@ protected:
                        {QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")});
     }
 
+    // The installer in the launcher's folder as copy-down method 1 runs it: set up for a release
+    // signed by its maker in the FTP folder "release/", installed into the agent's folder, and
+    // started by InstallFile "install.sh" with its unattended download.
+    QString installer() const { return m_layout.startupFolder + QStringLiteral("Install/installer"); }
+    QString releaseFolder() const { return m_ftp.home().filePath(QStringLiteral("release")) + QLatin1Char('/'); }
+    void setUpInstaller(const QStringList &release)
+    {
+        QString error;
+        ASSERT_TRUE(m_ftp.start(&error)) << error.toStdString();
+        ASSERT_TRUE(QDir().mkpath(releaseFolder()));
+        ASSERT_TRUE(QDir().mkpath(m_layout.startupFolder + QStringLiteral("Install")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_INSTALLER_PROGRAM), installer()));
+        ASSERT_TRUE(QFile::setPermissions(installer(), QFile::permissions(QStringLiteral(ZYM_INSTALLER_PROGRAM))));
+        const QString publicKey = signingTool({QStringLiteral("keygen"), m_temp.filePath(QStringLiteral("maker.key"))}).trimmed();
+        ASSERT_FALSE(publicKey.isEmpty());
+        const QString ini = m_layout.startupFolder + QStringLiteral("Install/Installer.ini");
+        const std::pair<const char *, QString> settings[] = {
+            {"FTPSite", m_ftp.host() + QLatin1Char(':') + QString::number(m_ftp.port())},
+            {"FTPUserName", m_ftp.options().user},
+            {"FTPPassword", m_ftp.options().password},
+            {"InstallPath", m_layout.agentFolder},
+            {"SourcePath", QStringLiteral("release/")},
+            {"ReleasePublicKey", publicKey},
+        };
+        for (const auto &[key, value] : settings)
+            ASSERT_TRUE(IniFile(ini).write(QStringLiteral("Params"), QLatin1String(key), value).ok());
+        for (int n = 0; n < release.size(); ++n)
+            ASSERT_TRUE(IniFile(ini).write(QStringLiteral("FileList"), QStringLiteral("File%1").arg(n + 1), release.at(n)).ok());
+        const QString script = test::writeText(m_layout.startupFolder + QStringLiteral("install.sh"),
+                                               "#!/bin/sh\nexec \"$(dirname \"$0\")/Install/installer\" AUTO_DOWNLOAD\n");
+        ASSERT_TRUE(QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner));
+        setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("install.sh"));
+    }
+    // The maker's tool; its standard output.
+    QString signingTool(const QStringList &arguments) const
+    {
+        return test::runSigningTool(QStringLiteral(ZYM_RELEASE_SIGN_PROGRAM), releaseFolder(), arguments);
+    }
+    // Publishes a release as its maker does: the files, their checksum list and its signature.
+    void publish(const QList<std::pair<QString, QByteArray>> &files)
+    {
+        QByteArray sums;
+        for (const auto &[name, bytes] : files) {
+            test::writeText(releaseFolder() + name, bytes);
+            sums += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + "\n";
+        }
+        test::writeText(releaseFolder() + QStringLiteral("SHA256SUMS"), sums);
+        signingTool({QStringLiteral("sign"), m_temp.filePath(QStringLiteral("maker.key"))});
+    }
+
     test::TempFolder m_temp;
+    test::FtpTestServer m_ftp;
     QList<std::pair<QString, QString>> m_variables;
     demo::OfficeLayout m_layout;
     QByteArray m_working; // the agent as built: the release the office runs
@@ -196,51 +250,59 @@ TEST_F(CopyDownRoadTest, EveryMethodRefusesAProgramThatCannotStart)
     }
 }
 
-// A launcher killed between the renames of a copy-down leaves the files that tell the next start
-// whether the copy is up to date as they were, so the next start completes the set.
+// A launcher killed between the renames of a copy-down leaves the file that tells the next start
+// whether the copy is up to date as it was, whichever file that is, so the next start completes the
+// set: killed after the first rename and after the second of three, by either method, with either
+// check, and whatever order the list gives.
 TEST_F(CopyDownRoadTest, AKillBetweenTheRenamesLeavesASetTheNextStartCompletes)
 {
     const QString companion = m_layout.agentFolder + QStringLiteral("ZymAgent.dat");
     const QString trigger = m_layout.agentFolder + QStringLiteral("VersionNo_App.txt");
-    // The list names the file that the check reads first.
     const QStringList programFirst{QStringLiteral("ZymAgent"), QStringLiteral("ZymAgent.dat"), QStringLiteral("VersionNo_App.txt")};
     const QStringList triggerFirst{QStringLiteral("VersionNo_App.txt"), QStringLiteral("ZymAgent.dat"), QStringLiteral("ZymAgent")};
     const struct {
         const char *name;
         const char *method;
-        const char *check; // IsUpToDateMethod
+        const char *check; // IsUpToDateMethod: 2 compares the programs' versions, 1 reads the trigger file
         QStringList list;
     } cases[] = {
         {"files, the program's version checked", "2", "2", programFirst},
+        {"files, the program's version checked, the trigger file listed first", "2", "2", triggerFirst},
+        {"files, the trigger file checked", "2", "1", programFirst},
         {"folders, the program's version checked", "3", "2", programFirst},
         {"folders, the trigger file checked", "3", "1", triggerFirst},
+        {"folders, the trigger file checked, the program listed first", "3", "1", programFirst},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(c.method));
-        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(c.check));
-        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo_App.txt"));
-        for (int n = 0; n < c.list.size(); ++n)
-            listFile(n + 1, c.list.at(n));
-        placeProgram(local(), m_working);
-        test::writeText(companion, "data 1");
-        test::writeText(trigger, "1.0\n");
-        placeProgram(server(), m_new);
-        test::writeText(m_layout.serverFolder + QStringLiteral("ZymAgent.dat"), "data 2");
-        test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo_App.txt"), "2.0\n");
+        for (const int renames : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", killed after rename " + std::to_string(renames));
+            setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(c.method));
+            setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(c.check));
+            setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo_App.txt"));
+            for (int n = 0; n < c.list.size(); ++n)
+                listFile(n + 1, c.list.at(n));
+            placeProgram(local(), m_working);
+            test::writeText(companion, "data 1");
+            test::writeText(trigger, "1.0\n");
+            placeProgram(server(), m_new);
+            test::writeText(m_layout.serverFolder + QStringLiteral("ZymAgent.dat"), "data 2");
+            test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo_App.txt"), "2.0\n");
 
-        EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), m_layout.agentFolder}}), -1);
-        // One file was put in place; the one the version check reads was not.
-        const bool programPlaced = test::readAll(local()) == m_new;
-        const bool companionPlaced = test::readAll(companion) == "data 2";
-        const bool triggerPlaced = test::readAll(trigger) == "2.0\n";
-        EXPECT_EQ(int(programPlaced) + int(companionPlaced) + int(triggerPlaced), 1);
-        EXPECT_FALSE(std::string(c.check) == "2" ? programPlaced : triggerPlaced);
+            EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), m_layout.agentFolder},
+                                   {QStringLiteral("ZYM_TEST_KILL_AFTER_RENAMES"), QString::number(renames)}}),
+                      -1);
+            // That many files were put in place; the one the version check reads was not.
+            const bool programPlaced = test::readAll(local()) == m_new;
+            const bool companionPlaced = test::readAll(companion) == "data 2";
+            const bool triggerPlaced = test::readAll(trigger) == "2.0\n";
+            EXPECT_EQ(int(programPlaced) + int(companionPlaced) + int(triggerPlaced), renames);
+            EXPECT_FALSE(std::string(c.check) == "2" ? programPlaced : triggerPlaced);
 
-        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
-        EXPECT_TRUE(test::readAll(local()) == m_new);
-        EXPECT_EQ(test::readAll(companion), QByteArray("data 2"));
-        EXPECT_EQ(test::readAll(trigger), QByteArray("2.0\n"));
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(test::readAll(local()) == m_new);
+            EXPECT_EQ(test::readAll(companion), QByteArray("data 2"));
+            EXPECT_EQ(test::readAll(trigger), QByteArray("2.0\n"));
+        }
     }
 }
 
@@ -287,17 +349,6 @@ TEST_F(CopyDownRoadTest, AMissingTriggerFileIsAnErrorOnlyWhereItIsRead)
     EXPECT_TRUE(m_stderr.contains(QStringLiteral("Copy Error: Source: ") + m_layout.serverFolder +
                                   QStringLiteral("VersionNo.txt")))
         << m_stderr.toStdString();
-}
-
-// The maker's signing tool, run in folder; its standard output.
-QString signingTool(const QString &folder, const QStringList &arguments)
-{
-    QProcess tool;
-    tool.setWorkingDirectory(folder);
-    tool.start(QStringLiteral(ZYM_RELEASE_SIGN_PROGRAM), arguments);
-    EXPECT_TRUE(tool.waitForFinished(30000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 // Where the writer of a new agent on the share has got to, as a copier that sets the file's full
@@ -347,35 +398,8 @@ protected:
     // signed release from an FTP folder into the agent's folder.
     void installFromASignedRelease()
     {
-        QString error;
-        ASSERT_TRUE(m_ftp.start(&error)) << error.toStdString();
-        m_release = m_ftp.home().filePath(QStringLiteral("release")) + QLatin1Char('/');
-        ASSERT_TRUE(QDir().mkpath(m_release));
-        const QString installFolder = m_layout.startupFolder + QStringLiteral("Install/");
-        ASSERT_TRUE(QDir().mkpath(installFolder));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_INSTALLER_PROGRAM), installFolder + QStringLiteral("installer")));
-        ASSERT_TRUE(QFile::setPermissions(installFolder + QStringLiteral("installer"),
-                                          QFile::permissions(QStringLiteral(ZYM_INSTALLER_PROGRAM))));
-        m_key = m_temp.filePath(QStringLiteral("maker.key"));
-        const QString publicKey = signingTool(m_release, {QStringLiteral("keygen"), m_key}).trimmed();
-        const QString ini = installFolder + QStringLiteral("Installer.ini");
-        const std::pair<const char *, QString> settings[] = {
-            {"FTPSite", m_ftp.host() + QLatin1Char(':') + QString::number(m_ftp.port())},
-            {"FTPUserName", m_ftp.options().user},
-            {"FTPPassword", m_ftp.options().password},
-            {"InstallPath", m_layout.agentFolder},
-            {"SourcePath", QStringLiteral("release/")},
-            {"ReleasePublicKey", publicKey},
-        };
-        for (const auto &[name, value] : settings)
-            ASSERT_TRUE(IniFile(ini).write(QStringLiteral("Params"), QLatin1String(name), value).ok());
-        ASSERT_TRUE(IniFile(ini).write(QStringLiteral("FileList"), QStringLiteral("File1"), QStringLiteral("ZymAgent")).ok());
-        ASSERT_TRUE(IniFile(ini).write(QStringLiteral("FileList"), QStringLiteral("File2"), QStringLiteral("VersionNo.txt")).ok());
-        const QString install = test::writeText(m_layout.startupFolder + QStringLiteral("install.sh"),
-                                                "#!/bin/sh\nexec '" + QFile::encodeName(installFolder) +
-                                                    "installer' AUTO_DOWNLOAD\n");
-        ASSERT_TRUE(QFile::setPermissions(install, QFile::permissions(install) | QFile::ExeOwner));
-        setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("install.sh"));
+        setUpInstaller({QStringLiteral("ZymAgent"), QStringLiteral("VersionNo.txt")});
+        m_release = releaseFolder();
     }
 
     // The share (and the release, when there is one) as the administrator leaves it: the agent as
@@ -387,14 +411,7 @@ protected:
         test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo.txt"), version);
         if (m_release.isEmpty())
             return;
-        test::writeText(m_release + QStringLiteral("ZymAgent"), agent);
-        test::writeText(m_release + QStringLiteral("VersionNo.txt"), version);
-        QByteArray sums;
-        for (const char *name : {"ZymAgent", "VersionNo.txt"})
-            sums += QCryptographicHash::hash(test::readAll(m_release + QLatin1String(name)), QCryptographicHash::Sha256).toHex() +
-                    "  " + name + "\n";
-        test::writeText(m_release + QStringLiteral("SHA256SUMS"), sums);
-        signingTool(m_release, {QStringLiteral("sign"), m_key});
+        publish({{QStringLiteral("ZymAgent"), agent}, {QStringLiteral("VersionNo.txt"), version}});
     }
 
     // copyDown: CopyDownMethod; check: IsUpToDateMethod.
@@ -425,9 +442,7 @@ protected:
         EXPECT_EQ(QFileInfo(local()).lastModified(), placed);
     }
 
-    test::FtpTestServer m_ftp;
     QString m_release; // the FTP folder of the maker's release, for the install program
-    QString m_key;
     int m_number = 0;
 };
 
@@ -613,6 +628,165 @@ TEST_F(CopyDownRoadTest, AProgramUnderCheckEndsWithItsLauncher)
     EXPECT_FALSE(stillRuns(checked.first()));
     if (stillRuns(checked.first()))
         ::kill(pid_t(checked.first()), SIGKILL);
+}
+
+// Copy-down method 1 through the installer: a release whose agent cannot start is not left in
+// place, and neither is its version file. The working agent and the version file that was there
+// (or none, when there was none) are put back, so every later start tries again, and a corrected
+// release of the same number arrives and stays.
+TEST_F(CopyDownRoadTest, APutBackByMethodOnePutsBackTheVersionFileSoACorrectedReleaseArrives)
+{
+    setUpInstaller({QStringLiteral("ZymAgent"), QStringLiteral("VersionNo.txt")});
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QStringLiteral("1"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo.txt"));
+    const QString version = m_layout.agentFolder + QStringLiteral("VersionNo.txt");
+    // The administrator's version file on the share names the release.
+    test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo.txt"), "2.5\n");
+    const QString said = QStringLiteral(" installed a program that cannot start - Copy down Failed");
+    for (const bool hadVersion : {true, false}) {
+        SCOPED_TRACE(hadVersion ? "a version file before" : "no version file before");
+        placeProgram(local(), m_working);
+        QFile::remove(version);
+        if (hadVersion)
+            test::writeText(version, "2.0\r\n");
+        publish({{QStringLiteral("ZymAgent"), test::writtenUpTo(m_new, 2200000)}, {QStringLiteral("VersionNo.txt"), "2.5\n"}});
+
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(test::readAll(local()) == m_working);
+            EXPECT_TRUE(m_stderr.contains(said)) << m_stderr.toStdString();
+            EXPECT_TRUE(m_stderr.contains(QStringLiteral("The version file %1 is put back as it was.").arg(version)))
+                << m_stderr.toStdString();
+            EXPECT_TRUE(m_stderr.contains(QStringLiteral("The working program is put back in its place.")))
+                << m_stderr.toStdString();
+            EXPECT_EQ(QFile::exists(version), hadVersion);
+            if (hadVersion) {
+                EXPECT_EQ(test::readAll(version), QByteArray("2.0\r\n"));
+            }
+        }
+
+        publish({{QStringLiteral("ZymAgent"), m_new}, {QStringLiteral("VersionNo.txt"), "2.5\n"}});
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(test::readAll(local()) == m_new);
+        EXPECT_EQ(test::readAll(version), QByteArray("2.5\n"));
+        EXPECT_FALSE(m_stderr.contains(said)) << m_stderr.toStdString();
+
+        const QDateTime placed = QFileInfo(local()).lastModified();
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_EQ(QFileInfo(local()).lastModified(), placed);
+        EXPECT_EQ(m_stderr, QString());
+    }
+}
+
+// Started by cron, the launcher has no display. The installer named as the install program itself
+// opens its menu, which cannot be done there: it says so and ends without a crash, the launcher
+// says what the install program lacked and what runs instead, and the working agent runs.
+TEST_F(CopyDownRoadTest, TheInstallerStartedWithoutADisplaySaysItNeedsOneAndTheLauncherSaysWhatRunsInstead)
+{
+    setUpInstaller({QStringLiteral("ZymAgent")});
+    setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("Install/installer"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QStringLiteral("1"));
+    placeProgram(server(), m_new);
+    publish({{QStringLiteral("ZymAgent"), m_new}});
+
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == m_working);
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("installer: the installer's menu needs a display, and none is open.")))
+        << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(installer() + QStringLiteral(" ended with exit code 1 - Copy down Failed / It was started "
+                                                               "without a display, and an install program that shows "
+                                                               "a window needs one.")))
+        << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("a script that runs the installer with AUTO_DOWNLOAD")))
+        << m_stderr.toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("It was started without a display"))) << log().toStdString();
+    EXPECT_FALSE(m_stderr.contains(QStringLiteral("crashed"))) << m_stderr.toStdString();
+}
+
+// A version file in an encoding that is not read (UTF-32) is refused, and the launcher's message
+// shows its bytes instead of quoting text whose NULs would hide.
+TEST_F(CopyDownRoadTest, AVersionFileInAnotherEncodingIsRefusedShowingItsBytes)
+{
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo.txt"));
+    test::writeText(m_layout.agentFolder + QStringLiteral("VersionNo.txt"), "2.0\n");
+    const QString serverVersion = m_layout.serverFolder + QStringLiteral("VersionNo.txt");
+    test::writeText(serverVersion, QByteArray("2\0\0\0.\0\0\0" "5\0\0\0\n\0\0\0", 16));
+    placeProgram(server(), m_new);
+
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == m_working);
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("IsUpToDate() - the version file %1 gives no version number: its first line "
+                                                 "holds characters that do not show; its first bytes are 32 00 00 00 2E 00 "
+                                                 "00 00 35 00 00 00 0A 00 00 00 (a version file is read as UTF-8 or UTF-16)")
+                                      .arg(serverVersion)))
+        << m_stderr.toStdString();
+    EXPECT_FALSE(m_stderr.contains(QChar(0)));
+    EXPECT_FALSE(log().contains(QChar(0)));
+}
+
+// A program started as a new release is renamed over its file (a second launcher's copy-down) finds
+// its own folder all the same, with its settings and data files: held just after the system loaded
+// it, before its first line, while the new file takes its place, then let go. The agent, the
+// launcher and the installer, each started by its full path from another folder, and the launcher
+// by its bare name through PATH, as a cron line may start it.
+TEST_F(CopyDownRoadTest, AProgramWhoseFileIsReplacedAsItStartsFindsItsFolder)
+{
+    setUpInstaller({QStringLiteral("VersionNo.txt")});
+    publish({{QStringLiteral("VersionNo.txt"), "2.5\n"}});
+    setStartUp(QStringLiteral("Copydown"), QStringLiteral("ActivateCopyDown"), QStringLiteral("NO"));
+    const QString fetched = m_layout.agentFolder + QStringLiteral("VersionNo_FTP.txt");
+    const struct {
+        const char *name;
+        QString program;
+        QByteArray replacement;
+        QStringList arguments;
+        QString argv0; // the name it is given for itself; its path when empty
+    } cases[] = {
+        {"the agent", local(), m_new, {QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")}, {}},
+        {"the launcher", m_layout.startupFolder + QStringLiteral("startup"), test::readAll(test::startupProgram()),
+         {QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")}, {}},
+        {"the launcher by its name", m_layout.startupFolder + QStringLiteral("startup"),
+         test::readAll(test::startupProgram()), {QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")}, QStringLiteral("startup")},
+        {"the installer", installer(), test::readAll(QStringLiteral(ZYM_INSTALLER_PROGRAM)), {QStringLiteral("AUTO_GETVERSIONFILE")}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        placeProgram(local(), m_working);
+        QFile::remove(fetched);
+        QProcessEnvironment environment = test::unattendedEnvironment(m_temp.filePath(QStringLiteral("home/.config")));
+        environment.insert(QStringLiteral("HOME"), m_temp.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_temp.filePath(QStringLiteral("home/.cache")));
+        environment.insert(QStringLiteral("PATH"), m_layout.startupFolder + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_temp.path());
+        test::HeldStart held(process);
+        QString error;
+        ASSERT_TRUE(held.start(c.program, c.arguments, &error, c.argv0)) << error.toStdString();
+        if (!c.argv0.isEmpty()) {
+            ASSERT_TRUE(test::readAll(QStringLiteral("/proc/%1/cmdline").arg(process.processId())).startsWith(
+                QFile::encodeName(c.argv0) + '\0'));
+        }
+        // Put in place as a copy-down does: written beside it, then renamed over it.
+        const QString beside = c.program + QStringLiteral(".new");
+        test::writeText(beside, c.replacement);
+        ASSERT_TRUE(QFile::setPermissions(beside, QFile::permissions(c.program)));
+        ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(c.program).constData()), 0);
+        ASSERT_TRUE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(process.processId())).symLinkTarget().endsWith(
+            QStringLiteral(" (deleted)")));
+        ASSERT_TRUE(held.release(&error)) << error.toStdString();
+
+        ASSERT_TRUE(process.waitForFinished(180000));
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+        EXPECT_FALSE(errors.contains(QStringLiteral("missing"))) << errors.toStdString();
+        if (c.program == installer()) {
+            EXPECT_EQ(test::readAll(fetched), QByteArray("2.5\n"));
+        }
+    }
 }
 
 } // namespace

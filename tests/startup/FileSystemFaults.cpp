@@ -5,7 +5,8 @@
 // with EPERM.
 // $ZYM_TEST_KILL_AFTER_RENAME_INTO names a folder (the same way): the process is killed outright
 // right after its first rename() of a file into that folder itself, so that a test can stop a
-// program between two renames without a clock. Both are read once at load and taken out of the
+// program between two renames without a clock; $ZYM_TEST_KILL_AFTER_RENAMES (a number, 1 when not
+// set) makes it the rename of that number instead. All are read once at load and taken out of the
 // environment, so that programs the launcher starts run on a plain file system.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -21,6 +22,9 @@ namespace {
 // Plain buffers: the library's settings are read before any C++ object of it could be made.
 char noLinksIn[4096];
 char killAfterRenameInto[4096];
+char killAfterRenamesText[4096];
+long killAfterRenames = 1;
+long renamesInto = 0;
 
 void takeVariable(const char *name, char (&into)[4096])
 {
@@ -34,6 +38,9 @@ __attribute__((constructor)) void readFaults()
 {
     takeVariable("ZYM_TEST_NO_HARD_LINKS_IN", noLinksIn);
     takeVariable("ZYM_TEST_KILL_AFTER_RENAME_INTO", killAfterRenameInto);
+    takeVariable("ZYM_TEST_KILL_AFTER_RENAMES", killAfterRenamesText);
+    if (*killAfterRenamesText)
+        killAfterRenames = std::strtol(killAfterRenamesText, nullptr, 10);
 }
 
 bool below(const char *path, const char *folder)
@@ -93,7 +100,8 @@ extern "C" int rename(const char *from, const char *to)
 {
     static const auto real = next<int (*)(const char *, const char *)>("rename");
     const int result = real(from, to);
-    if (result == 0 && below(to, killAfterRenameInto) && !std::strchr(to + std::strlen(killAfterRenameInto), '/'))
+    if (result == 0 && below(to, killAfterRenameInto) && !std::strchr(to + std::strlen(killAfterRenameInto), '/') &&
+        ++renamesInto >= killAfterRenames)
         ::raise(SIGKILL);
     return result;
 }

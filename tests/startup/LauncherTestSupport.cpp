@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 #include <elf.h>
@@ -119,6 +120,16 @@ QByteArray withVersion(const QByteArray &program, const QString &version)
     EXPECT_EQ(built.size(), wanted.size());
     EXPECT_EQ(program.count(built), 1);
     return QByteArray(program).replace(built, wanted);
+}
+
+QString runSigningTool(const QString &tool, const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(tool, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 std::optional<AppRecord> awaitAppRecord(const QString &path)

@@ -75,6 +75,9 @@ QString writeVersionedApp(const QString &path, const QString &version);
 // Writes a database application file: an SQLite file with an xVersionNos table holding the versions.
 QString writeVersionTable(const QString &path, const QStringList &versions);
 QString writeText(const QString &path, const QByteArray &content);
+// Runs the maker's signing tool (the program at tool) in folder with the arguments; its standard
+// output. A tool that fails fails the test.
+QString runSigningTool(const QString &tool, const QString &folder, const QStringList &arguments);
 QByteArray readAll(const QString &path);
 
 // A launcher in launcher/, with its server folder server/ and local folder local/ beside it. The

@@ -77,12 +77,7 @@ protected:
     // The maker's tool; its standard output.
     QString signingTool(const QStringList &arguments) const
     {
-        QProcess tool;
-        tool.setWorkingDirectory(releaseFolder());
-        tool.start(QStringLiteral(ZYM_RELEASE_SIGN_PROGRAM), arguments);
-        EXPECT_TRUE(tool.waitForFinished(30000));
-        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-        return QString::fromUtf8(tool.readAllStandardOutput());
+        return test::runSigningTool(QStringLiteral(ZYM_RELEASE_SIGN_PROGRAM), releaseFolder(), arguments);
     }
 
     // Publishes a release as the maker does: the files, their checksum list, and its signature.

@@ -142,6 +142,35 @@ TEST(VersionNumbersTest, AVersionFileWithoutANumberIsNamedWithTheReason)
     EXPECT_EQ(readVersionFile(good).valueOr(QString()), QStringLiteral("3.0"));
 }
 
+// A text in an encoding that is not read (UTF-32, in either byte order, with or without its mark)
+// is refused, and the error shows its bytes: quoted as text, its NULs would hide and the quote would
+// read as a good version number.
+TEST(VersionNumbersTest, AnUnreadableEncodingIsQuotedByItsBytes)
+{
+    const QByteArray littleEndian("2\0\0\0.\0\0\0" "5\0\0\0\n\0\0\0", 16);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *shown;
+    } cases[] = {
+        {"UTF-32 LE", littleEndian, "its first bytes are 32 00 00 00 2E 00 00 00 35 00 00 00 0A 00 00 00 (a version"},
+        {"UTF-32 LE mark", QByteArray("\xFF\xFE\0\0", 4) + littleEndian,
+         "its first bytes are FF FE 00 00 32 00 00 00 2E 00 00 00 35 00 00 00 ... (a version"},
+        {"UTF-32 BE", QByteArray("\0\0\0" "2\0\0\0.\0\0\0" "5", 12),
+         "its first bytes are 00 00 00 32 00 00 00 2E 00 00 00 35 (a version"},
+        {"a NUL after the number", QByteArray("2.5\0\n", 5), "its first bytes are 32 2E 35 00 0A (a version"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<QString> version = versionFromBytes(c.bytes);
+        ASSERT_FALSE(version.ok()) << version.value().toStdString();
+        EXPECT_TRUE(version.errorText().contains(QLatin1String(c.shown))) << version.errorText().toStdString();
+        EXPECT_FALSE(version.errorText().contains(QChar(0))) << version.errorText().toStdString();
+    }
+    // A number with blanks that do show keeps its quote as text.
+    EXPECT_EQ(versionFromBytes("2,5\t\n").errorText(), QStringLiteral("\"2,5\" is not a version number"));
+}
+
 struct ValueCase {
     const char *text;
     double value;

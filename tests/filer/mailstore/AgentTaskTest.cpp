@@ -244,6 +244,9 @@ TEST_F(AgentTaskTest, OnAndOffChangeOnlyTheSystemsOwnLine)
         "5 4 * * * '/usr/bin/report.sh' 'AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=27'\n",
         "5 4 * * * /usr/bin/report.sh '" + launcher().toUtf8() + "' 'AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=27'\n",
         "5 4 * * * '" + launcher().toUtf8() + "' 'AUTO_IMPORT_FILEALL_OTHER=27'\n",
+        // A program of the user's whose name only ends with the launcher's.
+        "5 4 * * * /usr/local/bin/mystartup 'AUTO_IMPORT_FILEALL_**HIDE**_MAILBOXID=27'\n",
+        "5 4 * * * mystartup AUTO_IMPORT_FILEALL_\\*\\*HIDE\\*\\*_MAILBOXID=27\n",
         "# " + ownLine,
         "#" + ownLine,
         " \t#" + ownLine,

@@ -165,6 +165,39 @@ TEST_F(FerrycopyTest, AFreshAccountGetsItsFoldersAndTheAnswerSaysWhetherItCopied
     EXPECT_EQ(home.read(QStringLiteral("config/Zym/Normal.cfg")), QByteArray("second file"));
 }
 
+// A folder inside the user's folder by its name whose link leads elsewhere (or nowhere) gets
+// nothing made or copied, and the refusal names the link and where it leads.
+TEST_F(FerrycopyTest, AFolderLinkedOutOfTheUsersFolderIsRefusedNamingWhereTheLinkLeads)
+{
+    const TempFolder elsewhere;
+    const QString link = home.filePath(QStringLiteral("data/Velto"));
+    const struct {
+        const char *name;
+        QString target;
+        QString said;
+    } cases[] = {
+        {"a link elsewhere", elsewhere.path(), QStringLiteral(", outside it.")},
+        {"a link that leads nowhere", elsewhere.filePath(QStringLiteral("gone")), QStringLiteral(", which does not exist.")},
+    };
+    set(QStringLiteral("File1DestPath"), QStringLiteral("%localappdata%/Velto/Zym/Templates"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.reset();
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(c.target, link));
+        ui.queueConfirm(true);
+        EXPECT_FALSE(copier().Main());
+        const QStringList shown = messages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.front(), QStringLiteral("File1 is not copied: %1/Velto/Zym/Templates is not a folder inside %1: "
+                                                "%2 is a link to %3")
+                                         .arg(home.filePath(QStringLiteral("data")), link, c.target) +
+                                     c.said);
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+        EXPECT_EQ(home.read(QStringLiteral("config/Zym/Normal.cfg")), QByteArray("second file"));
+    }
+}
+
 TEST_F(FerrycopyTest, AMissingSettingsFileIsSaidToBeMissing)
 {
     ASSERT_TRUE(QFile::remove(iniPath()));
