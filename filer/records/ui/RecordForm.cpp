@@ -84,10 +84,12 @@ void RecordForm::cmdSave_Click()
 
 void RecordForm::cmdCancel_Click()
 {
+    // The row inserted for this dialog stays only by a save: one that cannot be taken away now
+    // keeps the dialog open, as a save that fails does, rather than leave the row for good.
+    if (m_mode == 1 && m_definition.deletesNewRow && !zDelete() && rowStillThere())
+        return;
     m_cancelled = true;
     zOnCancel();
-    if (m_mode == 1 && m_definition.deletesNewRow)
-        zDelete();
     done(QDialog::Rejected);
 }
 

@@ -29,7 +29,10 @@ class SettingsRightsBar;
 // SetFormRights.
 //
 // It closes in one of two ways. Cancel (the button, or Escape) closes without saving; in mode 1 a
-// dialog whose row the caller inserted for it deletes the row again (zDelete). Every other way (Save,
+// dialog whose row the caller inserted for it deletes the row again (zDelete), and while that row
+// cannot be taken away (its file locked past the wait, a record that refers to it) the dialog
+// stays open, the reason shown, as after a save that fails: a second Cancel takes the row away, or
+// Save keeps it. Every other way (Save,
 // the window's close box, a button that closes it to show something else) saves the changed
 // controls and hands the results back (zHandBack), and then, when the filing screen shows the
 // table's list, rebuilds it. A save that fails (another user's change to a field, a value refused,

@@ -2308,6 +2308,88 @@ TEST_F(ClickOnAFolder, ANewCompanyFromASuppliersNewNodeKeepsTheGroupChosenInItsD
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
+// The company dialog opened by a "New" node of the destination tree, really shown, and cancelled
+// while another program (the sqlite3 shell) holds the main file past the wait; then cancelled
+// again once the file is free.
+class CompanyDialogCancelledUnderALock : public RecordDialogs {
+public:
+    CompanyDialogCancelledUnderALock(QString mainFile, const ScriptedUiServices &ui) : m_mainFile(std::move(mainFile)), m_ui(ui) {}
+    void show(RecordDialog dialog, bool /*modal*/) override
+    {
+        if (dialog != RecordDialog::Company)
+            return;
+        company = gnCurCompanyID;
+        frmCompany_Edit record;
+        record.show();
+        {
+            WriteLockHolder other(m_mainFile);
+            holding = other.holding();
+            const int wait = CurrentDB()->busyTimeout();
+            CurrentDB()->setBusyTimeout(200);
+            record.findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+            CurrentDB()->setBusyTimeout(wait);
+        }
+        boxesAtTheFirstCancel = static_cast<qsizetype>(m_ui.callsOf(UiCallKind::Error).size());
+        openAfterTheFirstCancel = record.isVisible();
+        companiesAfterTheFirstCancel = rowsOfTheCompany();
+        // A record still open is cancelled again, as the user can.
+        if (record.isVisible())
+            record.findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+        openAfterTheSecondCancel = record.isVisible();
+    }
+    // The company's row and its group rows.
+    qint64 rowsOfTheCompany() const
+    {
+        Result<Database> main = Database::open(m_mainFile);
+        return main.value().queryValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM Company WHERE CompanyID = ?) + "
+                                                      "(SELECT COUNT(*) FROM CompanyGroup WHERE CompanyID = ?)"),
+                                       {company, company})
+            .value()
+            .toLongLong();
+    }
+    qint32 company = 0;
+    bool holding = false;
+    qsizetype boxesAtTheFirstCancel = -1;
+    bool openAfterTheFirstCancel = false;
+    qint64 companiesAfterTheFirstCancel = -1;
+    bool openAfterTheSecondCancel = true;
+
+private:
+    QString m_mainFile;
+    const ScriptedUiServices &m_ui;
+};
+
+// <New Client> for an e-mail writes the company and its group row at once and opens its record.
+// Cancelled while another program holds the main file past the wait, the company cannot be taken
+// away: the record stays open, the reason told once, the company still there. Cancelled again
+// once the file is free, it goes with its group row, and the e-mail stays where it was.
+TEST_F(ClickOnAFolder, CancelOnANewClientUnderALockStaysOpenUntilTheCompanyIsTakenAway)
+{
+    const QString main = m_demo.mainFile();
+    const qint64 companiesBefore = valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company")).toLongLong();
+    clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Client/Job")));
+    CompanyDialogCancelledUnderALock dialogs(main, m_ui);
+    RecordDialogs *before = RecordDialogs::setCurrent(&dialogs);
+    const QString subject = kNotAllocated.at(3);
+    clickLine(lineOf(subject));
+    clickNode(QStringLiteral("NewClient"));
+    RecordDialogs::setCurrent(before);
+
+    ASSERT_NE(dialogs.company, 0);
+    EXPECT_TRUE(dialogs.holding);
+    EXPECT_EQ(dialogs.boxesAtTheFirstCancel, 1) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors().value(0).contains(QStringLiteral(" kept %1 in use ").arg(main))) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs.openAfterTheFirstCancel);
+    EXPECT_EQ(dialogs.companiesAfterTheFirstCancel, 2);
+    EXPECT_FALSE(dialogs.openAfterTheSecondCancel);
+    EXPECT_EQ(dialogs.rowsOfTheCompany(), 0);
+    EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company")).toLongLong(), companiesBefore);
+    EXPECT_EQ(errors().size(), 1) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(subjects().contains(subject));
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), 3);
+    EXPECT_EQ(m_screen->destinationTree().indexOfKey(QStringLiteral("Com%1@1").arg(dialogs.company)), 0);
+}
+
 // An e-mail unallocated from its folder node while the list shows a record list comes back in the
 // list of e-mails, which the list then is: a click on a line previews the e-mail and opens no record.
 TEST_F(PendingAllocations, UnallocatingFromATreeNodeOverARecordListShowsAndActsOnEmails)
