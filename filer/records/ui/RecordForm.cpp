@@ -259,7 +259,7 @@ Control *RecordForm::addLabelled(const QString &name, const QString &label, bool
     return control;
 }
 
-void RecordForm::bindControl(QWidget *control) { m_bound.bindByName(control); }
+void RecordForm::bindControl(QWidget *control, const QString &label) { m_bound.bindByName(control, label); }
 
 QLineEdit *RecordForm::addLineEdit(const QString &name, const QString &label) { return addLabelled<QLineEdit>(name, label); }
 

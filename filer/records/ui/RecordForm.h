@@ -136,8 +136,9 @@ protected:
     void inDialogColour(QWidget *box) const;
     QPushButton *addButton(const QString &name, const QString &text);
     QGridLayout *fieldsLayout() const { return m_fields; }
-    // Binds a control the dialog made itself, by its name (BoundFields::bindByName).
-    void bindControl(QWidget *control);
+    // Binds a control the dialog made itself, by its name (BoundFields::bindByName), known to the
+    // user by label (the caption of the row it stands in).
+    void bindControl(QWidget *control, const QString &label);
     // The dialog's bound controls, with what was loaded into each.
     zym::BoundFields &boundFields() { return m_bound; }
     const zym::BoundFields &boundFields() const { return m_bound; }

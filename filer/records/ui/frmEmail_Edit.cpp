@@ -64,7 +64,7 @@ frmEmail_Edit::frmEmail_Edit(QWidget *parent) : RecordForm(kEmail, gnCurEmailID,
     companyName->setEnabled(false);
     m_company = new QComboBox(this);
     m_company->setObjectName(QStringLiteral("cboCompanyID_TEMP"));
-    bindControl(m_company);
+    bindControl(m_company, QStringLiteral("Company Name"));
     putBeside(companyName, m_company);
     m_address = addLineEdit(QStringLiteral("txtContactEmailAddress"), QStringLiteral("Email Address"));
     boundFields().setLimit(addLineEdit(QStringLiteral("txtEmailSentDateTime"), QStringLiteral("Email Date")),
@@ -83,7 +83,7 @@ frmEmail_Edit::frmEmail_Edit(QWidget *parent) : RecordForm(kEmail, gnCurEmailID,
     docPath->setMaximumHeight(60);
     auto *fileName = new QPlainTextEdit(this);
     fileName->setObjectName(QStringLiteral("txtEmailDocFileName"));
-    bindControl(fileName);
+    bindControl(fileName, QStringLiteral("Filed To (file name)"));
     fileName->setTabChangesFocus(true);
     fileName->setMaximumHeight(60);
     putBeside(docPath, fileName);
@@ -91,7 +91,7 @@ frmEmail_Edit::frmEmail_Edit(QWidget *parent) : RecordForm(kEmail, gnCurEmailID,
     boundFields().setLimit(addLineEdit(QStringLiteral("txtCreatedTS"), QStringLiteral("Created ")), zym::FieldLimit::Date);
     auto *entryId = new QLineEdit(this);
     entryId->setObjectName(QStringLiteral("txtOutlookMsgUniqueID"));
-    bindControl(entryId);
+    bindControl(entryId, QStringLiteral("Entry ID"));
     putBeside(findChild<QLineEdit *>(QStringLiteral("txtCreatedTS")), entryId);
     addCheckBox(QStringLiteral("chkReadyToFileYN"), QStringLiteral("Ready To File"))
         ->setToolTip(QStringLiteral("Set automatically based on filing rules"));
