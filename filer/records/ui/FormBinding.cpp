@@ -341,6 +341,28 @@ bool frmCtl_IsBindable(const QWidget *control)
 
 bool frmCtl_IsChanged(const zym::BoundControl &bound) { return changedValue(bound).has_value(); }
 
+bool frmCtl_IsToBeSaved(const zym::BoundControl &bound, const QWidget *dialog)
+{
+    return bound.saved && bound.control->isEnabledTo(dialog) && !hiddenWithin(bound.control, dialog) &&
+           frmCtl_IsChanged(bound);
+}
+
+void frmCtl_ShowLoaded(const zym::BoundControl &bound)
+{
+    if (bound.seal) {
+        if (auto *box = qobject_cast<QLineEdit *>(bound.control))
+            box->clear();
+    } else if (auto *combo = qobject_cast<QComboBox *>(bound.control)) {
+        bool isKey = false;
+        const qint32 key = bound.loadedText.toInt(&isKey);
+        combo->setCurrentIndex(isKey ? combo->findData(key) : -1);
+    } else if (auto *check = qobject_cast<QCheckBox *>(bound.control)) {
+        check->setChecked(bound.loadedTicked);
+    } else {
+        setControlText(bound.control, bound.loadedText);
+    }
+}
+
 QString frmCtl_ShownValue(const zym::BoundControl &bound, const QVariant &stored)
 {
     const QString text = zym::valueText(Nz(stored, QString()));

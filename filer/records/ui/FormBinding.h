@@ -85,6 +85,13 @@ bool frmCtl_IsBindable(const QWidget *control);
 // Whether the control's value differs from what was loaded into it (a secret's box: whether
 // anything is typed; a combo box with nothing selected: no).
 bool frmCtl_IsChanged(const zym::BoundControl &bound);
+// Whether frmRecord_Save would write the control of the dialog: saved, enabled and shown within
+// it, and changed.
+bool frmCtl_IsToBeSaved(const zym::BoundControl &bound, const QWidget *dialog);
+// Shows what was last loaded or saved in the control again, undoing the user's change: the loaded
+// text, the loaded tick, a combo box's entry of the loaded key (none when its list lacks it, which
+// keeps the stored key).
+void frmCtl_ShowLoaded(const zym::BoundControl &bound);
 // A value stored in the control's field as the user knows it, in quotes: a combo box's key by the
 // text of its entry, or else by the name the table the box was filled from gives it ("none",
 // unquoted, for no key); any other as it is stored.

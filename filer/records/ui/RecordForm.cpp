@@ -165,7 +165,8 @@ bool RecordForm::rowStillThere() const
     return !found || !zym::isEmptyValue(found.value());
 }
 
-bool RecordForm::saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite, QStringList *writtenFields)
+bool RecordForm::saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite, QStringList *writtenFields,
+                              const std::function<void()> &underLock)
 {
     zym::Database *db = database();
     if (!db) {
@@ -183,6 +184,8 @@ bool RecordForm::saveTogether(const QString &lockTable, const std::function<bool
         if (!scope.started()) {
             ShowErr(scope.started().errorText());
         } else {
+            if (underLock)
+                underLock();
             bool valuesRefused = false;
             saved = frmRecord_Save(db, this, m_bound, m_definition.table, m_definition.keyField, m_id, &written,
                                    &valuesRefused);

@@ -88,9 +88,10 @@ protected:
     // (or changed meanwhile by another user) keeps the others from being written too, and the box
     // that says "Not saved" is true of the whole record; after none, the controls written count as
     // changed still. Rebuilds the table's list. True when saved; writtenFields then gets the fields
-    // written.
+    // written. underLock, when given, runs once the lock is taken and before anything is written:
+    // a rule that must see the row as no one else can change it now (it may put controls back).
     bool saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite,
-                      QStringList *writtenFields = nullptr);
+                      QStringList *writtenFields = nullptr, const std::function<void()> &underLock = {});
     // Whether the dialog's row is still in its file (or the file cannot tell just now).
     bool rowStillThere() const;
     // For a dialog of settings that only an administrator or whoever gave the settings password may
