@@ -142,7 +142,8 @@ Result<BoundSave> writeBoundFields(Database &database, const QString &table, con
         if (!change.asLoaded || !now || change.asLoaded(*now) || valueText(*now) == valueText(change.value))
             continue;
         const QString label = change.label.isEmpty() ? change.field : change.label;
-        saved.changedMeanwhile.prepend(QStringLiteral("%1: now \"%2\"").arg(label, valueText(*now)));
+        const QString shown = change.shown ? change.shown(*now) : QStringLiteral("\"%1\"").arg(valueText(*now));
+        saved.changedMeanwhile.prepend(QStringLiteral("%1: now %2").arg(label, shown));
         saved.storedMeanwhile.insert(change.field, *now);
         saved.leftOut << change.field;
         fitting.removeAt(i);

@@ -44,6 +44,9 @@ struct FieldChange {
     // Whether the value stored now is the one the dialog loaded; empty: not asked.
     std::function<bool(const QVariant &stored)> asLoaded;
     FieldLimit limit = FieldLimit::None; // what a text value must keep to (FieldLimits.h)
+    // A stored value as the dialog shows it (a key by its record's name); empty: the value's text
+    // in quotes.
+    std::function<QString(const QVariant &stored)> shown;
 };
 
 // What a save did: whether the row was there, and the changes left out because their text does not
@@ -52,7 +55,7 @@ struct BoundSave {
     bool rowFound = false;
     QStringList refused;
     // The changes left out because someone else changed the field after the dialog loaded it
-    // (each "<label>: now "<stored>""), so that the other change is not undone unseen.
+    // (each "<label>: now <stored as shown>"), so that the other change is not undone unseen.
     QStringList changedMeanwhile;
     QVariantMap storedMeanwhile; // those fields' stored values, by field
     QStringList leftOut;         // the fields of the changes refused or changed meanwhile

@@ -66,7 +66,7 @@ bool Cursor::next()
     }
     if (code != SQLITE_DONE) {
         sqlite3 *handle = sqlite3_db_handle(m_statement.get());
-        m_error = sqliteError(handle, code, QString::fromUtf8(sqlite3_errmsg(handle)));
+        m_error = sqliteError(handle, code, QString::fromUtf8(sqlite3_errmsg(handle)), m_statement.get());
         m_failed = true;
     }
     // Finishing at the end lets go of the read lock even while the cursor object lives on.

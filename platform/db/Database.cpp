@@ -483,7 +483,6 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
     if (!m_impl)
         return notOpen().error();
     sqlite3 *handle = m_impl->handle;
-    const auto failed = [handle](int code) { return sqliteError(handle, code, QString::fromUtf8(sqlite3_errmsg(handle))); };
     attachBeforeTransaction(sql);
     std::shared_ptr<Impl::KeptStatement> kept = m_impl->readStatements.value(sql);
     sqlite3_stmt *statement = kept ? kept->statement : nullptr;
@@ -541,7 +540,7 @@ Result<QList<QVariantMap>> Database::readRows(const QString &sql, const QVariant
         rows << row;
     }
     if (code != SQLITE_DONE)
-        return failed(code);
+        return sqliteError(handle, code, QString::fromUtf8(sqlite3_errmsg(handle)), statement);
     return rows;
 }
 
@@ -589,7 +588,7 @@ Result<Cursor> Database::openCursor(const QString &sql, const QVariantList *posi
     // cannot be prepared does.
     const int code = sqlite3_step(prepared.value());
     if (code != SQLITE_ROW && code != SQLITE_DONE)
-        return sqliteError(m_impl->handle, code, QString::fromUtf8(sqlite3_errmsg(m_impl->handle)));
+        return sqliteError(m_impl->handle, code, QString::fromUtf8(sqlite3_errmsg(m_impl->handle)), prepared.value());
     cursor.m_pending = code == SQLITE_ROW;
     if (code == SQLITE_DONE)
         cursor.finish();
@@ -845,18 +844,80 @@ QStringList sqliteColumnNames(sqlite3_stmt *statement)
     return names;
 }
 
+namespace {
+
+// The files of the connection (by their schema names' order) that a statement refused for a lock
+// was waiting for. A connection of several files does not say which one another program held:
+// the statement's own program does, each file it opens a transaction on with whether it writes
+// it. Those it writes and this connection does not hold for writing yet come first; else those it
+// reads and holds nothing of; a statement that opens none (a COMMIT) waited for the files this
+// connection has written. Empty when nothing tells.
+QStringList filesWaitedFor(sqlite3 *handle, sqlite3_stmt *statement)
+{
+    QList<int> writes;
+    QList<int> reads;
+    if (statement) {
+        const char *sql = sqlite3_sql(statement);
+        sqlite3_stmt *program = nullptr;
+        if (sql && sqlite3_prepare_v2(handle, QByteArray("EXPLAIN ").append(sql).constData(), -1, &program, nullptr) == SQLITE_OK &&
+            program) {
+            // The columns of EXPLAIN: addr, opcode, p1 (the file's index), p2 (non-zero: a write), ...
+            while (sqlite3_step(program) == SQLITE_ROW) {
+                if (qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(program, 1)), "Transaction") != 0)
+                    continue;
+                (sqlite3_column_int(program, 3) != 0 ? writes : reads) << sqlite3_column_int(program, 2);
+            }
+        }
+        sqlite3_finalize(program);
+    }
+    const auto state = [handle](int index) {
+        const char *name = sqlite3_db_name(handle, index);
+        return name ? sqlite3_txn_state(handle, name) : -1;
+    };
+    const auto those = [&state](const QList<int> &indexes, const auto &waitedFor) {
+        QList<int> found;
+        for (const int index : indexes) {
+            if (waitedFor(state(index)) && !found.contains(index))
+                found << index;
+        }
+        return found;
+    };
+    QList<int> waited = those(writes, [](int txn) { return txn == SQLITE_TXN_NONE || txn == SQLITE_TXN_READ; });
+    if (waited.isEmpty())
+        waited = those(reads, [](int txn) { return txn == SQLITE_TXN_NONE; });
+    if (waited.isEmpty() && writes.isEmpty() && reads.isEmpty()) {
+        QList<int> every;
+        for (int index = 0; sqlite3_db_name(handle, index); ++index)
+            every << index;
+        waited = those(every, [](int txn) { return txn == SQLITE_TXN_WRITE; });
+    }
+    QStringList files;
+    for (const int index : std::as_const(waited)) {
+        const char *file = sqlite3_db_filename(handle, sqlite3_db_name(handle, index));
+        if (file && *file)
+            files << QString::fromUtf8(file);
+    }
+    return files;
+}
+
+} // namespace
+
 // The kind from the connection's extended code, else from the call's own.
-Error sqliteError(sqlite3 *handle, int code, const QString &text)
+Error sqliteError(sqlite3 *handle, int code, const QString &text, sqlite3_stmt *statement)
 {
     DbErrorKind kind = handle ? dbErrorKindFromSqlite(sqlite3_extended_errcode(handle)) : DbErrorKind::None;
     if (kind == DbErrorKind::None)
         kind = dbErrorKindFromSqlite(code);
     // SQLite's own words say nothing to the user at a screen: say who holds the file and what to do.
-    if (handle && kind == DbErrorKind::FileLocked)
+    if (handle && kind == DbErrorKind::FileLocked) {
+        QStringList files = filesWaitedFor(handle, statement);
+        if (files.isEmpty())
+            files << QString::fromUtf8(sqlite3_db_filename(handle, "main"));
         return makeDbError(kind, text + QStringLiteral(": another user or program (a filer, the agent) kept %1 in use "
                                                        "for longer than this program waits for it, so this step was "
                                                        "not done. Please try again in a moment.")
-                                            .arg(QString::fromUtf8(sqlite3_db_filename(handle, "main"))));
+                                            .arg(files.join(QStringLiteral(" or "))));
+    }
     return makeDbError(kind == DbErrorKind::None ? DbErrorKind::Other : kind, text);
 }
 

@@ -17,7 +17,8 @@ namespace zym {
 QVariant sqliteColumnValue(sqlite3_stmt *statement, int column);
 // The names of the statement's columns, as its rows are keyed (quotes taken out).
 QStringList sqliteColumnNames(sqlite3_stmt *statement);
-// The error of a failed SQLite call with its text (handle may be null).
-Error sqliteError(sqlite3 *handle, int code, const QString &text);
+// The error of a failed SQLite call with its text (handle may be null). A file locked past the wait
+// is named in it: the one the failed statement, when given, was waiting for, else the main file.
+Error sqliteError(sqlite3 *handle, int code, const QString &text, sqlite3_stmt *statement = nullptr);
 
 } // namespace zym

@@ -17,7 +17,7 @@ extern char **environ;
 
 namespace zym::test {
 
-WriteLockHolder::WriteLockHolder(const QString &databaseFile)
+WriteLockHolder::WriteLockHolder(const QString &databaseFile, Hold hold)
 {
     // A shell that has ended is told so by a failed write, not by a signal that ends the test.
     ::signal(SIGPIPE, SIG_IGN);
@@ -48,7 +48,9 @@ WriteLockHolder::WriteLockHolder(const QString &databaseFile)
         m_shell = -1;
         return;
     }
-    m_holding = say(QByteArrayLiteral("BEGIN IMMEDIATE;\n"), QByteArrayLiteral("held"));
+    m_holding = say(hold == Hold::Writing ? QByteArrayLiteral("BEGIN IMMEDIATE;\n")
+                                          : QByteArrayLiteral("BEGIN;\nSELECT COUNT(*) FROM sqlite_master;\n"),
+                    QByteArrayLiteral("held"));
 }
 
 WriteLockHolder::~WriteLockHolder()

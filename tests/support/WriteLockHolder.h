@@ -12,11 +12,14 @@
 namespace zym::test {
 
 // The shell runs in a transaction begun with BEGIN IMMEDIATE on the file, so that every other
-// program's write waits for it, as another workstation's or the agent's write would. It lets go
-// when told (release, from any thread), and at the latest when the holder ends.
+// program's write waits for it, as another workstation's or the agent's write would. Holding it as
+// a reader instead, it has read the file in a transaction of its own: others may still write, but
+// a commit waits for the reader to let go, as it waits for another workstation's long read. It lets
+// go when told (release, from any thread), and at the latest when the holder ends.
 class WriteLockHolder {
 public:
-    explicit WriteLockHolder(const QString &databaseFile);
+    enum class Hold { Writing, Reading };
+    explicit WriteLockHolder(const QString &databaseFile, Hold hold = Hold::Writing);
     ~WriteLockHolder();
 
     WriteLockHolder(const WriteLockHolder &) = delete;

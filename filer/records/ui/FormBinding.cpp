@@ -6,6 +6,7 @@
 #include "filer/core/DataFiles.h"
 
 #include "common/Messages.h"
+#include "common/SqlNames.h"
 #include "common/ValueHelpers.h"
 
 #include <QCheckBox>
@@ -13,10 +14,27 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 namespace {
 
 bool isTrue(const QVariant &value) { return frmCtl_IsTicked(value); }
+
+// Where a combo box's names come from (frmCBO_Load_DB), kept on the box itself.
+const char *const kNamesTable = "zymNamesTable";
+const char *const kNamesKey = "zymNamesKey";
+const char *const kNamesText = "zymNamesText";
+
+// The table a combo box's source names its entries from: the source itself, or the table a query
+// of the program's own reads first.
+QString namesTable(const QString &source)
+{
+    if (source.left(6).toUpper() != QLatin1String("SELECT"))
+        return source;
+    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_.]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return from.match(source).captured(1);
+}
 
 // Hidden by the dialog's code: the control itself or a frame around it. Qt marks every child of a
 // window that was never shown as hidden too, and the dialog window is hidden by the time it saves,
@@ -323,6 +341,56 @@ bool frmCtl_IsBindable(const QWidget *control)
 
 bool frmCtl_IsChanged(const zym::BoundControl &bound) { return changedValue(bound).has_value(); }
 
+bool frmCtl_IsToBeSaved(const zym::BoundControl &bound, const QWidget *dialog)
+{
+    return bound.saved && bound.control->isEnabledTo(dialog) && !hiddenWithin(bound.control, dialog) &&
+           frmCtl_IsChanged(bound);
+}
+
+void frmCtl_ShowLoaded(const zym::BoundControl &bound)
+{
+    if (bound.seal) {
+        if (auto *box = qobject_cast<QLineEdit *>(bound.control))
+            box->clear();
+    } else if (auto *combo = qobject_cast<QComboBox *>(bound.control)) {
+        bool isKey = false;
+        const qint32 key = bound.loadedText.toInt(&isKey);
+        combo->setCurrentIndex(isKey ? combo->findData(key) : -1);
+    } else if (auto *check = qobject_cast<QCheckBox *>(bound.control)) {
+        check->setChecked(bound.loadedTicked);
+    } else {
+        setControlText(bound.control, bound.loadedText);
+    }
+}
+
+QString frmCtl_ShownValue(const zym::BoundControl &bound, const QVariant &stored)
+{
+    const QString text = zym::valueText(Nz(stored, QString()));
+    auto *combo = qobject_cast<const QComboBox *>(bound.control);
+    bool isKey = false;
+    const qint32 key = text.toInt(&isKey);
+    if (!combo || !isKey)
+        return QStringLiteral("\"%1\"").arg(text);
+    if (const int entry = combo->findData(key); entry >= 0)
+        return QStringLiteral("\"%1\"").arg(combo->itemText(entry));
+    if (key == 0)
+        return QStringLiteral("none");
+    const QString table = combo->property(kNamesTable).toString();
+    zym::Database *db = CurrentDB();
+    const zym::Result<QString> quotedTable = zym::quotedTableName(table);
+    const zym::Result<QString> keyField = zym::quotedFieldName(combo->property(kNamesKey).toString());
+    const zym::Result<QString> nameField = zym::quotedFieldName(combo->property(kNamesText).toString());
+    if (db && quotedTable && keyField && nameField) {
+        const zym::Result<QVariant> name =
+            db->queryValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY rowid LIMIT 1")
+                               .arg(nameField.value(), quotedTable.value(), keyField.value()),
+                           {key});
+        if (name && !zym::isEmptyValue(name.value()))
+            return QStringLiteral("\"%1\"").arg(zym::valueText(name.value()));
+    }
+    return QStringLiteral("\"%1\"").arg(text);
+}
+
 bool frmCtl_IsTicked(const QVariant &stored)
 {
     const QString text = zym::valueText(stored);
@@ -394,7 +462,8 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
             }
             value = QVariant(sealed.value());
         }
-        zym::FieldChange change{bound.field, *value, bound.label, {}, bound.limit};
+        zym::FieldChange change{bound.field, *value, bound.label, {}, bound.limit,
+                                [&bound](const QVariant &stored) { return frmCtl_ShownValue(bound, stored); }};
         // What the field held when the dialog loaded it, read the way the load read it; a secret
         // is never loaded, so it has nothing to compare.
         if (!bound.seal) {
@@ -493,6 +562,9 @@ bool frmCBO_Load_DB(zym::Database *database, qint32 wantedKey, QComboBox *combo,
         return false;
     }
     combo->clear();
+    combo->setProperty(kNamesTable, namesTable(source));
+    combo->setProperty(kNamesKey, keyField);
+    combo->setProperty(kNamesText, textField);
     if (addAll)
         frmCBO_AddItem_All(combo);
     int match = -1;

@@ -85,6 +85,17 @@ bool frmCtl_IsBindable(const QWidget *control);
 // Whether the control's value differs from what was loaded into it (a secret's box: whether
 // anything is typed; a combo box with nothing selected: no).
 bool frmCtl_IsChanged(const zym::BoundControl &bound);
+// Whether frmRecord_Save would write the control of the dialog: saved, enabled and shown within
+// it, and changed.
+bool frmCtl_IsToBeSaved(const zym::BoundControl &bound, const QWidget *dialog);
+// Shows what was last loaded or saved in the control again, undoing the user's change: the loaded
+// text, the loaded tick, a combo box's entry of the loaded key (none when its list lacks it, which
+// keeps the stored key).
+void frmCtl_ShowLoaded(const zym::BoundControl &bound);
+// A value stored in the control's field as the user knows it, in quotes: a combo box's key by the
+// text of its entry, or else by the name the table the box was filled from gives it ("none",
+// unquoted, for no key); any other as it is stored.
+QString frmCtl_ShownValue(const zym::BoundControl &bound, const QVariant &stored);
 // Whether a yes/no value as the data files hold it ticks a check box: "True" in any case, or a
 // number other than 0 (-1 and 1 alike).
 bool frmCtl_IsTicked(const QVariant &stored);
@@ -119,6 +130,8 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
 // item data. The entry whose key is wantedKey is selected; without one the selection stays as it
 // was (nothing, or "0-ALL"). The status window is closed afterwards in every case. A failure is
 // reported as "FN: frmCBO_Load " and the error and gives false. frmCBO_Load works on CurrentDB.
+// The box keeps where its names come from (the table, or the table the query reads first), so
+// that a key it does not list can still be named (frmCtl_ShownValue).
 bool frmCBO_Load(qint32 wantedKey, QComboBox *combo, const QString &source, const QString &keyField,
                  const QString &textField, bool addAll, const QVariantList &binds = {});
 bool frmCBO_Load_DB(zym::Database *database, qint32 wantedKey, QComboBox *combo, const QString &source,

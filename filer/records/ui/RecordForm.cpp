@@ -84,10 +84,12 @@ void RecordForm::cmdSave_Click()
 
 void RecordForm::cmdCancel_Click()
 {
+    // The row inserted for this dialog stays only by a save: one that cannot be taken away now
+    // keeps the dialog open, as a save that fails does, rather than leave the row for good.
+    if (m_mode == 1 && m_definition.deletesNewRow && !zDelete() && rowStillThere())
+        return;
     m_cancelled = true;
     zOnCancel();
-    if (m_mode == 1 && m_definition.deletesNewRow)
-        zDelete();
     done(QDialog::Rejected);
 }
 
@@ -163,7 +165,8 @@ bool RecordForm::rowStillThere() const
     return !found || !zym::isEmptyValue(found.value());
 }
 
-bool RecordForm::saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite, QStringList *writtenFields)
+bool RecordForm::saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite, QStringList *writtenFields,
+                              const std::function<void()> &underLock)
 {
     zym::Database *db = database();
     if (!db) {
@@ -181,6 +184,8 @@ bool RecordForm::saveTogether(const QString &lockTable, const std::function<bool
         if (!scope.started()) {
             ShowErr(scope.started().errorText());
         } else {
+            if (underLock)
+                underLock();
             bool valuesRefused = false;
             saved = frmRecord_Save(db, this, m_bound, m_definition.table, m_definition.keyField, m_id, &written,
                                    &valuesRefused);
@@ -257,7 +262,7 @@ Control *RecordForm::addLabelled(const QString &name, const QString &label, bool
     return control;
 }
 
-void RecordForm::bindControl(QWidget *control) { m_bound.bindByName(control); }
+void RecordForm::bindControl(QWidget *control, const QString &label) { m_bound.bindByName(control, label); }
 
 QLineEdit *RecordForm::addLineEdit(const QString &name, const QString &label) { return addLabelled<QLineEdit>(name, label); }
 

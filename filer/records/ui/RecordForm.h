@@ -29,7 +29,10 @@ class SettingsRightsBar;
 // SetFormRights.
 //
 // It closes in one of two ways. Cancel (the button, or Escape) closes without saving; in mode 1 a
-// dialog whose row the caller inserted for it deletes the row again (zDelete). Every other way (Save,
+// dialog whose row the caller inserted for it deletes the row again (zDelete), and while that row
+// cannot be taken away (its file locked past the wait, a record that refers to it) the dialog
+// stays open, the reason shown, as after a save that fails: a second Cancel takes the row away, or
+// Save keeps it. Every other way (Save,
 // the window's close box, a button that closes it to show something else) saves the changed
 // controls and hands the results back (zHandBack), and then, when the filing screen shows the
 // table's list, rebuilds it. A save that fails (another user's change to a field, a value refused,
@@ -85,9 +88,10 @@ protected:
     // (or changed meanwhile by another user) keeps the others from being written too, and the box
     // that says "Not saved" is true of the whole record; after none, the controls written count as
     // changed still. Rebuilds the table's list. True when saved; writtenFields then gets the fields
-    // written.
+    // written. underLock, when given, runs once the lock is taken and before anything is written:
+    // a rule that must see the row as no one else can change it now (it may put controls back).
     bool saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite,
-                      QStringList *writtenFields = nullptr);
+                      QStringList *writtenFields = nullptr, const std::function<void()> &underLock = {});
     // Whether the dialog's row is still in its file (or the file cannot tell just now).
     bool rowStillThere() const;
     // For a dialog of settings that only an administrator or whoever gave the settings password may
@@ -133,8 +137,9 @@ protected:
     void inDialogColour(QWidget *box) const;
     QPushButton *addButton(const QString &name, const QString &text);
     QGridLayout *fieldsLayout() const { return m_fields; }
-    // Binds a control the dialog made itself, by its name (BoundFields::bindByName).
-    void bindControl(QWidget *control);
+    // Binds a control the dialog made itself, by its name (BoundFields::bindByName), known to the
+    // user by label (the caption of the row it stands in).
+    void bindControl(QWidget *control, const QString &label);
     // The dialog's bound controls, with what was loaded into each.
     zym::BoundFields &boundFields() { return m_bound; }
     const zym::BoundFields &boundFields() const { return m_bound; }

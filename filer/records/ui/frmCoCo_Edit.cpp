@@ -99,7 +99,8 @@ bool frmCoCo_Edit::zSave()
         const zym::Result<qint64> moved = db->execute(
             QStringLiteral("UPDATE email.Email SET CompanyID_TEMP = ? WHERE CompanyContactID = ?"), {*company, editedId()});
         if (!moved)
-            ShowErr(QStringLiteral("DB_Email_Execute:- ") + moved.errorText());
+            ShowErr(QStringLiteral("The contact was not saved: its e-mails could not take the new company: ") +
+                    moved.errorText());
         return moved.ok();
     });
     if (saved && companyChanged)

@@ -14,6 +14,7 @@
 #include "filer/core/Globals.h"
 #include "filer/core/RecordHelpers.h"
 
+#include "common/MessageService.h"
 #include "common/Messages.h"
 #include "common/StringHelpers.h"
 #include "common/ValueHelpers.h"
@@ -64,7 +65,7 @@ frmEmail_Edit::frmEmail_Edit(QWidget *parent) : RecordForm(kEmail, gnCurEmailID,
     companyName->setEnabled(false);
     m_company = new QComboBox(this);
     m_company->setObjectName(QStringLiteral("cboCompanyID_TEMP"));
-    bindControl(m_company);
+    bindControl(m_company, QStringLiteral("Company Name"));
     putBeside(companyName, m_company);
     m_address = addLineEdit(QStringLiteral("txtContactEmailAddress"), QStringLiteral("Email Address"));
     boundFields().setLimit(addLineEdit(QStringLiteral("txtEmailSentDateTime"), QStringLiteral("Email Date")),
@@ -83,7 +84,7 @@ frmEmail_Edit::frmEmail_Edit(QWidget *parent) : RecordForm(kEmail, gnCurEmailID,
     docPath->setMaximumHeight(60);
     auto *fileName = new QPlainTextEdit(this);
     fileName->setObjectName(QStringLiteral("txtEmailDocFileName"));
-    bindControl(fileName);
+    bindControl(fileName, QStringLiteral("Filed To (file name)"));
     fileName->setTabChangesFocus(true);
     fileName->setMaximumHeight(60);
     putBeside(docPath, fileName);
@@ -91,7 +92,7 @@ frmEmail_Edit::frmEmail_Edit(QWidget *parent) : RecordForm(kEmail, gnCurEmailID,
     boundFields().setLimit(addLineEdit(QStringLiteral("txtCreatedTS"), QStringLiteral("Created ")), zym::FieldLimit::Date);
     auto *entryId = new QLineEdit(this);
     entryId->setObjectName(QStringLiteral("txtOutlookMsgUniqueID"));
-    bindControl(entryId);
+    bindControl(entryId, QStringLiteral("Entry ID"));
     putBeside(findChild<QLineEdit *>(QStringLiteral("txtCreatedTS")), entryId);
     addCheckBox(QStringLiteral("chkReadyToFileYN"), QStringLiteral("Ready To File"))
         ->setToolTip(QStringLiteral("Set automatically based on filing rules"));
@@ -248,16 +249,25 @@ bool frmEmail_Edit::zSave()
 {
     if (gfUseDescriptorInFileNameYN)
         gsEmailSubjectForFilename = m_topic->text();
-    zKeepOwnFiledTo();
-    const QString statusKept = zKeepFiledStatus();
     QStringList written;
-    const bool saved = saveTogether(definition().table, [] { return true; }, &written);
-    if (!statusKept.isEmpty())
-        ShowErr(QStringLiteral("The filed status was not changed: %1.%2%3")
-                    .arg(statusKept,
-                         m_status->currentIndex() < 0 ? QString()
-                                                      : QStringLiteral(" It stays \"%1\".").arg(m_status->currentText()),
-                         saved && !written.isEmpty() ? QStringLiteral(" The other changes were saved.") : QString()));
+    bool saved = false;
+    {
+        // What was put back and why is told with the save's own reports in one box, once the
+        // save's result is known: only a save that wrote the rest says so.
+        const zym::BoxHold oneBox(zym::BoxHold::Release::OneBox);
+        QStringList keptBack;
+        if (const QString filedTo = zKeepOwnFiledTo(); !filedTo.isEmpty())
+            keptBack << filedTo;
+        if (const QString status = zKeepFiledStatus(); !status.isEmpty())
+            keptBack << status;
+        saved = saveTogether(definition().table, [] { return true; }, &written, [this, &keptBack] {
+            if (const QString filing = zKeepFilingFields(); !filing.isEmpty())
+                keptBack << filing;
+        });
+        if (!keptBack.isEmpty())
+            ShowErr(keptBack.join(QLatin1Char(' ')) +
+                    (saved && !written.isEmpty() ? QStringLiteral(" The other changes were saved.") : QString()));
+    }
     // This window's own change: an allocation of the e-mail pending in the list keeps it, and the
     // list's save does not take it for another user's.
     emList_OwnFieldsWritten(editedId(), written);
@@ -268,7 +278,7 @@ bool frmEmail_Edit::zSave()
     return saved;
 }
 
-void frmEmail_Edit::zKeepOwnFiledTo()
+QString frmEmail_Edit::zKeepOwnFiledTo()
 {
     auto *folderBox = findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocPath"));
     auto *nameBox = findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocFileName"));
@@ -277,7 +287,7 @@ void frmEmail_Edit::zKeepOwnFiledTo()
     const QString loadedFolder = boundFields().loadedText(folderBox);
     const QString loadedName = boundFields().loadedText(nameBox);
     if ((folder == loadedFolder && name == loadedName) || (folder.isEmpty() && name.isEmpty()))
-        return;
+        return QString();
     // Unfile and Delete move and delete the file named here: only the e-mail's own message file
     // may stand here, never a company's document or another e-mail's message. It is kept as its
     // folder's clean spelling, which every later comparison finds.
@@ -285,14 +295,14 @@ void frmEmail_Edit::zKeepOwnFiledTo()
     if (refusal.isEmpty()) {
         if (const QString clean = emFiledFile_CleanFolder(folder); clean != folder)
             folderBox->setPlainText(clean);
-        return;
+        return QString();
     }
     folderBox->setPlainText(loadedFolder);
     nameBox->setPlainText(loadedName);
-    ShowErr(QStringLiteral("\"Filed To\" was not changed: \"%1\" %2. \"Filed To\" names the e-mail's own message file, "
-                           "which the system keeps in the holding area or, once filed, in a mail folder of a document "
-                           "folder; it stays \"%3\". The other changes were saved.")
-                .arg(zym::withSlash(folder) + name, refusal, zym::withSlash(loadedFolder) + loadedName));
+    return QStringLiteral("\"Filed To\" was not changed: \"%1\" %2. \"Filed To\" names the e-mail's own message file, "
+                          "which the system keeps in the holding area or, once filed, in a mail folder of a document "
+                          "folder; it stays \"%3\".")
+        .arg(zym::withSlash(folder) + name, refusal, zym::withSlash(loadedFolder) + loadedName);
 }
 
 void frmEmail_Edit::zShowStoredStatus()
@@ -308,9 +318,39 @@ QString frmEmail_Edit::zKeepFiledStatus()
     if (!chosen)
         return QString();
     const QString refusal = zym::filedStatusChangeRefusal(boundFields().loadedText(m_status).toInt(), *chosen);
-    if (!refusal.isEmpty())
-        zShowStoredStatus();
-    return refusal;
+    if (refusal.isEmpty())
+        return QString();
+    zShowStoredStatus();
+    return QStringLiteral("The filed status was not changed: %1.%2")
+        .arg(refusal, m_status->currentIndex() < 0 ? QString()
+                                                   : QStringLiteral(" It stays \"%1\".").arg(m_status->currentText()));
+}
+
+QString frmEmail_Edit::zKeepFilingFields()
+{
+    // Read under the save's lock: the agent cannot file the e-mail between this and the write.
+    const zym::Result<QVariant> status = database()->queryValue(
+        QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailID = ?"), {editedId()});
+    if (!status)
+        return QString(); // the save's own read of the row meets the same failure and reports it
+    QStringList kept;
+    QString refusal;
+    for (const zym::BoundControl &bound : boundFields().controls()) {
+        if (!frmCtl_IsToBeSaved(bound, this))
+            continue;
+        const QString why = zym::filingFieldChangeRefusal(Nz(status.value(), 0).toInt(), bound.field);
+        if (why.isEmpty())
+            continue;
+        refusal = why;
+        kept << QStringLiteral("\"%1\"").arg(bound.label.isEmpty() ? bound.field : bound.label);
+        frmCtl_ShowLoaded(bound);
+    }
+    if (kept.isEmpty())
+        return QString();
+    return QStringLiteral("%1 %2 not changed: %3.")
+        .arg(kept.size() == 1 ? kept.first() : kept.mid(0, kept.size() - 1).join(QStringLiteral(", ")) +
+                                                   QStringLiteral(" and ") + kept.last(),
+             kept.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"), refusal);
 }
 
 void frmEmail_Edit::zUnload()

@@ -15,7 +15,9 @@ class QPlainTextEdit;
 // topic and the store's entry id are shown, and so saved, only while their switch is on. A saving
 // close reloads the e-mail's row of the work list and refreshes the e-mail list; Delete removes the
 // e-mail with its attachment and addressee rows (never its message or files) and its line. The
-// filed status is never saved to or from Filed: Unfile and the agent's filing change it there.
+// filed status is never saved to or from Filed: Unfile and the agent's filing change it there; and
+// while the e-mail is filed, what it was filed by (its company, contact, job, ...) is not changed
+// either. A change refused so is put back and named in one box with the save's own outcome.
 class frmEmail_Edit : public RecordForm {
     Q_OBJECT
 public:
@@ -40,12 +42,15 @@ protected:
 
 private:
     bool zCBO_Load_Steps();
-    // A changed "Filed To" that names anything but the e-mail's own message file
-    // (emFiledFile_Refusal) is put back to what was loaded before the save, with a message.
-    void zKeepOwnFiledTo();
-    // A chosen filed status that only the filing steps may set (filedStatusChangeRefusal) is put
-    // back to the loaded one before the save; the reason, empty when the choice stands.
+    // Each puts a change the e-mail may not take back to what was loaded before the save and
+    // answers what the user is told of it; empty when the change stands.
+    // A changed "Filed To" that names anything but the e-mail's own message file (emFiledFile_Refusal).
+    QString zKeepOwnFiledTo();
+    // A chosen filed status that only the filing steps may set (filedStatusChangeRefusal).
     QString zKeepFiledStatus();
+    // A change of what a filed e-mail was filed by (filingFieldChangeRefusal), by its status as
+    // stored now: called under the save's lock.
+    QString zKeepFilingFields();
     void zShowStoredStatus();
 
     QComboBox *m_company = nullptr;

@@ -2308,6 +2308,88 @@ TEST_F(ClickOnAFolder, ANewCompanyFromASuppliersNewNodeKeepsTheGroupChosenInItsD
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
+// The company dialog opened by a "New" node of the destination tree, really shown, and cancelled
+// while another program (the sqlite3 shell) holds the main file past the wait; then cancelled
+// again once the file is free.
+class CompanyDialogCancelledUnderALock : public RecordDialogs {
+public:
+    CompanyDialogCancelledUnderALock(QString mainFile, const ScriptedUiServices &ui) : m_mainFile(std::move(mainFile)), m_ui(ui) {}
+    void show(RecordDialog dialog, bool /*modal*/) override
+    {
+        if (dialog != RecordDialog::Company)
+            return;
+        company = gnCurCompanyID;
+        frmCompany_Edit record;
+        record.show();
+        {
+            WriteLockHolder other(m_mainFile);
+            holding = other.holding();
+            const int wait = CurrentDB()->busyTimeout();
+            CurrentDB()->setBusyTimeout(200);
+            record.findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+            CurrentDB()->setBusyTimeout(wait);
+        }
+        boxesAtTheFirstCancel = static_cast<qsizetype>(m_ui.callsOf(UiCallKind::Error).size());
+        openAfterTheFirstCancel = record.isVisible();
+        companiesAfterTheFirstCancel = rowsOfTheCompany();
+        // A record still open is cancelled again, as the user can.
+        if (record.isVisible())
+            record.findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+        openAfterTheSecondCancel = record.isVisible();
+    }
+    // The company's row and its group rows.
+    qint64 rowsOfTheCompany() const
+    {
+        Result<Database> main = Database::open(m_mainFile);
+        return main.value().queryValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM Company WHERE CompanyID = ?) + "
+                                                      "(SELECT COUNT(*) FROM CompanyGroup WHERE CompanyID = ?)"),
+                                       {company, company})
+            .value()
+            .toLongLong();
+    }
+    qint32 company = 0;
+    bool holding = false;
+    qsizetype boxesAtTheFirstCancel = -1;
+    bool openAfterTheFirstCancel = false;
+    qint64 companiesAfterTheFirstCancel = -1;
+    bool openAfterTheSecondCancel = true;
+
+private:
+    QString m_mainFile;
+    const ScriptedUiServices &m_ui;
+};
+
+// <New Client> for an e-mail writes the company and its group row at once and opens its record.
+// Cancelled while another program holds the main file past the wait, the company cannot be taken
+// away: the record stays open, the reason told once, the company still there. Cancelled again
+// once the file is free, it goes with its group row, and the e-mail stays where it was.
+TEST_F(ClickOnAFolder, CancelOnANewClientUnderALockStaysOpenUntilTheCompanyIsTakenAway)
+{
+    const QString main = m_demo.mainFile();
+    const qint64 companiesBefore = valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company")).toLongLong();
+    clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Client/Job")));
+    CompanyDialogCancelledUnderALock dialogs(main, m_ui);
+    RecordDialogs *before = RecordDialogs::setCurrent(&dialogs);
+    const QString subject = kNotAllocated.at(3);
+    clickLine(lineOf(subject));
+    clickNode(QStringLiteral("NewClient"));
+    RecordDialogs::setCurrent(before);
+
+    ASSERT_NE(dialogs.company, 0);
+    EXPECT_TRUE(dialogs.holding);
+    EXPECT_EQ(dialogs.boxesAtTheFirstCancel, 1) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors().value(0).contains(QStringLiteral(" kept %1 in use ").arg(main))) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs.openAfterTheFirstCancel);
+    EXPECT_EQ(dialogs.companiesAfterTheFirstCancel, 2);
+    EXPECT_FALSE(dialogs.openAfterTheSecondCancel);
+    EXPECT_EQ(dialogs.rowsOfTheCompany(), 0);
+    EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company")).toLongLong(), companiesBefore);
+    EXPECT_EQ(errors().size(), 1) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(subjects().contains(subject));
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), 3);
+    EXPECT_EQ(m_screen->destinationTree().indexOfKey(QStringLiteral("Com%1@1").arg(dialogs.company)), 0);
+}
+
 // An e-mail unallocated from its folder node while the list shows a record list comes back in the
 // list of e-mails, which the list then is: a click on a line previews the e-mail and opens no record.
 TEST_F(PendingAllocations, UnallocatingFromATreeNodeOverARecordListShowsAndActsOnEmails)
@@ -3133,6 +3215,224 @@ TEST_F(ScreenWrites, TheFiledStatusGoesToAndFromFiledOnlyThroughTheFilingSteps)
     EXPECT_TRUE(filedNow.at(1).startsWith(m_demo.documentsFolder + QStringLiteral("Companies/"))) << filedNow.at(1).toStdString();
     EXPECT_EQ(filedNow.at(2), QStringLiteral("there"));
     EXPECT_EQ(filedNow.at(4), filedNow.at(1));
+}
+
+// The e-mail record puts back what the e-mail may not take ("Filed To" naming another e-mail's
+// message, a status only filing sets) and tells it in one box with the save's own outcome, written
+// once that outcome is known: "The other changes were saved." only after they were. With the
+// e-mail file held past the wait by another program, or a date that is not one, nothing is saved:
+// the one box says why and speaks of no save, the record stays open with the subject typed, and
+// Save again, the cause gone, writes it without a word.
+TEST_F(ScreenWrites, TheEmailRecordSaysTheOtherChangesWereSavedOnlyAfterTheyWere)
+{
+    const qint32 email = idOf(kNotAllocated.at(0));
+    const QString subject = kNotAllocated.at(0);
+    const QString own = filedPath(email);
+    const QString othersMessage = filedPath(idOf(kNotAllocated.at(3)));
+    ASSERT_TRUE(QFile::exists(othersMessage)) << othersMessage.toStdString();
+    enum class Kept { FiledTo, FiledStatus };
+    enum class Outcome { AllSaved, FileHeld, NotADate };
+    for (const Kept kept : {Kept::FiledTo, Kept::FiledStatus}) {
+        for (const Outcome outcome : {Outcome::AllSaved, Outcome::FileHeld, Outcome::NotADate}) {
+            SCOPED_TRACE(testing::Message() << (kept == Kept::FiledTo ? "Filed To" : "Filed Status") << ", "
+                                            << (outcome == Outcome::AllSaved      ? "saved"
+                                                : outcome == Outcome::FileHeld ? "the e-mail file held"
+                                                                               : "not a date"));
+            m_ui.reset();
+            gnCurEmailID = email;
+            QPointer<frmEmail_Edit> dialog = frmEmail_Edit::showOpen(MDIForm1::existing());
+            auto *subjectBox = dialog->findChild<QLineEdit *>(QStringLiteral("txtEmailSubject"));
+            auto *folderBox = dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocPath"));
+            auto *status = dialog->findChild<QComboBox *>(QStringLiteral("cboFiledStatusID"));
+            auto *date = dialog->findChild<QLineEdit *>(QStringLiteral("txtEmailSentDateTime"));
+            const QString sent = date->text();
+            subjectBox->setText(subject + QStringLiteral(" (revised)"));
+            if (kept == Kept::FiledTo) {
+                folderBox->setPlainText(QFileInfo(othersMessage).path() + QLatin1Char('/'));
+                dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocFileName"))->setPlainText(QFileInfo(othersMessage).fileName());
+            } else {
+                status->setCurrentIndex(status->findText(QStringLiteral("Filed")));
+            }
+            if (outcome == Outcome::NotADate)
+                date->setText(QStringLiteral("not a date"));
+            {
+                std::optional<WriteLockHolder> other;
+                if (outcome == Outcome::FileHeld) {
+                    other.emplace(m_demo.emailFile());
+                    ASSERT_TRUE(other->holding());
+                }
+                const int wait = EmailDB()->busyTimeout();
+                EmailDB()->setBusyTimeout(200);
+                dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+                EmailDB()->setBusyTimeout(wait);
+            }
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+            const QStringList boxes = shown(UiCallKind::Error);
+            ASSERT_EQ(boxes.size(), 1) << errorsShown().toStdString();
+            const QString box = boxes.first();
+            EXPECT_TRUE(box.contains(kept == Kept::FiledTo ? QStringLiteral("\"Filed To\" was not changed: \"") + othersMessage
+                                                          : QStringLiteral("The filed status was not changed: only the agent")))
+                << box.toStdString();
+            if (outcome == Outcome::AllSaved) {
+                EXPECT_TRUE(box.endsWith(QStringLiteral(" The other changes were saved."))) << box.toStdString();
+                EXPECT_TRUE(dialog.isNull());
+                EXPECT_EQ(emailOf(email).value(QStringLiteral("EmailSubject")).toString(), subject + QStringLiteral(" (revised)"));
+            } else {
+                EXPECT_FALSE(box.contains(QStringLiteral("saved."))) << box.toStdString();
+                EXPECT_TRUE(box.contains(outcome == Outcome::FileHeld ? QStringLiteral(" kept %1 in use ").arg(m_demo.emailFile())
+                                                                      : QStringLiteral("Email Date: \"not a date\"")))
+                    << box.toStdString();
+                EXPECT_EQ(emailOf(email).value(QStringLiteral("EmailSubject")).toString(), subject);
+                ASSERT_FALSE(dialog.isNull());
+                EXPECT_TRUE(dialog->isVisible());
+                EXPECT_EQ(subjectBox->text(), subject + QStringLiteral(" (revised)"));
+                // What the e-mail may not take is back in its box already.
+                EXPECT_EQ(folderBox->toPlainText() + dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocFileName"))->toPlainText(),
+                          own);
+                EXPECT_EQ(status->currentText(), QStringLiteral("Not Allocated"));
+
+                m_ui.reset();
+                date->setText(sent);
+                dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_EQ(errorsShown(), QString());
+                EXPECT_TRUE(dialog.isNull());
+                EXPECT_EQ(emailOf(email).value(QStringLiteral("EmailSubject")).toString(), subject + QStringLiteral(" (revised)"));
+            }
+            EXPECT_EQ(filedPath(email), own);
+            EXPECT_EQ(emailOf(email).value(QStringLiteral("FiledStatusID")).toInt(), 3);
+            runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET EmailSubject = ? WHERE EmailID = ?"), {subject, email});
+        }
+    }
+}
+
+// A filed e-mail's record: its company, contact and job are what its document, its action and its
+// message were filed under. While it is filed they are refused, put back in their boxes and named
+// with the reason, and the subject changed with them is saved; the agent's next run leaves the
+// filing as it was. An e-mail the agent filed while its record stood open is refused the same
+// way, as the rule goes by the row under the save's lock; one not filed takes the same change.
+TEST_F(ScreenWrites, AFiledEmailsCompanyContactAndJobChangeOnlyByUnfilingItFirst)
+{
+    const qint32 filed =
+        valueIn(m_demo.emailFile(), QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 2 AND ActionID IS NOT NULL "
+                                                   "AND EmailDocPath LIKE ? AND CompanyID_TEMP IS NOT NULL"),
+                {m_demo.documentsFolder + QStringLiteral("Companies/%")})
+            .toInt();
+    ASSERT_NE(filed, 0);
+    const QString readySubject = kNotAllocated.at(3);
+    const qint32 filedMeanwhile = idOf(readySubject);
+    allocateToFirstClient(readySubject);
+    control<QAbstractButton>("cmdRefresh")->click();
+    readInMailProgram(emailOf(filedMeanwhile).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+    const qint32 notFiled = idOf(kNotAllocated.at(0));
+
+    // Another client with a job, and a second contact at each e-mail's own company, for the boxes
+    // to offer.
+    const auto companyOf = [this](qint32 email) { return emailOf(email).value(QStringLiteral("CompanyID_TEMP")).toInt(); };
+    const auto anotherClient = [this](qint32 company) {
+        return valueIn(m_demo.mainFile(), QStringLiteral("SELECT MIN(j.CompanyID) FROM Job AS j WHERE j.CompanyID <> ?"), {company})
+            .toInt();
+    };
+    for (const qint32 email : {filed, filedMeanwhile, notFiled}) {
+        // Listed by the e-mail's address, whatever company the e-mail has.
+        runIn(m_demo.mainFile(), QStringLiteral("INSERT INTO CompanyContact (CompanyID, FirstName, LastName, Email) "
+                                                "VALUES (?, 'Second', 'Contact', ?)"),
+              {companyOf(email) == 0 ? 1 : companyOf(email), emailOf(email).value(QStringLiteral("ContactEmailAddress"))});
+    }
+    // The focus coming into a box as the user clicks it, which fills it with every entry.
+    const auto enter = [](QWidget *box) {
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(box, &in);
+    };
+    // What filing did and what the row says the e-mail was filed by: its status, its file and
+    // whether it is there, its action and what that names, and its company, contact and job.
+    const auto filingOf = [this](qint32 email) {
+        const QVariantMap row = emailOf(email);
+        const QVariantMap action = [&] {
+            Result<Database> actions = Database::open(m_demo.actionFile());
+            return actions.value()
+                .query(QStringLiteral("SELECT CompanyID, CompanyContactID, JobID, EmailDocPath || EmailDocFileName AS File "
+                                      "FROM Action WHERE ActionID = ?"),
+                       {row.value(QStringLiteral("ActionID"))})
+                .valueOr({})
+                .value(0);
+        }();
+        return QStringList{row.value(QStringLiteral("FiledStatusID")).toString(), filedPath(email),
+                           QFile::exists(filedPath(email)) ? QStringLiteral("there") : QStringLiteral("missing"),
+                           action.value(QStringLiteral("File")).toString(), action.value(QStringLiteral("CompanyID")).toString(),
+                           action.value(QStringLiteral("CompanyContactID")).toString(), action.value(QStringLiteral("JobID")).toString(),
+                           row.value(QStringLiteral("CompanyID_TEMP")).toString(), row.value(QStringLiteral("CompanyContactID")).toString(),
+                           row.value(QStringLiteral("JobID")).toString()};
+    };
+    struct Case {
+        const char *name;
+        qint32 email;
+        bool fileMeanwhile; // the agent files it while the record is open
+        bool refused;
+    };
+    // The e-mail filed meanwhile comes first: the agent's runs after the others would file it before.
+    const Case cases[] = {
+        {"filed while its record was open", filedMeanwhile, true, true},
+        {"filed", filed, false, true},
+        {"not filed", notFiled, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        const QString subject = emailOf(c.email).value(QStringLiteral("EmailSubject")).toString();
+        gnCurEmailID = c.email;
+        QPointer<frmEmail_Edit> dialog = frmEmail_Edit::showOpen(MDIForm1::existing());
+        if (c.fileMeanwhile) {
+            runAgent();
+            ASSERT_EQ(emailOf(c.email).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        }
+        const QStringList before = filingOf(c.email);
+        const qint32 otherClient = anotherClient(companyOf(c.email));
+        ASSERT_NE(otherClient, 0);
+        const qint32 otherJob =
+            valueIn(m_demo.mainFile(), QStringLiteral("SELECT MIN(JobID) FROM Job WHERE CompanyID = ?"), {otherClient}).toInt();
+
+        // The user chooses another client, another contact and that client's job, and retypes the subject.
+        auto *company = dialog->findChild<QComboBox *>(QStringLiteral("cboCompanyID_TEMP"));
+        auto *contact = dialog->findChild<QComboBox *>(QStringLiteral("cboCompanyContactID"));
+        auto *job = dialog->findChild<QComboBox *>(QStringLiteral("cboJobID"));
+        enter(company);
+        company->setCurrentIndex(company->findData(otherClient));
+        ASSERT_GE(company->currentIndex(), 0);
+        const int otherContact = contact->currentIndex() == 0 ? 1 : 0;
+        ASSERT_LT(otherContact, contact->count());
+        contact->setCurrentIndex(otherContact);
+        enter(job);
+        job->setCurrentIndex(job->findData(otherJob));
+        ASSERT_GE(job->currentIndex(), 0);
+        dialog->findChild<QLineEdit *>(QStringLiteral("txtEmailSubject"))->setText(subject + QStringLiteral(" (checked)"));
+        const QVariantMap chosen{{QStringLiteral("CompanyID_TEMP"), otherClient},
+                                 {QStringLiteral("CompanyContactID"), contact->currentData()},
+                                 {QStringLiteral("JobID"), otherJob}};
+        dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_TRUE(dialog.isNull());
+        EXPECT_EQ(emailOf(c.email).value(QStringLiteral("EmailSubject")).toString(), subject + QStringLiteral(" (checked)"));
+        if (c.refused) {
+            EXPECT_EQ(filingOf(c.email), before);
+            const QStringList boxes = shown(UiCallKind::Error);
+            ASSERT_EQ(boxes.size(), 1) << errorsShown().toStdString();
+            EXPECT_EQ(boxes.first(), QStringLiteral("\"Company Name\", \"Company Contact\" and \"Job No\" were not changed: the "
+                                                    "e-mail is filed, and what it was filed by changes only after Unfile in the "
+                                                    "filing screen has taken its document, its action and its message back. The "
+                                                    "other changes were saved."));
+            runAgent();
+            EXPECT_EQ(filingOf(c.email), before);
+        } else {
+            EXPECT_EQ(errorsShown(), QString());
+            const QVariantMap row = emailOf(c.email);
+            for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
+                EXPECT_EQ(row.value(it.key()).toInt(), it.value().toInt()) << it.key().toStdString();
+        }
+        runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET EmailSubject = ? WHERE EmailID = ?"), {subject, c.email});
+    }
 }
 
 // The dialog open on an e-mail that the agent files meanwhile: the status chosen then is not saved,

@@ -447,6 +447,48 @@ TEST_F(DatabaseTest, ACursorWhoseQueryCannotRunFailsWhenItIsMade)
     EXPECT_TRUE(moved.status().ok());
 }
 
+// A connection of two files: another connection holds the second one (for writing, or as a reader
+// that a commit must wait for) past the wait, and the refusal names the file that was held, not the
+// connection's main file, whichever step met it; a write or read there comes after main was written.
+TEST_F(DatabaseTest, AFileHeldPastTheWaitIsNamedInTheRefusal)
+{
+    const QString otherPath = folder.filePath(QStringLiteral("Other.db"));
+    (void)makeContactsFile(otherPath, 0);
+    struct Case {
+        const char *name;
+        const char *holdsOther;   // what the other connection has done on the second file
+        const char *statement;    // the step that meets it
+    };
+    const Case cases[] = {
+        {"a write to the held file", "BEGIN IMMEDIATE", "INSERT INTO other.Contact (Name) VALUES ('Ann')"},
+        {"a read of a file held for its commit", "BEGIN EXCLUSIVE", "SELECT COUNT(*) FROM other.Contact"},
+        {"the commit of a file another reads", "BEGIN; SELECT COUNT(*) FROM Contact", "COMMIT"},
+    };
+    int made = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString ownPath = folder.filePath(QStringLiteral("Main%1.db").arg(++made));
+        Database db = makeContactsFile(ownPath, 0);
+        ASSERT_TRUE(db.attach(QStringLiteral("other"), otherPath).ok());
+        Database holder = openExisting(otherPath, 0);
+        ASSERT_TRUE(holder.executeScript(QString::fromLatin1(c.holdsOther)).ok());
+        ASSERT_TRUE(db.execute(QStringLiteral("BEGIN")).ok());
+        // A commit waits for every file written, so there only the held one is.
+        const QString firstWrite = QByteArray(c.statement) == "COMMIT" ? QStringLiteral("INSERT INTO other.Contact (Name) VALUES ('Cy')")
+                                                                        : QStringLiteral("INSERT INTO Contact (Name) VALUES ('Bob')");
+        ASSERT_TRUE(db.execute(firstWrite).ok());
+
+        const Result<qint64> refused = db.execute(QString::fromLatin1(c.statement));
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(dbErrorKind(refused.error()), DbErrorKind::FileLocked) << text(refused.errorText());
+        EXPECT_TRUE(refused.errorText().contains(QStringLiteral(" kept %1 in use ").arg(QFileInfo(otherPath).absoluteFilePath())))
+            << text(refused.errorText());
+        EXPECT_FALSE(refused.errorText().contains(ownPath)) << text(refused.errorText());
+        ASSERT_TRUE(holder.executeScript(QStringLiteral("ROLLBACK")).ok());
+        ASSERT_TRUE(db.execute(QStringLiteral("ROLLBACK")).ok());
+    }
+}
+
 TEST_F(DatabaseTest, CursorWalksAllRowsInOrderAndLetsTheFileGoAtTheEnd)
 {
     Database db = makeContactsFile(mainPath, 50);

@@ -108,10 +108,7 @@ TEST_F(ContactDialog, ACompanyChangeSavedHereIsNoOtherUsersChangeToTheListedEmai
     {
         frmCoCo_Edit dialog;
         dialog.show();
-        QComboBox *company = combo(dialog, QStringLiteral("cboCompanyID"));
-        enter(company);
-        company->setCurrentIndex(company->findText(QStringLiteral("Alpha")));
-        leave(company);
+        choose(combo(dialog, QStringLiteral("cboCompanyID")), QStringLiteral("Alpha"));
         dialog.cmdSave_Click();
     }
     ASSERT_EQ(mailCompanies(), (QList<qint64>{m_alpha, m_alpha}));
@@ -145,10 +142,7 @@ TEST_F(ContactDialog, ASaveThatMeetsAnotherUsersChangeStaysOpenAndSavingAgainWri
         edit(dialog, QStringLiteral("txtFirstName"))->setText(QStringLiteral("Kate"));
         edit(dialog, QStringLiteral("txtLastName"))->setText(QStringLiteral("Mine"));
         if (companyToo) {
-            QComboBox *company = combo(dialog, QStringLiteral("cboCompanyID"));
-            enter(company);
-            company->setCurrentIndex(company->findText(QStringLiteral("Alpha")));
-            leave(company);
+            choose(combo(dialog, QStringLiteral("cboCompanyID")), QStringLiteral("Alpha"));
         }
         runInMain(QStringLiteral("UPDATE CompanyContact SET LastName = 'Theirs'"));
 

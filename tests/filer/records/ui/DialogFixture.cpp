@@ -81,6 +81,13 @@ void DialogFixture::leave(QWidget *control)
     QApplication::sendEvent(control, &event);
 }
 
+void DialogFixture::choose(QComboBox *combo, const QString &text)
+{
+    enter(combo);
+    combo->setCurrentIndex(combo->findText(text));
+    leave(combo);
+}
+
 QStringList DialogFixture::entries(const QComboBox *combo)
 {
     QStringList found;

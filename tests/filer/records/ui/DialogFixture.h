@@ -38,6 +38,8 @@ protected:
     // The focus coming into or leaving a control as the user moves it.
     static void enter(QWidget *control);
     static void leave(QWidget *control);
+    // The user clicks into the combo box, picks the entry of that text and leaves the box.
+    static void choose(QComboBox *combo, const QString &text);
     // The entries of a combo box as "text=key", and its selected text (empty: none).
     static QStringList entries(const QComboBox *combo);
     static QString selected(const QComboBox *combo);

@@ -120,6 +120,51 @@ TEST_F(EmailDialog, SavingWritesItsOwnEmailAndRefreshesTheList)
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
 }
 
+// Another screen allocates the e-mail while its record is open here, and the user changes the same
+// fields: the box names each field as the window labels it, and what it holds now by the name of
+// its record, one this window lists or one made after it listed them; never a field's own name or
+// a key.
+TEST_F(EmailDialog, TheConflictBoxNamesTheFieldsAsLabelledAndTheRecordsByTheirNames)
+{
+    // Of Acme already: its box lists Acme's contacts.
+    m_mail = addEmail({.contactId = m_kim, .jobId = m_job1, .companyTemp = m_acme, .staffGroupId = m_civil,
+                       .address = QStringLiteral("kim@acme.test")});
+    gnCurEmailID = static_cast<qint32>(m_mail);
+    frmEmail_Edit dialog;
+    dialog.show();
+    choose(combo(dialog, QStringLiteral("cboCompanyID_TEMP")), QStringLiteral("Beta"));
+    choose(combo(dialog, QStringLiteral("cboCompanyContactID")), QStringLiteral("Ash"));
+    ASSERT_EQ(selected(combo(dialog, QStringLiteral("cboCompanyContactID"))), QStringLiteral("Ash"));
+    choose(combo(dialog, QStringLiteral("cboJobID")), QStringLiteral("J050"));
+    choose(combo(dialog, QStringLiteral("cboStaffGroupID")), QStringLiteral("Power"));
+    edit(dialog, QStringLiteral("txtEmailSubjectForFilename"))->setText(QStringLiteral("Mine"));
+
+    // The other screen: a company, job and discipline made after this window listed them, a
+    // contact it does not list, and a topic.
+    const qint64 gamma = m_office.addCompany(QStringLiteral("Gamma"), QString(), 0, QString()).value();
+    const qint64 pier = m_office.addJob(QStringLiteral("J200"), QStringLiteral("Pier"), gamma).value();
+    const qint64 survey = m_office.addStaffGroup(QStringLiteral("Survey"), QStringLiteral("SUR")).value();
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET CompanyID_TEMP = ?, CompanyContactID = ?, JobID = ?, "
+                                               "StaffGroupID = ?, EmailSubjectForFilename = 'Theirs' WHERE EmailID = ?"),
+          {gamma, m_oneil, pier, survey, m_mail});
+    dialog.cmdSave_Click();
+
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    const QString told = errors.first();
+    for (const QString &line : {QStringLiteral("Company Name: now \"Gamma\""), QStringLiteral("Company Contact: now \"O'Neil\""),
+                                QStringLiteral("Job No: now \"J200\""), QStringLiteral("Discipline: now \"Survey\""),
+                                QStringLiteral("Email Topic: now \"Theirs\"")})
+        EXPECT_TRUE(told.contains(line)) << line.toStdString() << "\n" << told.toStdString();
+    for (const QString &raw : {QStringLiteral("CompanyID_TEMP"), QStringLiteral("CompanyContactID"), QStringLiteral("JobID"),
+                               QStringLiteral("StaffGroupID"), QStringLiteral("EmailSubjectForFilename"),
+                               QStringLiteral("now \"%1\"").arg(gamma), QStringLiteral("now \"%1\"").arg(m_oneil),
+                               QStringLiteral("now \"%1\"").arg(pier), QStringLiteral("now \"%1\"").arg(survey)})
+        EXPECT_FALSE(told.contains(raw)) << raw.toStdString() << "\n" << told.toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(field(QStringLiteral("CompanyID_TEMP")).toLongLong(), gamma);
+}
+
 TEST_F(EmailDialog, TheSwitchesDecideWhatIsShownAndSoWhatIsSaved)
 {
     const struct {

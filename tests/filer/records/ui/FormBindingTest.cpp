@@ -228,7 +228,8 @@ TEST_F(Binding, WhatAnotherUserChangedWhileTheDialogWasOpenIsNotUndoneUnseen)
     ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
     const QString told = shown(UiCallKind::Error).first();
     EXPECT_TRUE(told.contains(QStringLiteral("Name: now \"Theirs\""))) << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("GroupKey: now \"7\""))) << told.toStdString();
+    // A key is told by the name its box shows for it.
+    EXPECT_TRUE(told.contains(QStringLiteral("GroupKey: now \"Beta\""))) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("Flag"))) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("Amount"))) << told.toStdString();
 
