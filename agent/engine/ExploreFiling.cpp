@@ -179,10 +179,8 @@ bool fileOfAnotherEmail(qint32 emailId, const QString &folder, const QString &na
     zym::Database *email = EmailDB();
     if (!email)
         return true;
-    const zym::Result<QVariant> count = email->queryValue(
-        QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailDocPath = ? AND EmailDocFileName = ? AND EmailID <> ?"),
-        {folder, name, emailId});
-    return !count || count.value().toLongLong() > 0;
+    const zym::Result<bool> another = zym::messageFileOfAnotherEmail(*email, emailId, folder + name);
+    return !another || another.value();
 }
 
 bool pointRowAt(qint32 emailId, const QString &folder, const QString &name)

@@ -199,12 +199,12 @@ bool fileOfAnotherEmail(qint64 emailId, const QString &path)
     Database *email = EmailDB();
     if (!email)
         return true;
-    const QFileInfo file(path);
-    const Result<QVariant> named = email->queryValue(
-        QStringLiteral("SELECT (SELECT COUNT(*) FROM Email WHERE EmailDocPath = ? AND EmailDocFileName = ? AND EmailID <> ?) + "
-                       "(SELECT COUNT(*) FROM EmailFile WHERE FileName = ? AND EmailID <> ?)"),
-        {withSlash(file.path()), file.fileName(), emailId, file.fileName(), emailId});
-    return !named || named.value().toLongLong() > 0;
+    const Result<bool> message = messageFileOfAnotherEmail(*email, emailId, path);
+    if (!message || message.value())
+        return true;
+    const Result<QVariant> attachment = email->queryValue(
+        QStringLiteral("SELECT COUNT(*) FROM EmailFile WHERE FileName = ? AND EmailID <> ?"), {QFileInfo(path).fileName(), emailId});
+    return !attachment || attachment.value().toLongLong() > 0;
 }
 
 // Where the e-mail's message file may lie while a plan of it is carried out: where its move takes

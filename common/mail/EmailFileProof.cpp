@@ -3,6 +3,8 @@
 
 #include "common/DataFiles.h"
 #include "common/FileContent.h"
+#include "common/SafePath.h"
+#include "common/StringHelpers.h"
 
 #include "platform/db/Database.h"
 #include "platform/mail/Attachment.h"
@@ -11,7 +13,9 @@
 #include "platform/mail/RawHeaders.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QVariantMap>
 
 #include <cerrno>
@@ -147,7 +151,31 @@ namespace {
 
 const QString kEmailFileClosed = QStringLiteral("cannot be checked: the e-mail data file is not open");
 
+// The folder as the place it leads to, with "/" at its end: its links resolved where it is there,
+// else its clean spelling.
+QString placeOfFolder(const QString &folder)
+{
+    const QString resolved = QFileInfo(folder).canonicalFilePath();
+    return withSlash(resolved.isEmpty() ? QDir::cleanPath(folder) : resolved);
+}
+
 } // namespace
+
+Result<bool> messageFileOfAnotherEmail(Database &email, qint64 emailId, const QString &path)
+{
+    const QFileInfo file(path);
+    const Result<QList<QVariantMap>> others = email.query(
+        QStringLiteral("SELECT EmailDocPath FROM Email WHERE EmailID <> ? AND EmailDocFileName = ?"), {emailId, file.fileName()});
+    if (!others)
+        return others.error();
+    const QString place = placeOfFolder(file.path());
+    for (const QVariantMap &other : others.value()) {
+        const QString folder = other.value(QStringLiteral("EmailDocPath")).toString();
+        if (isFullPath(folder) && placeOfFolder(folder) == place)
+            return true;
+    }
+    return false;
+}
 
 QString messageFileRefusal(qint64 emailId, const QString &path)
 {

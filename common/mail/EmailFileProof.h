@@ -45,4 +45,11 @@ QString attachmentFileRefusal(Database &email, qint64 emailId, qint64 emailFileI
 // The same, asked of the program's e-mail data file (EmailDB), as messageFileRefusal above.
 QString attachmentFileRefusal(qint64 emailId, qint64 emailFileId, const QString &path, const QStringList &messageFiles);
 
+// Whether another e-mail's row names the file at path as its message file: a file that is another
+// e-mail's is never this one's, whatever it holds (one message delivered twice holds the same
+// bytes). Each row's folder is compared as the folder it leads to, however it or path spells it
+// ("./", "//", "../", a link); a folder that is not there is compared by its clean spelling. An
+// error when the rows cannot be read.
+Result<bool> messageFileOfAnotherEmail(Database &email, qint64 emailId, const QString &path);
+
 } // namespace zym

@@ -88,16 +88,10 @@ QString emFiledFile_Refusal(qint32 emailId, const QString &folder, const QString
     zym::Database *email = EmailDB();
     if (!email)
         return QStringLiteral("cannot be checked: the e-mail data file is not open");
-    // Each e-mail's folder is compared as the folder it leads to, however it is spelt ("./", "//",
-    // "../", a link).
-    const zym::Result<QList<QVariantMap>> others = email->query(
-        QStringLiteral("SELECT EmailDocPath FROM Email WHERE EmailID <> ? AND EmailDocFileName = ?"), {emailId, name});
-    if (!others)
-        return others.errorText();
-    for (const QVariantMap &other : others.value()) {
-        const QString otherFolder = other.value(QStringLiteral("EmailDocPath")).toString();
-        if (zym::isFullPath(otherFolder) && resolvedFolder(otherFolder) == where)
-            return QStringLiteral("is the message file of another e-mail");
-    }
+    const zym::Result<bool> another = zym::messageFileOfAnotherEmail(*email, emailId, path);
+    if (!another)
+        return another.errorText();
+    if (another.value())
+        return QStringLiteral("is the message file of another e-mail");
     return zym::messageFileRefusal(*email, emailId, path);
 }

@@ -1831,14 +1831,20 @@ TEST_F(Filing, PuttingBackDeletesOnlyACopyOfTheHeldFile)
 // An e-mail whose message file is missing is filed without it; a file in its folder under the
 // name it would have had is another e-mail's when that e-mail's row names it, and its row is
 // never pointed at that file: also when that file holds the very bytes recorded of the e-mail's own
-// message (one message delivered twice, byte for byte, whose second held file has gone since).
+// message (one message delivered twice, byte for byte, whose second held file has gone since),
+// and however the other e-mail's row spells that folder.
 TEST_F(Filing, AMissingMessageFileIsNeverReplacedByAnotherEmailsFileOfTheSameName)
 {
     struct Case {
         const char *name;
         bool deliveredTwice; // else: a message of the same subject whose held file was never there
+        const char *spelling; // how the first e-mail's row comes to spell its folder, after the folder
     };
-    for (const Case c : {Case{"another message of the same name", false}, Case{"one message delivered twice", true}}) {
+    const Case cases[] = {{"another message of the same name", false, ""},
+                          {"one message delivered twice", true, ""},
+                          {"delivered twice, the other row spelling its folder with ./", true, "./"},
+                          {"delivered twice, the other row spelling its folder through ..", true, "../Inbox//"}};
+    for (const Case c : cases) {
         SCOPED_TRACE(c.name);
         m_ui.reset();
         const QString subject = c.deliveredTwice ? QStringLiteral("Delivered twice") : QStringLiteral("Same name");
@@ -1863,6 +1869,8 @@ TEST_F(Filing, AMissingMessageFileIsNeverReplacedByAnotherEmailsFileOfTheSameNam
         if (c.deliveredTwice) {
             ASSERT_TRUE(QFile::remove(secondHeld));
         }
+        const QString spelt = companyMail() + QString::fromUtf8(c.spelling);
+        run(emailDb(), QStringLiteral("UPDATE Email SET EmailDocPath = ? WHERE EmailID = ?"), {spelt, first.emailId});
 
         m_ui.reset();
         EXPECT_TRUE(file(second));
@@ -1877,7 +1885,7 @@ TEST_F(Filing, AMissingMessageFileIsNeverReplacedByAnotherEmailsFileOfTheSameNam
         EXPECT_EQ(email(first.emailId, QStringLiteral("EmailDocFileName")).toString(), firstFile);
     }
     // One filed message a case, the first e-mail's.
-    EXPECT_EQ(filesIn(companyMail()).size(), 2);
+    EXPECT_EQ(filesIn(companyMail()).size(), static_cast<qsizetype>(std::size(cases)));
 }
 
 // An e-mail whose holding file is missing takes a file of exactly its filed name in its folder as
