@@ -1,6 +1,8 @@
 // Tests of the filer's data files: paths from the settings, the cached handles, the work database, clearing and compacting it.
 #include "filer/core/DataFiles.h"
 
+#include "filer/core/FilerStartUp.h"
+
 #include "filer/core/Globals.h"
 #include "filer/core/SqlExecute.h"
 #include "tests/filer/core/FilerDataFixture.h"
@@ -86,18 +88,21 @@ TEST_F(FilerDataFiles, AMissingWorkDatabaseIsMadeFromItsTemplateWhichStaysAsItWa
     EXPECT_EQ(after.readAll(), templateBefore);
 }
 
-TEST_F(FilerDataFiles, WithoutWorkDatabaseAndTemplateTheFailuresAreReportedAndThereIsNoHandle)
+// Without the work database and its template there is nothing to make it from: one message names
+// both and says what to do, and no handle and no file come of it.
+TEST_F(FilerDataFiles, WithoutWorkDatabaseAndTemplateOneMessageSaysSoAndThereIsNoHandle)
 {
     ASSERT_TRUE(QFile::remove(workTemplate()));
     EXPECT_EQ(TempDB(), nullptr);
-    const QStringList errors = shown(UiCallKind::Error);
-    ASSERT_FALSE(errors.isEmpty());
-    EXPECT_EQ(errors.last(), workFile() + QStringLiteral(" does not exist!!"));
-    const QStringList boxes = shown(UiCallKind::Message);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].endsWith(QLatin1String(" TempDB()"))) << boxes[0].toStdString();
-    EXPECT_TRUE(boxes[0].contains(workFile())) << boxes[0].toStdString();
+    EXPECT_EQ(shown(UiCallKind::Error),
+              QStringList{QStringLiteral("The work database ") + workFile() + QStringLiteral(" is missing, and its template ") +
+                          workTemplate() + QStringLiteral(" is not there to make it from. Copy the template into ") +
+                          QFileInfo(workTemplate()).absolutePath() +
+                          QStringLiteral(" from the program's installation (or install the program again), then start it "
+                                         "again.")});
+    EXPECT_TRUE(shown(UiCallKind::Message).isEmpty()) << shown(UiCallKind::Message).join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(workFile()));
+    resetFilerProgramEnded();
 }
 
 TEST_F(FilerDataFiles, AMissingDataFileIsReportedInTheWordsOfItsHandle)
