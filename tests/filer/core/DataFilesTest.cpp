@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace zym::test {
 namespace {
 
@@ -103,6 +105,58 @@ TEST_F(FilerDataFiles, WithoutWorkDatabaseAndTemplateOneMessageSaysSoAndThereIsN
     EXPECT_TRUE(shown(UiCallKind::Message).isEmpty()) << shown(UiCallKind::Message).join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(workFile()));
     resetFilerProgramEnded();
+}
+
+// A work file that can neither be used nor replaced, nor made from its template, is reported once
+// while the program runs, however often the program reaches for it: each use after the report
+// finds no handle without a word. Once it is set right the next use opens it.
+TEST_F(FilerDataFiles, AWorkFileThatCannotBeHadIsReportedOnceNotAtEveryUse)
+{
+    const QByteArray damaged = QByteArray("no database, only what a broken copy left\n").repeated(40);
+    const QByteArray templateBytes = contentOf(workTemplate());
+    const struct {
+        const char *what;
+        std::function<void()> spoil;
+        std::function<void()> setRight;
+    } cases[] = {
+        {"damaged, its template gone",
+         [&] {
+             QFile file(workFile());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             ASSERT_EQ(file.write(damaged), damaged.size());
+             file.close();
+             ASSERT_TRUE(QFile::remove(workTemplate()));
+         },
+         [&] {
+             QFile file(workTemplate());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_EQ(file.write(templateBytes), templateBytes.size());
+         }},
+        {"a folder by its name", [&] { ASSERT_TRUE(QDir().mkdir(workFile())); },
+         [&] { ASSERT_TRUE(QDir().rmdir(workFile())); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TempDB(false, true), nullptr);
+        QFile::remove(workFile());
+        c.spoil();
+        m_ui.reset();
+
+        for (int use = 1; use <= 4; ++use)
+            EXPECT_EQ(TempDB(), nullptr) << "use " << use;
+
+        const QStringList errors = shown(UiCallKind::Error);
+        ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("The work database ") + workFile())) << errors.first().toStdString();
+        EXPECT_TRUE(shown(UiCallKind::Message).isEmpty()) << shown(UiCallKind::Message).join(QLatin1Char('\n')).toStdString();
+        resetFilerProgramEnded();
+
+        c.setRight();
+        Database *work = TempDB();
+        ASSERT_NE(work, nullptr);
+        EXPECT_TRUE(work->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail_List")).ok());
+        EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+    }
 }
 
 TEST_F(FilerDataFiles, AMissingDataFileIsReportedInTheWordsOfItsHandle)
