@@ -516,6 +516,38 @@ TEST_F(Options, EverySettingsWindowWhoseFileCannotBeWrittenStaysOpenWithItsValue
     }
 }
 
+// A write that fails half-way through the close (here a rule of the office's file refuses the
+// second setting) leaves none of the window's changes in the file, the first one neither; the
+// window stays open, and once the rule is gone the next Close writes them all.
+TEST_F(Options, AWriteRefusedHalfWayLeavesNoneOfTheWindowsChanges)
+{
+    setParam(QStringLiteral("AutoFileYN"), QStringLiteral("0"));
+    setParam(QStringLiteral("FileUnreadYN"), QStringLiteral("0"));
+    runIn(layout().mainFile(), QStringLiteral("CREATE TRIGGER refuse_unread BEFORE UPDATE ON Param WHEN NEW.ParamName = "
+                                              "'FileUnreadYN' BEGIN SELECT RAISE(ABORT, 'refused by the office'); END"));
+    frmOptions dialog;
+    dialog.show();
+    check(dialog, QStringLiteral("chkAutoFileYN"))->click();
+    check(dialog, QStringLiteral("chkFileUnreadYN"))->click();
+    m_ui.reset();
+
+    click(dialog, QStringLiteral("cmdClose"));
+
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(param(QStringLiteral("AutoFileYN")), QStringLiteral("0"));
+    EXPECT_EQ(param(QStringLiteral("FileUnreadYN")), QStringLiteral("0"));
+    ASSERT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown(UiCallKind::Error).first().contains(QStringLiteral("refused by the office")))
+        << shown(UiCallKind::Error).first().toStdString();
+
+    runIn(layout().mainFile(), QStringLiteral("DROP TRIGGER refuse_unread"));
+    click(dialog, QStringLiteral("cmdClose"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(param(QStringLiteral("AutoFileYN")), QStringLiteral("-1"));
+    EXPECT_EQ(param(QStringLiteral("FileUnreadYN")), QStringLiteral("-1"));
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+}
+
 TEST_F(Options, EnablingRules)
 {
     struct Case {

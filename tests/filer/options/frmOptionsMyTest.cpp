@@ -499,6 +499,35 @@ TEST_F(OptionsMy, WithTheEmailFileHeldNothingOfTheCloseIsWrittenUntilTheNextClos
     }
 }
 
+// The start date goes in with the rest of the row: a rule of the office's file that refuses it
+// leaves the list age changed with it out too; the window stays open, and once the rule is gone the
+// next Close writes both.
+TEST_F(OptionsMy, AStartDateRefusedLeavesTheRestOfTheCloseOutToo)
+{
+    runIn(layout().emailFile(), QStringLiteral("CREATE TRIGGER refuse_date BEFORE UPDATE OF EmailActionLink_StartDate ON "
+                                               "zmtMailbox BEGIN SELECT RAISE(ABORT, 'refused by the office'); END"));
+    frmOptionsMy dialog;
+    dialog.show();
+    child<QLineEdit>(&dialog, "txtEmailListAgeDays")->setText(QStringLiteral("45"));
+    child<QDateEdit>(&dialog, "txtEmailActionLink_StartDate")->setDate(QDate(2024, 4, 15));
+
+    child<QPushButton>(&dialog, "cmdClose")->click();
+
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(mailboxField(QStringLiteral("EmailListAgeDays")).toInt(), 45);
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailActionLink_StartDate")).toString(), QStringLiteral("2024-03-01 00:00:00"));
+    ASSERT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown(UiCallKind::Error).first().contains(QStringLiteral("refused by the office")))
+        << shown(UiCallKind::Error).first().toStdString();
+
+    runIn(layout().emailFile(), QStringLiteral("DROP TRIGGER refuse_date"));
+    child<QPushButton>(&dialog, "cmdClose")->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailListAgeDays")).toInt(), 45);
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailActionLink_StartDate")).toString(), QStringLiteral("2024-04-15 00:00:00"));
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+}
+
 TEST_F(OptionsMy, TheResetButtonClearsTheMarksAndKeepsWhatWasTyped)
 {
     frmOptionsMy dialog;
