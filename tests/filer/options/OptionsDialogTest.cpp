@@ -640,6 +640,35 @@ TEST_F(Options, FilingToDisciplinesActivatesTheirSubFoldersAtOnce)
     EXPECT_EQ(param(QStringLiteral("ActivateStaffGroupYN")), QStringLiteral("0"));
 }
 
+// Switched on at once while another program holds the main file past the wait: one box says the
+// discipline sub-folders could not be switched on now, the dialog shows them on, and its Close
+// stores them with the switch that asked for them.
+TEST_F(Options, DisciplineSubFoldersThatCannotBeSwitchedOnAtOnceGoInWithTheClose)
+{
+    setParam(QStringLiteral("ActivateStaffGroupYN"), QStringLiteral("0"));
+    setParam(QStringLiteral("FileToJobStaffGroupYN"), QStringLiteral("0"));
+    frmOptions dialog;
+    dialog.show();
+    m_ui.reset();
+    {
+        WriteLockHolder other(layout().mainFile());
+        ASSERT_TRUE(other.holding());
+        check(dialog, QStringLiteral("chkFileToJobStaffGroupYN"))->click();
+    }
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("kept %1 in use").arg(layout().mainFile()))) << errors.first().toStdString();
+    EXPECT_FALSE(errors.first().contains(QStringLiteral("SQL"))) << errors.first().toStdString();
+    EXPECT_EQ(param(QStringLiteral("ActivateStaffGroupYN")), QStringLiteral("0"));
+    EXPECT_TRUE(check(dialog, QStringLiteral("chkActivateStaffGroupYN"))->isChecked());
+
+    click(dialog, QStringLiteral("cmdClose"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(param(QStringLiteral("ActivateStaffGroupYN")), QStringLiteral("-1"));
+    EXPECT_EQ(param(QStringLiteral("FileToJobStaffGroupYN")), QStringLiteral("-1"));
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+}
+
 TEST_F(Options, ClosingAfterAGroupingSwitchChangedRebuildsTheDestinationTree)
 {
     {

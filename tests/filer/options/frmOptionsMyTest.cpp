@@ -356,6 +356,34 @@ TEST_F(OptionsMy, ASwitchThatFailsLeavesTheBoxAsTheCrontabIs)
     }
 }
 
+// The interval stored at once (leaving its box while the timer runs) with the e-mail file held past
+// the wait: one box, the task left at the stored interval, and the typed one still counts as not
+// stored, so that the Close writes it and sets the task for it.
+TEST_F(OptionsMy, AnIntervalThatCannotBeStoredAtOnceIsStoredByTheClose)
+{
+    frmOptionsMy dialog;
+    dialog.show();
+    clickTimer(dialog);
+    ASSERT_TRUE(taskLine().contains(QStringLiteral("/20 "))) << taskLine().toStdString();
+    auto *interval = child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes");
+    interval->setText(QStringLiteral("30"));
+    {
+        WriteLockHolder other(layout().emailFile());
+        ASSERT_TRUE(other.holding());
+        Q_EMIT interval->editingFinished();
+    }
+    ASSERT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown(UiCallKind::Error).first().contains(QStringLiteral("kept %1 in use").arg(layout().emailFile())));
+    EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), 20);
+    EXPECT_TRUE(taskLine().contains(QStringLiteral("/20 "))) << taskLine().toStdString();
+
+    child<QPushButton>(&dialog, "cmdClose")->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), 30);
+    EXPECT_TRUE(taskLine().contains(QStringLiteral("/30 "))) << taskLine().toStdString();
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+}
+
 TEST_F(OptionsMy, LeavingTheIntervalWhileTheTimerRunsStoresItAndSetsTheTaskAgain)
 {
     frmOptionsMy dialog;
