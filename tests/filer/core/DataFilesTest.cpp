@@ -146,8 +146,8 @@ TEST_F(FilerDataFiles, AWorkFileThatCannotBeHadIsReportedOnceNotAtEveryUse)
             EXPECT_EQ(TempDB(), nullptr) << "use " << use;
 
         const QStringList errors = shown(UiCallKind::Error);
-        ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("The work database ") + workFile())) << errors.first().toStdString();
+        EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(errors.value(0).startsWith(QStringLiteral("The work database ") + workFile())) << errors.value(0).toStdString();
         EXPECT_TRUE(shown(UiCallKind::Message).isEmpty()) << shown(UiCallKind::Message).join(QLatin1Char('\n')).toStdString();
         resetFilerProgramEnded();
 
@@ -155,7 +155,7 @@ TEST_F(FilerDataFiles, AWorkFileThatCannotBeHadIsReportedOnceNotAtEveryUse)
         Database *work = TempDB();
         ASSERT_NE(work, nullptr);
         EXPECT_TRUE(work->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail_List")).ok());
-        EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+        EXPECT_EQ(shown(UiCallKind::Error).size(), errors.size());
     }
 }
 
