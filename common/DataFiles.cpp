@@ -22,8 +22,12 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,6 +177,80 @@ QByteArray unusableWorkKey(const QString &path)
     return QFile::encodeName(path) + '|' + workFileState(path) + '|' + workFileState(workTemplatePath());
 }
 
+// The one report of a work database that cannot be had: the run is asked to stop, as it could do
+// nothing without it (the filing screen ends).
+void reportUnusableWork(const QString &text)
+{
+    ShowErr(text);
+    if (const auto &endRun = zym::programRules().endRun)
+        endRun(QStringLiteral("the work database cannot be used"));
+}
+
+// Whether this program may make files in the folder: one is made there and removed again, as the
+// database's journal, the work file's lock and its compacted copy are.
+bool folderTakesNewFiles(const QString &folder, QString *why)
+{
+    QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.zym-write-probe-XXXXXX"));
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
+    return true;
+}
+
+// Why the work database at path cannot be had at all, as its report: the file and what to do.
+// Something else than a file of its own stands at its name (a folder, a link, a second name of its
+// template), it is missing without a template to make it from, or the program folder does not take
+// the files written beside it. Empty when it can be opened or made from its template.
+QString workFileRefusal(const QString &path)
+{
+    const QString source = workTemplatePath();
+    const QString work = QStringLiteral("The work database ") + path;
+    const QString madeAfresh = QStringLiteral("; the next start makes the work database afresh from its template ") + source +
+                               QLatin1Char('.');
+    struct stat file {};
+    if (::lstat(QFile::encodeName(path).constData(), &file) == 0) {
+        if (S_ISLNK(file.st_mode))
+            return work + QStringLiteral(" is a link to %1, not a file of its own: the program would write its work into "
+                                         "that file. Delete the link %2")
+                              .arg(QFileInfo(path).symLinkTarget(), path) +
+                   madeAfresh;
+        if (S_ISDIR(file.st_mode))
+            return work + QStringLiteral(" is a folder, not a file. Move the folder %1 elsewhere or delete it").arg(path) +
+                   madeAfresh;
+        if (!S_ISREG(file.st_mode))
+            return work + QStringLiteral(" is not a file. Remove %1").arg(path) + madeAfresh;
+        struct stat original {};
+        if (::stat(QFile::encodeName(source).constData(), &original) == 0 && original.st_dev == file.st_dev &&
+            original.st_ino == file.st_ino)
+            return work + QStringLiteral(" is its template %1 under a second name: the program would write its work "
+                                         "into the template. Delete %2")
+                              .arg(source, path) +
+                   madeAfresh;
+    } else if (errno == ENOENT) {
+        if (!QFileInfo(source).isFile())
+            return work + QStringLiteral(" is missing, and its template %1 is not there to make it from. Copy the template "
+                                         "into %2 from the program's installation (or install the program again), then "
+                                         "start it again.")
+                              .arg(source, QFileInfo(source).absolutePath());
+    } else {
+        return work + QStringLiteral(" cannot be looked at (%1). Ask the administrator to let the user %2 reach it, then "
+                                     "start the program again.")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno)), Get_WindowsUserName());
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QString why; !folderTakesNewFiles(folder, &why))
+        return QStringLiteral("The program folder %1 cannot be written to by the user %2 (%3), and the program keeps its "
+                              "work database %4 there, with the files it writes beside it. Ask the administrator to let "
+                              "%2 write to %1 (or install the program in a folder of the user's own), then start it "
+                              "again.")
+            .arg(folder, Get_WindowsUserName(), why, path);
+    return QString();
+}
+
 // A work database that cannot be used (why: problem) is replaced from its template, and the run
 // told so; where that fails the run is asked to stop, as it could import nothing. Whether the file
 // was replaced.
@@ -182,11 +260,7 @@ bool replaceUnusableWorkFile(const QString &path, const QString &problem)
     const QString source = workTemplatePath();
     const QString unusable = QStringLiteral("The work database ") + path + QStringLiteral(" cannot be used (") + problem +
                              QLatin1Char(')');
-    const auto fail = [&rules](const QString &text) {
-        ShowErr(text);
-        if (rules.endRun)
-            rules.endRun(QStringLiteral("the work database cannot be used"));
-    };
+    const auto fail = [](const QString &text) { reportUnusableWork(text); };
     const zym::Status copied = zym::files::copyFile(source, path, zym::files::Overwrite::Yes);
     if (!copied) {
         fail(unusable + QStringLiteral(", and it cannot be replaced from its template ") + source + QStringLiteral(": ") +
@@ -379,9 +453,31 @@ zym::Database *TempDB(bool /*newHandle*/, bool reset)
     zym::DataFileRegistry &files = zym::dataFiles();
     if (!reset && !files.cached(DatabaseKind::Work) && zym::programRules().unusableWorkReplaced) {
         const QString path = prmGetf_TempDataFileRef();
-        if (!path.isEmpty() && File_Exists(path)) {
-            if (unusableWorkLeft() == unusableWorkKey(path))
+        if (!path.isEmpty() && unusableWorkLeft() == unusableWorkKey(path))
+            return nullptr;
+        // Neither opened nor made: what stands at its name is not the program's to write, or it
+        // cannot be had at all.
+        if (const QString refused = path.isEmpty() ? QString() : workFileRefusal(path); !refused.isEmpty()) {
+            unusableWorkLeft() = unusableWorkKey(path);
+            reportUnusableWork(refused);
+            return nullptr;
+        }
+        // A copy just made is the template as it is: opened as it comes, as it always was.
+        bool madeNow = false;
+        if (!path.isEmpty() && !File_Exists(path)) {
+            // A workstation without its work database gets a fresh one from its template.
+            if (const zym::Status copied = zym::files::copyFile(workTemplatePath(), path, zym::files::Overwrite::No); !copied) {
+                unusableWorkLeft() = unusableWorkKey(path);
+                reportUnusableWork(QStringLiteral("The work database ") + path + QStringLiteral(" is missing and cannot be "
+                                                                                                "made from its template ") +
+                                   workTemplatePath() + QStringLiteral(": ") + copied.errorText() +
+                                   QStringLiteral(". Put that right, then start the program again."));
                 return nullptr;
+            }
+            zWait(templatePause());
+            madeNow = true;
+        }
+        if (!path.isEmpty() && !madeNow && File_Exists(path)) {
             const zym::Result<zym::Database *> opened = files.handle(DatabaseKind::Work);
             const QString problem =
                 opened ? (workFileAsNoted(path) ? QString() : workProblem(*opened.value())) : problemOf(opened.error());

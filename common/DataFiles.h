@@ -54,7 +54,11 @@ zym::Database *CurrentDB(bool newHandle = false, bool reset = false); // main (C
 // prmGetf_CodeFilePath), and the program waits for the copy to settle (7 seconds). In the agent a
 // file that is there but cannot be used is replaced from the same template first, and the run
 // told so; where that fails it is reported and the run asked to stop
-// (ProgramRules::unusableWorkReplaced). Its full path is kept in gsTempDBFile.
+// (ProgramRules::unusableWorkReplaced). So is, without anything being opened or made, a work file
+// that cannot be had at all: a folder, a link or the template's own file under its name, a missing
+// one without its template, or one in a program folder that does not take the files written beside
+// it; the report names the file and says what to do. A file so reported is not reported again,
+// nor opened, while it and its template stay as they were. Its full path is kept in gsTempDBFile.
 zym::Database *TempDB(bool newHandle = false, bool reset = false);
 zym::Database *EmailDB(bool reset = false);  // e-mail data
 zym::Database *ActionDB(bool reset = false); // action data

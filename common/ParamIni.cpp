@@ -86,30 +86,30 @@ QString readParamIni(const QString &path, const QString &section, const QString 
     return value;
 }
 
-bool writeParamIni(const QString &path, const QString &section, const QString &key, const QVariant &value)
+Status writeParamIniValues(const QString &path, const QList<IniValue> &values)
 {
-    if (const QString problem = pathCharacterProblem(path); !problem.isEmpty()) {
-        ShowErr(problem);
-        return false;
-    }
-    const QString text = valueText(value);
-    if (text.size() > ini::kMaxValueLength) {
-        ShowErr(QStringLiteral("The value of %1 in [%2] of \"%3\" is %4 characters long; a setting holds at most %5, "
-                               "so it was not saved")
-                    .arg(key, section, path)
-                    .arg(text.size())
-                    .arg(ini::kMaxValueLength));
-        return false;
+    if (const QString problem = pathCharacterProblem(path); !problem.isEmpty())
+        return makeError(problem);
+    for (const IniValue &value : values) {
+        if (value.value.size() > ini::kMaxValueLength)
+            return makeError(QStringLiteral("The value of %1 in [%2] of \"%3\" is %4 characters long; a setting holds at "
+                                            "most %5, so it was not saved")
+                                 .arg(value.key, value.section, path)
+                                 .arg(value.value.size())
+                                 .arg(ini::kMaxValueLength));
     }
     // What the run reads next of this file comes from the file again.
     if (SettingsSnapshot *snapshot = SettingsSnapshot::current())
         snapshot->dropIniFile(path);
-    const Status written = IniFile(path).write(section, key, text);
-    if (!written) {
+    return IniFile(path).write(values);
+}
+
+bool writeParamIni(const QString &path, const QString &section, const QString &key, const QVariant &value)
+{
+    const Status written = writeParamIniValues(path, {IniValue{section, key, valueText(value)}});
+    if (!written)
         ShowErr(written.errorText());
-        return false;
-    }
-    return true;
+    return written.ok();
 }
 
 } // namespace zym

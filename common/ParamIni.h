@@ -1,6 +1,10 @@
 // ParamIni: reading and writing the settings in "ZymAgent.Ini" and other files of its kind.
 #pragma once
 
+#include "platform/base/Result.h"
+#include "platform/ini/IniFile.h"
+
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -10,7 +14,6 @@
 
 namespace zym {
 
-class IniFile;
 
 // The value of a key in the file at path, blanks around it removed, at most 254 characters; an
 // empty text for a missing file, section or key. A file that exists but cannot be read, or a path
@@ -31,6 +34,9 @@ std::optional<QString> readSettingOrShowRefusal(const IniFile &ini, const QStrin
 // holding a line break, a path that cannot name a file or a folder that does not exist is
 // reported through ShowErr and nothing is written. True when the value was written.
 bool writeParamIni(const QString &path, const QString &section, const QString &key, const QVariant &value);
+// Writes the values into the file at path as writeParamIni writes one, in one rewrite of the file:
+// all of them or none. The error says why none was written.
+Status writeParamIniValues(const QString &path, const QList<IniValue> &values);
 
 } // namespace zym
 

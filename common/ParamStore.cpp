@@ -101,6 +101,24 @@ Result<qint64> ParamStore::writeValue(Database &mainData, const QString &name, c
                         {storedText(value), name});
 }
 
+Status ParamStore::store(Database &mainData, const QString &name, const QVariant &value, const AuditRules &audit)
+{
+    WriteScope scope(mainData, kParamTable);
+    if (!scope.started())
+        return scope.started();
+    Result<qint64> changed = writeValue(mainData, name, value);
+    if (changed && changed.value() == 0) {
+        if (const Result<bool> added = appendIfMissing(mainData, name, audit); !added)
+            return added.error();
+        changed = writeValue(mainData, name, value);
+    }
+    if (!changed)
+        return changed.error();
+    if (changed.value() == 0)
+        return makeError(QStringLiteral("The setting %1 has no row in Param to take its value").arg(name));
+    return scope.commit();
+}
+
 QString ParamStore::storedText(const QVariant &value)
 {
     const QString text = valueText(value);

@@ -45,6 +45,10 @@ public:
     // rows changed: 0 when the name has no row. The audit fields stay as they are.
     static Result<qint64> writeValue(Database &mainData, const QString &name, const QVariant &value);
 
+    // Stores the value as writeValue does, adding the row first when the name has none, so the
+    // value is never lost; all of it or nothing. The error says why nothing was stored.
+    static Status store(Database &mainData, const QString &name, const QVariant &value, const AuditRules &audit);
+
     // The text a value is stored as.
     static QString storedText(const QVariant &value);
 };

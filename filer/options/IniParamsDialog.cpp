@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-IniParamsDialog::IniParamsDialog(const QString &iniPath, QWidget *parent) : QDialog(parent), m_store(iniPath)
+IniParamsDialog::IniParamsDialog(const QString &iniPath, QWidget *parent) : SettingsDialog(parent), m_store(iniPath)
 {
     setWindowTitle(QStringLiteral("System Paremeters"));
 }
@@ -99,14 +99,15 @@ void IniParamsDialog::zSelectPath()
         path->setText(folder);
 }
 
-void IniParamsDialog::done(int result)
+bool IniParamsDialog::saveSettings()
 {
     // The close box, Escape and the buttons all end here; the settings are written once, before the
     // dialog closes (deleted on closing, it may be gone as soon as waiting events run).
-    if (!m_closed) {
-        m_closed = true;
-        zSave();
-        zSetGlobals_Data();
+    if (!zSave()) {
+        // Kept in the dialog: Save writes them again, the close box or Cancel leaves them.
+        m_saveYN = false;
+        return false;
     }
-    QDialog::done(result);
+    zSetGlobals_Data();
+    return true;
 }

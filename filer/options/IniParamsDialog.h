@@ -1,9 +1,8 @@
 // IniParamsDialog: what the two system-parameter dialogs share: the INI binding, Save and Cancel, the data-path picker and the close.
 #pragma once
 
+#include "filer/options/SettingsDialog.h"
 #include "filer/records/ui/StoreBinding.h"
-
-#include <QDialog>
 
 class QCheckBox;
 class QGridLayout;
@@ -12,14 +11,14 @@ class QLineEdit;
 
 // Each bound control is one key of a "ZymAgent.Ini" (IniKeyStore), loaded afresh when the dialog is
 // made. The keys are written when the dialog closes, and only after Save: Cancel and the window's
-// close box write none of them. Closing, whichever way, refreshes the data-file globals
-// (zSetGlobals_Data).
-class IniParamsDialog : public QDialog {
+// close box write none of them. Save writes them in one rewrite of the file, all or none; when they
+// could not be written the dialog stays open with them (SettingsDialog), for Save again or Cancel.
+// Closing, whichever way, refreshes the data-file globals (zSetGlobals_Data).
+class IniParamsDialog : public SettingsDialog {
     Q_OBJECT
 public:
-    void done(int result) override;
-
-    // Whether the keys are written at the close: set by Save, cleared by Cancel.
+    // Whether the keys are written at the close: set by Save, cleared by Cancel and by a Save that
+    // could not write them.
     bool mfSaveYN() const { return m_saveYN; }
 
 protected:
@@ -38,8 +37,9 @@ protected:
 
     // Reads every bound key into its control.
     virtual void zLoad();
-    // Writes every bound key when Save was given; false when a write failed.
+    // Writes every bound key when Save was given; false when they could not be written (a box said why).
     virtual bool zSave();
+    bool saveSettings() override;
     void zSelectPath();
 
     zym::IniKeyStore m_store;
@@ -47,5 +47,4 @@ protected:
 
 private:
     bool m_saveYN = false;
-    bool m_closed = false;
 };

@@ -1,14 +1,10 @@
 // OptionsDialog: the shared frame and closing of the options dialogs.
 #include "filer/options/OptionsDialog.h"
 
-#include "filer/options/OwnedWindows.h"
-
-#include "filer/core/FilerStartUp.h"
 #include "filer/mailstore/MailStoreChecks.h"
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -19,15 +15,13 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-OptionsDialog::OptionsDialog(const QString &formName, QBoxLayout *layout, QWidget *parent) : QDialog(parent)
+OptionsDialog::OptionsDialog(const QString &formName, QBoxLayout *layout, QWidget *parent) : SettingsDialog(parent)
 {
     setObjectName(formName);
     setWindowTitle(QStringLiteral("Velto-Zym - My Options"));
     setLayout(layout);
     m_menuBar = new QMenuBar(this);
     layout->setMenuBar(m_menuBar);
-    // A quit of the filer closes the dialog first, so that it saves as its own close does.
-    closeBeforeQuit(this);
 }
 
 QAction *OptionsDialog::addMenuItem(QMenu *menu, const QString &name, const QString &caption,
@@ -65,29 +59,7 @@ QPushButton *OptionsDialog::addButtonRow(QBoxLayout *layout)
     return close;
 }
 
-void OptionsDialog::saveOnce()
-{
-    if (m_saved)
-        return;
-    m_saved = true;
-    // A record dialog or view opened from here is a window of its own: it closes by its own rules
-    // (a record dialog saves its own record) before this one saves its own controls.
-    closeOwnedWindows(this);
-    if (m_loaded)
-        zSave_Unbound_All();
-}
-
-void OptionsDialog::done(int result)
-{
-    saveOnce();
-    QDialog::done(result);
-}
-
-void OptionsDialog::closeEvent(QCloseEvent *event)
-{
-    saveOnce();
-    QDialog::closeEvent(event);
-}
+bool OptionsDialog::saveSettings() { return !m_loaded || zSave_Unbound_All(); }
 
 void scrollWithinScreen(QDialog *dialog)
 {

@@ -1,30 +1,29 @@
 // OptionsDialog: what the options dialogs share: the caption, the menu bar, the heading, and the write-back once per closing.
 #pragma once
 
-#include <QDialog>
+#include "filer/options/SettingsDialog.h"
+
 #include <QString>
 
 #include <functional>
 
 class QBoxLayout;
 class QDialog;
-class QCloseEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
 
 // A dialog that loads its settings when it opens and writes them back when it closes, however it
-// closes: Close, Escape, the window's close box (also of a window never shown) or code. It writes
-// only when it loaded (setLoaded), and once per closing; the windows it opened over itself are
-// closed first, each by its own rules.
-class OptionsDialog : public QDialog {
+// closes (SettingsDialog): it writes only when it loaded (setLoaded).
+class OptionsDialog : public SettingsDialog {
     Q_OBJECT
 public:
     bool loaded() const { return m_loaded; }
     QMenuBar *menuBar() const { return m_menuBar; }
 
-    virtual void zSave_Unbound_All() = 0;
+    // Writes what the user changed, all of it or none; false when it could not (its box said why).
+    virtual bool zSave_Unbound_All() = 0;
 
 protected:
     // Named formName, captioned "Velto-Zym - My Options", with a menu bar over the layout.
@@ -37,15 +36,11 @@ protected:
     // The bottom row: "Test Outlook Link" (the mail-store link test) and "&Close", which is returned.
     QPushButton *addButtonRow(QBoxLayout *layout);
 
-    void done(int result) override;
-    void closeEvent(QCloseEvent *event) override;
+    bool saveSettings() override;
 
 private:
-    void saveOnce();
-
     QMenuBar *m_menuBar = nullptr;
     bool m_loaded = false;
-    bool m_saved = false;
 };
 
 // Puts the dialog's controls (not its menu bar) into a scroll area, and opens the dialog at the

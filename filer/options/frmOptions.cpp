@@ -4,7 +4,6 @@
 #include "filer/options/AdminActions.h"
 #include "filer/options/OptionsDialog.h"
 #include "filer/options/OptionsRules.h"
-#include "filer/options/OwnedWindows.h"
 #include "filer/options/frmOptionsOther.h"
 #include "filer/options/frmParams.h"
 
@@ -15,7 +14,6 @@
 #include "filer/core/FilerStartUp.h"
 #include "filer/core/FirstRunSetUp.h"
 #include "filer/core/Globals.h"
-#include "filer/core/ParamTable.h"
 #include "filer/lists/FilingScreenLink.h"
 #include "filer/lists/ListMenu.h"
 #include "filer/records/RecordBinding.h"
@@ -33,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,7 +59,7 @@ QLabel *linkLabel(const QString &name, const QString &text, QWidget *parent)
 
 } // namespace
 
-frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
+frmOptions::frmOptions(QWidget *parent) : SettingsDialog(parent)
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Velto-Zym - Options"));
@@ -260,8 +259,6 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     layout->insertWidget(layout->indexOf(heading) + 1, m_rights);
     m_loadedYN = true;
     scrollWithinScreen(this);
-    // A quit of the filer closes the dialog first, so that it saves as its own close does.
-    closeBeforeQuit(this);
 }
 
 void frmOptions::zLoad_Unbound_ALL()
@@ -271,11 +268,11 @@ void frmOptions::zLoad_Unbound_ALL()
     m_loadingYN = false;
 }
 
-void frmOptions::zSave_Unbound_All()
+bool frmOptions::zSave_Unbound_All()
 {
     if (m_rights && m_rights->locked())
-        return;
-    zym::frmStore_Save(m_fields, m_store);
+        return true;
+    return zym::frmStore_Save(m_fields, m_store);
 }
 
 void frmOptions::SetFormRights()
@@ -327,9 +324,26 @@ void frmOptions::checkChanged(QCheckBox *box)
         }
         // Filing to disciplines needs their sub-folders at once, whatever the dialog saves later.
         if (name == QLatin1String("chkFileToJobStaffGroupYN"))
-            Set_Param(QStringLiteral("ActivateStaffGroupYN"), -1);
+            activateStaffGroups();
     }
     SetFormRights();
+}
+
+void frmOptions::activateStaffGroups()
+{
+    auto *box = qobject_cast<QCheckBox *>(m_fields.named(QStringLiteral("chkActivateStaffGroupYN")));
+    const zym::Status stored = m_store.writeNow(QStringLiteral("ActivateStaffGroupYN"), -1);
+    // The box shows it on. Stored, it counts as loaded so; otherwise the close stores it with the rest.
+    box->setChecked(true);
+    if (stored) {
+        zym::BoundControl *bound = m_fields.find(box);
+        bound->loadedTicked = true;
+        bound->loadedText = QStringLiteral("-1");
+        bound->loadedNull = false;
+        return;
+    }
+    ShowErr(stored.errorText() + QStringLiteral("\nThe discipline sub-folders are switched on in this window and saved "
+                                                "with its other changes when it closes."));
 }
 
 void frmOptions::showOther()
@@ -356,25 +370,22 @@ void frmOptions::showList(const char *menuName)
     }
 }
 
-void frmOptions::done(int result)
+bool frmOptions::saveSettings()
 {
     // Everything is saved before the dialog closes: a dialog that is deleted on closing may be gone
     // as soon as the status line lets waiting events run.
-    if (!m_closed) {
-        m_closed = true;
-        closeOwnedWindows(this);
-        ShowMessage(true, QStringLiteral("Unloading..."));
-        if (m_loadedYN) {
-            zSave_Unbound_All();
-            // Read without adding a row, so closing writes nothing of its own.
-            zym::BoundControl companyId;
-            companyId.field = QStringLiteral("CompanyID");
-            const std::optional<QVariant> stored = m_store.read(companyId);
-            gnCompanyID = stored ? zym::valueText(*stored).toInt() : 0;
-        }
-        if (gfOptionsChangedYN)
-            zym::FilingScreenLink::current().rebuildDestinationTree();
-        ShowMessage(false);
+    ShowMessage(true, QStringLiteral("Unloading..."));
+    const auto hideStatus = qScopeGuard([] { ShowMessage(false); });
+    if (m_loadedYN) {
+        if (!zSave_Unbound_All())
+            return false;
+        // Read without adding a row, so closing writes nothing of its own.
+        zym::BoundControl companyId;
+        companyId.field = QStringLiteral("CompanyID");
+        const std::optional<QVariant> stored = m_store.read(companyId);
+        gnCompanyID = stored ? zym::valueText(*stored).toInt() : 0;
     }
-    QDialog::done(result);
+    if (gfOptionsChangedYN)
+        zym::FilingScreenLink::current().rebuildDestinationTree();
+    return true;
 }

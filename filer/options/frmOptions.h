@@ -1,26 +1,24 @@
 // frmOptions: the administration options, the installation's switches and paths in the Param table.
 #pragma once
 
+#include "filer/options/SettingsDialog.h"
 #include "filer/records/ui/StoreBinding.h"
-
-#include <QDialog>
 
 class QCheckBox;
 class SettingsRightsBar;
 
 // Each bound control is the Param row named after it (ParamRowStore): loaded when the dialog is
-// made, and at the close only the controls the user changed are written. A switch whose Null the
+// made, and at the close only the controls the user changed are written, all of them or none, and the
+// dialog stays open when they could not be (SettingsDialog). A switch whose Null the
 // programs act on as on shows ticked while Null (paramSwitchNullOn). Nothing is written by opening
 // the dialog: the reactions of the boxes wait until the load is over. The other options opened from
 // here close by their own rules before this dialog saves its own controls. Closing after a switch
 // that groups the destination tree was changed (gfOptionsChangedYN) rebuilds the tree. Without the
 // settings rights everything is only shown and nothing is written (SettingsRightsBar).
-class frmOptions : public QDialog {
+class frmOptions : public SettingsDialog {
     Q_OBJECT
 public:
     explicit frmOptions(QWidget *parent = nullptr);
-
-    void done(int result) override;
 
     // The enabling rules (OptionsRules.h); nothing while the load runs.
     void SetFormRights();
@@ -29,11 +27,16 @@ public:
 
     bool mfLoadedYN() const { return m_loadedYN; }
 
+protected:
+    bool saveSettings() override;
+
 private:
     void zLoad_Unbound_ALL();
-    void zSave_Unbound_All();
+    bool zSave_Unbound_All();
     // A box's value changed, by the user or by code.
     void checkChanged(QCheckBox *box);
+    // Switches the discipline sub-folders on at once, in the file and in the dialog.
+    void activateStaffGroups();
     void showOther();
     void showParams();
     void showList(const char *menuName);
@@ -42,6 +45,5 @@ private:
     zym::BoundFields m_fields;
     bool m_loadingYN = false;
     bool m_loadedYN = false;
-    bool m_closed = false;
     SettingsRightsBar *m_rights = nullptr;
 };

@@ -79,10 +79,9 @@ void frmOptionsDeveloper::zLoad_Unbound_ALL()
     zym::frmStore_Load(m_agentSwitches, m_agentIni);
 }
 
-void frmOptionsDeveloper::zSave_Unbound_All()
+bool frmOptionsDeveloper::zSave_Unbound_All()
 {
-    zym::frmStore_Save(m_filerSwitches, m_filerIni);
-    zym::frmStore_Save(m_agentSwitches, m_agentIni);
+    return zym::frmStore_Save(m_filerSwitches, m_filerIni) && zym::frmStore_Save(m_agentSwitches, m_agentIni);
 }
 
 void frmOptionsDeveloper::cmdClose_Click()

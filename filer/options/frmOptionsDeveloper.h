@@ -8,7 +8,8 @@
 // from the INI files, each ticked as the program that reads it takes it (the filer's keys exactly
 // "YES", the agent's debug switch "yes" in any case), and every closing writes them: a switch the
 // user changed as "YES" or "NO", an untouched one as the text it was loaded with (a missing key as
-// "NO"), so a value a program reads as yes is never turned into "NO". Closing with "&Close" also
+// "NO"), so a value a program reads as yes is never turned into "NO"; each file in one rewrite, the
+// agent's only once the filer's is written. Closing with "&Close" also
 // takes the filer's debug switch into gfDebugModeYN at once; the window's close box leaves that to
 // the next "&Close" of My Options.
 class frmOptionsDeveloper : public OptionsDialog {
@@ -17,7 +18,7 @@ public:
     explicit frmOptionsDeveloper(QWidget *parent = nullptr);
 
     void zLoad_Unbound_ALL();
-    void zSave_Unbound_All() override;
+    bool zSave_Unbound_All() override;
     void cmdClose_Click();
 
 private:

@@ -11,7 +11,6 @@
 
 #include "filer/core/AllocationSave.h"
 #include "filer/core/Globals.h"
-#include "filer/core/MailboxFieldValue.h"
 #include "filer/core/MailboxUserGets.h"
 #include "filer/core/SettingsLock.h"
 #include "filer/lists/MailboxMarks.h"
@@ -23,6 +22,8 @@
 
 #include "common/DataFiles.h"
 #include "common/Messages.h"
+#include "common/ProgramRules.h"
+#include "common/RecordAccess.h"
 #include "common/SettingsSource.h"
 #include "common/ValueHelpers.h"
 #include "common/VarsIni.h"
@@ -61,6 +62,20 @@ QLabel *linkLabel(QWidget *parent, const QString &name, const QString &caption)
 }
 
 QDate pickedDate(const QDateEdit *picker) { return picker->date() == kNoDate ? QDate() : picker->date(); }
+
+// Writes one field of the current mailbox's row, stamped as a change of the user's: on its own, or
+// with the write the caller has open.
+zym::Status writeMailboxField(const QString &field, const QVariant &value)
+{
+    zym::Database *email = EmailDB();
+    if (!email)
+        return zym::makeError(zym::openFailureText(zym::DatabaseKind::Email, QStringLiteral("The data file is not open")));
+    const zym::Result<bool> written =
+        zym::updateRecord(*email, kMailboxTable, kMailboxKey, gnMailboxID, field, value, zym::programAuditRules());
+    if (!written)
+        return written.error();
+    return {};
+}
 
 template <typename Dialog>
 void showRecordDialog(QWidget *parent)
@@ -232,18 +247,39 @@ void frmOptionsMy::zLoad_Unbound_ALL()
     m_startDate->setDate(m_loadedStartDate.isValid() ? m_loadedStartDate : kNoDate);
 }
 
-void frmOptionsMy::zSave_Unbound_All()
+bool frmOptionsMy::zSave_Unbound_All()
 {
-    // An interval typed while the timer runs goes in as leaving its box puts it in, with the task.
-    zTimer_Interval_Updated();
-    frmRecord_Save(EmailDB(), this, m_fields, kMailboxTable, kMailboxKey, gnMailboxID);
-    const QDate date = pickedDate(m_startDate);
-    if (date != m_loadedStartDate) {
-        prmSet_Mailbox_FieldValue(gnMailboxID, kStartDateField,
-                                  date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd 00:00:00")))
-                                                 : QVariant());
-        m_loadedStartDate = date;
+    // An interval typed while the timer runs goes in with the rest, and the task is set again for it.
+    const bool intervalChanged = m_timer->isChecked() && intervalDiffers();
+    if (intervalChanged) {
+        const std::optional<qint32> minutes = intervalMinutes();
+        if (!minutes)
+            return false;
+        // The box shows what goes into the row.
+        m_interval->setText(QString::number(*minutes));
     }
+    const QDate date = pickedDate(m_startDate);
+    std::function<bool()> writeDate;
+    if (date != m_loadedStartDate) {
+        writeDate = [date] {
+            const zym::Status written =
+                writeMailboxField(kStartDateField, date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd 00:00:00")))
+                                                                  : QVariant());
+            if (!written)
+                ShowErr(written.errorText());
+            return written.ok();
+        };
+    }
+    // One write of the mailbox's row under the e-mail file's lock: all of it or none.
+    if (!frmRecord_SaveTogether(EmailDB(), this, m_fields, kMailboxTable, kMailboxKey, gnMailboxID, kMailboxTable,
+                                writeDate))
+        return false;
+    m_loadedStartDate = date;
+    if (intervalChanged) {
+        zTimer_Set(false);
+        zTimer_Set(true);
+    }
+    return true;
 }
 
 void frmOptionsMy::zSetDefaults()
@@ -309,36 +345,42 @@ void frmOptionsMy::chkZymTimerOnYN_Click()
     bool switched = false;
     if (const std::optional<qint32> minutes = intervalMinutes()) {
         // The task repeats at the stored interval: what the box shows is stored first.
-        if (on)
-            storeInterval(*minutes);
-        switched = zTimer_Set(on);
+        if (!on || storeInterval(*minutes))
+            switched = zTimer_Set(on);
     }
     // The box shows what the crontab holds.
     if (!switched)
         m_timer->setChecked(!on);
 }
 
-void frmOptionsMy::zTimer_Interval_Updated()
+bool frmOptionsMy::intervalDiffers() const
 {
-    if (!m_timer->isChecked())
-        return;
     // Passing through the box changes nothing: the row and the task hold that interval already.
     const std::optional<double> stored = zym::strictNumber(m_fields.loadedText(m_interval).trimmed());
-    if (stored && zym::strictNumber(m_interval->text().trimmed()) == stored)
+    return !stored || zym::strictNumber(m_interval->text().trimmed()) != stored;
+}
+
+void frmOptionsMy::zTimer_Interval_Updated()
+{
+    if (!m_timer->isChecked() || !intervalDiffers())
         return;
     const std::optional<qint32> minutes = intervalMinutes();
-    if (!minutes)
+    if (!minutes || !storeInterval(*minutes))
         return;
-    storeInterval(*minutes);
     zTimer_Set(false);
     zTimer_Set(true);
 }
 
-void frmOptionsMy::storeInterval(qint32 minutes)
+bool frmOptionsMy::storeInterval(qint32 minutes)
 {
-    prmSet_Mailbox_FieldValue(gnMailboxID, kIntervalField, minutes);
+    const zym::Status stored = writeMailboxField(kIntervalField, minutes);
+    if (!stored) {
+        ShowErr(stored.errorText());
+        return false;
+    }
     // Stored now: the close has nothing more to write for it.
     m_fields.setLoadedText(m_interval, m_interval->text());
+    return true;
 }
 
 void frmOptionsMy::txtEmailActionLink_StartDate_LostFocus()

@@ -15,7 +15,9 @@ class QLineEdit;
 
 // The settings are the current mailbox's zmtMailbox row (gnMailboxID, never the user's number),
 // each of the dialog's own boxes bound to the field its name gives (txt, cbo, chk + field): loaded
-// when the dialog opens and written back, changed ones only, when it closes, however it closes.
+// when the dialog opens and written back, changed ones only, when it closes, however it closes: in
+// one write of the row under the e-mail file's lock, all or none, the dialog kept open with them
+// when they could not be written (SettingsDialog).
 // The mailbox and user records and the scheduler view opened from here are windows of their own,
 // closed by their own rules first when this dialog closes. Without a current mailbox it says so and
 // neither loads nor writes.
@@ -30,7 +32,7 @@ public:
     explicit frmOptionsMy(QWidget *parent = nullptr);
 
     void zLoad_Unbound_ALL();
-    void zSave_Unbound_All() override;
+    bool zSave_Unbound_All() override;
     void zSetDefaults();
     void zSetLabels();
     void SetFormRights();
@@ -57,8 +59,10 @@ private:
     void mnuUtility_CleanUpMailbox_Click();
     // The interval box as a number of minutes; nullopt after a reported error (empty, 0, no number).
     std::optional<qint32> intervalMinutes();
-    // Writes the interval into the mailbox's row at once.
-    void storeInterval(qint32 minutes);
+    // Writes the interval into the mailbox's row at once; false when it could not (a box said why).
+    bool storeInterval(qint32 minutes);
+    // Whether the interval box holds another number than the row.
+    bool intervalDiffers() const;
 
     zym::BoundFields m_fields;
     QLineEdit *m_interval = nullptr;

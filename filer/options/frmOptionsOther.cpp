@@ -3,7 +3,6 @@
 
 #include "filer/options/OptionsDialog.h"
 #include "filer/options/OptionsRules.h"
-#include "filer/core/FilerStartUp.h"
 #include "filer/records/RecordBinding.h"
 #include "filer/records/ui/FormBinding.h"
 #include "filer/records/ui/SettingsRightsBar.h"
@@ -21,7 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
+frmOptionsOther::frmOptionsOther(QWidget *parent) : SettingsDialog(parent)
 {
     setObjectName(QStringLiteral("frmOptionsOther"));
     setWindowTitle(QStringLiteral("Velto-Zym - Options"));
@@ -130,8 +129,6 @@ frmOptionsOther::frmOptionsOther(QWidget *parent) : QDialog(parent)
     layout->insertWidget(layout->indexOf(heading) + 1, m_rights);
     m_loadedYN = true;
     scrollWithinScreen(this);
-    // A quit of the filer closes the dialog first, so that it saves as its own close does.
-    closeBeforeQuit(this);
 }
 
 void frmOptionsOther::zLoad_Unbound_ALL() { zym::frmStore_Load(m_fields, m_store); }
@@ -172,23 +169,14 @@ void frmOptionsOther::zSetLabels()
                            "defaults to 'Internal')"));
 }
 
-void frmOptionsOther::zSave_Unbound_All()
-{
-    if (m_rights && m_rights->locked())
-        return;
-    zym::frmStore_Save(m_fields, m_store);
-}
-
-void frmOptionsOther::done(int result)
+bool frmOptionsOther::saveSettings()
 {
     // Saved before the dialog closes: deleted on closing, it may be gone as soon as the status line
     // lets waiting events run.
-    if (!m_closed) {
-        m_closed = true;
-        ShowMessage(true, QStringLiteral("Unloading..."));
-        if (m_loadedYN)
-            zSave_Unbound_All();
-        ShowMessage(false);
-    }
-    QDialog::done(result);
+    if (!m_loadedYN || (m_rights && m_rights->locked()))
+        return true;
+    ShowMessage(true, QStringLiteral("Unloading..."));
+    const bool saved = zym::frmStore_Save(m_fields, m_store);
+    ShowMessage(false);
+    return saved;
 }

@@ -4,6 +4,7 @@
 #include "filer/core/FilerSettings.h"
 
 #include "common/FileHelpers.h"
+#include "common/Messages.h"
 #include "common/ParamIni.h"
 #include "common/ZymAgentIni.h"
 
@@ -112,18 +113,32 @@ void frmParams::SetFormRights()
 
 bool frmParams::zSave()
 {
-    const bool saved = IniParamsDialog::zSave();
     const bool server = findChild<QCheckBox *>(QStringLiteral("fchkConnect_Database"))->isChecked();
     // The database kind is kept after Cancel too, but only a change is written, so a dialog left
-    // alone leaves the file as it was.
+    // alone leaves the file as it was. After Save it goes into the file with the other keys.
     const bool kindChanged = server != (m_loadedConnectDatabase.toUpper() == QLatin1String("SQLS"));
-    if (mfSaveYN() || kindChanged)
-        zym::writeParamIni(m_store.path(), zym::ini::kDataLink, zym::ini::kConnect_Database, connectDatabaseText(server));
+    const auto writeKind = [this, server, kindChanged]() -> zym::Status {
+        if (!mfSaveYN() && !kindChanged)
+            return {};
+        return m_store.writeKey(zym::ini::kDataLink, zym::ini::kConnect_Database, connectDatabaseText(server));
+    };
+    bool saved = false;
+    if (mfSaveYN()) {
+        saved = zym::frmStore_Save(m_fields, m_store, writeKind);
+    } else {
+        const zym::Status written = writeKind();
+        if (!written)
+            ShowErr(written.errorText());
+        saved = written.ok();
+    }
+    if (!saved)
+        return false;
+    m_loadedConnectDatabase = connectDatabaseText(server);
     if (mfSaveYN()) {
         // The filer goes on with the folders and programs just saved.
         zym::clearFilerSettingsCaches();
         prmGetf_ZymAgentSystemStartPath(1);
         prmGetf_ZymAgent_StartUpExeFileName(1);
     }
-    return saved;
+    return true;
 }

@@ -543,11 +543,12 @@ void setNewValue(Document &doc, const QString &section, const QString &key, cons
         doc.utf8 = true;
 }
 
-// Whether writing the value would change the file's text.
-bool changes(const Document &doc, const QString &section, const QString &key, const QString &value)
+// Whether writing the values would change the file's text.
+bool changes(const Document &doc, const QList<IniValue> &values)
 {
     Document after = doc;
-    setNewValue(after, section, key, value);
+    for (const IniValue &value : values)
+        setNewValue(after, value.section, value.key, value.value);
     return encode(after) != encode(doc);
 }
 
@@ -625,8 +626,15 @@ Status replaceWhole(const QString &path, const QByteArray &bytes)
 
 Status IniFile::write(const QString &section, const QString &key, const QString &value)
 {
-    if (Status ok = checkNames(section, key, value); !ok)
-        return ok;
+    return write(QList<IniValue>{{section, key, value}});
+}
+
+Status IniFile::write(const QList<IniValue> &values)
+{
+    for (const IniValue &value : values) {
+        if (Status ok = checkNames(value.section, value.key, value.value); !ok)
+            return ok;
+    }
     const QString failed = QStringLiteral("Cannot write the settings file \"%1\"").arg(m_path);
     if (m_path.isEmpty())
         return makeError(QStringLiteral("Cannot write a settings file: no path given"));
@@ -636,14 +644,14 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
     if (info.isDir())
         return makeError(failed + QStringLiteral(": it is a folder"));
 
-    // A key that holds the value already leaves the file as it is: no lock, no rewrite, no wait
+    // Keys that hold their values already leave the file as it is: no lock, no rewrite, no wait
     // for the disk. Nothing is written, so no other writer's key can be undone.
     if (info.exists()) {
         const std::optional<Loaded> current = loadFromDisk(m_path);
         // A file refused for reading is not rewritten either: its text would have to be read whole.
         if (current && !current->refused.isEmpty())
             return makeError(current->refused);
-        if (current && !changes(current->doc, section, key, value))
+        if (current && !changes(current->doc, values))
             return {};
     }
 
@@ -670,9 +678,10 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
             return makeError(existing->refused);
         doc = std::move(existing->doc);
     }
-    if (existed && !changes(doc, section, key, value))
+    if (existed && !changes(doc, values))
         return {};
-    setNewValue(doc, section, key, value);
+    for (const IniValue &value : values)
+        setNewValue(doc, value.section, value.key, value.value);
     const QByteArray bytes = encode(doc);
 
     const Status written = replaceWhole(m_path, bytes);

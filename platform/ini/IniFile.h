@@ -11,6 +11,13 @@
 
 namespace zym {
 
+// One value of a settings file: its section, its key and its text.
+struct IniValue {
+    QString section;
+    QString key;
+    QString value;
+};
+
 // A Windows-style INI file: "[Section]" lines open sections, "Key=Value" lines hold
 // values, and lines starting with ';' or '#' are comments. Section and key names are
 // matched without case and without the blanks around them; the first section and the
@@ -75,6 +82,8 @@ public:
     // line break, and names cannot hold the characters that would make the line mean
     // something else.
     Status write(const QString &section, const QString &key, const QString &value);
+    // Writes several values the same way, in one rewrite of the file: all of them or none.
+    Status write(const QList<IniValue> &values);
 
 private:
     QString m_path;

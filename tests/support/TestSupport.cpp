@@ -6,12 +6,55 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <tuple>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace zym::test {
+
+namespace {
+
+// The rights that let root pass by the modes of files and folders.
+constexpr int kModeRights[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+
+} // namespace
+
+ModesHeldTo::ModesHeldTo()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] {};
+    static_assert(sizeof data == sizeof m_saved);
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    std::memcpy(m_saved, data, sizeof data);
+    bool any = false;
+    for (const int right : kModeRights) {
+        any = any || (data[right / 32].effective & (1u << (right % 32))) != 0;
+        data[right / 32].effective &= ~(1u << (right % 32));
+    }
+    // A user without those rights is held to the modes already.
+    if (!any) {
+        m_holding = true;
+        return;
+    }
+    m_lowered = ::syscall(SYS_capset, &header, data) == 0;
+    m_holding = m_lowered;
+}
+
+ModesHeldTo::~ModesHeldTo()
+{
+    if (!m_lowered)
+        return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] {};
+    std::memcpy(data, m_saved, sizeof data);
+    (void)::syscall(SYS_capset, &header, data);
+}
 
 TempFolder::TempFolder() : m_dir(QDir::tempPath() + QStringLiteral("/zymtest-XXXXXX")) {}
 

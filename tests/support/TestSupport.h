@@ -30,6 +30,26 @@ bool waitPastChangeOf(const QString &path);
 // The bytes of the file at path; empty when it cannot be read.
 QByteArray contentOf(const QString &path);
 
+// While one lives, the calling thread is held to files' and folders' modes as any other user is,
+// also when the test runs as root: root's rights to pass them by (CAP_DAC_OVERRIDE,
+// CAP_DAC_READ_SEARCH, CAP_FOWNER) are out of the thread's effective set until the object ends. A
+// folder of mode 0555 then refuses new files to the thread as it does to a user who does not own it.
+class ModesHeldTo {
+public:
+    ModesHeldTo();
+    ~ModesHeldTo();
+    ModesHeldTo(const ModesHeldTo &) = delete;
+    ModesHeldTo &operator=(const ModesHeldTo &) = delete;
+
+    // Whether the thread is held to the modes now (false where its rights could not be lowered).
+    bool holding() const { return m_holding; }
+
+private:
+    unsigned m_saved[6] = {};
+    bool m_lowered = false;
+    bool m_holding = false;
+};
+
 // The environment of a program started as cron starts it: no display at all, and the user's own
 // settings (mail profile, key files) in configHome, inside the test's folder.
 QProcessEnvironment unattendedEnvironment(const QString &configHome);

@@ -114,6 +114,34 @@ bool XvfbDisplay::xdotool(const QStringList &arguments, QString *output, QString
     return true;
 }
 
+QStringList XvfbDisplay::windows(const QString &title) const
+{
+    QString found;
+    QString error;
+    // xdotool's search ends with a failure when it finds no window.
+    if (!running(&error) ||
+        !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), wholeTitlePattern(title)},
+                 &found, &error))
+        return {};
+    QStringList ids = found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &id : ids)
+        id = id.trimmed();
+    return ids;
+}
+
+bool XvfbDisplay::typeIntoWindow(const QString &window, const QStringList &keys, QString *error) const
+{
+    QString ignored;
+    QString *why = error ? error : &ignored;
+    if (!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, nullptr, why))
+        return false;
+    // Pressed on whatever holds the keyboard, through the X test extension: the window may close
+    // at the last key, and nothing is sent to it afterwards.
+    QStringList press{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
+    press += keys;
+    return xdotool(press, nullptr, why);
+}
+
 bool XvfbDisplay::typeInto(const QString &title, const QStringList &keys, QString *error) const
 {
     QString ignored;
@@ -131,13 +159,7 @@ bool XvfbDisplay::typeInto(const QString &title, const QStringList &keys, QStrin
             return false;
     }
     const QString window = found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).trimmed();
-    if (!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, nullptr, why))
-        return false;
-    // Pressed on whatever holds the keyboard, through the X test extension: the window may close
-    // at the last key, and nothing is sent to it afterwards.
-    QStringList press{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
-    press += keys;
-    return xdotool(press, nullptr, why);
+    return typeIntoWindow(window, keys, why);
 }
 
 } // namespace zym::test

@@ -29,6 +29,11 @@ public:
     // comes within the bound or a key cannot be sent.
     bool typeInto(const QString &title, const QStringList &keys, QString *error) const;
 
+    // The visible windows whose title is exactly title, as they are on the display now (no wait).
+    QStringList windows(const QString &title) const;
+    // Gives the window (one of windows()) the keyboard and presses each key in it.
+    bool typeIntoWindow(const QString &window, const QStringList &keys, QString *error) const;
+
 private:
     // Runs xdotool on this display; its standard output into output when given.
     bool xdotool(const QStringList &arguments, QString *output, QString *error) const;

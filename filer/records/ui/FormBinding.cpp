@@ -8,6 +8,7 @@
 #include "common/Messages.h"
 #include "common/SqlNames.h"
 #include "common/ValueHelpers.h"
+#include "common/WriteScope.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -293,9 +296,14 @@ bool frmStore_Load(BoundFields &fields, BoundStore &store)
     return true;
 }
 
-bool frmStore_Save(BoundFields &fields, BoundStore &store)
+bool frmStore_Save(BoundFields &fields, BoundStore &store, const std::function<Status()> &alsoWrite)
 {
-    QStringList meanwhile;
+    struct Pending {
+        BoundControl *bound;
+        QVariant value;
+    };
+    const QString keptInTheWindow = QStringLiteral("Nothing of this window was saved; your values are still in it");
+    QList<Pending> pending;
     QStringList refused;
     for (BoundControl &bound : fields.controls()) {
         if (!bound.saved)
@@ -310,25 +318,47 @@ bool frmStore_Save(BoundFields &fields, BoundStore &store)
                 continue;
             }
         }
-        if (const std::optional<QString> now = store.changedMeanwhile(bound, *value)) {
-            meanwhile << QStringLiteral("%1: now \"%2\"").arg(bound.label.isEmpty() ? bound.field : bound.label, *now);
-            // Told of it now: a further save puts the dialog's value in its place.
-            bound.loadedText = *now;
-            if (qobject_cast<QCheckBox *>(bound.control))
-                bound.loadedTicked = store.ticked(bound, QVariant(*now));
-            continue;
-        }
-        if (!store.write(bound, *value))
-            return false;
-        keepSaved(bound, *value);
+        pending.append({&bound, *value});
     }
-    if (!refused.isEmpty())
-        ShowErr(QStringLiteral("Not saved:\n") + refused.join(QLatin1Char('\n')));
-    if (meanwhile.isEmpty())
-        return refused.isEmpty();
-    ShowErr(QStringLiteral("Not saved, as someone else changed it after this window opened it:\n") +
-            meanwhile.join(QLatin1Char('\n')));
-    return false;
+    if (!refused.isEmpty()) {
+        ShowErr(QStringLiteral("Not saved:\n") + refused.join(QLatin1Char('\n')) + QLatin1Char('\n') + keptInTheWindow +
+                QLatin1Char('.'));
+        return false;
+    }
+    if (pending.isEmpty() && !alsoWrite)
+        return true;
+    bool toldMeanwhile = false;
+    const Status written = store.writeTogether([&]() -> Status {
+        QStringList meanwhile;
+        for (const Pending &change : pending) {
+            BoundControl &bound = *change.bound;
+            if (const std::optional<QString> now = store.changedMeanwhile(bound, change.value)) {
+                meanwhile << QStringLiteral("%1: now \"%2\"").arg(bound.label.isEmpty() ? bound.field : bound.label, *now);
+                // Told of it now: a further save puts the dialog's value in its place.
+                bound.loadedText = *now;
+                if (qobject_cast<QCheckBox *>(bound.control))
+                    bound.loadedTicked = store.ticked(bound, QVariant(*now));
+            }
+        }
+        if (!meanwhile.isEmpty()) {
+            toldMeanwhile = true;
+            return makeError(QStringLiteral("Not saved, as someone else changed it after this window opened it:\n") +
+                             meanwhile.join(QLatin1Char('\n')) + QLatin1Char('\n') + keptInTheWindow +
+                             QStringLiteral(": close it again to put them in place of those."));
+        }
+        for (const Pending &change : pending) {
+            if (Status done = store.write(*change.bound, change.value); !done)
+                return done;
+        }
+        return alsoWrite ? alsoWrite() : Status();
+    });
+    if (!written) {
+        ShowErr(toldMeanwhile ? written.errorText() : written.errorText() + QLatin1Char('\n') + keptInTheWindow + QLatin1Char('.'));
+        return false;
+    }
+    for (const Pending &change : pending)
+        keepSaved(*change.bound, change.value);
+    return true;
 }
 
 } // namespace zym
@@ -529,6 +559,63 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
         return fellShort();
     }
     return allSaved;
+}
+
+bool frmRecord_HasChanges(const QWidget *dialog, const zym::BoundFields &fields)
+{
+    // The controls frmRecord_Save writes: saved, enabled and shown within the dialog, and changed.
+    return std::any_of(fields.controls().cbegin(), fields.controls().cend(), [dialog](const zym::BoundControl &bound) {
+        return bound.saved && bound.control->isEnabledTo(dialog) && !hiddenWithin(bound.control, dialog) &&
+               changedValue(bound).has_value();
+    });
+}
+
+bool frmRecord_SaveTogether(zym::Database *database, const QWidget *dialog, zym::BoundFields &fields,
+                            const QString &table, const QString &keyField, qint64 keyValue, const QString &lockTable,
+                            const std::function<bool()> &alsoWrite, QStringList *writtenFields,
+                            const std::function<void()> &underLock)
+{
+    if (!database) {
+        // Says that the file is not open, where there is something to write.
+        return frmRecord_Save(nullptr, dialog, fields, table, keyField, keyValue);
+    }
+    if (!alsoWrite && !frmRecord_HasChanges(dialog, fields))
+        return true;
+    const QList<zym::BoundControl> before = fields.controls();
+    QStringList written;
+    bool saved = false;
+    bool committed = false;
+    {
+        zym::WriteScope scope(*database, lockTable);
+        if (!scope.started()) {
+            ShowErr(scope.started().errorText());
+        } else {
+            if (underLock)
+                underLock();
+            bool valuesRefused = false;
+            saved = frmRecord_Save(database, dialog, fields, table, keyField, keyValue, &written, &valuesRefused);
+            // A secret that could not be sealed is left out alone, as its own box said; the rest stays.
+            if ((saved || !valuesRefused) && (!alsoWrite || alsoWrite())) {
+                if (const zym::Status done = scope.commit(); !done)
+                    ShowErr(done.errorText());
+                else
+                    committed = true;
+            }
+        }
+    }
+    if (!committed) {
+        // Nothing of it stays in the file: the fields written count as changed still, so that a
+        // second save writes them again.
+        QList<zym::BoundControl> &controls = fields.controls();
+        for (qsizetype i = 0; i < controls.size() && i < before.size(); ++i) {
+            if (written.contains(controls.at(i).field))
+                controls[i] = before.at(i);
+        }
+        return false;
+    }
+    if (writtenFields)
+        *writtenFields = written;
+    return saved;
 }
 
 void frmCBO_AddItem_All(QComboBox *combo)

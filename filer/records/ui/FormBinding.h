@@ -124,6 +124,22 @@ void frmRecord_Load_DB(zym::Database *database, zym::BoundFields &fields, const 
 bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFields &fields, const QString &table,
                     const QString &keyField, qint64 keyValue, QStringList *written = nullptr,
                     bool *valuesRefused = nullptr);
+// Whether frmRecord_Save would have anything to write: a control it saves whose value was changed.
+bool frmRecord_HasChanges(const QWidget *dialog, const zym::BoundFields &fields);
+// Saves as frmRecord_Save does, and whatever alsoWrite writes with it (its own failures reported, it
+// says false), as one write on database under the write lock of lockTable's file, waiting for
+// another program's write as any write does: all of it or none, so that a value refused (or changed
+// meanwhile by another user) keeps the others from being written too, and a box that says "Not
+// saved" is true of the whole. Once the scope has let the file go, its boxes are shown: one when
+// the file stayed locked past the wait. After none, the controls written count as changed still, so
+// that a second save writes them. With nothing changed and no alsoWrite nothing is written and no
+// lock taken. True when saved; written then gets the fields written. underLock, when given, runs
+// once the lock is taken and before anything is written: a rule that must see the row as no one
+// else can change it now (it may put controls back).
+bool frmRecord_SaveTogether(zym::Database *database, const QWidget *dialog, zym::BoundFields &fields,
+                            const QString &table, const QString &keyField, qint64 keyValue, const QString &lockTable,
+                            const std::function<bool()> &alsoWrite, QStringList *written = nullptr,
+                            const std::function<void()> &underLock = {});
 
 // Fills a combo box: emptied, "0-ALL" first and selected when addAll, then the rows of the source
 // (RecordBinding.h: a table ordered by textField, or a query run with binds), each with its key as
@@ -162,8 +178,14 @@ public:
     // The stored value of a bound control (an invalid QVariant: Null); nullopt when it cannot be
     // read, which the store has reported and which ends the load.
     virtual std::optional<QVariant> read(const BoundControl &bound) = 0;
-    // Writes one value; false when it failed (the store has reported it), which ends the save.
-    virtual bool write(BoundControl &bound, const QVariant &value) = 0;
+    // Writes one value; the error when it failed, which ends the save. Inside writeTogether the
+    // value goes with the others.
+    virtual Status write(BoundControl &bound, const QVariant &value) = 0;
+    // Runs writes as one write of the store: what they write is all kept, or none of it when they
+    // or the store fail. A store of rows takes its file's write lock first, waiting for another
+    // program's write as any write does, so that what writes reads is still so when it writes. The
+    // error says why nothing was kept.
+    virtual Status writeTogether(const std::function<Status()> &writes) { return writes(); }
     // Whether a stored value ticks a check box, and what a check box is stored as.
     virtual bool ticked(const BoundControl &bound, const QVariant &stored) const = 0;
     virtual QVariant tickValue(const BoundControl &bound, bool ticked) const = 0;
@@ -185,10 +207,14 @@ public:
 // not yet reached keep what they held); false then.
 bool frmStore_Load(BoundFields &fields, BoundStore &store);
 // Saves the bound controls, enabled or not (a disabled control keeps its value and is saved like any
-// other), each on its own; a combo box with no entry selected keeps the stored key. A check box
-// counts as changed when it differs from what it showed after the load. A typed value that breaks
-// its control's limit (FieldLimits.h) is left unwritten and named in one message, the rest being
-// saved; false then. The first failing write ends the save, leaving later controls unwritten; false then.
-bool frmStore_Save(BoundFields &fields, BoundStore &store);
+// other), and whatever alsoWrite writes through the store with them, in one write of the store
+// (writeTogether): all of it or none. A combo box with no entry selected keeps the stored key. A
+// check box counts as changed when it differs from what it showed after the load. Nothing is
+// written, and one box says why, when a typed value breaks its control's limit (FieldLimits.h),
+// when another user changed a setting after the dialog loaded it (that control then takes what is
+// stored now as loaded, so that the next save puts the dialog's value in its place), or when the
+// store failed (its file held past the wait). The controls not written count as changed still.
+// True when everything was written (or there was nothing to write).
+bool frmStore_Save(BoundFields &fields, BoundStore &store, const std::function<Status()> &alsoWrite = {});
 
 } // namespace zym

@@ -14,7 +14,6 @@
 #include "common/Messages.h"
 #include "common/RecordAccess.h"
 #include "common/ValueHelpers.h"
-#include "common/WriteScope.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -168,48 +167,8 @@ bool RecordForm::rowStillThere() const
 bool RecordForm::saveTogether(const QString &lockTable, const std::function<bool()> &alsoWrite, QStringList *writtenFields,
                               const std::function<void()> &underLock)
 {
-    zym::Database *db = database();
-    if (!db) {
-        // Says that the file is not open, where there is something to write.
-        const bool saved = frmRecord_Save(nullptr, this, m_bound, m_definition.table, m_definition.keyField, m_id);
-        zym::zRefreshSourceList(m_definition.listType);
-        return saved;
-    }
-    const QList<zym::BoundControl> before = m_bound.controls();
-    QStringList written;
-    bool saved = false;
-    bool committed = false;
-    {
-        zym::WriteScope scope(*db, lockTable);
-        if (!scope.started()) {
-            ShowErr(scope.started().errorText());
-        } else {
-            if (underLock)
-                underLock();
-            bool valuesRefused = false;
-            saved = frmRecord_Save(db, this, m_bound, m_definition.table, m_definition.keyField, m_id, &written,
-                                   &valuesRefused);
-            // A secret that could not be sealed is left out alone, as its own box said; the rest stays.
-            if ((saved || !valuesRefused) && alsoWrite()) {
-                if (const zym::Status done = scope.commit(); !done)
-                    ShowErr(done.errorText());
-                else
-                    committed = true;
-            }
-        }
-    }
-    saved = saved && committed;
-    if (!committed) {
-        // Nothing of it stays in the file: the fields written count as changed still, so that a
-        // second Save writes them again.
-        QList<zym::BoundControl> &controls = m_bound.controls();
-        for (qsizetype i = 0; i < controls.size() && i < before.size(); ++i) {
-            if (written.contains(controls.at(i).field))
-                controls[i] = before.at(i);
-        }
-    } else if (writtenFields) {
-        *writtenFields = written;
-    }
+    const bool saved = frmRecord_SaveTogether(database(), this, m_bound, m_definition.table, m_definition.keyField, m_id,
+                                              lockTable, alsoWrite, writtenFields, underLock);
     zym::zRefreshSourceList(m_definition.listType);
     return saved;
 }

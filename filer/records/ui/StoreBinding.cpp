@@ -4,13 +4,14 @@
 #include "filer/records/RecordBinding.h"
 
 #include "filer/core/DataFiles.h"
-#include "filer/core/ParamTable.h"
 #include "filer/core/ServerDatabase.h"
 
 #include "common/Messages.h"
 #include "common/ParamIni.h"
 #include "common/ParamStore.h"
+#include "common/ProgramRules.h"
 #include "common/ValueHelpers.h"
+#include "common/WriteScope.h"
 #include "common/ZymAgentIni.h"
 
 #include <QCheckBox>
@@ -33,10 +34,41 @@ std::optional<QVariant> ParamRowStore::read(const BoundControl &bound)
     return value.value().value_or(QVariant());
 }
 
-bool ParamRowStore::write(BoundControl &bound, const QVariant &value)
+Status ParamRowStore::write(BoundControl &bound, const QVariant &value)
 {
-    Set_Param(bound.field, value);
-    return true;
+    if (!m_writing)
+        return writeTogether([&] { return write(bound, value); });
+    return ParamStore::store(*m_writing, bound.field, value, programAuditRules());
+}
+
+Status ParamRowStore::writeTogether(const std::function<Status()> &writes)
+{
+    if (m_writing)
+        return writes();
+    Database *main = CurrentDB();
+    if (!main)
+        return makeError(openFailureText(DatabaseKind::Main, QStringLiteral("The data file is not open")));
+    Status written;
+    {
+        // Everything the writes read (what another administrator stored meanwhile) is read under
+        // the lock they write with.
+        WriteScope scope(*main, QStringLiteral("Param"));
+        if (!scope.started())
+            return scope.started();
+        m_writing = main;
+        written = writes();
+        m_writing = nullptr;
+        if (written)
+            written = scope.commit();
+    }
+    return written;
+}
+
+Status ParamRowStore::writeNow(const QString &name, const QVariant &value)
+{
+    BoundControl setting;
+    setting.field = name;
+    return write(setting, value);
 }
 
 std::optional<QString> ParamRowStore::changedMeanwhile(const BoundControl &bound, const QVariant &value)
@@ -73,31 +105,53 @@ std::optional<QVariant> IniKeyStore::read(const BoundControl &bound)
     return QVariant(text);
 }
 
-bool IniKeyStore::write(BoundControl &bound, const QVariant &value)
+Status IniKeyStore::write(BoundControl &bound, const QVariant &value)
 {
-    QVariant stored = value;
+    if (!m_batch)
+        return writeTogether([&] { return write(bound, value); });
+    QString stored = valueText(value);
     if (bound.field == m_sealedKey) {
         const QString typed = valueText(value);
         if (typed.isEmpty()) {
             stored = m_sealedStored;
         } else {
             const Result<QString> sealed = sealedPasswordSetting(m_sealedStored, typed);
-            if (!sealed) {
-                ShowErr(QStringLiteral("The password could not be stored: ") + sealed.errorText());
-                return false;
-            }
+            if (!sealed)
+                return makeError(QStringLiteral("The password could not be stored: ") + sealed.errorText());
             stored = sealed.value();
         }
+        m_sealedWritten.emplace(bound.control, stored);
     }
-    if (!writeParamIni(m_path, bound.section, bound.field, stored))
-        return false;
-    if (bound.field == m_sealedKey) {
-        m_sealedStored = valueText(stored);
+    return writeKey(bound.section, bound.field, stored);
+}
+
+Status IniKeyStore::writeKey(const QString &section, const QString &key, const QString &value)
+{
+    if (!m_batch)
+        return writeTogether([&] { return writeKey(section, key, value); });
+    m_batch->append(IniValue{section, key, value});
+    return {};
+}
+
+Status IniKeyStore::writeTogether(const std::function<Status()> &writes)
+{
+    if (m_batch)
+        return writes();
+    m_batch.emplace();
+    m_sealedWritten.reset();
+    Status written = writes();
+    const QList<IniValue> values = std::move(*m_batch);
+    m_batch.reset();
+    if (written && !values.isEmpty())
+        written = writeParamIniValues(m_path, values);
+    if (written && m_sealedWritten) {
+        m_sealedStored = m_sealedWritten->second;
         // The box goes on showing nothing of what is stored.
-        if (auto *edit = qobject_cast<QLineEdit *>(bound.control))
+        if (auto *edit = qobject_cast<QLineEdit *>(m_sealedWritten->first))
             edit->clear();
     }
-    return true;
+    m_sealedWritten.reset();
+    return written;
 }
 
 bool IniKeyStore::ticked(const BoundControl &bound, const QVariant &stored) const

@@ -45,13 +45,24 @@ TEST_F(AgentDataFiles, WorkDatabaseIsMadeFromTheTemplateInTheCodeFolder)
     EXPECT_EQ(uiCallCount(), 0);
 }
 
-TEST_F(AgentDataFiles, MissingTemplateIsReportedAndGivesNoHandle)
+// Without the work database and its template there is nothing to make it from: one message names
+// both and says what to do, the run is asked to stop, and there is no handle.
+TEST_F(AgentDataFiles, MissingTemplateIsReportedOnceAndGivesNoHandle)
 {
-    ASSERT_TRUE(QFile::remove(layout().serverFolder + QStringLiteral("ZymTemp.db")));
+    const QString templ = layout().serverFolder + QStringLiteral("ZymTemp.db");
+    ASSERT_TRUE(QFile::remove(templ));
+    clearRunStop();
     EXPECT_EQ(TempDB(), nullptr);
-    EXPECT_EQ(shown(UiCallKind::Error).size(), 1); // the failed copy
-    ASSERT_EQ(shown(UiCallKind::Message).size(), 1);
-    EXPECT_TRUE(shown(UiCallKind::Message).front().endsWith(QStringLiteral(" TempDB()")));
+    EXPECT_EQ(shown(UiCallKind::Error),
+              QStringList{QStringLiteral("The work database ") + workFile() + QStringLiteral(" is missing, and its template ") +
+                          templ + QStringLiteral(" is not there to make it from. Copy the template into ") +
+                          QFileInfo(templ).absolutePath() +
+                          QStringLiteral(" from the program's installation (or install the program again), then start it "
+                                         "again.")});
+    EXPECT_TRUE(shown(UiCallKind::Message).isEmpty());
+    EXPECT_TRUE(Run_StopRequested());
+    EXPECT_FALSE(QFile::exists(workFile()));
+    clearRunStop();
 }
 
 // A work database that is there but cannot be used is replaced from its template before the run

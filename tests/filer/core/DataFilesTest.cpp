@@ -1,6 +1,8 @@
 // Tests of the filer's data files: paths from the settings, the cached handles, the work database, clearing and compacting it.
 #include "filer/core/DataFiles.h"
 
+#include "filer/core/FilerStartUp.h"
+
 #include "filer/core/Globals.h"
 #include "filer/core/SqlExecute.h"
 #include "tests/filer/core/FilerDataFixture.h"
@@ -10,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 namespace zym::test {
 namespace {
@@ -86,18 +90,73 @@ TEST_F(FilerDataFiles, AMissingWorkDatabaseIsMadeFromItsTemplateWhichStaysAsItWa
     EXPECT_EQ(after.readAll(), templateBefore);
 }
 
-TEST_F(FilerDataFiles, WithoutWorkDatabaseAndTemplateTheFailuresAreReportedAndThereIsNoHandle)
+// Without the work database and its template there is nothing to make it from: one message names
+// both and says what to do, and no handle and no file come of it.
+TEST_F(FilerDataFiles, WithoutWorkDatabaseAndTemplateOneMessageSaysSoAndThereIsNoHandle)
 {
     ASSERT_TRUE(QFile::remove(workTemplate()));
     EXPECT_EQ(TempDB(), nullptr);
-    const QStringList errors = shown(UiCallKind::Error);
-    ASSERT_FALSE(errors.isEmpty());
-    EXPECT_EQ(errors.last(), workFile() + QStringLiteral(" does not exist!!"));
-    const QStringList boxes = shown(UiCallKind::Message);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].endsWith(QLatin1String(" TempDB()"))) << boxes[0].toStdString();
-    EXPECT_TRUE(boxes[0].contains(workFile())) << boxes[0].toStdString();
+    EXPECT_EQ(shown(UiCallKind::Error),
+              QStringList{QStringLiteral("The work database ") + workFile() + QStringLiteral(" is missing, and its template ") +
+                          workTemplate() + QStringLiteral(" is not there to make it from. Copy the template into ") +
+                          QFileInfo(workTemplate()).absolutePath() +
+                          QStringLiteral(" from the program's installation (or install the program again), then start it "
+                                         "again.")});
+    EXPECT_TRUE(shown(UiCallKind::Message).isEmpty()) << shown(UiCallKind::Message).join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(workFile()));
+    resetFilerProgramEnded();
+}
+
+// A work file that can neither be used nor replaced, nor made from its template, is reported once
+// while the program runs, however often the program reaches for it: each use after the report
+// finds no handle without a word. Once it is set right the next use opens it.
+TEST_F(FilerDataFiles, AWorkFileThatCannotBeHadIsReportedOnceNotAtEveryUse)
+{
+    const QByteArray damaged = QByteArray("no database, only what a broken copy left\n").repeated(40);
+    const QByteArray templateBytes = contentOf(workTemplate());
+    const struct {
+        const char *what;
+        std::function<void()> spoil;
+        std::function<void()> setRight;
+    } cases[] = {
+        {"damaged, its template gone",
+         [&] {
+             QFile file(workFile());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             ASSERT_EQ(file.write(damaged), damaged.size());
+             file.close();
+             ASSERT_TRUE(QFile::remove(workTemplate()));
+         },
+         [&] {
+             QFile file(workTemplate());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_EQ(file.write(templateBytes), templateBytes.size());
+         }},
+        {"a folder by its name", [&] { ASSERT_TRUE(QDir().mkdir(workFile())); },
+         [&] { ASSERT_TRUE(QDir().rmdir(workFile())); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TempDB(false, true), nullptr);
+        QFile::remove(workFile());
+        c.spoil();
+        m_ui.reset();
+
+        for (int use = 1; use <= 4; ++use)
+            EXPECT_EQ(TempDB(), nullptr) << "use " << use;
+
+        const QStringList errors = shown(UiCallKind::Error);
+        EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(errors.value(0).startsWith(QStringLiteral("The work database ") + workFile())) << errors.value(0).toStdString();
+        EXPECT_TRUE(shown(UiCallKind::Message).isEmpty()) << shown(UiCallKind::Message).join(QLatin1Char('\n')).toStdString();
+        resetFilerProgramEnded();
+
+        c.setRight();
+        Database *work = TempDB();
+        ASSERT_NE(work, nullptr);
+        EXPECT_TRUE(work->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyEmail_List")).ok());
+        EXPECT_EQ(shown(UiCallKind::Error).size(), errors.size());
+    }
 }
 
 TEST_F(FilerDataFiles, AMissingDataFileIsReportedInTheWordsOfItsHandle)

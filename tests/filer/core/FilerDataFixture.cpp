@@ -19,6 +19,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 namespace zym::test {
 
@@ -134,6 +137,29 @@ QString FilerDataFixture::logText() const
             all += QString::fromUtf8(file.readAll());
     }
     return all;
+}
+
+void putWorkFileState(WorkFileState state, const QString &work, const QString &templ)
+{
+    ASSERT_TRUE(QFileInfo(templ).isFile());
+    ASSERT_FALSE(QFileInfo::exists(work));
+    switch (state) {
+    case WorkFileState::MissingWithoutTemplate:
+        ASSERT_TRUE(QFile::remove(templ));
+        return;
+    case WorkFileState::Folder:
+        ASSERT_TRUE(QDir().mkdir(work));
+        return;
+    case WorkFileState::LinkToTemplate:
+        ASSERT_TRUE(QFile::link(templ, work));
+        return;
+    case WorkFileState::TemplateUnderASecondName:
+        ASSERT_EQ(::link(QFile::encodeName(templ).constData(), QFile::encodeName(work).constData()), 0);
+        return;
+    case WorkFileState::MadeBefore:
+        ASSERT_TRUE(QFile::copy(templ, work));
+        return;
+    }
 }
 
 } // namespace zym::test

@@ -55,4 +55,15 @@ private:
     QString m_previousKeyFile;
 };
 
+// What stands at the work file's name in a program folder that holds its template.
+enum class WorkFileState {
+    MissingWithoutTemplate,   // no work file, and the template gone
+    Folder,                   // a folder by the work file's name
+    LinkToTemplate,           // a link to the template
+    TemplateUnderASecondName, // the template's own file under the work file's name too (a hard link)
+    MadeBefore,               // a copy of the template, as a start by another user left it
+};
+// Puts the state in place; the test fails when it cannot.
+void putWorkFileState(WorkFileState state, const QString &work, const QString &templ);
+
 } // namespace zym::test

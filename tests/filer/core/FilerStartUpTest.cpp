@@ -31,6 +31,31 @@ namespace {
 class FilerStartUp : public FilerWorkFixture {
 protected:
     QStringList errors() const { return shown(UiCallKind::Error); }
+    // The texts of every box shown, whatever its kind.
+    QStringList boxes() const
+    {
+        QStringList texts;
+        for (const auto &call : m_ui.calls()) {
+            if (call.kind == UiCallKind::Error || call.kind == UiCallKind::Warning || call.kind == UiCallKind::Message ||
+                call.kind == UiCallKind::Confirm || call.kind == UiCallKind::Information)
+                texts << call.text;
+        }
+        return texts;
+    }
+    // A demo office of its own under the test's folder, the program folder set to its filer's, and
+    // the start-up's record cleared, for a start as the first.
+    demo::OfficeLayout freshDemoOffice(const QString &name)
+    {
+        closeFilerDataFiles();
+        m_ui.reset();
+        m_entry.calls.clear();
+        resetFilerProgramEnded();
+        const QString root = m_tmp.path() + QLatin1Char('/') + name;
+        EXPECT_TRUE(demo::buildDemoOffice(root, login(), QDateTime::currentDateTime()));
+        const demo::OfficeLayout office = demo::OfficeLayout::under(root);
+        setAppPathOverride(office.filerFolder);
+        return office;
+    }
     QStringList statusLines() const { return shown(UiCallKind::StatusShow); }
     QString login() const { return Get_WindowsUserName(); }
 
@@ -840,14 +865,8 @@ TEST_F(FilerStartUp, AnUnusableWorkFileWithoutAUsableTemplateEndsTheFilerWithOne
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        closeFilerDataFiles();
-        m_ui.reset();
-        m_entry.calls.clear();
-        resetFilerProgramEnded();
-        const QString root = m_tmp.path() + QStringLiteral("/unusable-") + QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-'));
-        ASSERT_TRUE(demo::buildDemoOffice(root, login(), QDateTime::currentDateTime()));
-        const demo::OfficeLayout demoLayout = demo::OfficeLayout::under(root);
-        setAppPathOverride(demoLayout.filerFolder);
+        const demo::OfficeLayout demoLayout =
+            freshDemoOffice(QStringLiteral("unusable-") + QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')));
         const QString work = demoLayout.filerFolder + QStringLiteral("ZymTemp.db");
         const QString templ = demoLayout.filerFolder + QStringLiteral("TEMPZymTemp.db");
         for (const QString &file : {work, templ}) {
@@ -865,19 +884,79 @@ TEST_F(FilerStartUp, AnUnusableWorkFileWithoutAUsableTemplateEndsTheFilerWithOne
 
         EXPECT_TRUE(filerProgramEnded());
         EXPECT_FALSE(m_entry.calls.contains(QStringLiteral("showFrmFiler"))) << m_entry.calls.join(QLatin1Char(' ')).toStdString();
-        QStringList boxes;
-        for (const auto &call : m_ui.calls()) {
-            if (call.kind == UiCallKind::Error || call.kind == UiCallKind::Warning || call.kind == UiCallKind::Message ||
-                call.kind == UiCallKind::Confirm)
-                boxes << call.text;
-        }
-        ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("The work database ") + work + QStringLiteral(" cannot be used (")))
-            << boxes.first().toStdString();
-        EXPECT_TRUE(boxes.first().contains(QStringLiteral("file is not a database"))) << boxes.first().toStdString();
-        EXPECT_TRUE(boxes.first().contains(QLatin1String(c.said) + templ)) << boxes.first().toStdString();
+        const QStringList texts = boxes();
+        ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(texts.first().startsWith(QStringLiteral("The work database ") + work + QStringLiteral(" cannot be used (")))
+            << texts.first().toStdString();
+        EXPECT_TRUE(texts.first().contains(QStringLiteral("file is not a database"))) << texts.first().toStdString();
+        EXPECT_TRUE(texts.first().contains(QLatin1String(c.said) + templ)) << texts.first().toStdString();
         // The damaged file is left as it is, for whoever looks into it.
         EXPECT_EQ(contentOf(work), damaged);
+    }
+    resetFilerProgramEnded();
+}
+
+// What stands at the work file's name is not a file the filer may take for its own, or the file
+// cannot be had at all: one message names the file and says what to do, the filer ends there, and
+// the template is left byte for byte as it was (or as absent as it was).
+TEST_F(FilerStartUp, AWorkFileThatCannotBeHadEndsTheFilerWithOneMessageAndLeavesTheTemplateAsItWas)
+{
+    const struct {
+        const char *what;
+        std::optional<WorkFileState> state;
+        bool folderWritable;
+        const char *said;
+    } cases[] = {
+        {"missing, its template gone", WorkFileState::MissingWithoutTemplate, true, " is missing, and its template "},
+        {"a folder by its name", WorkFileState::Folder, true, " is a folder, not a file. Move the folder "},
+        {"a link to the template", WorkFileState::LinkToTemplate, true, " is a link to "},
+        {"the template under a second name", WorkFileState::TemplateUnderASecondName, true, " is its template "},
+        {"in a program folder the user cannot write", WorkFileState::MadeBefore, false,
+         " cannot be written to by the user "},
+        {"missing, in a program folder the user cannot write", std::nullopt, false, " cannot be written to by the user "},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const demo::OfficeLayout demoLayout = freshDemoOffice(QStringLiteral("state-%1").arg(++number));
+        const QString folder = QFileInfo(demoLayout.filerFolder + QStringLiteral("ZymTemp.db")).absolutePath();
+        const QString work = folder + QStringLiteral("/ZymTemp.db");
+        const QString templ = folder + QStringLiteral("/TEMPZymTemp.db");
+        if (c.state)
+            putWorkFileState(*c.state, work, templ);
+        const bool workThere = QFileInfo::exists(work) || QFileInfo(work).isSymLink();
+        const bool templateThere = QFileInfo::exists(templ);
+        const QByteArray templateBefore = contentOf(templ);
+        setWorkTemplatePause(0);
+        {
+            std::optional<ModesHeldTo> heldToModes;
+            if (!c.folderWritable) {
+                ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+                heldToModes.emplace();
+                ASSERT_TRUE(heldToModes->holding());
+            }
+            Main();
+        }
+        QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner);
+        setWorkTemplatePause(7);
+
+        EXPECT_TRUE(filerProgramEnded());
+        EXPECT_FALSE(m_entry.calls.contains(QStringLiteral("showFrmFiler"))) << m_entry.calls.join(QLatin1Char(' ')).toStdString();
+        const QStringList texts = boxes();
+        ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('\n')).toStdString();
+        const QString named = c.folderWritable ? QStringLiteral("The work database ") + work
+                                               : QStringLiteral("The program folder ") + folder;
+        EXPECT_TRUE(texts.first().startsWith(named)) << texts.first().toStdString();
+        EXPECT_TRUE(texts.first().contains(QLatin1String(c.said))) << texts.first().toStdString();
+        // Which file it is about, and what to do.
+        EXPECT_TRUE(texts.first().contains(work)) << texts.first().toStdString();
+        EXPECT_TRUE(texts.first().contains(QStringLiteral("start"))) << texts.first().toStdString();
+        EXPECT_EQ(QFileInfo::exists(templ), templateThere);
+        EXPECT_EQ(contentOf(templ), templateBefore);
+        EXPECT_EQ(QFileInfo::exists(work) || QFileInfo(work).isSymLink(), workThere);
+        EXPECT_EQ(QFileInfo(work).isSymLink(), c.state == WorkFileState::LinkToTemplate);
+        EXPECT_EQ(QFileInfo(work).isDir(), c.state == WorkFileState::Folder);
     }
     resetFilerProgramEnded();
 }

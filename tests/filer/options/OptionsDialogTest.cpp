@@ -17,9 +17,12 @@
 #include "filer/lists/DestTree.h"
 #include "filer/lists/MemoryTree.h"
 #include "tests/filer/options/OptionsFixture.h"
+#include "tests/support/WriteLockHolder.h"
 
 #include "common/ParamSwitches.h"
 #include "common/ProgramRules.h"
+
+#include "platform/ini/IniFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +34,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace zym::test {
 namespace {
@@ -228,14 +232,15 @@ TEST_F(Options, OnlyWhatTheUserChangedIsWritten)
 }
 
 // Two administrators change the same settings in their dialogs: the one who closes first saves
-// them; the other one's close leaves them as saved and tells which, with what they hold now. The
-// settings only the second one changed are saved.
-TEST_F(Options, ASettingAnotherAdministratorChangedMeanwhileIsKeptAndTheSecondIsTold)
+// them; the other one's close saves nothing of the window, tells which setting was changed and what
+// it holds now, and leaves the window open with its values; a second Close puts them in place.
+TEST_F(Options, ASettingAnotherAdministratorChangedMeanwhileIsToldAndNothingSavedUntilTheSecondClose)
 {
     setParam(QStringLiteral("ExchangeServerName"), QStringLiteral("mx1"));
     setParam(QStringLiteral("AutoFileYN"), QStringLiteral("0"));
     setParam(QStringLiteral("DocPathJob"), QStringLiteral("/jobs/"));
     frmOptions dialog;
+    dialog.show();
     edit(dialog, QStringLiteral("txtExchangeServerName"))->setText(QStringLiteral("mine"));
     check(dialog, QStringLiteral("chkAutoFileYN"))->setChecked(true);
     edit(dialog, QStringLiteral("txtDocPathJob"))->setText(QStringLiteral("/my-jobs/"));
@@ -246,14 +251,24 @@ TEST_F(Options, ASettingAnotherAdministratorChangedMeanwhileIsKeptAndTheSecondIs
 
     click(dialog, QStringLiteral("cmdClose"));
 
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(param(QStringLiteral("ExchangeServerName")), QStringLiteral("theirs"));
     EXPECT_EQ(param(QStringLiteral("AutoFileYN")), QStringLiteral("-1"));
-    EXPECT_EQ(param(QStringLiteral("DocPathJob")), QStringLiteral("/my-jobs/"));
+    EXPECT_EQ(param(QStringLiteral("DocPathJob")), QStringLiteral("/jobs/"));
     const QStringList errors = shown(UiCallKind::Error);
     ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(errors.first().contains(QStringLiteral("ExchangeServerName: now \"theirs\""))) << errors.first().toStdString();
     // Ticked here and there alike: nothing to tell.
     EXPECT_FALSE(errors.first().contains(QStringLiteral("AutoFile"))) << errors.first().toStdString();
+    EXPECT_EQ(edit(dialog, QStringLiteral("txtExchangeServerName"))->text(), QStringLiteral("mine"));
+
+    click(dialog, QStringLiteral("cmdClose"));
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+    EXPECT_EQ(param(QStringLiteral("ExchangeServerName")), QStringLiteral("mine"));
+    EXPECT_EQ(param(QStringLiteral("AutoFileYN")), QStringLiteral("-1"));
+    EXPECT_EQ(param(QStringLiteral("DocPathJob")), QStringLiteral("/my-jobs/"));
 }
 
 // Each switch clicked on, and then off, in the dialog the menu opens and closed with its Close
@@ -391,6 +406,148 @@ TEST_F(Options, QuittingTheFilerWithTheOptionsOpenSavesThemAsTheirCloseDoes)
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
 }
 
+// Each other settings window whose file cannot be written when it closes (another program holds
+// the main file past the wait; a settings file made read-only) writes nothing, says so in one box and
+// stays open with the user's values; once the file can be written, the next Close or Save writes
+// them all, and nothing before that.
+TEST_F(Options, EverySettingsWindowWhoseFileCannotBeWrittenStaysOpenWithItsValuesUntilItCan)
+{
+    setParam(QStringLiteral("OutlookFolder_Inbox_Junk"), QStringLiteral("Junk"));
+    setParam(QStringLiteral("AutoJobNoYN"), QStringLiteral("0"));
+    setIni(QStringLiteral("Params"), QStringLiteral("FilterAgeDays"), QStringLiteral("5"));
+    setIni(QStringLiteral("Params"), QStringLiteral("DebugModeYN"), QStringLiteral("NO"));
+    setIni(QStringLiteral("Params"), QStringLiteral("UseShellExecuteYN"), QStringLiteral("NO"));
+    const QString agentIni = agentIniPath();
+    ASSERT_TRUE(IniFile(agentIni).write(QStringLiteral("Params"), QStringLiteral("DebugModeYN"), QStringLiteral("NO")).ok());
+    ASSERT_TRUE(IniFile(agentIni).write(QStringLiteral("Params"), QStringLiteral("ServerSystemPath"), QStringLiteral("/srv/")).ok());
+    const auto readOnly = [](const QString &file, bool on) {
+        QFile::setPermissions(file, on ? QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther
+                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    };
+    std::unique_ptr<WriteLockHolder> holder;
+    struct Window {
+        const char *name;
+        std::function<QDialog *()> open;
+        std::function<void(QDialog &)> change;
+        const char *button;
+        std::function<void()> spoil;
+        std::function<void()> setRight;
+        QString held; // the file named in the box
+        std::function<QString()> stored;
+        QString before;
+        QString after;
+    };
+    const QString filerIni = iniPath();
+    const Window windows[] = {
+        {"the other administration options", [] { return new frmOptionsOther; },
+         [](QDialog &w) {
+             edit(w, QStringLiteral("txtOutlookFolder_Inbox_Junk"))->setText(QStringLiteral("Spam"));
+             check(w, QStringLiteral("chkAutoJobNoYN"))->click();
+         },
+         "cmdClose",
+         [&] {
+             holder = std::make_unique<WriteLockHolder>(layout().mainFile());
+             ASSERT_TRUE(holder->holding());
+         },
+         [&] { ASSERT_TRUE(holder->release()); }, layout().mainFile(),
+         [this] {
+             return param(QStringLiteral("OutlookFolder_Inbox_Junk")).toString() + QLatin1Char(' ') +
+                    param(QStringLiteral("AutoJobNoYN")).toString();
+         },
+         QStringLiteral("Junk 0"), QStringLiteral("Spam -1")},
+        {"the filer's system parameters", [] { return new frmParams; },
+         [](QDialog &w) {
+             edit(w, QStringLiteral("txtFilterAgeDays"))->setText(QStringLiteral("9"));
+             check(w, QStringLiteral("chkDebugModeYN"))->click();
+         },
+         "cmdSave", [&] { readOnly(filerIni, true); }, [&] { readOnly(filerIni, false); }, filerIni,
+         [this, filerIni] {
+             return iniValue(filerIni, QStringLiteral("Params"), QStringLiteral("FilterAgeDays")) + QLatin1Char(' ') +
+                    iniValue(filerIni, QStringLiteral("Params"), QStringLiteral("DebugModeYN"));
+         },
+         QStringLiteral("5 NO"), QStringLiteral("9 YES")},
+        {"the agent's system parameters", [] { return new frmParams_ZymAgent; },
+         [](QDialog &w) {
+             edit(w, QStringLiteral("txtServerSystemPath"))->setText(QStringLiteral("/srv/elsewhere/"));
+             check(w, QStringLiteral("chkDebugModeYN"))->click();
+         },
+         "cmdSave", [&] { readOnly(agentIni, true); }, [&] { readOnly(agentIni, false); }, agentIni,
+         [this, agentIni] {
+             return iniValue(agentIni, QStringLiteral("Params"), QStringLiteral("ServerSystemPath")) + QLatin1Char(' ') +
+                    iniValue(agentIni, QStringLiteral("Params"), QStringLiteral("DebugModeYN"));
+         },
+         QStringLiteral("/srv/ NO"), QStringLiteral("/srv/elsewhere/ YES")},
+        // After the two above: the agent's debug switch is on.
+        {"the developer options", [] { return new frmOptionsDeveloper; },
+         [](QDialog &w) {
+             check(w, QStringLiteral("iniUseShellExecuteYN"))->click();
+             check(w, QStringLiteral("iniDebugMode_ZymAgentYN"))->click();
+         },
+         "cmdClose", [&] { readOnly(filerIni, true); }, [&] { readOnly(filerIni, false); }, filerIni,
+         [this, filerIni, agentIni] {
+             return iniValue(filerIni, QStringLiteral("Params"), QStringLiteral("UseShellExecuteYN")) + QLatin1Char(' ') +
+                    iniValue(agentIni, QStringLiteral("Params"), QStringLiteral("DebugModeYN"));
+         },
+         QStringLiteral("NO YES"), QStringLiteral("YES NO")},
+    };
+    for (const Window &w : windows) {
+        SCOPED_TRACE(w.name);
+        m_ui.reset();
+        ASSERT_EQ(w.stored(), w.before);
+        std::unique_ptr<QDialog> window(w.open());
+        window->show();
+        w.change(*window);
+        w.spoil();
+
+        click(*window, QString::fromLatin1(w.button));
+
+        EXPECT_TRUE(window->isVisible());
+        const QStringList errors = shown(UiCallKind::Error);
+        ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(errors.first().contains(w.held)) << errors.first().toStdString();
+        EXPECT_EQ(w.stored(), w.before);
+
+        w.setRight();
+        click(*window, QString::fromLatin1(w.button));
+
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(w.stored(), w.after);
+    }
+}
+
+// A write that fails half-way through the close (here a rule of the office's file refuses the
+// second setting) leaves none of the window's changes in the file, the first one neither; the
+// window stays open, and once the rule is gone the next Close writes them all.
+TEST_F(Options, AWriteRefusedHalfWayLeavesNoneOfTheWindowsChanges)
+{
+    setParam(QStringLiteral("AutoFileYN"), QStringLiteral("0"));
+    setParam(QStringLiteral("FileUnreadYN"), QStringLiteral("0"));
+    runIn(layout().mainFile(), QStringLiteral("CREATE TRIGGER refuse_unread BEFORE UPDATE ON Param WHEN NEW.ParamName = "
+                                              "'FileUnreadYN' BEGIN SELECT RAISE(ABORT, 'refused by the office'); END"));
+    frmOptions dialog;
+    dialog.show();
+    check(dialog, QStringLiteral("chkAutoFileYN"))->click();
+    check(dialog, QStringLiteral("chkFileUnreadYN"))->click();
+    m_ui.reset();
+
+    click(dialog, QStringLiteral("cmdClose"));
+
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(param(QStringLiteral("AutoFileYN")), QStringLiteral("0"));
+    EXPECT_EQ(param(QStringLiteral("FileUnreadYN")), QStringLiteral("0"));
+    ASSERT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown(UiCallKind::Error).first().contains(QStringLiteral("refused by the office")))
+        << shown(UiCallKind::Error).first().toStdString();
+
+    runIn(layout().mainFile(), QStringLiteral("DROP TRIGGER refuse_unread"));
+    click(dialog, QStringLiteral("cmdClose"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(param(QStringLiteral("AutoFileYN")), QStringLiteral("-1"));
+    EXPECT_EQ(param(QStringLiteral("FileUnreadYN")), QStringLiteral("-1"));
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+}
+
 TEST_F(Options, EnablingRules)
 {
     struct Case {
@@ -481,6 +638,35 @@ TEST_F(Options, FilingToDisciplinesActivatesTheirSubFoldersAtOnce)
     setParam(QStringLiteral("ActivateStaffGroupYN"), QStringLiteral("0"));
     check(dialog, QStringLiteral("chkFileToJobStaffGroupYN"))->setChecked(false);
     EXPECT_EQ(param(QStringLiteral("ActivateStaffGroupYN")), QStringLiteral("0"));
+}
+
+// Switched on at once while another program holds the main file past the wait: one box says the
+// discipline sub-folders could not be switched on now, the dialog shows them on, and its Close
+// stores them with the switch that asked for them.
+TEST_F(Options, DisciplineSubFoldersThatCannotBeSwitchedOnAtOnceGoInWithTheClose)
+{
+    setParam(QStringLiteral("ActivateStaffGroupYN"), QStringLiteral("0"));
+    setParam(QStringLiteral("FileToJobStaffGroupYN"), QStringLiteral("0"));
+    frmOptions dialog;
+    dialog.show();
+    m_ui.reset();
+    {
+        WriteLockHolder other(layout().mainFile());
+        ASSERT_TRUE(other.holding());
+        check(dialog, QStringLiteral("chkFileToJobStaffGroupYN"))->click();
+    }
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("kept %1 in use").arg(layout().mainFile()))) << errors.first().toStdString();
+    EXPECT_FALSE(errors.first().contains(QStringLiteral("SQL"))) << errors.first().toStdString();
+    EXPECT_EQ(param(QStringLiteral("ActivateStaffGroupYN")), QStringLiteral("0"));
+    EXPECT_TRUE(check(dialog, QStringLiteral("chkActivateStaffGroupYN"))->isChecked());
+
+    click(dialog, QStringLiteral("cmdClose"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(param(QStringLiteral("ActivateStaffGroupYN")), QStringLiteral("-1"));
+    EXPECT_EQ(param(QStringLiteral("FileToJobStaffGroupYN")), QStringLiteral("-1"));
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
 }
 
 TEST_F(Options, ClosingAfterAGroupingSwitchChangedRebuildsTheDestinationTree)
@@ -629,29 +815,40 @@ TEST_F(Options, WithoutTheSettingsRightsTheOfficeSettingsAreOnlyShownAndNothingI
     gfSettingsPasswordGivenYN = false;
 }
 
-TEST_F(Options, AFolderNameOrPathTheFileSystemCannotHoldIsRefusedAndTheRestSaved)
+// A folder name or path the file system cannot hold is refused, and with it the rest of the
+// window, which stays open with the values until they are put right.
+TEST_F(Options, AFolderNameOrPathTheFileSystemCannotHoldIsRefusedWithTheRestUntilItIsPutRight)
 {
     setParam(QStringLiteral("ExploreFolderName_Mail_Inbox"), QStringLiteral("Inbox"));
     setParam(QStringLiteral("DocPathHoldingArea"), QStringLiteral("/srv/hold/"));
     setParam(QStringLiteral("OutlookFolder_Inbox_Junk"), QStringLiteral("Junk"));
     const QString longName(300, QLatin1Char('i'));
-    {
-        frmOptionsOther dialog;
-        dialog.show();
-        edit(dialog, QStringLiteral("txtExploreFolderName_Mail_Inbox"))->setText(longName);
-        edit(dialog, QStringLiteral("txtDocPathHoldingArea"))->setText(QStringLiteral("/srv/") + longName + QStringLiteral("/"));
-        edit(dialog, QStringLiteral("txtOutlookFolder_Inbox_Junk"))->setText(QStringLiteral("Spam"));
-        click(dialog, QStringLiteral("cmdClose"));
-    }
+    frmOptionsOther dialog;
+    dialog.show();
+    edit(dialog, QStringLiteral("txtExploreFolderName_Mail_Inbox"))->setText(longName);
+    edit(dialog, QStringLiteral("txtDocPathHoldingArea"))->setText(QStringLiteral("/srv/") + longName + QStringLiteral("/"));
+    edit(dialog, QStringLiteral("txtOutlookFolder_Inbox_Junk"))->setText(QStringLiteral("Spam"));
+    click(dialog, QStringLiteral("cmdClose"));
     EXPECT_EQ(shown(UiCallKind::Error),
               QStringList{QStringLiteral("Not saved:\nMail Inbox: \"") + longName.left(60) +
                           QStringLiteral("...\" is not allowed: a folder name of at most 255 bytes (this one has 300)\n"
                                          "Doc Path Holding Area: \"/srv/") +
                           longName.left(55) +
                           QStringLiteral("...\" is not allowed: a path whose folder names have at most 255 bytes each "
-                                         "(\"iiiiiiiiiiiiiiiiiiii...\" has 300)")});
+                                         "(\"iiiiiiiiiiiiiiiiiiii...\" has 300)\nNothing of this window was saved; your "
+                                         "values are still in it.")});
+    EXPECT_TRUE(dialog.isVisible());
     expectStored(QStringLiteral("ExploreFolderName_Mail_Inbox"), QStringLiteral("Inbox"));
     expectStored(QStringLiteral("DocPathHoldingArea"), QStringLiteral("/srv/hold/"));
+    expectStored(QStringLiteral("OutlookFolder_Inbox_Junk"), QStringLiteral("Junk"));
+
+    edit(dialog, QStringLiteral("txtExploreFolderName_Mail_Inbox"))->setText(QStringLiteral("In"));
+    edit(dialog, QStringLiteral("txtDocPathHoldingArea"))->setText(QStringLiteral("/srv/held/"));
+    click(dialog, QStringLiteral("cmdClose"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+    expectStored(QStringLiteral("ExploreFolderName_Mail_Inbox"), QStringLiteral("In"));
+    expectStored(QStringLiteral("DocPathHoldingArea"), QStringLiteral("/srv/held/"));
     expectStored(QStringLiteral("OutlookFolder_Inbox_Junk"), QStringLiteral("Spam"));
 }
 

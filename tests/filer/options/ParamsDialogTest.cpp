@@ -84,26 +84,53 @@ TEST_F(Params, SaveWritesEveryKeyAsShown)
     EXPECT_EQ(iniValue(agentIniPath(), QStringLiteral("Params"), QStringLiteral("FilterAgeDays")), QStringLiteral("5"));
 }
 
-TEST_F(Params, AnAgeOfDaysThatIsNoCountOfDaysBackIsRefusedAndTheRestSaved)
+// An age that is no count of days back is refused at Save, and with it every other key: the file
+// stays as it was and the dialog open with the values, until the age is put right.
+TEST_F(Params, AnAgeOfDaysThatIsNoCountOfDaysBackIsRefusedWithTheRestUntilItIsPutRight)
 {
     for (const char *typed : {"-1", "99999999999", "7.5"}) {
         SCOPED_TRACE(typed);
         m_ui.reset();
         setIni(QStringLiteral("Params"), QStringLiteral("FilterAgeDays"), QStringLiteral("5"));
-        {
-            frmParams dialog;
-            edit(dialog, QStringLiteral("txtFilterAgeDays"))->setText(QString::fromLatin1(typed));
-            check(dialog, QStringLiteral("chkDebugModeYN"))->setChecked(true);
-            click(dialog, QStringLiteral("cmdSave"));
-        }
+        setIni(QStringLiteral("Params"), QStringLiteral("DebugModeYN"), QStringLiteral("NO"));
+        const QByteArray before = contentOf(iniPath());
+        frmParams dialog;
+        dialog.show();
+        edit(dialog, QStringLiteral("txtFilterAgeDays"))->setText(QString::fromLatin1(typed));
+        check(dialog, QStringLiteral("chkDebugModeYN"))->setChecked(true);
+        click(dialog, QStringLiteral("cmdSave"));
         ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
         EXPECT_TRUE(shown(UiCallKind::Error).first().startsWith(
             QStringLiteral("Not saved:\nFilter Age Days: \"%1\" is not allowed: a whole number of days from 0 to ")
                 .arg(QString::fromLatin1(typed))))
             << shown(UiCallKind::Error).first().toStdString();
-        EXPECT_EQ(iniValue(iniPath(), QStringLiteral("Params"), QStringLiteral("FilterAgeDays")), QStringLiteral("5"));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(contentOf(iniPath()), before);
+
+        edit(dialog, QStringLiteral("txtFilterAgeDays"))->setText(QStringLiteral("7"));
+        click(dialog, QStringLiteral("cmdSave"));
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+        EXPECT_EQ(iniValue(iniPath(), QStringLiteral("Params"), QStringLiteral("FilterAgeDays")), QStringLiteral("7"));
         EXPECT_EQ(iniValue(iniPath(), QStringLiteral("Params"), QStringLiteral("DebugModeYN")), QStringLiteral("YES"));
     }
+}
+
+// A value the settings file cannot hold (longer than a setting holds) keeps every key of the Save
+// out, those before it in the dialog too: the file stays byte for byte as it was and the dialog open.
+TEST_F(Params, AValueTheFileCannotHoldKeepsEveryKeyOfTheSaveOut)
+{
+    const QByteArray before = contentOf(iniPath());
+    frmParams dialog;
+    dialog.show();
+    edit(dialog, QStringLiteral("txtDataFilePath"))->setText(QStringLiteral("/srv/office/data/"));
+    edit(dialog, QStringLiteral("txtZymAgent_StartUpExeFileName"))->setText(QString(300, QLatin1Char('s')));
+    click(dialog, QStringLiteral("cmdSave"));
+    ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
+    EXPECT_TRUE(shown(UiCallKind::Error).first().contains(QStringLiteral("is 300 characters long")))
+        << shown(UiCallKind::Error).first().toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(contentOf(iniPath()), before);
 }
 
 // Each program's reader decides what counts as yes: the filer's own debug switch and both logging

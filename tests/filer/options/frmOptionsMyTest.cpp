@@ -16,6 +16,7 @@
 #include "platform/secrets/SecretStore.h"
 
 #include "tests/filer/options/MyOptionsFixture.h"
+#include "tests/support/WriteLockHolder.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -30,6 +31,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 namespace zym::test {
 namespace {
@@ -138,7 +141,10 @@ TEST_F(OptionsMy, ItShowsTheMailboxRowAndWritesBackOnlyWhatChanged)
     EXPECT_NE(mailboxField(QStringLiteral("LastUpdatedTS")).toString(), QStringLiteral("untouched"));
 }
 
-TEST_F(OptionsMy, AListAgeThatIsNoCountOfDaysBackIsRefusedAndTheRestSaved)
+// A list age that is no count of days back is refused, and with it the rest of the window: nothing
+// is written, one box says why, and the window stays open with the user's values; once the age is
+// put right, the next Close writes them all.
+TEST_F(OptionsMy, AListAgeThatIsNoCountOfDaysBackIsRefusedWithTheRestUntilItIsPutRight)
 {
     const struct {
         const char *typed;
@@ -149,25 +155,34 @@ TEST_F(OptionsMy, AListAgeThatIsNoCountOfDaysBackIsRefusedAndTheRestSaved)
         m_ui.reset();
         setMailboxField(QStringLiteral("EmailListAgeDays"), 30);
         setMailboxField(QStringLiteral("MailboxName"), QStringLiteral("Pat's box"));
-        {
-            frmOptionsMy dialog;
-            child<QLineEdit>(&dialog, "txtEmailListAgeDays")->setText(QString::fromLatin1(c.typed));
-            child<QLineEdit>(&dialog, "txtMailboxName")->setText(QStringLiteral("Pat's new box"));
-            child<QPushButton>(&dialog, "cmdClose")->click();
-        }
+        frmOptionsMy dialog;
+        dialog.show();
+        child<QLineEdit>(&dialog, "txtEmailListAgeDays")->setText(QString::fromLatin1(c.typed));
+        child<QLineEdit>(&dialog, "txtMailboxName")->setText(QStringLiteral("Pat's new box"));
+        child<QPushButton>(&dialog, "cmdClose")->click();
         EXPECT_EQ(mailboxField(QStringLiteral("EmailListAgeDays")).toString(),
                   c.saved ? QString::fromLatin1(c.typed) : QStringLiteral("30"));
-        EXPECT_EQ(mailboxField(QStringLiteral("MailboxName")).toString(), QStringLiteral("Pat's new box"));
+        EXPECT_EQ(mailboxField(QStringLiteral("MailboxName")).toString(),
+                  c.saved ? QStringLiteral("Pat's new box") : QStringLiteral("Pat's box"));
+        EXPECT_EQ(dialog.isVisible(), !c.saved);
         if (c.saved) {
             EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
-        } else {
-            ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
-            EXPECT_TRUE(shown(UiCallKind::Error).first().startsWith(
-                QStringLiteral("Not saved:\nEmail List Default Age (Days): \"%1\" is not allowed: a whole number of days "
-                               "from 0 to ")
-                    .arg(QString::fromLatin1(c.typed))))
-                << shown(UiCallKind::Error).first().toStdString();
+            continue;
         }
+        ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
+        EXPECT_TRUE(shown(UiCallKind::Error).first().startsWith(
+            QStringLiteral("Not saved:\nEmail List Default Age (Days): \"%1\" is not allowed: a whole number of days "
+                           "from 0 to ")
+                .arg(QString::fromLatin1(c.typed))))
+            << shown(UiCallKind::Error).first().toStdString();
+        EXPECT_EQ(child<QLineEdit>(&dialog, "txtMailboxName")->text(), QStringLiteral("Pat's new box"));
+
+        child<QLineEdit>(&dialog, "txtEmailListAgeDays")->setText(QStringLiteral("45"));
+        child<QPushButton>(&dialog, "cmdClose")->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(mailboxField(QStringLiteral("EmailListAgeDays")).toString(), QStringLiteral("45"));
+        EXPECT_EQ(mailboxField(QStringLiteral("MailboxName")).toString(), QStringLiteral("Pat's new box"));
+        EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
     }
 }
 
@@ -341,6 +356,34 @@ TEST_F(OptionsMy, ASwitchThatFailsLeavesTheBoxAsTheCrontabIs)
     }
 }
 
+// The interval stored at once (leaving its box while the timer runs) with the e-mail file held past
+// the wait: one box, the task left at the stored interval, and the typed one still counts as not
+// stored, so that the Close writes it and sets the task for it.
+TEST_F(OptionsMy, AnIntervalThatCannotBeStoredAtOnceIsStoredByTheClose)
+{
+    frmOptionsMy dialog;
+    dialog.show();
+    clickTimer(dialog);
+    ASSERT_TRUE(taskLine().contains(QStringLiteral("/20 "))) << taskLine().toStdString();
+    auto *interval = child<QLineEdit>(&dialog, "txtZymTimerIntervalMinutes");
+    interval->setText(QStringLiteral("30"));
+    {
+        WriteLockHolder other(layout().emailFile());
+        ASSERT_TRUE(other.holding());
+        Q_EMIT interval->editingFinished();
+    }
+    ASSERT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown(UiCallKind::Error).first().contains(QStringLiteral("kept %1 in use").arg(layout().emailFile())));
+    EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), 20);
+    EXPECT_TRUE(taskLine().contains(QStringLiteral("/20 "))) << taskLine().toStdString();
+
+    child<QPushButton>(&dialog, "cmdClose")->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toInt(), 30);
+    EXPECT_TRUE(taskLine().contains(QStringLiteral("/30 "))) << taskLine().toStdString();
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+}
+
 TEST_F(OptionsMy, LeavingTheIntervalWhileTheTimerRunsStoresItAndSetsTheTaskAgain)
 {
     frmOptionsMy dialog;
@@ -421,6 +464,96 @@ TEST_F(OptionsMy, TheImportMarksAreClearedOnlyWhenTheStartDateReallyChanged)
     dialog.close();
     EXPECT_EQ(mailboxField(QStringLiteral("EmailActionLink_StartDate")).toString(), QStringLiteral("2024-04-15 00:00:00"));
     EXPECT_EQ(mailboxField(QStringLiteral("LastImportedMsgEntryID_Inbox")).toString(), QStringLiteral("entry-1"));
+}
+
+// Whatever the close writes into the mailbox's row, the start date and an interval typed while the
+// timer runs too, goes in one write under the e-mail file's lock: with the file held past the wait
+// none of it is written, one box says so and the window stays open with the values; once the file
+// is free, the next Close writes them all and sets the task again for a new interval.
+TEST_F(OptionsMy, WithTheEmailFileHeldNothingOfTheCloseIsWrittenUntilTheNextClose)
+{
+    const struct {
+        const char *what;
+        std::function<void(frmOptionsMy &)> change;
+        std::function<QString()> stored;
+        QString after;
+    } cases[] = {
+        {"the start date", [](frmOptionsMy &d) { child<QDateEdit>(&d, "txtEmailActionLink_StartDate")->setDate(QDate(2024, 4, 15)); },
+         [this] { return mailboxField(QStringLiteral("EmailActionLink_StartDate")).toString(); },
+         QStringLiteral("2024-04-15 00:00:00")},
+        {"the list age and the start date",
+         [](frmOptionsMy &d) {
+             child<QLineEdit>(&d, "txtEmailListAgeDays")->setText(QStringLiteral("45"));
+             child<QDateEdit>(&d, "txtEmailActionLink_StartDate")->setDate(QDate(2024, 4, 16));
+         },
+         [this] {
+             return mailboxField(QStringLiteral("EmailListAgeDays")).toString() + QLatin1Char(' ') +
+                    mailboxField(QStringLiteral("EmailActionLink_StartDate")).toString();
+         },
+         QStringLiteral("45 2024-04-16 00:00:00")},
+        {"an interval typed while the timer runs",
+         [](frmOptionsMy &d) {
+             clickTimer(d);
+             child<QLineEdit>(&d, "txtZymTimerIntervalMinutes")->setText(QStringLiteral("30"));
+         },
+         [this] {
+             return mailboxField(QStringLiteral("ZymTimerIntervalMinutes")).toString() + QLatin1Char(' ') +
+                    QString::number(taskLine().contains(QStringLiteral("/30 ")));
+         },
+         QStringLiteral("30 1")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_ui.reset();
+        frmOptionsMy dialog;
+        dialog.show();
+        c.change(dialog);
+        const QString before = c.stored();
+        {
+            WriteLockHolder other(layout().emailFile());
+            ASSERT_TRUE(other.holding());
+            child<QPushButton>(&dialog, "cmdClose")->click();
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(c.stored(), before);
+            const QStringList errors = shown(UiCallKind::Error);
+            ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(errors.first().contains(QStringLiteral("kept %1 in use").arg(layout().emailFile())))
+                << errors.first().toStdString();
+        }
+        child<QPushButton>(&dialog, "cmdClose")->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(c.stored(), c.after);
+    }
+}
+
+// The start date goes in with the rest of the row: a rule of the office's file that refuses it
+// leaves the list age changed with it out too; the window stays open, and once the rule is gone the
+// next Close writes both.
+TEST_F(OptionsMy, AStartDateRefusedLeavesTheRestOfTheCloseOutToo)
+{
+    runIn(layout().emailFile(), QStringLiteral("CREATE TRIGGER refuse_date BEFORE UPDATE OF EmailActionLink_StartDate ON "
+                                               "zmtMailbox BEGIN SELECT RAISE(ABORT, 'refused by the office'); END"));
+    frmOptionsMy dialog;
+    dialog.show();
+    child<QLineEdit>(&dialog, "txtEmailListAgeDays")->setText(QStringLiteral("45"));
+    child<QDateEdit>(&dialog, "txtEmailActionLink_StartDate")->setDate(QDate(2024, 4, 15));
+
+    child<QPushButton>(&dialog, "cmdClose")->click();
+
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(mailboxField(QStringLiteral("EmailListAgeDays")).toInt(), 45);
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailActionLink_StartDate")).toString(), QStringLiteral("2024-03-01 00:00:00"));
+    ASSERT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown(UiCallKind::Error).first().contains(QStringLiteral("refused by the office")))
+        << shown(UiCallKind::Error).first().toStdString();
+
+    runIn(layout().emailFile(), QStringLiteral("DROP TRIGGER refuse_date"));
+    child<QPushButton>(&dialog, "cmdClose")->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailListAgeDays")).toInt(), 45);
+    EXPECT_EQ(mailboxField(QStringLiteral("EmailActionLink_StartDate")).toString(), QStringLiteral("2024-04-15 00:00:00"));
+    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
 }
 
 TEST_F(OptionsMy, TheResetButtonClearsTheMarksAndKeepsWhatWasTyped)

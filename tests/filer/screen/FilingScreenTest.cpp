@@ -60,6 +60,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -3909,6 +3910,195 @@ INSTANTIATE_TEST_SUITE_P(BothWays, QuitWithTheEmailFileLocked,
                              return quit.param == QuitFrom::TheQuitButton ? std::string("ByTheQuitButton")
                                                                           : std::string("ByClosingTheWindow");
                          });
+
+} // namespace
+} // namespace zym::test
+
+namespace zym::test {
+namespace {
+
+// The settings windows on the real screen, opened from its menus and changed as a person changes
+// them, while another program (the sqlite3 shell) holds the write lock of the file they write.
+class SettingsWindows : public FilingScreen {
+protected:
+    QStringList errors() const { return shown(UiCallKind::Error); }
+
+    // The window the menu entry of the main window's bar opens.
+    QDialog *openFromMenu(const char *menuName, const char *windowName)
+    {
+        for (QAction *entry : MDIForm1::existing()->menuBar()->actions()) {
+            if (entry->objectName() == QLatin1String(menuName))
+                entry->trigger();
+        }
+        QApplication::processEvents();
+        return openWindow(windowName);
+    }
+    static QDialog *openWindow(const char *windowName)
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String(windowName) && window->isVisible())
+                return qobject_cast<QDialog *>(window);
+        }
+        return nullptr;
+    }
+    static void typeInto(QLineEdit *box, const QString &text)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+    }
+    static void clickOn(QWidget *control) { QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center()); }
+    static QWidget *in(QDialog *window, const char *name)
+    {
+        QWidget *control = window->findChild<QWidget *>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    void quitFromMenu()
+    {
+        m_ui.queueConfirm(true);
+        MDIForm1::existing()->mnuQuit()->trigger();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The two switches the administration options' case ticks start off.
+    void switchesOff()
+    {
+        for (const char *name : {"AutoFileYN", "FileUnreadYN"})
+            ASSERT_TRUE(demo::OfficeBuilder(m_demo.root).setParam(QLatin1String(name), 0).ok());
+    }
+
+    // A settings window of the filer, what the user changes in it, and where that is stored.
+    struct Window {
+        const char *name;
+        const char *menu;
+        QString file;
+        std::function<void(QDialog *)> change;
+        // What the window shows of the change, and what the file holds of it.
+        std::function<QString(QDialog *)> shows;
+        std::function<QString()> stored;
+        QString after; // what the file holds once the change is written
+    };
+    // The window opened from its menu, as it was stored, with the user's change made in it.
+    QPointer<QDialog> openAndChange(const Window &w, QString *before)
+    {
+        m_ui.reset();
+        QPointer<QDialog> window = openFromMenu(w.menu, w.name);
+        EXPECT_NE(window, nullptr);
+        *before = w.stored();
+        EXPECT_NE(*before, w.after);
+        if (window)
+            w.change(window);
+        return window;
+    }
+    QList<Window> windows() const
+    {
+        const QString mailbox = QString::number(gnMailboxID);
+        const auto param = [this](const char *name) {
+            return valueIn(m_demo.mainFile(), QStringLiteral("SELECT ParamValue FROM Param WHERE ParamName = ?"),
+                           {QLatin1String(name)})
+                .toString();
+        };
+        const auto ticks = [](QDialog *window) {
+            return QStringLiteral("%1 %2").arg(in(window, "chkAutoFileYN")->property("checked").toBool()).arg(
+                in(window, "chkFileUnreadYN")->property("checked").toBool());
+        };
+        return {
+            {"frmOptionsMy", "mnuMyOptions", m_demo.emailFile(),
+             [](QDialog *window) { typeInto(qobject_cast<QLineEdit *>(in(window, "txtEmailListAgeDays")), QStringLiteral("45")); },
+             [](QDialog *window) { return qobject_cast<QLineEdit *>(in(window, "txtEmailListAgeDays"))->text(); },
+             [this, mailbox] {
+                 return valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailListAgeDays FROM zmtMailbox WHERE MailboxID = ?"),
+                                {mailbox})
+                     .toString();
+             },
+             QStringLiteral("45")},
+            {"frmOptions", "mnuAdminOptions", m_demo.mainFile(),
+             [](QDialog *window) {
+                 clickOn(in(window, "chkAutoFileYN"));
+                 clickOn(in(window, "chkFileUnreadYN"));
+             },
+             ticks, [param] { return QStringLiteral("%1 %2").arg(param("AutoFileYN"), param("FileUnreadYN")); },
+             QStringLiteral("-1 -1")},
+        };
+    }
+};
+
+// Another program holds the file a settings window writes for longer than the filer waits: Close
+// writes nothing of the window's changes, says so in one box and leaves the window open with them;
+// QUIT then does not throw them away but says why the filer stays; once the file is free, a second
+// Close writes them all.
+TEST_F(SettingsWindows, AWindowWhoseFileIsHeldPastTheWaitStaysOpenWithItsValuesAndTheQuitWaitsForIt)
+{
+    switchesOff();
+    for (const Window &w : windows()) {
+        SCOPED_TRACE(w.name);
+        QString before;
+        QPointer<QDialog> window = openAndChange(w, &before);
+        ASSERT_NE(window, nullptr);
+        const QString typed = w.shows(window);
+        WriteLockHolder other(w.file);
+        ASSERT_TRUE(other.holding());
+
+        clickOn(in(window, "cmdClose"));
+
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(w.shows(window), typed);
+        EXPECT_EQ(w.stored(), before);
+        ASSERT_EQ(errors().size(), 1) << errors().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(errors().first().contains(QStringLiteral("kept %1 in use").arg(w.file))) << errors().first().toStdString();
+        EXPECT_FALSE(errors().first().contains(QStringLiteral("SQL"))) << errors().first().toStdString();
+
+        m_ui.reset();
+        quitFromMenu();
+
+        EXPECT_FALSE(filerProgramEnded());
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(w.shows(window), typed);
+        EXPECT_EQ(w.stored(), before);
+        ASSERT_EQ(errors().size(), 2) << errors().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(errors().first().contains(QStringLiteral("kept %1 in use").arg(w.file))) << errors().first().toStdString();
+        EXPECT_TRUE(errors().last().startsWith(QStringLiteral("The filer did not quit: a window's changes could not be saved")))
+            << errors().last().toStdString();
+
+        ASSERT_TRUE(other.release());
+        m_ui.reset();
+        clickOn(in(window, "cmdClose"));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(w.stored(), w.after);
+    }
+    quitFromMenu();
+    EXPECT_TRUE(filerProgramEnded());
+}
+
+// The other program lets go while the filer waits for the file (seen asleep in that wait): Close
+// writes the changes without a box and the window closes.
+TEST_F(SettingsWindows, AWindowWhoseFileIsLetGoWithinTheWaitSavesWithoutABox)
+{
+    switchesOff();
+    for (const Window &w : windows()) {
+        SCOPED_TRACE(w.name);
+        QString before;
+        QPointer<QDialog> window = openAndChange(w, &before);
+        ASSERT_NE(window, nullptr);
+        WriteLockHolder other(w.file);
+        ASSERT_TRUE(other.holding());
+        LetGoOnceWaiting letGo(other, ::getpid(), ::getpid());
+
+        clickOn(in(window, "cmdClose"));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_TRUE(letGo.stop());
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(w.stored(), w.after);
+    }
+}
 
 } // namespace
 } // namespace zym::test
