@@ -269,9 +269,14 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
     // that names anything else (a company's document, another e-mail's message, a link) is left
     // where it is, and the e-mail stays filed.
     if (const QString refusal = emFiledFile_Refusal(emailId, docFolder, docName); !refusal.isEmpty()) {
+        // A file nothing can prove the e-mail's or not is no wrong "Filed To": only the advice differs.
         ShowErr(QStringLiteral("\"%1\" was not unfiled: the file it names as filed to, \"%2\", %3, so it was left "
-                               "where it is. Correct \"Filed To\" in the e-mail's record if it names the wrong file.")
-                    .arg(zym::valueText(row.value(QStringLiteral("EmailSubject"))), document, refusal));
+                               "where it is. %4")
+                    .arg(zym::valueText(row.value(QStringLiteral("EmailSubject"))), document, refusal,
+                         zym::refusedForWantOfProof(refusal)
+                             ? QStringLiteral("The system moves a file as the e-mail's only once it is proven so; move "
+                                              "it by hand if it is the e-mail's.")
+                             : QStringLiteral("Correct \"Filed To\" in the e-mail's record if it names the wrong file.")));
         return false;
     }
     const bool inbound = intValue(row.value(QStringLiteral("InboundYN"))) != 0;
