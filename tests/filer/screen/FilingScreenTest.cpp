@@ -3193,9 +3193,11 @@ TEST_F(ScreenWrites, AStatusChosenWhileTheAgentFilesTheEmailLeavesItFiled)
 }
 
 // A filing run killed as it takes its plan away, after the e-mail's filing is saved, leaves the plan
-// behind. Unfile then waits for the agent: the e-mail stays filed with its files and action, and
-// the next run clears the plan and ends 0. Unfiled after that run, the e-mail is filed anew by the
-// run after, which ends 0 and leaves no plan.
+// behind. Unfile, Unallocate and Delete then leave the e-mail filed with its files and action, and
+// say why: while no run holds the mailbox (the lock of the killed run is free) the box names the plan
+// and the run that clears it, never that the agent is filing it just now; while a run holds the
+// mailbox it says that. The next run clears the plan and ends 0. Unfiled after that run, the e-mail
+// is filed anew by the run after, which ends 0 and leaves no plan.
 TEST_F(ScreenWrites, AnUnfileAfterARunKilledAsItTookItsPlanAwayWaitsForTheNextRun)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
@@ -3228,19 +3230,50 @@ TEST_F(ScreenWrites, AnUnfileAfterARunKilledAsItTookItsPlanAwayWaitsForTheNextRu
     ASSERT_TRUE(QFile::exists(filed)) << filed.toStdString();
     ASSERT_EQ(actionCount(action), 1);
 
-    const auto unfile = [&] {
+    // A click on the button for the e-mail's line among the filed ones, answered Yes.
+    const auto onTheFiledLine = [&](const char *button) {
         m_ui.reset();
         clickEntry(m_screen->ListView2(), 2); // Filed
         clickLine(lineOf(subject));
         m_ui.queueConfirm(true);
-        control<QPushButton>("cmdUnFile")->click();
+        control<QPushButton>(button)->click();
     };
-    unfile();
-    EXPECT_TRUE(errorsShown().contains(QStringLiteral("so it was not unfiled"))) << errorsShown().toStdString();
-    EXPECT_EQ(allocationOf(email), QStringLiteral("status 2, company 1"));
-    EXPECT_EQ(filedPath(email), filed);
-    EXPECT_TRUE(QFile::exists(filed));
-    EXPECT_EQ(actionCount(action), 1);
+    const auto unfile = [&] { onTheFiledLine("cmdUnFile"); };
+    const struct {
+        const char *name;
+        const char *button;
+        const char *notDone;
+    } actions[] = {{"Unfile", "cmdUnFile", "unfiled"}, {"Unallocate", "cmdUnAllocate", "unallocated"}, {"Delete", "cmdDelete", "deleted"}};
+    // The killed run's lock file, and a run that holds it.
+    const QString lockFile = m_demo.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock");
+    for (const bool runHolds : {false, true}) {
+        std::optional<int> lock;
+        if (runHolds) {
+            lock = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            ASSERT_GE(*lock, 0);
+            ASSERT_EQ(::flock(*lock, LOCK_EX | LOCK_NB), 0);
+        }
+        const auto unlocked = qScopeGuard([&lock] {
+            if (lock)
+                ::close(*lock);
+        });
+        for (const auto &a : actions) {
+            SCOPED_TRACE(std::string(a.name) + (runHolds ? ", a run holding the mailbox" : ", no run"));
+            onTheFiledLine(a.button);
+            const QString told = runHolds ? QStringLiteral("The agent is filing \"%1\" just now, so it was not %2.")
+                                                .arg(subject, QLatin1String(a.notDone))
+                                          : QStringLiteral("\"%1\" was not %2: a run of the agent that stopped part way "
+                                                           "through filing it left its filing plan %3, and no run of the "
+                                                           "agent is working on its mailbox now.")
+                                                .arg(subject, QLatin1String(a.notDone), plan);
+            EXPECT_TRUE(errorsShown().contains(told)) << errorsShown().toStdString();
+            EXPECT_EQ(errorsShown().contains(QStringLiteral("just now")), runHolds) << errorsShown().toStdString();
+            EXPECT_EQ(allocationOf(email), QStringLiteral("status 2, company 1"));
+            EXPECT_EQ(filedPath(email), filed);
+            EXPECT_TRUE(QFile::exists(filed));
+            EXPECT_EQ(actionCount(action), 1);
+        }
+    }
 
     runAgent();
     EXPECT_FALSE(QFile::exists(plan));
