@@ -4,6 +4,7 @@
 #include "agent/core/AgentDataFiles.h"
 #include "agent/engine/FileSpecial.h"
 #include "agent/engine/FilingBatch.h"
+#include "agent/engine/FilingNote.h"
 
 #include "common/CurrentUser.h"
 #include "common/Log.h"
@@ -43,9 +44,9 @@ const QString kSource = QStringLiteral("Source");
 const QString kDestination = QStringLiteral("Destination");
 const QString kEmailFileId = QStringLiteral("EmailFileID");
 
-// The error codes of readFilingPlan.
-constexpr int kPlanUnreadable = 1; // the file is not a plan at all
-constexpr int kPlanRefused = 2;    // a plan that names moves filing never makes
+// The error codes of readFilingPlan (kPlanRefused, a plan that is not to be trusted, is in the header).
+constexpr int kPlanUnreadable = 1;     // the file is not a plan at all
+constexpr int kPlanFolderRefused = 4;  // the plans' folder is no folder of its own: no plan there is touched
 
 // On a worker thread, the folder the main thread gave: the setting that names it is read there only.
 thread_local QString t_givenPlanFolder;
@@ -58,6 +59,10 @@ const QString kNextPlanSuffix = QStringLiteral(".new");
 QString nextPlanPath(qint64 emailId) { return filingPlanPath(emailId) + kNextPlanSuffix; }
 
 const QString kSpareSuffix = QStringLiteral(".spare");
+
+// What a refused plan's name takes on when it is set aside (setAsideRefusedPlan), with the time:
+// a name that ends in none of the suffixes the runs read.
+const QString kSetAsideSuffix = QStringLiteral(".refused-");
 
 // The folder the plans were last put in by this program, made then when missing.
 QString g_madePlanFolder;
@@ -152,13 +157,13 @@ Status refusedPlanFolder(const QString &folder)
         return errno == ENOENT ? Ok()
                                : makeError(QStringLiteral("Cannot look at the folder %1 for the filing plans: %2")
                                                .arg(folder, qt_error_string(errno)),
-                                           kPlanRefused);
+                                           kPlanFolderRefused);
     if (S_ISDIR(st.st_mode))
         return Ok();
     return makeError(QStringLiteral("The folder %1 for the filing plans is a link or a file, not a folder: no plan is "
                                     "written, read or cleared there")
                          .arg(folder),
-                     kPlanRefused);
+                     kPlanFolderRefused);
 }
 
 // The plans' folder is made when this program first writes a plan into it, and again when a
@@ -239,8 +244,7 @@ QString notTheMovesFile(const FilingPlan &plan, const PlannedMove &m, const QStr
 
 Error leftAlone(const FilingPlan &plan, const QString &path, const QString &refusal)
 {
-    return makeError(QStringLiteral("The filing plan %1 names %2, which %3: it was left alone")
-                         .arg(filingPlanPath(plan.emailId), path, refusal),
+    return makeError(QStringLiteral("The filing plan %1 names %2, which %3").arg(filingPlanPath(plan.emailId), path, refusal),
                      kPlanRefused);
 }
 
@@ -275,18 +279,10 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
                                  .arg(move.source, move.destination));
         }
         if (atDestination) {
-            // The file there is kept in the source's place only as a copy of the e-mail's own file
-            // (a move between file systems stopped before the original went); any other file is
-            // another's, whatever it holds, and the move takes a free name.
-            if (files::sameContent(move.source, move.destination)) {
-                if (onWorker)
-                    return leftToMainThread(move.destination);
-                if (notTheMovesFile(plan, move, move.destination).isEmpty() &&
-                    !fileOfAnotherEmail(plan.emailId, move.destination)) {
-                    ZYM_TRY(files::deleteFile(move.source, files::Force::Yes));
-                    return true;
-                }
-            }
+            // While the e-mail's own copy is at the source, the file at the destination is another's,
+            // whatever it holds: equal bytes show what a file holds, not that it is the copy filing
+            // put there (a company may keep the very bytes an e-mail brought). It stays, and the
+            // move takes a free name; only a destination whose source is gone is taken as moved.
             move.destination = freePath(move.destination);
             ZYM_TRY(writePlan(plan, inBatch));
             continue;
@@ -347,7 +343,7 @@ bool destinationsInside(const FilingPlan &plan, const QString &folder)
 
 } // namespace
 
-QString filingPlanPath(qint64 emailId) { return planFolder() + QString::number(emailId) + QStringLiteral(".plan"); }
+QString filingPlanPath(qint64 emailId) { return planFolder() + filingPlanFileName(emailId); }
 
 Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
 {
@@ -473,18 +469,15 @@ Status deletePlan(qint64 emailId)
     return Ok();
 }
 
-// The files of a plan whose moves were not saved go back to the sources the rows still name; a
-// file found at both places (a copy stopped before the original went) keeps its source. A file
-// that another one took the source's name from meanwhile stays where it is. A plan that would
-// take back a file that is not the e-mail's is refused whole.
+// The files of a plan whose moves were not saved go back to the sources the rows still name. A
+// file goes back only from a destination whose source is empty: while the e-mail's own copy is at
+// the source, the file at the destination stays where it is, whatever it holds (equal bytes show
+// what a file holds, not that it is the copy filing put there: a company may keep the very bytes
+// an e-mail brought). A plan that would take back a file that is not the e-mail's is refused whole.
 Status putBack(const FilingPlan &plan)
 {
     for (const PlannedMove &m : plan.moves) {
-        // A file that goes back, or goes as a copy of a file still in the holding area, must be
-        // the e-mail's own: any other file at the destination is another's, named by the plan or
-        // not. One that stays where it is needs no proof.
-        if (!files::fileExists(m.destination) ||
-            (files::fileExists(m.source) && !files::sameContent(m.source, m.destination)))
+        if (!files::fileExists(m.destination) || files::fileExists(m.source))
             continue;
         if (fileOfAnotherEmail(plan.emailId, m.destination))
             return leftAlone(plan, m.destination, QStringLiteral("is a file of another e-mail"));
@@ -492,14 +485,8 @@ Status putBack(const FilingPlan &plan)
             return leftAlone(plan, m.destination, refusal);
     }
     for (const PlannedMove &m : plan.moves) {
-        if (!files::fileExists(m.destination))
-            continue;
-        if (files::fileExists(m.source)) {
-            if (files::sameContent(m.source, m.destination))
-                ZYM_TRY(files::deleteFile(m.destination, files::Force::Yes));
-            continue;
-        }
-        ZYM_TRY(files::moveFile(m.destination, m.source));
+        if (files::fileExists(m.destination) && !files::fileExists(m.source))
+            ZYM_TRY(files::moveFile(m.destination, m.source));
     }
     for (const PlannedMove &m : plan.moves)
         ZYM_TRY(files::flushFileSystem(QFileInfo(m.source).path()));
@@ -535,9 +522,7 @@ Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &target
     case LeftPlan::Foreign:
         break;
     }
-    return makeError(QStringLiteral("The filing plan %1 does not describe the files of the e-mail %2: it was left alone")
-                         .arg(path)
-                         .arg(emailId),
+    return makeError(QStringLiteral("The filing plan %1 does not describe the files of the e-mail %2").arg(path).arg(emailId),
                      kPlanRefused);
 }
 
@@ -594,8 +579,11 @@ void clearFinishedFilingPlans(qint32 mailboxId)
         const Result<std::optional<FilingPlan>> plan = readFilingPlan(emailId);
         if (!plan) {
             // One that cannot even be read moves nothing; it is left only to the e-mail's filing.
+            // One that is not to be trusted is set aside, whoever's e-mail it names.
             if (plan.error().code == kPlanUnreadable && !ready)
                 QFile::remove(folder + name);
+            else if (plan.error().code == kPlanRefused)
+                ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") + setAsideRefusedPlan(emailId, plan.errorText()));
             else if (plan.error().code != kPlanUnreadable)
                 ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") + plan.errorText() +
                         QStringLiteral(": it was left alone."));
@@ -608,8 +596,36 @@ void clearFinishedFilingPlans(qint32 mailboxId)
             continue;
         const Status finished = finishLeftFilingPlan(emailId, std::nullopt, [](const QString &taken) { return taken; });
         if (!finished)
-            ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") + finished.errorText());
+            ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") +
+                    (finished.error().code == kPlanRefused ? setAsideRefusedPlan(emailId, finished.errorText())
+                                                           : finished.errorText()));
     }
+}
+
+QString setAsideRefusedPlan(qint64 emailId, const QString &reason)
+{
+    const QString path = filingPlanPath(emailId);
+    if (const Status usable = refusedPlanFolder(planFolder()); !usable)
+        return reason + QStringLiteral(": it was left alone. ") + usable.errorText();
+    // The name tells when; a second refusal in the same second takes a number after it.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 1; n <= 100; ++n) {
+        const QString kept =
+            path + kSetAsideSuffix + stamp + (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(kept).constData(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return reason + QStringLiteral(": it was left alone, as it could not be set aside: %1").arg(qt_error_string(errno));
+        }
+        const QString text = reason + QStringLiteral(". The plan was set aside as %1 for the administrator: no run reads it "
+                                                     "again, and it holds up the e-mail no longer.")
+                                          .arg(kept);
+        Email_FilingNote_Update(static_cast<qint32>(emailId),
+                                QStringLiteral("its filing plan was refused and set aside as %1: %2").arg(kept, reason));
+        return text;
+    }
+    return reason + QStringLiteral(": it was left alone, as every name to set it aside under was taken.");
 }
 
 bool finishFilingPlan(const QString &planPath)

@@ -61,6 +61,9 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -3292,6 +3295,81 @@ TEST_F(ScreenWrites, AnUnfileAfterARunKilledAsItTookItsPlanAwayWaitsForTheNextRu
     EXPECT_TRUE(QFile::exists(refiled));
     EXPECT_EQ(actionCount(emailOf(email).value(QStringLiteral("ActionID")).toLongLong()), 1);
     EXPECT_TRUE(QDir(filingPlanFolder()).entryList({QStringLiteral("*.plan")}, QDir::Files).isEmpty());
+}
+
+// A plan the agent refuses (its source lies outside the holding area) for a filed e-mail: the next
+// run refuses it once, sets it aside for the administrator under a name no run reads again (with
+// its bytes, the reason in the log and on the e-mail's row), and the runs after end 0 without a
+// word of it. Before that run Unfile names the plan and the run that clears it; after it, Unfile
+// takes the e-mail back, and the file the plan named outside the office's folders is untouched.
+TEST_F(ScreenWrites, ARefusedPlanIsSetAsideOnceAndHoldsNothingUpAfter)
+{
+    const QString subject = QStringLiteral("Crack monitoring results - Linden House");
+    const qint32 email = valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE FiledStatusID = 2 AND EmailSubject = ?"),
+                                 {subject})
+                             .toInt();
+    ASSERT_NE(email, 0);
+    const QString filed = filedPath(email);
+    ASSERT_TRUE(QFile::exists(filed)) << filed.toStdString();
+    const QString outside = m_tmp.path() + QStringLiteral("/outside/private.eml");
+    const QByteArray privateBytes("a private message outside the office's folders");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(outside).path()));
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(privateBytes), privateBytes.size());
+    }
+    const QString plan = filingPlanFolder() + QString::number(email) + QStringLiteral(".plan");
+    const QByteArray planBytes =
+        QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), email},
+                                  {QStringLiteral("Moves"),
+                                   QJsonArray{QJsonObject{{QStringLiteral("Source"), outside},
+                                                          {QStringLiteral("Destination"), QFileInfo(filed).path() + QStringLiteral("/private.eml")},
+                                                          {QStringLiteral("EmailFileID"), 0}}}}})
+            .toJson();
+    ASSERT_TRUE(QDir().mkpath(filingPlanFolder()));
+    {
+        QFile file(plan);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(planBytes), planBytes.size());
+    }
+    const auto unfile = [&] {
+        m_ui.reset();
+        control<QLineEdit>("txtAgeDays_Filed")->setText(QStringLiteral("30"));
+        clickEntry(m_screen->ListView2(), 2); // Filed
+        clickLine(lineOf(subject));
+        m_ui.queueConfirm(true);
+        control<QPushButton>("cmdUnFile")->click();
+    };
+    unfile();
+    EXPECT_TRUE(errorsShown().contains(plan)) << errorsShown().toStdString();
+    EXPECT_FALSE(errorsShown().contains(QStringLiteral("just now"))) << errorsShown().toStdString();
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+
+    EXPECT_NE(agentRun(), 0);
+    const QString first = agentLog();
+    EXPECT_TRUE(first.contains(QStringLiteral("names a move that filing never plans"))) << first.toStdString();
+    EXPECT_FALSE(QFile::exists(plan));
+    const QStringList setAside = QDir(filingPlanFolder()).entryList({QString::number(email) + QStringLiteral(".plan.refused-*")}, QDir::Files);
+    ASSERT_EQ(setAside.size(), 1) << QDir(filingPlanFolder()).entryList().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("set aside as ") + filingPlanFolder() + setAside.first())) << first.toStdString();
+    EXPECT_EQ(contentOf(filingPlanFolder() + setAside.first()), planBytes);
+    EXPECT_TRUE(emailOf(email).value(QStringLiteral("FilingNote")).toString().contains(QStringLiteral("set aside")))
+        << emailOf(email).value(QStringLiteral("FilingNote")).toString().toStdString();
+
+    for (int later = 0; later < 2; ++later) {
+        SCOPED_TRACE(later);
+        EXPECT_EQ(agentRun(), 0) << m_agentOutput.toStdString() << agentLog().toStdString();
+        EXPECT_FALSE(agentLog().contains(QStringLiteral("filing plan"), Qt::CaseInsensitive)) << agentLog().toStdString();
+    }
+    EXPECT_EQ(QDir(filingPlanFolder()).entryList({QString::number(email) + QStringLiteral(".plan*")}, QDir::Files), setAside);
+
+    unfile();
+    EXPECT_EQ(errorsShown(), QString());
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_FALSE(QFile::exists(filed));
+    EXPECT_TRUE(filedPath(email).startsWith(emGetf_DocPathHoldingArea())) << filedPath(email).toStdString();
+    EXPECT_EQ(contentOf(outside), privateBytes);
 }
 
 // "Filed To", Unfile, Unallocate and Delete take only the e-mail's own files, known by what they
