@@ -866,9 +866,10 @@ TEST_F(ImportProcess, AFilingRunKilledBeforeItsBatchIsSavedFilesEachEmailOnceOnT
 }
 
 // A plan planted in the shared holding area that would move an e-mail's message file to a folder
-// outside the document folders is reported and left alone: nothing is moved, and the run ends
-// with a status that says errors were reported. The other e-mails are filed.
-TEST_F(ImportProcess, APlantedPlanWithAnOutsideDestinationIsReportedAndLeftAlone)
+// outside the document folders is refused by the run, said once (the run ends with a status that
+// says errors were reported) and set aside whole for the administrator: nothing is moved outside,
+// and the e-mail, whose files are where its rows name them, is filed from there like the others.
+TEST_F(ImportProcess, APlantedPlanWithAnOutsideDestinationIsRefusedAndSetAside)
 {
     const auto [emailId, held] = importedReadyEmail();
     if (HasFailure())
@@ -876,24 +877,34 @@ TEST_F(ImportProcess, APlantedPlanWithAnOutsideDestinationIsReportedAndLeftAlone
     const QString outside = m_tmp.path() + QStringLiteral("/outside/");
     ASSERT_TRUE(QDir().mkpath(outside));
     m_tmp.write(QStringLiteral("outside/notes.txt"), "the account's own file");
+    const QByteArray message = m_tmp.read(QDir(m_tmp.path()).relativeFilePath(held));
     const auto [plan, planted] = plantPlan(emailId, held, outside + QStringLiteral("notes.txt"));
 
     const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
     EXPECT_EQ(exit, 5) << output.toStdString();
-    EXPECT_TRUE(emailRow(emailId).value(QStringLiteral("FilingNote")).toString().contains(QStringLiteral("never plans")));
+    const QString log = QString::fromUtf8(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(m_layout.logFolder + QStringLiteral("agent/Log2.txt"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("never plans"))) << log.toStdString();
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
     EXPECT_EQ(m_tmp.read(QStringLiteral("outside/notes.txt")), QByteArray("the account's own file"));
-    EXPECT_TRUE(QFileInfo(held).isFile());
-    EXPECT_TRUE(QFile::exists(plan));
-    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(plan)), planted);
-    EXPECT_EQ(emailRow(emailId).value(QStringLiteral("FiledStatusID")).toInt(), 1);
-    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2")), 0);
+    EXPECT_FALSE(QFile::exists(plan));
+    const QStringList setAside = QFileInfo(plan).dir().entryList({QFileInfo(plan).fileName() + QStringLiteral(".refused-*")});
+    ASSERT_EQ(setAside.size(), 1);
+    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(QFileInfo(plan).path() + QLatin1Char('/') + setAside.first())), planted);
+    const QVariantMap row = emailRow(emailId);
+    EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    const QString filed = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+    EXPECT_TRUE(filed.startsWith(m_layout.documentsFolder)) << filed.toStdString();
+    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(filed)), message);
+
+    const auto [again, said] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(again, 0) << said.toStdString();
 }
 
 // A plan of the kind filing writes that no longer fits the e-mail's files (its message file taken
-// back under another name since) holds up that e-mail alone: it stays ready with the plan and its
-// file as they are, its row says why, the others are filed, and the run ends 0.
-TEST_F(ImportProcess, AnEmailWhosePlanNoLongerFitsSaysWhyOnItsRowAndTheRunEndsWell)
+// back under another name since) holds up that e-mail for one run: the run sets it aside, the
+// e-mail stays ready with its file as it is, its row says why, the others are filed, and the run
+// ends 0. The next run files the e-mail from where its row names its file, also ending 0.
+TEST_F(ImportProcess, AnEmailWhosePlanNoLongerFitsSaysWhyOnceAndIsFiledByTheNextRun)
 {
     const auto [emailId, held] = importedReadyEmail();
     if (HasFailure())
@@ -901,18 +912,26 @@ TEST_F(ImportProcess, AnEmailWhosePlanNoLongerFitsSaysWhyOnItsRowAndTheRunEndsWe
     const auto [plan, planted] = plantPlan(emailId, QFileInfo(held).path() + QStringLiteral("/earlier name.eml"),
                                            m_layout.documentsFolder + QStringLiteral("Companies/") + QFileInfo(held).fileName());
 
-    for (int run = 1; run <= 2; ++run) {
-        SCOPED_TRACE(run);
-        const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
-        EXPECT_EQ(exit, 0) << output.toStdString();
-        const QVariantMap row = emailRow(emailId);
-        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 1);
-        EXPECT_TRUE(row.value(QStringLiteral("FilingNote")).toString().contains(QStringLiteral("does not describe the files")))
-            << row.value(QStringLiteral("FilingNote")).toString().toStdString();
-        EXPECT_TRUE(QFileInfo(held).isFile());
-        EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(plan)), planted);
-    }
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(exit, 0) << output.toStdString();
+    QVariantMap row = emailRow(emailId);
+    EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    const QString note = row.value(QStringLiteral("FilingNote")).toString();
+    EXPECT_TRUE(note.contains(QStringLiteral("does not describe the files")) && note.contains(QStringLiteral("set aside")))
+        << note.toStdString();
+    EXPECT_TRUE(QFileInfo(held).isFile());
+    EXPECT_FALSE(QFile::exists(plan));
+    const QStringList setAside = QFileInfo(plan).dir().entryList({QFileInfo(plan).fileName() + QStringLiteral(".refused-*")});
+    ASSERT_EQ(setAside.size(), 1);
+    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(QFileInfo(plan).path() + QLatin1Char('/') + setAside.first())), planted);
     EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2")), 0);
+
+    const auto [again, said] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(again, 0) << said.toStdString();
+    row = emailRow(emailId);
+    EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2) << row.value(QStringLiteral("FilingNote")).toString().toStdString();
+    const QString log = QString::fromUtf8(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(m_layout.logFolder + QStringLiteral("agent/Log2.txt"))));
+    EXPECT_FALSE(log.contains(QStringLiteral("does not describe the files"))) << log.toStdString();
 }
 
 // A filing stopped after its plan moved the files and before the rows were saved (here: the rows

@@ -1393,7 +1393,9 @@ TEST_F(AgentBinary, APlanNeitherRemovesNorTakesOverACompanysCopyOfTheSameBytes)
 // to a folder elsewhere as the source of a plan (filing would bring the outside file in and
 // delete it there), or as the place a filed message goes back to (it would leave the office), a
 // link in a company's mail folder as a plan's destination (the message would go where the planter
-// chose), and then the plans' folder itself replaced by a link (plans would be written there).
+// chose), and then the plans' folder itself replaced by a link (plans would be written there). Each
+// plan is refused and set aside, and an e-mail whose files are where its rows name them is filed
+// from there.
 TEST_F(AgentBinary, LinksInTheSharedFoldersLeadNoFileInOrOutOfTheOffice)
 {
     ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
@@ -1433,18 +1435,41 @@ TEST_F(AgentBinary, LinksInTheSharedFoldersLeadNoFileInOrOutOfTheOffice)
     const QString message = held(open[2]);
     plantPlan(m_layout, open[2], {{0, message, mail + QStringLiteral("lnk-c/taken.eml")}});
     const QStringList companyFiles = QDir(mail).entryList(QDir::Files, QDir::Name);
+    const QByteArray firstMessage = contentOf(held(open[0]));
+    const QByteArray thirdMessage = contentOf(message);
 
+    // Each plan is refused, said and set aside; the two ready e-mails, whose files are where their
+    // rows name them, are filed from there into the company's folder with their attachments, and
+    // nothing else moves.
     ASSERT_NE(run({QStringLiteral("AUTO_FILEALL_FilingNeeded_MAILBOXID=1")}), -1);
     const QString log = logTexts().join(QLatin1Char('\n'));
     EXPECT_EQ(contentOf(secret), QByteArray("private")) << log.toStdString();
     EXPECT_EQ(contentOf(filedThere), QByteArray("filed there")) << log.toStdString();
-    EXPECT_TRUE(QFile::exists(message)) << log.toStdString();
     EXPECT_EQ(filesUnder(outside), QStringList{secret}) << log.toStdString();
-    EXPECT_EQ(QDir(mail).entryList(QDir::Files, QDir::Name), companyFiles) << log.toStdString();
+    QStringList expected = companyFiles;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_NE(emailRow(open[i]).value(QStringLiteral("FiledStatusID")).toInt(), 2) << i;
-        EXPECT_TRUE(log.contains(plansFolder(m_layout) + QString::number(open[i]) + QStringLiteral(".plan"))) << i;
+        SCOPED_TRACE(i);
+        const QString plan = plansFolder(m_layout) + QString::number(open[i]) + QStringLiteral(".plan");
+        EXPECT_TRUE(log.contains(plan)) << log.toStdString();
+        EXPECT_FALSE(QFile::exists(plan));
+        EXPECT_EQ(QDir(plansFolder(m_layout)).entryList({QString::number(open[i]) + QStringLiteral(".plan.refused-*")}).size(), 1);
+        if (i == 1) {
+            EXPECT_NE(emailRow(open[i]).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+            continue;
+        }
+        EXPECT_EQ(emailRow(open[i]).value(QStringLiteral("FiledStatusID")).toInt(), 2) << log.toStdString();
+        const QString filed = held(open[i]);
+        EXPECT_EQ(QFileInfo(filed).path() + QLatin1Char('/'), mail);
+        EXPECT_EQ(contentOf(filed), i == 0 ? firstMessage : thirdMessage);
+        expected << QFileInfo(filed).fileName();
+        for (const QVariantMap &attachment :
+             emailDb().query(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ?"), {open[i]}).value())
+            expected << attachment.value(QStringLiteral("FileName")).toString();
     }
+    expected.sort();
+    QStringList inMail = QDir(mail).entryList(QDir::Files, QDir::Name);
+    inMail.sort();
+    EXPECT_EQ(inMail, expected) << log.toStdString();
 
     // The plans' folder replaced by a link to a folder elsewhere: the next filing writes no plan
     // there, and the e-mail stays ready with its message where it was.
