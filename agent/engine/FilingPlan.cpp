@@ -253,11 +253,82 @@ Error leftToMainThread(const QString &path)
     return makeError(QStringLiteral("Whether %1 is the e-mail's file is told by its rows").arg(path), kPlanLeftToMainThread);
 }
 
+// Where a move across file systems keeps the e-mail's file of the holding area while it is on its
+// way, beside its holding name: the original on its way out, or the copy on its way back. A rename
+// cannot cross file systems, so such a move is a copy and a removal; a run stopped between the two
+// would leave the file at both places, where the next run could not tell the copy from another
+// file of the same bytes in the document folder. With the holding side's file aside under this
+// name meanwhile, a stopped move leaves the file at one place of its own and a copy aside.
+QString asideName(const QString &held) { return held + QStringLiteral(".moving"); }
+
+// Whether the path lies in the holding area, told from the plans' folder in it (filingPlanFolder),
+// so that a worker given that folder reads no setting.
+bool inHoldingArea(const QString &path)
+{
+    const QString plans = planFolder();
+    const QString folder = QStringLiteral("Filing/");
+    return plans.endsWith(folder) && pathInsideFolder(path, plans.chopped(folder.size()));
+}
+
+// Whether a rename moves the file at from to to: both folders lie on one file system.
+bool renameMoves(const QString &from, const QString &to)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(QFileInfo(from).path()).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(QFileInfo(to).path()).constData(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+// Moves the e-mail's file from the holding area into a document folder; across file systems the
+// original is set aside first and goes only once its copy stands at the destination.
+Status moveOut(const QString &held, const QString &filed)
+{
+    if (!inHoldingArea(held) || renameMoves(held, filed))
+        return files::moveFile(held, filed);
+    const QString aside = asideName(held);
+    ZYM_TRY(files::moveFile(held, aside));
+    if (const Status copied = files::copyFile(aside, filed, files::Overwrite::No); !copied) {
+        (void)files::moveFile(aside, held);
+        return copied;
+    }
+    return files::deleteFile(aside, files::Force::Yes);
+}
+
+// Moves the e-mail's file from a document folder back into the holding area; across file systems
+// it is copied aside first, and takes its holding name only once the original has gone.
+Status moveBack(const QString &filed, const QString &held)
+{
+    if (!inHoldingArea(held) || renameMoves(filed, held))
+        return files::moveFile(filed, held);
+    const QString aside = asideName(held);
+    ZYM_TRY(files::copyFile(filed, aside, files::Overwrite::No));
+    ZYM_TRY(files::deleteFile(filed, files::Force::Yes));
+    return files::moveFile(aside, held);
+}
+
+// Finishes what a stopped move across file systems left aside (moveOut, moveBack) while the holding
+// name is free: with no file at the destination the file aside takes its holding name back (the
+// move out stopped before its copy stood, or the move back after the original went); with the file
+// still at the destination, the file aside is a copy of it and goes, once it holds the same bytes.
+// Anything else aside is left where it is.
+Status recoverAside(const PlannedMove &m)
+{
+    const QString aside = asideName(m.source);
+    if (!inHoldingArea(aside) || !files::fileExists(aside) || files::fileExists(m.source))
+        return Ok();
+    if (!files::fileExists(m.destination))
+        return files::moveFile(aside, m.source);
+    if (files::sameContent(aside, m.destination))
+        return files::deleteFile(aside, files::Force::Yes);
+    return Ok();
+}
+
 // Does one move, or finds it done; false for an attachment found at neither place. Away from the
 // main thread (onWorker) a move that needs the rows to tell whether a file is the e-mail's is left
 // to the main thread, which alone may ask them (kPlanLeftToMainThread).
 Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freePath, bool inBatch, bool onWorker)
 {
+    ZYM_TRY(recoverAside(move));
     for (int attempt = 0; attempt < 3; ++attempt) {
         const bool atSource = files::fileExists(move.source);
         const bool atDestination = files::fileExists(move.destination);
@@ -295,7 +366,7 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
             if (const QString refusal = notTheMovesFile(plan, move, move.source); !refusal.isEmpty())
                 return leftAlone(plan, move.source, refusal);
         }
-        const Status moved = files::moveFile(move.source, move.destination);
+        const Status moved = moveOut(move.source, move.destination);
         if (moved)
             return true;
         if (moved.error().code != static_cast<int>(files::FileError::AlreadyExists))
@@ -476,6 +547,8 @@ Status deletePlan(qint64 emailId)
 // an e-mail brought). A plan that would take back a file that is not the e-mail's is refused whole.
 Status putBack(const FilingPlan &plan)
 {
+    for (const PlannedMove &m : plan.moves)
+        ZYM_TRY(recoverAside(m));
     for (const PlannedMove &m : plan.moves) {
         if (!files::fileExists(m.destination) || files::fileExists(m.source))
             continue;
@@ -486,7 +559,7 @@ Status putBack(const FilingPlan &plan)
     }
     for (const PlannedMove &m : plan.moves) {
         if (files::fileExists(m.destination) && !files::fileExists(m.source))
-            ZYM_TRY(files::moveFile(m.destination, m.source));
+            ZYM_TRY(moveBack(m.destination, m.source));
     }
     for (const PlannedMove &m : plan.moves)
         ZYM_TRY(files::flushFileSystem(QFileInfo(m.source).path()));

@@ -82,6 +82,9 @@ Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &target
 // document folder (an e-mail allocated anew) moves only when it is the e-mail's by its bytes. An
 // attachment found at neither place is left out; a message file found at neither place, a move
 // that fails or rows that cannot be written give the error, and the plan stays for the next run.
+// A move between the holding area and a document folder on another file system is a copy and a
+// removal: the holding side's file is kept aside meanwhile ("<name>.moving"), so that a run stopped
+// between the two leaves the file at one place of its own, which the next run finishes from. The
 // plan comes back with the moves as they were done.
 Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
 
@@ -95,8 +98,9 @@ Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
 constexpr int kPlanLeftToMainThread = 3;
 // The error code of a plan that is not to be trusted: one that cannot be a plan of the e-mail, names
 // moves filing never makes, does not describe the e-mail's files, or would take a file that is not
-// the e-mail's.
-constexpr int kPlanRefused = 2;
+// the e-mail's. Apart from the codes of the file operations (files::FileError) and the data files,
+// which the plan's moves and rows pass on: a move that fails is no reason to set a plan aside.
+constexpr int kPlanRefused = 1002;
 Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder);
 Status saveFilingPlanRows(const FilingPlan &plan);
 
