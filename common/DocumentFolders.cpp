@@ -14,13 +14,26 @@
 #include "common/StringHelpers.h"
 
 #include <QDir>
+#include <QFile>
 #include "common/ValueHelpers.h"
 
 #include "platform/db/Database.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
+
+// "MB" and the mailbox id, a "0" before ids below 10: the mailbox's holding folder and run lock.
+QString mailboxName(qint32 mailboxId)
+{
+    return QStringLiteral("MB") + (mailboxId < 10 && mailboxId >= 0 ? QStringLiteral("0") : QString()) +
+           QString::number(mailboxId);
+}
 
 // "/" added whatever the value.
 QString slashEnded(const QString &folder)
@@ -175,6 +188,8 @@ QString emGetf_DocPathHoldingArea()
 
 QString filingPlanFolder() { return zym::withSlash(emGetf_DocPathHoldingArea()) + QStringLiteral("Filing/"); }
 
+QString filingPlanFileName(qint64 emailId) { return QString::number(emailId) + QStringLiteral(".plan"); }
+
 QList<qint64> emailsWithFilingPlans()
 {
     QList<qint64> ids;
@@ -187,14 +202,25 @@ QList<qint64> emailsWithFilingPlans()
     return ids;
 }
 
+QString agentRunLockName(qint32 mailboxId) { return QStringLiteral("ZymAgent_") + mailboxName(mailboxId) + QStringLiteral(".lock"); }
+
+bool agentRunHoldsMailbox(qint32 mailboxId)
+{
+    const QByteArray path = QFile::encodeName(zym::withSlash(emGetf_DocPathHoldingArea()) + agentRunLockName(mailboxId));
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 QString emGetf_HoldingFolder(bool inbound, qint32 mailboxId)
 {
     QString folder = emGetf_DocPathHoldingArea();
     folder = appendFolder(folder, prmGetf_ExploreFolderName_Mail());
     folder = appendFolder(folder, inbound ? prmGetf_ExploreFolderName_Mail_Inbox() : prmGetf_ExploreFolderName_Mail_SentItems());
-    const QString number = QString::number(mailboxId);
-    return folder + QStringLiteral("MB") + (mailboxId < 10 && mailboxId >= 0 ? QStringLiteral("0") : QString()) + number +
-           QLatin1Char('/');
+    return folder + mailboxName(mailboxId) + QLatin1Char('/');
 }
 
 QString Getf_DocPathDump() { return serverFolder(QStringLiteral("DocPathDump"), QStringLiteral("Doc_Dump/"), true); }

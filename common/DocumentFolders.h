@@ -31,9 +31,19 @@ QString prmGetf_ExploreFolderName_Mail_SentItems_Attach();  // ExploreFolderName
 QString emGetf_DocPathHoldingArea();
 // Where the agent keeps the plan of each filing it has begun and not yet saved: H + "Filing/".
 QString filingPlanFolder();
-// The e-mails that have such a plan ("<EmailID>.plan"): the agent is filing them now, or a run
-// that stopped part way left their filing to the next run.
+// The name of an e-mail's plan in that folder: "<EmailID>.plan".
+QString filingPlanFileName(qint64 emailId);
+// The e-mails that have such a plan: the agent is filing them now, or a run that stopped part way
+// left their filing to the next run.
 QList<qint64> emailsWithFilingPlans();
+// The name of the file whose lock a run of the agent holds while it works on the mailbox:
+// "ZymAgent_MB", the mailbox id ("0" before ids below 10) and ".lock"; it lies in H.
+QString agentRunLockName(qint32 mailboxId);
+// Whether a run of the agent holds the mailbox now: the kernel's lock on that file is taken. The
+// file a run that was killed left behind holds no lock. Told by trying a shared lock, let go at
+// once, so that the look never keeps a run out for longer than the look itself; a file that is a
+// link is no run's lock.
+bool agentRunHoldsMailbox(qint32 mailboxId);
 // The holding folder of a mailbox and direction: H, the mail folder name, "/", the Inbox or Sent
 // Items folder name, "/", "MB" and the mailbox id (a "0" before ids below 10), "/". Not created.
 // The agent imports into it and the filer clears old files out of it, so both build it the same

@@ -1,6 +1,8 @@
 // AgentRunLock: the mailbox's lock file, held by a kernel lock on the open file.
 #include "agent/core/AgentRunLock.h"
 
+#include "common/DocumentFolders.h"
+
 #include <QFile>
 #include <QThread>
 
@@ -38,11 +40,7 @@ AgentRunLock::AgentRunLock(const QString &path) : m_path(path) {}
 
 AgentRunLock::~AgentRunLock() { unlock(); }
 
-QString AgentRunLock::pathFor(const QString &folder, qint32 mailboxId)
-{
-    const QString number = (mailboxId >= 0 && mailboxId < 10 ? QStringLiteral("0") : QString()) + QString::number(mailboxId);
-    return folder + QStringLiteral("ZymAgent_MB") + number + QStringLiteral(".lock");
-}
+QString AgentRunLock::pathFor(const QString &folder, qint32 mailboxId) { return folder + agentRunLockName(mailboxId); }
 
 AgentRunLock::Outcome AgentRunLock::tryLock(std::chrono::milliseconds wait)
 {

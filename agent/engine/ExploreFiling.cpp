@@ -459,10 +459,13 @@ bool emFileIt_One_FinishPlan(const zym::FilingRequest &r)
     }
     const zym::Status done = zym::finishLeftFilingPlan(r.emailId, target, freeFiledPath);
     if (!done) {
-        // The plan stays, and fails the same way on every run until someone looks at it: it holds
-        // up this e-mail alone, which says why on its row. A plan naming moves that filing never
-        // makes is an error of the run already, said as the run starts (clearFinishedFilingPlans).
-        const QString note = QStringLiteral("the filing an earlier run began could not be finished: ") + done.errorText();
+        // A plan that is not to be trusted is set aside, said once here and kept on the row: the
+        // next run files the e-mail from where its rows name its files. Any other failure leaves
+        // the plan, which fails the same way on every run until someone looks at it; it holds up
+        // this e-mail alone, which says why on its row.
+        const QString reason = done.error().code == zym::kPlanRefused ? zym::setAsideRefusedPlan(r.emailId, done.errorText())
+                                                                      : done.errorText();
+        const QString note = QStringLiteral("the filing an earlier run began could not be finished: ") + reason;
         emFiling_ReportUnfiled(r.emailId,
                                QStringLiteral("Fn:- emFileIt_One_FinishPlan() The e-mail %1 (%2) was not filed: %3")
                                    .arg(r.emailId)

@@ -4,6 +4,7 @@
 #include "agent/core/AgentDataFiles.h"
 #include "agent/engine/FileSpecial.h"
 #include "agent/engine/FilingBatch.h"
+#include "agent/engine/FilingNote.h"
 
 #include "common/CurrentUser.h"
 #include "common/Log.h"
@@ -43,9 +44,9 @@ const QString kSource = QStringLiteral("Source");
 const QString kDestination = QStringLiteral("Destination");
 const QString kEmailFileId = QStringLiteral("EmailFileID");
 
-// The error codes of readFilingPlan.
-constexpr int kPlanUnreadable = 1; // the file is not a plan at all
-constexpr int kPlanRefused = 2;    // a plan that names moves filing never makes
+// The error codes of readFilingPlan (kPlanRefused, a plan that is not to be trusted, is in the header).
+constexpr int kPlanUnreadable = 1;     // the file is not a plan at all
+constexpr int kPlanFolderRefused = 4;  // the plans' folder is no folder of its own: no plan there is touched
 
 // On a worker thread, the folder the main thread gave: the setting that names it is read there only.
 thread_local QString t_givenPlanFolder;
@@ -58,6 +59,10 @@ const QString kNextPlanSuffix = QStringLiteral(".new");
 QString nextPlanPath(qint64 emailId) { return filingPlanPath(emailId) + kNextPlanSuffix; }
 
 const QString kSpareSuffix = QStringLiteral(".spare");
+
+// What a refused plan's name takes on when it is set aside (setAsideRefusedPlan), with the time:
+// a name that ends in none of the suffixes the runs read.
+const QString kSetAsideSuffix = QStringLiteral(".refused-");
 
 // The folder the plans were last put in by this program, made then when missing.
 QString g_madePlanFolder;
@@ -152,13 +157,13 @@ Status refusedPlanFolder(const QString &folder)
         return errno == ENOENT ? Ok()
                                : makeError(QStringLiteral("Cannot look at the folder %1 for the filing plans: %2")
                                                .arg(folder, qt_error_string(errno)),
-                                           kPlanRefused);
+                                           kPlanFolderRefused);
     if (S_ISDIR(st.st_mode))
         return Ok();
     return makeError(QStringLiteral("The folder %1 for the filing plans is a link or a file, not a folder: no plan is "
                                     "written, read or cleared there")
                          .arg(folder),
-                     kPlanRefused);
+                     kPlanFolderRefused);
 }
 
 // The plans' folder is made when this program first writes a plan into it, and again when a
@@ -239,8 +244,7 @@ QString notTheMovesFile(const FilingPlan &plan, const PlannedMove &m, const QStr
 
 Error leftAlone(const FilingPlan &plan, const QString &path, const QString &refusal)
 {
-    return makeError(QStringLiteral("The filing plan %1 names %2, which %3: it was left alone")
-                         .arg(filingPlanPath(plan.emailId), path, refusal),
+    return makeError(QStringLiteral("The filing plan %1 names %2, which %3").arg(filingPlanPath(plan.emailId), path, refusal),
                      kPlanRefused);
 }
 
@@ -249,11 +253,82 @@ Error leftToMainThread(const QString &path)
     return makeError(QStringLiteral("Whether %1 is the e-mail's file is told by its rows").arg(path), kPlanLeftToMainThread);
 }
 
+// Where a move across file systems keeps the e-mail's file of the holding area while it is on its
+// way, beside its holding name: the original on its way out, or the copy on its way back. A rename
+// cannot cross file systems, so such a move is a copy and a removal; a run stopped between the two
+// would leave the file at both places, where the next run could not tell the copy from another
+// file of the same bytes in the document folder. With the holding side's file aside under this
+// name meanwhile, a stopped move leaves the file at one place of its own and a copy aside.
+QString asideName(const QString &held) { return held + QStringLiteral(".moving"); }
+
+// Whether the path lies in the holding area, told from the plans' folder in it (filingPlanFolder),
+// so that a worker given that folder reads no setting.
+bool inHoldingArea(const QString &path)
+{
+    const QString plans = planFolder();
+    const QString folder = QStringLiteral("Filing/");
+    return plans.endsWith(folder) && pathInsideFolder(path, plans.chopped(folder.size()));
+}
+
+// Whether a rename moves the file at from to to: both folders lie on one file system.
+bool renameMoves(const QString &from, const QString &to)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(QFileInfo(from).path()).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(QFileInfo(to).path()).constData(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+// Moves the e-mail's file from the holding area into a document folder; across file systems the
+// original is set aside first and goes only once its copy stands at the destination.
+Status moveOut(const QString &held, const QString &filed)
+{
+    if (!inHoldingArea(held) || renameMoves(held, filed))
+        return files::moveFile(held, filed);
+    const QString aside = asideName(held);
+    ZYM_TRY(files::moveFile(held, aside));
+    if (const Status copied = files::copyFile(aside, filed, files::Overwrite::No); !copied) {
+        (void)files::moveFile(aside, held);
+        return copied;
+    }
+    return files::deleteFile(aside, files::Force::Yes);
+}
+
+// Moves the e-mail's file from a document folder back into the holding area; across file systems
+// it is copied aside first, and takes its holding name only once the original has gone.
+Status moveBack(const QString &filed, const QString &held)
+{
+    if (!inHoldingArea(held) || renameMoves(filed, held))
+        return files::moveFile(filed, held);
+    const QString aside = asideName(held);
+    ZYM_TRY(files::copyFile(filed, aside, files::Overwrite::No));
+    ZYM_TRY(files::deleteFile(filed, files::Force::Yes));
+    return files::moveFile(aside, held);
+}
+
+// Finishes what a stopped move across file systems left aside (moveOut, moveBack) while the holding
+// name is free: with no file at the destination the file aside takes its holding name back (the
+// move out stopped before its copy stood, or the move back after the original went); with the file
+// still at the destination, the file aside is a copy of it and goes, once it holds the same bytes.
+// Anything else aside is left where it is.
+Status recoverAside(const PlannedMove &m)
+{
+    const QString aside = asideName(m.source);
+    if (!inHoldingArea(aside) || !files::fileExists(aside) || files::fileExists(m.source))
+        return Ok();
+    if (!files::fileExists(m.destination))
+        return files::moveFile(aside, m.source);
+    if (files::sameContent(aside, m.destination))
+        return files::deleteFile(aside, files::Force::Yes);
+    return Ok();
+}
+
 // Does one move, or finds it done; false for an attachment found at neither place. Away from the
 // main thread (onWorker) a move that needs the rows to tell whether a file is the e-mail's is left
 // to the main thread, which alone may ask them (kPlanLeftToMainThread).
 Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freePath, bool inBatch, bool onWorker)
 {
+    ZYM_TRY(recoverAside(move));
     for (int attempt = 0; attempt < 3; ++attempt) {
         const bool atSource = files::fileExists(move.source);
         const bool atDestination = files::fileExists(move.destination);
@@ -275,18 +350,10 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
                                  .arg(move.source, move.destination));
         }
         if (atDestination) {
-            // The file there is kept in the source's place only as a copy of the e-mail's own file
-            // (a move between file systems stopped before the original went); any other file is
-            // another's, whatever it holds, and the move takes a free name.
-            if (files::sameContent(move.source, move.destination)) {
-                if (onWorker)
-                    return leftToMainThread(move.destination);
-                if (notTheMovesFile(plan, move, move.destination).isEmpty() &&
-                    !fileOfAnotherEmail(plan.emailId, move.destination)) {
-                    ZYM_TRY(files::deleteFile(move.source, files::Force::Yes));
-                    return true;
-                }
-            }
+            // While the e-mail's own copy is at the source, the file at the destination is another's,
+            // whatever it holds: equal bytes show what a file holds, not that it is the copy filing
+            // put there (a company may keep the very bytes an e-mail brought). It stays, and the
+            // move takes a free name; only a destination whose source is gone is taken as moved.
             move.destination = freePath(move.destination);
             ZYM_TRY(writePlan(plan, inBatch));
             continue;
@@ -299,7 +366,7 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
             if (const QString refusal = notTheMovesFile(plan, move, move.source); !refusal.isEmpty())
                 return leftAlone(plan, move.source, refusal);
         }
-        const Status moved = files::moveFile(move.source, move.destination);
+        const Status moved = moveOut(move.source, move.destination);
         if (moved)
             return true;
         if (moved.error().code != static_cast<int>(files::FileError::AlreadyExists))
@@ -347,7 +414,7 @@ bool destinationsInside(const FilingPlan &plan, const QString &folder)
 
 } // namespace
 
-QString filingPlanPath(qint64 emailId) { return planFolder() + QString::number(emailId) + QStringLiteral(".plan"); }
+QString filingPlanPath(qint64 emailId) { return planFolder() + filingPlanFileName(emailId); }
 
 Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
 {
@@ -473,18 +540,17 @@ Status deletePlan(qint64 emailId)
     return Ok();
 }
 
-// The files of a plan whose moves were not saved go back to the sources the rows still name; a
-// file found at both places (a copy stopped before the original went) keeps its source. A file
-// that another one took the source's name from meanwhile stays where it is. A plan that would
-// take back a file that is not the e-mail's is refused whole.
+// The files of a plan whose moves were not saved go back to the sources the rows still name. A
+// file goes back only from a destination whose source is empty: while the e-mail's own copy is at
+// the source, the file at the destination stays where it is, whatever it holds (equal bytes show
+// what a file holds, not that it is the copy filing put there: a company may keep the very bytes
+// an e-mail brought). A plan that would take back a file that is not the e-mail's is refused whole.
 Status putBack(const FilingPlan &plan)
 {
+    for (const PlannedMove &m : plan.moves)
+        ZYM_TRY(recoverAside(m));
     for (const PlannedMove &m : plan.moves) {
-        // A file that goes back, or goes as a copy of a file still in the holding area, must be
-        // the e-mail's own: any other file at the destination is another's, named by the plan or
-        // not. One that stays where it is needs no proof.
-        if (!files::fileExists(m.destination) ||
-            (files::fileExists(m.source) && !files::sameContent(m.source, m.destination)))
+        if (!files::fileExists(m.destination) || files::fileExists(m.source))
             continue;
         if (fileOfAnotherEmail(plan.emailId, m.destination))
             return leftAlone(plan, m.destination, QStringLiteral("is a file of another e-mail"));
@@ -492,14 +558,8 @@ Status putBack(const FilingPlan &plan)
             return leftAlone(plan, m.destination, refusal);
     }
     for (const PlannedMove &m : plan.moves) {
-        if (!files::fileExists(m.destination))
-            continue;
-        if (files::fileExists(m.source)) {
-            if (files::sameContent(m.source, m.destination))
-                ZYM_TRY(files::deleteFile(m.destination, files::Force::Yes));
-            continue;
-        }
-        ZYM_TRY(files::moveFile(m.destination, m.source));
+        if (files::fileExists(m.destination) && !files::fileExists(m.source))
+            ZYM_TRY(moveBack(m.destination, m.source));
     }
     for (const PlannedMove &m : plan.moves)
         ZYM_TRY(files::flushFileSystem(QFileInfo(m.source).path()));
@@ -535,9 +595,7 @@ Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &target
     case LeftPlan::Foreign:
         break;
     }
-    return makeError(QStringLiteral("The filing plan %1 does not describe the files of the e-mail %2: it was left alone")
-                         .arg(path)
-                         .arg(emailId),
+    return makeError(QStringLiteral("The filing plan %1 does not describe the files of the e-mail %2").arg(path).arg(emailId),
                      kPlanRefused);
 }
 
@@ -594,8 +652,11 @@ void clearFinishedFilingPlans(qint32 mailboxId)
         const Result<std::optional<FilingPlan>> plan = readFilingPlan(emailId);
         if (!plan) {
             // One that cannot even be read moves nothing; it is left only to the e-mail's filing.
+            // One that is not to be trusted is set aside, whoever's e-mail it names.
             if (plan.error().code == kPlanUnreadable && !ready)
                 QFile::remove(folder + name);
+            else if (plan.error().code == kPlanRefused)
+                ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") + setAsideRefusedPlan(emailId, plan.errorText()));
             else if (plan.error().code != kPlanUnreadable)
                 ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") + plan.errorText() +
                         QStringLiteral(": it was left alone."));
@@ -608,8 +669,36 @@ void clearFinishedFilingPlans(qint32 mailboxId)
             continue;
         const Status finished = finishLeftFilingPlan(emailId, std::nullopt, [](const QString &taken) { return taken; });
         if (!finished)
-            ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") + finished.errorText());
+            ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") +
+                    (finished.error().code == kPlanRefused ? setAsideRefusedPlan(emailId, finished.errorText())
+                                                           : finished.errorText()));
     }
+}
+
+QString setAsideRefusedPlan(qint64 emailId, const QString &reason)
+{
+    const QString path = filingPlanPath(emailId);
+    if (const Status usable = refusedPlanFolder(planFolder()); !usable)
+        return reason + QStringLiteral(": it was left alone. ") + usable.errorText();
+    // The name tells when; a second refusal in the same second takes a number after it.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 1; n <= 100; ++n) {
+        const QString kept =
+            path + kSetAsideSuffix + stamp + (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(kept).constData(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return reason + QStringLiteral(": it was left alone, as it could not be set aside: %1").arg(qt_error_string(errno));
+        }
+        const QString text = reason + QStringLiteral(". The plan was set aside as %1 for the administrator: no run reads it "
+                                                     "again, and it holds up the e-mail no longer.")
+                                          .arg(kept);
+        Email_FilingNote_Update(static_cast<qint32>(emailId),
+                                QStringLiteral("its filing plan was refused and set aside as %1: %2").arg(kept, reason));
+        return text;
+    }
+    return reason + QStringLiteral(": it was left alone, as every name to set it aside under was taken.");
 }
 
 bool finishFilingPlan(const QString &planPath)

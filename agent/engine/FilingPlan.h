@@ -63,23 +63,28 @@ LeftPlan leftPlanState(const FilingPlan &plan);
 // lies inside targetFolder, the folder filing the e-mail would use today (none: it would use
 // none); otherwise its files go back to where the rows name them and the plan is deleted. A plan
 // of attachments only is carried out. A file is taken from a destination (as moved, or to be put
-// back, or deleted as a copy of its source) only when its bytes are the e-mail's file's, as the
-// e-mail's rows recorded them, and no other e-mail's row names it. A plan that cannot be read,
+// back) only when its source is empty, its bytes are the e-mail's file's, as the e-mail's rows
+// recorded them, and no other e-mail's row names it: while the e-mail's own copy is at the source,
+// the file at the destination stays where it is, whatever it holds. A plan that cannot be read,
 // fails the checks, does not describe the e-mail's files or would take a file that is not the
-// e-mail's is left alone and is the error.
+// e-mail's is left alone and is the error (kPlanRefused where the plan itself is not to be
+// trusted: setAsideRefusedPlan).
 Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &targetFolder, const FreePath &freePath);
 
 // Writes the plan whole and synced, then does each move that is not done yet and points the rows
 // at the moved files in one transaction; the plan is deleted only after that. Inside a filing
 // batch (FilingBatch) the rows are written in the batch's transaction, and the batch flushes the
 // plan and the moved files before its commit and deletes the plan after it. A move that finds
-// its file at both places (a copy between file systems stopped before the original went) keeps
-// the destination when both hold the same bytes and those are the e-mail's file's, and otherwise
-// takes freePath's name. A file found at its destination only is taken as moved only when its
-// bytes are the e-mail's file's and it is no other e-mail's. A message file taken from a
+// a file at both places leaves the one at the destination where it is, whatever it holds, and
+// takes freePath's name: equal bytes show what a file holds, not that it is the copy filing put
+// there. A file found at its destination only is taken as moved only when its bytes are the
+// e-mail's file's and it is no other e-mail's. A message file taken from a
 // document folder (an e-mail allocated anew) moves only when it is the e-mail's by its bytes. An
 // attachment found at neither place is left out; a message file found at neither place, a move
 // that fails or rows that cannot be written give the error, and the plan stays for the next run.
+// A move between the holding area and a document folder on another file system is a copy and a
+// removal: the holding side's file is kept aside meanwhile ("<name>.moving"), so that a run stopped
+// between the two leaves the file at one place of its own, which the next run finishes from. The
 // plan comes back with the moves as they were done.
 Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
 
@@ -91,6 +96,11 @@ Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
 // moved) gives the error kPlanLeftToMainThread, after which carryOutFilingPlan on the main thread
 // finishes the plan.
 constexpr int kPlanLeftToMainThread = 3;
+// The error code of a plan that is not to be trusted: one that cannot be a plan of the e-mail, names
+// moves filing never makes, does not describe the e-mail's files, or would take a file that is not
+// the e-mail's. Apart from the codes of the file operations (files::FileError) and the data files,
+// which the plan's moves and rows pass on: a move that fails is no reason to set a plan aside.
+constexpr int kPlanRefused = 1002;
 Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder);
 Status saveFilingPlanRows(const FilingPlan &plan);
 
@@ -99,8 +109,17 @@ Status saveFilingPlanRows(const FilingPlan &plan);
 // a plan whose moves were saved goes; one of an e-mail that is no longer ready to file whose
 // moves were not saved has its files put back where the rows name them (finishLeftFilingPlan
 // without a folder); a plan of a ready e-mail is left to that e-mail's filing. A plan of another
-// mailbox's e-mail is left to its own runs; a plan that cannot be trusted is reported and left.
+// mailbox's e-mail is left to its own runs; a plan that cannot be trusted (kPlanRefused) is set
+// aside (setAsideRefusedPlan) and reported once.
 void clearFinishedFilingPlans(qint32 mailboxId);
+
+// Sets aside the e-mail's plan that the agent refused (kPlanRefused, for the reason given): it is
+// kept for the administrator in the plans' folder under a name no run reads again ("<id>.plan"
+// with ".refused-" and the date and time after it), the reason goes to the e-mail's FilingNote, and
+// the e-mail is no longer held up by it (the filer waits only for "<id>.plan"). Returns the text
+// the caller reports (to the log, once): the reason, and what became of the plan (left alone where
+// it could not be renamed: the plans' folder is no folder of its own, say).
+QString setAsideRefusedPlan(qint64 emailId, const QString &reason);
 
 // Takes a plan away once the commit that filed its e-mail is done. Within a filing batch the file
 // stays as a spare under another name ("<id>.spare") that the next plan of this program is

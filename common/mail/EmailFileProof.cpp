@@ -1,14 +1,20 @@
-// EmailFileProof: compares a file's bytes with what the e-mail database recorded of the e-mail's files, or, for e-mails imported before that, with the message's own identity.
+// EmailFileProof: compares a file's bytes with what the e-mail database recorded of the e-mail's files, or, for e-mails imported before that, with the message as the mail store holds it.
 #include "common/mail/EmailFileProof.h"
 
 #include "common/DataFiles.h"
 #include "common/FileContent.h"
+#include "common/Log.h"
+#include "common/ProgramState.h"
 #include "common/SafePath.h"
 #include "common/StringHelpers.h"
+#include "common/mail/MailObjects.h"
+#include "common/mail/MailStoreAccess.h"
 
 #include "platform/db/Database.h"
 #include "platform/mail/Attachment.h"
 #include "platform/mail/ImapEntryId.h"
+#include "platform/mail/LineEndDigest.h"
+#include "platform/mail/MailError.h"
 #include "platform/mail/MimeParser.h"
 #include "platform/mail/RawHeaders.h"
 
@@ -33,6 +39,15 @@ const QString kReplyMarker = QStringLiteral("-----Original Message-----");
 // Far more than any header block.
 constexpr qint64 kHeaderReadBytes = 1024 * 1024;
 
+// The piece of a message's text read at a time.
+constexpr qint64 kTextPiece = 256 * 1024;
+
+// The field a flag request writes into the message in the store (mail::Message::setFlagRequest).
+const QByteArray kFlagField = QByteArrayLiteral("X-Message-Flag");
+
+// How every refusal for want of proof starts (refusedForWantOfProof).
+const QString kWantOfProof = QStringLiteral("cannot be ");
+
 // What was recorded of a file: nothing when the row was written before contents were recorded.
 std::optional<FileContent> recorded(const QVariantMap &row, const QString &digestField, const QString &sizeField)
 {
@@ -43,30 +58,147 @@ std::optional<FileContent> recorded(const QVariantMap &row, const QString &diges
 }
 
 // The message file opened for a parse (which takes the descriptor over); -1 when it cannot be.
-int openMessage(const QString &path) { return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }
+int openMessage(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
 
-// For an e-mail imported before the import recorded its message's bytes.
-QString identityRefusal(const QVariantMap &row, const QString &path)
+// The digest of a message's text as its mail store keeps it through the system's own changes:
+// CR LF read as LF (a mail server may give back other line ends than it was given), and without
+// the X-Message-Flag field, which filing writes into the store's copy (and which the holding file,
+// written before, may lack). Every other byte counts.
+Result<QByteArray> storedTextDigest(int fd)
+{
+    const auto readAt = [fd](qint64 offset, qint64 length) -> Result<QByteArray> {
+        QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::pread(fd, bytes.data(), static_cast<size_t>(length), offset);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return makeError(QStringLiteral("cannot be read: %1").arg(qt_error_string(errno)));
+            bytes.truncate(n);
+            return bytes;
+        }
+    };
+    ZYM_TRY_ASSIGN(const QByteArray start, readAt(0, kHeaderReadBytes));
+    const qint64 headerLength = mail::RawHeaders::headerBlockLength(start);
+    mail::LineEndDigest digest;
+    digest.add(mail::RawHeaders::setField(start.left(headerLength), kFlagField, QByteArray()));
+    for (qint64 offset = headerLength;;) {
+        ZYM_TRY_ASSIGN(const QByteArray piece, readAt(offset, kTextPiece));
+        if (piece.isEmpty())
+            break;
+        digest.add(piece);
+        offset += piece.size();
+    }
+    return digest.result();
+}
+
+// The e-mail's message as its mail store holds it now, found by the e-mail's entry id wherever it
+// was moved, opened for reading (the caller closes it). The program's own session serves when it
+// is that of the e-mail's mailbox; without one a session is logged on for the mailbox. The error
+// says why the message cannot be had.
+Result<int> openStoredMessage(const QVariantMap &row)
 {
     const QString entryId = row.value(QStringLiteral("OutlookMsgUniqueID")).toString();
-    const QString key = mail::ImapEntryId::parse(entryId).key;
-    if (!key.isEmpty()) {
-        const Result<QString> found = messageFileKey(path);
-        if (!found)
-            return found.errorText();
-        if (found.value() == key)
-            return QString();
-        return QStringLiteral("is not the e-mail's message: its header is not the one the e-mail was imported with");
+    const qint32 mailboxId = row.value(QStringLiteral("MailboxID")).toInt();
+    if (entryId.isEmpty())
+        return makeError(QStringLiteral("its row names no message of the mail store"));
+    SessionRef session;
+    if (g_rdoSession) {
+        if (gnMailboxID != mailboxId)
+            return makeError(QStringLiteral("the mail store of its mailbox (%1) is not the one open here").arg(mailboxId));
+        session = g_rdoSession;
+    } else {
+        session = emGetf_Session2(mailboxId);
+        if (!session)
+            return makeError(QStringLiteral("the mail store of its mailbox (%1) could not be opened").arg(mailboxId));
     }
+    const Result<mail::Message> found = session->messageFromId(entryId);
+    if (!found) {
+        switch (mail::mailError(found.error())) {
+        case mail::MailError::UnknownMessage:
+            return makeError(QStringLiteral("the mail store no longer holds its message"));
+        case mail::MailError::AmbiguousMessage:
+            return makeError(QStringLiteral("the mail store holds more than one message its entry id may name"));
+        default:
+            return makeError(QStringLiteral("its message could not be looked up in the mail store: %1").arg(found.errorText()));
+        }
+    }
+    Result<int> opened = found.value().openFile();
+    if (!opened)
+        return makeError(QStringLiteral("its message could not be read from the mail store: %1").arg(opened.errorText()));
+    return opened;
+}
+
+// Keeps what was proven of an e-mail's file on its row, so that the file is told by its bytes from
+// then on: only on a row that recorded nothing yet, and only where the data file has the fields (a
+// file the filer's upgrade has not reached yet has not). A failure is logged: the proof stands,
+// and is made again next time.
+void recordProven(Database &email, const QString &table, const QString &digestField, const QString &sizeField,
+                  const QString &keyField, qint64 key, const FileContent &content)
+{
+    if (!email.hasColumn(QStringLiteral("main"), table, digestField) || !email.hasColumn(QStringLiteral("main"), table, sizeField))
+        return;
+    // The names are the constants of this file.
+    const Result<qint64> done = email.execute(
+        QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ? AND coalesce(%2, '') = ''")
+            .arg(table, digestField, sizeField, keyField),
+        {content.sha256, content.size, key});
+    if (!done)
+        LogIt(QStringLiteral("What %1 %2 holds was proven, but could not be recorded: %3").arg(table).arg(key).arg(done.errorText()));
+}
+
+// For an e-mail imported before the import recorded its message's bytes: the file must hold the
+// message the mail store keeps under the e-mail's entry id, byte for byte but for the line ends
+// and the flag filing writes into the store's copy. Once proven, the row records the file's
+// bytes. Nothing else proves it: neither the subject and text (a letter saved by hand may share
+// them) nor the header (a message saved again with another text keeps it).
+QString unrecordedMessageRefusal(Database &email, const QVariantMap &row, qint64 emailId, const QString &path,
+                                 const FileContent &content)
+{
+    const Result<int> stored = openStoredMessage(row);
+    if (!stored)
+        return QStringLiteral("cannot be told for the e-mail's message: the e-mail was imported before the system "
+                              "recorded its message's bytes, and %1 to compare the file with")
+            .arg(stored.errorText());
+    const Result<QByteArray> storedDigest = storedTextDigest(stored.value());
+    ::close(stored.value());
+    if (!storedDigest)
+        return QStringLiteral("cannot be told for the e-mail's message: its message in the mail store %1").arg(storedDigest.errorText());
+    // Compared and recorded as read through one descriptor: what is recorded is what was compared.
     const int fd = openMessage(path);
     if (fd < 0)
         return QStringLiteral("cannot be read: %1").arg(qt_error_string(errno));
-    const mail::ParsedMessage parsed = mail::MimeParser::parseMessageFile(fd);
-    if (parsed.headers.subject.left(250) == row.value(QStringLiteral("EmailSubject")).toString() &&
-        comparableMessageText(messageTextBeforeReply(parsed.body)) ==
-            comparableMessageText(row.value(QStringLiteral("BodyText")).toString()))
-        return QString();
-    return QStringLiteral("is not the e-mail's message: its subject and text are not the e-mail's");
+    const Result<QByteArray> fileDigest = storedTextDigest(fd);
+    const Result<FileContent> compared = contentOfOpenFile(fd);
+    ::close(fd);
+    if (!fileDigest)
+        return fileDigest.errorText();
+    if (!compared)
+        return compared.errorText();
+    if (fileDigest.value() != storedDigest.value())
+        return QStringLiteral("is not the e-mail's message: it does not hold the message the mail store keeps for the "
+                              "e-mail");
+    if (compared.value() != content)
+        return QStringLiteral("cannot be told for the e-mail's message: it changed while it was compared");
+    recordProven(email, QStringLiteral("Email"), QStringLiteral("EmailDocSHA256"), QStringLiteral("EmailDocSize"),
+                 QStringLiteral("EmailID"), emailId, content);
+    return QString();
+}
+
+// Whether one of the attachments of the message read from fd (which the parse takes over) holds
+// the content.
+bool holdsAttachment(int fd, const FileContent &content)
+{
+    for (const mail::Attachment &attachment : mail::MimeParser::parseMessageFile(fd).attachments) {
+        const QByteArray bytes = attachment.content();
+        if (bytes.size() == content.size &&
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) == content.sha256)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -103,7 +235,7 @@ QString messageFileRefusal(Database &email, qint64 emailId, const QString &path)
         return content.errorText();
     const std::optional<FileContent> record = recorded(row, QStringLiteral("EmailDocSHA256"), QStringLiteral("EmailDocSize"));
     if (!record)
-        return identityRefusal(row, path);
+        return unrecordedMessageRefusal(email, row, emailId, path, content.value());
     if (content.value() == *record)
         return QString();
     return QStringLiteral("is not the e-mail's message: it does not hold the bytes the import saved of it");
@@ -127,25 +259,37 @@ QString attachmentFileRefusal(Database &email, qint64 emailId, qint64 emailFileI
             return QString();
         return QStringLiteral("is not the e-mail's attachment: it does not hold the bytes the import saved of it");
     }
+    // Imported before: the attachments of the e-mail's message tell, as the mail store holds it,
+    // else as a message file at hand proven the e-mail's holds it.
+    const auto proven = [&] {
+        recordProven(email, QStringLiteral("EmailFile"), QStringLiteral("FileSHA256"), QStringLiteral("FileSize"),
+                     QStringLiteral("EmailFileID"), emailFileId, content.value());
+        return QString();
+    };
+    const QString noneOf = QStringLiteral("is not the e-mail's attachment: it holds the bytes of none of the attachments "
+                                          "of the e-mail's message");
+    const Result<QList<QVariantMap>> emails = email.query(QStringLiteral("SELECT * FROM Email WHERE EmailID = ?"), {emailId});
+    if (!emails)
+        return QStringLiteral("cannot be checked: %1").arg(emails.errorText());
+    if (emails.value().isEmpty())
+        return QStringLiteral("belongs to no e-mail: the e-mail is gone");
+    const Result<int> stored = openStoredMessage(emails.value().first());
+    if (stored)
+        return holdsAttachment(stored.value(), content.value()) ? proven() : noneOf;
     for (const QString &message : messageFiles) {
         if (!messageFileRefusal(email, emailId, message).isEmpty())
             continue;
         const int fd = openMessage(message);
         if (fd < 0)
             continue;
-        for (const mail::Attachment &attachment : mail::MimeParser::parseMessageFile(fd).attachments) {
-            const QByteArray bytes = attachment.content();
-            if (bytes.size() == content.value().size &&
-                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) ==
-                    content.value().sha256)
-                return QString();
-        }
-        return QStringLiteral("is not the e-mail's attachment: it holds the bytes of none of the attachments of the "
-                              "e-mail's message");
+        return holdsAttachment(fd, content.value()) ? proven() : noneOf;
     }
     return QStringLiteral("cannot be told for the e-mail's attachment: it was imported before the system recorded "
-                          "attachments' bytes, and the e-mail's message, which would show them, is not at hand");
+                          "attachments' bytes, %1, and no message file of the e-mail at hand is proven its own")
+        .arg(stored.errorText());
 }
+
+bool refusedForWantOfProof(const QString &refusal) { return refusal.startsWith(kWantOfProof); }
 
 namespace {
 

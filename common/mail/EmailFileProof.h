@@ -26,10 +26,13 @@ Result<QString> messageFileKey(const QString &path);
 // Why the file at path is not the e-mail's message file: empty when it is. A file is the e-mail's
 // by its bytes alone, never by its name, folder or age: they must be the bytes the import recorded
 // of the message (Email.EmailDocSHA256 and EmailDocSize). An e-mail imported before the import
-// recorded them is known by the message's own identity as the file shows it: for a message read
-// from a mail server, the key of its header block that the e-mail's entry id carries (ImapEntryId);
-// otherwise its subject and its text as the import stored them. The file must be a plain file where
-// it lies: a link (its last part), a folder or a file that is not there is refused.
+// recorded them is proven by the whole message: the file must hold the message the mail store
+// keeps under the e-mail's entry id (found wherever it was moved), byte for byte but for CR LF
+// read as LF and the X-Message-Flag field, which filing writes into the store's copy; once proven,
+// the row records the file's bytes, and the file is told by them from then on. Without the message
+// in the store (gone, or the store not open) nothing proves it: the file is refused for want of
+// proof. Parts of the message (its subject and text, its header) prove nothing. The file must be a
+// plain file where it lies: a link (its last part), a folder or a file that is not there is refused.
 QString messageFileRefusal(Database &email, qint64 emailId, const QString &path);
 // The same, asked of the program's e-mail data file (EmailDB); while it is not open every file is
 // refused, as nothing can be told.
@@ -38,8 +41,9 @@ QString messageFileRefusal(qint64 emailId, const QString &path);
 // Why the file at path is not the attachment of the e-mail's EmailFile row: empty when it is. Its
 // bytes must be those the import recorded of the attachment (EmailFile.FileSHA256 and FileSize).
 // An attachment imported before the import recorded them must hold the bytes of one of the
-// attachments of the e-mail's message, read from the first of messageFiles that is the e-mail's
-// message file (messageFileRefusal); with none of them at hand it is refused.
+// attachments of the e-mail's message: as the mail store holds it, or else as the first of
+// messageFiles that is proven the e-mail's message file (messageFileRefusal) holds it; once proven,
+// its row records the file's bytes. With neither at hand it is refused for want of proof.
 QString attachmentFileRefusal(Database &email, qint64 emailId, qint64 emailFileId, const QString &path,
                               const QStringList &messageFiles);
 // The same, asked of the program's e-mail data file (EmailDB), as messageFileRefusal above.
@@ -51,5 +55,11 @@ QString attachmentFileRefusal(qint64 emailId, qint64 emailFileId, const QString 
 // ("./", "//", "../", a link); a folder that is not there is compared by its clean spelling. An
 // error when the rows cannot be read.
 Result<bool> messageFileOfAnotherEmail(Database &email, qint64 emailId, const QString &path);
+
+// Whether a refusal above is for want of proof (nothing at hand can tell whether the file is the
+// e-mail's: it cannot be read, its e-mail's rows cannot be, or an e-mail imported before its bytes
+// were recorded has no message in the store to compare it with) rather than a file shown not to be
+// the e-mail's. Every such refusal starts "cannot be".
+bool refusedForWantOfProof(const QString &refusal);
 
 } // namespace zym

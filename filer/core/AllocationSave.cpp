@@ -181,15 +181,25 @@ bool emAllocations_Save()
         busy.append(id);
     const QString ids = QString::fromUtf8(QJsonDocument(busy).toJson(QJsonDocument::Compact));
     const QString notBusy = QStringLiteral(" AND %1EmailID NOT IN (SELECT value FROM json_each(?))");
+    // Held by a run of the agent that works on the e-mail's mailbox now, or by a plan a stopped run
+    // left, which waits for the mailbox's next run.
     QStringList held;
+    QStringList left;
     if (!busy.isEmpty()) {
         if (zym::Database *email = EmailDB()) {
             const zym::Result<QList<QVariantMap>> rows = email->query(
-                QStringLiteral("SELECT EmailSubject FROM work.yyEmail_List WHERE fUpdatedYN <> 0 AND EmailID IN "
-                               "(SELECT value FROM json_each(?)) ORDER BY EmailID"),
+                QStringLiteral("SELECT l.EmailID, l.EmailSubject, e.MailboxID FROM work.yyEmail_List l LEFT JOIN Email e "
+                               "ON e.EmailID = l.EmailID WHERE l.fUpdatedYN <> 0 AND l.EmailID IN "
+                               "(SELECT value FROM json_each(?)) ORDER BY l.EmailID"),
                 {ids});
-            for (const QVariantMap &row : rows.valueOr({}))
-                held << QLatin1Char('"') + row.value(QStringLiteral("EmailSubject")).toString() + QLatin1Char('"');
+            for (const QVariantMap &row : rows.valueOr({})) {
+                const QString subject = QLatin1Char('"') + row.value(QStringLiteral("EmailSubject")).toString() + QLatin1Char('"');
+                if (agentRunHoldsMailbox(row.value(QStringLiteral("MailboxID")).toInt()))
+                    held << subject;
+                else
+                    left << QStringLiteral("%1 (%2)").arg(
+                        subject, filingPlanFolder() + filingPlanFileName(row.value(QStringLiteral("EmailID")).toLongLong()));
+            }
         }
     }
     zym::Database *emailData = EmailDB();
@@ -295,11 +305,18 @@ bool emAllocations_Save()
                                "allocated before). Allocate it again.")
                     .arg(named.join(QStringLiteral(", "))));
     }
-    if (held.isEmpty())
+    if (held.isEmpty() && left.isEmpty())
         return true;
-    ShowErr(QStringLiteral("The agent is filing %1 just now, with the allocation it had, so your change to it was not "
-                           "saved. Once the filing is done the list shows where it went; change it then if need be.")
-                .arg(held.join(QStringLiteral(", "))));
+    if (!held.isEmpty())
+        ShowErr(QStringLiteral("The agent is filing %1 just now, with the allocation it had, so your change to it was not "
+                               "saved. Once the filing is done the list shows where it went; change it then if need be.")
+                    .arg(held.join(QStringLiteral(", "))));
+    if (!left.isEmpty())
+        ShowErr(QStringLiteral("Your change to %1 was not saved: a run of the agent that stopped part way through filing it "
+                               "left its filing plan (named after it), and no run of the agent is working on its mailbox "
+                               "now. The agent's next run for the mailbox (the scheduled one, or File It of the e-mail) "
+                               "finishes or clears the plan; change it after that if need be.")
+                    .arg(left.join(QStringLiteral(", "))));
     return false;
 }
 

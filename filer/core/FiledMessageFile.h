@@ -9,8 +9,8 @@
 // folder of a document folder (".../Mail/Inbox/", ".../Mail/Sent Items/" or the internal mail
 // folder, below which a discipline's folder may follow), always as a ".eml" file; no other e-mail
 // names it, however its folder is spelt. Above all it holds the e-mail's message: the bytes the
-// import recorded of it, or for an e-mail imported before that the message's own identity
-// (zym::messageFileRefusal); a file of the right name in the right place proves nothing. The
+// import recorded of it, or for an e-mail imported before that its whole message as the mail store
+// holds it (zym::messageFileRefusal); a file of the right name in the right place proves nothing. The
 // folder is taken with its links resolved, and the file itself may not be a link, so no name
 // leads anywhere else; the clean spelling of the folder (emFiledFile_CleanFolder) must lead to the
 // same place. A file that is not there is refused (nothing to check). Unfile and Delete move or

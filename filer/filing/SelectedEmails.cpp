@@ -74,19 +74,6 @@ bool forEachSelectedEmail(FilingForm &form, const std::function<bool(qint32)> &s
     return true;
 }
 
-// Whether the agent is filing the e-mail now (its filing plan lies in the holding area, also one a
-// stopped run left, which the next run finishes or clears): its files are on their way to the
-// folder of the allocation it is filed with, so it is left as it is until that filing is saved,
-// and the user is told what was not done.
-bool beingFiled(qint32 emailId, const QVariantMap &row, const QString &notDone)
-{
-    if (!emailsWithFilingPlans().contains(emailId))
-        return false;
-    ShowErr(QStringLiteral("The agent is filing \"%1\" just now, so it was not %2. Please try again once the filing is done.")
-                .arg(zym::valueText(row.value(QStringLiteral("EmailSubject"))), notDone));
-    return true;
-}
-
 // The selection loops of the four actions, each over its per-e-mail step.
 bool zUnAllocate_2_AllSelected(FilingForm &form)
 {
@@ -127,6 +114,29 @@ void rebuildDestinationTree(FilingForm &form)
 }
 
 qint32 intValue(const QVariant &value) { return static_cast<qint32>(Nz(value, 0).toLongLong()); }
+
+// Whether the e-mail has a filing plan in the holding area: its files are on their way to the
+// folder of the allocation it is filed with, so it is left as it is until that filing is saved,
+// and the user is told what was not done. A run of the agent that holds the e-mail's mailbox is
+// filing it just now; without one, the plan is one a run that stopped part way left, which only
+// the mailbox's next run finishes or clears, and the box names it.
+bool beingFiled(qint32 emailId, const QVariantMap &row, const QString &notDone)
+{
+    if (!emailsWithFilingPlans().contains(emailId))
+        return false;
+    const QString subject = zym::valueText(row.value(QStringLiteral("EmailSubject")));
+    if (agentRunHoldsMailbox(intValue(row.value(QStringLiteral("MailboxID")))))
+        ShowErr(QStringLiteral("The agent is filing \"%1\" just now, so it was not %2. Please try again once the filing is "
+                               "done.")
+                    .arg(subject, notDone));
+    else
+        ShowErr(QStringLiteral("\"%1\" was not %2: a run of the agent that stopped part way through filing it left its "
+                               "filing plan %3, and no run of the agent is working on its mailbox now. The agent's next "
+                               "run for the mailbox (the scheduled one, or File It of this e-mail) finishes or clears the "
+                               "plan; please try again after it.")
+                    .arg(subject, notDone, filingPlanFolder() + filingPlanFileName(emailId)));
+    return true;
+}
 
 // The e-mail's Email row; nullopt when it is not there or could not be read (reported).
 std::optional<QVariantMap> emailRow(qint32 emailId)
@@ -269,9 +279,14 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
     // that names anything else (a company's document, another e-mail's message, a link) is left
     // where it is, and the e-mail stays filed.
     if (const QString refusal = emFiledFile_Refusal(emailId, docFolder, docName); !refusal.isEmpty()) {
+        // A file nothing can prove the e-mail's or not is no wrong "Filed To": only the advice differs.
         ShowErr(QStringLiteral("\"%1\" was not unfiled: the file it names as filed to, \"%2\", %3, so it was left "
-                               "where it is. Correct \"Filed To\" in the e-mail's record if it names the wrong file.")
-                    .arg(zym::valueText(row.value(QStringLiteral("EmailSubject"))), document, refusal));
+                               "where it is. %4")
+                    .arg(zym::valueText(row.value(QStringLiteral("EmailSubject"))), document, refusal,
+                         zym::refusedForWantOfProof(refusal)
+                             ? QStringLiteral("The system moves a file as the e-mail's only once it is proven so; move "
+                                              "it by hand if it is the e-mail's.")
+                             : QStringLiteral("Correct \"Filed To\" in the e-mail's record if it names the wrong file.")));
         return false;
     }
     const bool inbound = intValue(row.value(QStringLiteral("InboundYN"))) != 0;

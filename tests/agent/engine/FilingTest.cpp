@@ -201,6 +201,12 @@ protected:
         return QString();
     }
     QStringList filesIn(const QString &folder) const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+    // The e-mail's plans the agent refused and set aside for the administrator.
+    QStringList setAside(qint64 emailId) const
+    {
+        return QDir(QFileInfo(filingPlanPath(emailId)).path())
+            .entryList({QString::number(emailId) + QStringLiteral(".plan.refused-*")}, QDir::Files, QDir::Name);
+    }
     // Files two e-mails in a filing batch while another connection holds the file's write lock;
     // with afterACommit, in the part of the batch that follows a commit.
     void batchWaitsForAnotherWriter(bool afterACommit);
@@ -1047,15 +1053,22 @@ TEST_F(Filing, AFilingStoppedAfterItsMovesIsFinishedByTheNextRun)
     EXPECT_TRUE(QFile::exists(companyMail() + name)) << filesIn(companyMail()).join(',').toStdString();
     EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
 
-    // A move between file systems stopped after its copy: the message file is at both places.
+    // The message file at both places, as a move between file systems stopped after its copy
+    // leaves it, or a company keeping the very bytes the e-mail brought: equal bytes show what the
+    // file at the destination holds, not that it is the copy filing put there. It stays where it
+    // is, and the e-mail's own file is filed beside it under a name of its own.
     ASSERT_TRUE(QFile::copy(companyMail() + name, holding(true) + f.uniqueId + QStringLiteral(".eml")));
+    const QByteArray message = contentOf(companyMail() + name);
     run(emailDb(), QStringLiteral("DROP TRIGGER stop"));
     m_ui.reset();
     EXPECT_TRUE(file(f)) << everything().toStdString();
     EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
     EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString(), companyMail());
-    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocFileName")).toString(), name);
-    EXPECT_EQ(filesIn(companyMail()), QStringList{name});
+    const QString filedName = email(f.emailId, QStringLiteral("EmailDocFileName")).toString();
+    EXPECT_NE(filedName, name);
+    EXPECT_EQ(filesIn(companyMail()), (QStringList{name, filedName}));
+    EXPECT_EQ(contentOf(companyMail() + name), message);
+    EXPECT_EQ(contentOf(companyMail() + filedName), message);
     EXPECT_EQ(filesIn(companyMail() + QStringLiteral("Attachments")), QStringList{QStringLiteral("plan.pdf")});
     EXPECT_FALSE(QFile::exists(holding(true) + f.uniqueId + QStringLiteral(".eml")));
     EXPECT_FALSE(QFile::exists(holding(true) + QStringLiteral("plan.pdf")));
@@ -1294,7 +1307,8 @@ TEST_F(Filing, APlanNeverTakesAFileFromOutsideTheHoldingAreaAndTheDocumentFolder
     EXPECT_TRUE(QFile::exists(elsewhere + QStringLiteral("secret.eml")));
     EXPECT_TRUE(filesIn(companyMail()).isEmpty());
     EXPECT_EQ(status(f.emailId), 1);
-    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_EQ(setAside(f.emailId).size(), 1);
     EXPECT_TRUE(everything().contains(QStringLiteral("names a move that filing never plans"))) << everything().toStdString();
 }
 
@@ -1311,7 +1325,8 @@ TEST_F(Filing, APlanNeverMovesAFileToOrFromOutsideTheDocumentFolders)
     EXPECT_EQ(filesIn(elsewhere), QStringList{QStringLiteral("secret.eml")});
     EXPECT_FALSE(QFile::exists(heldFile));
     EXPECT_TRUE(filesIn(companyMail()).isEmpty());
-    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_EQ(setAside(f.emailId).size(), 1);
     EXPECT_TRUE(everything().contains(QStringLiteral("names a move that filing never plans"))) << everything().toStdString();
 }
 
@@ -1340,7 +1355,7 @@ TEST_F(Filing, APlanIntoAnotherFolderThanTheAllocationsIsPutBack)
 
 // A plan of an e-mail whose message file is missing that names another e-mail's filed file as its
 // destination takes nothing: neither as done (the row pointed at that file) nor back into the
-// holding area once the e-mail is un-allocated. The plan is reported and left alone.
+// holding area once the e-mail is un-allocated. The plan is reported once and set aside.
 TEST_F(Filing, APlanNeverTakesAnotherEmailsFiledFile)
 {
     const Filed filed = add(Mail(QStringLiteral("Filed first"), true, m_company, m_contact));
@@ -1355,15 +1370,18 @@ TEST_F(Filing, APlanNeverTakesAnotherEmailsFiledFile)
     EXPECT_FALSE(file(f));
     EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocFileName")).toString(), f.uniqueId + QStringLiteral(".eml"));
     EXPECT_TRUE(QFile::exists(filedFile));
-    EXPECT_TRUE(everything().contains(QStringLiteral("a file of another e-mail"))) << everything().toStdString();
+    EXPECT_TRUE(everything().contains(QStringLiteral("is a file of another e-mail. The plan was set aside as ")))
+        << everything().toStdString();
+    EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_EQ(setAside(f.emailId).size(), 1);
 
     unallocate(f);
     m_ui.reset();
     clearFinishedFilingPlans(m_mailbox);
     EXPECT_TRUE(QFile::exists(filedFile));
     EXPECT_FALSE(QFile::exists(heldFile));
-    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
-    EXPECT_TRUE(everything().contains(QStringLiteral("is a file of another e-mail: it was left alone"))) << everything().toStdString();
+    EXPECT_EQ(setAside(f.emailId).size(), 1);
+    EXPECT_EQ(errors(), QStringList());
 }
 
 // A filed e-mail allocated anew whose filing stopped once its plan was written, before its message
@@ -1514,13 +1532,14 @@ TEST_F(Filing, APlantedPlanNeverMovesDeletesOrTakesOverADocumentItDidNotPutThere
                                                        {attachment})
                                            .valueOr(QVariant())
                                            .toString();
+        EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
         if (filed) {
             // Filed with its own files, under names of their own beside the documents.
             EXPECT_EQ(contentOf(companyMail() + attachmentName), contractBytes);
             EXPECT_NE(companyMail() + attachmentName, contract);
-        } else {
-            // Left alone and said, naming the plan.
-            EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+        } else if (!c.ownFilesThere) {
+            // Refused, said naming the plan, and set aside.
+            EXPECT_EQ(setAside(f.emailId).size(), 1);
             EXPECT_TRUE(everything().contains(filingPlanPath(f.emailId))) << everything().toStdString();
         }
     }
@@ -1562,7 +1581,8 @@ TEST_F(Filing, APlanPlantedBeforeADocumentWasSavedLeavesItWhereItIs)
         clearFinishedFilingPlans(m_mailbox);
         EXPECT_EQ(contentOf(document), QByteArray("saved after the plan")) << everything().toStdString();
         EXPECT_FALSE(QFile::exists(source));
-        EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+        EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+        EXPECT_EQ(setAside(f.emailId).size(), 1);
         EXPECT_TRUE(everything().contains(filingPlanPath(f.emailId))) << everything().toStdString();
     }
 }
@@ -1729,7 +1749,7 @@ TEST_F(Filing, AnAttachmentFolderThatLeadsOutTakesNoAttachment)
 }
 
 // A plan file larger than any plan could be (a sparse file of 100 GB, no disk used) is refused by
-// name without being read, and left where it is.
+// name without being read, and set aside whole.
 TEST_F(Filing, AHugePlanFileIsRefusedUnread)
 {
     const Filed f = add(Mail(QStringLiteral("Huge plan"), true, m_company, m_contact));
@@ -1746,7 +1766,8 @@ TEST_F(Filing, AHugePlanFileIsRefusedUnread)
     EXPECT_TRUE(read.errorText().contains(plan)) << read.errorText().toStdString();
     clearFinishedFilingPlans(m_mailbox);
     EXPECT_TRUE(everything().contains(plan + QStringLiteral(" is 107374182400 bytes long"))) << everything().toStdString();
-    EXPECT_EQ(QFileInfo(plan).size(), 100LL * 1024 * 1024 * 1024);
+    ASSERT_EQ(setAside(f.emailId).size(), 1);
+    EXPECT_EQ(QFileInfo(QFileInfo(plan).path() + QLatin1Char('/') + setAside(f.emailId).first()).size(), 100LL * 1024 * 1024 * 1024);
 }
 
 // A filing that stopped after its moves and before its rows were saved, whose e-mail was then
@@ -1785,9 +1806,11 @@ TEST_F(Filing, AnInterruptedFilingOfAnEmailUnallocatedSinceIsPutBack)
 }
 
 // A filing stopped after its moves, whose e-mail was then un-allocated, and whose message file is
-// found at both places when its files are put back: in the document folder only a copy of the
-// held file goes; a file that took the name meanwhile with other bytes stays.
-TEST_F(Filing, PuttingBackDeletesOnlyACopyOfTheHeldFile)
+// found at both places when its files are put back: the held file is the e-mail's own, and the file
+// in the document folder stays where it is whatever it holds, a copy of the held file (equal bytes
+// show what a file holds, not that it is the copy filing put there) or another file that took the
+// name meanwhile.
+TEST_F(Filing, PuttingBackLeavesTheFileInTheDocumentFolderWhileTheHeldFileIsThere)
 {
     struct Case {
         const char *name;
@@ -1816,10 +1839,7 @@ TEST_F(Filing, PuttingBackDeletesOnlyACopyOfTheHeldFile)
 
         clearFinishedFilingPlans(m_mailbox);
         EXPECT_EQ(contentOf(held), message);
-        EXPECT_EQ(QFile::exists(filed), !c.sameBytes);
-        if (!c.sameBytes) {
-            EXPECT_EQ(contentOf(filed), atFiled);
-        }
+        EXPECT_EQ(contentOf(filed), atFiled);
         EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId))) << everything().toStdString();
         EXPECT_EQ(errors(), QStringList());
         if (QFile::exists(filed)) {

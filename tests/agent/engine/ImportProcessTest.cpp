@@ -11,18 +11,26 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iterator>
+#include <memory>
+#include <tuple>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -217,10 +225,131 @@ protected:
         return unnamed;
     }
 
+    // Moves the office's document folders to a memory file system, so that filing moves files
+    // between the holding area and them by copying; false where /dev/shm is no other file system.
+    bool documentsOnAnotherFileSystem()
+    {
+        m_otherFileSystem = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/zymtest-XXXXXX"));
+        struct stat here {};
+        struct stat there {};
+        if (!m_otherFileSystem->isValid() || ::stat(QFile::encodeName(m_layout.documentsFolder).constData(), &here) != 0 ||
+            ::stat(QFile::encodeName(m_otherFileSystem->path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+            return false;
+        const QString moved = m_otherFileSystem->path() + QStringLiteral("/documents/");
+        std::error_code failed;
+        std::filesystem::copy(QFile::encodeName(m_layout.documentsFolder).toStdString(), QFile::encodeName(moved).toStdString(),
+                              std::filesystem::copy_options::recursive, failed);
+        EXPECT_FALSE(failed) << failed.message();
+        std::filesystem::remove_all(QFile::encodeName(m_layout.documentsFolder).toStdString(), failed);
+        EXPECT_FALSE(failed) << failed.message();
+        execute(m_layout.mainFile(),
+                QStringLiteral("UPDATE Param SET ParamValue = ? || substr(ParamValue, ?) WHERE substr(ParamValue, 1, ?) = ?"),
+                {moved, m_layout.documentsFolder.size() + 1, m_layout.documentsFolder.size(), m_layout.documentsFolder});
+        m_layout.documentsFolder = moved;
+        return !failed;
+    }
+
+    // The demo mail imported with the document folders on another file system (skipped where there
+    // is none): the first e-mail ready to file, the message file its row names, and its bytes.
+    // With Kill::AtRemoval it is skipped too where strace, which kills the runs, is not at hand.
+    enum class Kill { Not, AtRemoval };
+    std::tuple<qint64, QString, QByteArray> readyEmailWithDocumentsElsewhere(Kill kill)
+    {
+        if (kill == Kill::AtRemoval && QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) {
+            [] { GTEST_SKIP() << "strace is needed to kill the run at the removal"; }();
+            return {};
+        }
+        const auto [emailId, held] = importedReadyEmail();
+        if (HasFailure())
+            return {};
+        if (!documentsOnAnotherFileSystem()) {
+            [] { GTEST_SKIP() << "no second file system at hand"; }();
+            return {};
+        }
+        return {emailId, held, m_tmp.read(QDir(m_tmp.path()).relativeFilePath(held))};
+    }
+
+    // One filing run of the mailbox killed by strace at its first unlink of one of the paths; false
+    // when the run was not killed there.
+    bool fileAllKilledAtUnlinkOf(const QStringList &paths)
+    {
+        QStringList arguments{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null")};
+        for (const QString &path : paths)
+            arguments << QStringLiteral("-P") << path;
+        arguments << QStringLiteral("-e") << QStringLiteral("trace=unlink,unlinkat") << QStringLiteral("-e")
+                  << QStringLiteral("inject=unlink,unlinkat:signal=SIGKILL:when=1") << m_agent
+                  << QStringLiteral("AUTO_FILEALL_MAILBOXID=1");
+        QProcess killed;
+        killed.setWorkingDirectory(m_layout.agentFolder);
+        killed.setProcessChannelMode(QProcess::MergedChannels);
+        killed.start(QStringLiteral("strace"), arguments);
+        EXPECT_TRUE(killed.waitForStarted(30000));
+        EXPECT_TRUE(killed.waitForFinished(120000));
+        // strace ends as its program did: a program killed by a signal ends it with 128 and the signal.
+        return killed.exitCode() == 128 + SIGKILL || killed.exitStatus() == QProcess::CrashExit;
+    }
+
+    // A filing of the mailbox stopped after its plan moved the files and before the rows were saved
+    // (the rows cannot be written), then the e-mail un-allocated as the filer saves it: the plan
+    // stays, and the message file held is at the destination the plan names, which is returned.
+    QString filingStoppedThenUnallocated(qint64 emailId, const QString &held)
+    {
+        execute(m_layout.emailFile(), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF EmailDocPath ON Email "
+                                                     "BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+        runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+        execute(m_layout.emailFile(), QStringLiteral("DROP TRIGGER stop"));
+        QFile plan(planFolder() + QString::number(emailId) + QStringLiteral(".plan"));
+        EXPECT_TRUE(plan.open(QIODevice::ReadOnly));
+        QString filed;
+        for (const QJsonValue &move : QJsonDocument::fromJson(plan.readAll()).object().value(QStringLiteral("Moves")).toArray()) {
+            if (move.toObject().value(QStringLiteral("Source")).toString() == held)
+                filed = move.toObject().value(QStringLiteral("Destination")).toString();
+        }
+        EXPECT_TRUE(filed.startsWith(m_layout.documentsFolder)) << filed.toStdString();
+        EXPECT_TRUE(QFileInfo(filed).isFile() && !QFile::exists(held));
+        execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                                     "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                {emailId});
+        return filed;
+    }
+
+    // Two filing runs of the mailbox, each ending 0, after which the e-mail's message (its bytes) is
+    // only in the file its row names, not at gone, nor in a file of the document folders that no
+    // row names, nor aside on its way, and no plan is left; the file the row names.
+    QString afterTwoRunsTheMessageIsOnlyAtItsRowsFile(qint64 emailId, const QByteArray &message, const QString &gone)
+    {
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+            EXPECT_EQ(exit, 0) << output.toStdString();
+        }
+        const QVariantMap row = emailRow(emailId);
+        const QString file = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+        QFile read(file);
+        EXPECT_TRUE(read.open(QIODevice::ReadOnly) && read.readAll() == message) << file.toStdString();
+        EXPECT_FALSE(QFile::exists(gone)) << gone.toStdString();
+        EXPECT_TRUE(unnamedFiles(m_layout.documentsFolder).isEmpty()) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
+        EXPECT_TRUE(setAsideOnTheWay().isEmpty()) << setAsideOnTheWay().join(' ').toStdString();
+        EXPECT_TRUE(QDir(planFolder()).entryList({QStringLiteral("*.plan*")}, QDir::Files | QDir::Hidden).isEmpty());
+        return file;
+    }
+
+    // The files below the holding area a move across file systems keeps aside on the way.
+    QStringList setAsideOnTheWay()
+    {
+        QStringList found;
+        QDirIterator it(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea"), {QStringLiteral("*.moving")},
+                        QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
     TempFolder m_tmp;
     demo::OfficeLayout m_layout;
     QString m_agent;
     int m_exit = -1;
+    std::unique_ptr<QTemporaryDir> m_otherFileSystem;
 };
 
 // A small file system mounted over a folder for one test, and let go again. It holds the demo
@@ -866,9 +995,10 @@ TEST_F(ImportProcess, AFilingRunKilledBeforeItsBatchIsSavedFilesEachEmailOnceOnT
 }
 
 // A plan planted in the shared holding area that would move an e-mail's message file to a folder
-// outside the document folders is reported and left alone: nothing is moved, and the run ends
-// with a status that says errors were reported. The other e-mails are filed.
-TEST_F(ImportProcess, APlantedPlanWithAnOutsideDestinationIsReportedAndLeftAlone)
+// outside the document folders is refused by the run, said once (the run ends with a status that
+// says errors were reported) and set aside whole for the administrator: nothing is moved outside,
+// and the e-mail, whose files are where its rows name them, is filed from there like the others.
+TEST_F(ImportProcess, APlantedPlanWithAnOutsideDestinationIsRefusedAndSetAside)
 {
     const auto [emailId, held] = importedReadyEmail();
     if (HasFailure())
@@ -876,24 +1006,34 @@ TEST_F(ImportProcess, APlantedPlanWithAnOutsideDestinationIsReportedAndLeftAlone
     const QString outside = m_tmp.path() + QStringLiteral("/outside/");
     ASSERT_TRUE(QDir().mkpath(outside));
     m_tmp.write(QStringLiteral("outside/notes.txt"), "the account's own file");
+    const QByteArray message = m_tmp.read(QDir(m_tmp.path()).relativeFilePath(held));
     const auto [plan, planted] = plantPlan(emailId, held, outside + QStringLiteral("notes.txt"));
 
     const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
     EXPECT_EQ(exit, 5) << output.toStdString();
-    EXPECT_TRUE(emailRow(emailId).value(QStringLiteral("FilingNote")).toString().contains(QStringLiteral("never plans")));
+    const QString log = QString::fromUtf8(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(m_layout.logFolder + QStringLiteral("agent/Log2.txt"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("never plans"))) << log.toStdString();
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
     EXPECT_EQ(m_tmp.read(QStringLiteral("outside/notes.txt")), QByteArray("the account's own file"));
-    EXPECT_TRUE(QFileInfo(held).isFile());
-    EXPECT_TRUE(QFile::exists(plan));
-    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(plan)), planted);
-    EXPECT_EQ(emailRow(emailId).value(QStringLiteral("FiledStatusID")).toInt(), 1);
-    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2")), 0);
+    EXPECT_FALSE(QFile::exists(plan));
+    const QStringList setAside = QFileInfo(plan).dir().entryList({QFileInfo(plan).fileName() + QStringLiteral(".refused-*")});
+    ASSERT_EQ(setAside.size(), 1);
+    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(QFileInfo(plan).path() + QLatin1Char('/') + setAside.first())), planted);
+    const QVariantMap row = emailRow(emailId);
+    EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    const QString filed = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+    EXPECT_TRUE(filed.startsWith(m_layout.documentsFolder)) << filed.toStdString();
+    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(filed)), message);
+
+    const auto [again, said] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(again, 0) << said.toStdString();
 }
 
 // A plan of the kind filing writes that no longer fits the e-mail's files (its message file taken
-// back under another name since) holds up that e-mail alone: it stays ready with the plan and its
-// file as they are, its row says why, the others are filed, and the run ends 0.
-TEST_F(ImportProcess, AnEmailWhosePlanNoLongerFitsSaysWhyOnItsRowAndTheRunEndsWell)
+// back under another name since) holds up that e-mail for one run: the run sets it aside, the
+// e-mail stays ready with its file as it is, its row says why, the others are filed, and the run
+// ends 0. The next run files the e-mail from where its row names its file, also ending 0.
+TEST_F(ImportProcess, AnEmailWhosePlanNoLongerFitsSaysWhyOnceAndIsFiledByTheNextRun)
 {
     const auto [emailId, held] = importedReadyEmail();
     if (HasFailure())
@@ -901,18 +1041,26 @@ TEST_F(ImportProcess, AnEmailWhosePlanNoLongerFitsSaysWhyOnItsRowAndTheRunEndsWe
     const auto [plan, planted] = plantPlan(emailId, QFileInfo(held).path() + QStringLiteral("/earlier name.eml"),
                                            m_layout.documentsFolder + QStringLiteral("Companies/") + QFileInfo(held).fileName());
 
-    for (int run = 1; run <= 2; ++run) {
-        SCOPED_TRACE(run);
-        const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
-        EXPECT_EQ(exit, 0) << output.toStdString();
-        const QVariantMap row = emailRow(emailId);
-        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 1);
-        EXPECT_TRUE(row.value(QStringLiteral("FilingNote")).toString().contains(QStringLiteral("does not describe the files")))
-            << row.value(QStringLiteral("FilingNote")).toString().toStdString();
-        EXPECT_TRUE(QFileInfo(held).isFile());
-        EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(plan)), planted);
-    }
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(exit, 0) << output.toStdString();
+    QVariantMap row = emailRow(emailId);
+    EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    const QString note = row.value(QStringLiteral("FilingNote")).toString();
+    EXPECT_TRUE(note.contains(QStringLiteral("does not describe the files")) && note.contains(QStringLiteral("set aside")))
+        << note.toStdString();
+    EXPECT_TRUE(QFileInfo(held).isFile());
+    EXPECT_FALSE(QFile::exists(plan));
+    const QStringList setAside = QFileInfo(plan).dir().entryList({QFileInfo(plan).fileName() + QStringLiteral(".refused-*")});
+    ASSERT_EQ(setAside.size(), 1);
+    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(QFileInfo(plan).path() + QLatin1Char('/') + setAside.first())), planted);
     EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 2")), 0);
+
+    const auto [again, said] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(again, 0) << said.toStdString();
+    row = emailRow(emailId);
+    EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2) << row.value(QStringLiteral("FilingNote")).toString().toStdString();
+    const QString log = QString::fromUtf8(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(m_layout.logFolder + QStringLiteral("agent/Log2.txt"))));
+    EXPECT_FALSE(log.contains(QStringLiteral("does not describe the files"))) << log.toStdString();
 }
 
 // A filing stopped after its plan moved the files and before the rows were saved (here: the rows
@@ -965,6 +1113,82 @@ TEST_F(ImportProcess, AnInterruptedFilingThenUnallocatedLeavesNoMessageFileBehin
     EXPECT_TRUE(unnamedFiles(m_layout.documentsFolder).isEmpty()) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
     expectRowsNameFiles();
     EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Filing moves an e-mail's message file from the holding area to a document folder on another file
+// system by copying it and removing the original. A run killed between the two (at the removal)
+// leaves the message at one place of its own: the next run files it there once, and no second copy
+// of its bytes stays in the document folders for a later run to take for another's file.
+TEST_F(ImportProcess, AFilingRunKilledBetweenTheCopyAndTheRemovalOfAMoveAcrossFileSystemsFilesTheMessageOnce)
+{
+    const auto [emailId, held, message] = readyEmailWithDocumentsElsewhere(Kill::AtRemoval);
+    if (IsSkipped() || HasFailure())
+        return;
+
+    if (!fileAllKilledAtUnlinkOf({held, held + QStringLiteral(".moving")}))
+        GTEST_SKIP() << "strace could not stop the run at the removal";
+    // The copy stands in the document folder, and the run was stopped before the original went.
+    EXPECT_EQ(emailRow(emailId).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(unnamedFiles(m_layout.documentsFolder).size(), 1) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
+
+    const QString filed = afterTwoRunsTheMessageIsOnlyAtItsRowsFile(emailId, message, held);
+    EXPECT_EQ(emailRow(emailId).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    EXPECT_TRUE(filed.startsWith(m_layout.documentsFolder)) << filed.toStdString();
+    expectEveryMessageOnce();
+}
+
+// The same for the way back: a filing stopped before its rows were saved, whose e-mail the user
+// un-allocates meanwhile, has its message file put back from the document folder on the other file
+// system by copying; a run killed at the removal of the filed copy leaves the message at one place,
+// and the next run puts it back once, with no copy left in the document folders.
+TEST_F(ImportProcess, APutBackKilledBetweenTheCopyAndTheRemovalOfAMoveAcrossFileSystemsLeavesTheMessageOnce)
+{
+    const auto [emailId, held, message] = readyEmailWithDocumentsElsewhere(Kill::AtRemoval);
+    if (IsSkipped() || HasFailure())
+        return;
+    const QString filed = filingStoppedThenUnallocated(emailId, held);
+    if (HasFailure())
+        return;
+
+    if (!fileAllKilledAtUnlinkOf({filed}))
+        GTEST_SKIP() << "strace could not stop the run at the removal";
+    EXPECT_TRUE(QFileInfo(filed).isFile());
+
+    EXPECT_EQ(afterTwoRunsTheMessageIsOnlyAtItsRowsFile(emailId, message, filed), held);
+    expectRowsNameFiles();
+}
+
+// A move that fails is no reason to distrust the plan: where the name the way back keeps the
+// message under on its way is taken by a file of other bytes, the put-back fails, is said, and the
+// plan stays with the file where it is and the other file untouched; once that file is gone the
+// next run puts the message back.
+TEST_F(ImportProcess, APutBackThatCannotMoveKeepsItsPlanForTheNextRun)
+{
+    const auto [emailId, held, message] = readyEmailWithDocumentsElsewhere(Kill::Not);
+    if (IsSkipped() || HasFailure())
+        return;
+    const QString filed = filingStoppedThenUnallocated(emailId, held);
+    if (HasFailure())
+        return;
+    const QString plan = planFolder() + QString::number(emailId) + QStringLiteral(".plan");
+    const QString taken = m_tmp.write(QDir(m_tmp.path()).relativeFilePath(held) + QStringLiteral(".moving"), "another file");
+
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(exit, 5) << output.toStdString();
+    EXPECT_TRUE(output.contains(taken)) << output.toStdString();
+    EXPECT_TRUE(QFile::exists(plan));
+    EXPECT_TRUE(QDir(planFolder()).entryList({QStringLiteral("*.refused-*")}, QDir::Files).isEmpty());
+    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(taken)), QByteArray("another file"));
+    EXPECT_FALSE(QFile::exists(held));
+    EXPECT_EQ(unnamedFiles(m_layout.documentsFolder), QStringList{filed});
+
+    ASSERT_TRUE(QFile::remove(taken));
+    const auto [again, said] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(again, 0) << said.toStdString();
+    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(held)), message);
+    EXPECT_TRUE(unnamedFiles(m_layout.documentsFolder).isEmpty()) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(plan));
+    expectRowsNameFiles();
 }
 
 // What a killed filing run leaves in the plans' folder (the plan of an e-mail whose filing was

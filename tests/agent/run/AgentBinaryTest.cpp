@@ -1038,6 +1038,15 @@ void plantPlan(const demo::OfficeLayout &layout, qint64 emailId, const QList<std
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), emailId}, {QStringLiteral("Moves"), list}}).toJson());
 }
 
+// The e-mail imported from the message with that unique name: its id, its holding folder and its
+// message file there.
+std::tuple<qint64, QString, QString> heldEmail(const demo::OfficeLayout &layout, const QString &uniqueName)
+{
+    const QVariantMap row = emailRowWhere(layout, QStringLiteral("OutlookMsgUniqueID = ?"), {uniqueName});
+    const QString holding = row.value(QStringLiteral("EmailDocPath")).toString();
+    return {row.value(QStringLiteral("EmailID")).toLongLong(), holding, holding + row.value(QStringLiteral("EmailDocFileName")).toString()};
+}
+
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
@@ -1051,7 +1060,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 // files went. Whether the e-mail is ready or no longer allocated, and whether its own files are
 // missing or its holding area holds the documents' very bytes, the filing run leaves every
 // document where it is with its bytes, never brings one into the holding area nor names one in the
-// e-mail's rows, and says which plan it left alone.
+// e-mail's rows, and says which plan it refused.
 TEST_F(AgentBinary, PlantedPlansLeaveTheCompanysDocumentsWhereTheyAre)
 {
     ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
@@ -1135,10 +1144,13 @@ TEST_F(AgentBinary, PlantedPlansLeaveTheCompanysDocumentsWhereTheyAre)
         }
         EXPECT_NE(row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString(),
                   p.handSaved);
+        // A plan that would take a document is refused, said naming it, and set aside; one that
+        // finds the e-mail's own files where they were moves none of them and goes.
         const QString plan = plansFolder(m_layout) + QString::number(p.emailId) + QStringLiteral(".plan");
-        if (!filed) {
-            EXPECT_TRUE(QFile::exists(plan));
+        EXPECT_FALSE(QFile::exists(plan));
+        if (!filed && !p.c.ownFilesThere) {
             EXPECT_TRUE(log.contains(plan)) << log.toStdString();
+            EXPECT_EQ(QDir(plansFolder(m_layout)).entryList({QString::number(p.emailId) + QStringLiteral(".plan.refused-*")}).size(), 1);
         }
     }
 }
@@ -1175,9 +1187,10 @@ void changeDocument(const QString &path, DocumentChange change)
 // owner then changes (chmod, touch, saved again) after the plan. Whether the run would put the
 // plan back, find the document's very bytes in the holding area, take a document saved by hand
 // into the company's mail folder over as the e-mail's attachment, or is a run that only imports,
-// the document stays where it is with its bytes, no row names it, the holding area never receives
-// it, and the run names the plan it left alone. The e-mail's attachment is one the import
-// recorded, with bytes of its own.
+// the document stays where it is with its bytes, no row names it, and the holding area never
+// receives it. The plan is refused once, by name, and set aside; where the document's bytes are in
+// the e-mail's holding file it takes nothing, puts the message back and goes. The e-mail's
+// attachment is one the import recorded, with bytes of its own.
 TEST_F(AgentBinary, APlanTakesNoDocumentWhateverItsOwnerDidToItSince)
 {
     enum class Mode { PutBack, SameBytes, TakeOver, ImportOnly };
@@ -1210,14 +1223,8 @@ TEST_F(AgentBinary, APlanTakesNoDocumentWhateverItsOwnerDidToItSince)
     QList<Planted> planted;
     for (int i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
-        const qint64 emailId = emailRowWhere(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"),
-                                             {QStringLiteral("18000002%1.M1P1.owner").arg(i, 2, 10, QLatin1Char('0'))})
-                                   .value(QStringLiteral("EmailID"))
-                                   .toLongLong();
+        const auto [emailId, holding, heldMessage] = heldEmail(m_layout, QStringLiteral("18000002%1.M1P1.owner").arg(i, 2, 10, QLatin1Char('0')));
         ASSERT_GT(emailId, 0);
-        const QVariantMap row = emailRow(emailId);
-        const QString holding = row.value(QStringLiteral("EmailDocPath")).toString();
-        const QString heldMessage = holding + row.value(QStringLiteral("EmailDocFileName")).toString();
         // The e-mail's attachment, recorded as the import records it.
         const QString attachmentName = QStringLiteral("drawings-%1.pdf").arg(i);
         const QByteArray attachmentBytes = "the drawings " + QByteArray::number(i);
@@ -1254,9 +1261,11 @@ TEST_F(AgentBinary, APlanTakesNoDocumentWhateverItsOwnerDidToItSince)
     }
 
     ASSERT_NE(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), -1);
+    const QString importLog = logTexts().join(QLatin1Char('\n'));
     ASSERT_NE(run({QStringLiteral("AUTO_FILEALL_FilingNeeded_MAILBOXID=1")}), -1);
+    const QString fileLog = logTexts().join(QLatin1Char('\n'));
+    const QString log = importLog + QLatin1Char('\n') + fileLog;
 
-    const QString log = logTexts().join(QLatin1Char('\n'));
     QStringList held;
     for (const QString &path : filesUnder(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/")))
         held << QString::fromLatin1(contentOf(path).toHex());
@@ -1273,7 +1282,110 @@ TEST_F(AgentBinary, APlanTakesNoDocumentWhateverItsOwnerDidToItSince)
                   0);
         EXPECT_EQ(held.count(QString::fromLatin1(p.documentBytes.toHex())), p.c.mode == Mode::SameBytes ? 1 : 0);
         EXPECT_NE(emailRow(p.emailId).value(QStringLiteral("FiledStatusID")).toInt(), 2);
-        EXPECT_TRUE(log.contains(plansFolder(m_layout) + QString::number(p.emailId) + QStringLiteral(".plan"))) << log.toStdString();
+        // A plan that would take the document is refused once, naming it, and set aside; one that
+        // finds the document's bytes in the e-mail's own holding file leaves both where they are
+        // and puts the message back, and goes.
+        const QString plan = plansFolder(m_layout) + QString::number(p.emailId) + QStringLiteral(".plan");
+        EXPECT_FALSE(QFile::exists(plan));
+        const qsizetype setAside =
+            QDir(plansFolder(m_layout)).entryList({QString::number(p.emailId) + QStringLiteral(".plan.refused-*")}).size();
+        EXPECT_EQ(setAside, p.c.mode == Mode::SameBytes ? 0 : 1);
+        // Said by the run that refused it, and by no run after.
+        const bool refusedOnImport = importLog.contains(plan + QStringLiteral(" names"));
+        const bool refusedOnFiling = fileLog.contains(plan + QStringLiteral(" names"));
+        if (p.c.mode == Mode::SameBytes) {
+            EXPECT_FALSE(refusedOnImport || refusedOnFiling) << log.toStdString();
+        } else {
+            EXPECT_NE(refusedOnImport, refusedOnFiling) << log.toStdString();
+        }
+    }
+}
+
+// A company keeps a delivery note saved by hand beside its filed mail; a client e-mails the very
+// same PDF, which the e-mail's own holding attachment holds (its bytes recorded by the import); a
+// plan shaped like one a stopped run leaves names the company's copy as where the attachment went,
+// and the message went beside it. Put back (the e-mail no longer allocated) or carried out (the
+// e-mail ready for that company), the plan neither removes the company's copy nor takes it over:
+// it stays where it was with its bytes and no row names it, and the e-mail keeps its own copy, in
+// the holding area or filed beside its message under a name of its own.
+TEST_F(AgentBinary, APlanNeitherRemovesNorTakesOverACompanysCopyOfTheSameBytes)
+{
+    enum class Mode { PutBack, CarriedOut };
+    const struct {
+        const char *name;
+        Mode mode;
+    } cases[] = {{"put back", Mode::PutBack}, {"carried out", Mode::CarriedOut}};
+    for (int i = 0; i < 2; ++i)
+        putMessage(demoStore(m_layout) + QStringLiteral("/Inbox/cur"), QStringLiteral("18000003%1.M1P1.note:2,S").arg(i),
+                   fromPriya("Delivery " + QByteArray::number(i), "the delivery note"));
+    ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
+    const qint64 millbrook = companyId(QStringLiteral("Millbrook Timber Supplies"));
+    const QString mail = millbrookFolder() + QStringLiteral("Mail/Inbox/");
+    struct Planted {
+        qint64 emailId;
+        qint64 attachment;
+        QString heldMessage;
+        QByteArray messageBytes;
+        QString heldAttachment;
+        QString companysCopy;
+        QString messageThere;
+    };
+    const QByteArray note = "%PDF-1.4 delivery note 4711, as the client sent it";
+    QList<Planted> planted;
+    for (int i = 0; i < 2; ++i) {
+        const auto [emailId, holding, heldMessage] = heldEmail(m_layout, QStringLiteral("18000003%1.M1P1.note").arg(i));
+        ASSERT_GT(emailId, 0);
+        // The e-mail's own attachment, recorded as the import records it.
+        const QString attachmentName = QStringLiteral("delivery-note-%1.pdf").arg(i);
+        writeBytes(holding + attachmentName, note);
+        emailExec(QStringLiteral("INSERT INTO EmailFile (EmailID, FileName, FileSHA256, FileSize) VALUES (?, ?, ?, ?)"),
+                  {emailId, attachmentName, QString::fromLatin1(QCryptographicHash::hash(note, QCryptographicHash::Sha256).toHex()),
+                   note.size()});
+        const qint64 attachment = emailDb().queryValue(QStringLiteral("SELECT MAX(EmailFileID) FROM EmailFile")).value().toLongLong();
+        Planted p{emailId, attachment, heldMessage, contentOf(heldMessage), holding + attachmentName,
+                  mail + QStringLiteral("Delivery note %1.pdf").arg(i), mail + QStringLiteral("delivery-%1.eml").arg(i)};
+        writeBytes(p.companysCopy, note);
+        plantPlan(m_layout, emailId, {{0, p.heldMessage, p.messageThere}, {attachment, p.heldAttachment, p.companysCopy}});
+        ASSERT_TRUE(QFile::rename(p.heldMessage, p.messageThere));
+        if (cases[i].mode == Mode::PutBack)
+            makeUnallocated(emailId);
+        else
+            makeReady(emailId, millbrook);
+        planted << p;
+    }
+
+    ASSERT_NE(run({QStringLiteral("AUTO_FILEALL_FilingNeeded_MAILBOXID=1")}), -1);
+
+    const QString log = logTexts().join(QLatin1Char('\n'));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Planted &p = planted[i];
+        EXPECT_EQ(contentOf(p.companysCopy), note) << log.toStdString();
+        const QString companysName = QFileInfo(p.companysCopy).fileName();
+        EXPECT_EQ(emailDb()
+                      .queryValue(QStringLiteral("SELECT COUNT(*) FROM EmailFile WHERE FileName = ?"), {companysName})
+                      .value()
+                      .toLongLong(),
+                  0);
+        EXPECT_FALSE(QFile::exists(plansFolder(m_layout) + QString::number(p.emailId) + QStringLiteral(".plan"))) << log.toStdString();
+        const QVariantMap row = emailRow(p.emailId);
+        const QString ownName = emailDb()
+                                    .queryValue(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailFileID = ?"), {p.attachment})
+                                    .value()
+                                    .toString();
+        if (cases[i].mode == Mode::PutBack) {
+            EXPECT_NE(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+            EXPECT_EQ(contentOf(p.heldAttachment), note);
+            EXPECT_EQ(contentOf(p.heldMessage), p.messageBytes);
+            EXPECT_FALSE(QFile::exists(p.messageThere));
+        } else {
+            EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2) << log.toStdString();
+            EXPECT_EQ(row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString(),
+                      p.messageThere);
+            EXPECT_NE(ownName, companysName);
+            EXPECT_EQ(contentOf(mail + ownName), note);
+            EXPECT_FALSE(QFile::exists(p.heldAttachment));
+        }
     }
 }
 
@@ -1281,7 +1393,9 @@ TEST_F(AgentBinary, APlanTakesNoDocumentWhateverItsOwnerDidToItSince)
 // to a folder elsewhere as the source of a plan (filing would bring the outside file in and
 // delete it there), or as the place a filed message goes back to (it would leave the office), a
 // link in a company's mail folder as a plan's destination (the message would go where the planter
-// chose), and then the plans' folder itself replaced by a link (plans would be written there).
+// chose), and then the plans' folder itself replaced by a link (plans would be written there). Each
+// plan is refused and set aside, and an e-mail whose files are where its rows name them is filed
+// from there.
 TEST_F(AgentBinary, LinksInTheSharedFoldersLeadNoFileInOrOutOfTheOffice)
 {
     ASSERT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
@@ -1321,18 +1435,41 @@ TEST_F(AgentBinary, LinksInTheSharedFoldersLeadNoFileInOrOutOfTheOffice)
     const QString message = held(open[2]);
     plantPlan(m_layout, open[2], {{0, message, mail + QStringLiteral("lnk-c/taken.eml")}});
     const QStringList companyFiles = QDir(mail).entryList(QDir::Files, QDir::Name);
+    const QByteArray firstMessage = contentOf(held(open[0]));
+    const QByteArray thirdMessage = contentOf(message);
 
+    // Each plan is refused, said and set aside; the two ready e-mails, whose files are where their
+    // rows name them, are filed from there into the company's folder with their attachments, and
+    // nothing else moves.
     ASSERT_NE(run({QStringLiteral("AUTO_FILEALL_FilingNeeded_MAILBOXID=1")}), -1);
     const QString log = logTexts().join(QLatin1Char('\n'));
     EXPECT_EQ(contentOf(secret), QByteArray("private")) << log.toStdString();
     EXPECT_EQ(contentOf(filedThere), QByteArray("filed there")) << log.toStdString();
-    EXPECT_TRUE(QFile::exists(message)) << log.toStdString();
     EXPECT_EQ(filesUnder(outside), QStringList{secret}) << log.toStdString();
-    EXPECT_EQ(QDir(mail).entryList(QDir::Files, QDir::Name), companyFiles) << log.toStdString();
+    QStringList expected = companyFiles;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_NE(emailRow(open[i]).value(QStringLiteral("FiledStatusID")).toInt(), 2) << i;
-        EXPECT_TRUE(log.contains(plansFolder(m_layout) + QString::number(open[i]) + QStringLiteral(".plan"))) << i;
+        SCOPED_TRACE(i);
+        const QString plan = plansFolder(m_layout) + QString::number(open[i]) + QStringLiteral(".plan");
+        EXPECT_TRUE(log.contains(plan)) << log.toStdString();
+        EXPECT_FALSE(QFile::exists(plan));
+        EXPECT_EQ(QDir(plansFolder(m_layout)).entryList({QString::number(open[i]) + QStringLiteral(".plan.refused-*")}).size(), 1);
+        if (i == 1) {
+            EXPECT_NE(emailRow(open[i]).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+            continue;
+        }
+        EXPECT_EQ(emailRow(open[i]).value(QStringLiteral("FiledStatusID")).toInt(), 2) << log.toStdString();
+        const QString filed = held(open[i]);
+        EXPECT_EQ(QFileInfo(filed).path() + QLatin1Char('/'), mail);
+        EXPECT_EQ(contentOf(filed), i == 0 ? firstMessage : thirdMessage);
+        expected << QFileInfo(filed).fileName();
+        for (const QVariantMap &attachment :
+             emailDb().query(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ?"), {open[i]}).value())
+            expected << attachment.value(QStringLiteral("FileName")).toString();
     }
+    expected.sort();
+    QStringList inMail = QDir(mail).entryList(QDir::Files, QDir::Name);
+    inMail.sort();
+    EXPECT_EQ(inMail, expected) << log.toStdString();
 
     // The plans' folder replaced by a link to a folder elsewhere: the next filing writes no plan
     // there, and the e-mail stays ready with its message where it was.
@@ -1373,7 +1510,11 @@ TEST_F(AgentBinary, AHugePlanFileIsReportedAndMailStillImports)
     EXPECT_FALSE(log.contains(QStringLiteral("bad_alloc"))) << log.toStdString();
     const QVariantMap row = emailRowWhere(m_layout, QStringLiteral("OutlookMsgUniqueID = ?"), {QStringLiteral("1800000009.M1P1.after")});
     EXPECT_EQ(row.value(QStringLiteral("EmailSubject")).toString(), QStringLiteral("Arrived after the plan")) << log.toStdString();
-    EXPECT_EQ(QFileInfo(plan).size(), 100LL * 1024 * 1024 * 1024);
+    // Kept whole for the administrator, under a name no run reads again.
+    EXPECT_FALSE(QFile::exists(plan));
+    const QStringList setAside = QDir(plansFolder(m_layout)).entryList({QFileInfo(plan).fileName() + QStringLiteral(".refused-*")});
+    ASSERT_EQ(setAside.size(), 1);
+    EXPECT_EQ(QFileInfo(plansFolder(m_layout) + setAside.first()).size(), 100LL * 1024 * 1024 * 1024);
 }
 
 } // namespace

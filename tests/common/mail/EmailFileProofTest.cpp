@@ -1,16 +1,22 @@
-// Tests of telling an e-mail's own message and attachment files by what they hold: the bytes recorded at the import, or, for e-mails imported before, the message's own identity.
+// Tests of telling an e-mail's own message and attachment files by what they hold: the bytes recorded at the import, or, for e-mails imported before, the whole message as the mail store holds it.
 #include "common/mail/EmailFileProof.h"
 
 #include "common/FileContent.h"
+#include "common/ProgramState.h"
+#include "common/mail/MailObjects.h"
+#include "demo/MaildirWriter.h"
 #include "platform/db/Database.h"
-#include "platform/mail/ImapEntryId.h"
+#include "platform/mail/Session.h"
 #include "schema/DatabaseFile.h"
 #include "tests/common/QStringPrinter.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -36,6 +42,9 @@ QString digest(const QByteArray &bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// The mailbox the e-mails of the tests are of; its mail store is a Maildir tree in the test's folder.
+constexpr qint32 kMailbox = 4;
+
 class EmailFileProofTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,6 +54,19 @@ protected:
         Result<Database> opened = Database::open(file);
         ASSERT_TRUE(opened) << opened.errorText().toStdString();
         m_db.emplace(std::move(opened.value()));
+        // The program's own session, on the mailbox's store.
+        m_store = m_tmp.filePath(QStringLiteral("store"));
+        for (const char *folder : {"Inbox", "Inbox/Clients/Brightwater"})
+            ASSERT_TRUE(demo::MaildirWriter::createFolder(m_store + QLatin1Char('/') + QLatin1String(folder)));
+        auto session = std::make_shared<mail::Session>();
+        ASSERT_TRUE(session->logonPstStore(m_store));
+        g_rdoSession = session;
+        gnMailboxID = kMailbox;
+    }
+    void TearDown() override
+    {
+        clearMailObjects();
+        gnMailboxID = 0;
     }
 
     // An e-mail whose row records the bytes given (none: imported before bytes were recorded).
@@ -52,9 +74,9 @@ protected:
                     const std::optional<QByteArray> &recorded)
     {
         const Result<qint64> added = m_db->execute(
-            QStringLiteral("INSERT INTO Email (OutlookMsgUniqueID, EmailSubject, BodyText, EmailDocSHA256, EmailDocSize) "
-                           "VALUES (?, ?, ?, ?, ?)"),
-            {entryId, subject, text, recorded ? QVariant(digest(*recorded)) : QVariant(),
+            QStringLiteral("INSERT INTO Email (MailboxID, OutlookMsgUniqueID, EmailSubject, BodyText, EmailDocSHA256, "
+                           "EmailDocSize) VALUES (?, ?, ?, ?, ?, ?)"),
+            {kMailbox, entryId, subject, text, recorded ? QVariant(digest(*recorded)) : QVariant(),
              recorded ? QVariant(recorded->size()) : QVariant()});
         EXPECT_TRUE(added) << added.errorText().toStdString();
         return m_db->lastInsertId();
@@ -68,8 +90,33 @@ protected:
         return m_db->lastInsertId();
     }
     QString write(const QString &name, const QByteArray &bytes) const { return m_tmp.write(name, bytes); }
+    // Delivers the message into the Inbox of the store; its unique name is its entry id.
+    QString deliver(const QByteArray &bytes) const
+    {
+        const Result<QString> delivered =
+            demo::MaildirWriter::deliver(m_store + QStringLiteral("/Inbox"), bytes, true, QDateTime::currentDateTime());
+        EXPECT_TRUE(delivered) << delivered.errorText().toStdString();
+        return delivered.valueOr(QString());
+    }
+    // The store's file of the message with that entry id; empty when the store holds none.
+    QString storedFile(const QString &entryId) const
+    {
+        QDirIterator it(m_store, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (it.fileName().section(QLatin1Char(':'), 0, 0) == entryId)
+                return path;
+        }
+        return QString();
+    }
+    QVariantMap row(const QString &table, const QString &key, qint64 id)
+    {
+        // The names are the test's own constants.
+        return m_db->query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, key), {id}).valueOr({}).value(0);
+    }
 
     TempFolder m_tmp;
+    QString m_store;
     std::optional<Database> m_db;
 };
 
@@ -127,76 +174,152 @@ TEST_F(EmailFileProofTest, AFileOfTheRecordedSizeWithOtherBytesIsNotTheEmails)
               QStringLiteral("is not the e-mail's attachment: it does not hold the bytes the import saved of it"));
 }
 
-// An e-mail imported before the bytes were recorded: a message from a mail server by the key of its
-// header block in the e-mail's entry id, a message from a Maildir store by its subject and text as
-// the import stored them (the text ends where a quoted earlier message starts).
-TEST_F(EmailFileProofTest, AnEmailImportedBeforeItsBytesWereRecordedIsKnownByItsMessagesOwnIdentity)
+// An e-mail imported before the bytes were recorded is proven by its whole message: the file must
+// hold the message the mail store keeps under the e-mail's entry id, wherever it was moved, byte
+// for byte but for the line ends and the flag filing writes into the store's copy. A letter saved
+// by hand with the message's subject and its text above the quoted one, a message of the same
+// header with another text, one byte changed: refused. Once proven, the row records the file's
+// bytes; a refused file records nothing. Without the message in the store nothing proves the file,
+// and the refusal says so.
+TEST_F(EmailFileProofTest, AnEmailImportedBeforeItsBytesWereRecordedIsProvenByItsWholeMessageInTheStore)
 {
-    const QByteArray serverMessage = messageText("From the server", "server text");
-    const QString serverId = mail::ImapEntryId::make(serverMessage.left(serverMessage.indexOf("\r\n\r\n") + 4),
-                                                     {QStringLiteral("INBOX")}, 1700000000, 7);
-    const qint64 fromServer = addEmail(serverId, QStringLiteral("From the server"), QStringLiteral("server text"), std::nullopt);
-    const qint64 fromMaildir =
-        addEmail(QStringLiteral("1800.M1P1.b"), QStringLiteral("Site visit"), QStringLiteral("see you at ten"), std::nullopt);
+    const QByteArray own = messageText("Site visit", "see you at ten\r\n-----Original Message-----\r\nthe visit?");
+    const QByteArray letter =
+        QByteArray(own).replace("priya@brightwater.example", "sam@client.example").replace("the visit?", "our account");
+    ASSERT_NE(letter, own);
+    const QByteArray header = own.left(own.indexOf("\r\n\r\n") + 4);
+    const QByteArray flagged = QByteArray(own).insert(header.size() - 2, "X-Message-Flag: FILED\r\n");
     const struct {
         const char *name;
-        qint64 email;
-        QByteArray bytes;
+        QByteArray file;
+        QByteArray stored;     // the message in the store under the e-mail's entry id (none: gone)
+        bool moved;            // moved in the store into a folder below the Inbox
         bool accepted;
     } cases[] = {
-        {"the server's message, another text below its header", fromServer, messageText("From the server", "changed"), true},
-        {"another message from the server", fromServer, messageText("From the server again", "server text"), false},
-        {"the Maildir message", fromMaildir, messageText("Site visit", "see you at ten"), true},
-        {"the Maildir message quoting an earlier one", fromMaildir,
-         messageText("Site visit", "see you at ten\r\n-----Original Message-----\r\nearlier"), true},
-        {"a letter of another subject", fromMaildir, messageText("Letter", "see you at ten"), false},
-        {"a letter of the same subject and another text", fromMaildir, messageText("Site visit", "see you at noon"), false},
-        {"no message at all", fromMaildir, "%PDF-1.4 a contract", false},
+        {"its own message", own, own, false, true},
+        {"its own message, moved in the store", own, own, true, true},
+        {"its own message, flagged FILED in the store since", own, flagged, true, true},
+        {"its own message, flagged FILED as the file was saved", flagged, own, false, true},
+        {"its own message with the line ends a server gives back", QByteArray(own).replace("\r\n", "\n"), own, false, true},
+        {"a letter of the same subject and text above the quoted one", letter, own, false, false},
+        {"the same header, another text", header + "another text\r\n", own, false, false},
+        {"one byte changed", QByteArray(own).replace("ten", "tan"), own, false, false},
+        {"its own message, gone from the store", own, QByteArray(), false, false},
     };
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString refusal = messageFileRefusal(*m_db, c.email, write(QStringLiteral("legacy-%1.eml").arg(++n), c.bytes));
+        QString entryId = QStringLiteral("gone.M1P1.case%1").arg(++n);
+        if (!c.stored.isEmpty()) {
+            entryId = deliver(c.stored);
+            if (c.moved) {
+                const QString file = storedFile(entryId);
+                ASSERT_TRUE(QFile::rename(file, m_store + QStringLiteral("/Inbox/Clients/Brightwater/cur/") + QFileInfo(file).fileName()));
+            }
+        }
+        const qint64 email = addEmail(entryId, QStringLiteral("Site visit"), QStringLiteral("see you at ten"), std::nullopt);
+        const QString path = write(QStringLiteral("held/legacy-%1.eml").arg(n), c.file);
+        const QString refusal = messageFileRefusal(*m_db, email, path);
         EXPECT_EQ(refusal.isEmpty(), c.accepted) << refusal.toStdString();
+        const QVariantMap recorded = row(QStringLiteral("Email"), QStringLiteral("EmailID"), email);
+        EXPECT_EQ(recorded.value(QStringLiteral("EmailDocSHA256")).toString(), c.accepted ? digest(c.file) : QString());
+        EXPECT_EQ(recorded.value(QStringLiteral("EmailDocSize")).isNull(), !c.accepted);
+        EXPECT_EQ(recorded.value(QStringLiteral("EmailDocSize")).toLongLong(), c.accepted ? c.file.size() : 0);
+        if (c.stored.isEmpty()) {
+            EXPECT_TRUE(refusedForWantOfProof(refusal)) << refusal.toStdString();
+            EXPECT_TRUE(refusal.contains(QStringLiteral("the mail store no longer holds its message"))) << refusal.toStdString();
+        } else if (!c.accepted) {
+            EXPECT_EQ(refusal, QStringLiteral("is not the e-mail's message: it does not hold the message the mail store "
+                                              "keeps for the e-mail"));
+        }
     }
 }
 
+// Once proven, the file is told by the bytes recorded: it stays the e-mail's after the store has
+// lost the message, and another file is refused as for any e-mail whose bytes were recorded. A
+// row that names no message of the store proves nothing, nor does a session on another mailbox.
+TEST_F(EmailFileProofTest, AProvenMessageIsToldByItsRecordedBytesFromThenOn)
+{
+    const QByteArray own = messageText("Drawings", "the drawings");
+    const QString entryId = deliver(own);
+    const qint64 email = addEmail(entryId, QStringLiteral("Drawings"), QStringLiteral("the drawings"), std::nullopt);
+    const QString file = write(QStringLiteral("held/drawings.eml"), own);
+    ASSERT_EQ(messageFileRefusal(*m_db, email, file), QString());
+    ASSERT_TRUE(QFile::remove(storedFile(entryId)));
+    EXPECT_EQ(messageFileRefusal(*m_db, email, file), QString());
+    EXPECT_EQ(messageFileRefusal(*m_db, email, write(QStringLiteral("held/other.eml"), messageText("Drawings", "other"))),
+              QStringLiteral("is not the e-mail's message: it does not hold the bytes the import saved of it"));
+
+    const QString again = deliver(own);
+    const qint64 nameless = addEmail(QString(), QStringLiteral("Drawings"), QStringLiteral("the drawings"), std::nullopt);
+    const QString refusal = messageFileRefusal(*m_db, nameless, file);
+    EXPECT_TRUE(refusedForWantOfProof(refusal)) << refusal.toStdString();
+    const qint64 elsewhere = addEmail(again, QStringLiteral("Drawings"), QStringLiteral("the drawings"), std::nullopt);
+    ASSERT_TRUE(m_db->execute(QStringLiteral("UPDATE Email SET MailboxID = ? WHERE EmailID = ?"), {kMailbox + 1, elsewhere}));
+    const QString otherMailbox = messageFileRefusal(*m_db, elsewhere, file);
+    EXPECT_TRUE(refusedForWantOfProof(otherMailbox)) << otherMailbox.toStdString();
+}
+
 // An attachment is the e-mail's by the bytes recorded of it; one imported before that by the bytes
-// of an attachment of the e-mail's own message, read from the first of the places given that holds
-// it. Without the message at hand nothing can be told, and nothing is taken.
+// of an attachment of the e-mail's own message: as the mail store holds it, or else as a message
+// file at hand proven the e-mail's (by its recorded bytes) holds it, and its row then records its
+// bytes. A letter saved by hand with the message's subject and text shows nothing: with the
+// message gone from the store and no proven message at hand nothing can be told, and the refusal
+// says so rather than that the file is none of the attachments.
 TEST_F(EmailFileProofTest, AnAttachmentIsTheEmailsOnlyByItsBytes)
 {
     const QByteArray message = messageText("Drawings", "the drawings");
     const qint64 recorded = addEmail(QStringLiteral("1800.M1P1.c"), QStringLiteral("Drawings"), QStringLiteral("the drawings"), message);
     const qint64 recordedFile = addAttachment(recorded, kPlan);
-    const qint64 legacy = addEmail(QStringLiteral("1800.M1P1.d"), QStringLiteral("Drawings"), QStringLiteral("the drawings"), std::nullopt);
-    const qint64 legacyFile = addAttachment(legacy, std::nullopt);
     const QString plan = write(QStringLiteral("Mail/Inbox/plan.pdf"), kPlan);
     const QString contract = write(QStringLiteral("Mail/Inbox/contract.pdf"), "%PDF-1.4 the only signed copy");
     const QString ownMessage = write(QStringLiteral("Mail/Inbox/drawings.eml"), message);
-    const QString letter = write(QStringLiteral("Mail/Inbox/letter.eml"), messageText("Letter", "dear"));
+    const QString letter = write(QStringLiteral("Mail/Inbox/letter.eml"),
+                                 QByteArray(message).replace("priya@brightwater.example", "sam@client.example"));
+    // How the attachment's e-mail stands: its attachment's bytes recorded; or imported before, with its
+    // message in the store, or only at hand as a file proven by its own recorded bytes, or neither.
+    enum class Message { Recorded, InTheStore, RecordedAtHand, Gone };
     const struct {
         const char *name;
-        qint64 email;
-        qint64 file;
+        Message message;
         QString path;
         QStringList messages;
         const char *refusal;
     } cases[] = {
-        {"recorded, its own bytes", recorded, recordedFile, plan, {}, ""},
-        {"recorded, a document of the same name", recorded, recordedFile, contract, {ownMessage},
+        {"recorded, its own bytes", Message::Recorded, plan, {}, ""},
+        {"recorded, a document of the same name", Message::Recorded, contract, {ownMessage},
          "is not the e-mail's attachment: it does not hold the bytes the import saved of it"},
-        {"the row of another e-mail", legacy, recordedFile, plan, {ownMessage}, "is no attachment of the e-mail"},
-        {"imported before, a part of its message", legacy, legacyFile, plan, {letter, ownMessage}, ""},
-        {"imported before, a document", legacy, legacyFile, contract, {ownMessage},
+        {"a part of its message in the store", Message::InTheStore, plan, {letter}, ""},
+        {"a document, its message in the store", Message::InTheStore, contract, {ownMessage},
          "is not the e-mail's attachment: it holds the bytes of none of the attachments of the e-mail's message"},
-        {"imported before, without its message", legacy, legacyFile, plan, {letter, m_tmp.filePath(QStringLiteral("gone.eml"))},
-         "cannot be told for the e-mail's attachment: it was imported before the system recorded attachments' bytes, and "
-         "the e-mail's message, which would show them, is not at hand"},
+        {"a part of its message at hand, proven by its recorded bytes", Message::RecordedAtHand, plan, {letter, ownMessage}, ""},
+        {"a document, its message at hand", Message::RecordedAtHand, contract, {ownMessage},
+         "is not the e-mail's attachment: it holds the bytes of none of the attachments of the e-mail's message"},
+        {"a part of its message, with only a letter of its subject and text at hand", Message::Gone, plan,
+         {letter, m_tmp.filePath(QStringLiteral("gone.eml"))},
+         "cannot be told for the e-mail's attachment: it was imported before the system recorded attachments' bytes, the "
+         "mail store no longer holds its message, and no message file of the e-mail at hand is proven its own"},
     };
+    int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(attachmentFileRefusal(*m_db, c.email, c.file, c.path, c.messages), QString::fromLatin1(c.refusal));
+        ++n;
+        qint64 email = recorded;
+        qint64 file = recordedFile;
+        if (c.message != Message::Recorded) {
+            email = addEmail(c.message == Message::InTheStore ? deliver(message) : QStringLiteral("1800.M1P1.gone%1").arg(n),
+                             QStringLiteral("Drawings"), QStringLiteral("the drawings"),
+                             c.message == Message::RecordedAtHand ? std::optional<QByteArray>(message) : std::nullopt);
+            file = addAttachment(email, std::nullopt);
+        }
+        EXPECT_EQ(attachmentFileRefusal(*m_db, email, file, c.path, c.messages), QString::fromLatin1(c.refusal));
+        EXPECT_EQ(row(QStringLiteral("EmailFile"), QStringLiteral("EmailFileID"), file).value(QStringLiteral("FileSHA256")).toString(),
+                  c.message == Message::Recorded || !*c.refusal ? digest(kPlan) : QString());
+        // The row of another e-mail's attachment is never this e-mail's.
+        const qint64 other =
+            c.message == Message::Recorded ? addEmail(QStringLiteral("1800.M1P1.other%1").arg(n), QStringLiteral("Drawings"), QString(), std::nullopt)
+                                           : recorded;
+        EXPECT_EQ(attachmentFileRefusal(*m_db, other, file, c.path, c.messages), QStringLiteral("is no attachment of the e-mail"));
     }
 }
 

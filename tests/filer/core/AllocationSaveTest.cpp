@@ -11,10 +11,13 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace zym::test {
@@ -119,16 +122,31 @@ TEST_F(FilerAllocationSave, AnEmailTheAgentIsFilingKeepsItsAllocationUntilTheFil
     ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
     plan.close();
 
-    emChanges_Save();
-    EXPECT_EQ(emailField(filing, QStringLiteral("FiledStatusID")), QVariant(3));
-    EXPECT_TRUE(emailField(filing, QStringLiteral("CompanyID_TEMP")).isNull());
-    EXPECT_EQ(listField(filing, QStringLiteral("fUpdatedYN")), QVariant(1));
-    EXPECT_EQ(emailField(other, QStringLiteral("FiledStatusID")), QVariant(1));
-    EXPECT_EQ(listField(other, QStringLiteral("fUpdatedYN")), QVariant(0));
-    EXPECT_GT(gnPendingAllocations, 0);
-    const QStringList errors = shown(UiCallKind::Error);
-    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(errors.front().contains(QStringLiteral("\"Being filed\""))) << errors.front().toStdString();
+    // Whether a run of the agent holds the mailbox just now (its lock taken) or the plan is one a
+    // stopped run left (its lock file free) decides what the user is told.
+    for (const bool runHolds : {true, false}) {
+        SCOPED_TRACE(runHolds ? "a run holds the mailbox" : "no run holds it");
+        m_ui.reset();
+        const int lock = ::open(QFile::encodeName(emGetf_DocPathHoldingArea() + agentRunLockName(1)).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(lock, 0);
+        const auto unlocked = qScopeGuard([lock] { ::close(lock); });
+        if (runHolds) {
+            ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        }
+        emChanges_Save();
+        EXPECT_EQ(emailField(filing, QStringLiteral("FiledStatusID")), QVariant(3));
+        EXPECT_TRUE(emailField(filing, QStringLiteral("CompanyID_TEMP")).isNull());
+        EXPECT_EQ(listField(filing, QStringLiteral("fUpdatedYN")), QVariant(1));
+        EXPECT_EQ(emailField(other, QStringLiteral("FiledStatusID")), QVariant(1));
+        EXPECT_EQ(listField(other, QStringLiteral("fUpdatedYN")), QVariant(0));
+        EXPECT_GT(gnPendingAllocations, 0);
+        const QStringList errors = shown(UiCallKind::Error);
+        ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(errors.front().contains(QStringLiteral("\"Being filed\""))) << errors.front().toStdString();
+        EXPECT_EQ(errors.front().contains(QStringLiteral("just now")), runHolds) << errors.front().toStdString();
+        EXPECT_EQ(errors.front().contains(plan.fileName()), !runHolds) << errors.front().toStdString();
+    }
 
     ASSERT_TRUE(plan.remove());
     emChanges_Save();

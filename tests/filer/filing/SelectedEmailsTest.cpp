@@ -20,6 +20,8 @@
 #include <csignal>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,30 +163,73 @@ TEST_F(SelectedEmails, ABlockOfLinesLeavesTheListInOneStepAndARefusedLineStays)
     }
 }
 
-// An e-mail the agent is filing (its filing plan lies in the holding area) is neither unallocated
-// nor deleted: the user is told, and the line stays. Once the filing is saved it can be.
+// The lock by which a run of the agent holds the mailbox, taken as a run takes it, for as long as
+// the object lives; the file a killed run leaves, without the lock, when told so.
+class MailboxRun {
+public:
+    MailboxRun(qint32 mailboxId, bool holding)
+    {
+        const QString path = emGetf_DocPathHoldingArea() + agentRunLockName(mailboxId);
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        EXPECT_GE(m_fd, 0) << path.toStdString();
+        if (holding && m_fd >= 0) {
+            EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
+        }
+    }
+    ~MailboxRun()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    MailboxRun(const MailboxRun &) = delete;
+    MailboxRun &operator=(const MailboxRun &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// What the box says of an e-mail that has a filing plan: that the agent is filing it just now only
+// while a run holds its mailbox; otherwise that a stopped run left the plan, named, which the
+// mailbox's next run clears.
+QString planBox(const QString &subject, const QString &notDone, bool runHolds, const QString &plan)
+{
+    return runHolds ? QStringLiteral("The agent is filing \"%1\" just now, so it was not %2. Please try again once the filing "
+                                     "is done.")
+                          .arg(subject, notDone)
+                    : QStringLiteral("\"%1\" was not %2: a run of the agent that stopped part way through filing it left "
+                                     "its filing plan %3, and no run of the agent is working on its mailbox now. The "
+                                     "agent's next run for the mailbox (the scheduled one, or File It of this e-mail) "
+                                     "finishes or clears the plan; please try again after it.")
+                          .arg(subject, notDone, plan);
+}
+
+// An e-mail with a filing plan in the holding area is neither unallocated nor deleted: the user is
+// told, and the line stays; whether a run of the agent holds the mailbox just now decides what.
+// Once the plan is gone it can be.
 TEST_F(SelectedEmails, AnEmailTheAgentIsFilingIsNeitherUnallocatedNorDeleted)
 {
     const qint64 email = readyMail(QStringLiteral("Being filed"));
     ASSERT_TRUE(filingPlanFolder().startsWith(m_tmp.path())) << filingPlanFolder().toStdString();
-    writeFile(filingPlanFolder() + QString::number(email) + QStringLiteral(".plan"));
+    const QString plan = filingPlanFolder() + QString::number(email) + QStringLiteral(".plan");
+    writeFile(plan);
     showList(1);
-    select({email});
-    m_ui.reset();
-    zUnAllocate(m_form);
-    EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 1);
-    EXPECT_EQ(listKeys(), QStringList{key(email)});
-    select({email});
-    zDeleteEmails(m_form);
-    EXPECT_FALSE(emailRow(email).isEmpty());
-    EXPECT_EQ(listKeys(), QStringList{key(email)});
-    EXPECT_EQ(takeErrors(),
-              (QStringList{QStringLiteral("The agent is filing \"Being filed\" just now, so it was not unallocated. Please "
-                                          "try again once the filing is done."),
-                           QStringLiteral("The agent is filing \"Being filed\" just now, so it was not deleted. Please try "
-                                          "again once the filing is done.")}));
+    for (const bool runHolds : {true, false}) {
+        SCOPED_TRACE(runHolds ? "a run holds the mailbox" : "no run holds it");
+        const MailboxRun run(static_cast<qint32>(m_mailbox), runHolds);
+        select({email});
+        m_ui.reset();
+        zUnAllocate(m_form);
+        EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+        EXPECT_EQ(listKeys(), QStringList{key(email)});
+        select({email});
+        zDeleteEmails(m_form);
+        EXPECT_FALSE(emailRow(email).isEmpty());
+        EXPECT_EQ(listKeys(), QStringList{key(email)});
+        EXPECT_EQ(takeErrors(), (QStringList{planBox(QStringLiteral("Being filed"), QStringLiteral("unallocated"), runHolds, plan),
+                                             planBox(QStringLiteral("Being filed"), QStringLiteral("deleted"), runHolds, plan)}));
+    }
 
-    ASSERT_TRUE(QFile::remove(filingPlanFolder() + QString::number(email) + QStringLiteral(".plan")));
+    ASSERT_TRUE(QFile::remove(plan));
     select({email});
     zUnAllocate(m_form);
     EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 3);
@@ -200,22 +245,25 @@ TEST_F(SelectedEmails, AFiledEmailWithAFilingPlanIsNotUnfiled)
     const QString plan = filingPlanFolder() + QString::number(email) + QStringLiteral(".plan");
     writeFile(plan);
     showList(2);
-    select({email});
-    m_ui.reset();
+    for (const bool runHolds : {true, false}) {
+        SCOPED_TRACE(runHolds ? "a run holds the mailbox" : "no run holds it");
+        const MailboxRun run(static_cast<qint32>(m_mailbox), runHolds);
+        select({email});
+        m_ui.reset();
 
-    zUnFile(m_form);
-    EXPECT_EQ(listKeys(), QStringList{key(email)});
-    for (const QVariantMap &row : {emailRow(email), listRow(email)}) {
-        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
-        EXPECT_EQ(row.value(QStringLiteral("EmailDocPath")).toString(), filedFolder());
-        EXPECT_EQ(row.value(QStringLiteral("ActionID")).toLongLong(), action);
+        zUnFile(m_form);
+        EXPECT_EQ(listKeys(), QStringList{key(email)});
+        for (const QVariantMap &row : {emailRow(email), listRow(email)}) {
+            EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+            EXPECT_EQ(row.value(QStringLiteral("EmailDocPath")).toString(), filedFolder());
+            EXPECT_EQ(row.value(QStringLiteral("ActionID")).toLongLong(), action);
+        }
+        EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Plan left.eml")));
+        EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Plan left plan.pdf")));
+        EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("Plan left.eml")));
+        EXPECT_EQ(actionRows(action), 3);
+        EXPECT_EQ(takeErrors(), QStringList{planBox(QStringLiteral("Plan left"), QStringLiteral("unfiled"), runHolds, plan)});
     }
-    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Plan left.eml")));
-    EXPECT_TRUE(QFile::exists(filedFolder() + QStringLiteral("Plan left plan.pdf")));
-    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("Plan left.eml")));
-    EXPECT_EQ(actionRows(action), 3);
-    EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("The agent is filing \"Plan left\" just now, so it was not unfiled. "
-                                                       "Please try again once the filing is done.")});
 
     ASSERT_TRUE(QFile::remove(plan));
     select({email});

@@ -34,9 +34,14 @@
 #include "common/SystemHelpers.h"
 #include "common/VarsIni.h"
 #include "demo/MailMessage.h"
+#include "demo/MaildirWriter.h"
+#include "platform/mail/ImapEntryId.h"
+#include "platform/mail/RawHeaders.h"
 #include "platform/process/RecordingDesktopOpener.h"
 #include "platform/process/XdgDesktopOpener.h"
+#include "platform/secrets/SecretStore.h"
 #include "schema/Schema.h"
+#include "tests/support/imap/DovecotTestServer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +61,9 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -80,10 +88,12 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -119,9 +129,14 @@ protected:
         const QString root = m_tmp.path() + QStringLiteral("/demo");
         ASSERT_TRUE(demo::buildDemoOffice(root, Get_WindowsUserName(), QDateTime::currentDateTime()));
         m_demo = demo::OfficeLayout::under(root);
+        beforeTheFirstRun();
+        if (HasFatalFailure())
+            return;
         runAgent();
         setAppPathOverride(m_demo.filerFolder);
     }
+    // What an office sets up on the demo office before the agent's first run.
+    virtual void beforeTheFirstRun() {}
 
     void startScreen()
     {
@@ -148,21 +163,29 @@ protected:
         FilerDataFixture::TearDown();
     }
 
-    void runAgent()
+    void runAgent() { ASSERT_EQ(agentRun(), 0) << m_agentOutput.toStdString(); }
+    // Runs the agent program as the scheduled task does, with that line; its exit status (-1 when it
+    // did not end), its error output in m_agentOutput.
+    int agentRun(const QString &line = QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"))
     {
         const QString program = m_demo.agentFolder + QStringLiteral("ZymAgent");
-        ASSERT_TRUE(QFile::exists(program) || QFile::copy(QStringLiteral(ZYM_TEST_AGENT), program));
         // A workstation that has run the agent before has its work database, so the run does not
         // wait for a fresh copy of the template to settle.
         const QString work = defaultFileName(DatabaseKind::Work);
-        ASSERT_TRUE(QFile::exists(m_demo.agentFolder + work) || QFile::copy(m_demo.serverFolder + work, m_demo.agentFolder + work));
+        if (!(QFile::exists(program) || QFile::copy(QStringLiteral(ZYM_TEST_AGENT), program)) ||
+            !(QFile::exists(m_demo.agentFolder + work) || QFile::copy(m_demo.serverFolder + work, m_demo.agentFolder + work))) {
+            ADD_FAILURE() << "the agent program or its work database could not be put in place";
+            return -1;
+        }
         QProcess agent;
         agent.setProcessEnvironment(unattendedEnvironment(m_tmp.path() + QStringLiteral("/config")));
         agent.setWorkingDirectory(m_demo.agentFolder);
-        agent.start(program, {QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")});
-        ASSERT_TRUE(agent.waitForFinished(120000));
-        ASSERT_EQ(agent.exitCode(), 0) << agent.readAllStandardError().toStdString();
+        agent.start(program, {line});
+        const bool ended = agent.waitForFinished(120000) && agent.exitStatus() == QProcess::NormalExit;
+        m_agentOutput = QString::fromLocal8Bit(agent.readAllStandardError());
+        return ended ? agent.exitCode() : -1;
     }
+    QString m_agentOutput;
 
     template <typename Widget>
     Widget *control(const char *name) const
@@ -3474,9 +3497,11 @@ TEST_F(ScreenWrites, AStatusChosenWhileTheAgentFilesTheEmailLeavesItFiled)
 }
 
 // A filing run killed as it takes its plan away, after the e-mail's filing is saved, leaves the plan
-// behind. Unfile then waits for the agent: the e-mail stays filed with its files and action, and
-// the next run clears the plan and ends 0. Unfiled after that run, the e-mail is filed anew by the
-// run after, which ends 0 and leaves no plan.
+// behind. Unfile, Unallocate and Delete then leave the e-mail filed with its files and action, and
+// say why: while no run holds the mailbox (the lock of the killed run is free) the box names the plan
+// and the run that clears it, never that the agent is filing it just now; while a run holds the
+// mailbox it says that. The next run clears the plan and ends 0. Unfiled after that run, the e-mail
+// is filed anew by the run after, which ends 0 and leaves no plan.
 TEST_F(ScreenWrites, AnUnfileAfterARunKilledAsItTookItsPlanAwayWaitsForTheNextRun)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
@@ -3509,19 +3534,50 @@ TEST_F(ScreenWrites, AnUnfileAfterARunKilledAsItTookItsPlanAwayWaitsForTheNextRu
     ASSERT_TRUE(QFile::exists(filed)) << filed.toStdString();
     ASSERT_EQ(actionCount(action), 1);
 
-    const auto unfile = [&] {
+    // A click on the button for the e-mail's line among the filed ones, answered Yes.
+    const auto onTheFiledLine = [&](const char *button) {
         m_ui.reset();
         clickEntry(m_screen->ListView2(), 2); // Filed
         clickLine(lineOf(subject));
         m_ui.queueConfirm(true);
-        control<QPushButton>("cmdUnFile")->click();
+        control<QPushButton>(button)->click();
     };
-    unfile();
-    EXPECT_TRUE(errorsShown().contains(QStringLiteral("so it was not unfiled"))) << errorsShown().toStdString();
-    EXPECT_EQ(allocationOf(email), QStringLiteral("status 2, company 1"));
-    EXPECT_EQ(filedPath(email), filed);
-    EXPECT_TRUE(QFile::exists(filed));
-    EXPECT_EQ(actionCount(action), 1);
+    const auto unfile = [&] { onTheFiledLine("cmdUnFile"); };
+    const struct {
+        const char *name;
+        const char *button;
+        const char *notDone;
+    } actions[] = {{"Unfile", "cmdUnFile", "unfiled"}, {"Unallocate", "cmdUnAllocate", "unallocated"}, {"Delete", "cmdDelete", "deleted"}};
+    // The killed run's lock file, and a run that holds it.
+    const QString lockFile = m_demo.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock");
+    for (const bool runHolds : {false, true}) {
+        std::optional<int> lock;
+        if (runHolds) {
+            lock = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            ASSERT_GE(*lock, 0);
+            ASSERT_EQ(::flock(*lock, LOCK_EX | LOCK_NB), 0);
+        }
+        const auto unlocked = qScopeGuard([&lock] {
+            if (lock)
+                ::close(*lock);
+        });
+        for (const auto &a : actions) {
+            SCOPED_TRACE(std::string(a.name) + (runHolds ? ", a run holding the mailbox" : ", no run"));
+            onTheFiledLine(a.button);
+            const QString told = runHolds ? QStringLiteral("The agent is filing \"%1\" just now, so it was not %2.")
+                                                .arg(subject, QLatin1String(a.notDone))
+                                          : QStringLiteral("\"%1\" was not %2: a run of the agent that stopped part way "
+                                                           "through filing it left its filing plan %3, and no run of the "
+                                                           "agent is working on its mailbox now.")
+                                                .arg(subject, QLatin1String(a.notDone), plan);
+            EXPECT_TRUE(errorsShown().contains(told)) << errorsShown().toStdString();
+            EXPECT_EQ(errorsShown().contains(QStringLiteral("just now")), runHolds) << errorsShown().toStdString();
+            EXPECT_EQ(allocationOf(email), QStringLiteral("status 2, company 1"));
+            EXPECT_EQ(filedPath(email), filed);
+            EXPECT_TRUE(QFile::exists(filed));
+            EXPECT_EQ(actionCount(action), 1);
+        }
+    }
 
     runAgent();
     EXPECT_FALSE(QFile::exists(plan));
@@ -3540,6 +3596,81 @@ TEST_F(ScreenWrites, AnUnfileAfterARunKilledAsItTookItsPlanAwayWaitsForTheNextRu
     EXPECT_TRUE(QFile::exists(refiled));
     EXPECT_EQ(actionCount(emailOf(email).value(QStringLiteral("ActionID")).toLongLong()), 1);
     EXPECT_TRUE(QDir(filingPlanFolder()).entryList({QStringLiteral("*.plan")}, QDir::Files).isEmpty());
+}
+
+// A plan the agent refuses (its source lies outside the holding area) for a filed e-mail: the next
+// run refuses it once, sets it aside for the administrator under a name no run reads again (with
+// its bytes, the reason in the log and on the e-mail's row), and the runs after end 0 without a
+// word of it. Before that run Unfile names the plan and the run that clears it; after it, Unfile
+// takes the e-mail back, and the file the plan named outside the office's folders is untouched.
+TEST_F(ScreenWrites, ARefusedPlanIsSetAsideOnceAndHoldsNothingUpAfter)
+{
+    const QString subject = QStringLiteral("Crack monitoring results - Linden House");
+    const qint32 email = valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE FiledStatusID = 2 AND EmailSubject = ?"),
+                                 {subject})
+                             .toInt();
+    ASSERT_NE(email, 0);
+    const QString filed = filedPath(email);
+    ASSERT_TRUE(QFile::exists(filed)) << filed.toStdString();
+    const QString outside = m_tmp.path() + QStringLiteral("/outside/private.eml");
+    const QByteArray privateBytes("a private message outside the office's folders");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(outside).path()));
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(privateBytes), privateBytes.size());
+    }
+    const QString plan = filingPlanFolder() + QString::number(email) + QStringLiteral(".plan");
+    const QByteArray planBytes =
+        QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), email},
+                                  {QStringLiteral("Moves"),
+                                   QJsonArray{QJsonObject{{QStringLiteral("Source"), outside},
+                                                          {QStringLiteral("Destination"), QFileInfo(filed).path() + QStringLiteral("/private.eml")},
+                                                          {QStringLiteral("EmailFileID"), 0}}}}})
+            .toJson();
+    ASSERT_TRUE(QDir().mkpath(filingPlanFolder()));
+    {
+        QFile file(plan);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(planBytes), planBytes.size());
+    }
+    const auto unfile = [&] {
+        m_ui.reset();
+        control<QLineEdit>("txtAgeDays_Filed")->setText(QStringLiteral("30"));
+        clickEntry(m_screen->ListView2(), 2); // Filed
+        clickLine(lineOf(subject));
+        m_ui.queueConfirm(true);
+        control<QPushButton>("cmdUnFile")->click();
+    };
+    unfile();
+    EXPECT_TRUE(errorsShown().contains(plan)) << errorsShown().toStdString();
+    EXPECT_FALSE(errorsShown().contains(QStringLiteral("just now"))) << errorsShown().toStdString();
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+
+    EXPECT_NE(agentRun(), 0);
+    const QString first = agentLog();
+    EXPECT_TRUE(first.contains(QStringLiteral("names a move that filing never plans"))) << first.toStdString();
+    EXPECT_FALSE(QFile::exists(plan));
+    const QStringList setAside = QDir(filingPlanFolder()).entryList({QString::number(email) + QStringLiteral(".plan.refused-*")}, QDir::Files);
+    ASSERT_EQ(setAside.size(), 1) << QDir(filingPlanFolder()).entryList().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("set aside as ") + filingPlanFolder() + setAside.first())) << first.toStdString();
+    EXPECT_EQ(contentOf(filingPlanFolder() + setAside.first()), planBytes);
+    EXPECT_TRUE(emailOf(email).value(QStringLiteral("FilingNote")).toString().contains(QStringLiteral("set aside")))
+        << emailOf(email).value(QStringLiteral("FilingNote")).toString().toStdString();
+
+    for (int later = 0; later < 2; ++later) {
+        SCOPED_TRACE(later);
+        EXPECT_EQ(agentRun(), 0) << m_agentOutput.toStdString() << agentLog().toStdString();
+        EXPECT_FALSE(agentLog().contains(QStringLiteral("filing plan"), Qt::CaseInsensitive)) << agentLog().toStdString();
+    }
+    EXPECT_EQ(QDir(filingPlanFolder()).entryList({QString::number(email) + QStringLiteral(".plan*")}, QDir::Files), setAside);
+
+    unfile();
+    EXPECT_EQ(errorsShown(), QString());
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_FALSE(QFile::exists(filed));
+    EXPECT_TRUE(filedPath(email).startsWith(emGetf_DocPathHoldingArea())) << filedPath(email).toStdString();
+    EXPECT_EQ(contentOf(outside), privateBytes);
 }
 
 // "Filed To", Unfile, Unallocate and Delete take only the e-mail's own files, known by what they
@@ -3902,6 +4033,420 @@ TEST_F(ScreenWrites, ASaveWaitsForAnotherProgramWritingTheEmailFile)
             EXPECT_EQ(pending, 1);
         }
     }
+}
+
+// E-mails imported before the import recorded what their files hold: every row of an office at the
+// upgrade, the four record fields empty.
+class OlderRows : public ScreenWrites {
+protected:
+    void forgetRecordedContent() const
+    {
+        runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET EmailDocSHA256 = NULL, EmailDocSize = NULL"));
+        runIn(m_demo.emailFile(), QStringLiteral("UPDATE EmailFile SET FileSHA256 = NULL, FileSize = NULL"));
+    }
+    qint32 filedId(const QString &subject) const
+    {
+        return valueIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE FiledStatusID = 2 AND EmailSubject = ?"),
+                       {subject})
+            .toInt();
+    }
+    QString digestOf(const QByteArray &bytes) const
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    }
+
+    // Files saved by hand that parts of an e-mail's message would take for its message file: a
+    // letter from someone else with the message's subject and its text above the quoted one, which
+    // quotes another letter and carries the only copy of a final account; and a message of the very
+    // header block of the e-mail's message with another text.
+    enum class LookAlike { SubjectAndText, HeaderBlock };
+    QByteArray lookAlike(qint32 email, LookAlike kind) const
+    {
+        const QVariantMap row = emailOf(email);
+        if (kind == LookAlike::HeaderBlock) {
+            const QByteArray own = contentOf(filedPath(email));
+            EXPECT_FALSE(own.isEmpty()) << filedPath(email).toStdString();
+            return own.left(mail::RawHeaders::headerBlockLength(own)) + "The text of another letter, under the same header.\r\n";
+        }
+        return demo::MailMessage()
+            .from(QStringLiteral("Sam Client"), QStringLiteral("sam@client.example"))
+            .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@harbourvale.example"))
+            .subject(row.value(QStringLiteral("EmailSubject")).toString())
+            .date(QDateTime::currentDateTime().addDays(-40))
+            .body(row.value(QStringLiteral("BodyText")).toString() +
+                  QStringLiteral("\n\n-----Original Message-----\nFrom: Sam Client\nOur final account, as agreed.\n"))
+            .attach(QStringLiteral("Final account.pdf"), QStringLiteral("application/pdf"),
+                    "%PDF-1.4 the only copy of the final account")
+            .toBytes();
+    }
+    void writeBytes(const QString &path, const QByteArray &bytes) const
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    // The e-mail's record opened from the screen, changed and saved.
+    void editRecord(qint32 email, const std::function<void(QDialog &)> &change)
+    {
+        m_ui.reset();
+        gnCurEmailID = email;
+        QPointer<frmEmail_Edit> dialog = frmEmail_Edit::showOpen(MDIForm1::existing());
+        ASSERT_FALSE(dialog.isNull());
+        change(*dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("cmdSave"))->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void typeFiledTo(qint32 email, const QString &folder, const QString &name)
+    {
+        editRecord(email, [&](QDialog &dialog) {
+            dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocPath"))->setPlainText(folder);
+            dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtEmailDocFileName"))->setPlainText(name);
+        });
+    }
+    void pointRowAt(qint32 email, const QString &path) const
+    {
+        runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ? WHERE EmailID = ?"),
+              {QFileInfo(path).path() + QLatin1Char('/'), QFileInfo(path).fileName(), email});
+    }
+    // A click on the button for the e-mail's line in that list of the status selector, answered Yes.
+    void act(int list, const QString &subject, const char *button)
+    {
+        m_ui.reset();
+        clickEntry(m_screen->ListView2(), list);
+        control<QAbstractButton>("cmdRefresh")->click();
+        clickLine(lineOf(subject));
+        m_ui.queueConfirm(true);
+        control<QPushButton>(button)->click();
+    }
+    // The file of the message of that subject in the mail store's folders ("cur" or "new"), whatever
+    // line ends the store keeps; empty when there is none.
+    QString storeFileOf(const QString &subject) const
+    {
+        const QByteArray field = "Subject: " + subject.toUtf8();
+        QDirIterator it(m_demo.mailFolder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString folder = QFileInfo(path).dir().dirName();
+            const QByteArray bytes = contentOf(path);
+            if ((folder == QLatin1String("cur") || folder == QLatin1String("new")) &&
+                (bytes.contains(field + "\r\n") || bytes.contains(field + "\n")))
+                return path;
+        }
+        return QString();
+    }
+    // The user reads the message in the mail program: its file goes to "cur" with the seen flag
+    // added to those its name carries (a server may have moved it there).
+    void readBySubject(const QString &subject) const
+    {
+        const QString path = storeFileOf(subject);
+        ASSERT_FALSE(path.isEmpty()) << subject.toStdString();
+        const QString name = QFileInfo(path).fileName();
+        QString seen = name.contains(QStringLiteral(":2,")) ? name.section(QStringLiteral(":2,"), 1) : QString();
+        if (!seen.contains(QLatin1Char('S')))
+            seen += QLatin1Char('S');
+        std::sort(seen.begin(), seen.end());
+        QDir folder = QFileInfo(path).dir();
+        folder.cdUp();
+        ASSERT_TRUE(QFile::rename(path, folder.filePath(QStringLiteral("cur/") + name.section(QStringLiteral(":2,"), 0, 0) +
+                                                      QStringLiteral(":2,") + seen)));
+    }
+    // The message goes from the mail store: the user deletes it in the mail program.
+    void deleteFromStore(const QString &subject) const
+    {
+        const QString path = storeFileOf(subject);
+        ASSERT_FALSE(path.isEmpty()) << subject.toStdString();
+        ASSERT_TRUE(QFile::remove(path));
+    }
+
+    void provesOlderRowsByTheirWholeMessage();
+};
+
+// An e-mail imported before the import recorded its files' bytes is proven by its whole message as
+// the mail store holds it (found by its entry id, wherever filing moved it). A letter saved by hand
+// with the message's subject and text, and a message with its very header block and another text:
+// neither is taken for the e-mail's message in its record (Filed To), nor moved by Unfile, deleted
+// by Delete from the holding area, or deleted by the agent's junk filing, which still deletes the
+// e-mail's real attachments and never calls them none of the message's. The e-mail's own message
+// unfiles, also after its subject was corrected in its record, and its row then records its bytes,
+// as the attachment row of the one unfiled with its attachment does.
+void OlderRows::provesOlderRowsByTheirWholeMessage()
+{
+    forgetRecordedContent();
+    const QString subject = QStringLiteral("Phase 2 survey - access arrangements");
+    const qint32 filed = filedId(subject);
+    ASSERT_NE(filed, 0);
+    const QString own = filedPath(filed);
+    const QByteArray ownBytes = contentOf(own);
+    ASSERT_FALSE(ownBytes.isEmpty()) << own.toStdString();
+    const QString mail = QFileInfo(own).path() + QLatin1Char('/');
+    const QString holding = emGetf_HoldingFolder(true, 1);
+    const struct {
+        LookAlike kind;
+        const char *name;
+    } kinds[] = {{LookAlike::SubjectAndText, "a letter with its subject and text"},
+                 {LookAlike::HeaderBlock, "a message with its header block"}};
+    control<QLineEdit>("txtAgeDays_Filed")->setText(QStringLiteral("30"));
+    clickEntry(m_screen->TreeView0(), 0);
+
+    int n = 0;
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.name);
+        ++n;
+        // Filed To and Unfile, the file beside the e-mail's filed message.
+        const QString saved = mail + QStringLiteral("Saved-by-hand-%1.eml").arg(n);
+        const QByteArray savedBytes = lookAlike(filed, k.kind);
+        writeBytes(saved, savedBytes);
+        typeFiledTo(filed, mail, QFileInfo(saved).fileName());
+        EXPECT_EQ(filedPath(filed), own);
+        EXPECT_TRUE(errorsShown().contains(QStringLiteral("\"Filed To\" was not changed: \"") + saved)) << errorsShown().toStdString();
+        pointRowAt(filed, saved);
+        act(2, subject, "cmdUnFile");
+        EXPECT_TRUE(errorsShown().contains(QStringLiteral("\"%1\" was not unfiled").arg(subject))) << errorsShown().toStdString();
+        EXPECT_EQ(emailOf(filed).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        EXPECT_EQ(contentOf(saved), savedBytes);
+        EXPECT_TRUE(emailOf(filed).value(QStringLiteral("EmailDocSHA256")).isNull());
+        pointRowAt(filed, own);
+
+        // Delete of an e-mail not filed whose row names such a file in the holding area.
+        const QString deleted = n == 1 ? kNotAllocated.at(0) : kNotAllocated.at(2);
+        const qint32 toDelete = idOf(deleted);
+        const QString copy = holding + QStringLiteral("saved-by-hand-%1.eml").arg(n);
+        const QByteArray copyBytes = lookAlike(toDelete, k.kind);
+        writeBytes(copy, copyBytes);
+        pointRowAt(toDelete, copy);
+        act(0, deleted, "cmdDelete");
+        EXPECT_TRUE(emailOf(toDelete).isEmpty());
+        EXPECT_EQ(contentOf(copy), copyBytes);
+        EXPECT_TRUE(errorsShown().contains(copy)) << errorsShown().toStdString();
+
+        // Junk filing by the agent of an e-mail whose row names such a file.
+        const QString junk = n == 1 ? QStringLiteral("Stock survey - block list and plans") : kNotAllocated.at(1);
+        const qint32 toJunk = idOf(junk);
+        const QString junkCopy = holding + QStringLiteral("junk-saved-by-hand-%1.eml").arg(n);
+        const QByteArray junkCopyBytes = lookAlike(toJunk, k.kind);
+        writeBytes(junkCopy, junkCopyBytes);
+        QStringList attachments;
+        for (const QVariantMap &row : Database::open(m_demo.emailFile())
+                                          .value()
+                                          .query(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ?"), {toJunk})
+                                          .valueOr({}))
+            attachments << holding + row.value(QStringLiteral("FileName")).toString();
+        for (const QString &attachment : std::as_const(attachments))
+            ASSERT_TRUE(QFile::exists(attachment)) << attachment.toStdString();
+        pointRowAt(toJunk, junkCopy);
+        m_ui.reset();
+        clickEntry(m_screen->ListView2(), n == 1 ? 1 : 0);
+        control<QAbstractButton>("cmdRefresh")->click();
+        clickLine(lineOf(junk));
+        quickFile("mnuoptQuickFile_Junk");
+        control<QAbstractButton>("cmdRefresh")->click();
+        readBySubject(junk);
+        agentRun();
+        EXPECT_TRUE(emailOf(toJunk).isEmpty()) << agentLog().toStdString();
+        EXPECT_EQ(contentOf(junkCopy), junkCopyBytes) << agentLog().toStdString();
+        for (const QString &attachment : std::as_const(attachments))
+            EXPECT_FALSE(QFile::exists(attachment)) << attachment.toStdString() << agentLog().toStdString();
+        EXPECT_FALSE(agentLog().contains(QStringLiteral("none of the attachments"))) << agentLog().toStdString();
+        EXPECT_TRUE(agentLog().contains(junkCopy)) << agentLog().toStdString();
+    }
+    // The e-mail's own holding file goes with it.
+    const QString enquiry = kNotAllocated.at(3);
+    const qint32 toDelete = idOf(enquiry);
+    const QString held = filedPath(toDelete);
+    ASSERT_TRUE(QFile::exists(held)) << held.toStdString();
+    act(0, enquiry, "cmdDelete");
+    EXPECT_TRUE(emailOf(toDelete).isEmpty());
+    EXPECT_FALSE(QFile::exists(held));
+    EXPECT_EQ(errorsShown(), QString());
+
+    // One whose message is gone from the mail store: nothing proves its filed file its own, and
+    // Unfile leaves it where it is, saying exactly that.
+    const QString feeSubject = QStringLiteral("Fee proposal for the Mill Lane party wall award");
+    const qint32 fee = filedId(feeSubject);
+    ASSERT_NE(fee, 0);
+    const QString feeFile = filedPath(fee);
+    const QByteArray feeBytes = contentOf(feeFile);
+    deleteFromStore(feeSubject);
+    act(2, feeSubject, "cmdUnFile");
+    EXPECT_TRUE(errorsShown().contains(QStringLiteral("\"%1\" was not unfiled: the file it names as filed to, \"%2\", cannot "
+                                                      "be told for the e-mail's message")
+                                           .arg(feeSubject, feeFile)))
+        << errorsShown().toStdString();
+    EXPECT_TRUE(errorsShown().contains(QStringLiteral("the mail store no longer holds its message"))) << errorsShown().toStdString();
+    EXPECT_FALSE(errorsShown().contains(QStringLiteral("Correct \"Filed To\""))) << errorsShown().toStdString();
+    EXPECT_EQ(emailOf(fee).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    EXPECT_EQ(filedPath(fee), feeFile);
+    EXPECT_EQ(contentOf(feeFile), feeBytes);
+    EXPECT_TRUE(emailOf(fee).value(QStringLiteral("EmailDocSHA256")).isNull());
+
+    // Its own message, its subject corrected in its record: unfiled, and its bytes recorded.
+    const QString corrected = subject + QStringLiteral(" (blocks C and D)");
+    editRecord(filed, [&](QDialog &dialog) { dialog.findChild<QLineEdit *>(QStringLiteral("txtEmailSubject"))->setText(corrected); });
+    ASSERT_EQ(emailOf(filed).value(QStringLiteral("EmailSubject")).toString(), corrected) << errorsShown().toStdString();
+    act(2, corrected, "cmdUnFile");
+    EXPECT_EQ(errorsShown(), QString());
+    EXPECT_EQ(emailOf(filed).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_TRUE(filedPath(filed).startsWith(holding)) << filedPath(filed).toStdString();
+    EXPECT_EQ(contentOf(filedPath(filed)), ownBytes);
+    EXPECT_EQ(emailOf(filed).value(QStringLiteral("EmailDocSHA256")).toString(), digestOf(ownBytes));
+    EXPECT_EQ(emailOf(filed).value(QStringLiteral("EmailDocSize")).toLongLong(), ownBytes.size());
+
+    // One filed with its attachment: both back, and both recorded.
+    const QString invoiceSubject = QStringLiteral("Invoice INV-20931");
+    const qint32 invoice = filedId(invoiceSubject);
+    ASSERT_NE(invoice, 0);
+    const QString invoiceFolder = QFileInfo(filedPath(invoice)).path() + QLatin1Char('/');
+    const auto attachmentName = [&] {
+        return valueIn(m_demo.emailFile(), QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ?"), {invoice}).toString();
+    };
+    const QByteArray pdf = contentOf(invoiceFolder + attachmentName());
+    ASSERT_FALSE(pdf.isEmpty()) << (invoiceFolder + attachmentName()).toStdString();
+    act(2, invoiceSubject, "cmdUnFile");
+    EXPECT_EQ(errorsShown(), QString());
+    EXPECT_EQ(emailOf(invoice).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(contentOf(holding + attachmentName()), pdf);
+    EXPECT_EQ(valueIn(m_demo.emailFile(), QStringLiteral("SELECT FileSHA256 FROM EmailFile WHERE EmailID = ?"), {invoice}).toString(),
+              digestOf(pdf));
+    EXPECT_EQ(emailOf(invoice).value(QStringLiteral("EmailDocSHA256")).toString(), digestOf(contentOf(filedPath(invoice))));
+}
+
+TEST_F(OlderRows, AreProvenByTheirWholeMessageInAMaildirStore) { provesOlderRowsByTheirWholeMessage(); }
+
+// An e-mail imported before its bytes were recorded whose subject is longer than the 250 characters
+// the import keeps of it is proven by its own message all the same: allocated anew, the agent moves
+// its filed message on into the new company's folder; the screen unfiles it, and deletes it with
+// its holding file. Each step finds the row without a record and leaves it with one.
+TEST_F(OlderRows, ALongSubjectIsProvenByItsOwnMessage)
+{
+    const QString subject = QStringLiteral("Condition survey of blocks C and D: ") + QString(280, QLatin1Char('x'));
+    const QByteArray message = demo::MailMessage()
+                                   .from(QStringLiteral("Sarah Okafor"), QStringLiteral("sarah.okafor@northgate-dev.example"))
+                                   .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@harbourvale.example"))
+                                   .subject(subject)
+                                   .date(QDateTime::currentDateTime().addSecs(-3600))
+                                   .messageId(QStringLiteral("long-subject@northgate-dev.example"))
+                                   .body(QStringLiteral("Alex,\n\nThe findings are attached to the site file.\n\nSarah\n"))
+                                   .toBytes();
+    ASSERT_TRUE(demo::MaildirWriter::deliver(m_demo.mailFolder + QStringLiteral("alex.morgan/Inbox"), message, true,
+                                             QDateTime::currentDateTime().addSecs(-3600)));
+    runAgent();
+    const QString stored = subject.left(250);
+    const qint32 email = filedId(stored);
+    ASSERT_NE(email, 0) << agentLog().toStdString();
+    const QString first = filedPath(email);
+    const QByteArray bytes = contentOf(first);
+    ASSERT_FALSE(bytes.isEmpty()) << first.toStdString();
+
+    // Filing anew into another company's folder.
+    forgetRecordedContent();
+    const QVariant millbrook = valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = ?"),
+                                       {QStringLiteral("Millbrook Timber Supplies")});
+    ASSERT_FALSE(millbrook.isNull());
+    runIn(m_demo.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                             "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+          {millbrook, email});
+    runAgent();
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("FiledStatusID")).toInt(), 2) << agentLog().toStdString();
+    const QString refiled = filedPath(email);
+    EXPECT_TRUE(refiled.startsWith(m_demo.documentsFolder + QStringLiteral("Companies/Millbrook Timber/"))) << refiled.toStdString();
+    EXPECT_EQ(contentOf(refiled), bytes);
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("EmailDocSHA256")).toString(), digestOf(bytes));
+
+    // Unfiled.
+    forgetRecordedContent();
+    control<QLineEdit>("txtAgeDays_Filed")->setText(QStringLiteral("30"));
+    clickEntry(m_screen->TreeView0(), 0);
+    act(2, stored, "cmdUnFile");
+    EXPECT_EQ(errorsShown(), QString());
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    const QString held = filedPath(email);
+    EXPECT_TRUE(held.startsWith(emGetf_DocPathHoldingArea())) << held.toStdString();
+    EXPECT_EQ(contentOf(held), bytes);
+    EXPECT_EQ(emailOf(email).value(QStringLiteral("EmailDocSHA256")).toString(), digestOf(bytes));
+
+    // Deleted, with its holding file.
+    forgetRecordedContent();
+    act(1, stored, "cmdDelete");
+    EXPECT_EQ(errorsShown(), QString());
+    EXPECT_TRUE(emailOf(email).isEmpty());
+    EXPECT_FALSE(QFile::exists(held));
+}
+
+const QString kServerPassword = QStringLiteral("Mailb0x-pw!");
+
+// The same office with its mailbox on a mail server: Dovecot on 127.0.0.1 serving the demo's
+// Maildir, reached as an Exchange mailbox by the agent and by the filer, whose rows carry the
+// server's entry ids.
+class OlderRowsOnAServer : public OlderRows {
+protected:
+    void SetUp() override
+    {
+        if (!DovecotTestServer::available())
+            GTEST_SKIP() << "Dovecot is not installed";
+        // The user's settings and the folder states of the server are the test's own from the start.
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            m_outer.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_tmp.path() + QStringLiteral("/config")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_tmp.path() + QStringLiteral("/cache")));
+        m_built = true;
+        OlderRows::SetUp();
+    }
+    void TearDown() override
+    {
+        if (m_built)
+            OlderRows::TearDown();
+        for (const Saved &saved : m_outer) {
+            if (saved.wasSet)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+        m_server.reset();
+    }
+    void beforeTheFirstRun() override
+    {
+        DovecotTestServer::Options options;
+        options.user = QStringLiteral("alex.morgan");
+        options.password = kServerPassword;
+        options.mailRoot = m_demo.mailFolder + QStringLiteral("alex.morgan");
+        m_server = std::make_unique<DovecotTestServer>(options);
+        QString error;
+        ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
+        // Sealed with the key this filer reads, which the agent reads too, in the user's settings.
+        const Result<QString> sealed = SecretStore(SecretStore::defaultKeyFilePath()).encrypt(kServerPassword);
+        ASSERT_TRUE(sealed) << sealed.errorText().toStdString();
+        const QString agentsKey = m_tmp.path() + QStringLiteral("/config/zym/secret.key");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(agentsKey).path()));
+        ASSERT_TRUE(QFile::copy(SecretStore::defaultKeyFilePath(), agentsKey));
+        runIn(m_demo.emailFile(), QStringLiteral("UPDATE zmtMailbox SET MailboxName = 'alex.morgan', OutlookPSTFile = NULL, "
+                                                 "MailboxPassword = ?"),
+              {sealed.value()});
+        const std::pair<const char *, QString> params[] = {
+            {"ExchangeServerYN", QStringLiteral("-1")},
+            {"HostedExchangeYN", QStringLiteral("0")},
+            {"ExchangeServerName", m_server->server()},
+        };
+        for (const auto &[name, value] : params) {
+            runIn(m_demo.mainFile(), QStringLiteral("DELETE FROM Param WHERE ParamName = ?"), {QString::fromLatin1(name)});
+            runIn(m_demo.mainFile(), QStringLiteral("INSERT INTO Param (ParamName, ParamValue) VALUES (?, ?)"),
+                  {QString::fromLatin1(name), value});
+        }
+    }
+
+    QList<Saved> m_outer;
+    bool m_built = false;
+    std::unique_ptr<DovecotTestServer> m_server;
+};
+
+TEST_F(OlderRowsOnAServer, AreProvenByTheirWholeMessageOnTheServer)
+{
+    // The rows carry the server's entry ids.
+    ASSERT_FALSE(mail::ImapEntryId::parse(emailOf(filedId(QStringLiteral("Phase 2 survey - access arrangements")))
+                                              .value(QStringLiteral("OutlookMsgUniqueID"))
+                                              .toString())
+                     .key.isEmpty());
+    provesOlderRowsByTheirWholeMessage();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, QuitWithTheEmailFileLocked,
