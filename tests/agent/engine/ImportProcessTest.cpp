@@ -1252,5 +1252,125 @@ TEST_F(ImportProcess, TheCleanUpAfterAFailedStoreTakesOnlyTheRunsOwnFilesFromThe
     EXPECT_EQ(m_tmp.read(QStringLiteral("outside/contract.pdf")), contract);
 }
 
+// A second name of a company's document, or a link to it, put in the place of the mailbox's run
+// lock: the run replaces it with a lock file of its own and the document keeps every byte, run
+// after run.
+TEST_F(ImportProcess, ASecondNameOrALinkAtTheRunLockLeavesTheDocumentAsItWas)
+{
+    const struct {
+        const char *name;
+        bool hardLink;
+    } cases[] = {{"a second name", true}, {"a link", false}};
+    int office = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeOffice(m_tmp.path() + QStringLiteral("/office") + QString::number(++office));
+        if (HasFatalFailure())
+            return;
+        const QString document = companyDocument();
+        const QByteArray bytes = contentOf(document);
+        const QString lock = m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock");
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            if (c.hardLink)
+                ASSERT_EQ(::link(QFile::encodeName(document).constData(), QFile::encodeName(lock).constData()), 0);
+            else
+                ASSERT_TRUE(QFile::link(document, lock));
+            const QString output = runAgent();
+            EXPECT_EQ(m_exit, 0) << output.toStdString();
+            EXPECT_EQ(contentOf(document), bytes);
+            EXPECT_FALSE(QFileInfo::exists(lock) || QFileInfo(lock).isSymLink());
+        }
+        expectEveryMessageOnce();
+    }
+}
+
+// Second names of a company's document put at the names the import's workers write the
+// attachments under before they take theirs (".part-<process>-<n>"), while the import runs: none is
+// written, every message is imported once, and each attachment's file holds the bytes its row
+// records.
+TEST_F(ImportProcess, SecondNamesAtTheImportsOwnFileNamesAreNeverWritten)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    putMessages(12);
+    const QString document = companyDocument();
+    const QByteArray bytes = contentOf(document);
+    const QString mailbox = inboundHoldingFolder();
+
+    QProcess agent;
+    ASSERT_TRUE(startStopped(agent, QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"),
+                             QStringLiteral("name-into:%1:1").arg(mailbox)));
+    int plantedNames = 0;
+    for (int n = 1; n <= 29; n += 2) {
+        const QString part = mailbox + QStringLiteral("/.part-%1-%2").arg(agent.processId()).arg(n);
+        if (!QFileInfo::exists(part) && ::link(QFile::encodeName(document).constData(), QFile::encodeName(part).constData()) == 0)
+            ++plantedNames;
+    }
+    ASSERT_GT(plantedNames, 10);
+    const QString output = goOn(agent);
+
+    EXPECT_EQ(m_exit, 0) << output.toStdString();
+    EXPECT_EQ(contentOf(document), bytes);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 1")), 22);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")), 24);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EmailFile")), 15);
+    expectRowsNameFiles();
+    Result<Database> db = Database::open(m_layout.emailFile());
+    ASSERT_TRUE(db);
+    const Result<QList<QVariantMap>> files = db.value().query(
+        QStringLiteral("SELECT e.EmailDocPath || f.FileName AS Path, f.FileSHA256, f.FileSize FROM EmailFile f JOIN Email e USING (EmailID)"));
+    ASSERT_TRUE(files);
+    for (const QVariantMap &row : files.value()) {
+        const QByteArray held = contentOf(row.value(QStringLiteral("Path")).toString());
+        EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(held, QCryptographicHash::Sha256).toHex()),
+                  row.value(QStringLiteral("FileSHA256")).toString())
+            << row.value(QStringLiteral("Path")).toString().toStdString();
+        EXPECT_EQ(held.size(), row.value(QStringLiteral("FileSize")).toLongLong());
+    }
+}
+
+// A filing batch keeps the files of its finished plans to write the next batch's plans over:
+// second names of a company's document swapped in for them while the filing runs are never written
+// over. Every e-mail is filed once and the plans' folder is left empty.
+TEST_F(ImportProcess, SecondNamesSwappedInForTheSparePlansAreNeverWritten)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    putMessages(110, false);
+    runAgent();
+    ASSERT_EQ(m_exit, 0);
+    Result<Database> main = Database::open(m_layout.mainFile());
+    ASSERT_TRUE(main);
+    const Result<QVariant> company = main.value().queryValue(
+        QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = 'Northgate Developments Ltd'"));
+    ASSERT_TRUE(company && !company.value().isNull());
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                                 "CompanyContactID = NULL, JobID = NULL WHERE EmailSubject LIKE 'Drawing issue %'"),
+            {company.value()});
+    const QString document = companyDocument();
+    const QByteArray bytes = contentOf(document);
+
+    QProcess agent;
+    ASSERT_TRUE(startStopped(agent, QStringLiteral("AUTO_FILEALL_MAILBOXID=1"), QStringLiteral("rename-from:.spare:1")));
+    const QStringList spares = QDir(planFolder()).entryList({QStringLiteral("*.spare")}, QDir::Files);
+    ASSERT_FALSE(spares.isEmpty());
+    for (const QString &spare : spares) {
+        ASSERT_TRUE(QFile::remove(planFolder() + spare));
+        ASSERT_EQ(::link(QFile::encodeName(document).constData(), QFile::encodeName(planFolder() + spare).constData()), 0);
+    }
+    const QString output = goOn(agent);
+
+    EXPECT_EQ(m_exit, 0) << output.toStdString();
+    EXPECT_EQ(contentOf(document), bytes);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject LIKE 'Drawing issue %' AND FiledStatusID = 2")), 110);
+    EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    expectRowsNameFiles();
+}
+
+
 } // namespace
 } // namespace zym::test
