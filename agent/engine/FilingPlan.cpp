@@ -13,6 +13,7 @@
 #include "common/SafePath.h"
 #include "common/StringHelpers.h"
 #include "common/WriteScope.h"
+#include "common/OfficeFolders.h"
 #include "platform/db/Database.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FolderHandle.h"
@@ -56,6 +57,13 @@ QString planFolder() { return t_givenPlanFolder.isEmpty() ? filingPlanFolder() :
 const QString kNextPlanSuffix = QStringLiteral(".new");
 
 const QString kSpareSuffix = QStringLiteral(".spare");
+
+// On a worker thread, the office's base folders the main thread gave; on the main thread those of
+// the plan being carried out. Every move and removal of a plan goes through folders opened from
+// them with no link followed (openOfficeFolder).
+thread_local QStringList t_bases;
+
+QStringList bases() { return t_bases.isEmpty() ? FilingBatch::filingOfficeBases() : t_bases; }
 
 // Files of finished plans that the next plans of this program's filing batch are written over.
 QStringList g_sparePlans;
@@ -259,7 +267,7 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
                     return leftToMainThread(move.destination);
                 if (notTheMovesFile(plan, move, move.destination).isEmpty() &&
                     !fileOfAnotherEmail(plan.emailId, move.destination)) {
-                    ZYM_TRY(files::deleteFile(move.source, files::Force::Yes));
+                    ZYM_TRY(removeOfficeFile(move.source, bases()));
                     return true;
                 }
             }
@@ -275,7 +283,7 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
             if (const QString refusal = notTheMovesFile(plan, move, move.source); !refusal.isEmpty())
                 return leftAlone(plan, move.source, refusal);
         }
-        const Status moved = files::moveFile(move.source, move.destination);
+        const Status moved = moveOfficeFile(move.source, move.destination, bases());
         if (moved)
             return true;
         if (moved.error().code != static_cast<int>(files::FileError::AlreadyExists))
@@ -474,15 +482,16 @@ Status putBack(const FilingPlan &plan)
         if (const QString refusal = notTheMovesFile(plan, m, m.destination); !refusal.isEmpty())
             return leftAlone(plan, m.destination, refusal);
     }
+    const QStringList officeBases = FilingBatch::filingOfficeBases();
     for (const PlannedMove &m : plan.moves) {
         if (!files::fileExists(m.destination))
             continue;
         if (files::fileExists(m.source)) {
             if (files::sameContent(m.source, m.destination))
-                ZYM_TRY(files::deleteFile(m.destination, files::Force::Yes));
+                ZYM_TRY(removeOfficeFile(m.destination, officeBases));
             continue;
         }
-        ZYM_TRY(files::moveFile(m.destination, m.source));
+        ZYM_TRY(moveOfficeFile(m.destination, m.source, officeBases));
     }
     for (const PlannedMove &m : plan.moves)
         ZYM_TRY(files::flushFileSystem(QFileInfo(m.source).path()));
@@ -632,11 +641,16 @@ void dropSparePlans()
     g_sparePlans.clear();
 }
 
-Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder)
+Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder,
+                           const QStringList &workerBases)
 {
     const bool onWorker = !workerPlanFolder.isEmpty();
     t_givenPlanFolder = workerPlanFolder;
-    const auto given = qScopeGuard([] { t_givenPlanFolder.clear(); });
+    t_bases = onWorker ? workerBases : FilingBatch::filingOfficeBases();
+    const auto given = qScopeGuard([] {
+        t_givenPlanFolder.clear();
+        t_bases.clear();
+    });
     // A plan read from its file stands there as it was written.
     if (!plan.written) {
         ZYM_TRY(writePlan(plan, inBatch));

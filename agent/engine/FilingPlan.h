@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -89,9 +90,12 @@ Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
 // workerPlanFolder, and freePath safe there too: it then touches no data file and no setting, and
 // a move it cannot judge without the rows (a file found at its destination that may be the one
 // moved) gives the error kPlanLeftToMainThread, after which carryOutFilingPlan on the main thread
-// finishes the plan.
+// finishes the plan. The files are moved through their folders opened from the office's base
+// folders with no link followed (officeBaseFolders, read on the main thread and given to a worker
+// as workerBases).
 constexpr int kPlanLeftToMainThread = 3;
-Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder);
+Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder,
+                           const QStringList &workerBases = {});
 Status saveFilingPlanRows(const FilingPlan &plan);
 
 // Clears what stopped runs left in the plans' folder, for the e-mails of the mailbox (whose runs

@@ -1372,5 +1372,64 @@ TEST_F(ImportProcess, SecondNamesSwappedInForTheSparePlansAreNeverWritten)
 }
 
 
+// A company's document folder renamed and replaced by a link to a folder outside the office after
+// the filing checked it and before the first file moved in: the filing makes, moves and writes
+// nothing where the link leads. The e-mails filed to the company stay ready to file, the run says
+// which folder it refused, and once the folder is back they are filed with their files.
+TEST_F(ImportProcess, ACompanyFolderSwappedForALinkDuringAFilingTakesNoFileOutOfTheOffice)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    // Every message read in the mail program, so that filing takes each.
+    const QString inbox = m_layout.mailFolder + QStringLiteral("alex.morgan/Inbox/");
+    for (const QString &name : QDir(inbox + QStringLiteral("new")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("new/") + name, inbox + QStringLiteral("cur/") + name + QStringLiteral(":2,S")));
+    runAgent();
+    ASSERT_EQ(m_exit, 0);
+    Result<Database> main = Database::open(m_layout.mainFile());
+    ASSERT_TRUE(main);
+    const Result<QVariant> company = main.value().queryValue(
+        QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = 'Northgate Developments Ltd'"));
+    ASSERT_TRUE(company && !company.value().isNull());
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                                 "CompanyContactID = NULL, JobID = NULL WHERE InboundYN <> 0"),
+            {company.value()});
+    const QString northgate = QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1 AND CompanyID_TEMP = %1")
+                                  .arg(company.value().toLongLong());
+    const qint64 ready = count(northgate);
+    ASSERT_GT(ready, 5);
+    const QString folder = QFileInfo(m_layout.documentsFolder).canonicalFilePath() + QStringLiteral("/Companies/Northgate Developments");
+    const QString outside = m_tmp.path() + QStringLiteral("/outside/");
+    m_tmp.write(QStringLiteral("outside/planted.pdf"), "not the office's");
+
+    QProcess agent;
+    ASSERT_TRUE(startStopped(agent, QStringLiteral("AUTO_FILEALL_MAILBOXID=1"),
+                             QStringLiteral("name-into:%1/Mail/Inbox:1").arg(folder)));
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
+    ASSERT_TRUE(QFile::link(outside, folder));
+    const QString output = goOn(agent);
+
+    EXPECT_EQ(m_exit, 5) << output.toStdString();
+    EXPECT_TRUE(output.contains(folder)) << output.toStdString();
+    QStringList there;
+    QDirIterator it(outside, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        there << it.next();
+    EXPECT_EQ(there, QStringList{outside + QStringLiteral("planted.pdf")});
+    EXPECT_EQ(contentOf(outside + QStringLiteral("planted.pdf")), QByteArray("not the office's"));
+    // A file moved before the folder was swapped went into the folder that was opened, which its
+    // e-mail's plan names: the e-mails stay ready, and the next run finishes them from their plans.
+    EXPECT_EQ(count(northgate), ready);
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
+    const auto [after, afterOutput] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(after, 0) << afterOutput.toStdString();
+    EXPECT_EQ(count(northgate), 0);
+    expectRowsNameFiles();
+    EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 } // namespace
 } // namespace zym::test
