@@ -86,21 +86,28 @@ HeldMessagePlan planHeldMessage(const zym::HoldingFolder &folder, const QString 
 
 namespace {
 
-// Writes a new file of the holding folder through write and notes it in the folder's record with
-// what it holds before it takes its name; what it holds. The one step that takes what a holding
-// file holds as the import writes it, for the e-mail's rows to record: filing, unfiling and
-// deleting know the file by it alone, whatever its name, place or age.
+zym::FileContent contentWritten(QCryptographicHash &digest, int fd)
+{
+    struct stat st {};
+    return {QString::fromLatin1(digest.result().toHex()), ::fstat(fd, &st) == 0 ? static_cast<qint64>(st.st_size) : -1};
+}
+
+// Writes a new file of the holding folder through write (given the new file and a digest that
+// takes in what it writes) and notes it in the folder's record with what it holds before it takes
+// its name; what it holds, taken from the bytes as they were written. The one step that takes what
+// a holding file holds as the import writes it, for the e-mail's rows to record: filing, unfiling
+// and deleting know the file by it alone, whatever its name, place or age.
 zym::Result<zym::FileContent> recordHeldContent(zym::HoldingFolder &folder, const QString &name,
-                                                const std::function<zym::Status(int fd)> &write)
+                                                const std::function<zym::Status(int fd, QCryptographicHash &digest)> &write)
 {
     zym::FileContent written;
     const zym::Status saved = folder.handle().writeNew(name, zym::files::Flush::Later, [&](int fd) -> QString {
-        if (const zym::Status done = write(fd); !done)
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        if (const zym::Status done = write(fd, digest); !done)
             return done.errorText();
-        const zym::Result<zym::FileContent> content = zym::contentOfOpenFile(fd);
-        if (!content)
-            return content.errorText();
-        written = content.value();
+        written = contentWritten(digest, fd);
+        if (written.size < 0)
+            return qt_error_string(errno);
         const zym::Status noted = folder.note(name, written);
         return noted ? QString() : noted.errorText();
     });
@@ -118,8 +125,9 @@ PreparedMessage prepareHeldMessage(int fd, const std::shared_ptr<zym::HoldingFol
     prepared.plan = planHeldMessage(*folder, fileName);
     bool saved = false;
     if (!prepared.plan.path.isEmpty()) {
-        const zym::Result<zym::FileContent> written =
-            recordHeldContent(*folder, fileName, [fd](int out) { return zym::mail::Message::copyFile(fd, out); });
+        const zym::Result<zym::FileContent> written = recordHeldContent(*folder, fileName, [fd](int out, QCryptographicHash &digest) {
+            return zym::mail::Message::copyFile(fd, out, &digest);
+        });
         if (written) {
             saved = true;
             prepared.messageContent = written.value();
@@ -141,8 +149,9 @@ PreparedMessage prepareHeldMessage(int fd, const std::shared_ptr<zym::HoldingFol
         // something holds already (put there by another hand) is passed over for the next.
         for (int attempt = 0; attempt < 5; ++attempt) {
             const QString part = QStringLiteral(".part-%1-%2").arg(::getpid()).arg(++parts);
-            const zym::Result<zym::FileContent> written =
-                recordHeldContent(*folder, part, [&attachment](int out) { return attachment.writeTo(out); });
+            const zym::Result<zym::FileContent> written = recordHeldContent(*folder, part, [&attachment](int out, QCryptographicHash &digest) {
+                return attachment.writeTo(out, &digest);
+            });
             if (written) {
                 held.writtenName = part;
                 held.content = written.value();
