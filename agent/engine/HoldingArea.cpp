@@ -146,8 +146,9 @@ PreparedMessage prepareHeldMessage(int fd, const std::shared_ptr<zym::HoldingFol
         HeldAttachment held;
         held.fileName = attachment.fileName();
         // A name of the run's own until the message's turn comes to give it its free name; one that
-        // something holds already (put there by another hand) is passed over for the next.
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        // something holds already (put there by another hand) is passed over for the next, each
+        // number taken once by the whole run.
+        for (int attempt = 0; attempt < 100; ++attempt) {
             const QString part = QStringLiteral(".part-%1-%2").arg(::getpid()).arg(++parts);
             const zym::Result<zym::FileContent> written = recordHeldContent(*folder, part, [&attachment](int out, QCryptographicHash &digest) {
                 return attachment.writeTo(out, &digest);
