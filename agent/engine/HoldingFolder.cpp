@@ -71,7 +71,11 @@ bool holds(int fd, const FileContent &content)
 
 } // namespace
 
-HoldingFolder::HoldingFolder(files::FolderHandle handle) : m_handle(std::move(handle)) {}
+HoldingFolder::HoldingFolder(files::FolderHandle handle, QString path) : m_handle(std::move(handle)), m_path(std::move(path))
+{
+    if (!m_path.endsWith(QLatin1Char('/')))
+        m_path += QLatin1Char('/');
+}
 
 HoldingFolder::~HoldingFolder() { closeRecord(); }
 
@@ -85,7 +89,7 @@ Result<std::shared_ptr<HoldingFolder>> HoldingFolder::open(const QString &holdin
     if (holdingArea.isEmpty())
         return makeError(QStringLiteral("No holding area is set up"));
     ZYM_TRY_ASSIGN(files::FolderHandle handle, files::FolderHandle::open(holdingArea, path, files::FolderHandle::Make::Yes));
-    return std::shared_ptr<HoldingFolder>(new HoldingFolder(std::move(handle)));
+    return std::shared_ptr<HoldingFolder>(new HoldingFolder(std::move(handle), path));
 }
 
 void HoldingFolder::closeRecord()

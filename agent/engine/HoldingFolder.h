@@ -37,8 +37,8 @@ public:
     HoldingFolder(const HoldingFolder &) = delete;
     HoldingFolder &operator=(const HoldingFolder &) = delete;
 
-    // The folder's path, with "/" at its end.
-    const QString &path() const { return m_handle.path(); }
+    // The folder's path as the pass named it (as the e-mails' rows name it), with "/" at its end.
+    const QString &path() const { return m_path; }
     const files::FolderHandle &handle() const { return m_handle; }
     // Ok while the path still leads, with no link, to the folder that was opened.
     Status stillInPlace() const { return m_handle.stillInPlace(); }
@@ -57,10 +57,11 @@ public:
     void removeOwn(const QString &name, const FileContent &content) const;
 
 private:
-    explicit HoldingFolder(files::FolderHandle handle);
+    HoldingFolder(files::FolderHandle handle, QString path);
     void closeRecord();
 
     files::FolderHandle m_handle;
+    QString m_path;
     std::mutex m_noting;
     int m_record = -1; // the record, kept open between notes
 };

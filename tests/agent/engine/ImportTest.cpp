@@ -1195,6 +1195,27 @@ TEST_F(Import, FilesOfAMessageThatWasNotStoredGoWithTheNextPass)
     EXPECT_FALSE(QFile::exists(inboundHolding() + kNewHoldingFilesRecord));
 }
 
+// The holding folder's path as the settings spell it (here with a "/" doubled) is the one the
+// e-mails' rows name: the clean-up after a run that stored its e-mails and stopped before it forgot
+// its record knows the stored e-mail's file by that path and leaves it.
+TEST_F(Import, TheCleanUpKnowsAStoredEmailsFileByThePathItsRowNames)
+{
+    const QString holding = inboundHolding().replace(QStringLiteral("/Inbox/"), QStringLiteral("//Inbox/"));
+    const QByteArray bytes = "the stored e-mail's message";
+    const FileContent content{QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()), bytes.size()};
+    const Result<std::shared_ptr<HoldingFolder>> held = HoldingFolder::open(holding);
+    ASSERT_TRUE(held) << held.errorText().toStdString();
+    EXPECT_EQ(held.value()->path(), holding);
+    ASSERT_TRUE(held.value()->note(QStringLiteral("stored.eml"), content));
+    ASSERT_TRUE(held.value()->handle().writeNew(QStringLiteral("stored.eml"), files::Flush::Later,
+                                                [&](int fd) { return files::writeAll(fd, bytes) ? QString() : QStringLiteral("failed"); }));
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("INSERT INTO Email (MailboxID, FiledStatusID, EmailDocPath, EmailDocFileName) "
+                                                 "VALUES (?, 1, ?, 'stored.eml')"),
+                                  {m_mailbox, holding}));
+    held.value()->removeUnstored();
+    EXPECT_EQ(contentOf(inboundHolding() + QStringLiteral("stored.eml")), bytes);
+}
+
 // Results come back in the order the jobs were given, whatever order they finish in, whether the
 // jobs were handed to the threads in a batch or are taken before any hand-over.
 TEST(OrderedWorkers, ResultsComeInTheOrderTheJobsWereGiven)
