@@ -4,6 +4,7 @@
 #include "common/DocumentFolders.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -26,13 +27,16 @@ QString hostName()
     return QString::fromLocal8Bit(host);
 }
 
-bool sameFile(int fd, const QByteArray &path)
+// Whether the open file is the one the folder has under the name (not followed when a link).
+bool sameFile(int fd, const files::FolderHandle &folder, const QString &name)
 {
     struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
+    const Result<std::optional<files::FolderHandle::Entry>> named = folder.look(name);
+    return ::fstat(fd, &open) == 0 && named && named.value() && open.st_dev == named.value()->device &&
+           open.st_ino == named.value()->inode;
 }
+
+QByteArray ownerText() { return QByteArray::number(::getpid()) + '\n' + hostName().toLocal8Bit() + '\n'; }
 
 } // namespace
 
@@ -57,9 +61,23 @@ AgentRunLock::Outcome AgentRunLock::tryLock(std::chrono::milliseconds wait)
 
 AgentRunLock::Outcome AgentRunLock::attempt()
 {
-    const QByteArray name = QFile::encodeName(m_path);
+    const QFileInfo file(m_path);
+    const QString folderPath = file.path() + QLatin1Char('/');
+    const QString name = file.fileName();
+    // The lock file is reached through its folder, opened once: the folder the settings name.
+    const Result<files::FolderHandle> folder = files::FolderHandle::open(folderPath, folderPath);
+    if (!folder) {
+        m_error = QStringLiteral("the lock file %1 cannot be made: %2").arg(m_path, folder.errorText());
+        return Outcome::Failed;
+    }
+    m_folder = folder.value();
+    const QByteArray encoded = QFile::encodeName(name);
     for (int tries = 0; tries < 100; ++tries) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = ::openat(m_folder.fd(), encoded.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd < 0 && errno == ELOOP) {
+            // A link in the lock file's place holds no lock: a new lock file takes its place.
+            return replaceLockFile();
+        }
         if (fd < 0) {
             const int error = errno;
             m_error = (error == EACCES || error == EPERM || error == EROFS)
@@ -79,15 +97,24 @@ AgentRunLock::Outcome AgentRunLock::attempt()
         }
         // The run that had the lock removes the file as it lets go: a file opened just before
         // that is no longer the lock file, and its lock keeps nobody out.
-        if (!sameFile(fd, name)) {
+        if (!sameFile(fd, m_folder, name)) {
             ::close(fd);
             continue;
+        }
+        // A file with a second name (which may be any document of the office) or that is no plain
+        // file is never written: a new lock file, locked before it takes the name, replaces it,
+        // and the other file keeps its bytes. The lock on the old one keeps other runs out meanwhile.
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+            const Outcome made = replaceLockFile();
+            ::close(fd);
+            return made;
         }
         // Who holds it, for the reports of the runs that find it taken; the lock counts without it.
         // Written over what a run that died left and then cut to its length: a file cut to nothing
         // and written again is pushed to the disk when it is closed (the file system's guard for
         // files replaced that way), a wait this file, removed at the end of the run, does not need.
-        const QByteArray owner = QByteArray::number(::getpid()) + '\n' + hostName().toLocal8Bit() + '\n';
+        const QByteArray owner = ownerText();
         if (::pwrite(fd, owner.constData(), static_cast<size_t>(owner.size()), 0) != owner.size() ||
             ::ftruncate(fd, owner.size()) != 0)
             (void)::ftruncate(fd, 0);
@@ -98,12 +125,35 @@ AgentRunLock::Outcome AgentRunLock::attempt()
     return Outcome::Failed;
 }
 
+AgentRunLock::Outcome AgentRunLock::replaceLockFile()
+{
+    const QString name = QFileInfo(m_path).fileName();
+    const Result<int> made = m_folder.replaceWithNew(name, [](int fd) -> QString {
+        // Locked before it has the name, so that no other run can take it first.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return qt_error_string(errno);
+        const QByteArray owner = ownerText();
+        return files::writeAll(fd, owner) ? QString() : qt_error_string(errno);
+    });
+    if (!made) {
+        m_error = QStringLiteral("the lock file %1 cannot be made: %2").arg(m_path, made.errorText());
+        return Outcome::Failed;
+    }
+    m_fd = made.value();
+    return Outcome::Locked;
+}
+
 QString AgentRunLock::holder() const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QFileInfo file(m_path);
+    const Result<files::FolderHandle> folder = files::FolderHandle::open(file.path() + QLatin1Char('/'), file.path() + QLatin1Char('/'));
+    const Result<int> opened = folder ? folder.value().openRead(file.fileName()) : Result<int>(folder.error());
+    if (!opened)
         return QString();
-    const QList<QByteArray> lines = file.read(1024).split('\n');
+    char text[1024];
+    const ssize_t got = ::pread(opened.value(), text, sizeof text, 0);
+    ::close(opened.value());
+    const QList<QByteArray> lines = QByteArray(text, got > 0 ? static_cast<qsizetype>(got) : 0).split('\n');
     bool ok = false;
     const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
     if (!ok || pid <= 0)
@@ -116,8 +166,11 @@ void AgentRunLock::unlock()
 {
     if (m_fd < 0)
         return;
-    // Removed while still locked, so that no run can take the lock on the file that goes.
-    ::unlink(QFile::encodeName(m_path).constData());
+    // Removed while still locked, so that no run can take the lock on the file that goes; only
+    // while the name is this run's lock file still.
+    const QString name = QFileInfo(m_path).fileName();
+    if (sameFile(m_fd, m_folder, name))
+        (void)m_folder.remove(name);
     ::close(m_fd);
     m_fd = -1;
 }

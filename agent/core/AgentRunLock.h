@@ -1,6 +1,8 @@
 // AgentRunLock: the lock that keeps two runs of the agent off the same mailbox at the same time.
 #pragma once
 
+#include "platform/files/FolderHandle.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -11,7 +13,9 @@ namespace zym {
 // A lock file per mailbox in a folder every run of the office sees (the holding area). The lock
 // itself is the kernel's lock on the open file, not the file: it goes with the process however
 // the process ends, so a run that was killed or crashed never keeps the next one out, whatever it
-// left in the file. The scheduled task starts the agent every few minutes and the filer starts it
+// left in the file. A lock file is written only while it is a plain file with that one name: one
+// with a second name (a document of the office linked in its place) or a link is replaced by a new
+// lock file, never written. The scheduled task starts the agent every few minutes and the filer starts it
 // on demand, so a run that finds the lock taken leaves the mailbox to the run that has it. The
 // file names its holder (process id and host) for the reports; it is removed when the lock is let
 // go.
@@ -41,9 +45,12 @@ public:
 
 private:
     Outcome attempt();
+    // Puts a new lock file, locked before it takes the name, in the place of what has the name.
+    Outcome replaceLockFile();
 
     QString m_path;
     QString m_error;
+    files::FolderHandle m_folder; // the lock file's folder, opened once per attempt
     int m_fd = -1;
 };
 

@@ -14,12 +14,14 @@
 #include "common/mail/EmailFileProof.h"
 #include "agent/engine/FileSpecial.h"
 #include "agent/engine/FilingNote.h"
+#include "agent/engine/FilingBatch.h"
 #include "agent/engine/FilingPlan.h"
 #include "common/RecordHelpers.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "common/Messages.h"
 #include "common/StringHelpers.h"
+#include "common/OfficeFolders.h"
 #include "common/ValueHelpers.h"
 
 #include <QDate>
@@ -55,6 +57,18 @@ bool plainFileName(const QString &name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
            name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// Makes the document folder and those above it that are missing, below the document folder root
+// that holds it, with no link followed on the way: a link put in the way of a company's or job's
+// folder makes nothing where it leads. False after a report.
+bool makeDocumentFolder(const QString &folder)
+{
+    const zym::Result<zym::files::FolderHandle> made =
+        zym::openOfficeFolder(folder, zym::FilingBatch::filingOfficeBases(), zym::files::FolderHandle::Make::Yes);
+    if (!made)
+        ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One The folder \"%1\" cannot be made: %2").arg(folder, made.errorText()));
+    return made.ok();
 }
 
 // The time of day as a serial day number, the way a clashing filed name is told apart.
@@ -169,7 +183,7 @@ void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFold
                     .arg(attachFolder, targetFolder));
         return;
     }
-    if (Folder_CreatePathAll(attachFolder))
+    if (makeDocumentFolder(attachFolder))
         planAttachments(plan, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder, names);
 }
 
@@ -232,7 +246,7 @@ zym::ExploreWork::Kind emFileIt_TransferFile_Plan(zym::FilingRequest &r, QString
     } else {
         LogIt(held ? QStringLiteral("Explore Filing - File Exists - ") + source
                    : QStringLiteral("Explore Filing - Filed File Moves to its New Folder - ") + source);
-        if (!Folder_CreatePathAll(targetFolder))
+        if (!makeDocumentFolder(targetFolder))
             return Kind::Failed;
         w.storedName = freeFiledName(targetFolder, w.storedName, w.names.get());
         const QString destination = targetFolder + w.storedName;
@@ -374,11 +388,13 @@ zym::ExploreWork emFileIt_One_2_ToExplore_Plan(zym::FilingRequest &r)
         r.filingNote = QStringLiteral("Illegal Path Name - ") + w.target + QStringLiteral(". Change to ") + cleaned;
         return w;
     }
-    if (!Folder_CreatePathAll(w.target))
+    if (!makeDocumentFolder(w.target))
         return w;
     w.kind = emFileIt_TransferFile_Plan(r, r.emailDocPath, w);
-    if (w.kind == zym::ExploreWork::Kind::Moves)
+    if (w.kind == zym::ExploreWork::Kind::Moves) {
         w.planFolder = filingPlanFolder();
+        w.bases = zym::FilingBatch::filingOfficeBases();
+    }
     return w;
 }
 
@@ -427,7 +443,7 @@ zym::Status emFileIt_One_2_ToExplore_Move(zym::ExploreWork &w)
             const QString folder = fleGet_Path(taken);
             return folder + freeFiledName(folder, fleGet_FileName(taken), names.get());
         },
-        true, w.planFolder);
+        true, w.planFolder, w.bases);
 }
 
 zym::Status emFileIt_One_2_ToExplore_Moved(zym::ExploreWork &w, const zym::Status &moved)

@@ -70,6 +70,7 @@ struct ExploreWork {
     QString plannedName;
     bool messageMoves = false;
     QString planFolder; // where the plan is written (a setting, read on the main thread)
+    QStringList bases;  // the office's base folders the moves go through (read on the main thread)
     std::shared_ptr<FiledNameReservation> names = std::make_shared<FiledNameReservation>();
 };
 

@@ -13,6 +13,8 @@
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
 #include "common/WriteScope.h"
+#include "common/OfficeFolders.h"
+#include "common/StringHelpers.h"
 #include "common/mail/EmailFileProof.h"
 #include "platform/files/FileOps.h"
 
@@ -45,7 +47,13 @@ void deleteHoldingFile(const QString &folder, const QString &name, const std::fu
         ShowErr(QStringLiteral("The file \"%1\" was not deleted: it %2.").arg(path, refusal));
         return;
     }
-    File_DeleteYN(path);
+    // Removed through its folder opened from the holding area with no link followed: a link put in
+    // the way since the checks leads the removal nowhere. A read-only file stays, as ever.
+    if (zym::files::isReadOnly(path))
+        return;
+    if (const zym::Status removed = zym::removeOfficeFile(path, {zym::withSlash(emGetf_DocPathHoldingArea())});
+        !removed && removed.error().code != static_cast<int>(zym::files::FileError::NotFound))
+        ShowErr(QStringLiteral("The file \"%1\" was not deleted: %2").arg(path, removed.errorText()));
 }
 
 // The move, and what follows it for junk and personal mail once it is confirmed or when there is no

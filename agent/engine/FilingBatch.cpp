@@ -5,6 +5,7 @@
 #include "agent/engine/FileOne.h"
 #include "agent/engine/FilingPlan.h"
 #include "common/Messages.h"
+#include "common/OfficeFolders.h"
 #include "common/RecordHelpers.h"
 #include "common/WriteScope.h"
 #include "platform/db/Database.h"
@@ -43,6 +44,15 @@ FilingBatch::~FilingBatch()
 }
 
 FilingBatch *FilingBatch::current() { return g_open; }
+
+const QStringList &FilingBatch::officeBases()
+{
+    if (!m_officeBases)
+        m_officeBases = officeBaseFolders();
+    return *m_officeBases;
+}
+
+QStringList FilingBatch::filingOfficeBases() { return g_open ? g_open->officeBases() : officeBaseFolders(); }
 
 void FilingBatch::begin()
 {

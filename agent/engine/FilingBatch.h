@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace zym {
@@ -67,6 +68,12 @@ public:
     // reports a failure itself. The batch stays open for further e-mails.
     Status commit();
 
+    // The office's base folders that filing moves files through (officeBaseFolders), read once
+    // for all the batches of the run.
+    const QStringList &officeBases();
+    // The same for the filing under way: the open batch's, or read now outside one.
+    static QStringList filingOfficeBases();
+
 private:
     void begin();
     Status save();
@@ -84,6 +91,7 @@ private:
     QStringList m_flushedAway;
     QList<qint32> m_jobContacts;
     std::thread m_dropping;
+    std::optional<QStringList> m_officeBases;
 };
 
 } // namespace zym

@@ -14,8 +14,10 @@
 #include "common/SafePath.h"
 #include "common/StringHelpers.h"
 #include "common/WriteScope.h"
+#include "common/OfficeFolders.h"
 #include "platform/db/Database.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/FolderHandle.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -55,22 +57,23 @@ QString planFolder() { return t_givenPlanFolder.isEmpty() ? filingPlanFolder() :
 
 const QString kNextPlanSuffix = QStringLiteral(".new");
 
-// Where a plan that replaces the e-mail's plan is written before it takes the plan's name.
-QString nextPlanPath(qint64 emailId) { return filingPlanPath(emailId) + kNextPlanSuffix; }
-
 const QString kSpareSuffix = QStringLiteral(".spare");
 
 // What a refused plan's name takes on when it is set aside (setAsideRefusedPlan), with the time:
 // a name that ends in none of the suffixes the runs read.
 const QString kSetAsideSuffix = QStringLiteral(".refused-");
 
-// The folder the plans were last put in by this program, made then when missing.
-QString g_madePlanFolder;
+// On a worker thread, the office's base folders the main thread gave; on the main thread those of
+// the plan being carried out. Every move and removal of a plan goes through folders opened from
+// them with no link followed (openOfficeFolder).
+thread_local QStringList t_bases;
+
+QStringList bases() { return t_bases.isEmpty() ? FilingBatch::filingOfficeBases() : t_bases; }
 
 // Files of finished plans that the next plans of this program's filing batch are written over.
 QStringList g_sparePlans;
 
-// The two above: plans are written on the batch filing's worker threads too.
+// The one above: plans are written on the batch filing's worker threads too.
 std::mutex g_planFilesMutex;
 
 std::optional<QString> takeSparePlan()
@@ -81,93 +84,89 @@ std::optional<QString> takeSparePlan()
     return g_sparePlans.takeLast();
 }
 
-// Writes text over the spare plan file and gives it the plan's name. The spare is first renamed
-// to the e-mail's one staging name, so no other program can take it while it is written, and a
-// run stopped on the way leaves at most that file (see writePlan). False when the spare has gone
-// (another program cleared it) or any step fails: the plan is then written as a new file.
-bool writeOverSpare(const QString &spare, qint64 emailId, const QByteArray &text)
+// The plan folder at path opened from the holding area above it, with no link followed: the folder
+// of a plan, and of the files it names, never leads out of the holding area. A link or a file in
+// its place is refused (kPlanFolderRefused); with Make::No a folder not there yet is NotFound.
+Result<files::FolderHandle> openPlanFolder(const QString &folder, files::FolderHandle::Make make)
 {
-    const QByteArray staging = QFile::encodeName(nextPlanPath(emailId));
-    const QByteArray path = QFile::encodeName(filingPlanPath(emailId));
-    if (::rename(QFile::encodeName(spare).constData(), staging.constData()) != 0)
-        return false;
-    const int fd = ::open(staging.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    bool written = fd >= 0 && ::pwrite(fd, text.constData(), static_cast<size_t>(text.size()), 0) == text.size() &&
-                   ::ftruncate(fd, text.size()) == 0;
-    if (fd >= 0 && ::close(fd) != 0)
-        written = false;
-    if (written && ::renameat2(AT_FDCWD, staging.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    ::unlink(staging.constData());
-    return false;
-}
-
-// Written whole under its name or not at all. Inside a filing batch a new plan is left to the
-// system's write-back: the batch flushes it with the moved files before its commit, and a plan
-// only matters to a run that stopped before that commit. Elsewhere, and when it replaces a plan,
-// it is synced before the first move.
-Status writePlanText(qint64 emailId, const QByteArray &text, bool inBatch)
-{
-    const QString path = filingPlanPath(emailId);
-    if (inBatch && !QFileInfo::exists(path)) {
-        while (const std::optional<QString> spare = takeSparePlan()) {
-            if (writeOverSpare(*spare, emailId, text))
-                return Ok();
-        }
-        const std::optional<Status> written = files::writeNewFile(path, files::Flush::Later, [&](int fd) {
-            return ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size()
-                ? QString()
-                : QStringLiteral("Cannot write the filing plan %1").arg(path);
-        });
-        if (written)
-            return *written;
-    }
-    // Written beside the plan under the one name the e-mail has for it, synced, and renamed over
-    // it: a run stopped on the way leaves at most that file, which the e-mail's next plan writes
-    // over and the mailbox's next run deletes (clearFinishedFilingPlans).
-    // What stands under that name is taken away and the file made anew, never opened: a link put
-    // there would lead the write to whatever file it names.
-    const QString next = nextPlanPath(emailId);
-    const QByteArray nextName = QFile::encodeName(next);
-    ::unlink(nextName.constData());
-    const int fd = ::open(nextName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(next, qt_error_string(errno)));
-    bool written = files::writeAll(fd, text) && ::fsync(fd) == 0;
-    const int error = errno;
-    if (::close(fd) != 0)
-        written = false;
-    if (!written)
-        return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(next, qt_error_string(error)));
-    if (::rename(nextName.constData(), QFile::encodeName(path).constData()) != 0)
-        return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(path, qt_error_string(errno)));
-    return Ok();
-}
-
-// The plans' folder must be a folder of its own where it stands: one replaced by a link (or by a
-// file) could lead plans, and the files they name, out of the holding area. Nothing when it is a
-// folder or not there yet.
-Status refusedPlanFolder(const QString &folder)
-{
-    struct stat st {};
-    QString name = folder;
-    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
-        name.chop(1);
-    if (::lstat(QFile::encodeName(name).constData(), &st) != 0)
-        return errno == ENOENT ? Ok()
-                               : makeError(QStringLiteral("Cannot look at the folder %1 for the filing plans: %2")
-                                               .arg(folder, qt_error_string(errno)),
-                                           kPlanFolderRefused);
-    if (S_ISDIR(st.st_mode))
-        return Ok();
-    return makeError(QStringLiteral("The folder %1 for the filing plans is a link or a file, not a folder: no plan is "
-                                    "written, read or cleared there")
-                         .arg(folder),
+    const QString clean = withSlash(folder);
+    const QString holdingArea = QFileInfo(clean.chopped(1)).path() + QLatin1Char('/');
+    Result<files::FolderHandle> opened = files::FolderHandle::open(holdingArea, clean, make);
+    if (opened || opened.error().code == static_cast<int>(files::FileError::NotFound))
+        return opened;
+    if (opened.error().code == static_cast<int>(files::FileError::Link) ||
+        opened.error().code == static_cast<int>(files::FileError::NotAFolder))
+        return makeError(QStringLiteral("The folder %1 for the filing plans is a link or a file, not a folder: no plan is "
+                                        "written, read or cleared there")
+                             .arg(folder),
+                         kPlanFolderRefused);
+    return makeError(QStringLiteral("Cannot open the folder %1 for the filing plans: %2").arg(folder, opened.errorText()),
                      kPlanFolderRefused);
 }
 
-// The plans' folder is made when this program first writes a plan into it, and again when a
-// plan cannot be written because the folder has gone since.
+QString planName(qint64 emailId) { return QString::number(emailId) + QStringLiteral(".plan"); }
+QString nextPlanName(qint64 emailId) { return planName(emailId) + kNextPlanSuffix; }
+
+// Writes text over the spare plan file and gives it the plan's name. The spare is first renamed
+// to the e-mail's one staging name, so no other program can take it while it is written, and a
+// run stopped on the way leaves at most that file (see writePlan). Only a plain file with that one
+// name is written over: a second name of another file (any document of the office) or a link put
+// in the spare's place is taken away by its name alone. False when the spare has gone (another
+// program cleared it) or any step fails: the plan is then written as a new file.
+bool writeOverSpare(const files::FolderHandle &plans, const QString &spare, qint64 emailId, const QByteArray &text)
+{
+    const QString staging = nextPlanName(emailId);
+    if (!plans.rename(QFileInfo(spare).fileName(), plans, staging, files::FolderHandle::Replace::Yes))
+        return false;
+    const Result<int> opened = plans.openOwn(staging);
+    bool written = opened && ::pwrite(opened.value(), text.constData(), static_cast<size_t>(text.size()), 0) == text.size() &&
+                   ::ftruncate(opened.value(), text.size()) == 0;
+    if (opened && ::close(opened.value()) != 0)
+        written = false;
+    if (written && plans.rename(staging, plans, planName(emailId)))
+        return true;
+    (void)plans.remove(staging);
+    return false;
+}
+
+QString writeText(int fd, const QByteArray &text, const QString &path)
+{
+    return files::writeAll(fd, text) ? QString()
+                                     : QStringLiteral("Cannot write the filing plan %1: %2").arg(path, qt_error_string(errno));
+}
+
+// Written whole under its name or not at all, always as a new file. Inside a filing batch a new
+// plan is left to the system's write-back: the batch flushes it with the moved files before its
+// commit, and a plan only matters to a run that stopped before that commit. Elsewhere, and when it
+// replaces a plan, it is synced before the first move.
+Status writePlanText(const files::FolderHandle &plans, qint64 emailId, const QByteArray &text, bool inBatch)
+{
+    const QString path = filingPlanPath(emailId);
+    const QString name = planName(emailId);
+    const Result<std::optional<files::FolderHandle::Entry>> there = plans.look(name);
+    if (inBatch && there && !there.value()) {
+        while (const std::optional<QString> spare = takeSparePlan()) {
+            if (writeOverSpare(plans, *spare, emailId, text))
+                return Ok();
+        }
+        return plans.writeNew(name, files::Flush::Later, [&](int fd) { return writeText(fd, text, path); });
+    }
+    // Written beside the plan under the one name the e-mail has for it, synced, and renamed over
+    // it: a run stopped on the way leaves at most that file, which the e-mail's next plan writes
+    // over and the mailbox's next run deletes (clearFinishedFilingPlans). What stands under that
+    // name is taken away first and the file made anew, never opened: a link put there would lead
+    // the write to whatever file it names.
+    const QString next = nextPlanName(emailId);
+    (void)plans.remove(next);
+    if (const Status written = plans.writeNew(next, files::Flush::Now, [&](int fd) { return writeText(fd, text, path); }); !written)
+        return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(plans.filePath(next), written.errorText()));
+    if (const Status named = plans.rename(next, plans, name, files::FolderHandle::Replace::Yes); !named)
+        return makeError(QStringLiteral("Cannot write the filing plan %1: %2").arg(path, named.errorText()));
+    return Ok();
+}
+
+// The plans' folder is made when a plan is written into it, through the holding area, with no
+// link followed.
 Status writePlan(const FilingPlan &plan, bool inBatch)
 {
     QJsonArray moves;
@@ -175,27 +174,12 @@ Status writePlan(const FilingPlan &plan, bool inBatch)
         moves.append(QJsonObject{{kSource, m.source}, {kDestination, m.destination}, {kEmailFileId, m.emailFileId}});
     const QByteArray text = QJsonDocument(QJsonObject{{kEmailId, plan.emailId}, {kMoves, moves}}).toJson();
     const QString folder = planFolder();
-    ZYM_TRY(refusedPlanFolder(folder));
-    const auto makeFolder = [&folder]() -> Status {
-        ZYM_TRY(refusedPlanFolder(folder));
-        if (!QDir().mkpath(folder))
-            return makeError(QStringLiteral("Cannot create the folder %1 for the filing plans").arg(folder));
-        std::lock_guard lock(g_planFilesMutex);
-        g_madePlanFolder = folder;
-        return Ok();
-    };
-    bool made = false;
-    {
-        std::lock_guard lock(g_planFilesMutex);
-        made = folder == g_madePlanFolder;
-    }
-    if (!made)
-        ZYM_TRY(makeFolder());
-    const Status written = writePlanText(plan.emailId, text, inBatch);
-    if (written || QFileInfo(folder).isDir())
-        return written;
-    ZYM_TRY(makeFolder());
-    return writePlanText(plan.emailId, text, inBatch);
+    const Result<files::FolderHandle> plans = openPlanFolder(folder, files::FolderHandle::Make::Yes);
+    if (!plans)
+        return plans.error().code == kPlanFolderRefused
+                   ? plans.error()
+                   : makeError(QStringLiteral("Cannot create the folder %1 for the filing plans").arg(folder));
+    return writePlanText(plans.value(), plan.emailId, text, inBatch);
 }
 
 // Whether another e-mail's row names the file: as its message file, or as an attachment.
@@ -284,14 +268,14 @@ bool renameMoves(const QString &from, const QString &to)
 Status moveOut(const QString &held, const QString &filed)
 {
     if (!inHoldingArea(held) || renameMoves(held, filed))
-        return files::moveFile(held, filed);
+        return moveOfficeFile(held, filed, bases());
     const QString aside = asideName(held);
-    ZYM_TRY(files::moveFile(held, aside));
-    if (const Status copied = files::copyFile(aside, filed, files::Overwrite::No); !copied) {
-        (void)files::moveFile(aside, held);
+    ZYM_TRY(moveOfficeFile(held, aside, bases()));
+    if (const Status copied = copyOfficeFile(aside, filed, bases()); !copied) {
+        (void)moveOfficeFile(aside, held, bases());
         return copied;
     }
-    return files::deleteFile(aside, files::Force::Yes);
+    return removeOfficeFile(aside, bases());
 }
 
 // Moves the e-mail's file from a document folder back into the holding area; across file systems
@@ -299,11 +283,11 @@ Status moveOut(const QString &held, const QString &filed)
 Status moveBack(const QString &filed, const QString &held)
 {
     if (!inHoldingArea(held) || renameMoves(filed, held))
-        return files::moveFile(filed, held);
+        return moveOfficeFile(filed, held, bases());
     const QString aside = asideName(held);
-    ZYM_TRY(files::copyFile(filed, aside, files::Overwrite::No));
-    ZYM_TRY(files::deleteFile(filed, files::Force::Yes));
-    return files::moveFile(aside, held);
+    ZYM_TRY(copyOfficeFile(filed, aside, bases()));
+    ZYM_TRY(removeOfficeFile(filed, bases()));
+    return moveOfficeFile(aside, held, bases());
 }
 
 // Finishes what a stopped move across file systems left aside (moveOut, moveBack) while the holding
@@ -317,9 +301,9 @@ Status recoverAside(const PlannedMove &m)
     if (!inHoldingArea(aside) || !files::fileExists(aside) || files::fileExists(m.source))
         return Ok();
     if (!files::fileExists(m.destination))
-        return files::moveFile(aside, m.source);
+        return moveOfficeFile(aside, m.source, bases());
     if (files::sameContent(aside, m.destination))
-        return files::deleteFile(aside, files::Force::Yes);
+        return removeOfficeFile(aside, bases());
     return Ok();
 }
 
@@ -419,22 +403,27 @@ QString filingPlanPath(qint64 emailId) { return planFolder() + filingPlanFileNam
 Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
 {
     const QString path = filingPlanPath(emailId);
-    ZYM_TRY(refusedPlanFolder(planFolder()));
+    const Result<files::FolderHandle> plans = openPlanFolder(planFolder(), files::FolderHandle::Make::No);
+    if (!plans && plans.error().code == static_cast<int>(files::FileError::NotFound))
+        return std::optional<FilingPlan>();
+    if (!plans)
+        return plans.error();
     // Opened without following a link and without waiting on a pipe; only a plain file of a
     // plan's size is read at all.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
+    const Result<int> opened = plans.value().openRead(planName(emailId));
+    if (!opened && opened.error().code == static_cast<int>(files::FileError::NotFound))
         return std::optional<FilingPlan>();
-    if (fd < 0 && errno == ELOOP)
+    if (!opened && opened.error().code == static_cast<int>(files::FileError::Link))
         return makeError(QStringLiteral("The filing plan %1 is a link: it was not read").arg(path), kPlanRefused);
-    if (fd < 0)
-        return makeError(QStringLiteral("Cannot read the filing plan %1: %2").arg(path, qt_error_string(errno)), kPlanUnreadable);
+    if (!opened && opened.error().code == static_cast<int>(files::FileError::NotAFile))
+        return makeError(QStringLiteral("The filing plan %1 is not a file: it was not read").arg(path), kPlanRefused);
+    if (!opened)
+        return makeError(QStringLiteral("Cannot read the filing plan %1: %2").arg(path, opened.errorText()), kPlanUnreadable);
+    const int fd = opened.value();
     const auto closed = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return makeError(QStringLiteral("Cannot read the filing plan %1: %2").arg(path, qt_error_string(errno)), kPlanUnreadable);
-    if (!S_ISREG(st.st_mode))
-        return makeError(QStringLiteral("The filing plan %1 is not a file: it was not read").arg(path), kPlanRefused);
     if (st.st_size > kMostPlanBytes)
         return makeError(QStringLiteral("The filing plan %1 is %2 bytes long, more than any filing plan (%3 bytes): it was "
                                         "not read")
@@ -535,7 +524,9 @@ namespace {
 
 Status deletePlan(qint64 emailId)
 {
-    if (!QFile::remove(filingPlanPath(emailId)) && QFileInfo::exists(filingPlanPath(emailId)))
+    const Result<files::FolderHandle> plans = openPlanFolder(planFolder(), files::FolderHandle::Make::No);
+    const Status removed = plans ? plans.value().remove(planName(emailId)) : Status(plans.error());
+    if (!removed && removed.error().code != static_cast<int>(files::FileError::NotFound))
         return makeError(QStringLiteral("Cannot delete the finished filing plan %1").arg(filingPlanPath(emailId)));
     return Ok();
 }
@@ -605,10 +596,13 @@ void clearFinishedFilingPlans(qint32 mailboxId)
     if (!email)
         return;
     const QString folder = planFolder();
-    if (const Status usable = refusedPlanFolder(folder); !usable) {
-        ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") + usable.errorText());
+    const Result<files::FolderHandle> opened = openPlanFolder(folder, files::FolderHandle::Make::No);
+    if (!opened) {
+        if (opened.error().code != static_cast<int>(files::FileError::NotFound))
+            ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") + opened.errorText());
         return;
     }
+    const files::FolderHandle &planFiles = opened.value();
     // The names are picked here rather than by the listing's name filters, which build a pattern
     // matcher on every call; like those filters, the ends are matched whatever their case.
     const auto isPlanFile = [](const QString &name) {
@@ -616,11 +610,15 @@ void clearFinishedFilingPlans(qint32 mailboxId)
         return name.endsWith(plan, Qt::CaseInsensitive) || name.endsWith(plan + kNextPlanSuffix, Qt::CaseInsensitive) ||
                name.endsWith(kSpareSuffix, Qt::CaseInsensitive);
     };
-    QStringList plans = QDir(folder).entryList(QDir::Files);
-    plans.removeIf([&isPlanFile](const QString &name) { return !isPlanFile(name); });
+    QStringList plans = planFiles.names().valueOr({});
+    plans.removeIf([&](const QString &name) {
+        const Result<std::optional<files::FolderHandle::Entry>> entry = planFiles.look(name);
+        return !isPlanFile(name) || !entry || !entry.value() || entry.value()->kind == files::FolderHandle::Entry::Kind::Folder;
+    });
+    plans.sort();
     for (const QString &name : plans) {
         if (name.endsWith(kSpareSuffix)) {
-            QFile::remove(folder + name);
+            (void)planFiles.remove(name);
             continue;
         }
         bool number = false;
@@ -640,11 +638,11 @@ void clearFinishedFilingPlans(qint32 mailboxId)
             continue;
         if (name.endsWith(kNextPlanSuffix)) {
             // Written only while its plan is written; a run that stopped on the way left it.
-            QFile::remove(folder + name);
+            (void)planFiles.remove(name);
             continue;
         }
         if (gone) {
-            QFile::remove(folder + name);
+            (void)planFiles.remove(name);
             continue;
         }
         if (!own)
@@ -654,7 +652,7 @@ void clearFinishedFilingPlans(qint32 mailboxId)
             // One that cannot even be read moves nothing; it is left only to the e-mail's filing.
             // One that is not to be trusted is set aside, whoever's e-mail it names.
             if (plan.error().code == kPlanUnreadable && !ready)
-                QFile::remove(folder + name);
+                (void)planFiles.remove(name);
             else if (plan.error().code == kPlanRefused)
                 ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") + setAsideRefusedPlan(emailId, plan.errorText()));
             else if (plan.error().code != kPlanUnreadable)
@@ -678,19 +676,20 @@ void clearFinishedFilingPlans(qint32 mailboxId)
 QString setAsideRefusedPlan(qint64 emailId, const QString &reason)
 {
     const QString path = filingPlanPath(emailId);
-    if (const Status usable = refusedPlanFolder(planFolder()); !usable)
-        return reason + QStringLiteral(": it was left alone. ") + usable.errorText();
+    const Result<files::FolderHandle> plans = openPlanFolder(planFolder(), files::FolderHandle::Make::No);
+    if (!plans)
+        return reason + QStringLiteral(": it was left alone. ") + plans.errorText();
     // The name tells when; a second refusal in the same second takes a number after it.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QByteArray from = QFile::encodeName(path);
     for (int n = 1; n <= 100; ++n) {
-        const QString kept =
-            path + kSetAsideSuffix + stamp + (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(kept).constData(), RENAME_NOREPLACE) != 0) {
-            if (errno == EEXIST)
+        const QString keptName =
+            planName(emailId) + kSetAsideSuffix + stamp + (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
+        if (const Status moved = plans.value().rename(planName(emailId), plans.value(), keptName); !moved) {
+            if (moved.error().code == static_cast<int>(files::FileError::AlreadyExists))
                 continue;
-            return reason + QStringLiteral(": it was left alone, as it could not be set aside: %1").arg(qt_error_string(errno));
+            return reason + QStringLiteral(": it was left alone, as it could not be set aside: %1").arg(moved.errorText());
         }
+        const QString kept = plans.value().filePath(keptName);
         const QString text = reason + QStringLiteral(". The plan was set aside as %1 for the administrator: no run reads it "
                                                      "again, and it holds up the e-mail no longer.")
                                           .arg(kept);
@@ -703,32 +702,44 @@ QString setAsideRefusedPlan(qint64 emailId, const QString &reason)
 
 bool finishFilingPlan(const QString &planPath)
 {
-    const QByteArray path = QFile::encodeName(planPath);
+    const QFileInfo plan(planPath);
+    const Result<files::FolderHandle> plans = openPlanFolder(plan.path() + QLatin1Char('/'), files::FolderHandle::Make::No);
+    if (!plans)
+        return plans.error().code == static_cast<int>(files::FileError::NotFound);
     std::unique_lock lock(g_planFilesMutex);
     if (FilingBatch::current() && planPath.endsWith(QLatin1String(".plan")) && g_sparePlans.size() < FilingBatch::kMostEmails) {
         const QString spare = planPath.chopped(5) + kSpareSuffix;
-        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, QFile::encodeName(spare).constData(), RENAME_NOREPLACE) == 0) {
+        if (plans.value().rename(plan.fileName(), plans.value(), QFileInfo(spare).fileName())) {
             g_sparePlans << spare;
             return true;
         }
     }
     lock.unlock();
-    return ::unlink(path.constData()) == 0 || errno == ENOENT;
+    const Status removed = plans.value().remove(plan.fileName());
+    return removed || removed.error().code == static_cast<int>(files::FileError::NotFound);
 }
 
 void dropSparePlans()
 {
     std::lock_guard lock(g_planFilesMutex);
-    for (const QString &spare : std::as_const(g_sparePlans))
-        ::unlink(QFile::encodeName(spare).constData());
+    for (const QString &spare : std::as_const(g_sparePlans)) {
+        const QFileInfo file(spare);
+        if (const Result<files::FolderHandle> plans = openPlanFolder(file.path() + QLatin1Char('/'), files::FolderHandle::Make::No))
+            (void)plans.value().remove(file.fileName());
+    }
     g_sparePlans.clear();
 }
 
-Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder)
+Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder,
+                           const QStringList &workerBases)
 {
     const bool onWorker = !workerPlanFolder.isEmpty();
     t_givenPlanFolder = workerPlanFolder;
-    const auto given = qScopeGuard([] { t_givenPlanFolder.clear(); });
+    t_bases = onWorker ? workerBases : FilingBatch::filingOfficeBases();
+    const auto given = qScopeGuard([] {
+        t_givenPlanFolder.clear();
+        t_bases.clear();
+    });
     // A plan read from its file stands there as it was written.
     if (!plan.written) {
         ZYM_TRY(writePlan(plan, inBatch));
@@ -760,7 +771,8 @@ Status saveFilingPlanRows(const FilingPlan &plan)
         batch->keepPlan(filingPlanPath(plan.emailId), folders);
         return Ok();
     }
-    if (!QFile::remove(filingPlanPath(plan.emailId)))
+    const Result<files::FolderHandle> plans = openPlanFolder(planFolder(), files::FolderHandle::Make::No);
+    if (!plans || !plans.value().remove(planName(plan.emailId)))
         return makeError(QStringLiteral("Cannot delete the finished filing plan %1").arg(filingPlanPath(plan.emailId)));
     return Ok();
 }

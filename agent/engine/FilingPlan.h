@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -94,14 +95,17 @@ Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
 // workerPlanFolder, and freePath safe there too: it then touches no data file and no setting, and
 // a move it cannot judge without the rows (a file found at its destination that may be the one
 // moved) gives the error kPlanLeftToMainThread, after which carryOutFilingPlan on the main thread
-// finishes the plan.
+// finishes the plan. The files are moved through their folders opened from the office's base
+// folders with no link followed (officeBaseFolders, read on the main thread and given to a worker
+// as workerBases).
 constexpr int kPlanLeftToMainThread = 3;
 // The error code of a plan that is not to be trusted: one that cannot be a plan of the e-mail, names
 // moves filing never makes, does not describe the e-mail's files, or would take a file that is not
 // the e-mail's. Apart from the codes of the file operations (files::FileError) and the data files,
 // which the plan's moves and rows pass on: a move that fails is no reason to set a plan aside.
 constexpr int kPlanRefused = 1002;
-Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder);
+Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder,
+                           const QStringList &workerBases = {});
 Status saveFilingPlanRows(const FilingPlan &plan);
 
 // Clears what stopped runs left in the plans' folder, for the e-mails of the mailbox (whose runs

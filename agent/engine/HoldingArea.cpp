@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -60,68 +62,106 @@ QString Getx_EmailMessageFileName_Import(const QString &entryId)
     return start + tail;
 }
 
-HeldMessagePlan planHeldMessage(const QString &holdingFolder, const QString &fileName)
+HeldMessagePlan planHeldMessage(const zym::HoldingFolder &folder, const QString &fileName)
 {
     HeldMessagePlan plan;
-    if (holdingFolder.isEmpty() || fileName.isEmpty())
+    if (fileName.isEmpty())
         return plan;
-    const QString path = holdingFolder + fileName;
-    if (!zym::pathInsideFolder(path, holdingFolder)) {
-        plan.problem = QStringLiteral("emMessage_Import_SaveAs:- ") + path + QStringLiteral(" lies outside the holding folder");
-    } else if (QFileInfo::exists(path)) {
+    const QString path = folder.path() + fileName;
+    const zym::Result<std::optional<zym::files::FolderHandle::Entry>> there = folder.handle().look(fileName);
+    using Kind = zym::files::FolderHandle::Entry::Kind;
+    if (!there)
+        plan.problem = QStringLiteral("emMessage_Import_SaveAs:- ") + there.errorText();
+    else if (!there.value())
+        plan.path = path; // a failed save leaves no file; the next import of the message tries again
+    else if (there.value()->kind == Kind::Link)
+        plan.problem = QStringLiteral("emMessage_Import_SaveAs:- ") + path +
+                       QStringLiteral(" lies outside the holding folder (a link stands in its place)");
+    else if (there.value()->kind == Kind::File)
         plan.there = true;
-    } else if (QFileInfo(holdingFolder).isDir()) {
-        // A failed save leaves no file; the next import of the message tries again.
-        if (const zym::Status noted = zym::noteNewHoldingFile(holdingFolder, path); !noted)
-            plan.problem = QStringLiteral("emMessage_Import_SaveAs:- ") + noted.errorText();
-        else
-            plan.path = path;
-    } else {
-        plan.problem = QStringLiteral("emMessage_Import_SaveAs:- the holding folder ") + holdingFolder +
-                       QStringLiteral(" does not exist");
-    }
+    else
+        plan.problem = QStringLiteral("emMessage_Import_SaveAs:- ") + path + QStringLiteral(" is not a file");
     return plan;
 }
 
 namespace {
 
-// The one step that takes what a holding file holds as the import writes it, for the e-mail's rows
-// to record: the message file's from the store's message open as messageFd (a message file is
-// never written twice, so one found there already must hold the same), an attachment's from the
-// file written at attachmentPath. Filing, unfiling and deleting know the file by it alone,
-// whatever its name, place or age.
-zym::Result<zym::FileContent> recordHeldContent(int messageFd, const QString &attachmentPath = QString())
+zym::FileContent contentWritten(QCryptographicHash &digest, int fd)
 {
-    return attachmentPath.isEmpty() ? zym::contentOfOpenFile(messageFd) : zym::contentOfFile(attachmentPath);
+    struct stat st {};
+    return {QString::fromLatin1(digest.result().toHex()), ::fstat(fd, &st) == 0 ? static_cast<qint64>(st.st_size) : -1};
+}
+
+// Writes a new file of the holding folder through write (given the new file and a digest that
+// takes in what it writes) and notes it in the folder's record with what it holds before it takes
+// its name; what it holds, taken from the bytes as they were written. The one step that takes what
+// a holding file holds as the import writes it, for the e-mail's rows to record: filing, unfiling
+// and deleting know the file by it alone, whatever its name, place or age.
+zym::Result<zym::FileContent> recordHeldContent(zym::HoldingFolder &folder, const QString &name,
+                                                const std::function<zym::Status(int fd, QCryptographicHash &digest)> &write)
+{
+    zym::FileContent written;
+    const zym::Status saved = folder.handle().writeNew(name, zym::files::Flush::Later, [&](int fd) -> QString {
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        if (const zym::Status done = write(fd, digest); !done)
+            return done.errorText();
+        written = contentWritten(digest, fd);
+        if (written.size < 0)
+            return qt_error_string(errno);
+        const zym::Status noted = folder.note(name, written);
+        return noted ? QString() : noted.errorText();
+    });
+    if (!saved)
+        return saved.error();
+    return written;
 }
 
 } // namespace
 
-PreparedMessage prepareHeldMessage(int fd, const QString &holdingFolder, const QString &fileName)
+PreparedMessage prepareHeldMessage(int fd, const std::shared_ptr<zym::HoldingFolder> &folder, const QString &fileName)
 {
     static std::atomic<quint64> parts{0};
     PreparedMessage prepared;
-    prepared.plan = planHeldMessage(holdingFolder, fileName);
-    if (!prepared.plan.path.isEmpty())
-        prepared.messageSaved = zym::mail::Message::saveFileAs(fd, prepared.plan.path, zym::files::Flush::Later);
-    prepared.messageContent = recordHeldContent(fd);
+    prepared.plan = planHeldMessage(*folder, fileName);
+    bool saved = false;
+    if (!prepared.plan.path.isEmpty()) {
+        const zym::Result<zym::FileContent> written = recordHeldContent(*folder, fileName, [fd](int out, QCryptographicHash &digest) {
+            return zym::mail::Message::copyFile(fd, out, &digest);
+        });
+        if (written) {
+            saved = true;
+            prepared.messageContent = written.value();
+        } else {
+            prepared.messageSaved = written.error();
+        }
+    }
+    // A message file there already holds the message (one is never written twice): what the
+    // e-mail records is the message's own.
+    if (!saved)
+        prepared.messageContent = zym::contentOfOpenFile(fd);
     prepared.parsed = zym::mail::MimeParser::parseMessageFile(fd);
     for (const zym::mail::Attachment &attachment : std::as_const(prepared.parsed.attachments)) {
         if (!emAttachment_KeepYN(attachment.fileName(), static_cast<int>(attachment.type())))
             continue;
         HeldAttachment held;
         held.fileName = attachment.fileName();
-        // A name of the run's own until the message's turn comes to give it its free name.
-        const QString part = holdingFolder + QStringLiteral(".part-%1-%2").arg(::getpid()).arg(++parts);
-        if (const zym::Status noted = zym::noteNewHoldingFile(holdingFolder, part); !noted)
-            held.problem = noted.errorText();
-        else if (const zym::Status saved = attachment.saveAsFile(part, zym::files::Flush::Later); !saved)
-            held.problem = saved.errorText();
-        else if (const zym::Result<zym::FileContent> content = recordHeldContent(-1, part); !content)
-            held.problem = QStringLiteral("The attachment saved as %1 %2").arg(part, content.errorText());
-        else {
-            held.writtenPath = part;
-            held.content = content.value();
+        // A name of the run's own until the message's turn comes to give it its free name; one that
+        // something holds already (put there by another hand) is passed over for the next, each
+        // number taken once by the whole run.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString part = QStringLiteral(".part-%1-%2").arg(::getpid()).arg(++parts);
+            const zym::Result<zym::FileContent> written = recordHeldContent(*folder, part, [&attachment](int out, QCryptographicHash &digest) {
+                return attachment.writeTo(out, &digest);
+            });
+            if (written) {
+                held.writtenName = part;
+                held.content = written.value();
+                held.problem.clear();
+                break;
+            }
+            held.problem = written.errorText();
+            if (written.error().code != static_cast<int>(zym::files::FileError::AlreadyExists))
+                break;
         }
         prepared.attachments << held;
     }
@@ -148,11 +188,11 @@ bool heldMessageFileThere(const PreparedMessage &prepared)
     return there;
 }
 
-void dropUnnamedHeldAttachments(const PreparedMessage &prepared)
+void dropUnnamedHeldAttachments(const zym::HoldingFolder &folder, const PreparedMessage &prepared)
 {
     for (const HeldAttachment &held : prepared.attachments) {
-        if (!held.writtenPath.isEmpty())
-            ::unlink(QFile::encodeName(held.writtenPath).constData());
+        if (!held.writtenName.isEmpty())
+            folder.removeOwn(held.writtenName, held.content);
     }
 }
 
@@ -182,7 +222,13 @@ QString holdingAttachmentBaseName(const QString &fileName)
     return name;
 }
 
-QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString &fileName, QString *refusal)
+namespace {
+
+// Offers the attachment's names in turn to take (which gives the name to a file, or says
+// AlreadyExists when the name is taken) until one is taken; the name, or empty after a failure and
+// refusal says why.
+QString nameHeldAttachment(HoldingFolder &folder, const QString &fileName, const std::function<Status(const QString &name)> &take,
+                           QString *refusal)
 {
     const auto refuse = [refusal](const QString &why) {
         if (refusal)
@@ -195,149 +241,77 @@ QString reserveHoldingAttachmentPath(const QString &holdingFolder, const QString
     QString base = firstDot < 0 ? name : name.left(firstDot);
     const QString ext = lastDot < 0 ? QString() : leftUtf8Bytes(name.mid(lastDot + 1), kHoldingExtensionMaxBytes);
     const QString dotExt = ext.isEmpty() ? QString() : QLatin1Char('.') + ext;
-    const QString stamp = QString::number(fleGet_FileTimeNo(holdingFolder + name));
+    // The time number comes from a plain file of the name alone, never through a link.
+    const Result<std::optional<files::FolderHandle::Entry>> plain = folder.handle().look(name);
+    const bool plainFile = plain && plain.value() && plain.value()->kind == files::FolderHandle::Entry::Kind::File;
+    const QString stamp = QString::number(fleGet_FileTimeNo(plainFile ? folder.path() + name : QString()));
     // The base gives way, by whole characters, to everything that may come after it.
     const qsizetype widestTail = utf8Bytes(QLatin1Char('_') + stamp + QStringLiteral("_9999") + dotExt);
     base = leftUtf8Bytes(base, kHoldingNameMaxBytes - widestTail);
     for (int n = 1; n < 10000; ++n) {
         const QString suffix = n == 1 ? QString() : QStringLiteral("_") + QString::number(n);
-        const QString path = holdingFolder + base + QLatin1Char('_') + stamp + suffix + dotExt;
-        if (!pathInsideFolder(path, holdingFolder))
-            return refuse(path + QStringLiteral(" lies outside the holding folder (through a link, or to nothing)"));
-        if (const Status noted = noteNewHoldingFile(holdingFolder, path); !noted)
-            return refuse(noted.errorText());
-        QFile file(path);
-        // Creating the file only when it is not there reserves the name for this attachment alone.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return path;
-        if (!file.exists())
-            return refuse(QStringLiteral("Cannot make %1: %2").arg(path, file.errorString()));
+        const QString candidate = base + QLatin1Char('_') + stamp + suffix + dotExt;
+        const Result<std::optional<files::FolderHandle::Entry>> there = folder.handle().look(candidate);
+        if (there && there.value() && there.value()->kind == files::FolderHandle::Entry::Kind::Link)
+            return refuse(folder.path() + candidate + QStringLiteral(" lies outside the holding folder (a link stands in its place)"));
+        if (there && there.value())
+            continue;
+        const Status taken = take(candidate);
+        if (taken)
+            return candidate;
+        if (taken.error().code != static_cast<int>(files::FileError::AlreadyExists))
+            return refuse(taken.errorText());
     }
-    return refuse(QStringLiteral("no free file name for %1 in %2").arg(fileName, holdingFolder));
-}
-
-QString newHoldingFilesRecord(const QString &holdingFolder) { return holdingFolder + QStringLiteral(".new-files"); }
-
-namespace {
-
-// The record being written, kept open between notes: a run notes every file it makes, and one
-// open of the record serves them all. Workers note their files too: one line at a time goes in.
-std::mutex gNoting;
-QString gOpenRecord;
-int gOpenRecordFd = -1;
-
-void closeOpenRecord()
-{
-    if (gOpenRecordFd >= 0)
-        ::close(gOpenRecordFd);
-    gOpenRecordFd = -1;
-    gOpenRecord.clear();
-}
-
-// A record about to be read or removed is closed first, so that no later note goes into a
-// removed file.
-void forgetOpenRecord(const QString &record)
-{
-    const std::lock_guard lock(gNoting);
-    if (record == gOpenRecord)
-        closeOpenRecord();
+    return refuse(QStringLiteral("no free file name for %1 in %2").arg(fileName, folder.path()));
 }
 
 } // namespace
 
-Status noteNewHoldingFile(const QString &holdingFolder, const QString &path)
+QString placeHeldAttachment(HoldingFolder &folder, const QString &fileName, const QString &part, const FileContent &content,
+                            QString *refusal)
 {
-    const std::lock_guard lock(gNoting);
-    const QString record = newHoldingFilesRecord(holdingFolder);
-    // A record taken away since it was opened (its folder cleared) is made afresh.
-    struct stat st {};
-    if (record != gOpenRecord || ::fstat(gOpenRecordFd, &st) != 0 || st.st_nlink == 0) {
-        closeOpenRecord();
-        // A link put in the record's place would take the lines wherever it leads.
-        const int fd = ::open(QFile::encodeName(record).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return makeError(QStringLiteral("Cannot write %1: %2").arg(record, qt_error_string(errno)));
-        gOpenRecordFd = fd;
-        gOpenRecord = record;
-    }
-    const QByteArray line = QFile::encodeName(path) + '\n';
-    if (::write(gOpenRecordFd, line.constData(), static_cast<size_t>(line.size())) != line.size()) {
-        const int err = errno;
-        closeOpenRecord();
-        return makeError(QStringLiteral("Cannot write %1: %2").arg(record, qt_error_string(err)));
-    }
-    return Ok();
+    return nameHeldAttachment(
+        folder, fileName,
+        [&](const QString &name) -> Status {
+            ZYM_TRY(folder.note(name, content));
+            return folder.handle().rename(part, folder.handle(), name);
+        },
+        refusal);
 }
 
-void removeUnstoredHoldingFiles(const QString &holdingFolder)
+QString reserveHoldingAttachmentPath(HoldingFolder &folder, const QString &fileName, QString *refusal)
 {
-    const QString record = newHoldingFilesRecord(holdingFolder);
-    forgetOpenRecord(record);
-    QFile file(record);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    file.close();
-    Database *email = EmailDB();
-    if (!email)
-        return;
-    for (const QByteArray &line : lines) {
-        const QString path = QFile::decodeName(line);
-        const QString name = QFileInfo(path).fileName();
-        if (line.isEmpty() || path != holdingFolder + name || !QFileInfo::exists(path))
-            continue;
-        // A file that a stored e-mail names stays, whatever the record says.
-        const Result<QVariant> named = email->queryValue(
-            QStringLiteral("SELECT (SELECT COUNT(*) FROM Email WHERE EmailDocPath = ? AND EmailDocFileName = ?) + "
-                           "(SELECT COUNT(*) FROM EmailFile WHERE FileName = ?)"),
-            {holdingFolder, name, name});
-        if (named && named.value().toLongLong() == 0)
-            QFile::remove(path);
-    }
-    QFile::remove(record);
-}
-
-Status flushNewHoldingFiles(const QString &holdingFolder)
-{
-    if (!QFileInfo::exists(newHoldingFilesRecord(holdingFolder)))
-        return Ok();
-    return files::flushFileSystem(holdingFolder);
-}
-
-void forgetNewHoldingFiles(const QString &holdingFolder)
-{
-    const QString record = newHoldingFilesRecord(holdingFolder);
-    forgetOpenRecord(record);
-    QFile::remove(record);
+    const QString name = nameHeldAttachment(
+        folder, fileName,
+        [&](const QString &candidate) -> Status {
+            const FileContent empty{QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex()), 0};
+            ZYM_TRY(folder.note(candidate, empty));
+            return folder.handle().writeNew(candidate, files::Flush::Later, [](int) { return QString(); });
+        },
+        refusal);
+    return name.isEmpty() ? QString() : folder.path() + name;
 }
 
 } // namespace zym
 
 bool emMessages_yyEmail2File_Append(zym::Database &work, const PreparedMessage &prepared, qint64 email2Id,
-                                    qint32 userIdNo, const QString &holdingFolder, QStringList &savedFiles)
+                                    qint32 userIdNo, zym::HoldingFolder &folder, HeldFiles &savedFiles)
 {
     for (const HeldAttachment &held : prepared.attachments) {
+        if (held.writtenName.isEmpty()) {
+            ShowErr(held.problem + QStringLiteral(" File: ") + folder.path() + zym::holdingAttachmentBaseName(held.fileName));
+            return false;
+        }
         QString refusal;
-        const QString path = zym::reserveHoldingAttachmentPath(holdingFolder, held.fileName, &refusal);
-        if (path.isEmpty()) {
+        const QString name = zym::placeHeldAttachment(folder, held.fileName, held.writtenName, held.content, &refusal);
+        if (name.isEmpty()) {
             ShowErr(QStringLiteral("emMessages_yyEmail2File_Append:- ") + refusal);
             return false;
         }
-        savedFiles << path;
-        if (held.writtenPath.isEmpty()) {
-            ShowErr(held.problem + QStringLiteral(" File: ") + path);
-            return false;
-        }
-        // The content takes the reserved name in one step; a link put in its place is replaced,
-        // never written through.
-        if (::rename(QFile::encodeName(held.writtenPath).constData(), QFile::encodeName(path).constData()) != 0) {
-            ShowErr(QStringLiteral("Cannot save the attachment to %1: %2").arg(path, qt_error_string(errno)) +
-                    QStringLiteral(" File: ") + path);
-            return false;
-        }
+        savedFiles.append({name, held.content});
         const zym::Result<qint64> added = work.execute(
             QStringLiteral("INSERT INTO yyEmail2File (Email2ID, FileName, UserIDNo, FileSHA256, FileSize) VALUES (?, ?, ?, ?, ?)"),
-            {email2Id, QFileInfo(path).fileName(), userIdNo, held.content.sha256, held.content.size});
+            {email2Id, name, userIdNo, held.content.sha256, held.content.size});
         if (!added) {
             ShowErr(QStringLiteral("emMessages_yyEmail2File_Append:- ") + added.errorText());
             return false;

@@ -14,6 +14,7 @@
 #include "agent/engine/EmailLogon.h"
 #include "agent/engine/FileSpecial.h"
 #include "agent/engine/HoldingArea.h"
+#include "agent/engine/HoldingFolder.h"
 #include "agent/engine/ImportScan.h"
 #include "agent/engine/Matching.h"
 
@@ -253,7 +254,11 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
     const QString storeName = Getf_EmailStoreName(mailboxId);
 
     ImportMarks marks;
-    counts.staged = emImport_aStart(mailboxId, session, storeName, marks);
+    // A holding folder that leads out of the holding area took nothing of this run (the pass
+    // refused it): what lies there is not the run's to flush, keep or remove. The folders the
+    // passes opened are the run's, wherever a link put since may lead their paths.
+    QList<std::shared_ptr<zym::HoldingFolder>> holdingFolders;
+    counts.staged = emImport_aStart(mailboxId, session, storeName, marks, &holdingFolders);
     LogIt(QStringLiteral("Emails imported into temporary table - ") + QString::number(counts.staged));
     if (gfDebugModeYN)
         ShowErr(QStringLiteral("Emails imported into temporary table - ") + QString::number(counts.staged));
@@ -261,13 +266,6 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
     zym::Database *email = EmailDB();
     const bool found = counts.staged > 0 || marks.inbox.set || marks.sentItems.set;
     if (email && found) {
-        // A holding folder that leads out of the holding area took nothing of this run (the pass
-        // refused it): what lies there is not the run's to flush, keep or remove.
-        QStringList holdingFolders;
-        for (const bool inbound : {true, false}) {
-            if (const QString folder = emGetf_HoldingFolder(inbound, mailboxId); pathInsideHoldingArea(folder))
-                holdingFolders << folder;
-        }
         ImportBatch batch;
         bool ok = true;
         if (counts.staged > 0) {
@@ -312,11 +310,15 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
                 if (!stored)
                     ShowErr(stored.errorText());
             }
-            // The holding files the e-mails name reach the disk before the e-mails are stored.
-            for (const QString &folder : holdingFolders) {
+            // The holding files the e-mails name reach the disk before the e-mails are stored, and
+            // their folders still stand where the e-mails name them: one swapped for a link since
+            // the pass stores nothing.
+            for (const std::shared_ptr<zym::HoldingFolder> &folder : std::as_const(holdingFolders)) {
                 if (!stored)
                     break;
-                stored = zym::flushNewHoldingFiles(folder);
+                stored = folder->stillInPlace();
+                if (stored)
+                    stored = folder->flush();
                 if (!stored)
                     ShowErr(QStringLiteral("emEmails_Import_One(): ") + stored.errorText());
             }
@@ -330,11 +332,18 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         counts.stored = ok;
         // Once stored, the e-mails name their holding files; files of e-mails that were not
         // stored go, as the next import saves them afresh.
-        for (const QString &folder : holdingFolders) {
-            if (ok)
-                zym::forgetNewHoldingFiles(folder);
-            else
-                zym::removeUnstoredHoldingFiles(folder);
+        for (const std::shared_ptr<zym::HoldingFolder> &folder : std::as_const(holdingFolders)) {
+            if (ok) {
+                folder->forget();
+                continue;
+            }
+            // The files go from the folder they were written in, never through what took its
+            // place.
+            if (const zym::Status inPlace = folder->stillInPlace(); !inPlace)
+                ShowErr(QStringLiteral("emEmails_Import_One(): %1: the files of the e-mails that were not stored are taken "
+                                       "from the folder the import wrote them in, and nothing where its path leads now")
+                            .arg(inPlace.errorText()));
+            folder->removeUnstored();
         }
         if (ok) {
             zym::writeImportMarkDatesIni(marks);

@@ -149,14 +149,14 @@ bool emptyStaging(zym::Database &work, bool needed = true)
 }
 
 // Takes a message that could not be staged whole out of the pass: its staging rows and the
-// attachment files saved for it.
-void leaveOut(zym::Database &work, qint64 email2Id, const QStringList &savedFiles)
+// files saved for it, each only while it holds what was written.
+void leaveOut(zym::Database &work, qint64 email2Id, const zym::HoldingFolder &folder, const HeldFiles &savedFiles)
 {
     for (const char *table : {"yyEmail2File", "yyEmail2CoCo", "yyEmail2"})
         (void)work.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE Email2ID = ?"),
                            {email2Id});
-    for (const QString &path : savedFiles)
-        QFile::remove(path);
+    for (const auto &[name, content] : savedFiles)
+        folder.removeOwn(name, content);
 }
 
 // The e-mails of the mailbox stored before under any of the entry ids: entry id to (EmailID,
@@ -396,36 +396,42 @@ QDateTime emGetf_MessageDate_Folder(const QString &folderName, const zym::mail::
 
 qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &session, const QString &storeName,
                                   const QString &folderName, bool fInbound, qint32 userIdNo, qint32 mailboxId,
-                                  QString &holdingFolder, ImportMark &mark)
+                                  QString &holdingFolder, ImportMark &mark, std::shared_ptr<zym::HoldingFolder> *opened)
 {
     mark = ImportMark();
+    if (opened)
+        opened->reset();
     // Read as filing reads it: mail that a filing left where it was is not offered for filing again.
     const bool toOutlook = prmGetf_FileToOutlookYN();
     const QString label = fInbound ? QStringLiteral("Received Items") : QStringLiteral("Sent Items");
     if (!holdingFolder.endsWith(QLatin1Char('/')))
         holdingFolder += QLatin1Char('/');
-    // A link on the way (the mail folder, the direction's, the mailbox's own) may lead out of the
-    // office: nothing is made or written there, and the messages stay in the store.
-    if (!pathInsideHoldingArea(holdingFolder)) {
+    // The folder is opened once, from the holding area with no link followed, and every file of the
+    // pass is made, renamed and removed through it: a link on the way (the mail folder, the
+    // direction's, the mailbox's own), now or put there later, takes nothing out of the office.
+    // One there now is refused by name and the messages stay in the store.
+    const zym::Result<std::shared_ptr<zym::HoldingFolder>> held = zym::HoldingFolder::open(holdingFolder);
+    if (!held) {
         ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): the holding folder %1 leads outside the holding area %2 "
                                "(through a link, or to nothing): no message of %3 was imported; they stay in the mail "
-                               "store for the next import")
-                    .arg(holdingFolder, emGetf_DocPathHoldingArea(), folderName));
+                               "store for the next import (%4)")
+                    .arg(holdingFolder, emGetf_DocPathHoldingArea(), folderName, held.errorText()));
         return 0;
     }
+    const std::shared_ptr<zym::HoldingFolder> folderHeld = held.value();
+    if (opened)
+        *opened = folderHeld;
 
-    const zym::Result<zym::mail::Store> opened = zym::mailboxFolderStore(session, mailboxId);
-    if (!opened || opened.value().isNull()) {
-        ShowErr((opened ? QStringLiteral("There is no mail session for mailbox %1").arg(mailboxId) : opened.errorText()) +
+    const zym::Result<zym::mail::Store> storeOpened = zym::mailboxFolderStore(session, mailboxId);
+    if (!storeOpened || storeOpened.value().isNull()) {
+        ShowErr((storeOpened ? QStringLiteral("There is no mail session for mailbox %1").arg(mailboxId) : storeOpened.errorText()) +
                 QLatin1Char('\n') + QStringLiteral("Error at Line:  Set oFldrStore = rdoSession_To.Stores(") + storeName +
                 QStringLiteral(") in emMessages_ImportToYY2_One()"));
         return 0;
     }
-    const zym::mail::Store store = opened.value();
-    if (!Folder_CreatePathAll(holdingFolder))
-        return 0;
+    const zym::mail::Store store = storeOpened.value();
     // Files an earlier run made here for e-mails it did not store (it was stopped, or failed).
-    zym::removeUnstoredHoldingFiles(holdingFolder);
+    folderHeld->removeUnstored();
     zym::Database *work = TempDB();
     if (!work)
         return 0;
@@ -500,21 +506,21 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         const zym::mail::Message read = next.message.withContent(prepared.parsed);
         // A message file made for a message that is left out goes with it; one that was there
         // before stays, as the next import uses it as it is.
-        QStringList savedFiles;
-        if (!prepared.plan.path.isEmpty() && prepared.messageSaved)
-            savedFiles << prepared.plan.path;
+        HeldFiles savedFiles;
+        if (!prepared.plan.path.isEmpty() && prepared.messageSaved && prepared.messageContent)
+            savedFiles.append({next.fileName, prepared.messageContent.value()});
         QDateTime rowDate;
         const qint64 email2Id = emMessages_yyEmail2_Append(*work, read, stagedMessage, rowDate);
         const bool whole = email2Id > 0 &&
-                           emMessages_yyEmail2File_Append(*work, prepared, email2Id, userIdNo, holdingFolder, savedFiles) &&
+                           emMessages_yyEmail2File_Append(*work, prepared, email2Id, userIdNo, *folderHeld, savedFiles) &&
                            emMessages_yyEmail2CoCo_Append(*work, read, email2Id, userIdNo) &&
                            heldMessageFileThere(prepared);
-        dropUnnamedHeldAttachments(prepared);
+        dropUnnamedHeldAttachments(*folderHeld, prepared);
         if (!whole) {
             // A message without all its rows and files is left out whole, and the mark stays
             // before it: the next import takes it again. The files made for it go, so that
             // failing again and again (a full disk) never fills the holding area.
-            leaveOut(*work, email2Id, savedFiles);
+            leaveOut(*work, email2Id, *folderHeld, savedFiles);
             ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + leftForTheNextImport(read.subject(), next.entryId, folderName));
             complete = false;
             return;
@@ -687,10 +693,10 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
             std::shared_ptr<Spent> toFree;
             if (spent->size() >= 16)
                 toFree = std::exchange(spent, std::make_shared<Spent>());
-            workers.give([fd = file.value(), holdingFolder, fileName, toFree] {
+            workers.give([fd = file.value(), folderHeld, fileName, toFree] {
                 if (toFree)
                     toFree->clear();
-                return prepareHeldMessage(fd, holdingFolder, fileName);
+                return prepareHeldMessage(fd, folderHeld, fileName);
             });
             Taken next{f.message, f.entryId, fileName};
             taken.push_back(std::move(next));
@@ -748,6 +754,19 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
     // The messages already taken are staged: they all lie before where the walk ended.
     while (!taken.empty())
         stageOldest();
+    // The files went into the folder that was opened, wherever it lies now: only while it still
+    // stands at its path are they staged, so that no e-mail names a file through a link put in its
+    // place. Otherwise the pass's files go again and its messages wait in the store.
+    if (staged > 0) {
+        if (const zym::Status inPlace = folderHeld->stillInPlace(); !inPlace) {
+            ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): %1: no message of %2 was imported; they stay in the mail "
+                                   "store for the next import")
+                        .arg(inPlace.errorText(), folderName));
+            folderHeld->removeUnstored();
+            ShowMessage(false);
+            return 0;
+        }
+    }
     if (const zym::Status committed = scope.commit(); !committed) {
         ShowErr(QStringLiteral("emMessages_ImportToYY2_One(): ") + committed.errorText());
         ShowMessage(false);
@@ -759,9 +778,12 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
     return staged;
 }
 
-qint64 emImport_aStart(qint32 mailboxId, zym::SessionRef &session, const QString &storeName, ImportMarks &marks)
+qint64 emImport_aStart(qint32 mailboxId, zym::SessionRef &session, const QString &storeName, ImportMarks &marks,
+                       QList<std::shared_ptr<zym::HoldingFolder>> *opened)
 {
     marks = ImportMarks();
+    if (opened)
+        opened->clear();
     const QDateTime cutOff = prmGetf_ImportStartDate();
     if (storeName.isEmpty()) {
         ShowErr(QStringLiteral("No Folder Store!"));
@@ -786,15 +808,21 @@ qint64 emImport_aStart(qint32 mailboxId, zym::SessionRef &session, const QString
     const qint32 user = Get_UserIDNo();
 
     QString inboundFolder = emGetf_HoldingFolder(true, mailboxId);
+    std::shared_ptr<zym::HoldingFolder> held;
     const qint64 inbound = emMessages_ImportToYY2_One(cutOff, session, storeName, Getx_FolderName_InboxHold(), true,
-                                                      user, mailboxId, inboundFolder, marks.inbox);
+                                                      user, mailboxId, inboundFolder, marks.inbox, &held);
+    // Only a folder whose files e-mails are to name matters to the store.
+    if (opened && held && inbound > 0)
+        opened->append(held);
     LogIt(QStringLiteral("Inbox Emails imported into temporary table - ") + QString::number(inbound));
 
     qint64 outbound = 0;
     if (!Run_StopRequested()) {
         QString outboundFolder = emGetf_HoldingFolder(false, mailboxId);
         outbound = emMessages_ImportToYY2_One(cutOff, session, storeName, Getx_FolderName_SentItems(), false, user,
-                                              mailboxId, outboundFolder, marks.sentItems);
+                                              mailboxId, outboundFolder, marks.sentItems, &held);
+        if (opened && held && outbound > 0)
+            opened->append(held);
         LogIt(QStringLiteral("Sent Item Emails imported into temporary table - ") + QString::number(outbound));
     }
     // Nothing staged, nothing to mark: the e-mail file is not attached to the work file for it.

@@ -7,7 +7,14 @@
 #include "platform/mail/Message.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+
+#include <memory>
+
+namespace zym {
+class HoldingFolder;
+} // namespace zym
 
 // The newest message a pass took, which becomes its folder's high-water mark once everything
 // below it is stored. A pass that could not finish its walk leaves it unset, so the next import
@@ -27,12 +34,17 @@ struct ImportMarks {
 // runs the inbound and the outbound pass and marks internal mail. Returns the number of messages
 // staged; marks receives the marks to write when stage 2 has stored them. 0 after a reported
 // failure that ends the stage.
-qint64 emImport_aStart(qint32 mailboxId, zym::SessionRef &session, const QString &storeName, ImportMarks &marks);
+// opened, when given, receives the holding folders the passes opened and staged messages of, for
+// stage 2 to check, flush, and clear of the files of e-mails it could not store.
+qint64 emImport_aStart(qint32 mailboxId, zym::SessionRef &session, const QString &storeName, ImportMarks &marks,
+                       QList<std::shared_ptr<zym::HoldingFolder>> *opened = nullptr);
 
 // One pass over one folder directly below the store's top; holdingFolder gets a closing "/".
+// opened, when given, receives the holding folder as the pass opened it (none when it could not).
 qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &session, const QString &storeName,
                                   const QString &folderName, bool fInbound, qint32 userIdNo, qint32 mailboxId,
-                                  QString &holdingFolder, ImportMark &mark);
+                                  QString &holdingFolder, ImportMark &mark,
+                                  std::shared_ptr<zym::HoldingFolder> *opened = nullptr);
 
 // The received time of inbound mail, the sent time of outbound mail; the creation time when that
 // is missing, before today less 360 days or after tomorrow. Local time.

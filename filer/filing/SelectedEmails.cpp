@@ -23,6 +23,8 @@
 
 #include "common/DocumentFolders.h"
 #include "common/MessageService.h"
+#include "common/FileContent.h"
+#include "common/OfficeFolders.h"
 #include "common/FileHelpers.h"
 #include "common/KeyHelpers.h"
 #include "common/Messages.h"
@@ -245,17 +247,27 @@ struct MovedFile {
 };
 
 // Takes back the copies an unfile made in the holding area; the filed files are where they were.
+// Each goes through its folder opened from the holding area with no link followed.
 void dropCopies(const QList<MovedFile> &moved)
 {
+    const QStringList bases = zym::officeBaseFolders();
     for (const MovedFile &file : moved)
-        (void)zym::files::deleteFile(file.to, zym::files::Force::Yes);
+        (void)zym::removeOfficeFile(file.to, bases);
 }
 
-// The last step of an unfile whose rows are written: the filed files go from the document folder.
+// The last step of an unfile whose rows are written: the filed files go from the document folder,
+// through the folder opened from its document folder root with no link followed, and each only
+// while it holds the bytes of its copy in the holding area: a file put in its place since stays.
 void dropFiledFiles(const QList<MovedFile> &moved)
 {
+    const QStringList bases = zym::officeBaseFolders();
     for (const MovedFile &file : moved) {
-        if (const zym::Status gone = zym::files::deleteFile(file.from, zym::files::Force::Yes); !gone)
+        const zym::Result<zym::FileContent> copy = zym::contentOfFile(file.to);
+        const zym::Status gone = zym::removeOfficeFileIf(file.from, bases, [&copy](int fd) {
+            const zym::Result<zym::FileContent> filed = zym::contentOfOpenFile(fd);
+            return copy && filed && filed.value() == copy.value();
+        });
+        if (!gone)
             ShowErr(QStringLiteral("\"%1\" is back in the holding area, but could not be removed from where it was "
                                    "filed: %2")
                         .arg(file.from, gone.errorText()));
@@ -295,13 +307,17 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
         ShowErr(QStringLiteral("The holding folder \"%1\" is not set up: \"%2\" stays where it was filed.").arg(holding, document));
         return false;
     }
-    if (const zym::Status made = zym::files::createPath(holding); !made) {
+    // The holding folder and the filed files' folders are opened from their base folders with no
+    // link followed: a link put in the way copies nothing out of the office or into it.
+    const QStringList bases = zym::officeBaseFolders();
+    if (const zym::Result<zym::files::FolderHandle> made = zym::openOfficeFolder(holding, bases, zym::files::FolderHandle::Make::Yes);
+        !made) {
         ShowErr(made.errorText());
         return false;
     }
     const auto move = [&](const QString &from, const QString &name, qint64 emailFileId) {
         const QString to = holding + freeNameIn(holding, name);
-        if (const zym::Status done = zym::files::copyFile(from, to, zym::files::Overwrite::No); !done) {
+        if (const zym::Status done = zym::copyOfficeFile(from, to, bases); !done) {
             ShowErr(QStringLiteral("\"%1\" could not be moved back to the holding area: %2").arg(from, done.errorText()));
             dropCopies(moved);
             moved.clear();
@@ -333,9 +349,12 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
 // rows went; a file already gone is passed over.
 void zDeleteEmails_Document(const QStringList &files)
 {
+    // Each through its folder opened from the holding area with no link followed; a read-only
+    // file stays, as ever.
+    const QStringList bases = zym::officeBaseFolders();
     for (const QString &file : files) {
-        if (zym::files::fileExists(file))
-            File_Delete(file);
+        if (zym::files::fileExists(file) && !zym::files::isReadOnly(file))
+            (void)zym::removeOfficeFile(file, bases);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "common/DocumentFolders.h"
 #include "common/Messages.h"
+#include "common/OfficeFolders.h"
+#include "common/StringHelpers.h"
 #include "common/SafePath.h"
 
 #include <QDateTime>
@@ -57,20 +59,26 @@ qint64 zHoldingFiles_DeleteOld_Folder(qint32 mailboxId, bool fInbound, const QDa
     const QString folder = emGetf_HoldingFolder(fInbound, mailboxId);
     if (folder.isEmpty())
         return 0;
-    // A holding folder replaced by a link would lead the deletion to files elsewhere.
-    if (!zym::pathInsideFolder(folder, emGetf_DocPathHoldingArea())) {
-        ShowErr(QStringLiteral("The holding folder %1 leads out of the holding area: nothing in it was deleted").arg(folder));
+    // The folder is opened from the holding area with no link followed: a holding folder replaced
+    // by a link, now or while the files are deleted, leads the deletion nowhere else.
+    const zym::Result<zym::files::FolderHandle> opened = zym::openOfficeFolder(folder, {zym::withSlash(emGetf_DocPathHoldingArea())});
+    if (!opened) {
+        if (opened.error().code != static_cast<int>(zym::files::FileError::NotFound))
+            ShowErr(QStringLiteral("The holding folder %1 leads out of the holding area: nothing in it was deleted (%2)")
+                        .arg(folder, opened.errorText()));
         return 0;
     }
+    const zym::files::FolderHandle &held = opened.value();
     qint64 deleted = 0;
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &file : files) {
-        if (file.lastModified() >= before || needed.contains(file.fileName()))
+    for (const QString &name : held.names().valueOr({})) {
+        const zym::Result<std::optional<zym::files::FolderHandle::Entry>> entry = held.look(name);
+        if (!entry || !entry.value() || entry.value()->kind != zym::files::FolderHandle::Entry::Kind::File ||
+            entry.value()->modified >= before || needed.contains(name))
             continue;
-        if (QFile::remove(file.filePath()))
+        if (held.remove(name))
             ++deleted;
         else
-            ShowErr(QStringLiteral("Cannot delete ") + file.filePath());
+            ShowErr(QStringLiteral("Cannot delete ") + held.filePath(name));
     }
     return deleted;
 }

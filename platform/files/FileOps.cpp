@@ -1,6 +1,8 @@
 // File and folder operations on POSIX calls, turned into Status results at this edge.
 #include "platform/files/FileOps.h"
 
+#include "platform/files/FileErrorText.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,23 +18,45 @@
 
 namespace zym::files {
 
-namespace {
-
-QByteArray native(const QString &path) { return QFile::encodeName(path); }
-
-QString quoted(const QString &path) { return QLatin1Char('"') + path + QLatin1Char('"'); }
-
-Error fail(FileError code, const QString &text) { return makeError(text, static_cast<int>(code)); }
-
-Error failErrno(const QString &what, int err)
+Error detail::failErrno(const QString &what, int err)
 {
     FileError code = FileError::Failed;
     if (err == ENOENT)
         code = FileError::NotFound;
-    else if (err == EEXIST)
+    else if (err == EEXIST || err == ENOTEMPTY)
         code = FileError::AlreadyExists;
     return fail(code, what + QStringLiteral(": ") + qt_error_string(err));
 }
+
+int detail::renameNoReplace(int fromFolder, const QByteArray &from, int toFolder, const QByteArray &to)
+{
+    if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP)
+        return err;
+    if (::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) == 0) {
+        if (::unlinkat(fromFolder, from.constData(), 0) == 0)
+            return 0;
+        err = errno;
+        ::unlinkat(toFolder, to.constData(), 0);
+        return err;
+    }
+    err = errno;
+    if (err != EPERM && err != ENOTSUP && err != EMLINK)
+        return err;
+    struct stat st;
+    if (::fstatat(toFolder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0 ? 0 : errno;
+}
+
+namespace {
+
+using detail::fail;
+using detail::failErrno;
+using detail::native;
+using detail::quoted;
 
 Error noPath(const QString &what) { return fail(FileError::NotFound, what + QStringLiteral(": no path given")); }
 
@@ -88,32 +112,7 @@ Error targetTaken(const QString &target, const QString &what)
                 what + QStringLiteral(": ") + quoted(target) + QStringLiteral(" already exists"));
 }
 
-// Gives the file at `from` the name `to` unless that name is taken; returns 0 or an errno.
-// The kernel's no-replace rename is atomic; where the file system lacks it a hard link
-// (refused when the name is taken) does the same, and only where neither exists does a
-// test before a plain rename stand in.
-int renameNoReplace(const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS && err != ENOTSUP)
-        return err;
-    if (::link(from.constData(), to.constData()) == 0) {
-        if (::unlink(from.constData()) == 0)
-            return 0;
-        err = errno;
-        ::unlink(to.constData());
-        return err;
-    }
-    err = errno;
-    if (err != EPERM && err != ENOTSUP && err != EMLINK)
-        return err;
-    struct stat st;
-    if (::lstat(to.constData(), &st) == 0)
-        return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
+int renamePathNoReplace(const QByteArray &from, const QByteArray &to) { return detail::renameNoReplace(AT_FDCWD, from, AT_FDCWD, to); }
 
 // A copy of a file under a hidden temporary name beside its target. The temporary file
 // is removed again unless the copy is put in place and released.
@@ -339,7 +338,7 @@ Status copyFile(const QString &source, const QString &target, Overwrite overwrit
     const QByteArray to = native(target);
     const int err = overwrite == Overwrite::Yes
         ? (::rename(copy.name().constData(), to.constData()) == 0 ? 0 : errno)
-        : renameNoReplace(copy.name(), to);
+        : renamePathNoReplace(copy.name(), to);
     if (err == EEXIST)
         return targetTaken(target, what);
     if (err != 0)
@@ -358,7 +357,7 @@ Status moveFile(const QString &source, const QString &target)
     if (nameTaken(target))
         return targetTaken(target, what);
 
-    const int err = renameNoReplace(native(source), native(target));
+    const int err = renamePathNoReplace(native(source), native(target));
     if (err == 0)
         return {};
     if (err == EXDEV)
@@ -386,7 +385,7 @@ Status detail::moveByCopy(const QString &source, const QString &target)
         TempCopy copy;
         if (Status ok = copy.make(source, target, what); !ok)
             return ok;
-        const int err = renameNoReplace(copy.name(), to);
+        const int err = renamePathNoReplace(copy.name(), to);
         if (err == EEXIST)
             return targetTaken(target, what);
         if (err != 0)

@@ -21,6 +21,10 @@ enum class FileError : int {
     NotAFile = 5,      // a folder stands where a file was expected
     NotAFolder = 6,    // a file stands where a folder was expected
     Failed = 7,        // any other failure of the file system; the text says which
+    Link = 8,          // a link stands on the way to a folder, or at a name that must not be one (FolderHandle)
+    Moved = 9,         // the folder no longer stands at its path (FolderHandle)
+    NotOwn = 10,       // the file is not the caller's own: not proven, changed meanwhile, or with a second name
+    Outside = 11,      // the path does not lie below the base folder it is opened from
 };
 
 enum class Overwrite : bool { No, Yes };

@@ -8,7 +8,6 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <utility>
@@ -28,48 +27,34 @@ QByteArray Attachment::content() const
     return m_content ? m_content->bytes() : QByteArray();
 }
 
-Status Attachment::saveAsFile(const QString &path, files::Flush flush) const
+Status Attachment::saveAsFile(const QString &path) const
 {
     if (path.isEmpty())
         return makeMailError(MailError::SaveFailed, QStringLiteral("No file name to save the attachment to"));
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return makeMailError(MailError::SaveFailed,
                              QStringLiteral("Cannot save the attachment: the folder of %1 does not exist").arg(path));
-    if (flush == files::Flush::Later) {
-        // A link put in the file's place is not written through.
-        const QByteArray name = QFile::encodeName(path);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-        int error = fd < 0 ? errno : 0;
-        bool written = fd >= 0;
-        errno = 0;
-        if (written && m_content && !m_content->writeToFile(fd)) {
-            written = false;
-            error = errno;
-        }
-        if (written)
-            files::startWriteBack(fd);
-        if (fd >= 0 && ::close(fd) != 0 && written) {
-            written = false;
-            error = errno;
-        }
-        if (written)
-            return {};
-        ::unlink(name.constData());
-        return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the attachment to %1: %2")
-                                                        .arg(path, error != 0 ? qt_error_string(error)
-                                                                              : QStringLiteral("the content could not be written")));
-    }
     QSaveFile file(path);
     // The content goes straight to the file's descriptor, and to the disk before the file takes its
     // name; nothing passes through the buffer of QSaveFile, which then only puts the file in place.
     const bool written = file.open(QIODevice::WriteOnly) &&
-                         (!m_content || m_content->writeToFile(static_cast<int>(file.handle()))) &&
+                         (!m_content || m_content->writeToFile(static_cast<int>(file.handle()), nullptr)) &&
                          ::fsync(static_cast<int>(file.handle())) == 0;
     if (!written || !file.commit())
         return makeMailError(MailError::SaveFailed,
                              QStringLiteral("Cannot save the attachment to %1: %2")
                                  .arg(path, file.errorString().isEmpty() ? QStringLiteral("the content could not be written") : file.errorString()));
     return {};
+}
+
+Status Attachment::writeTo(int out, QCryptographicHash *digest) const
+{
+    errno = 0;
+    if (!m_content || m_content->writeToFile(out, digest))
+        return {};
+    return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot save the attachment %1: %2")
+                                                    .arg(m_fileName, errno != 0 ? qt_error_string(errno)
+                                                                                : QStringLiteral("the content could not be written")));
 }
 
 } // namespace zym::mail

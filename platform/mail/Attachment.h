@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QCryptographicHash;
+
 #include <memory>
 
 namespace zym::mail {
@@ -23,8 +25,9 @@ public:
     virtual ~AttachmentContent();
     // The whole content in memory.
     virtual QByteArray bytes() const = 0;
-    // Writes the content to an open file, a piece at a time; false when it could not.
-    virtual bool writeToFile(int fd) const = 0;
+    // Writes the content to an open file, a piece at a time, each piece taken into digest as well
+    // when one is given; false when it could not.
+    virtual bool writeToFile(int fd, QCryptographicHash *digest) const = 0;
 };
 
 class Attachment {
@@ -40,12 +43,14 @@ public:
     // The decoded content; for an embedded message its RFC 5322 text.
     QByteArray content() const;
 
-    // Writes the content to a file, replacing one that is there; the folder must exist. The
-    // file is written beside its place a piece at a time (the content is never held in memory
-    // whole) and renamed, so a failed save leaves no partial file. With Flush::Later the content
-    // goes straight into the file at path, whose data the caller flushes (files::flushFileSystem):
-    // for a name the caller has reserved and removes again should the save be stopped.
-    Status saveAsFile(const QString &path, files::Flush flush = files::Flush::Now) const;
+    // Writes the content to a file, replacing one that is there; the folder must exist. The file is
+    // written beside its place a piece at a time (the content is never held in memory whole),
+    // synced and renamed, so a failed save leaves no partial file.
+    Status saveAsFile(const QString &path) const;
+    // Writes the content into the open file out (a new file the caller names once it is whole);
+    // digest, when given, takes in the bytes as they are written, so that what the file holds is
+    // known without reading it again.
+    Status writeTo(int out, QCryptographicHash *digest = nullptr) const;
 
 private:
     QString m_fileName;

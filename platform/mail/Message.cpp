@@ -6,6 +6,7 @@
 #include "platform/mail/MimeParser.h"
 #include "platform/mail/RawHeaders.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -306,24 +307,25 @@ Status Message::saveAs(const QString &path, files::Flush flush) const
     return saveText(path, flush, [this](QIODevice &out) { return m_d->store->backend->writeMessage(m_d->location, out); });
 }
 
-Status Message::saveFileAs(int fd, const QString &path, files::Flush flush)
+Status Message::copyFile(int fd, int out, QCryptographicHash *digest)
 {
-    return saveText(path, flush, [fd](QIODevice &out) -> Status {
-        // pread leaves the file's offset where a parse of the same descriptor expects it.
-        QByteArray chunk(kCopyChunk, Qt::Uninitialized);
-        for (off_t offset = 0;;) {
-            const ssize_t n = ::pread(fd, chunk.data(), static_cast<size_t>(chunk.size()), offset);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot read the message: %1").arg(qt_error_string(errno)));
-            if (n == 0)
-                return {};
-            if (out.write(chunk.constData(), n) != n)
-                return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot write the message: %1").arg(out.errorString()));
-            offset += n;
-        }
-    });
+    // pread leaves the file's offset where a parse of the same descriptor expects it.
+    QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd, chunk.data(), static_cast<size_t>(chunk.size()), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return makeMailError(MailError::StoreFailed, QStringLiteral("Cannot read the message: %1").arg(qt_error_string(errno)));
+        if (n == 0)
+            return {};
+        const QByteArrayView piece(chunk.constData(), n);
+        if (!files::writeAll(out, QByteArray::fromRawData(piece.data(), piece.size())))
+            return makeMailError(MailError::SaveFailed, QStringLiteral("Cannot write the message: %1").arg(qt_error_string(errno)));
+        if (digest)
+            digest->addData(piece);
+        offset += n;
+    }
 }
 
 bool Message::liesIn(const Folder &folder) const

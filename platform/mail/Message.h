@@ -79,9 +79,10 @@ public:
     // the file is made only when no file has the name (a process stopped on the way leaves
     // nothing) and its data is left for the caller to flush (files::flushFileSystem).
     Status saveAs(const QString &path, files::Flush flush = files::Flush::Now) const;
-    // The same from the message's file opened by openFile(), read from its start with its offset
-    // left alone; needs no handle, so it may run on any thread.
-    static Status saveFileAs(int fd, const QString &path, files::Flush flush = files::Flush::Now);
+    // Copies the message's file opened by openFile() into the open file out, read from its start
+    // with its offset left alone; digest, when given, takes in the bytes as they are written. Needs
+    // no handle, so it may run on any thread.
+    static Status copyFile(int fd, int out, QCryptographicHash *digest = nullptr);
 
     // A handle is used on one thread; a message's file may be read on any. The message's file
     // opened for reading (the caller closes it, or hands it to MimeParser::parseMessageFile).

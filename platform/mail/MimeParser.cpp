@@ -7,6 +7,7 @@
 
 #include <gmime/gmime.h>
 
+#include <QCryptographicHash>
 #include <QMimeDatabase>
 #include <QStringList>
 
@@ -425,24 +426,36 @@ public:
         return write(memory.get()) ? memoryBytes(memory.get()) : QByteArray();
     }
 
-    bool writeToFile(int fd) const override
+    bool writeToFile(int fd, QCryptographicHash *digest) const override
     {
-        if (smallPart()) {
+        const auto put = [fd, digest](const char *data, qsizetype size) {
+            if (digest)
+                digest->addData(QByteArrayView(data, size));
+            return files::writeAll(fd, QByteArray::fromRawData(data, size));
+        };
+        if (smallPart() || GMIME_IS_MESSAGE_PART(m_object)) {
             // Decoded in memory and written in one go: the file stream seeks before every piece it
-            // writes.
+            // writes. An embedded message, which the import keeps only under a document's name, is
+            // written out whole the same way.
             GObjectPtr<GMimeStream> memory(g_mime_stream_mem_new());
             if (!write(memory.get()))
                 return false;
             // Written from the stream's own bytes, without a copy of them.
             GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
-            return !bytes || files::writeAll(fd, QByteArray::fromRawData(reinterpret_cast<const char *>(bytes->data),
-                                                                          static_cast<qsizetype>(bytes->len)));
+            return !bytes || put(reinterpret_cast<const char *>(bytes->data), static_cast<qsizetype>(bytes->len));
         }
-        // The file stream writes straight to fd; its flush would sync the file to the disk, which
-        // is the caller's to do (one flush may cover many files).
-        GObjectPtr<GMimeStream> file(g_mime_stream_fs_new(fd));
-        g_mime_stream_fs_set_owner(GMIME_STREAM_FS(file.get()), FALSE);
-        return write(file.get());
+        // A large part is decoded and written a piece at a time; the file's data goes to the disk
+        // when the caller flushes it (one flush may cover many files).
+        GObjectPtr<GMimeStream> stream = decodingStream(GMIME_PART(m_object));
+        if (!stream)
+            return true;
+        char chunk[64 * 1024];
+        while (!g_mime_stream_eos(stream.get())) {
+            const ssize_t n = g_mime_stream_read(stream.get(), chunk, sizeof chunk);
+            if (n < 0 || (n > 0 && !put(chunk, n)))
+                return false;
+        }
+        return true;
     }
 
 private:

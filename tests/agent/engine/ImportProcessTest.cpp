@@ -1,9 +1,11 @@
 // Tests of the agent program's import on the demo office: a full import, a second run that adds nothing, and runs killed part way and run again.
 #include "common/LogWriter.h"
+#include "demo/MailMessage.h"
 #include "demo/OfficeBuilder.h"
 #include "platform/db/Database.h"
 #include "platform/process/LoginName.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WriteLockHolder.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -29,6 +31,8 @@
 #include <iterator>
 #include <memory>
 #include <tuple>
+
+#include <csignal>
 
 #include <csignal>
 
@@ -169,6 +173,93 @@ protected:
                                        .toUtf8();
         m_tmp.write(QDir(m_tmp.path()).relativeFilePath(plan), planted);
         return {plan, planted};
+    }
+
+    // Messages of Tom Reilly's in the mailbox's Inbox, read, each with a small PDF of its own,
+    // received an hour ago; without attachments when attached is false.
+    void putMessages(int count, bool attached = true)
+    {
+        const QDateTime received = QDateTime::currentDateTime().addSecs(-3600);
+        for (int i = 0; i < count; ++i) {
+            const QString subject = QStringLiteral("Drawing issue %1").arg(i);
+            demo::MailMessage message;
+            message.from(QStringLiteral("Tom Reilly"), QStringLiteral("tom.reilly@northgate-dev.example"))
+                .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@harbourvale.example"))
+                .subject(subject)
+                .date(received)
+                .messageId(QStringLiteral("drawing-%1@northgate-dev.example").arg(i))
+                .body(QStringLiteral("The drawing of issue %1 is attached.").arg(i));
+            if (attached)
+                message.attach(QStringLiteral("drawing-%1.pdf").arg(i), QStringLiteral("application/pdf"),
+                               "%PDF-1.4 drawing " + QByteArray::number(i));
+            const QByteArray name = QByteArray::number(received.toSecsSinceEpoch()) + ".M" + QByteArray::number(i) + "P7.drawings:2,S";
+            m_tmp.write(QDir(m_tmp.path()).relativeFilePath(m_layout.mailFolder + QStringLiteral("alex.morgan/Inbox/cur/")) +
+                            QLatin1Char('/') + QFile::decodeName(name),
+                        message.toBytes());
+        }
+    }
+
+    // The mailbox's inbound holding folder, by the path the system resolves it to (no closing "/").
+    QString inboundHoldingFolder() const
+    {
+        return QFileInfo(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea")).canonicalFilePath() +
+               QStringLiteral("/Mail/Inbox/MB01");
+    }
+
+    // A company's document that the office keeps: 4,042 bytes of its own.
+    QString companyDocument()
+    {
+        QByteArray bytes(4042, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 131 + 7) % 251);
+        const QString path = m_layout.documentsFolder + QStringLiteral("Companies/Northgate Developments/contract.pdf");
+        m_tmp.write(QDir(m_tmp.path()).relativeFilePath(path), bytes);
+        return path;
+    }
+
+    // Starts the agent for the command line with the library that stops it (zym_test_stopat) at the
+    // step given, and waits until it has stopped there: false when it ended first.
+    bool startStopped(QProcess &process, const QString &line, const QString &stopBefore)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZYM_TEST_STOPAT));
+        environment.insert(QStringLiteral("ZYM_TEST_STOP_BEFORE"), stopBefore);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_layout.agentFolder);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(m_agent, {line});
+        if (!process.waitForStarted(30000))
+            return false;
+        const QString stat = QStringLiteral("/proc/%1/stat").arg(process.processId());
+        for (;;) {
+            QFile file(stat);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray text = file.readAll();
+                const qsizetype end = text.lastIndexOf(')');
+                if (end > 0 && text.mid(end + 2, 1) == "T")
+                    return true;
+            }
+            // Reading what the agent writes meanwhile, so that it never waits on a full pipe.
+            if (process.waitForFinished(5))
+                return false;
+        }
+    }
+
+    // Lets a stopped agent go on, and waits for its end; what it wrote.
+    QString goOn(QProcess &process)
+    {
+        ::kill(static_cast<pid_t>(process.processId()), SIGCONT);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        m_exit = process.exitCode();
+        return QString::fromUtf8(process.readAll());
+    }
+
+    // The files (and links) in a folder, hidden ones too, by name.
+    static QStringList filesIn(const QString &folder)
+    {
+        QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.sort();
+        return names;
     }
 
     // Every message of the demo mailbox is stored once, with its files and addressees once.
@@ -1277,6 +1368,291 @@ TEST_F(ImportProcess, AFilingRequestMixedWithAnothersFilesNothing)
     EXPECT_EQ(exit, 0) << output.toStdString();
     EXPECT_EQ(emailRow(first).value(QStringLiteral("FiledStatusID")).toInt(), 2);
     EXPECT_EQ(emailRow(second).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+}
+
+
+// Anyone who may write in the shared holding area may rename the mailbox's holding folder and put a
+// link to a folder outside the office in its place while an import pass writes there (here after
+// its 19th file took its name). Nothing of the import goes where the link leads: the pass wrote
+// through the folder it opened, finds at its end that the folder no longer stands at its path, says
+// so by name, takes its own files away again and stores none of the folder's messages; the run
+// ends with errors. Once the link is gone the next run imports every message once.
+TEST_F(ImportProcess, AHoldingFolderSwappedForALinkDuringAPassTakesNothingOutOfTheOffice)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    putMessages(40);
+    const QString mailbox = inboundHoldingFolder();
+    const QString outside = m_tmp.path() + QStringLiteral("/outside/");
+    const QString planted = m_tmp.write(QStringLiteral("outside/planted.eml"), "not the office's");
+    const QString record = m_tmp.write(QStringLiteral("outside/.new-files"), "not the office's");
+
+    QProcess agent;
+    ASSERT_TRUE(startStopped(agent, QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"),
+                             QStringLiteral("name-into:%1:20").arg(mailbox)));
+    ASSERT_TRUE(QDir().rename(mailbox, mailbox + QStringLiteral(".away")));
+    ASSERT_TRUE(QFile::link(outside, mailbox));
+    const QString output = goOn(agent);
+
+    EXPECT_EQ(m_exit, 5) << output.toStdString();
+    EXPECT_EQ(filesIn(outside), (QStringList{QStringLiteral(".new-files"), QStringLiteral("planted.eml")}));
+    for (const QString &file : {planted, record})
+        EXPECT_EQ(contentOf(file), QByteArray("not the office's")) << file.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("is no longer the folder that was opened there"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(mailbox)) << output.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 1")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 2")), 2);
+    expectRowsNameFiles();
+    // What the pass wrote went into the folder it opened, and went again with its messages.
+    EXPECT_TRUE(filesIn(mailbox + QStringLiteral(".away")).isEmpty()) << filesIn(mailbox + QStringLiteral(".away")).join(' ').toStdString();
+
+    ASSERT_TRUE(QFile::remove(mailbox));
+    const QString after = runAgent();
+    EXPECT_EQ(m_exit, 0) << after.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 1")), 50);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 2")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")), 52);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EmailFile")), 43);
+    expectRowsNameFiles();
+    EXPECT_EQ(filesIn(outside), (QStringList{QStringLiteral(".new-files"), QStringLiteral("planted.eml")}));
+}
+
+// The store of an import fails (another program holds the e-mail file past the wait), and while
+// it waits the holding folder is swapped for a link to a folder holding two documents and a record
+// of new holding files that names them, with their very bytes, the way the import writes it and
+// the way earlier versions did. The files of the e-mails that were not stored go from the folder
+// the import wrote them in, read from its own record there; nothing where the link leads is read,
+// written or removed, and the run says why. The next run without the link imports every message
+// once.
+TEST_F(ImportProcess, TheCleanUpAfterAFailedStoreTakesOnlyTheRunsOwnFilesFromTheFolderItWroteIn)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    const QString mailbox = inboundHoldingFolder();
+    const QString outside = m_tmp.path() + QStringLiteral("/outside/");
+    const QByteArray contract = "the company's contract";
+    const QByteArray minutes = "the minutes of the site meeting";
+    m_tmp.write(QStringLiteral("outside/contract.pdf"), contract);
+    m_tmp.write(QStringLiteral("outside/minutes.pdf"), minutes);
+    QByteArray planted;
+    for (const auto &[name, bytes] : {std::pair{QByteArray("contract.pdf"), contract}, std::pair{QByteArray("minutes.pdf"), minutes}}) {
+        planted += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + ' ' + QByteArray::number(bytes.size()) + ' ' +
+                   name + '\n';
+        planted += QFile::encodeName(mailbox) + '/' + name + '\n';
+    }
+    m_tmp.write(QStringLiteral("outside/.new-files"), planted);
+
+    WriteLockHolder other(m_layout.emailFile());
+    ASSERT_TRUE(other.holding());
+    QProcess agent;
+    startAgent(agent);
+    if (HasFatalFailure())
+        return;
+    const pid_t pid = static_cast<pid_t>(agent.processId());
+    // The store waits for the e-mail file once the pass has written the folder's files.
+    while (!(threadAsleep(pid, pid) && filesIn(mailbox).filter(QStringLiteral(".eml")).size() == 10))
+        ASSERT_FALSE(agent.waitForFinished(5)) << agent.readAll().toStdString();
+    ASSERT_TRUE(QDir().rename(mailbox, mailbox + QStringLiteral(".away")));
+    ASSERT_TRUE(QFile::link(outside, mailbox));
+    ASSERT_TRUE(agent.waitForFinished(120000));
+    const QString output = QString::fromUtf8(agent.readAll());
+    (void)other.release();
+
+    EXPECT_NE(agent.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(filesIn(outside), (QStringList{QStringLiteral(".new-files"), QStringLiteral("contract.pdf"), QStringLiteral("minutes.pdf")}));
+    EXPECT_EQ(m_tmp.read(QStringLiteral("outside/contract.pdf")), contract);
+    EXPECT_EQ(m_tmp.read(QStringLiteral("outside/minutes.pdf")), minutes);
+    EXPECT_EQ(m_tmp.read(QStringLiteral("outside/.new-files")), planted);
+    EXPECT_TRUE(output.contains(QStringLiteral("is no longer the folder that was opened there"))) << output.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), 0);
+    EXPECT_TRUE(filesIn(mailbox + QStringLiteral(".away")).isEmpty()) << filesIn(mailbox + QStringLiteral(".away")).join(' ').toStdString();
+
+    ASSERT_TRUE(QFile::remove(mailbox));
+    const QString after = runAgent();
+    EXPECT_EQ(m_exit, 0) << after.toStdString();
+    expectEveryMessageOnce();
+    EXPECT_EQ(m_tmp.read(QStringLiteral("outside/contract.pdf")), contract);
+}
+
+// A second name of a company's document, or a link to it, put in the place of the mailbox's run
+// lock: the run replaces it with a lock file of its own and the document keeps every byte, run
+// after run.
+TEST_F(ImportProcess, ASecondNameOrALinkAtTheRunLockLeavesTheDocumentAsItWas)
+{
+    const struct {
+        const char *name;
+        bool hardLink;
+    } cases[] = {{"a second name", true}, {"a link", false}};
+    int office = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeOffice(m_tmp.path() + QStringLiteral("/office") + QString::number(++office));
+        if (HasFatalFailure())
+            return;
+        const QString document = companyDocument();
+        const QByteArray bytes = contentOf(document);
+        const QString lock = m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock");
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            if (c.hardLink)
+                ASSERT_EQ(::link(QFile::encodeName(document).constData(), QFile::encodeName(lock).constData()), 0);
+            else
+                ASSERT_TRUE(QFile::link(document, lock));
+            const QString output = runAgent();
+            EXPECT_EQ(m_exit, 0) << output.toStdString();
+            EXPECT_EQ(contentOf(document), bytes);
+            EXPECT_FALSE(QFileInfo::exists(lock) || QFileInfo(lock).isSymLink());
+        }
+        expectEveryMessageOnce();
+    }
+}
+
+// Second names of a company's document put at the names the import's workers write the
+// attachments under before they take theirs (".part-<process>-<n>"), while the import runs: none is
+// written, every message is imported once, and each attachment's file holds the bytes its row
+// records.
+TEST_F(ImportProcess, SecondNamesAtTheImportsOwnFileNamesAreNeverWritten)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    putMessages(12);
+    const QString document = companyDocument();
+    const QByteArray bytes = contentOf(document);
+    const QString mailbox = inboundHoldingFolder();
+
+    QProcess agent;
+    ASSERT_TRUE(startStopped(agent, QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"),
+                             QStringLiteral("name-into:%1:1").arg(mailbox)));
+    int plantedNames = 0;
+    for (int n = 1; n <= 29; n += 2) {
+        const QString part = mailbox + QStringLiteral("/.part-%1-%2").arg(agent.processId()).arg(n);
+        if (!QFileInfo::exists(part) && ::link(QFile::encodeName(document).constData(), QFile::encodeName(part).constData()) == 0)
+            ++plantedNames;
+    }
+    ASSERT_GT(plantedNames, 10);
+    const QString output = goOn(agent);
+
+    EXPECT_EQ(m_exit, 0) << output.toStdString();
+    EXPECT_EQ(contentOf(document), bytes);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE InOutID = 1")), 22);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT OutlookMsgUniqueID) FROM Email")), 24);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EmailFile")), 15);
+    expectRowsNameFiles();
+    Result<Database> db = Database::open(m_layout.emailFile());
+    ASSERT_TRUE(db);
+    const Result<QList<QVariantMap>> files = db.value().query(
+        QStringLiteral("SELECT e.EmailDocPath || f.FileName AS Path, f.FileSHA256, f.FileSize FROM EmailFile f JOIN Email e USING (EmailID)"));
+    ASSERT_TRUE(files);
+    for (const QVariantMap &row : files.value()) {
+        const QByteArray held = contentOf(row.value(QStringLiteral("Path")).toString());
+        EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(held, QCryptographicHash::Sha256).toHex()),
+                  row.value(QStringLiteral("FileSHA256")).toString())
+            << row.value(QStringLiteral("Path")).toString().toStdString();
+        EXPECT_EQ(held.size(), row.value(QStringLiteral("FileSize")).toLongLong());
+    }
+}
+
+// A filing batch keeps the files of its finished plans to write the next batch's plans over:
+// second names of a company's document swapped in for them while the filing runs are never written
+// over. Every e-mail is filed once and the plans' folder is left empty.
+TEST_F(ImportProcess, SecondNamesSwappedInForTheSparePlansAreNeverWritten)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    putMessages(110, false);
+    runAgent();
+    ASSERT_EQ(m_exit, 0);
+    Result<Database> main = Database::open(m_layout.mainFile());
+    ASSERT_TRUE(main);
+    const Result<QVariant> company = main.value().queryValue(
+        QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = 'Northgate Developments Ltd'"));
+    ASSERT_TRUE(company && !company.value().isNull());
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                                 "CompanyContactID = NULL, JobID = NULL WHERE EmailSubject LIKE 'Drawing issue %'"),
+            {company.value()});
+    const QString document = companyDocument();
+    const QByteArray bytes = contentOf(document);
+
+    QProcess agent;
+    ASSERT_TRUE(startStopped(agent, QStringLiteral("AUTO_FILEALL_MAILBOXID=1"), QStringLiteral("rename-from:.spare:1")));
+    const QStringList spares = QDir(planFolder()).entryList({QStringLiteral("*.spare")}, QDir::Files);
+    ASSERT_FALSE(spares.isEmpty());
+    for (const QString &spare : spares) {
+        ASSERT_TRUE(QFile::remove(planFolder() + spare));
+        ASSERT_EQ(::link(QFile::encodeName(document).constData(), QFile::encodeName(planFolder() + spare).constData()), 0);
+    }
+    const QString output = goOn(agent);
+
+    EXPECT_EQ(m_exit, 0) << output.toStdString();
+    EXPECT_EQ(contentOf(document), bytes);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject LIKE 'Drawing issue %' AND FiledStatusID = 2")), 110);
+    EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    expectRowsNameFiles();
+}
+
+
+// A company's document folder renamed and replaced by a link to a folder outside the office after
+// the filing checked it and before the first file moved in: the filing makes, moves and writes
+// nothing where the link leads. The e-mails filed to the company stay ready to file, the run says
+// which folder it refused, and once the folder is back they are filed with their files.
+TEST_F(ImportProcess, ACompanyFolderSwappedForALinkDuringAFilingTakesNoFileOutOfTheOffice)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    // Every message read in the mail program, so that filing takes each.
+    const QString inbox = m_layout.mailFolder + QStringLiteral("alex.morgan/Inbox/");
+    for (const QString &name : QDir(inbox + QStringLiteral("new")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("new/") + name, inbox + QStringLiteral("cur/") + name + QStringLiteral(":2,S")));
+    runAgent();
+    ASSERT_EQ(m_exit, 0);
+    Result<Database> main = Database::open(m_layout.mainFile());
+    ASSERT_TRUE(main);
+    const Result<QVariant> company = main.value().queryValue(
+        QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = 'Northgate Developments Ltd'"));
+    ASSERT_TRUE(company && !company.value().isNull());
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                                 "CompanyContactID = NULL, JobID = NULL WHERE InboundYN <> 0"),
+            {company.value()});
+    const QString northgate = QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1 AND CompanyID_TEMP = %1")
+                                  .arg(company.value().toLongLong());
+    const qint64 ready = count(northgate);
+    ASSERT_GT(ready, 5);
+    const QString folder = QFileInfo(m_layout.documentsFolder).canonicalFilePath() + QStringLiteral("/Companies/Northgate Developments");
+    const QString outside = m_tmp.path() + QStringLiteral("/outside/");
+    m_tmp.write(QStringLiteral("outside/planted.pdf"), "not the office's");
+
+    QProcess agent;
+    ASSERT_TRUE(startStopped(agent, QStringLiteral("AUTO_FILEALL_MAILBOXID=1"),
+                             QStringLiteral("name-into:%1/Mail/Inbox:1").arg(folder)));
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
+    ASSERT_TRUE(QFile::link(outside, folder));
+    const QString output = goOn(agent);
+
+    EXPECT_EQ(m_exit, 5) << output.toStdString();
+    EXPECT_TRUE(output.contains(folder)) << output.toStdString();
+    QStringList there;
+    QDirIterator it(outside, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        there << it.next();
+    EXPECT_EQ(there, QStringList{outside + QStringLiteral("planted.pdf")});
+    EXPECT_EQ(contentOf(outside + QStringLiteral("planted.pdf")), QByteArray("not the office's"));
+    // A file moved before the folder was swapped went into the folder that was opened, which its
+    // e-mail's plan names: the e-mails stay ready, and the next run finishes them from their plans.
+    EXPECT_EQ(count(northgate), ready);
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
+    const auto [after, afterOutput] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(after, 0) << afterOutput.toStdString();
+    EXPECT_EQ(count(northgate), 0);
+    expectRowsNameFiles();
+    EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "agent/engine/EmailLogon.h"
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/HoldingArea.h"
+#include "agent/engine/HoldingFolder.h"
 #include "agent/engine/ImportRun.h"
 #include "agent/engine/ImportScan.h"
 #include "agent/engine/ImportStaging.h"
@@ -27,6 +28,7 @@
 
 #include "platform/secrets/SecretStore.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -749,11 +751,20 @@ TEST_F(Import, ContactsAreMatchedWhateverTheLetterCaseOfTheirAddresses)
               1);
 }
 
+// A holding folder below the test's folder, opened as an import pass opens one.
+std::shared_ptr<HoldingFolder> holdingFolderIn(const TempFolder &tmp)
+{
+    const Result<std::shared_ptr<HoldingFolder>> opened = HoldingFolder::open(tmp.path() + QLatin1Char('/'), tmp.path() + QStringLiteral("/hold/"));
+    EXPECT_TRUE(opened) << opened.errorText().toStdString();
+    return opened ? opened.value() : nullptr;
+}
+
 TEST(ImportNames, AttachmentNamesBecomeOneSafeFileNameInsideTheFolder)
 {
     TempFolder tmp;
     const QString folder = tmp.path() + QStringLiteral("/hold/");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::shared_ptr<HoldingFolder> held = holdingFolderIn(tmp);
+    ASSERT_TRUE(held);
     const struct {
         QString given;
         QString base;
@@ -770,7 +781,7 @@ TEST(ImportNames, AttachmentNamesBecomeOneSafeFileNameInsideTheFolder)
         SCOPED_TRACE(c.given.toStdString());
         EXPECT_EQ(holdingAttachmentBaseName(c.given), c.base);
         for (int twice = 0; twice < 2; ++twice) {
-            const QString path = reserveHoldingAttachmentPath(folder, c.given);
+            const QString path = reserveHoldingAttachmentPath(*held, c.given);
             ASSERT_FALSE(path.isEmpty());
             EXPECT_TRUE(pathInsideFolder(path, folder));
             EXPECT_EQ(QFileInfo(path).absolutePath() + QLatin1Char('/'), folder);
@@ -779,9 +790,9 @@ TEST(ImportNames, AttachmentNamesBecomeOneSafeFileNameInsideTheFolder)
         }
     }
     // The stored form: base before the first dot, extension after the last.
-    EXPECT_TRUE(QFileInfo(reserveHoldingAttachmentPath(folder, QStringLiteral("report.final.pdf"))).fileName().startsWith(
+    EXPECT_TRUE(QFileInfo(reserveHoldingAttachmentPath(*held, QStringLiteral("report.final.pdf"))).fileName().startsWith(
         QStringLiteral("report_")));
-    EXPECT_TRUE(reserveHoldingAttachmentPath(folder, QStringLiteral("report.final.pdf")).endsWith(QStringLiteral(".pdf")));
+    EXPECT_TRUE(reserveHoldingAttachmentPath(*held, QStringLiteral("report.final.pdf")).endsWith(QStringLiteral(".pdf")));
 }
 
 TEST(ImportNames, EachEntryIdHasAHoldingFileOfItsOwn)
@@ -884,8 +895,8 @@ TEST_F(Import, EveryAttachmentIsStoredUnderTheNameOfItsFile)
 TEST(ImportNames, LongAndExtensionlessAttachmentNamesAreKept)
 {
     TempFolder tmp;
-    const QString folder = tmp.path() + QStringLiteral("/hold/");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::shared_ptr<HoldingFolder> held = holdingFolderIn(tmp);
+    ASSERT_TRUE(held);
     const QString wide = QString(120, QChar(0x6587));                       // 120 characters, 360 bytes
     const QString clefs = QString::fromUtf8("\xF0\x9D\x84\x9E").repeated(70); // 280 bytes
     const struct {
@@ -904,7 +915,7 @@ TEST(ImportNames, LongAndExtensionlessAttachmentNamesAreKept)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.given.left(20).toStdString());
         for (int twice = 0; twice < 2; ++twice) {
-            const QString path = reserveHoldingAttachmentPath(folder, c.given);
+            const QString path = reserveHoldingAttachmentPath(*held, c.given);
             ASSERT_FALSE(path.isEmpty());
             const QString name = QFileInfo(path).fileName();
             EXPECT_TRUE(QFile::exists(path));
@@ -1150,24 +1161,59 @@ TEST_F(Import, AMessageDeletedAfterTheListingIsLeftForTheNextRun)
 TEST_F(Import, FilesOfAMessageThatWasNotStoredGoWithTheNextPass)
 {
     const QString id = put(QStringLiteral("Inbox"), message(QStringLiteral("Later"), 50));
-    QDir().mkpath(inboundHolding());
-    // What a run stopped before storing its e-mails leaves: the record of the files it made, and
-    // the files; one of them is named by a stored e-mail meanwhile and stays.
+    // What a run stopped before storing its e-mails leaves: the record of the files it made, with
+    // what each held, and the files; one of them is named by a stored e-mail meanwhile and stays,
+    // and another has been written over since and is no longer the run's.
+    {
+        const Result<std::shared_ptr<HoldingFolder>> held = HoldingFolder::open(inboundHolding());
+        ASSERT_TRUE(held) << held.errorText().toStdString();
+        for (const char *name : {"report_5883.pdf", "kept_5883.pdf", "changed_5883.pdf"}) {
+            const QByteArray bytes = QByteArray("written by the run: ") + name;
+            const FileContent content{QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+                                      bytes.size()};
+            ASSERT_TRUE(held.value()->note(QLatin1String(name), content));
+            ASSERT_TRUE(held.value()->handle().writeNew(QLatin1String(name), files::Flush::Later,
+                                                        [&](int fd) { return files::writeAll(fd, bytes) ? QString() : QStringLiteral("failed"); }));
+        }
+    }
     const QString orphan = inboundHolding() + QStringLiteral("report_5883.pdf");
     const QString kept = inboundHolding() + QStringLiteral("kept_5883.pdf");
-    for (const QString &path : {orphan, kept}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(noteNewHoldingFile(inboundHolding(), path));
+    const QString changed = inboundHolding() + QStringLiteral("changed_5883.pdf");
+    {
+        QFile file(changed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("a document saved here by hand");
     }
     ASSERT_TRUE(emailDb().execute(QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (99, 'kept_5883.pdf')")));
     const ImportRunCounts counts = import();
     EXPECT_EQ(counts.added, 1);
     EXPECT_FALSE(QFile::exists(orphan));
     EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_EQ(contentOf(changed), QByteArray("a document saved here by hand"));
     EXPECT_TRUE(QFile::exists(inboundHolding() + id + QStringLiteral(".eml")));
     // Stored, the run's e-mails name their files: the record is gone.
-    EXPECT_FALSE(QFile::exists(newHoldingFilesRecord(inboundHolding())));
+    EXPECT_FALSE(QFile::exists(inboundHolding() + kNewHoldingFilesRecord));
+}
+
+// The holding folder's path as the settings spell it (here with a "/" doubled) is the one the
+// e-mails' rows name: the clean-up after a run that stored its e-mails and stopped before it forgot
+// its record knows the stored e-mail's file by that path and leaves it.
+TEST_F(Import, TheCleanUpKnowsAStoredEmailsFileByThePathItsRowNames)
+{
+    const QString holding = inboundHolding().replace(QStringLiteral("/Inbox/"), QStringLiteral("//Inbox/"));
+    const QByteArray bytes = "the stored e-mail's message";
+    const FileContent content{QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()), bytes.size()};
+    const Result<std::shared_ptr<HoldingFolder>> held = HoldingFolder::open(holding);
+    ASSERT_TRUE(held) << held.errorText().toStdString();
+    EXPECT_EQ(held.value()->path(), holding);
+    ASSERT_TRUE(held.value()->note(QStringLiteral("stored.eml"), content));
+    ASSERT_TRUE(held.value()->handle().writeNew(QStringLiteral("stored.eml"), files::Flush::Later,
+                                                [&](int fd) { return files::writeAll(fd, bytes) ? QString() : QStringLiteral("failed"); }));
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("INSERT INTO Email (MailboxID, FiledStatusID, EmailDocPath, EmailDocFileName) "
+                                                 "VALUES (?, 1, ?, 'stored.eml')"),
+                                  {m_mailbox, holding}));
+    held.value()->removeUnstored();
+    EXPECT_EQ(contentOf(inboundHolding() + QStringLiteral("stored.eml")), bytes);
 }
 
 // Results come back in the order the jobs were given, whatever order they finish in, whether the
@@ -1232,51 +1278,65 @@ bool heldOpen(const QString &path)
 TEST(HoldingRecord, ANoteAfterTheRecordWentStartsItAfresh)
 {
     TempFolder tmp;
-    const QString folder = tmp.path() + QStringLiteral("/hold/");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString record = newHoldingFilesRecord(folder);
+    const std::shared_ptr<HoldingFolder> held = holdingFolderIn(tmp);
+    ASSERT_TRUE(held);
+    const QString record = held->path() + kNewHoldingFilesRecord;
+    const FileContent content{QString(64, QLatin1Char('a')), 3};
     const struct {
         const char *how;
         std::function<void()> takeAway;
         bool closedByUs;
     } cases[] = {
-        {"forgotten by the run", [&] { forgetNewHoldingFiles(folder); }, true},
+        {"forgotten by the run", [&] { held->forget(); }, true},
         {"removed by another hand", [&] { ASSERT_TRUE(QFile::remove(record)); }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.how);
-        ASSERT_TRUE(noteNewHoldingFile(folder, folder + QStringLiteral("first.eml")));
+        ASSERT_TRUE(held->note(QStringLiteral("first.eml"), content));
         c.takeAway();
         EXPECT_FALSE(QFile::exists(record));
         if (c.closedByUs) {
             EXPECT_FALSE(heldOpen(record));
         }
-        ASSERT_TRUE(noteNewHoldingFile(folder, folder + QStringLiteral("second.eml")));
-        QFile file(record);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), QFile::encodeName(folder + QStringLiteral("second.eml\n")));
-        forgetNewHoldingFiles(folder);
+        ASSERT_TRUE(held->note(QStringLiteral("second.eml"), content));
+        EXPECT_EQ(contentOf(record), QString(64, QLatin1Char('a')).toLatin1() + " 3 second.eml\n");
+        held->forget();
     }
 }
 
-// A link put in the place of the record, taken away while a run writes it, takes no note: the note
-// fails and says so, and the file the link leads to keeps its bytes.
-TEST(HoldingRecord, ALinkInTheRecordsPlaceTakesNoNote)
+// Another hand puts a link, or a second name of a document of the office, in the place of the
+// record while a run writes it: the note goes into a new record of its own, and the file the link
+// or the second name leads to keeps its bytes.
+TEST(HoldingRecord, ALinkOrASecondNameInTheRecordsPlaceIsReplacedNeverWritten)
 {
-    TempFolder tmp;
-    const QString folder = tmp.path() + QStringLiteral("/hold/");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString record = newHoldingFilesRecord(folder);
-    const QString outside = tmp.write(QStringLiteral("outside.txt"), "kept as it is\n");
-    ASSERT_TRUE(noteNewHoldingFile(folder, folder + QStringLiteral("first.eml")));
-    ASSERT_TRUE(QFile::remove(record));
-    ASSERT_TRUE(QFile::link(outside, record));
-    const Status noted = noteNewHoldingFile(folder, folder + QStringLiteral("second.eml"));
-    EXPECT_FALSE(noted);
-    EXPECT_TRUE(noted.errorText().contains(record)) << noted.errorText().toStdString();
-    EXPECT_EQ(contentOf(outside), QByteArray("kept as it is\n"));
-    forgetNewHoldingFiles(folder);
-    EXPECT_EQ(contentOf(outside), QByteArray("kept as it is\n"));
+    const struct {
+        const char *how;
+        std::function<void(const QString &outside, const QString &record)> plant;
+    } cases[] = {
+        {"a link", [](const QString &outside, const QString &record) { ASSERT_TRUE(QFile::link(outside, record)); }},
+        {"a second name", [](const QString &outside, const QString &record) {
+             ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(record).constData()), 0);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        TempFolder tmp;
+        const std::shared_ptr<HoldingFolder> held = holdingFolderIn(tmp);
+        ASSERT_TRUE(held);
+        const QString record = held->path() + kNewHoldingFilesRecord;
+        const QString outside = tmp.write(QStringLiteral("contract.pdf"), "kept as it is\n");
+        const FileContent content{QString(64, QLatin1Char('b')), 5};
+        ASSERT_TRUE(held->note(QStringLiteral("first.eml"), content));
+        ASSERT_TRUE(QFile::remove(record));
+        c.plant(outside, record);
+        const Status noted = held->note(QStringLiteral("second.eml"), content);
+        EXPECT_TRUE(noted) << noted.errorText().toStdString();
+        EXPECT_EQ(contentOf(outside), QByteArray("kept as it is\n"));
+        EXPECT_FALSE(QFileInfo(record).isSymLink());
+        EXPECT_EQ(contentOf(record), QString(64, QLatin1Char('b')).toLatin1() + " 5 second.eml\n");
+        held->removeUnstored();
+        EXPECT_EQ(contentOf(outside), QByteArray("kept as it is\n"));
+    }
 }
 
 // The workers that read the messages and write their files change nothing of what is stored: the
@@ -1450,7 +1510,7 @@ TEST_F(Import, TheRecordOfNewHoldingFilesFollowsTheOutcomeOfTheStore)
     counts = import();
     EXPECT_TRUE(counts.stored);
     EXPECT_EQ(emailCount(), 1);
-    EXPECT_FALSE(QFile::exists(newHoldingFilesRecord(inboundHolding())));
+    EXPECT_FALSE(QFile::exists(inboundHolding() + kNewHoldingFilesRecord));
     const QString message = emailValue(QStringLiteral("SELECT EmailDocFileName FROM Email")).toString();
     const QString attachment = emailValue(QStringLiteral("SELECT FileName FROM EmailFile")).toString();
     QStringList named{message, attachment};

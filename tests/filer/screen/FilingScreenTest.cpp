@@ -3513,15 +3513,17 @@ TEST_F(ScreenWrites, AnUnfileAfterARunKilledAsItTookItsPlanAwayWaitsForTheNextRu
     readInMailProgram(emailOf(email).value(QStringLiteral("OutlookMsgUniqueID")).toString());
     const QString plan = filingPlanFolder() + QString::number(email) + QStringLiteral(".plan");
     {
-        // The plan is made by a link and taken away by a rename or an unlink: the first of those
-        // on its path is its removal.
+        // The plan is made by a link and taken away by a rename or an unlink, each made through
+        // the plans' folder: the first of those in that folder is its removal.
         const QString removal = QStringLiteral("rename,renameat,renameat2,unlink,unlinkat");
+        QString plans = filingPlanFolder();
+        plans.chop(1);
         QProcess killed;
         killed.setProcessEnvironment(unattendedEnvironment(m_tmp.path() + QStringLiteral("/config")));
         killed.setWorkingDirectory(m_demo.agentFolder);
         killed.start(QStringLiteral("strace"),
                      {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                      QStringLiteral("-P"), plan, QStringLiteral("-e"), QStringLiteral("trace=") + removal,
+                      QStringLiteral("-P"), plans, QStringLiteral("-e"), QStringLiteral("trace=") + removal,
                       QStringLiteral("-e"), QStringLiteral("inject=%1:signal=KILL:when=1").arg(removal),
                       m_demo.agentFolder + QStringLiteral("ZymAgent"), QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
         ASSERT_TRUE(killed.waitForFinished(120000));

@@ -6,6 +6,7 @@
 #include "tests/platform/mail/MailTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -203,17 +204,48 @@ TEST_F(MessageContentTest, SavesLeftForALaterFlushKeepToTheirNames)
     const Status taken = nested.saveAs(messagePath, files::Flush::Later);
     EXPECT_EQ(mailError(taken.error()), MailError::SaveFailed);
 
-    const Attachment plan = nested.attachments().at(1);
-    const QString reserved = m_temp.write(QStringLiteral("Plan A_5000.pdf"), QByteArray());
-    ASSERT_TRUE(plan.saveAsFile(reserved, files::Flush::Later).ok());
-    EXPECT_TRUE(m_temp.read(QStringLiteral("Plan A_5000.pdf")).startsWith("%PDF-1.4\n% fixture\n"));
+}
 
-    const QString elsewhere = m_temp.write(QStringLiteral("elsewhere.txt"), "kept");
-    const QString link = m_temp.filePath(QStringLiteral("Plan A_5001.pdf"));
-    ASSERT_TRUE(QFile::link(elsewhere, link));
-    const Status refused = plan.saveAsFile(link, files::Flush::Later);
-    EXPECT_EQ(mailError(refused.error()), MailError::SaveFailed);
-    EXPECT_EQ(m_temp.read(QStringLiteral("elsewhere.txt")), QByteArray("kept"));
+// An attachment written into a file of the caller's gives the digest of what it wrote, as it wrote
+// it: a small part, a large one written a piece at a time, and an embedded message alike.
+TEST_F(MessageContentTest, AnAttachmentWrittenOutTakesItsBytesIntoTheDigest)
+{
+    QByteArray large(3 * 1024 * 1024, Qt::Uninitialized);
+    for (char &byte : large)
+        byte = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    const QByteArray inner = demo::MailMessage()
+                                 .from(QStringLiteral("Inner"), QStringLiteral("inner@example.com"))
+                                 .to(QStringLiteral("Alex"), QStringLiteral("alex@example.com"))
+                                 .subject(QStringLiteral("Forwarded"))
+                                 .date(QDateTime(QDate(2024, 3, 12), QTime(9, 0)))
+                                 .body(QStringLiteral("The forwarded text."))
+                                 .toBytes();
+    const Message message = deliver(demo::MailMessage()
+                                        .from(QStringLiteral("Sender"), QStringLiteral("sender@example.com"))
+                                        .to(QStringLiteral("Alex"), QStringLiteral("alex@example.com"))
+                                        .subject(QStringLiteral("Three parts"))
+                                        .date(QDateTime(QDate(2024, 3, 12), QTime(9, 0)))
+                                        .body(QStringLiteral("See attached."))
+                                        .attach(QStringLiteral("small.pdf"), QStringLiteral("application/pdf"), QByteArray("%PDF-1.4 small"))
+                                        .attach(QStringLiteral("large.bin"), QStringLiteral("application/octet-stream"), large)
+                                        .attach(QStringLiteral("forwarded.eml"), QStringLiteral("message/rfc822"), inner)
+                                        .toBytes());
+    ASSERT_EQ(message.attachments().size(), 3);
+    int n = 0;
+    for (const Attachment &attachment : message.attachments()) {
+        SCOPED_TRACE(attachment.fileName().toStdString());
+        const QString path = m_temp.filePath(QStringLiteral("written%1").arg(++n));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        ASSERT_TRUE(attachment.writeTo(static_cast<int>(out.handle()), &digest).ok());
+        out.close();
+        const QByteArray written = m_temp.read(QStringLiteral("written%1").arg(n));
+        EXPECT_EQ(written, attachment.content());
+        EXPECT_FALSE(written.isEmpty());
+        EXPECT_EQ(digest.result(), QCryptographicHash::hash(written, QCryptographicHash::Sha256));
+    }
+    EXPECT_EQ(message.attachments().at(1).content(), large);
 }
 
 TEST_F(MessageContentTest, ALongBodyIsKeptUpToItsBoundAndAttachmentsAreSavedWhole)

@@ -1,0 +1,139 @@
+// zym_test_stopat: a library that tests preload into the real agent to stop it (SIGSTOP, the whole process) at a chosen step of its file work, so that a test can change the office at that very point and let it go on (SIGCONT).
+//
+// $ZYM_TEST_STOP_BEFORE says where, once:
+//   "name-into:<folder>:<n>"  before the n-th link() or rename() that gives a file a name in
+//                             <folder> (a full path without its closing "/"), through a folder
+//                             handle or a path alike;
+//   "rename-from:<suffix>:<n>" before the n-th rename() of a file whose name ends in <suffix>.
+// It is read once at load and taken out of the environment, so that programs the agent starts run
+// as ever.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+char kind[32];
+char what[4096];
+long wanted = 0;
+std::atomic<long> seen{0};
+std::atomic<bool> done{false};
+
+__attribute__((constructor)) void readStop()
+{
+    const char *value = std::getenv("ZYM_TEST_STOP_BEFORE");
+    if (value && std::strlen(value) < sizeof what) {
+        const char *first = std::strchr(value, ':');
+        const char *last = std::strrchr(value, ':');
+        if (first && last && last > first && static_cast<size_t>(first - value) < sizeof kind) {
+            std::memcpy(kind, value, static_cast<size_t>(first - value));
+            std::memcpy(what, first + 1, static_cast<size_t>(last - first - 1));
+            wanted = std::atol(last + 1);
+        }
+    }
+    ::unsetenv("ZYM_TEST_STOP_BEFORE");
+}
+
+template <typename Function>
+Function next(const char *name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+// The folder a name given to an *at call lands in, without its closing "/".
+bool folderOf(int at, const char *name, char (&folder)[4096])
+{
+    const char *slash = std::strrchr(name, '/');
+    if (name[0] == '/') {
+        const size_t length = static_cast<size_t>(slash - name);
+        if (length >= sizeof folder)
+            return false;
+        std::memcpy(folder, name, length);
+        folder[length] = '\0';
+        return true;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", at);
+    const ssize_t length = at == AT_FDCWD ? -1 : ::readlink(self, folder, sizeof folder - 1);
+    if (length < 0)
+        return false;
+    folder[length] = '\0';
+    if (slash) {
+        const size_t used = static_cast<size_t>(length);
+        const size_t more = static_cast<size_t>(slash - name);
+        if (used + 1 + more >= sizeof folder)
+            return false;
+        folder[used] = '/';
+        std::memcpy(folder + used + 1, name, more);
+        folder[used + 1 + more] = '\0';
+    }
+    return true;
+}
+
+void stopHere()
+{
+    if (!done.exchange(true)) {
+        const int saved = errno;
+        ::kill(::getpid(), SIGSTOP);
+        errno = saved;
+    }
+}
+
+void nameInto(int at, const char *name)
+{
+    if (done.load() || std::strcmp(kind, "name-into") != 0 || !name)
+        return;
+    char folder[4096];
+    if (folderOf(at, name, folder) && std::strcmp(folder, what) == 0 && seen.fetch_add(1) + 1 == wanted)
+        stopHere();
+}
+
+void renameFrom(const char *name)
+{
+    if (done.load() || std::strcmp(kind, "rename-from") != 0 || !name)
+        return;
+    const size_t length = std::strlen(name);
+    const size_t suffix = std::strlen(what);
+    if (length >= suffix && std::strcmp(name + length - suffix, what) == 0 && seen.fetch_add(1) + 1 == wanted)
+        stopHere();
+}
+
+} // namespace
+
+extern "C" int linkat(int fromFolder, const char *existing, int toFolder, const char *created, int flags)
+{
+    nameInto(toFolder, created);
+    static const auto real = next<int (*)(int, const char *, int, const char *, int)>("linkat");
+    return real(fromFolder, existing, toFolder, created, flags);
+}
+
+extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to)
+{
+    renameFrom(from);
+    nameInto(toFolder, to);
+    static const auto real = next<int (*)(int, const char *, int, const char *)>("renameat");
+    return real(fromFolder, from, toFolder, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned int flags)
+{
+    renameFrom(from);
+    nameInto(toFolder, to);
+    static const auto real = next<int (*)(int, const char *, int, const char *, unsigned int)>("renameat2");
+    return real(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int rename(const char *from, const char *to)
+{
+    renameFrom(from);
+    nameInto(AT_FDCWD, to);
+    static const auto real = next<int (*)(const char *, const char *)>("rename");
+    return real(from, to);
+}
