@@ -175,10 +175,10 @@ protected:
 TEST_F(CopyDownRoadTest, AProgramWrittenOnlyInPartIsNotPutInPlaceAndIsOnceWhole)
 {
     ASSERT_GT(m_new.size(), 2600000);
-    for (const qsizetype written : {1900000, 2200000, 2500000}) {
-        SCOPED_TRACE(written);
+    for (const qsizetype past : {0, 300000, 600000}) {
+        SCOPED_TRACE(past);
         placeProgram(local(), m_working);
-        placeProgram(server(), test::writtenUpTo(m_new, written));
+        placeProgram(server(), test::writtenPastMarker(m_new, past));
         ASSERT_EQ(readVersionMarker(server()), m_newVersion);
 
         EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
@@ -199,7 +199,7 @@ TEST_F(CopyDownRoadTest, AProgramWrittenOnlyInPartIsNotPutInPlaceAndIsOnceWhole)
 // the release was still being written) is named and copied down again; once whole it stays.
 TEST_F(CopyDownRoadTest, ALocalProgramThatCannotStartIsCopiedAgain)
 {
-    placeProgram(local(), test::writtenUpTo(m_new, 2200000));
+    placeProgram(local(), test::writtenPastMarker(m_new, 250000));
     placeProgram(server(), m_new);
     EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
     EXPECT_TRUE(test::readAll(local()) == m_new);
@@ -226,7 +226,7 @@ TEST_F(CopyDownRoadTest, EveryMethodRefusesAProgramThatCannotStart)
                                                 QFile::encodeName(local()) + "'\n");
     ASSERT_TRUE(QFile::setPermissions(install, QFile::permissions(install) | QFile::ExeOwner));
     setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("install.sh"));
-    placeProgram(server(), test::writtenUpTo(m_new, 2200000));
+    placeProgram(server(), test::writtenPastMarker(m_new, 250000));
     const QString why = QStringLiteral("The program file \"%1\" is not wholly written");
     const struct {
         const char *method;
@@ -650,7 +650,7 @@ TEST_F(CopyDownRoadTest, APutBackByMethodOnePutsBackTheVersionFileSoACorrectedRe
         QFile::remove(version);
         if (hadVersion)
             test::writeText(version, "2.0\r\n");
-        publish({{QStringLiteral("ZymAgent"), test::writtenUpTo(m_new, 2200000)}, {QStringLiteral("VersionNo.txt"), "2.5\n"}});
+        publish({{QStringLiteral("ZymAgent"), test::writtenPastMarker(m_new, 250000)}, {QStringLiteral("VersionNo.txt"), "2.5\n"}});
 
         for (int start = 0; start < 2; ++start) {
             EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();

@@ -4,6 +4,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/ini/IniFile.h"
+#include "platform/version/VersionMarker.h"
 #include "platform/version/VersionReader.h"
 
 #include <QDeadlineTimer>
@@ -69,6 +70,12 @@ QString fileSystemFaultsLibrary()
 QByteArray writtenUpTo(const QByteArray &program, qsizetype written)
 {
     return program.left(written) + QByteArray(program.size() - std::min(written, program.size()), '\0');
+}
+
+QByteArray writtenPastMarker(const QByteArray &program, qsizetype past)
+{
+    const qsizetype marker = program.indexOf(ZYM_VERSION_MARKER_PREFIX);
+    return marker < 0 ? QByteArray() : writtenUpTo(program, program.indexOf(';', marker) + 1 + past);
 }
 
 QString libraryProgram()

@@ -57,6 +57,9 @@ QString ownLibrary();
 // A program as a copy looks while it is written by a copier that sets the file's size first: its
 // first bytes, and zeros up to its full size.
 QByteArray writtenUpTo(const QByteArray &program, qsizetype written);
+// The same, its writer past the program's version marker by past bytes: a copy that already says
+// which version it is, whatever the size of the code before the marker.
+QByteArray writtenPastMarker(const QByteArray &program, qsizetype past);
 // The program with the bytes from..to (not included) still zeros: a stretch its writer has not
 // reached yet while it wrote the rest.
 QByteArray withZeros(const QByteArray &program, qsizetype from, qsizetype to);

@@ -49,7 +49,7 @@ TEST_F(ProgramStartCheckTest, AProgramMustAnswerItsOwnVersionInTime)
     const Case cases[] = {
         {"the real agent", agent, "", nullptr},
         {"a program that answers", stand, "", nullptr},
-        {"the real agent written only up to 2.2 MB", test::writtenUpTo(agent, 2200000), "", "it broke off when started"},
+        {"the real agent written only a little past its marker", test::writtenPastMarker(agent, 250000), "", "it broke off when started"},
         {"a program that hangs", stand, "hang", "it did not answer its version query within 0.3 seconds"},
         {"a program that crashes", stand, "crash", "it broke off when started"},
         {"a program that ends with a failure", stand, "status", "it ended with status 7"},

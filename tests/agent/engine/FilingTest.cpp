@@ -1387,7 +1387,8 @@ TEST_F(Filing, APlanNeverTakesAnotherEmailsFiledFile)
 // A filed e-mail allocated anew whose filing stopped once its plan was written, before its message
 // moved on from the old company's folder; a letter was saved there under the message's name since.
 // The next run moves on only the e-mail's own message: the letter stays where it is with its bytes,
-// nothing comes into the new company's folder, and the e-mail stays ready with the reason.
+// nothing comes into the new company's folder, the plan is set aside, and the e-mail stays ready
+// with the reason.
 TEST_F(Filing, AStoppedMoveOnFromADocumentFolderTakesOnlyTheEmailsMessage)
 {
     const Filed f = add(Mail(QStringLiteral("Moving on later"), true, m_company, m_contact));
@@ -1413,7 +1414,8 @@ TEST_F(Filing, AStoppedMoveOnFromADocumentFolderTakesOnlyTheEmailsMessage)
     EXPECT_TRUE(filesIn(betaMail).isEmpty());
     EXPECT_EQ(status(f.emailId), 1);
     EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString(), companyMail());
-    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_EQ(setAside(f.emailId).size(), 1);
     EXPECT_TRUE(email(f.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("is not the e-mail's message")))
         << email(f.emailId, QStringLiteral("FilingNote")).toString().toStdString();
 }
@@ -1421,7 +1423,7 @@ TEST_F(Filing, AStoppedMoveOnFromADocumentFolderTakesOnlyTheEmailsMessage)
 // A filing stopped after its move, before the rows learnt where the message went; the filed message
 // was then written over with other bytes of its very length. The next run takes that file neither
 // as the move done (the e-mail still allocated) nor back into the holding area (unallocated since):
-// it stays where it is, the e-mail's row never names it, and the plan is left and said.
+// it stays where it is, the e-mail's row never names it, and the plan is set aside and said.
 TEST_F(Filing, AFileOfTheRecordedSizeWithOtherBytesAtAPlansDestinationIsLeftWhereItIs)
 {
     for (const bool allocated : {true, false}) {
@@ -1452,7 +1454,8 @@ TEST_F(Filing, AFileOfTheRecordedSizeWithOtherBytesAtAPlansDestinationIsLeftWher
         EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString() +
                       email(f.emailId, QStringLiteral("EmailDocFileName")).toString(),
                   held);
-        EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+        EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+        EXPECT_EQ(setAside(f.emailId).size(), 1);
         EXPECT_TRUE(everything().contains(QStringLiteral("does not hold the bytes the import saved of it")))
             << everything().toStdString();
         ASSERT_TRUE(QFile::remove(filed));
