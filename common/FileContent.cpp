@@ -3,8 +3,8 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
+#include "platform/files/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QScopeGuard>
 
@@ -18,7 +18,7 @@ namespace zym {
 
 Result<FileContent> contentOfOpenFile(int fd)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    files::Sha256 hash;
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     FileContent content;
     for (;;) {

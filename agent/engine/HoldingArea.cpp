@@ -10,6 +10,7 @@
 #include "common/StringHelpers.h"
 #include "platform/db/Database.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/Sha256.h"
 #include "platform/mail/Attachment.h"
 
 #include <QCryptographicHash>
@@ -86,7 +87,7 @@ HeldMessagePlan planHeldMessage(const zym::HoldingFolder &folder, const QString 
 
 namespace {
 
-zym::FileContent contentWritten(QCryptographicHash &digest, int fd)
+zym::FileContent contentWritten(const zym::files::Sha256 &digest, int fd)
 {
     struct stat st {};
     return {QString::fromLatin1(digest.result().toHex()), ::fstat(fd, &st) == 0 ? static_cast<qint64>(st.st_size) : -1};
@@ -98,11 +99,11 @@ zym::FileContent contentWritten(QCryptographicHash &digest, int fd)
 // a holding file holds as the import writes it, for the e-mail's rows to record: filing, unfiling
 // and deleting know the file by it alone, whatever its name, place or age.
 zym::Result<zym::FileContent> recordHeldContent(zym::HoldingFolder &folder, const QString &name,
-                                                const std::function<zym::Status(int fd, QCryptographicHash &digest)> &write)
+                                                const std::function<zym::Status(int fd, zym::files::Sha256 &digest)> &write)
 {
     zym::FileContent written;
     const zym::Status saved = folder.handle().writeNew(name, zym::files::Flush::Later, [&](int fd) -> QString {
-        QCryptographicHash digest(QCryptographicHash::Sha256);
+        zym::files::Sha256 digest;
         if (const zym::Status done = write(fd, digest); !done)
             return done.errorText();
         written = contentWritten(digest, fd);
@@ -125,7 +126,7 @@ PreparedMessage prepareHeldMessage(int fd, const std::shared_ptr<zym::HoldingFol
     prepared.plan = planHeldMessage(*folder, fileName);
     bool saved = false;
     if (!prepared.plan.path.isEmpty()) {
-        const zym::Result<zym::FileContent> written = recordHeldContent(*folder, fileName, [fd](int out, QCryptographicHash &digest) {
+        const zym::Result<zym::FileContent> written = recordHeldContent(*folder, fileName, [fd](int out, zym::files::Sha256 &digest) {
             return zym::mail::Message::copyFile(fd, out, &digest);
         });
         if (written) {
@@ -150,7 +151,7 @@ PreparedMessage prepareHeldMessage(int fd, const std::shared_ptr<zym::HoldingFol
         // number taken once by the whole run.
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString part = QStringLiteral(".part-%1-%2").arg(::getpid()).arg(++parts);
-            const zym::Result<zym::FileContent> written = recordHeldContent(*folder, part, [&attachment](int out, QCryptographicHash &digest) {
+            const zym::Result<zym::FileContent> written = recordHeldContent(*folder, part, [&attachment](int out, zym::files::Sha256 &digest) {
                 return attachment.writeTo(out, &digest);
             });
             if (written) {

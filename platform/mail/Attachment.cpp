@@ -47,7 +47,7 @@ Status Attachment::saveAsFile(const QString &path) const
     return {};
 }
 
-Status Attachment::writeTo(int out, QCryptographicHash *digest) const
+Status Attachment::writeTo(int out, files::Sha256 *digest) const
 {
     errno = 0;
     if (!m_content || m_content->writeToFile(out, digest))

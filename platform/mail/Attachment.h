@@ -7,9 +7,11 @@
 #include <QByteArray>
 #include <QString>
 
-class QCryptographicHash;
-
 #include <memory>
+
+namespace zym::files {
+class Sha256;
+}
 
 namespace zym::mail {
 
@@ -27,7 +29,7 @@ public:
     virtual QByteArray bytes() const = 0;
     // Writes the content to an open file, a piece at a time, each piece taken into digest as well
     // when one is given; false when it could not.
-    virtual bool writeToFile(int fd, QCryptographicHash *digest) const = 0;
+    virtual bool writeToFile(int fd, files::Sha256 *digest) const = 0;
 };
 
 class Attachment {
@@ -50,7 +52,7 @@ public:
     // Writes the content into the open file out (a new file the caller names once it is whole);
     // digest, when given, takes in the bytes as they are written, so that what the file holds is
     // known without reading it again.
-    Status writeTo(int out, QCryptographicHash *digest = nullptr) const;
+    Status writeTo(int out, files::Sha256 *digest = nullptr) const;
 
 private:
     QString m_fileName;

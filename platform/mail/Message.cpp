@@ -1,12 +1,12 @@
 // Stored messages: lazy reading of fields and content, flag request, save-as, move and copy.
 #include "platform/mail/Message.h"
 
+#include "platform/files/Sha256.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/MessageData.h"
 #include "platform/mail/MimeParser.h"
 #include "platform/mail/RawHeaders.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -307,7 +307,7 @@ Status Message::saveAs(const QString &path, files::Flush flush) const
     return saveText(path, flush, [this](QIODevice &out) { return m_d->store->backend->writeMessage(m_d->location, out); });
 }
 
-Status Message::copyFile(int fd, int out, QCryptographicHash *digest)
+Status Message::copyFile(int fd, int out, files::Sha256 *digest)
 {
     // pread leaves the file's offset where a parse of the same descriptor expects it.
     QByteArray chunk(kCopyChunk, Qt::Uninitialized);

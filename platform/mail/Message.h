@@ -82,7 +82,7 @@ public:
     // Copies the message's file opened by openFile() into the open file out, read from its start
     // with its offset left alone; digest, when given, takes in the bytes as they are written. Needs
     // no handle, so it may run on any thread.
-    static Status copyFile(int fd, int out, QCryptographicHash *digest = nullptr);
+    static Status copyFile(int fd, int out, files::Sha256 *digest = nullptr);
 
     // A handle is used on one thread; a message's file may be read on any. The message's file
     // opened for reading (the caller closes it, or hands it to MimeParser::parseMessageFile).

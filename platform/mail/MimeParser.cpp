@@ -2,12 +2,12 @@
 #include "platform/mail/MimeParser.h"
 
 #include "platform/files/FileOps.h"
+#include "platform/files/Sha256.h"
 #include "platform/mail/HtmlText.h"
 #include "platform/mail/RawHeaders.h"
 
 #include <gmime/gmime.h>
 
-#include <QCryptographicHash>
 #include <QMimeDatabase>
 #include <QStringList>
 
@@ -426,7 +426,7 @@ public:
         return write(memory.get()) ? memoryBytes(memory.get()) : QByteArray();
     }
 
-    bool writeToFile(int fd, QCryptographicHash *digest) const override
+    bool writeToFile(int fd, files::Sha256 *digest) const override
     {
         const auto put = [fd, digest](const char *data, qsizetype size) {
             if (digest)

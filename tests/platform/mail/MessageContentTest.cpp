@@ -1,4 +1,5 @@
 // Tests of message content read from a Maildir: charsets, encoded words, multiparts, attachments, damage.
+#include "platform/files/Sha256.h"
 #include "platform/mail/Items.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/MimeParser.h"
@@ -237,7 +238,7 @@ TEST_F(MessageContentTest, AnAttachmentWrittenOutTakesItsBytesIntoTheDigest)
         const QString path = m_temp.filePath(QStringLiteral("written%1").arg(++n));
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        QCryptographicHash digest(QCryptographicHash::Sha256);
+        files::Sha256 digest;
         ASSERT_TRUE(attachment.writeTo(static_cast<int>(out.handle()), &digest).ok());
         out.close();
         const QByteArray written = m_temp.read(QStringLiteral("written%1").arg(n));
