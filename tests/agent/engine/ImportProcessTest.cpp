@@ -365,8 +365,10 @@ protected:
     bool fileAllKilledAtUnlinkOf(const QStringList &paths)
     {
         QStringList arguments{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null")};
+        // A removal made through its folder's handle names the file within that folder only: the
+        // folder stands for it, as the call's folder argument leads there.
         for (const QString &path : paths)
-            arguments << QStringLiteral("-P") << path;
+            arguments << QStringLiteral("-P") << path << QStringLiteral("-P") << QFileInfo(path).path();
         arguments << QStringLiteral("-e") << QStringLiteral("trace=unlink,unlinkat") << QStringLiteral("-e")
                   << QStringLiteral("inject=unlink,unlinkat:signal=SIGKILL:when=1") << m_agent
                   << QStringLiteral("AUTO_FILEALL_MAILBOXID=1");
