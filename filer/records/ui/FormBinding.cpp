@@ -563,11 +563,8 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
 
 bool frmRecord_HasChanges(const QWidget *dialog, const zym::BoundFields &fields)
 {
-    // The controls frmRecord_Save writes: saved, enabled and shown within the dialog, and changed.
-    return std::any_of(fields.controls().cbegin(), fields.controls().cend(), [dialog](const zym::BoundControl &bound) {
-        return bound.saved && bound.control->isEnabledTo(dialog) && !hiddenWithin(bound.control, dialog) &&
-               changedValue(bound).has_value();
-    });
+    return std::any_of(fields.controls().cbegin(), fields.controls().cend(),
+                       [dialog](const zym::BoundControl &bound) { return frmCtl_IsToBeSaved(bound, dialog); });
 }
 
 bool frmRecord_SaveTogether(zym::Database *database, const QWidget *dialog, zym::BoundFields &fields,
