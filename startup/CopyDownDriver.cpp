@@ -151,14 +151,7 @@ bool CopyDownDriver::IsUpToDate_Method2(const QString &codeFile, const QString &
 
 std::optional<QString> CopyDownDriver::checkLocalProgram(const QString &localPath, const QString &codeFile) const
 {
-    ProgramStartCheck check;
-    if (m_context.settings().Get_DisplayCopyDownMsgYN()) {
-        const LauncherMessages &messages = m_context.messages();
-        check.setSlowStart([&messages](const QString &program) {
-            messages.ShowMessage(true,
-                                 QStringLiteral("Checking the program %1 before it starts...").arg(QFileInfo(program).fileName()));
-        });
-    }
+    const ProgramStartCheck check = startCheckTelling(m_context, QStringLiteral("Checking the program %1 before it starts..."));
     const std::optional<StagedCopy::Refusal> refused =
         StagedCopy(localPath).checkInPlace({codeFile}, [&check](const QList<StagedCopy::Staged> &files, const QString &scratch) {
             return check.checkAll(files, scratch);

@@ -20,6 +20,18 @@
 
 namespace zym {
 
+ProgramStartCheck startCheckTelling(LauncherContext &context, const QString &saying)
+{
+    ProgramStartCheck check;
+    if (context.settings().Get_DisplayCopyDownMsgYN()) {
+        const LauncherMessages &messages = context.messages();
+        check.setSlowStart([&messages, saying](const QString &program) {
+            messages.ShowMessage(true, saying.arg(QFileInfo(program).fileName()));
+        });
+    }
+    return check;
+}
+
 namespace {
 
 // A copy-down puts no program in place that could not start: every program or library must be
@@ -38,15 +50,9 @@ void checkAndOrder(LauncherContext &context, StagedCopy &copy, const QString &co
             return makeError(QStringLiteral("The program file \"%1\" is empty.").arg(source));
         return checkProgramWhole(staged, source);
     });
-    ProgramStartCheck check;
+    ProgramStartCheck check =
+        startCheckTelling(context, QStringLiteral("Checking the new program %1 before it is put in place..."));
     check.setReplacesProgram(replacesProgram);
-    if (context.settings().Get_DisplayCopyDownMsgYN()) {
-        const LauncherMessages &messages = context.messages();
-        check.setSlowStart([&messages](const QString &program) {
-            messages.ShowMessage(true, QStringLiteral("Checking the new program %1 before it is put in place...")
-                                           .arg(QFileInfo(program).fileName()));
-        });
-    }
     copy.setSetChecker([check](const QList<StagedCopy::Staged> &files, const QString &scratchFolder) {
         return check.checkAll(files, scratchFolder);
     });

@@ -1,12 +1,18 @@
 // CopyDownMethods: the three ways of bringing the local copy of an application up to date.
 #pragma once
 
+#include "startup/ProgramStartCheck.h"
+
 #include <QString>
 
 namespace zym {
 
 class LauncherContext;
 class StagedCopy;
+
+// A start check of programs that, with the copy-down messages on, tells a user waiting for a slow
+// check so: saying, with the program's file name for "%1".
+ProgramStartCheck startCheckTelling(LauncherContext &context, const QString &saying);
 
 // Method 1 runs an install program; methods 2 and 3 copy the files listed in "CopyDown.Ini" from
 // the server folder. Methods 2 and 3 copy every file beside the local folder and check it first
