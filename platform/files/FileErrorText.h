@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 namespace zym::files::detail {
 
 inline QByteArray native(const QString &path) { return QFile::encodeName(path); }
@@ -24,5 +26,13 @@ Error failErrno(const QString &what, int err);
 // lacks it a hard link (refused when the name is taken) does the same, and only where neither
 // exists does a look before a plain rename stand in.
 int renameNoReplace(int fromFolder, const QByteArray &from, int toFolder, const QByteArray &to);
+
+// Gives the open file without a name (O_TMPFILE) the name name in the folder folder (AT_FDCWD for
+// a path); 0 or an errno. Linking never replaces a file that has the name (EEXIST).
+int linkUnnamed(int fd, int folder, const QByteArray &name);
+
+// Fills a new file through write, then makes it whole on the disk as flush asks; an error text,
+// empty when all went well.
+QString fillNewFile(int fd, Flush flush, const std::function<QString(int fd)> &write);
 
 } // namespace zym::files::detail

@@ -51,10 +51,28 @@ int detail::renameNoReplace(int fromFolder, const QByteArray &from, int toFolder
     return ::renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0 ? 0 : errno;
 }
 
+int detail::linkUnnamed(int fd, int folder, const QByteArray &name)
+{
+    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+QString detail::fillNewFile(int fd, Flush flush, const std::function<QString(int fd)> &write)
+{
+    QString failure = write(fd);
+    if (failure.isEmpty() && flush == Flush::Now && ::fsync(fd) != 0)
+        failure = qt_error_string(errno);
+    if (failure.isEmpty() && flush == Flush::Later)
+        startWriteBack(fd);
+    return failure;
+}
+
 namespace {
 
 using detail::fail;
 using detail::failErrno;
+using detail::fillNewFile;
+using detail::linkUnnamed;
 using detail::native;
 using detail::quoted;
 
@@ -203,14 +221,6 @@ private:
     QByteArray m_name;
 };
 
-// Gives the open file without a name the name path; returns 0 or an errno. Linking never replaces a
-// file that has the name (EEXIST).
-int linkUnnamed(int fd, const QString &path)
-{
-    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
-    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native(path).constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-}
-
 // Copies source to target through a file without a name in the target's folder, which takes the
 // target name only once it is written whole and synced: a process killed on the way leaves no
 // temporary file behind. Nothing when the file system cannot make such a file (the caller then
@@ -242,7 +252,7 @@ std::optional<Status> copyUnnamed(const QString &source, const QString &target, 
         ::close(out);
         return written;
     }
-    const int err = linkUnnamed(out, target);
+    const int err = linkUnnamed(out, AT_FDCWD, native(target));
     ::close(out);
     if (err == EEXIST)
         return targetTaken(target, what);
@@ -502,16 +512,12 @@ std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::
     const int out = ::open(native(folderOf(path)).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (out < 0)
         return std::nullopt;
-    QString failure = write(out);
-    if (failure.isEmpty() && flush == Flush::Now && ::fsync(out) != 0)
-        failure = qt_error_string(errno);
-    if (failure.isEmpty() && flush == Flush::Later)
-        startWriteBack(out);
+    const QString failure = fillNewFile(out, flush, write);
     if (!failure.isEmpty()) {
         ::close(out);
         return fail(FileError::Failed, what + QStringLiteral(": ") + failure);
     }
-    const int err = linkUnnamed(out, path);
+    const int err = linkUnnamed(out, AT_FDCWD, native(path));
     ::close(out);
     if (err == EEXIST)
         return fail(FileError::AlreadyExists, what + QStringLiteral(": a file of that name is there already"));

@@ -40,6 +40,8 @@ namespace {
 
 using detail::fail;
 using detail::failErrno;
+using detail::fillNewFile;
+using detail::linkUnnamed;
 using detail::native;
 using detail::quoted;
 using detail::renameNoReplace;
@@ -213,17 +215,6 @@ QString copyBytes(int in, int out)
     }
 }
 
-// Fills a new file through write, then makes it whole on the disk as flush asks; an error text.
-QString fill(int fd, Flush flush, const std::function<QString(int fd)> &write)
-{
-    QString failure = write(fd);
-    if (failure.isEmpty() && flush == Flush::Now && ::fsync(fd) != 0)
-        failure = qt_error_string(errno);
-    if (failure.isEmpty() && flush == Flush::Later)
-        startWriteBack(fd);
-    return failure;
-}
-
 FolderHandle::Entry entryOf(const struct stat &st)
 {
     FolderHandle::Entry entry;
@@ -355,20 +346,17 @@ Status FolderHandle::writeNew(const QString &name, Flush flush, const std::funct
     };
     Descriptor unnamed(::openat(fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
     if (unnamed.get() >= 0) {
-        if (const QString failure = fill(unnamed.get(), flush, write); !failure.isEmpty())
+        if (const QString failure = fillNewFile(unnamed.get(), flush, write); !failure.isEmpty())
             return fail(FileError::Failed, what + QStringLiteral(": ") + failure);
-        // Linking never replaces what has the name.
-        const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(unnamed.get());
-        if (::linkat(AT_FDCWD, self.constData(), fd(), target.constData(), AT_SYMLINK_FOLLOW) == 0)
-            return {};
-        if (errno == EEXIST)
-            return named(EEXIST);
+        const int err = linkUnnamed(unnamed.get(), fd(), target);
+        if (err == 0 || err == EEXIST)
+            return named(err);
         // The system cannot name such a file here (no /proc): what was written goes to a file of
         // the run's own name, renamed as below.
     }
     ZYM_TRY_ASSIGN(const auto made, makePrivate(fd(), what));
     Descriptor out(made.second);
-    const QString failure = unnamed.get() >= 0 ? copyBytes(unnamed.get(), out.get()) : fill(out.get(), flush, write);
+    const QString failure = unnamed.get() >= 0 ? copyBytes(unnamed.get(), out.get()) : fillNewFile(out.get(), flush, write);
     const bool synced = failure.isEmpty() && (unnamed.get() < 0 || flush == Flush::Later || ::fsync(out.get()) == 0);
     const int err = failure.isEmpty() && synced ? renameNoReplace(fd(), made.first, fd(), target) : -1;
     if (err != 0)
