@@ -20,7 +20,6 @@
 #include "platform/files/FolderHandle.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -31,8 +30,6 @@
 #include <cerrno>
 #include <mutex>
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,8 +101,7 @@ Result<files::FolderHandle> openPlanFolder(const QString &folder, files::FolderH
                      kPlanFolderRefused);
 }
 
-QString planName(qint64 emailId) { return QString::number(emailId) + QStringLiteral(".plan"); }
-QString nextPlanName(qint64 emailId) { return planName(emailId) + kNextPlanSuffix; }
+QString nextPlanName(qint64 emailId) { return filingPlanFileName(emailId) + kNextPlanSuffix; }
 
 // Writes text over the spare plan file and gives it the plan's name. The spare is first renamed
 // to the e-mail's one staging name, so no other program can take it while it is written, and a
@@ -123,7 +119,7 @@ bool writeOverSpare(const files::FolderHandle &plans, const QString &spare, qint
                    ::ftruncate(opened.value(), text.size()) == 0;
     if (opened && ::close(opened.value()) != 0)
         written = false;
-    if (written && plans.rename(staging, plans, planName(emailId)))
+    if (written && plans.rename(staging, plans, filingPlanFileName(emailId)))
         return true;
     (void)plans.remove(staging);
     return false;
@@ -142,9 +138,12 @@ QString writeText(int fd, const QByteArray &text, const QString &path)
 Status writePlanText(const files::FolderHandle &plans, qint64 emailId, const QByteArray &text, bool inBatch)
 {
     const QString path = filingPlanPath(emailId);
-    const QString name = planName(emailId);
-    const Result<std::optional<files::FolderHandle::Entry>> there = plans.look(name);
-    if (inBatch && there && !there.value()) {
+    const QString name = filingPlanFileName(emailId);
+    const auto notThere = [&] {
+        const Result<std::optional<files::FolderHandle::Entry>> there = plans.look(name);
+        return there && !there.value();
+    };
+    if (inBatch && notThere()) {
         while (const std::optional<QString> spare = takeSparePlan()) {
             if (writeOverSpare(plans, *spare, emailId, text))
                 return Ok();
@@ -410,7 +409,7 @@ Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
         return plans.error();
     // Opened without following a link and without waiting on a pipe; only a plain file of a
     // plan's size is read at all.
-    const Result<int> opened = plans.value().openRead(planName(emailId));
+    const Result<int> opened = plans.value().openRead(filingPlanFileName(emailId));
     if (!opened && opened.error().code == static_cast<int>(files::FileError::NotFound))
         return std::optional<FilingPlan>();
     if (!opened && opened.error().code == static_cast<int>(files::FileError::Link))
@@ -525,7 +524,7 @@ namespace {
 Status deletePlan(qint64 emailId)
 {
     const Result<files::FolderHandle> plans = openPlanFolder(planFolder(), files::FolderHandle::Make::No);
-    const Status removed = plans ? plans.value().remove(planName(emailId)) : Status(plans.error());
+    const Status removed = plans ? plans.value().remove(filingPlanFileName(emailId)) : Status(plans.error());
     if (!removed && removed.error().code != static_cast<int>(files::FileError::NotFound))
         return makeError(QStringLiteral("Cannot delete the finished filing plan %1").arg(filingPlanPath(emailId)));
     return Ok();
@@ -612,8 +611,10 @@ void clearFinishedFilingPlans(qint32 mailboxId)
     };
     QStringList plans = planFiles.names().valueOr({});
     plans.removeIf([&](const QString &name) {
+        if (!isPlanFile(name))
+            return true;
         const Result<std::optional<files::FolderHandle::Entry>> entry = planFiles.look(name);
-        return !isPlanFile(name) || !entry || !entry.value() || entry.value()->kind == files::FolderHandle::Entry::Kind::Folder;
+        return !entry || !entry.value() || entry.value()->kind == files::FolderHandle::Entry::Kind::Folder;
     });
     plans.sort();
     for (const QString &name : plans) {
@@ -675,7 +676,6 @@ void clearFinishedFilingPlans(qint32 mailboxId)
 
 QString setAsideRefusedPlan(qint64 emailId, const QString &reason)
 {
-    const QString path = filingPlanPath(emailId);
     const Result<files::FolderHandle> plans = openPlanFolder(planFolder(), files::FolderHandle::Make::No);
     if (!plans)
         return reason + QStringLiteral(": it was left alone. ") + plans.errorText();
@@ -683,8 +683,8 @@ QString setAsideRefusedPlan(qint64 emailId, const QString &reason)
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; n <= 100; ++n) {
         const QString keptName =
-            planName(emailId) + kSetAsideSuffix + stamp + (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
-        if (const Status moved = plans.value().rename(planName(emailId), plans.value(), keptName); !moved) {
+            filingPlanFileName(emailId) + kSetAsideSuffix + stamp + (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
+        if (const Status moved = plans.value().rename(filingPlanFileName(emailId), plans.value(), keptName); !moved) {
             if (moved.error().code == static_cast<int>(files::FileError::AlreadyExists))
                 continue;
             return reason + QStringLiteral(": it was left alone, as it could not be set aside: %1").arg(moved.errorText());
@@ -772,7 +772,7 @@ Status saveFilingPlanRows(const FilingPlan &plan)
         return Ok();
     }
     const Result<files::FolderHandle> plans = openPlanFolder(planFolder(), files::FolderHandle::Make::No);
-    if (!plans || !plans.value().remove(planName(plan.emailId)))
+    if (!plans || !plans.value().remove(filingPlanFileName(plan.emailId)))
         return makeError(QStringLiteral("Cannot delete the finished filing plan %1").arg(filingPlanPath(plan.emailId)));
     return Ok();
 }
