@@ -463,7 +463,6 @@ zym::Database *TempDB(bool /*newHandle*/, bool reset)
             return nullptr;
         }
         // A copy just made is the template as it is: opened as it comes, as it always was.
-        bool madeNow = false;
         if (!path.isEmpty() && !File_Exists(path)) {
             // A workstation without its work database gets a fresh one from its template.
             if (const zym::Status copied = zym::files::copyFile(workTemplatePath(), path, zym::files::Overwrite::No); !copied) {
@@ -475,9 +474,7 @@ zym::Database *TempDB(bool /*newHandle*/, bool reset)
                 return nullptr;
             }
             zWait(templatePause());
-            madeNow = true;
-        }
-        if (!path.isEmpty() && !madeNow && File_Exists(path)) {
+        } else if (!path.isEmpty()) {
             const zym::Result<zym::Database *> opened = files.handle(DatabaseKind::Work);
             const QString problem =
                 opened ? (workFileAsNoted(path) ? QString() : workProblem(*opened.value())) : problemOf(opened.error());
