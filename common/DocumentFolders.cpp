@@ -190,6 +190,8 @@ QString filingPlanFolder() { return zym::withSlash(emGetf_DocPathHoldingArea()) 
 
 QString filingPlanFileName(qint64 emailId) { return QString::number(emailId) + QStringLiteral(".plan"); }
 
+QString unfilePlanFileName(qint64 emailId) { return QString::number(emailId) + QStringLiteral(".unfile"); }
+
 QList<qint64> emailsWithFilingPlans()
 {
     QList<qint64> ids;

@@ -33,6 +33,11 @@ QString emGetf_DocPathHoldingArea();
 QString filingPlanFolder();
 // The name of an e-mail's plan in that folder: "<EmailID>.plan".
 QString filingPlanFileName(qint64 emailId);
+// The name of the plan an unfile in the filer keeps there while it takes an e-mail's filed files
+// back: "<EmailID>.unfile", the moves from its copies in the holding area to the filed files, as a
+// filing plan names them. A filer that ends before the filed files are gone leaves it, and the
+// agent finishes the unfile from it; it holds up nothing else of the e-mail.
+QString unfilePlanFileName(qint64 emailId);
 // The e-mails that have such a plan: the agent is filing them now, or a run that stopped part way
 // left their filing to the next run.
 QList<qint64> emailsWithFilingPlans();

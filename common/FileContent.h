@@ -30,17 +30,28 @@ Result<FileContent> contentOfFile(const QString &path);
 // attachment's in its EmailFile row; its staging rows carry them in the work database until then.
 // Filing, unfiling and deleting later act on a file as the e-mail's only when its bytes are these,
 // whatever its name, place or age.
+//
+// Beside them, the identity of each file (FileIdentity: its device and inode), never kept in a file
+// of the shared folders: the import records the holding file it wrote, filing the file it moved or
+// copied into a document folder, unfile the copy it took back. A file found where a move would have
+// put it, or left behind by a stopped move, is taken as the e-mail's own copy only when it is the
+// very file these name (and holds the bytes above): equal bytes never make another file the
+// e-mail's. Empty for an e-mail imported before they were recorded: none of its files is taken so.
 inline constexpr TableField kEmailContentFields[] = {
     {"Email", "EmailDocSHA256", "TEXT"},
     {"Email", "EmailDocSize", "INTEGER"},
     {"EmailFile", "FileSHA256", "TEXT"},
     {"EmailFile", "FileSize", "INTEGER"},
+    {"Email", "EmailDocIdentity", "TEXT"},
+    {"EmailFile", "FileIdentity", "TEXT"},
 };
 inline constexpr TableField kStagedContentFields[] = {
     {"yyEmail2", "EmailDocSHA256", "TEXT"},
     {"yyEmail2", "EmailDocSize", "INTEGER"},
     {"yyEmail2File", "FileSHA256", "TEXT"},
     {"yyEmail2File", "FileSize", "INTEGER"},
+    {"yyEmail2", "EmailDocIdentity", "TEXT"},
+    {"yyEmail2File", "FileIdentity", "TEXT"},
 };
 
 // Adds those of the fields that the data file lacks, all in one transaction; a file that has them

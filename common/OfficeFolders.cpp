@@ -5,18 +5,23 @@
 #include "common/SafePath.h"
 #include "common/StringHelpers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace zym {
 
-namespace {
-
-// The folder of a file's path, with "/" at its end, and the file's name.
-std::pair<QString, QString> split(const QString &path)
+std::pair<QString, QString> officeFileParts(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return {path.left(slash + 1), path.mid(slash + 1)};
 }
+
+namespace {
+
+std::pair<QString, QString> split(const QString &path) { return officeFileParts(path); }
 
 } // namespace
 
@@ -27,6 +32,27 @@ QStringList officeBaseFolders()
     if (isFullPath(holding))
         bases.prepend(withSlash(holding));
     return bases;
+}
+
+QString officeLinkOnTheWay(const QString &folder)
+{
+    QString base;
+    for (const QString &candidate : officeBaseFolders()) {
+        if (pathTextInsideFolder(folder, candidate) && (base.isEmpty() || candidate.size() < base.size()))
+            base = candidate;
+    }
+    if (base.isEmpty())
+        return QString();
+    QString path = withSlash(base);
+    const QString below = QDir::cleanPath(folder).mid(QDir::cleanPath(base).size());
+    for (const QString &part : below.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += part;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return path;
+        path += QLatin1Char('/');
+    }
+    return QString();
 }
 
 Result<files::FolderHandle> openOfficeFolder(const QString &folder, const QStringList &bases, files::FolderHandle::Make make)
@@ -69,11 +95,12 @@ Status moveOfficeFile(const QString &source, const QString &destination, const Q
     });
 }
 
-Status copyOfficeFile(const QString &source, const QString &destination, const QStringList &bases)
+Status copyOfficeFile(const QString &source, const QString &destination, const QStringList &bases,
+                      const std::function<QString(int original, int copy)> &beforeNamed)
 {
-    return betweenFolders(source, destination, bases, [](const files::FolderHandle &from, const QString &fromName,
-                                                         const files::FolderHandle &to, const QString &toName) {
-        return from.copy(fromName, to, toName);
+    return betweenFolders(source, destination, bases, [&beforeNamed](const files::FolderHandle &from, const QString &fromName,
+                                                                     const files::FolderHandle &to, const QString &toName) {
+        return from.copy(fromName, to, toName, beforeNamed);
     });
 }
 
@@ -89,6 +116,32 @@ Status removeOfficeFileIf(const QString &path, const QStringList &bases, const s
     const auto [folder, name] = split(path);
     ZYM_TRY_ASSIGN(const files::FolderHandle opened, openOfficeFolder(folder, bases));
     return opened.removeIf(name, proven);
+}
+
+Result<files::FolderHandle> OfficeFolderSet::folder(const QString &folder, files::FolderHandle::Make make)
+{
+    const QString key = withSlash(folder);
+    if (const auto open = m_open.constFind(key); open != m_open.constEnd())
+        return open.value();
+    // A folder below one open already is opened from it, one step without following a link.
+    const auto [parent, name] = split(key.chopped(1));
+    const auto above = m_open.constFind(parent);
+    ZYM_TRY_ASSIGN(files::FolderHandle opened, above != m_open.constEnd() && !name.isEmpty()
+                                                   ? above.value().folder(name, make)
+                                                   : openOfficeFolder(key, m_bases, make));
+    m_open.insert(key, opened);
+    return opened;
+}
+
+Result<std::optional<files::FolderHandle::Entry>> OfficeFolderSet::look(const QString &path)
+{
+    const auto [folderPath, name] = split(path);
+    const Result<files::FolderHandle> opened = folder(folderPath);
+    if (!opened && opened.error().code == static_cast<int>(files::FileError::NotFound))
+        return std::optional<files::FolderHandle::Entry>();
+    if (!opened)
+        return opened.error();
+    return opened.value().look(name);
 }
 
 } // namespace zym

@@ -12,6 +12,10 @@
 -- EmailDocSHA256 and EmailDocSize record what the message file held when the import wrote it
 -- (SHA-256 in hexadecimal, and bytes): a file is taken, moved or deleted as the e-mail's message
 -- only when it holds the same. Null for an e-mail imported before they were recorded.
+-- EmailDocIdentity names the very message file the system wrote or moved for the e-mail (device
+-- and inode, "device:inode"; two apart by a blank while a copy and its original both stand): a file
+-- found where a move would have put it is the e-mail's only when it is that file. Null for an
+-- e-mail imported before it was recorded: no file is taken for its own then.
 CREATE TABLE Email (
     EmailID                     INTEGER PRIMARY KEY AUTOINCREMENT,
     MailboxID                   INTEGER,
@@ -58,7 +62,8 @@ CREATE TABLE Email (
     LastUpdatedBYUserID         INTEGER,
     FilingNote                  TEXT,
     EmailDocSHA256              TEXT,
-    EmailDocSize                INTEGER
+    EmailDocSize                INTEGER,
+    EmailDocIdentity            TEXT
 );
 
 -- A message is stored once: a second import of the same store entry is refused here.
@@ -77,7 +82,7 @@ CREATE INDEX EmailDocFile ON Email (EmailDocFileName);
 CREATE INDEX EmailContactAddress ON Email (ContactEmailAddress);
 
 -- Attachment files of an e-mail, saved beside its message file. FileSHA256 and FileSize record
--- what the file held when the import wrote it, as for the message file.
+-- what the file held when the import wrote it, as for the message file; FileIdentity which file it is.
 CREATE TABLE EmailFile (
     EmailFileID             INTEGER PRIMARY KEY,
     EmailID                 INTEGER,
@@ -87,7 +92,8 @@ CREATE TABLE EmailFile (
     LastUpdatedTS           TEXT,
     LastUpdatedBYUserID     INTEGER,
     FileSHA256              TEXT,
-    FileSize                INTEGER
+    FileSize                INTEGER,
+    FileIdentity            TEXT
 );
 
 -- The attachments of one e-mail, read when it is filed.

@@ -118,7 +118,8 @@ CREATE TABLE yyEmail2 (
     EmailID                     INTEGER,
     CompanyContactID            INTEGER,
     EmailDocSHA256              TEXT,
-    EmailDocSize                INTEGER
+    EmailDocSize                INTEGER,
+    EmailDocIdentity            TEXT
 );
 
 -- Staged recipients of the staged messages.
@@ -138,7 +139,8 @@ CREATE TABLE yyEmail2File (
     FileName                TEXT,
     UserIDNo                INTEGER,
     FileSHA256              TEXT,
-    FileSize                INTEGER
+    FileSize                INTEGER,
+    FileIdentity            TEXT
 );
 
 -- Names of the mail directions.

@@ -65,10 +65,22 @@ class Office:
                               stderr=subprocess.DEVNULL, timeout=timeout)
         return done.returncode
 
-    def copy(self, source, target):
-        # The programs never change, so they are linked instead of copied where that works.
+    def copy(self, source, target, keep_files=False):
+        # The programs never change, so they are linked instead of copied where that works. Kept and
+        # put back (keep_files), the e-mails' files of the holding area's mail folders and of the
+        # document folders are the very files the office had, as after a crash: the system knows
+        # an e-mail's own files by which files they are, and a copy is another file (as an office
+        # restored from a backup has). The agent never writes into them; it renames, links and
+        # removes them, which leaves the snapshot's names as they were.
+        def kept(src):
+            parts = Path(src).relative_to(source).parts
+            if not parts or parts[-1].startswith("."):
+                return False
+            held = "Doc_HoldingArea" in parts and "Mail" in parts[parts.index("Doc_HoldingArea"):]
+            return held or "documents" in parts or "Doc_Dump" in parts
+
         def one(src, dst):
-            if os.access(src, os.X_OK):
+            if os.access(src, os.X_OK) or (keep_files and kept(src)):
                 try:
                     os.link(src, dst)
                     return dst
@@ -82,12 +94,12 @@ class Office:
         if folder.exists():
             shutil.rmtree(folder)
         for i, r in enumerate(self.roots):
-            self.copy(r, folder / str(i))
+            self.copy(r, folder / str(i), keep_files=True)
 
     def restore(self, folder):
         for i, r in enumerate(self.roots):
             shutil.rmtree(r)
-            self.copy(Path(folder) / str(i), r)
+            self.copy(Path(folder) / str(i), r, keep_files=True)
 
     def database(self, name):
         return sqlite3.connect(f"file:{self.root / 'data' / name}?mode=ro", uri=True)

@@ -62,10 +62,9 @@ bool plainFileName(const QString &name)
 // Makes the document folder and those above it that are missing, below the document folder root
 // that holds it, with no link followed on the way: a link put in the way of a company's or job's
 // folder makes nothing where it leads. False after a report.
-bool makeDocumentFolder(const QString &folder)
+bool makeDocumentFolder(zym::OfficeFolderSet &folders, const QString &folder)
 {
-    const zym::Result<zym::files::FolderHandle> made =
-        zym::openOfficeFolder(folder, zym::FilingBatch::filingOfficeBases(), zym::files::FolderHandle::Make::Yes);
+    const zym::Result<zym::files::FolderHandle> made = folders.folder(folder, zym::files::FolderHandle::Make::Yes);
     if (!made)
         ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One The folder \"%1\" cannot be made: %2").arg(folder, made.errorText()));
     return made.ok();
@@ -161,14 +160,14 @@ void planAttachments(zym::FilingPlan &plan, const QString &holdingFolder, const 
                      fleGet_Extension(stored);
         planned << attachFolder + stored;
         names.keep(attachFolder + stored);
-        plan.moves.append({source, attachFolder + stored, row.value(QStringLiteral("EmailFileID")).toLongLong()});
+        plan.moves.append({source, attachFolder + stored, row.value(QStringLiteral("EmailFileID")).toLongLong(), {}});
     }
 }
 
 // Finds or makes the attachment folder and plans the attachments' moves when attachment filing
 // is on for the direction.
 void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFolder, zym::FilingPlan &plan,
-                          zym::FiledNameReservation &names)
+                          zym::FiledNameReservation &names, zym::OfficeFolderSet &folders)
 {
     const bool attachments =
         r.inbound ? prmGetf_Explore_FileAttachments_Inbox() : prmGetf_Explore_FileAttachments_SentItems();
@@ -183,7 +182,7 @@ void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFold
                     .arg(attachFolder, targetFolder));
         return;
     }
-    if (makeDocumentFolder(attachFolder))
+    if (makeDocumentFolder(folders, attachFolder))
         planAttachments(plan, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder, names);
 }
 
@@ -246,7 +245,7 @@ zym::ExploreWork::Kind emFileIt_TransferFile_Plan(zym::FilingRequest &r, QString
     } else {
         LogIt(held ? QStringLiteral("Explore Filing - File Exists - ") + source
                    : QStringLiteral("Explore Filing - Filed File Moves to its New Folder - ") + source);
-        if (!makeDocumentFolder(targetFolder))
+        if (!makeDocumentFolder(*w.folders, targetFolder))
             return Kind::Failed;
         w.storedName = freeFiledName(targetFolder, w.storedName, w.names.get());
         const QString destination = targetFolder + w.storedName;
@@ -254,9 +253,9 @@ zym::ExploreWork::Kind emFileIt_TransferFile_Plan(zym::FilingRequest &r, QString
             ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One \"%1\" lies outside \"%2\"").arg(destination, targetFolder));
             return Kind::Failed;
         }
-        w.plan.moves.append({source, destination, 0});
+        w.plan.moves.append({source, destination, 0, {}});
     }
-    planAttachmentFiling(r, targetFolder, w.plan, *w.names);
+    planAttachmentFiling(r, targetFolder, w.plan, *w.names, *w.folders);
     if (w.plan.moves.isEmpty())
         return Kind::Done;
     w.messageMoves = w.plan.moves.first().emailFileId == 0;
@@ -388,7 +387,8 @@ zym::ExploreWork emFileIt_One_2_ToExplore_Plan(zym::FilingRequest &r)
         r.filingNote = QStringLiteral("Illegal Path Name - ") + w.target + QStringLiteral(". Change to ") + cleaned;
         return w;
     }
-    if (!makeDocumentFolder(w.target))
+    w.folders = std::make_shared<zym::OfficeFolderSet>(zym::FilingBatch::filingOfficeBases());
+    if (!makeDocumentFolder(*w.folders, w.target))
         return w;
     w.kind = emFileIt_TransferFile_Plan(r, r.emailDocPath, w);
     if (w.kind == zym::ExploreWork::Kind::Moves) {
@@ -406,11 +406,12 @@ bool emFileIt_One_2_ToExplore_Finish(zym::FilingRequest &r, zym::ExploreWork &w,
         return false;
     if (w.kind == Kind::Missing) {
         // Nothing was there to move: an earlier filing may have left the file in this folder under
-        // its planned name, which counts only when it holds the e-mail's message; otherwise the
-        // rest of the filing goes on without it.
+        // its planned name, which counts only when it is the e-mail's own copy (the very file the
+        // system moved there, with the message's bytes); otherwise the rest of the filing goes on
+        // without it.
         w.storedName = w.plannedName;
         if (!File_Exists(w.target + w.storedName) || fileOfAnotherEmail(r.emailId, w.target, w.storedName) ||
-            !zym::messageFileRefusal(r.emailId, w.target + w.storedName).isEmpty() ||
+            !zym::ownCopyRefusal(r.emailId, 0, w.target + w.storedName).isEmpty() ||
             !pointRowAt(r.emailId, w.target, w.storedName)) {
             LogIt(QStringLiteral("Explore Filing - Dest File does NOT Exist!! - ") + w.target + w.storedName);
             r.filingNote = QStringLiteral("its message file was missing (%1%2), so it was filed without it")
@@ -429,7 +430,7 @@ bool emFileIt_One_2_ToExplore(zym::FilingRequest &r, QString &filedPath)
     zym::ExploreWork w = emFileIt_One_2_ToExplore_Plan(r);
     zym::Status moved;
     if (w.kind == zym::ExploreWork::Kind::Moves)
-        moved = zym::carryOutFilingPlan(w.plan, freeFiledPath);
+        moved = zym::carryOutFilingPlan(w.plan, freeFiledPath, w.folders.get());
     return emFileIt_One_2_ToExplore_Finish(r, w, moved, filedPath);
 }
 
@@ -443,13 +444,13 @@ zym::Status emFileIt_One_2_ToExplore_Move(zym::ExploreWork &w)
             const QString folder = fleGet_Path(taken);
             return folder + freeFiledName(folder, fleGet_FileName(taken), names.get());
         },
-        true, w.planFolder, w.bases);
+        true, w.planFolder, w.bases, w.folders.get());
 }
 
 zym::Status emFileIt_One_2_ToExplore_Moved(zym::ExploreWork &w, const zym::Status &moved)
 {
     if (!moved && moved.error().code == zym::kPlanLeftToMainThread)
-        return zym::carryOutFilingPlan(w.plan, freeFiledPath);
+        return zym::carryOutFilingPlan(w.plan, freeFiledPath, w.folders.get());
     if (!moved)
         return moved;
     return zym::saveFilingPlanRows(w.plan);
@@ -473,14 +474,17 @@ bool emFileIt_One_FinishPlan(const zym::FilingRequest &r)
         if (folder)
             target = folder.value();
     }
-    const zym::Status done = zym::finishLeftFilingPlan(r.emailId, target, freeFiledPath);
+    // An unfile the filer began and did not finish is finished first: its filed files go.
+    const zym::Status unfiled = zym::finishLeftUnfile(r.emailId);
+    const zym::Status done = unfiled ? zym::finishLeftFilingPlan(r.emailId, target, freeFiledPath) : unfiled;
     if (!done) {
         // A plan that is not to be trusted is set aside, said once here and kept on the row: the
         // next run files the e-mail from where its rows name its files. Any other failure leaves
         // the plan, which fails the same way on every run until someone looks at it; it holds up
         // this e-mail alone, which says why on its row.
-        const QString reason = done.error().code == zym::kPlanRefused ? zym::setAsideRefusedPlan(r.emailId, done.errorText())
-                                                                      : done.errorText();
+        const QString reason = done.error().code == zym::kPlanRefused
+                                   ? zym::setAsideRefusedPlan(r.emailId, done.errorText(), !unfiled.ok())
+                                   : done.errorText();
         const QString note = QStringLiteral("the filing an earlier run began could not be finished: ") + reason;
         emFiling_ReportUnfiled(r.emailId,
                                QStringLiteral("Fn:- emFileIt_One_FinishPlan() The e-mail %1 (%2) was not filed: %3")

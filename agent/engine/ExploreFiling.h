@@ -3,6 +3,7 @@
 
 #include "agent/engine/FilingPlan.h"
 #include "agent/engine/FilingRequest.h"
+#include "common/OfficeFolders.h"
 
 #include <QDateTime>
 #include <QString>
@@ -71,6 +72,9 @@ struct ExploreWork {
     bool messageMoves = false;
     QString planFolder; // where the plan is written (a setting, read on the main thread)
     QStringList bases;  // the office's base folders the moves go through (read on the main thread)
+    // The folders of the filing (the target, the attachment folder, the holding folder), each
+    // opened once from those bases and used by the plan and its moves, on whichever thread.
+    std::shared_ptr<OfficeFolderSet> folders;
     std::shared_ptr<FiledNameReservation> names = std::make_shared<FiledNameReservation>();
 };
 

@@ -132,10 +132,18 @@ Status FilingBatch::save()
         m_flushedAway.clear();
     }
     ZYM_TRY(m_scope->commit());
-    for (const QString &plan : std::as_const(m_plans))
-        if (!finishFilingPlan(plan))
-            ShowErr(QStringLiteral("Cannot delete the finished filing plan %1").arg(plan));
+    for (const QString &plan : finishFilingPlans(m_plans))
+        ShowErr(QStringLiteral("Cannot delete the finished filing plan %1").arg(plan));
     return Ok();
+}
+
+Status FilingBatch::saveNow()
+{
+    const Status saved = commit();
+    // The e-mail under way counts in the batch that follows.
+    m_emails = 1;
+    m_locked = m_scope->lockFileOf(QStringLiteral("Email")).ok();
+    return saved;
 }
 
 Status FilingBatch::commit()

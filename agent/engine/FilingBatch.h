@@ -67,6 +67,11 @@ public:
     // Flushes the moved files, links the job contacts, commits and deletes the finished plans;
     // reports a failure itself. The batch stays open for further e-mails.
     Status commit();
+    // The same in the middle of an e-mail, for a record that must be on the disk before its next
+    // step (the copy of a move across file systems, known to the rows before it takes its name):
+    // the e-mail goes on in the batch that follows, which takes the file's write lock at once.
+    // Called only while no scope of the e-mail's own is open inside the batch.
+    Status saveNow();
 
     // The office's base folders that filing moves files through (officeBaseFolders), read once
     // for all the batches of the run.

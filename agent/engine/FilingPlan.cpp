@@ -22,13 +22,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScopeGuard>
 
 #include <cerrno>
 #include <mutex>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,12 +34,6 @@
 namespace zym {
 
 namespace {
-
-const QString kEmailId = QStringLiteral("EmailID");
-const QString kMoves = QStringLiteral("Moves");
-const QString kSource = QStringLiteral("Source");
-const QString kDestination = QStringLiteral("Destination");
-const QString kEmailFileId = QStringLiteral("EmailFileID");
 
 // The error codes of readFilingPlan (kPlanRefused, a plan that is not to be trusted, is in the header).
 constexpr int kPlanUnreadable = 1;     // the file is not a plan at all
@@ -55,6 +47,9 @@ QString planFolder() { return t_givenPlanFolder.isEmpty() ? filingPlanFolder() :
 const QString kNextPlanSuffix = QStringLiteral(".new");
 
 const QString kSpareSuffix = QStringLiteral(".spare");
+
+// How the name of an unfile's plan ends (unfilePlanFileName).
+const QString kUnfileSuffix = QStringLiteral(".unfile");
 
 // What a refused plan's name takes on when it is set aside (setAsideRefusedPlan), with the time:
 // a name that ends in none of the suffixes the runs read.
@@ -84,11 +79,38 @@ std::optional<QString> takeSparePlan()
 // The plan folder at path opened from the holding area above it, with no link followed: the folder
 // of a plan, and of the files it names, never leads out of the holding area. A link or a file in
 // its place is refused (kPlanFolderRefused); with Make::No a folder not there yet is NotFound.
+//
+// The folder opened last is kept for the next plan, and given again while the name at its path
+// (one step below the holding area, whose own path is the administrator's) is that very folder and
+// no link: a folder taken away and made again, or a link put in its place, is opened anew.
+struct OpenPlanFolder {
+    QString path;
+    files::FolderHandle handle;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+std::mutex g_openPlanFolderMutex;
+std::optional<OpenPlanFolder> g_openPlanFolder;
+
 Result<files::FolderHandle> openPlanFolder(const QString &folder, files::FolderHandle::Make make)
 {
     const QString clean = withSlash(folder);
+    struct stat there {};
+    if (::lstat(QFile::encodeName(clean.chopped(1)).constData(), &there) == 0 && S_ISDIR(there.st_mode)) {
+        std::lock_guard lock(g_openPlanFolderMutex);
+        if (g_openPlanFolder && g_openPlanFolder->path == clean && g_openPlanFolder->device == there.st_dev &&
+            g_openPlanFolder->inode == there.st_ino)
+            return g_openPlanFolder->handle;
+    }
     const QString holdingArea = QFileInfo(clean.chopped(1)).path() + QLatin1Char('/');
     Result<files::FolderHandle> opened = files::FolderHandle::open(holdingArea, clean, make);
+    if (opened) {
+        struct stat st {};
+        if (::fstat(opened.value().fd(), &st) == 0) {
+            std::lock_guard lock(g_openPlanFolderMutex);
+            g_openPlanFolder = OpenPlanFolder{clean, opened.value(), st.st_dev, st.st_ino};
+        }
+    }
     if (opened || opened.error().code == static_cast<int>(files::FileError::NotFound))
         return opened;
     if (opened.error().code == static_cast<int>(files::FileError::Link) ||
@@ -168,10 +190,7 @@ Status writePlanText(const files::FolderHandle &plans, qint64 emailId, const QBy
 // link followed.
 Status writePlan(const FilingPlan &plan, bool inBatch)
 {
-    QJsonArray moves;
-    for (const PlannedMove &m : plan.moves)
-        moves.append(QJsonObject{{kSource, m.source}, {kDestination, m.destination}, {kEmailFileId, m.emailFileId}});
-    const QByteArray text = QJsonDocument(QJsonObject{{kEmailId, plan.emailId}, {kMoves, moves}}).toJson();
+    const QByteArray text = filingPlanText(plan.emailId, plan.moves);
     const QString folder = planFolder();
     const Result<files::FolderHandle> plans = openPlanFolder(folder, files::FolderHandle::Make::Yes);
     if (!plans)
@@ -195,40 +214,16 @@ bool fileOfAnotherEmail(qint64 emailId, const QString &path)
     return !attachment || attachment.value().toLongLong() > 0;
 }
 
-// Where the e-mail's message file may lie while a plan of it is carried out: where its move takes
-// it from and puts it, and where the e-mail's row names it. An attachment imported before its
-// bytes were recorded is told by the message's attachments.
-QStringList messageFilePlaces(const FilingPlan &plan)
+// The plan's file: the e-mail's filing plan, or its unfile plan.
+QString planNameOf(const FilingPlan &plan)
 {
-    QStringList places;
-    for (const PlannedMove &m : plan.moves) {
-        if (m.emailFileId == 0)
-            places << m.destination << m.source;
-    }
-    if (Database *email = EmailDB()) {
-        const Result<QList<QVariantMap>> rows = email->query(
-            QStringLiteral("SELECT EmailDocPath, EmailDocFileName FROM Email WHERE EmailID = ?"), {plan.emailId});
-        if (rows && !rows.value().isEmpty())
-            places << withSlash(rows.value().first().value(QStringLiteral("EmailDocPath")).toString()) +
-                          rows.value().first().value(QStringLiteral("EmailDocFileName")).toString();
-    }
-    places.removeDuplicates();
-    return places;
+    return plan.unfile ? unfilePlanFileName(plan.emailId) : filingPlanFileName(plan.emailId);
 }
-
-// Why the file at path is not the file the move is of (the e-mail's message file, or the
-// attachment of the move's row): empty when its bytes prove that it is. A plan file proves nothing
-// of the files it names; the e-mail's rows recorded their bytes when the import wrote them.
-QString notTheMovesFile(const FilingPlan &plan, const PlannedMove &m, const QString &path)
-{
-    return m.emailFileId == 0 ? messageFileRefusal(plan.emailId, path)
-                              : attachmentFileRefusal(plan.emailId, m.emailFileId, path, messageFilePlaces(plan));
-}
+QString planPathOf(const FilingPlan &plan) { return planFolder() + planNameOf(plan); }
 
 Error leftAlone(const FilingPlan &plan, const QString &path, const QString &refusal)
 {
-    return makeError(QStringLiteral("The filing plan %1 names %2, which %3").arg(filingPlanPath(plan.emailId), path, refusal),
-                     kPlanRefused);
+    return makeError(QStringLiteral("The filing plan %1 names %2, which %3").arg(planPathOf(plan), path, refusal), kPlanRefused);
 }
 
 Error leftToMainThread(const QString &path)
@@ -236,107 +231,219 @@ Error leftToMainThread(const QString &path)
     return makeError(QStringLiteral("Whether %1 is the e-mail's file is told by its rows").arg(path), kPlanLeftToMainThread);
 }
 
-// Where a move across file systems keeps the e-mail's file of the holding area while it is on its
-// way, beside its holding name: the original on its way out, or the copy on its way back. A rename
-// cannot cross file systems, so such a move is a copy and a removal; a run stopped between the two
-// would leave the file at both places, where the next run could not tell the copy from another
-// file of the same bytes in the document folder. With the holding side's file aside under this
-// name meanwhile, a stopped move leaves the file at one place of its own and a copy aside.
-QString asideName(const QString &held) { return held + QStringLiteral(".moving"); }
+// The name an earlier version of filing kept the e-mail's holding file under while a move across
+// file systems was on its way ("<name>.moving"); anyone who can write the holding area can make one
+// too. Filing makes none now: what the rows record of each copy tells it from any other file.
+QString asideName(const QString &name) { return name + QStringLiteral(".moving"); }
 
-// Whether the path lies in the holding area, told from the plans' folder in it (filingPlanFolder),
-// so that a worker given that folder reads no setting.
-bool inHoldingArea(const QString &path)
+// Why the file at name in the folder is not the e-mail's own copy of the move's file (the very file
+// the system made or moved for it, with its bytes: ownCopyRefusal); empty when it is, and identity
+// then says which file it is. A file another e-mail's row names is that e-mail's, never this one's.
+QString notOwnCopy(const FilingPlan &plan, const PlannedMove &m, const files::FolderHandle &folder, const QString &name,
+                   FileIdentity *identity = nullptr)
 {
-    const QString plans = planFolder();
-    const QString folder = QStringLiteral("Filing/");
-    return plans.endsWith(folder) && pathInsideFolder(path, plans.chopped(folder.size()));
+    if (fileOfAnotherEmail(plan.emailId, folder.filePath(name)))
+        return QStringLiteral("is a file of another e-mail");
+    Database *email = EmailDB();
+    if (!email)
+        return QStringLiteral("cannot be checked: the e-mail data file is not open");
+    const Result<RecordedFile> record = recordedFile(*email, plan.emailId, m.emailFileId);
+    if (!record)
+        return QStringLiteral("cannot be checked: %1").arg(record.errorText());
+    const Result<int> opened = folder.openRead(name);
+    if (!opened && opened.error().code == static_cast<int>(files::FileError::Link))
+        return QStringLiteral("is a link, not a file");
+    if (!opened)
+        return QStringLiteral("cannot be read: %1").arg(opened.errorText());
+    const QString refusal = ownCopyRefusal(record.value(), opened.value());
+    if (identity)
+        *identity = identityOfOpenFile(opened.value());
+    ::close(opened.value());
+    return refusal;
 }
 
-// Whether a rename moves the file at from to to: both folders lie on one file system.
-bool renameMoves(const QString &from, const QString &to)
+// Removes the file at name in the folder only while it is the e-mail's own copy of the move's file
+// (notOwnCopy's test, made on the file as it goes).
+Status removeOwnCopy(const FilingPlan &plan, const PlannedMove &m, const files::FolderHandle &folder, const QString &name)
 {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(QFile::encodeName(QFileInfo(from).path()).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(QFileInfo(to).path()).constData(), &second) == 0 && first.st_dev == second.st_dev;
+    Database *email = EmailDB();
+    if (!email)
+        return makeError(QStringLiteral("The e-mail data file is not open"));
+    ZYM_TRY_ASSIGN(const RecordedFile record, recordedFile(*email, plan.emailId, m.emailFileId));
+    return folder.removeIf(name, [&record](int fd) { return ownCopyRefusal(record, fd).isEmpty(); });
 }
 
-// Moves the e-mail's file from the holding area into a document folder; across file systems the
-// original is set aside first and goes only once its copy stands at the destination.
-Status moveOut(const QString &held, const QString &filed)
+// Adds identities to those the e-mail's row records of the move's file, and puts them on the disk
+// at once: inside a filing batch by committing the batch as it stands (FilingBatch::saveNow),
+// elsewhere in a transaction of their own.
+Status recordOwnNow(const FilingPlan &plan, const PlannedMove &m, const QList<FileIdentity> &identities)
 {
-    if (!inHoldingArea(held) || renameMoves(held, filed))
-        return moveOfficeFile(held, filed, bases());
-    const QString aside = asideName(held);
-    ZYM_TRY(moveOfficeFile(held, aside, bases()));
-    if (const Status copied = copyOfficeFile(aside, filed, bases()); !copied) {
-        (void)moveOfficeFile(aside, held, bases());
-        return copied;
+    Database *email = EmailDB();
+    if (!email)
+        return makeError(QStringLiteral("The e-mail data file is not open"));
+    FilingBatch *batch = FilingBatch::current();
+    std::optional<WriteScope> scope;
+    if (!batch) {
+        scope.emplace(*email, m.emailFileId == 0 ? QStringLiteral("Email") : QStringLiteral("EmailFile"));
+        ZYM_TRY(scope->started());
     }
-    return removeOfficeFile(aside, bases());
+    ZYM_TRY_ASSIGN(const RecordedFile record, recordedFile(*email, plan.emailId, m.emailFileId));
+    QString text = record.identitiesText;
+    for (const FileIdentity &identity : identities)
+        text = withIdentity(text, identity);
+    ZYM_TRY(recordFileIdentities(*email, plan.emailId, m.emailFileId, text));
+    return batch ? batch->saveNow() : scope->commit();
 }
 
-// Moves the e-mail's file from a document folder back into the holding area; across file systems
-// it is copied aside first, and takes its holding name only once the original has gone.
-Status moveBack(const QString &filed, const QString &held)
+// Moves the e-mail's file from to the folder to, between two file systems: a copy and a removal.
+// The copy is known to the e-mail's rows (recordOwnNow) before it takes its name, and the original
+// goes only once the copy stands, while it is still the file that was copied: a run stopped anywhere
+// on the way leaves the file at one place, or the original and a copy that the rows name as the
+// e-mail's own, which the next run tells from any other file of the same bytes. The copy's
+// identity comes back in copied.
+Status copyAcross(const FilingPlan &plan, const PlannedMove &m, const files::FolderHandle &from, const QString &fromName,
+                  const files::FolderHandle &to, const QString &toName, FileIdentity &copied)
 {
-    if (!inHoldingArea(held) || renameMoves(filed, held))
-        return moveOfficeFile(filed, held, bases());
-    const QString aside = asideName(held);
-    ZYM_TRY(copyOfficeFile(filed, aside, bases()));
-    ZYM_TRY(removeOfficeFile(filed, bases()));
-    return moveOfficeFile(aside, held, bases());
-}
-
-// Finishes what a stopped move across file systems left aside (moveOut, moveBack) while the holding
-// name is free: with no file at the destination the file aside takes its holding name back (the
-// move out stopped before its copy stood, or the move back after the original went); with the file
-// still at the destination, the file aside is a copy of it and goes, once it holds the same bytes.
-// Anything else aside is left where it is.
-Status recoverAside(const PlannedMove &m)
-{
-    const QString aside = asideName(m.source);
-    if (!inHoldingArea(aside) || !files::fileExists(aside) || files::fileExists(m.source))
+    // Left where it is: the system did not make it, and it holds up nothing.
+    if (const Result<std::optional<files::FolderHandle::Entry>> aside = from.look(asideName(fromName)); aside && aside.value())
+        LogIt(QStringLiteral("%1 was not made by the system for this move: it is left where it is.")
+                  .arg(from.filePath(asideName(fromName))));
+    FileIdentity original;
+    ZYM_TRY(from.copy(fromName, to, toName, [&](int source, int copy) -> QString {
+        original = identityOfOpenFile(source);
+        copied = identityOfOpenFile(copy);
+        if (original.isNull() || copied.isNull())
+            return QStringLiteral("the copy or its original cannot be told apart from other files");
+        const Status recorded = recordOwnNow(plan, m, {original, copied});
+        return recorded ? QString() : QStringLiteral("the copy could not be recorded: %1").arg(recorded.errorText());
+    }));
+    const Status removed = from.removeIf(fromName, [&original](int fd) { return identityOfOpenFile(fd) == original; });
+    if (removed || removed.error().code == static_cast<int>(files::FileError::NotFound))
         return Ok();
-    if (!files::fileExists(m.destination))
-        return moveOfficeFile(aside, m.source, bases());
-    if (files::sameContent(aside, m.destination))
-        return removeOfficeFile(aside, bases());
+    if (removed.error().code == static_cast<int>(files::FileError::NotOwn)) {
+        // Another file has taken the original's name since it was copied: it stays, the copy is the
+        // e-mail's file.
+        LogIt(QStringLiteral("%1 is no longer the file that was copied to %2: it is left where it is.")
+                  .arg(from.filePath(fromName), to.filePath(toName)));
+        return Ok();
+    }
+    // A move is done or not done: the copy whose original cannot go is taken back.
+    (void)to.removeIf(toName, [&copied](int fd) { return identityOfOpenFile(fd) == copied; });
+    return removed.error();
+}
+
+// Moves the e-mail's file at from (as it was found there: there) to to: a rename on one file
+// system, which keeps the file, else a copy and a removal (copyAcross). identity: the file's
+// identity where it stands now. On a worker a move between file systems, which records its copy in
+// the rows first, is left to the main thread.
+Status moveFile(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet &folders, const QString &from,
+                const files::FolderHandle::Entry &there, const QString &to, bool onWorker, FileIdentity &identity)
+{
+    const auto [fromPath, fromName] = officeFileParts(from);
+    const auto [toPath, toName] = officeFileParts(to);
+    ZYM_TRY_ASSIGN(const files::FolderHandle source, folders.folder(fromPath));
+    ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath, files::FolderHandle::Make::Yes));
+    if (source.device() != target.device()) {
+        if (onWorker)
+            return leftToMainThread(to);
+        return copyAcross(plan, m, source, fromName, target, toName, identity);
+    }
+    identity = {static_cast<quint64>(there.device), static_cast<quint64>(there.inode)};
+    return source.rename(fromName, target, toName);
+}
+
+// Where the source's file is missing and an earlier version of filing (or a hand) left the e-mail's
+// own file under the aside name beside it, it takes its name back; anything else under that name is
+// left where it is and said in the log. True when the file was taken back.
+Result<bool> takeBackAside(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet &folders)
+{
+    const auto [fromPath, fromName] = officeFileParts(m.source);
+    const Result<files::FolderHandle> source = folders.folder(fromPath);
+    if (!source)
+        return false;
+    ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> there, source.value().look(fromName));
+    ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> aside, source.value().look(asideName(fromName)));
+    if (there || !aside)
+        return false;
+    if (const QString refusal = notOwnCopy(plan, m, source.value(), asideName(fromName)); !refusal.isEmpty()) {
+        LogIt(QStringLiteral("%1 is left where it is: it %2.").arg(source.value().filePath(asideName(fromName)), refusal));
+        return false;
+    }
+    ZYM_TRY(source.value().rename(asideName(fromName), source.value(), fromName));
+    LogIt(QStringLiteral("%1 is the e-mail's own file: it took its name %2 back.")
+              .arg(source.value().filePath(asideName(fromName)), fromName));
+    return true;
+}
+
+// The file (or link) that stands at the path; nothing when nothing does: a folder there is no file
+// a move could take, and the move into its name fails.
+Result<std::optional<files::FolderHandle::Entry>> fileAt(OfficeFolderSet &folders, const QString &path)
+{
+    ZYM_TRY_ASSIGN(std::optional<files::FolderHandle::Entry> there, folders.look(path));
+    if (there && there->kind == files::FolderHandle::Entry::Kind::Folder)
+        there.reset();
+    return there;
+}
+
+// Before the first move of a plan a stopped run left: a file the move would take from its
+// destination (its source empty, also once the e-mail's own file set aside under the aside name has
+// taken its name back) must be the e-mail's own copy; otherwise the plan is refused.
+Status checkTaken(const FilingPlan &plan, PlannedMove &m, OfficeFolderSet &folders)
+{
+    ZYM_TRY(takeBackAside(plan, m, folders));
+    ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atSource, fileAt(folders, m.source));
+    ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atDestination, fileAt(folders, m.destination));
+    if (atSource || !atDestination)
+        return Ok();
+    const auto [toPath, toName] = officeFileParts(m.destination);
+    ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath));
+    if (const QString refusal = notOwnCopy(plan, m, target, toName); !refusal.isEmpty())
+        return leftAlone(plan, m.destination, refusal);
     return Ok();
 }
 
-// Does one move, or finds it done; false for an attachment found at neither place. Away from the
-// main thread (onWorker) a move that needs the rows to tell whether a file is the e-mail's is left
-// to the main thread, which alone may ask them (kPlanLeftToMainThread).
-Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freePath, bool inBatch, bool onWorker)
+// Does one move, or finds it done; false for an attachment found at neither place. A file found at
+// the destination is taken as moved only when it is the e-mail's own copy (notOwnCopy): the very
+// file the system wrote or moved for it, with its bytes; while the source is there too, the file at
+// the destination is another's, whatever it holds, and the move takes a free name, unless both are
+// the e-mail's own (a move across file systems or an unfile stopped between its copy and the
+// removal): the copy at the destination goes, and the file is moved again. Away from the main thread
+// (onWorker) what needs the rows is left to the main thread, which alone may ask them
+// (kPlanLeftToMainThread).
+Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freePath, bool inBatch, bool onWorker,
+                      OfficeFolderSet &folders)
 {
-    ZYM_TRY(recoverAside(move));
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const bool atSource = files::fileExists(move.source);
-        const bool atDestination = files::fileExists(move.destination);
-        // Done before: only when the file there holds the e-mail's file's bytes, and is no other
-        // e-mail's.
-        if (!atSource && atDestination) {
+        ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atSource, fileAt(folders, move.source));
+        ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atDestination, fileAt(folders, move.destination));
+        const auto [toPath, toName] = officeFileParts(move.destination);
+        if (!atSource) {
             if (onWorker)
                 return leftToMainThread(move.destination);
-            if (fileOfAnotherEmail(plan.emailId, move.destination))
-                return leftAlone(plan, move.destination, QStringLiteral("is a file of another e-mail"));
-            if (const QString refusal = notTheMovesFile(plan, move, move.destination); !refusal.isEmpty())
-                return leftAlone(plan, move.destination, refusal);
-            return true;
-        }
-        if (!atSource) {
+            ZYM_TRY_ASSIGN(const bool takenBack, takeBackAside(plan, move, folders));
+            if (takenBack)
+                continue;
+            if (atDestination) {
+                ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath));
+                if (const QString refusal = notOwnCopy(plan, move, target, toName, &move.identity); !refusal.isEmpty())
+                    return leftAlone(plan, move.destination, refusal);
+                return true;
+            }
             if (move.emailFileId != 0)
                 return false;
             return makeError(QStringLiteral("The message file %1 is in neither the holding area nor its document folder (%2)")
                                  .arg(move.source, move.destination));
         }
         if (atDestination) {
-            // While the e-mail's own copy is at the source, the file at the destination is another's,
-            // whatever it holds: equal bytes show what a file holds, not that it is the copy filing
-            // put there (a company may keep the very bytes an e-mail brought). It stays, and the
-            // move takes a free name; only a destination whose source is gone is taken as moved.
+            if (!onWorker) {
+                const auto [fromPath, fromName] = officeFileParts(move.source);
+                ZYM_TRY_ASSIGN(const files::FolderHandle source, folders.folder(fromPath));
+                ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath));
+                if (notOwnCopy(plan, move, target, toName).isEmpty() && notOwnCopy(plan, move, source, fromName).isEmpty()) {
+                    ZYM_TRY(removeOwnCopy(plan, move, target, toName));
+                    continue;
+                }
+            }
             move.destination = freePath(move.destination);
             ZYM_TRY(writePlan(plan, inBatch));
             continue;
@@ -346,10 +453,10 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
         // wrote there. A worker carries out a plan the main thread has just made, which checked
         // that (emFileIt_TransferFile_Plan), and reads no setting.
         if (!onWorker && move.emailFileId == 0 && !pathInsideHoldingArea(move.source)) {
-            if (const QString refusal = notTheMovesFile(plan, move, move.source); !refusal.isEmpty())
+            if (const QString refusal = messageFileRefusal(plan.emailId, move.source); !refusal.isEmpty())
                 return leftAlone(plan, move.source, refusal);
         }
-        const Status moved = moveOut(move.source, move.destination);
+        const Status moved = moveFile(plan, move, folders, move.source, *atSource, move.destination, onWorker, move.identity);
         if (moved)
             return true;
         if (moved.error().code != static_cast<int>(files::FileError::AlreadyExists))
@@ -360,7 +467,8 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
 
 QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-// The e-mail's row names the filed message file, each attachment row its file's name.
+// The e-mail's row names the filed message file, each attachment row its file's name, and each the
+// very file that stands there now as the e-mail's own.
 Status pointRows(const FilingPlan &plan)
 {
     Database *email = EmailDB();
@@ -372,13 +480,18 @@ Status pointRows(const FilingPlan &plan)
     const qint32 user = Get_UserIDNo();
     for (const PlannedMove &m : plan.moves) {
         const QFileInfo to(m.destination);
+        const QVariant identity =
+            m.identity.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(identitiesText({m.identity}));
         Result<qint64> done = m.emailFileId == 0
-            ? email->execute(QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ?, LastUpdatedTS = ? "
+            ? email->execute(QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ?, "
+                                            "EmailDocIdentity = coalesce(?, EmailDocIdentity), LastUpdatedTS = ? "
                                             "WHERE EmailID = ?"),
-                             {withSlash(to.path()), to.fileName(), stamp, plan.emailId})
-            : email->execute(QStringLiteral("UPDATE EmailFile SET FileName = ?, LastUpdatedTS = ?, LastUpdatedBYUserID = ? "
-                                            "WHERE EmailFileID = ? AND EmailID = ? AND FileName IS NOT ?"),
-                             {to.fileName(), stamp, user, m.emailFileId, plan.emailId, to.fileName()});
+                             {withSlash(to.path()), to.fileName(), identity, stamp, plan.emailId})
+            : email->execute(QStringLiteral("UPDATE EmailFile SET FileName = ?, FileIdentity = coalesce(?, FileIdentity), "
+                                            "LastUpdatedTS = ?, LastUpdatedBYUserID = ? "
+                                            "WHERE EmailFileID = ? AND EmailID = ? AND (FileName IS NOT ? OR "
+                                            "FileIdentity IS NOT coalesce(?, FileIdentity))"),
+                             {to.fileName(), identity, stamp, user, m.emailFileId, plan.emailId, to.fileName(), identity});
         if (!done)
             return done.error();
     }
@@ -399,17 +512,24 @@ bool destinationsInside(const FilingPlan &plan, const QString &folder)
 
 QString filingPlanPath(qint64 emailId) { return planFolder() + filingPlanFileName(emailId); }
 
-Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
+namespace {
+
+// The plan in the plans' folder under name (the e-mail's filing or unfile plan), as readFilingPlan
+// reads it.
+Result<std::optional<FilingPlan>> readPlanFile(qint64 emailId, const QString &name)
 {
-    const QString path = filingPlanPath(emailId);
+    const QString path = planFolder() + name;
     const Result<files::FolderHandle> plans = openPlanFolder(planFolder(), files::FolderHandle::Make::No);
     if (!plans && plans.error().code == static_cast<int>(files::FileError::NotFound))
         return std::optional<FilingPlan>();
     if (!plans)
         return plans.error();
+    // Most e-mails have none: looked at first, so that nothing is opened for them.
+    if (const Result<std::optional<files::FolderHandle::Entry>> there = plans.value().look(name); there && !there.value())
+        return std::optional<FilingPlan>();
     // Opened without following a link and without waiting on a pipe; only a plain file of a
     // plan's size is read at all.
-    const Result<int> opened = plans.value().openRead(filingPlanFileName(emailId));
+    const Result<int> opened = plans.value().openRead(name);
     if (!opened && opened.error().code == static_cast<int>(files::FileError::NotFound))
         return std::optional<FilingPlan>();
     if (!opened && opened.error().code == static_cast<int>(files::FileError::Link))
@@ -444,16 +564,14 @@ Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
         got += n;
     }
     text.truncate(got);
-    const QJsonDocument document = QJsonDocument::fromJson(text);
-    if (!document.isObject())
+    const std::optional<PlanText> read = filingPlanFromText(text);
+    if (!read)
         return makeError(QStringLiteral("The filing plan %1 cannot be read").arg(path), kPlanUnreadable);
-    const QJsonObject root = document.object();
     FilingPlan plan;
-    plan.emailId = root.value(kEmailId).toInteger();
+    plan.emailId = read->emailId;
     plan.written = true;
-    for (const QJsonValue &value : root.value(kMoves).toArray()) {
-        const QJsonObject m = value.toObject();
-        PlannedMove move{m.value(kSource).toString(), m.value(kDestination).toString(), m.value(kEmailFileId).toInteger()};
+    plan.unfile = name == unfilePlanFileName(emailId);
+    for (const PlannedMove &move : read->moves) {
         // A plan only ever takes files out of the holding area, or moves a filed message file from
         // one document folder to another (an e-mail allocated anew), and always into a document
         // folder.
@@ -470,6 +588,10 @@ Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId)
                          kPlanRefused);
     return std::optional<FilingPlan>(std::move(plan));
 }
+
+} // namespace
+
+Result<std::optional<FilingPlan>> readFilingPlan(qint64 emailId) { return readPlanFile(emailId, filingPlanFileName(emailId)); }
 
 LeftPlan leftPlanState(const FilingPlan &plan)
 {
@@ -521,39 +643,53 @@ LeftPlan leftPlanState(const FilingPlan &plan)
 
 namespace {
 
-Status deletePlan(qint64 emailId)
+Status deletePlan(const FilingPlan &plan)
 {
     const Result<files::FolderHandle> plans = openPlanFolder(planFolder(), files::FolderHandle::Make::No);
-    const Status removed = plans ? plans.value().remove(filingPlanFileName(emailId)) : Status(plans.error());
+    const Status removed = plans ? plans.value().remove(planNameOf(plan)) : Status(plans.error());
     if (!removed && removed.error().code != static_cast<int>(files::FileError::NotFound))
-        return makeError(QStringLiteral("Cannot delete the finished filing plan %1").arg(filingPlanPath(emailId)));
+        return makeError(QStringLiteral("Cannot delete the finished filing plan %1").arg(planPathOf(plan)));
     return Ok();
 }
 
 // The files of a plan whose moves were not saved go back to the sources the rows still name. A
-// file goes back only from a destination whose source is empty: while the e-mail's own copy is at
-// the source, the file at the destination stays where it is, whatever it holds (equal bytes show
-// what a file holds, not that it is the copy filing put there: a company may keep the very bytes
-// an e-mail brought). A plan that would take back a file that is not the e-mail's is refused whole.
-Status putBack(const FilingPlan &plan)
+// file goes back only from a destination whose source is empty, and only when it is the e-mail's own
+// copy (notOwnCopy: the very file the system moved there, with its bytes): a file that merely holds
+// the same bytes is another's (a company may keep the very bytes an e-mail brought), and a plan
+// that would take one is refused whole. Where the source and a copy of it at the destination are
+// both the e-mail's own (a move across file systems stopped between its copy and the removal), the
+// copy goes.
+Status putBack(FilingPlan &plan)
 {
-    for (const PlannedMove &m : plan.moves)
-        ZYM_TRY(recoverAside(m));
-    for (const PlannedMove &m : plan.moves) {
-        if (!files::fileExists(m.destination) || files::fileExists(m.source))
+    OfficeFolderSet folders(bases());
+    for (PlannedMove &m : plan.moves)
+        ZYM_TRY(checkTaken(plan, m, folders));
+    for (PlannedMove &m : plan.moves) {
+        ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atSource, fileAt(folders, m.source));
+        ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atDestination, fileAt(folders, m.destination));
+        if (!atDestination)
             continue;
-        if (fileOfAnotherEmail(plan.emailId, m.destination))
-            return leftAlone(plan, m.destination, QStringLiteral("is a file of another e-mail"));
-        if (const QString refusal = notTheMovesFile(plan, m, m.destination); !refusal.isEmpty())
-            return leftAlone(plan, m.destination, refusal);
+        const auto [fromPath, fromName] = officeFileParts(m.source);
+        const auto [toPath, toName] = officeFileParts(m.destination);
+        ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath));
+        if (atSource) {
+            ZYM_TRY_ASSIGN(const files::FolderHandle source, folders.folder(fromPath));
+            if (notOwnCopy(plan, m, target, toName).isEmpty() && notOwnCopy(plan, m, source, fromName).isEmpty())
+                ZYM_TRY(removeOwnCopy(plan, m, target, toName));
+            continue;
+        }
+        FileIdentity identity;
+        ZYM_TRY(moveFile(plan, m, folders, m.destination, *atDestination, m.source, false, identity));
+        // The row names the source, and from now on this file there alone.
+        if (Database *email = EmailDB())
+            ZYM_TRY(recordFileIdentities(*email, plan.emailId, m.emailFileId, identitiesText({identity})));
     }
     for (const PlannedMove &m : plan.moves) {
-        if (files::fileExists(m.destination) && !files::fileExists(m.source))
-            ZYM_TRY(moveBack(m.destination, m.source));
+        const auto [fromPath, fromName] = officeFileParts(m.source);
+        if (const Result<files::FolderHandle> source = folders.folder(fromPath))
+            ZYM_TRY(source.value().flushFileSystem());
     }
-    for (const PlannedMove &m : plan.moves)
-        ZYM_TRY(files::flushFileSystem(QFileInfo(m.source).path()));
-    return deletePlan(plan.emailId);
+    return deletePlan(plan);
 }
 
 } // namespace
@@ -567,7 +703,7 @@ Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &target
     const QString path = filingPlanPath(emailId);
     switch (leftPlanState(plan)) {
     case LeftPlan::Saved:
-        return deletePlan(emailId);
+        return deletePlan(plan);
     case LeftPlan::AttachmentsOnly:
         LogIt(QStringLiteral("Finishing the filing that an earlier run began: ") + path);
         return carryOutFilingPlan(plan, freePath);
@@ -589,6 +725,27 @@ Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &target
                      kPlanRefused);
 }
 
+Status finishLeftUnfile(qint64 emailId)
+{
+    ZYM_TRY_ASSIGN(const std::optional<FilingPlan> left, readPlanFile(emailId, unfilePlanFileName(emailId)));
+    if (!left)
+        return Ok();
+    FilingPlan plan = *left;
+    switch (leftPlanState(plan)) {
+    case LeftPlan::Saved:
+        // The unfile ended before its rows named the copies: the e-mail is filed as it was.
+        return deletePlan(plan);
+    case LeftPlan::AttachmentsOnly:
+    case LeftPlan::NotSaved:
+        LogIt(QStringLiteral("Finishing the unfile that the filer began: ") + planPathOf(plan));
+        return putBack(plan);
+    case LeftPlan::Foreign:
+        break;
+    }
+    return makeError(QStringLiteral("The filing plan %1 does not describe the files of the e-mail %2").arg(planPathOf(plan)).arg(emailId),
+                     kPlanRefused);
+}
+
 void clearFinishedFilingPlans(qint32 mailboxId)
 {
     Database *email = EmailDB();
@@ -607,7 +764,7 @@ void clearFinishedFilingPlans(qint32 mailboxId)
     const auto isPlanFile = [](const QString &name) {
         const QLatin1String plan(".plan");
         return name.endsWith(plan, Qt::CaseInsensitive) || name.endsWith(plan + kNextPlanSuffix, Qt::CaseInsensitive) ||
-               name.endsWith(kSpareSuffix, Qt::CaseInsensitive);
+               name.endsWith(kSpareSuffix, Qt::CaseInsensitive) || name.endsWith(kUnfileSuffix, Qt::CaseInsensitive);
     };
     QStringList plans = planFiles.names().valueOr({});
     plans.removeIf([&](const QString &name) {
@@ -648,6 +805,16 @@ void clearFinishedFilingPlans(qint32 mailboxId)
         }
         if (!own)
             continue;
+        if (name == unfilePlanFileName(emailId)) {
+            // An unfile the filer began is finished whatever the e-mail's status: it only takes the
+            // filed files away that its copies replace.
+            const Status finished = finishLeftUnfile(emailId);
+            if (!finished)
+                ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") +
+                        (finished.error().code == kPlanRefused ? setAsideRefusedPlan(emailId, finished.errorText(), true)
+                                                               : finished.errorText()));
+            continue;
+        }
         const Result<std::optional<FilingPlan>> plan = readFilingPlan(emailId);
         if (!plan) {
             // One that cannot even be read moves nothing; it is left only to the e-mail's filing.
@@ -674,8 +841,9 @@ void clearFinishedFilingPlans(qint32 mailboxId)
     }
 }
 
-QString setAsideRefusedPlan(qint64 emailId, const QString &reason)
+QString setAsideRefusedPlan(qint64 emailId, const QString &reason, bool unfile)
 {
+    const QString name = unfile ? unfilePlanFileName(emailId) : filingPlanFileName(emailId);
     const Result<files::FolderHandle> plans = openPlanFolder(planFolder(), files::FolderHandle::Make::No);
     if (!plans)
         return reason + QStringLiteral(": it was left alone. ") + plans.errorText();
@@ -683,8 +851,8 @@ QString setAsideRefusedPlan(qint64 emailId, const QString &reason)
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; n <= 100; ++n) {
         const QString keptName =
-            filingPlanFileName(emailId) + kSetAsideSuffix + stamp + (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
-        if (const Status moved = plans.value().rename(filingPlanFileName(emailId), plans.value(), keptName); !moved) {
+            name + kSetAsideSuffix + stamp + (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
+        if (const Status moved = plans.value().rename(name, plans.value(), keptName); !moved) {
             if (moved.error().code == static_cast<int>(files::FileError::AlreadyExists))
                 continue;
             return reason + QStringLiteral(": it was left alone, as it could not be set aside: %1").arg(moved.errorText());
@@ -700,10 +868,24 @@ QString setAsideRefusedPlan(qint64 emailId, const QString &reason)
     return reason + QStringLiteral(": it was left alone, as every name to set it aside under was taken.");
 }
 
-bool finishFilingPlan(const QString &planPath)
+namespace {
+
+// The plans' folders of the plans given, each opened once; a folder that cannot be opened is left
+// out (NotFound: the plans in it are gone with it).
+QHash<QString, Result<files::FolderHandle>> planFoldersOf(const QStringList &planPaths)
+{
+    QHash<QString, Result<files::FolderHandle>> folders;
+    for (const QString &path : planPaths) {
+        const QString folder = QFileInfo(path).path() + QLatin1Char('/');
+        if (!folders.contains(folder))
+            folders.insert(folder, openPlanFolder(folder, files::FolderHandle::Make::No));
+    }
+    return folders;
+}
+
+bool finishPlanIn(const Result<files::FolderHandle> &plans, const QString &planPath)
 {
     const QFileInfo plan(planPath);
-    const Result<files::FolderHandle> plans = openPlanFolder(plan.path() + QLatin1Char('/'), files::FolderHandle::Make::No);
     if (!plans)
         return plans.error().code == static_cast<int>(files::FileError::NotFound);
     std::unique_lock lock(g_planFilesMutex);
@@ -719,19 +901,35 @@ bool finishFilingPlan(const QString &planPath)
     return removed || removed.error().code == static_cast<int>(files::FileError::NotFound);
 }
 
+} // namespace
+
+bool finishFilingPlan(const QString &planPath) { return finishFilingPlans({planPath}).isEmpty(); }
+
+QStringList finishFilingPlans(const QStringList &planPaths)
+{
+    const QHash<QString, Result<files::FolderHandle>> folders = planFoldersOf(planPaths);
+    QStringList failed;
+    for (const QString &path : planPaths) {
+        if (!finishPlanIn(*folders.constFind(QFileInfo(path).path() + QLatin1Char('/')), path))
+            failed << path;
+    }
+    return failed;
+}
+
 void dropSparePlans()
 {
     std::lock_guard lock(g_planFilesMutex);
+    const QHash<QString, Result<files::FolderHandle>> folders = planFoldersOf(g_sparePlans);
     for (const QString &spare : std::as_const(g_sparePlans)) {
-        const QFileInfo file(spare);
-        if (const Result<files::FolderHandle> plans = openPlanFolder(file.path() + QLatin1Char('/'), files::FolderHandle::Make::No))
-            (void)plans.value().remove(file.fileName());
+        const Result<files::FolderHandle> &plans = *folders.constFind(QFileInfo(spare).path() + QLatin1Char('/'));
+        if (plans)
+            (void)plans.value().remove(QFileInfo(spare).fileName());
     }
     g_sparePlans.clear();
 }
 
 Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder,
-                           const QStringList &workerBases)
+                           const QStringList &workerBases, OfficeFolderSet *planFolders)
 {
     const bool onWorker = !workerPlanFolder.isEmpty();
     t_givenPlanFolder = workerPlanFolder;
@@ -740,13 +938,24 @@ Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBa
         t_givenPlanFolder.clear();
         t_bases.clear();
     });
-    // A plan read from its file stands there as it was written.
+    // Each folder of the plan is opened once, from the office's base folders, for all its moves.
+    std::optional<OfficeFolderSet> own;
+    if (!planFolders)
+        own.emplace(bases());
+    OfficeFolderSet &folders = planFolders ? *planFolders : *own;
+    // A plan read from its file stands there as it was written. One a stopped run left is checked
+    // whole before its first move: a file it would take from a destination whose source is empty
+    // must be the e-mail's own copy, or nothing of the plan is done.
+    if (plan.written && !onWorker) {
+        for (PlannedMove &m : plan.moves)
+            ZYM_TRY(checkTaken(plan, m, folders));
+    }
     if (!plan.written) {
         ZYM_TRY(writePlan(plan, inBatch));
         plan.written = true;
     }
     for (qsizetype i = 0; i < plan.moves.size();) {
-        ZYM_TRY_ASSIGN(const bool moved, carryOut(plan, plan.moves[i], freePath, inBatch, onWorker));
+        ZYM_TRY_ASSIGN(const bool moved, carryOut(plan, plan.moves[i], freePath, inBatch, onWorker, folders));
         if (moved)
             ++i;
         else
@@ -755,9 +964,9 @@ Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBa
     return Ok();
 }
 
-Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath)
+Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath, OfficeFolderSet *folders)
 {
-    ZYM_TRY(moveFilingPlanFiles(plan, freePath, FilingBatch::current() != nullptr, QString()));
+    ZYM_TRY(moveFilingPlanFiles(plan, freePath, FilingBatch::current() != nullptr, QString(), {}, folders));
     return saveFilingPlanRows(plan);
 }
 

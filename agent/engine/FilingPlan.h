@@ -1,6 +1,7 @@
 // FilingPlan: the moves of one e-mail's files into a document folder, written down before the first of them, so that a run stopped part way is finished by the next.
 #pragma once
 
+#include "common/FilingPlanText.h"
 #include "platform/base/Result.h"
 
 #include <QList>
@@ -13,12 +14,7 @@
 
 namespace zym {
 
-// One file of the e-mail: where it lies in the holding area and where it goes.
-struct PlannedMove {
-    QString source;
-    QString destination;
-    qint64 emailFileId = 0; // the attachment's EmailFile row; 0 for the message file
-};
+class OfficeFolderSet;
 
 // The e-mail's moves, the message file's first when it moves at all. Once they are done, the
 // e-mail's row names the message file's destination and each EmailFile row its file's name.
@@ -27,9 +23,13 @@ struct FilingPlan {
     QList<PlannedMove> moves;
     // Whether the plan stands in its file already (written, or read back from it). A plan file
     // proves nothing about the files it names: anyone who can write the holding area can write
-    // one. A file at a destination is taken as the move's own only when its bytes are those the
-    // e-mail's rows recorded of that file (EmailFileProof).
+    // one. A file at a destination is taken as the move's own only when it is the very file the
+    // system wrote or moved for the e-mail, as its rows recorded it (EmailFileProof's
+    // ownCopyRefusal), with its bytes.
     bool written = false;
+    // Read from the e-mail's unfile plan (unfilePlanFileName): the moves an unfile in the filer
+    // began, from its copies in the holding area to the filed files it takes away.
+    bool unfile = false;
 };
 
 // The largest plan file that is read: far beyond the moves of any e-mail. A larger one is refused
@@ -64,12 +64,18 @@ LeftPlan leftPlanState(const FilingPlan &plan);
 // lies inside targetFolder, the folder filing the e-mail would use today (none: it would use
 // none); otherwise its files go back to where the rows name them and the plan is deleted. A plan
 // of attachments only is carried out. A file is taken from a destination (as moved, or to be put
-// back) only when its source is empty, its bytes are the e-mail's file's, as the e-mail's rows
-// recorded them, and no other e-mail's row names it: while the e-mail's own copy is at the source,
-// the file at the destination stays where it is, whatever it holds. A plan that cannot be read,
-// fails the checks, does not describe the e-mail's files or would take a file that is not the
-// e-mail's is left alone and is the error (kPlanRefused where the plan itself is not to be
-// trusted: setAsideRefusedPlan).
+// back) only when its source is empty and it is the e-mail's own copy: the very file the system
+// wrote or moved for it (its identity one the rows recorded), with the bytes recorded of it, and
+// no other e-mail's row names it. Equal bytes, a name or the plan's word never make another file
+// the e-mail's, and an e-mail imported before identities were recorded has no such copy. A file of
+// the e-mail's set aside under "<name>.moving" beside its empty source (as an earlier version of
+// filing left it) takes its name back first; any other file under that name is left where it is.
+// While the e-mail's own file is at the source, the file at the destination stays where it is,
+// whatever it holds, unless it is the e-mail's own copy too (a move across file systems stopped
+// between its copy and the removal): that copy goes. Every file a plan would take is checked
+// before its first move. A plan that cannot be read, fails the checks, does not describe the
+// e-mail's files or would take a file that is not the e-mail's is left alone and is the error
+// (kPlanRefused where the plan itself is not to be trusted: setAsideRefusedPlan).
 Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &targetFolder, const FreePath &freePath);
 
 // Writes the plan whole and synced, then does each move that is not done yet and points the rows
@@ -77,24 +83,28 @@ Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &target
 // batch (FilingBatch) the rows are written in the batch's transaction, and the batch flushes the
 // plan and the moved files before its commit and deletes the plan after it. A move that finds
 // a file at both places leaves the one at the destination where it is, whatever it holds, and
-// takes freePath's name: equal bytes show what a file holds, not that it is the copy filing put
-// there. A file found at its destination only is taken as moved only when its bytes are the
-// e-mail's file's and it is no other e-mail's. A message file taken from a
-// document folder (an e-mail allocated anew) moves only when it is the e-mail's by its bytes. An
-// attachment found at neither place is left out; a message file found at neither place, a move
-// that fails or rows that cannot be written give the error, and the plan stays for the next run.
-// A move between the holding area and a document folder on another file system is a copy and a
-// removal: the holding side's file is kept aside meanwhile ("<name>.moving"), so that a run stopped
-// between the two leaves the file at one place of its own, which the next run finishes from. The
-// plan comes back with the moves as they were done.
-Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath);
+// takes freePath's name (finishLeftFilingPlan tells the one exception). A file found at its
+// destination only is taken as moved only when it is the e-mail's own copy. A message file taken
+// from a document folder (an e-mail allocated anew) moves only when it is the e-mail's by its
+// bytes. An attachment found at neither place is left out; a message file found at neither place,
+// a move that fails or rows that cannot be written give the error, and the plan stays for the next
+// run. A move on one file system is a rename, which keeps the file; one between the holding area
+// and a document folder on another file system is a copy and a removal, the copy known to the
+// e-mail's rows as its own before it takes its name (committed at once) and the original removed
+// only while it is the file that was copied: a run stopped anywhere leaves the e-mail's file at one
+// place, or at both as the e-mail's own, which the next run finishes from. The rows then name the
+// file at each destination as the e-mail's own. The plan comes back with the moves as they were
+// done. The moves go through folders (when given: those the filing opened for the plan), each
+// folder opened once for all of them.
+Status carryOutFilingPlan(FilingPlan &plan, const FreePath &freePath, OfficeFolderSet *folders = nullptr);
 
 // carryOutFilingPlan in its two parts: the plan written and the moves done (inBatch: inside a
 // filing batch, which flushes them), then the rows pointed at the moved files. The first may run
 // on a worker thread, given the plans' folder (filingPlanFolder(), read on the main thread) as
 // workerPlanFolder, and freePath safe there too: it then touches no data file and no setting, and
-// a move it cannot judge without the rows (a file found at its destination that may be the one
-// moved) gives the error kPlanLeftToMainThread, after which carryOutFilingPlan on the main thread
+// a move it cannot judge or make without the rows (a source that is not there, whose file at the
+// destination may be the one moved; a move between file systems, whose copy the rows record first)
+// gives the error kPlanLeftToMainThread, after which carryOutFilingPlan on the main thread
 // finishes the plan. The files are moved through their folders opened from the office's base
 // folders with no link followed (officeBaseFolders, read on the main thread and given to a worker
 // as workerBases).
@@ -105,8 +115,17 @@ constexpr int kPlanLeftToMainThread = 3;
 // which the plan's moves and rows pass on: a move that fails is no reason to set a plan aside.
 constexpr int kPlanRefused = 1002;
 Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder,
-                           const QStringList &workerBases = {});
+                           const QStringList &workerBases = {}, OfficeFolderSet *folders = nullptr);
 Status saveFilingPlanRows(const FilingPlan &plan);
+
+// Finishes the unfile the filer began and did not finish, as its plan (unfilePlanFileName) tells,
+// before anything else is done to the e-mail. One whose rows were never written (the rows name the
+// filed files) only goes: the e-mail is filed as it was. One whose rows name the copies in the
+// holding area is finished as a put-back is (finishLeftFilingPlan): a filed file goes only while it
+// and its copy are both the e-mail's own, as the rows recorded them, and one whose copy is gone
+// comes back in its place. A plan that does not describe the e-mail's files, or would take a file
+// that is not the e-mail's, is the error kPlanRefused.
+Status finishLeftUnfile(qint64 emailId);
 
 // Clears what stopped runs left in the plans' folder, for the e-mails of the mailbox (whose runs
 // the caller keeps out): spare plan files (finishFilingPlan) and half-written replacements go;
@@ -117,13 +136,14 @@ Status saveFilingPlanRows(const FilingPlan &plan);
 // aside (setAsideRefusedPlan) and reported once.
 void clearFinishedFilingPlans(qint32 mailboxId);
 
-// Sets aside the e-mail's plan that the agent refused (kPlanRefused, for the reason given): it is
-// kept for the administrator in the plans' folder under a name no run reads again ("<id>.plan"
-// with ".refused-" and the date and time after it), the reason goes to the e-mail's FilingNote, and
+// Sets aside the e-mail's plan (its unfile plan with unfile) that the agent refused (kPlanRefused,
+// for the reason given): it is kept for the administrator in the plans' folder under a name no run
+// reads again (the plan's name with ".refused-" and the date and time after it), the reason goes
+// to the e-mail's FilingNote, and
 // the e-mail is no longer held up by it (the filer waits only for "<id>.plan"). Returns the text
 // the caller reports (to the log, once): the reason, and what became of the plan (left alone where
 // it could not be renamed: the plans' folder is no folder of its own, say).
-QString setAsideRefusedPlan(qint64 emailId, const QString &reason);
+QString setAsideRefusedPlan(qint64 emailId, const QString &reason, bool unfile = false);
 
 // Takes a plan away once the commit that filed its e-mail is done. Within a filing batch the file
 // stays as a spare under another name ("<id>.spare") that the next plan of this program is
@@ -131,6 +151,9 @@ QString setAsideRefusedPlan(qint64 emailId, const QString &reason);
 // search for a new file's inode past every file deleted in the last half minute); false when the
 // plan could be neither kept nor deleted.
 bool finishFilingPlan(const QString &planPath);
+// The same for the plans a batch kept, each plans' folder opened once; the plans that could be
+// neither kept nor deleted.
+QStringList finishFilingPlans(const QStringList &planPaths);
 // Deletes the spare plan files this program keeps: a filing batch does when it closes.
 void dropSparePlans();
 

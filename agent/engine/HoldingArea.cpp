@@ -95,11 +95,14 @@ zym::FileContent contentWritten(const zym::files::Sha256 &digest, int fd)
 
 // Writes a new file of the holding folder through write (given the new file and a digest that
 // takes in what it writes) and notes it in the folder's record with what it holds before it takes
-// its name; what it holds, taken from the bytes as they were written. The one step that takes what
-// a holding file holds as the import writes it, for the e-mail's rows to record: filing, unfiling
-// and deleting know the file by it alone, whatever its name, place or age.
+// its name; what it holds, taken from the bytes as they were written, and (identity) the file
+// itself, which keeps its identity as it takes its name. The one step that takes what a holding
+// file holds as the import writes it, for the e-mail's rows to record: filing, unfiling and deleting
+// know the file by it alone, whatever its name, place or age, and filing takes a file for the
+// e-mail's own copy only when it is this very file.
 zym::Result<zym::FileContent> recordHeldContent(zym::HoldingFolder &folder, const QString &name,
-                                                const std::function<zym::Status(int fd, zym::files::Sha256 &digest)> &write)
+                                                const std::function<zym::Status(int fd, zym::files::Sha256 &digest)> &write,
+                                                zym::FileIdentity &identity)
 {
     zym::FileContent written;
     const zym::Status saved = folder.handle().writeNew(name, zym::files::Flush::Later, [&](int fd) -> QString {
@@ -107,7 +110,8 @@ zym::Result<zym::FileContent> recordHeldContent(zym::HoldingFolder &folder, cons
         if (const zym::Status done = write(fd, digest); !done)
             return done.errorText();
         written = contentWritten(digest, fd);
-        if (written.size < 0)
+        identity = zym::identityOfOpenFile(fd);
+        if (written.size < 0 || identity.isNull())
             return qt_error_string(errno);
         const zym::Status noted = folder.note(name, written);
         return noted ? QString() : noted.errorText();
@@ -126,14 +130,15 @@ PreparedMessage prepareHeldMessage(int fd, const std::shared_ptr<zym::HoldingFol
     prepared.plan = planHeldMessage(*folder, fileName);
     bool saved = false;
     if (!prepared.plan.path.isEmpty()) {
-        const zym::Result<zym::FileContent> written = recordHeldContent(*folder, fileName, [fd](int out, zym::files::Sha256 &digest) {
-            return zym::mail::Message::copyFile(fd, out, &digest);
-        });
+        const zym::Result<zym::FileContent> written = recordHeldContent(
+            *folder, fileName, [fd](int out, zym::files::Sha256 &digest) { return zym::mail::Message::copyFile(fd, out, &digest); },
+            prepared.messageIdentity);
         if (written) {
             saved = true;
             prepared.messageContent = written.value();
         } else {
             prepared.messageSaved = written.error();
+            prepared.messageIdentity = {};
         }
     }
     // A message file there already holds the message (one is never written twice): what the
@@ -151,9 +156,9 @@ PreparedMessage prepareHeldMessage(int fd, const std::shared_ptr<zym::HoldingFol
         // number taken once by the whole run.
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString part = QStringLiteral(".part-%1-%2").arg(::getpid()).arg(++parts);
-            const zym::Result<zym::FileContent> written = recordHeldContent(*folder, part, [&attachment](int out, zym::files::Sha256 &digest) {
-                return attachment.writeTo(out, &digest);
-            });
+            const zym::Result<zym::FileContent> written = recordHeldContent(
+                *folder, part, [&attachment](int out, zym::files::Sha256 &digest) { return attachment.writeTo(out, &digest); },
+                held.identity);
             if (written) {
                 held.writtenName = part;
                 held.content = written.value();
@@ -161,6 +166,7 @@ PreparedMessage prepareHeldMessage(int fd, const std::shared_ptr<zym::HoldingFol
                 break;
             }
             held.problem = written.errorText();
+            held.identity = {};
             if (written.error().code != static_cast<int>(zym::files::FileError::AlreadyExists))
                 break;
         }
@@ -311,8 +317,9 @@ bool emMessages_yyEmail2File_Append(zym::Database &work, const PreparedMessage &
         }
         savedFiles.append({name, held.content});
         const zym::Result<qint64> added = work.execute(
-            QStringLiteral("INSERT INTO yyEmail2File (Email2ID, FileName, UserIDNo, FileSHA256, FileSize) VALUES (?, ?, ?, ?, ?)"),
-            {email2Id, name, userIdNo, held.content.sha256, held.content.size});
+            QStringLiteral("INSERT INTO yyEmail2File (Email2ID, FileName, UserIDNo, FileSHA256, FileSize, FileIdentity) "
+                           "VALUES (?, ?, ?, ?, ?, ?)"),
+            {email2Id, name, userIdNo, held.content.sha256, held.content.size, zym::identitiesText({held.identity})});
         if (!added) {
             ShowErr(QStringLiteral("emMessages_yyEmail2File_Append:- ") + added.errorText());
             return false;

@@ -3,6 +3,7 @@
 
 #include "agent/engine/HoldingFolder.h"
 #include "common/FileContent.h"
+#include "common/FileIdentity.h"
 #include "platform/base/Result.h"
 #include "platform/mail/Message.h"
 #include "platform/mail/MimeParser.h"
@@ -51,6 +52,7 @@ struct HeldAttachment {
     QString writtenName;
     QString problem;
     zym::FileContent content; // what was written, as the e-mail's EmailFile row records it
+    zym::FileIdentity identity; // the file written, which keeps it as it takes its name
 };
 
 // What was read and written for one message before its turn to be staged.
@@ -62,6 +64,9 @@ struct PreparedMessage {
     // What the message holds, as the e-mail's row records it (recordHeldContent); an error when it
     // could not be read.
     zym::Result<zym::FileContent> messageContent = zym::FileContent();
+    // The message file this import wrote, as the e-mail's row records it; null when it wrote none
+    // (a file there already is not the import's own).
+    zym::FileIdentity messageIdentity;
 };
 
 // On any thread: plans the message file fileName in the holding folder and saves it from fd as the

@@ -90,10 +90,10 @@ zym::Result<qint64> emEmail_Append_One(zym::Database &email, const QVariantList 
         QStringLiteral("INSERT INTO Email (ReceivedTime, OutlookMsgUniqueID, EntryID_OOM, OriginatedInActionLogYN, "
                        "VeltoGUID, CompanyID_TEMP, CompanyContactID, ContactName, ContactEmailAddress, "
                        "EmailSentDateTime, EmailSubject, EmailSubjectForFilename, BodyText, UserIDNo, MailboxID, "
-                       "InboundYN, InOutID, EmailDocPath, EmailDocFileName, EmailDocSHA256, EmailDocSize, BatchID, "
-                       "yyEmailID_Source, ReadYN, FileToJobYN, InternalYN, FiledStatusID, CreatedTS, CreatedByUserID, "
-                       "LastUpdatedTS, LastUpdatedBYUserID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, 0, ?, 3, ?, ?, ?, ?)"),
+                       "InboundYN, InOutID, EmailDocPath, EmailDocFileName, EmailDocSHA256, EmailDocSize, EmailDocIdentity, "
+                       "BatchID, yyEmailID_Source, ReadYN, FileToJobYN, InternalYN, FiledStatusID, CreatedTS, "
+                       "CreatedByUserID, LastUpdatedTS, LastUpdatedBYUserID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 3, ?, ?, ?, ?)"),
         row);
 }
 
@@ -123,8 +123,8 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, ImportBatch &batch, bo
     const qint32 rowNoMax = prmGetf_RowNoMax();
     // The columns are found by their names once: a map of the whole row made for each row costs
     // more than its insert.
-    enum Column { EmailSubject, VeltoGUID, InboundYN, InOutID, ReceivedTime, OutlookMsgUniqueID, EntryID_OOM, OriginatedInActionLogYN, ContactCompanyID, CompanyContactID, ContactName, ContactEmailAddress, EmailSentDateTime, BodyText, UserIDNo, MailboxID, EmailDocPath, EmailDocFileName, EmailDocSHA256, EmailDocSize, Email2ID, ReadYN, InternalYN, ColumnCount };
-    static const char *const kColumnNames[ColumnCount] = {"EmailSubject", "VeltoGUID", "InboundYN", "InOutID", "ReceivedTime", "OutlookMsgUniqueID", "EntryID_OOM", "OriginatedInActionLogYN", "ContactCompanyID", "CompanyContactID", "ContactName", "ContactEmailAddress", "EmailSentDateTime", "BodyText", "UserIDNo", "MailboxID", "EmailDocPath", "EmailDocFileName", "EmailDocSHA256", "EmailDocSize", "Email2ID", "ReadYN", "InternalYN"};
+    enum Column { EmailSubject, VeltoGUID, InboundYN, InOutID, ReceivedTime, OutlookMsgUniqueID, EntryID_OOM, OriginatedInActionLogYN, ContactCompanyID, CompanyContactID, ContactName, ContactEmailAddress, EmailSentDateTime, BodyText, UserIDNo, MailboxID, EmailDocPath, EmailDocFileName, EmailDocSHA256, EmailDocSize, EmailDocIdentity, Email2ID, ReadYN, InternalYN, ColumnCount };
+    static const char *const kColumnNames[ColumnCount] = {"EmailSubject", "VeltoGUID", "InboundYN", "InOutID", "ReceivedTime", "OutlookMsgUniqueID", "EntryID_OOM", "OriginatedInActionLogYN", "ContactCompanyID", "CompanyContactID", "ContactName", "ContactEmailAddress", "EmailSentDateTime", "BodyText", "UserIDNo", "MailboxID", "EmailDocPath", "EmailDocFileName", "EmailDocSHA256", "EmailDocSize", "EmailDocIdentity", "Email2ID", "ReadYN", "InternalYN"};
     int columnAt[ColumnCount];
     const QStringList columns = rows.value().columnNames();
     for (int c = 0; c < ColumnCount; ++c)
@@ -162,6 +162,7 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, ImportBatch &batch, bo
             at(EmailDocFileName).toString(),
             at(EmailDocSHA256),
             at(EmailDocSize),
+            at(EmailDocIdentity),
             batch.id,
             at(Email2ID),
             at(ReadYN).toInt() != 0,
@@ -210,9 +211,10 @@ zym::Status emEmailFile_Append(zym::Database &email, const ImportBatch &batch)
 {
     const QVariant now = nowText();
     return run(email, "emEmailFile_Append",
-                        QStringLiteral("INSERT INTO EmailFile (FileName, EmailID, FileSHA256, FileSize, CreatedTS, "
+                        QStringLiteral("INSERT INTO EmailFile (FileName, EmailID, FileSHA256, FileSize, FileIdentity, CreatedTS, "
                                        "CreatedByUserID, LastUpdatedTS, LastUpdatedBYUserID) "
-                                       "SELECT f.FileName, e.EmailID, f.FileSHA256, f.FileSize, ?, ?, ?, ? FROM Email AS e "
+                                       "SELECT f.FileName, e.EmailID, f.FileSHA256, f.FileSize, f.FileIdentity, ?, ?, ?, ? "
+                                       "FROM Email AS e "
                                        "CROSS JOIN work.yyEmail2 AS y CROSS JOIN work.yyEmail2File AS f "
                                        "WHERE e.EmailID >= ? AND e.BatchID = ? AND y.Email2ID = e.yyEmailID_Source "
                                        "AND f.Email2ID = y.Email2ID AND y.UserIDNo = ? ORDER BY f.Email2FileID"),

@@ -57,9 +57,10 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, ImportBatch &batch, bo
 // its values in this order: ReceivedTime, OutlookMsgUniqueID, EntryID_OOM, OriginatedInActionLogYN,
 // VeltoGUID, CompanyID_TEMP, CompanyContactID, ContactName, ContactEmailAddress, EmailSentDateTime,
 // EmailSubject, EmailSubjectForFilename, BodyText, UserIDNo, MailboxID, InboundYN, InOutID,
-// EmailDocPath, EmailDocFileName, EmailDocSHA256, EmailDocSize, BatchID, yyEmailID_Source, ReadYN,
-// InternalYN, CreatedTS, CreatedByUserID, LastUpdatedTS, LastUpdatedBYUserID. A message imported
-// before is refused as a duplicate key, which the caller tells apart from any other error.
+// EmailDocPath, EmailDocFileName, EmailDocSHA256, EmailDocSize, EmailDocIdentity, BatchID,
+// yyEmailID_Source, ReadYN, InternalYN, CreatedTS, CreatedByUserID, LastUpdatedTS,
+// LastUpdatedBYUserID. A message imported before is refused as a duplicate key, which the caller
+// tells apart from any other error.
 zym::Result<qint64> emEmail_Append_One(zym::Database &email, const QVariantList &row);
 zym::Status emEmails_Update_FromYY2(zym::Database &email, const ImportBatch &batch);
 zym::Status emEmailFile_Append(zym::Database &email, const ImportBatch &batch);

@@ -503,6 +503,7 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         stagedMessage.messageFileName = next.fileName;
         if (prepared.messageContent)
             stagedMessage.messageContent = prepared.messageContent.value();
+        stagedMessage.messageIdentity = prepared.messageIdentity;
         const zym::mail::Message read = next.message.withContent(prepared.parsed);
         // A message file made for a message that is left out goes with it; one that was there
         // before stays, as the next import uses it as it is.

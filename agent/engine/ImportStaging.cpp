@@ -134,13 +134,15 @@ qint64 emMessages_yyEmail2_Append(zym::Database &work, const zym::mail::Message 
         staged.messageFileName,
         staged.messageContent.sha256,
         staged.messageContent.size,
+        staged.messageIdentity.isNull() ? QVariant(QMetaType::fromType<QString>())
+                                        : QVariant(zym::identitiesText({staged.messageIdentity})),
     };
     const zym::Result<qint64> added = work.execute(
         QStringLiteral("INSERT INTO yyEmail2 (ReceivedTime, OutlookMsgUniqueID, EntryID_OOM, OriginatedInActionLogYN, "
                        "VeltoGUID, ContactEmailAddress, UserIDNo, SendeeName, SenderName, EmailSubject, BodyText, "
                        "ContactName, EmailSentDateTime, InboundYN, InOutID, JunkYN, MailboxID, ReadYN, EmailDocPath, "
-                       "EmailDocFileName, EmailDocSHA256, EmailDocSize, InternalYN) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                       "EmailDocFileName, EmailDocSHA256, EmailDocSize, EmailDocIdentity, InternalYN) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
         binds);
     if (!added) {
         ShowErr(added.errorText());

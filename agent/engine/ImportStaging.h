@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/FileContent.h"
+#include "common/FileIdentity.h"
 #include "platform/mail/Message.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@ struct StagedMessage {
     QString holdingFolder;    // ends in "/"
     QString messageFileName;  // the message file inside the holding folder
     zym::FileContent messageContent; // what the message file holds
+    zym::FileIdentity messageIdentity; // which file it is, when this import wrote it
     bool junk = false;
 };
 

@@ -28,6 +28,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zym {
@@ -331,6 +332,79 @@ QString attachmentFileRefusal(qint64 emailId, qint64 emailFileId, const QString 
 {
     Database *email = EmailDB();
     return email ? attachmentFileRefusal(*email, emailId, emailFileId, path, messageFiles) : kEmailFileClosed;
+}
+
+Result<RecordedFile> recordedFile(Database &email, qint64 emailId, qint64 emailFileId)
+{
+    // Every field: a file the filer's upgrade has not reached has no record fields, and its e-mails
+    // are judged as those imported before them.
+    const Result<QList<QVariantMap>> rows =
+        emailFileId == 0
+            ? email.query(QStringLiteral("SELECT * FROM Email WHERE EmailID = ?"), {emailId})
+            : email.query(QStringLiteral("SELECT * FROM EmailFile WHERE EmailFileID = ? AND EmailID = ?"), {emailFileId, emailId});
+    if (!rows)
+        return rows.error();
+    if (rows.value().isEmpty())
+        return makeError(emailFileId == 0 ? QStringLiteral("the e-mail is gone") : QStringLiteral("the attachment's row is gone"));
+    const QVariantMap &row = rows.value().first();
+    RecordedFile record;
+    const bool message = emailFileId == 0;
+    record.content = recorded(row, message ? QStringLiteral("EmailDocSHA256") : QStringLiteral("FileSHA256"),
+                              message ? QStringLiteral("EmailDocSize") : QStringLiteral("FileSize"));
+    record.identitiesText = row.value(message ? QStringLiteral("EmailDocIdentity") : QStringLiteral("FileIdentity")).toString();
+    record.identities = identitiesFromText(record.identitiesText);
+    return record;
+}
+
+QString ownCopyRefusal(const RecordedFile &record, int fd)
+{
+    if (record.identities.isEmpty() || !record.content)
+        return QStringLiteral("cannot be taken for the e-mail's own file: the e-mail was imported before the system "
+                              "recorded which files are its own, so no file found in the place of one is taken for it");
+    if (!record.identities.contains(identityOfOpenFile(fd)))
+        return QStringLiteral("is not the file the system made or moved for the e-mail, whatever it holds");
+    const Result<FileContent> content = contentOfOpenFile(fd);
+    if (!content)
+        return content.errorText();
+    if (content.value() != *record.content)
+        return QStringLiteral("does not hold the bytes the import saved of it");
+    return QString();
+}
+
+QString ownCopyRefusal(qint64 emailId, qint64 emailFileId, const QString &path)
+{
+    Database *email = EmailDB();
+    if (!email)
+        return kEmailFileClosed;
+    const Result<RecordedFile> record = recordedFile(*email, emailId, emailFileId);
+    if (!record)
+        return QStringLiteral("cannot be checked: %1").arg(record.errorText());
+    const int fd = openMessage(path);
+    if (fd < 0 && errno == ELOOP)
+        return QStringLiteral("is a link, not a file");
+    if (fd < 0)
+        return QStringLiteral("cannot be read: %1").arg(qt_error_string(errno));
+    struct stat st {};
+    QString refusal = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? QStringLiteral("is not a file") : ownCopyRefusal(record.value(), fd);
+    ::close(fd);
+    return refusal;
+}
+
+Status recordFileIdentities(Database &email, qint64 emailId, qint64 emailFileId, const QString &identities)
+{
+    const bool message = emailFileId == 0;
+    const QString table = message ? QStringLiteral("Email") : QStringLiteral("EmailFile");
+    const QString field = message ? QStringLiteral("EmailDocIdentity") : QStringLiteral("FileIdentity");
+    if (!email.hasColumn(QStringLiteral("main"), table, field))
+        return Ok();
+    const QVariant value = identities.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(identities);
+    const Result<qint64> done =
+        message ? email.execute(QStringLiteral("UPDATE Email SET EmailDocIdentity = ? WHERE EmailID = ?"), {value, emailId})
+                : email.execute(QStringLiteral("UPDATE EmailFile SET FileIdentity = ? WHERE EmailFileID = ? AND EmailID = ?"),
+                                {value, emailFileId, emailId});
+    if (!done)
+        return done.error();
+    return Ok();
 }
 
 } // namespace zym

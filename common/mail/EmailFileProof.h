@@ -1,11 +1,16 @@
 // EmailFileProof: whether a file is an e-mail's own message file or attachment, told by what it holds.
 #pragma once
 
+#include "common/FileContent.h"
+#include "common/FileIdentity.h"
 #include "platform/base/Result.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace zym {
 
@@ -55,6 +60,34 @@ QString attachmentFileRefusal(qint64 emailId, qint64 emailFileId, const QString 
 // ("./", "//", "../", a link); a folder that is not there is compared by its clean spelling. An
 // error when the rows cannot be read.
 Result<bool> messageFileOfAnotherEmail(Database &email, qint64 emailId, const QString &path);
+
+// What the e-mail's rows recorded of one of its files (emailFileId 0: its message file): what it
+// holds, and which files are its own (FileIdentity; empty for an e-mail imported before they were
+// recorded).
+struct RecordedFile {
+    std::optional<FileContent> content;
+    QList<FileIdentity> identities;
+    QString identitiesText; // as the row keeps them
+};
+// An error when the row cannot be read or is not there.
+Result<RecordedFile> recordedFile(Database &email, qint64 emailId, qint64 emailFileId);
+
+// Why the open file is not the e-mail's own copy of the recorded file: empty when it is. A file
+// found where a move would have put it, set aside on its way, or left beside its original by a
+// stopped move or unfile, is the e-mail's only when it is the very file the system wrote, moved or
+// copied for it (its identity is one the row names) and still holds the bytes recorded of it. Equal
+// bytes, a name or a place never make another file the e-mail's; an e-mail imported before the
+// identities were recorded has no such copy anywhere (refused for want of proof).
+QString ownCopyRefusal(const RecordedFile &record, int fd);
+// The same for the file at path, not followed when it is a link (a link is refused), asked of the
+// program's e-mail data file (EmailDB).
+QString ownCopyRefusal(qint64 emailId, qint64 emailFileId, const QString &path);
+
+// Records the identities (identitiesText) of the e-mail's own files on its row (emailFileId 0: the
+// message file's, Email.EmailDocIdentity) or its attachment's row (EmailFile.FileIdentity), in the
+// caller's transaction. A data file without the field (one the filer's upgrade has not reached
+// yet) records nothing.
+Status recordFileIdentities(Database &email, qint64 emailId, qint64 emailFileId, const QString &identities);
 
 // Whether a refusal above is for want of proof (nothing at hand can tell whether the file is the
 // e-mail's: it cannot be read, its e-mail's rows cannot be, or an e-mail imported before its bytes

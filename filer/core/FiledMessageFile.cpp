@@ -3,6 +3,7 @@
 
 #include "common/DataFiles.h"
 #include "common/DocumentFolders.h"
+#include "common/OfficeFolders.h"
 #include "common/PathChecks.h"
 #include "common/SafePath.h"
 #include "common/StringHelpers.h"
@@ -48,7 +49,14 @@ bool isMailFolder(const QString &folder)
                        [&](const QString &ending) { return folder.endsWith(ending) || parent.endsWith(ending); });
 }
 
+const QString kThroughLink = QStringLiteral("lies in a folder reached through the link \"%1\", which the system does not "
+                                            "follow");
+
 } // namespace
+
+bool emFiledFile_RefusedForLink(const QString &refusal) { return refusal.startsWith(kThroughLink.section(QLatin1Char('"'), 0, 0)); }
+
+QString emFiledFile_LinkRefusal(const QString &link) { return kThroughLink.arg(link); }
 
 QString emFiledFile_CleanFolder(const QString &folder)
 {
@@ -62,6 +70,8 @@ QString emFiledFile_Refusal(qint32 emailId, const QString &folder, const QString
     if (!name.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive))
         return QStringLiteral("is not a message file (an e-mail's message is kept as a .eml file)");
     const QString path = zym::withSlash(folder) + name;
+    if (const QString link = zym::officeLinkOnTheWay(emFiledFile_CleanFolder(folder)); !link.isEmpty())
+        return emFiledFile_LinkRefusal(link);
     const QFileInfo file(path);
     if (file.isSymLink())
         return QStringLiteral("is a link to another file");

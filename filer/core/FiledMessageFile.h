@@ -15,7 +15,14 @@
 // leads anywhere else; the clean spelling of the folder (emFiledFile_CleanFolder) must lead to the
 // same place. A file that is not there is refused (nothing to check). Unfile and Delete move or
 // delete only such a file; the e-mail dialog saves no other "Filed To".
+// A folder on the way below its base folder (the holding area, a document folder root) that is a
+// link is refused first, naming it: the system moves and deletes files only through the folders
+// themselves (emFiledFile_RefusedForLink).
 QString emFiledFile_Refusal(qint32 emailId, const QString &folder, const QString &name);
+// Whether the refusal is for a link on the way to the file's folder: the "Filed To" may be right.
+bool emFiledFile_RefusedForLink(const QString &refusal);
+// The refusal for a file whose folder is reached through the link.
+QString emFiledFile_LinkRefusal(const QString &link);
 
 // The folder as "Filed To" stores it: without "." and ".." parts or doubled "/", ending in "/";
 // empty for an empty folder.

@@ -24,6 +24,8 @@
 #include "common/DocumentFolders.h"
 #include "common/MessageService.h"
 #include "common/FileContent.h"
+#include "common/FileIdentity.h"
+#include "common/FilingPlanText.h"
 #include "common/OfficeFolders.h"
 #include "common/FileHelpers.h"
 #include "common/KeyHelpers.h"
@@ -41,7 +43,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QSet>
+
+#include <cerrno>
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -230,6 +237,13 @@ bool insideHoldingArea(const QString &path)
     return zym::isFullPath(root) && zym::pathInsideFolder(path, root);
 }
 
+// The same by the path's text alone, links not followed.
+bool holdingAreaByText(const QString &path)
+{
+    const QString root = emGetf_DocPathHoldingArea();
+    return zym::isFullPath(root) && zym::pathTextInsideFolder(path, root);
+}
+
 // Whether something stands at the path: a file, a folder, or a link (even one leading nowhere).
 bool presentOrLink(const QString &path)
 {
@@ -241,43 +255,95 @@ QVariantList stamps() { return {QDateTime::currentDateTime(), Get_UserIDNo()}; }
 
 // A file unfile moved, and where from.
 struct MovedFile {
-    QString from;
-    QString to;
+    QString from;           // the filed file
+    QString to;             // its copy in the holding area
     qint64 emailFileId = 0; // 0: the message file
+    zym::FileIdentity original; // the filed file as it was copied
+    zym::FileIdentity copy;
+    zym::FileContent content;   // what the copy holds
 };
 
-// Takes back the copies an unfile made in the holding area; the filed files are where they were.
-// Each goes through its folder opened from the holding area with no link followed.
-void dropCopies(const QList<MovedFile> &moved)
+// The unfile's own plan in the agent's plans' folder: the moves from the copies in the holding area
+// to the filed files, as a filing plan of the e-mail names them. Written before the first copy and
+// deleted once the filed files are gone: a filer that ends between the rows that name the copies
+// and the removal of the filed files leaves the plan, and the agent's next run for the mailbox
+// finishes the unfile from it (the filed file goes, as a copy and its original both recorded as the
+// e-mail's own), so that the next filing files the message once.
+QString unfilePlanName(qint32 emailId) { return unfilePlanFileName(emailId); }
+
+zym::Status writeUnfilePlan(qint32 emailId, const QList<MovedFile> &files)
+{
+    QList<zym::PlannedMove> moves;
+    for (const MovedFile &file : files)
+        moves.append({file.to, file.from, file.emailFileId, {}});
+    const QByteArray text = zym::filingPlanText(emailId, moves);
+    ZYM_TRY_ASSIGN(const zym::files::FolderHandle plans,
+                   zym::openOfficeFolder(filingPlanFolder(), zym::officeBaseFolders(), zym::files::FolderHandle::Make::Yes));
+    // One an unfile that ended before its rows were written left (the e-mail is filed still) is
+    // replaced.
+    ZYM_TRY_ASSIGN(const int written, plans.replaceWithNew(unfilePlanName(emailId), [&text](int fd) {
+        return zym::files::writeAll(fd, text) && ::fsync(fd) == 0 ? QString() : qt_error_string(errno);
+    }));
+    ::close(written);
+    return plans.sync();
+}
+
+void dropUnfilePlan(qint32 emailId)
+{
+    const zym::Result<zym::files::FolderHandle> plans = zym::openOfficeFolder(filingPlanFolder(), zym::officeBaseFolders());
+    const zym::Status removed = plans ? plans.value().remove(unfilePlanName(emailId)) : zym::Status(plans.error());
+    if (!removed && removed.error().code != static_cast<int>(zym::files::FileError::NotFound))
+        ShowErr(QStringLiteral("The unfile's plan %1 could not be deleted: %2. The agent's next run for the mailbox clears it.")
+                    .arg(filingPlanFolder() + unfilePlanName(emailId), removed.errorText()));
+}
+
+// Takes back the copies an unfile made in the holding area, each only while it is the copy made,
+// and its plan; the filed files are where they were. Each goes through its folder opened from the
+// holding area with no link followed.
+void dropCopies(qint32 emailId, const QList<MovedFile> &moved)
 {
     const QStringList bases = zym::officeBaseFolders();
     for (const MovedFile &file : moved)
-        (void)zym::removeOfficeFile(file.to, bases);
+        (void)zym::removeOfficeFileIf(file.to, bases, [&file](int fd) { return zym::identityOfOpenFile(fd) == file.copy; });
+    dropUnfilePlan(emailId);
 }
 
 // The last step of an unfile whose rows are written: the filed files go from the document folder,
 // through the folder opened from its document folder root with no link followed, and each only
-// while it holds the bytes of its copy in the holding area: a file put in its place since stays.
-void dropFiledFiles(const QList<MovedFile> &moved)
+// while it is the very file that was copied and holds the bytes of its copy: a file put in its
+// place since stays, whatever it holds. One the agent has removed already (it finished a stopped
+// unfile) is gone. Then the unfile's plan goes, unless a filed file that is still the e-mail's
+// could not go: the plan stays for the agent to finish the unfile.
+void dropFiledFiles(qint32 emailId, const QList<MovedFile> &moved)
 {
     const QStringList bases = zym::officeBaseFolders();
+    bool unfinished = false;
     for (const MovedFile &file : moved) {
-        const zym::Result<zym::FileContent> copy = zym::contentOfFile(file.to);
-        const zym::Status gone = zym::removeOfficeFileIf(file.from, bases, [&copy](int fd) {
+        const zym::Status gone = zym::removeOfficeFileIf(file.from, bases, [&file](int fd) {
+            if (zym::identityOfOpenFile(fd) != file.original)
+                return false;
             const zym::Result<zym::FileContent> filed = zym::contentOfOpenFile(fd);
-            return copy && filed && filed.value() == copy.value();
+            return filed && filed.value() == file.content;
         });
-        if (!gone)
-            ShowErr(QStringLiteral("\"%1\" is back in the holding area, but could not be removed from where it was "
-                                   "filed: %2")
-                        .arg(file.from, gone.errorText()));
+        if (gone || gone.error().code == static_cast<int>(zym::files::FileError::NotFound))
+            continue;
+        const bool another = gone.error().code == static_cast<int>(zym::files::FileError::NotOwn);
+        unfinished = unfinished || !another;
+        ShowErr(QStringLiteral("\"%1\" is back in the holding area, but could not be removed from where it was filed: %2%3")
+                    .arg(file.from, gone.errorText(),
+                         another ? QString()
+                                 : QStringLiteral(". The agent's next run for the mailbox removes it, before the e-mail is "
+                                                  "filed again.")));
     }
+    if (!unfinished)
+        dropUnfilePlan(emailId);
 }
 
 // The document step of unfile: copies the filed document and the attachment files filed beside it
 // into the holding folder; the filed files go only once the rows name the copies (dropFiledFiles),
-// so a filer that ends before leaves the e-mail filed with its files in place. False, after a
-// report and with no copy left, when one of them cannot be copied.
+// so a filer that ends before leaves the e-mail filed with its files in place, and one that ends
+// after leaves the unfile's plan for the agent to finish (writeUnfilePlan). False, after a report
+// and with no copy left, when one of them cannot be copied.
 bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &moved)
 {
     const QString docFolder = zym::withSlash(zym::valueText(row.value(QStringLiteral("EmailDocPath"))));
@@ -291,14 +357,19 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
     // that names anything else (a company's document, another e-mail's message, a link) is left
     // where it is, and the e-mail stays filed.
     if (const QString refusal = emFiledFile_Refusal(emailId, docFolder, docName); !refusal.isEmpty()) {
-        // A file nothing can prove the e-mail's or not is no wrong "Filed To": only the advice differs.
+        // A file nothing can prove the e-mail's, or one reached through a link, is no wrong "Filed
+        // To": only the advice differs.
+        const QString advice =
+            emFiledFile_RefusedForLink(refusal)
+                ? QStringLiteral("\"Filed To\" is right: the link is the cause. The system moves files only through "
+                                 "the folders themselves; put the folder in the link's place, or move the file by hand.")
+            : zym::refusedForWantOfProof(refusal)
+                ? QStringLiteral("The system moves a file as the e-mail's only once it is proven so; move it by hand if "
+                                 "it is the e-mail's.")
+                : QStringLiteral("Correct \"Filed To\" in the e-mail's record if it names the wrong file.");
         ShowErr(QStringLiteral("\"%1\" was not unfiled: the file it names as filed to, \"%2\", %3, so it was left "
                                "where it is. %4")
-                    .arg(zym::valueText(row.value(QStringLiteral("EmailSubject"))), document, refusal,
-                         zym::refusedForWantOfProof(refusal)
-                             ? QStringLiteral("The system moves a file as the e-mail's only once it is proven so; move "
-                                              "it by hand if it is the e-mail's.")
-                             : QStringLiteral("Correct \"Filed To\" in the e-mail's record if it names the wrong file.")));
+                    .arg(zym::valueText(row.value(QStringLiteral("EmailSubject"))), document, refusal, advice));
         return false;
     }
     const bool inbound = intValue(row.value(QStringLiteral("InboundYN"))) != 0;
@@ -315,19 +386,18 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
         ShowErr(made.errorText());
         return false;
     }
-    const auto move = [&](const QString &from, const QString &name, qint64 emailFileId) {
-        const QString to = holding + freeNameIn(holding, name);
-        if (const zym::Status done = zym::copyOfficeFile(from, to, bases); !done) {
-            ShowErr(QStringLiteral("\"%1\" could not be moved back to the holding area: %2").arg(from, done.errorText()));
-            dropCopies(moved);
-            moved.clear();
-            return false;
-        }
-        moved.append({from, to, emailFileId});
-        return true;
+    // What goes back, each under a name free in the holding folder.
+    QList<MovedFile> files;
+    QSet<QString> chosen;
+    const auto take = [&](const QString &from, const QString &name, qint64 emailFileId) {
+        QString free = freeNameIn(holding, name);
+        for (int n = 2; chosen.contains(free); ++n)
+            free = freeNameIn(holding, QFileInfo(name).completeBaseName() + QLatin1Char('_') + QString::number(n) +
+                                           (QFileInfo(name).suffix().isEmpty() ? QString() : QLatin1Char('.') + QFileInfo(name).suffix()));
+        chosen.insert(free);
+        files.append({from, holding + free, emailFileId, {}, {}, {}});
     };
-    if (!move(document, docName, 0))
-        return false;
+    take(document, docName, 0);
     const QString sub = zym::safePathComponent(inbound ? prmGetf_ExploreFolderName_Mail_Inbox_Attach()
                                                        : prmGetf_ExploreFolderName_Mail_SentItems_Attach());
     const QString attachFolder = sub.isEmpty() ? docFolder : docFolder + sub + QLatin1Char('/');
@@ -339,22 +409,50 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
                         .arg(attachFolder + name, zym::valueText(row.value(QStringLiteral("EmailSubject"))), refusal));
             continue;
         }
-        if (!move(attachFolder + name, name, fileId))
+        take(attachFolder + name, name, fileId);
+    }
+    if (const zym::Status planned = writeUnfilePlan(emailId, files); !planned) {
+        ShowErr(QStringLiteral("\"%1\" was not unfiled: its unfile could not be written down first: %2")
+                    .arg(zym::valueText(row.value(QStringLiteral("EmailSubject"))), planned.errorText()));
+        return false;
+    }
+    for (MovedFile &file : files) {
+        const zym::Status done = zym::copyOfficeFile(file.from, file.to, bases, [&file](int original, int copy) -> QString {
+            file.original = zym::identityOfOpenFile(original);
+            file.copy = zym::identityOfOpenFile(copy);
+            const zym::Result<zym::FileContent> content = zym::contentOfOpenFile(copy);
+            if (!content)
+                return content.errorText();
+            file.content = content.value();
+            return file.original.isNull() || file.copy.isNull() ? QStringLiteral("the copy cannot be told apart from other files")
+                                                                : QString();
+        });
+        if (!done) {
+            ShowErr(QStringLiteral("\"%1\" could not be moved back to the holding area: %2").arg(file.from, done.errorText()));
+            dropCopies(emailId, moved);
+            moved.clear();
             return false;
+        }
+        moved.append(file);
     }
     return true;
 }
 
 // Deletes the e-mail's message and attachment files that were found in the holding area before its
 // rows went; a file already gone is passed over.
-void zDeleteEmails_Document(const QStringList &files)
+void zDeleteEmails_Document(const QString &subject, const QStringList &files)
 {
     // Each through its folder opened from the holding area with no link followed; a read-only
-    // file stays, as ever.
+    // file stays, as ever. One that cannot go for another reason (a link put in the way since it
+    // was checked) is said: the e-mail's rows are gone, the file is left.
     const QStringList bases = zym::officeBaseFolders();
     for (const QString &file : files) {
-        if (zym::files::fileExists(file) && !zym::files::isReadOnly(file))
-            (void)zym::removeOfficeFile(file, bases);
+        if (!zym::files::fileExists(file) || zym::files::isReadOnly(file))
+            continue;
+        if (const zym::Status removed = zym::removeOfficeFile(file, bases);
+            !removed && removed.error().code != static_cast<int>(zym::files::FileError::NotFound))
+            ShowErr(QStringLiteral("\"%1\" was deleted, but its file \"%2\" was left where it is: %3")
+                        .arg(subject, file, removed.errorText()));
     }
 }
 
@@ -537,6 +635,15 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
                                                 "LastUpdatedBYUserID = ? WHERE EmailFileID = ?"),
                                  QVariantList{QVariant(fleGet_FileName(file.to))} + stamps() << file.emailFileId) < 0)
                 return false;
+            // The copy is the e-mail's own file from now on, and the filed file is too until it
+            // has gone: a filer that ends before it goes leaves both known as the e-mail's, and the
+            // agent finishes the unfile from its plan.
+            if (const zym::Status recorded = zym::recordFileIdentities(*email, nEmailID, file.emailFileId,
+                                                                      zym::identitiesText({file.copy, file.original}));
+                !recorded) {
+                ShowErr(recorded.errorText());
+                return false;
+            }
         }
         if (ownAction) {
             for (const QString &table : {QStringLiteral("ActionCompanyContact"), QStringLiteral("ActionFile"),
@@ -553,10 +660,12 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         return true;
     };
     if (!rowsWritten()) {
-        dropCopies(moved);
+        if (!moved.isEmpty())
+            dropCopies(nEmailID, moved);
         return false;
     }
-    dropFiledFiles(moved);
+    if (!moved.isEmpty())
+        dropFiledFiles(nEmailID, moved);
     zTree_RemoveEmailNode(tree, nEmailID);
     return true;
 }
@@ -577,7 +686,9 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         const QString folder = zym::valueText(row->value(QStringLiteral("EmailDocPath")));
         const QString docName = zym::valueText(row->value(QStringLiteral("EmailDocFileName")));
         const QString document = zym::withSlash(folder) + docName;
-        if (insideHoldingArea(document) && presentOrLink(document)) {
+        // Judged by the path's text: a file named in the holding area that a link leads elsewhere
+        // is left where it is, and said (emFiledFile_Refusal names the link).
+        if (holdingAreaByText(document) && presentOrLink(document)) {
             if (const QString refusal = emFiledFile_Refusal(nEmailID, folder, docName); refusal.isEmpty())
                 files << document;
             else
@@ -587,11 +698,15 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         }
         const QString holding = zym::withSlash(emGetf_HoldingFolder(intValue(row->value(QStringLiteral("InboundYN"))) != 0,
                                                                     intValue(row->value(QStringLiteral("MailboxID")))));
+        const QString link = zym::officeLinkOnTheWay(holding);
         for (const auto &[fileId, name] : attachmentFiles(nEmailID)) {
-            if (!zym::isPlainFileName(name) || !insideHoldingArea(holding + name) || !presentOrLink(holding + name))
+            if (!zym::isPlainFileName(name) || !holdingAreaByText(holding + name) || !presentOrLink(holding + name))
                 continue;
-            // Only the e-mail's own attachment goes, never a file put there under its name.
-            if (const QString refusal = zym::attachmentFileRefusal(nEmailID, fileId, holding + name, {document}); refusal.isEmpty())
+            // Only the e-mail's own attachment goes, never a file put there under its name, nor one
+            // reached through a link.
+            if (const QString refusal = link.isEmpty() ? zym::attachmentFileRefusal(nEmailID, fileId, holding + name, {document})
+                                                       : emFiledFile_LinkRefusal(link);
+                refusal.isEmpty())
                 files << holding + name;
             else
                 ShowErr(QStringLiteral("\"%1\" was left where it is as \"%2\" was deleted: it %3.")
@@ -622,7 +737,7 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         ShowErr(saved.errorText());
         return false;
     }
-    zDeleteEmails_Document(files);
+    zDeleteEmails_Document(row ? zym::valueText(row->value(QStringLiteral("EmailSubject"))) : QString(), files);
     zTree_RemoveEmailNode(tree, nEmailID);
     return true;
 }

@@ -239,6 +239,10 @@ FolderHandle::FolderHandle(std::shared_ptr<const Open> folder, QString base, QSt
 
 int FolderHandle::fd() const { return m_folder ? m_folder->fd : -1; }
 
+dev_t FolderHandle::device() const { return m_folder ? m_folder->device : 0; }
+
+void FolderHandle::setOneCallOpening(bool on) { g_noOpenBeneath.store(!on, std::memory_order_relaxed); }
+
 Result<FolderHandle> FolderHandle::open(const QString &base, const QString &folder, Make make)
 {
     const std::optional<QStringList> baseParts = partsOf(base);
@@ -474,7 +478,8 @@ Status FolderHandle::rename(const QString &from, const FolderHandle &to, const Q
     return {};
 }
 
-Status FolderHandle::copy(const QString &from, const FolderHandle &to, const QString &toName) const
+Status FolderHandle::copy(const QString &from, const FolderHandle &to, const QString &toName,
+                          const std::function<QString(int original, int copy)> &beforeNamed) const
 {
     const QString what = QStringLiteral("Cannot copy %1 to %2").arg(quoted(filePath(from)), quoted(to.filePath(toName)));
     ZYM_TRY_ASSIGN(const int opened, openRead(from));
@@ -490,7 +495,7 @@ Status FolderHandle::copy(const QString &from, const FolderHandle &to, const QSt
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0)
             return qt_error_string(errno);
-        return QString();
+        return beforeNamed ? beforeNamed(in.get(), out) : QString();
     });
     if (!written)
         return written.error().code == static_cast<int>(FileError::AlreadyExists)

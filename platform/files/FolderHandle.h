@@ -57,6 +57,9 @@ public:
     const QString &path() const { return m_path; }
     const QString &base() const { return m_base; }
     QString filePath(const QString &name) const { return m_path + name; }
+    // The device of the folder's file system: a rename moves a file between two folders only when
+    // both are on one.
+    dev_t device() const;
 
     // A folder directly inside this one, opened the same way.
     Result<FolderHandle> folder(const QString &name, Make make = Make::No) const;
@@ -97,8 +100,11 @@ public:
     // is taken back, so a move is either done or not done.
     Status rename(const QString &from, const FolderHandle &to, const QString &toName, Replace replace = Replace::No) const;
     // Copies the plain file from to toName in the folder to, which must not be taken: written new
-    // (writeNew), synced, keeping the permissions and time of change.
-    Status copy(const QString &from, const FolderHandle &to, const QString &toName) const;
+    // (writeNew), synced, keeping the permissions and time of change. beforeNamed, when given, is
+    // handed the original (open for reading) and the whole copy before the copy takes its name; an
+    // error text it returns (empty when all went well) leaves no copy.
+    Status copy(const QString &from, const FolderHandle &to, const QString &toName,
+                const std::function<QString(int original, int copy)> &beforeNamed = {}) const;
     // Removes the name (a file, or a link itself); a folder is refused.
     Status remove(const QString &name) const;
     // Removes the plain file at name only when proven (given the file, open for reading) says it
@@ -109,6 +115,11 @@ public:
     Status flushFileSystem() const;
     // Puts the folder's own entries (names made or removed) on the disk.
     Status sync() const;
+
+    // Whether the folders below a base are opened in one call that refuses every link and every
+    // step out of the base, where the kernel has it (openat2), or one folder at a time, as on a
+    // kernel without it (the walk). The walk is what the program falls back on; tests take each way.
+    static void setOneCallOpening(bool on);
 
 private:
     struct Open;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace zym::test {
@@ -29,6 +30,19 @@ bool waitPastChangeOf(const QString &path);
 
 // The bytes of the file at path; empty when it cannot be read.
 QByteArray contentOf(const QString &path);
+
+// The files below the folder, hidden ones too, that hold those bytes.
+QStringList filesHolding(const QString &folder, const QByteArray &bytes);
+
+// Which file stands at path (its last part not followed), as the e-mail database records a file's
+// identity: "device:inode"; empty when nothing does.
+QString fileIdentityText(const QString &path);
+
+// From now on the system ends the calling process, as abruptly as a kill, at its first removal of a
+// file through a folder it opened (the unlinkat call the programs remove files with): a child a test
+// forks to run a step of the program dies exactly there, before the file goes. False where the
+// system refuses (a kernel without seccomp filters).
+bool dieAtFirstRemovalThroughAFolder();
 
 // While one lives, the calling thread is held to files' and folders' modes as any other user is,
 // also when the test runs as root: root's rights to pass them by (CAP_DAC_OVERRIDE,

@@ -1384,6 +1384,66 @@ TEST_F(Filing, APlanNeverTakesAnotherEmailsFiledFile)
     EXPECT_EQ(errors(), QStringList());
 }
 
+// The same form sent twice: another e-mail's attachment row (that one e-mail's alone) names the
+// company's copy of the form beside its filed mail, and this e-mail's own attachment holds the very
+// same bytes. A plan that names that copy as where this e-mail's attachment went, whether it is
+// carried out or put back, is refused as naming another e-mail's file, and the copy stays where it
+// is with its bytes, named by the other e-mail's row alone: also when it is the very file this
+// e-mail's import wrote (moved there by a hand since), as a file another e-mail's row names is
+// never this one's.
+TEST_F(Filing, AFileOneOtherEmailsAttachmentRowNamesIsNeverThisEmails)
+{
+    const QByteArray form = "attachment form.pdf";
+    int n = 0;
+    for (const bool carriedOut : {true, false}) {
+        for (const bool ownFileThere : {false, true}) {
+            SCOPED_TRACE(std::string(carriedOut ? "carried out" : "put back") +
+                         (ownFileThere ? ", the e-mail's own file moved there by hand" : ", the other e-mail's copy"));
+            ++n;
+            m_ui.reset();
+            const QString formName = QStringLiteral("form %1.pdf").arg(n);
+            const Filed other = add(Mail(QStringLiteral("Form first %1").arg(n), true, m_company, m_contact));
+            const QString copy = companyMail() + formName;
+            writeFile(copy, form);
+            run(emailDb(), QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, ?)"), {other.emailId, formName});
+            const Filed f = add(Mail(QStringLiteral("Form again %1").arg(n), true, m_company, m_contact).with({QStringLiteral("form.pdf")}));
+            const QString heldAttachment = holding(true) + QStringLiteral("form.pdf");
+            ASSERT_EQ(contentOf(heldAttachment), form);
+            const qint64 attachment =
+                count(emailDb(), QStringLiteral("SELECT EmailFileID FROM EmailFile WHERE EmailID = ?"), {f.emailId});
+            if (ownFileThere) {
+                ASSERT_TRUE(QFile::remove(copy));
+                ASSERT_TRUE(QFile::rename(heldAttachment, copy));
+            } else {
+                ASSERT_TRUE(QFile::remove(heldAttachment));
+            }
+            const QString held = holding(true) + f.uniqueId + QStringLiteral(".eml");
+            plantPlan(f.emailId, held, companyMail() + QStringLiteral("form again %1.eml").arg(n), {{attachment, heldAttachment, copy}});
+            if (!carriedOut)
+                unallocate(f);
+            m_ui.reset();
+
+            if (carriedOut)
+                EXPECT_FALSE(file(f));
+            else
+                clearFinishedFilingPlans(m_mailbox);
+
+            EXPECT_EQ(contentOf(copy), form) << everything().toStdString();
+            EXPECT_FALSE(QFile::exists(heldAttachment));
+            EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM EmailFile WHERE FileName = ?"), {formName}), 1);
+            EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM EmailFile WHERE FileName = ? AND EmailID = ?"),
+                            {formName, other.emailId}),
+                      1);
+            EXPECT_NE(status(f.emailId), 2);
+            EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+            EXPECT_EQ(setAside(f.emailId).size(), 1);
+            EXPECT_TRUE(everything().contains(copy + QStringLiteral(", which is a file of another e-mail")))
+                << everything().toStdString();
+            ASSERT_TRUE(QFile::remove(copy));
+        }
+    }
+}
+
 // A filed e-mail allocated anew whose filing stopped once its plan was written, before its message
 // moved on from the old company's folder; a letter was saved there under the message's name since.
 // The next run moves on only the e-mail's own message: the letter stays where it is with its bytes,
@@ -1724,7 +1784,7 @@ TEST_F(Filing, APlanIsNeverWrittenThroughALinkInThePlansFolder)
     ASSERT_TRUE(QFile::link(document, staging));
     ASSERT_TRUE(QDir().mkpath(companyMail()));
     const QString held = holding(true) + f.uniqueId + QStringLiteral(".eml");
-    FilingPlan plan{f.emailId, {{held, companyMail() + QStringLiteral("staged.eml"), 0}}};
+    FilingPlan plan{f.emailId, {{held, companyMail() + QStringLiteral("staged.eml"), 0, {}}}};
     ASSERT_EQ(FilingBatch::current(), nullptr);
     const Status done = carryOutFilingPlan(plan, [](const QString &taken) { return taken; });
     EXPECT_TRUE(done) << done.errorText().toStdString();

@@ -114,10 +114,11 @@ protected:
         return value ? value.value().toLongLong() : -1;
     }
 
-    // The demo office under the test's folder, with its demo mail imported by one run of the agent.
-    void importDemoMail()
+    // The demo office under the test's folder (in a folder of that name), with its demo mail
+    // imported by one run of the agent.
+    void importDemoMail(const QString &name = QStringLiteral("office"))
     {
-        makeOffice(m_tmp.path() + QStringLiteral("/office"));
+        makeOffice(m_tmp.path() + QLatin1Char('/') + name);
         if (HasFatalFailure())
             return;
         runAgent();
@@ -147,9 +148,9 @@ protected:
 
     // The demo mail imported, then its first e-mail that is ready to file and the message file its
     // row names, which is there.
-    std::pair<qint64, QString> importedReadyEmail()
+    std::pair<qint64, QString> importedReadyEmail(const QString &office = QStringLiteral("office"))
     {
-        importDemoMail();
+        importDemoMail(office);
         if (HasFatalFailure())
             return {};
         const qint64 emailId = firstReadyEmail();
@@ -344,13 +345,13 @@ protected:
     // is none): the first e-mail ready to file, the message file its row names, and its bytes.
     // With Kill::AtRemoval it is skipped too where strace, which kills the runs, is not at hand.
     enum class Kill { Not, AtRemoval };
-    std::tuple<qint64, QString, QByteArray> readyEmailWithDocumentsElsewhere(Kill kill)
+    std::tuple<qint64, QString, QByteArray> readyEmailWithDocumentsElsewhere(Kill kill, const QString &office = QStringLiteral("office"))
     {
         if (kill == Kill::AtRemoval && QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) {
             [] { GTEST_SKIP() << "strace is needed to kill the run at the removal"; }();
             return {};
         }
-        const auto [emailId, held] = importedReadyEmail();
+        const auto [emailId, held] = importedReadyEmail(office);
         if (HasFailure())
             return {};
         if (!documentsOnAnotherFileSystem()) {
@@ -425,6 +426,37 @@ protected:
         EXPECT_TRUE(setAsideOnTheWay().isEmpty()) << setAsideOnTheWay().join(' ').toStdString();
         EXPECT_TRUE(QDir(planFolder()).entryList({QStringLiteral("*.plan*")}, QDir::Files | QDir::Hidden).isEmpty());
         return file;
+    }
+
+    QStringList holdingFilesHolding(const QByteArray &bytes) const
+    {
+        return filesHolding(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea"), bytes);
+    }
+    QStringList documentFilesHolding(const QByteArray &bytes) const { return filesHolding(m_layout.documentsFolder, bytes); }
+
+    // A demo office of its own (one for each file system set-up) with that many messages of Tom
+    // Reilly's in its Inbox, each with a PDF of its own (putMessages), imported; its document folders
+    // on another file system when asked (the test skipped where there is none). Northgate's company
+    // id; 0 after a failure.
+    qint64 officeWithDrawings(int count, bool acrossFileSystems)
+    {
+        makeOffice(m_tmp.path() + (acrossFileSystems ? QStringLiteral("/office-two") : QStringLiteral("/office-one")));
+        if (HasFatalFailure())
+            return 0;
+        putMessages(count);
+        runAgent();
+        EXPECT_EQ(m_exit, 0);
+        if (acrossFileSystems && !documentsOnAnotherFileSystem()) {
+            [] { GTEST_SKIP() << "no second file system at hand"; }();
+            return 0;
+        }
+        Result<Database> main = Database::open(m_layout.mainFile());
+        EXPECT_TRUE(main);
+        const Result<QVariant> northgate = main ? main.value().queryValue(QStringLiteral(
+                                                      "SELECT CompanyID FROM Company WHERE CompanyName = 'Northgate Developments Ltd'"))
+                                                : Result<QVariant>(main.error());
+        EXPECT_TRUE(northgate && !northgate.value().isNull());
+        return northgate ? northgate.value().toLongLong() : 0;
     }
 
     // The files below the holding area a move across file systems keeps aside on the way.
@@ -1251,37 +1283,227 @@ TEST_F(ImportProcess, APutBackKilledBetweenTheCopyAndTheRemovalOfAMoveAcrossFile
     expectRowsNameFiles();
 }
 
-// A move that fails is no reason to distrust the plan: where the name the way back keeps the
-// message under on its way is taken by a file of other bytes, the put-back fails, is said, and the
-// plan stays with the file where it is and the other file untouched; once that file is gone the
-// next run puts the message back.
-TEST_F(ImportProcess, APutBackThatCannotMoveKeepsItsPlanForTheNextRun)
+// A file planted under "<name>.moving" beside an e-mail's holding file, where an earlier version of
+// filing kept a file aside on its way between file systems, with the document folders on another
+// file system: an empty one beside a ready e-mail, and one of other bytes beside a message a
+// put-back brings back (a filing stopped before its rows were saved, the e-mail un-allocated since).
+// Neither is taken for the e-mail's nor holds anything up: the first run files the e-mail (or puts
+// its message back) and ends 0, the planted file stays where it is with its bytes, and the log says
+// it was left.
+TEST_F(ImportProcess, AMovingFileThatFilingDidNotMakeIsLeftWhereItIsAndHoldsNothingUp)
 {
-    const auto [emailId, held, message] = readyEmailWithDocumentsElsewhere(Kill::Not);
-    if (IsSkipped() || HasFailure())
-        return;
-    const QString filed = filingStoppedThenUnallocated(emailId, held);
-    if (HasFailure())
-        return;
-    const QString plan = planFolder() + QString::number(emailId) + QStringLiteral(".plan");
-    const QString taken = m_tmp.write(QDir(m_tmp.path()).relativeFilePath(held) + QStringLiteral(".moving"), "another file");
+    for (const bool putBack : {false, true}) {
+        SCOPED_TRACE(putBack ? "beside a message put back" : "beside a ready e-mail");
+        const auto [emailId, held, message] =
+            readyEmailWithDocumentsElsewhere(Kill::Not, putBack ? QStringLiteral("office-put-back") : QStringLiteral("office-ready"));
+        if (IsSkipped() || HasFailure())
+            return;
+        const QString planted = held + QStringLiteral(".moving");
+        const QByteArray plantedBytes = putBack ? QByteArray("another file") : QByteArray();
+        QString filed;
+        if (putBack) {
+            filed = filingStoppedThenUnallocated(emailId, held);
+            if (HasFailure())
+                return;
+        }
+        m_tmp.write(QDir(m_tmp.path()).relativeFilePath(planted), plantedBytes);
 
-    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
-    EXPECT_EQ(exit, 5) << output.toStdString();
-    EXPECT_TRUE(output.contains(taken)) << output.toStdString();
-    EXPECT_TRUE(QFile::exists(plan));
-    EXPECT_TRUE(QDir(planFolder()).entryList({QStringLiteral("*.refused-*")}, QDir::Files).isEmpty());
-    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(taken)), QByteArray("another file"));
-    EXPECT_FALSE(QFile::exists(held));
-    EXPECT_EQ(unnamedFiles(m_layout.documentsFolder), QStringList{filed});
+        const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
 
-    ASSERT_TRUE(QFile::remove(taken));
-    const auto [again, said] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
-    EXPECT_EQ(again, 0) << said.toStdString();
-    EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(held)), message);
-    EXPECT_TRUE(unnamedFiles(m_layout.documentsFolder).isEmpty()) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
-    EXPECT_FALSE(QFile::exists(plan));
-    expectRowsNameFiles();
+        EXPECT_EQ(exit, 0) << output.toStdString();
+        EXPECT_TRUE(QFileInfo(planted).isFile());
+        EXPECT_EQ(contentOf(planted), plantedBytes);
+        const QString log = QString::fromUtf8(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(m_layout.logFolder + QStringLiteral("agent/Log2.txt"))));
+        EXPECT_TRUE(log.contains(planted + QStringLiteral(" was not made by the system")) ||
+                    log.contains(planted + QStringLiteral(" is left where it is")))
+            << log.toStdString();
+        const QVariantMap row = emailRow(emailId);
+        const QString named = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+        EXPECT_EQ(contentOf(named), message);
+        if (putBack) {
+            EXPECT_EQ(named, held);
+            EXPECT_FALSE(QFile::exists(filed));
+        } else {
+            EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+            EXPECT_TRUE(named.startsWith(m_layout.documentsFolder)) << named.toStdString();
+            EXPECT_FALSE(QFile::exists(held));
+        }
+        EXPECT_TRUE(unnamedFiles(m_layout.documentsFolder).isEmpty()) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
+        EXPECT_TRUE(QDir(planFolder()).entryList({QStringLiteral("*.plan*")}, QDir::Files).isEmpty());
+        m_otherFileSystem.reset();
+    }
+}
+
+// The e-mail of a message with a delivery note attached (the import recorded the note's bytes and
+// which file it wrote), made ready for Northgate or no longer allocated; a plan is planted naming a
+// delivery note the company saved by hand beside its filed mail, with the very same bytes, as where
+// the e-mail's note went; the e-mail's own holding note is deleted, or renamed "<name>.moving" as a
+// move across file systems of an earlier version set a file aside. Carried out or put back, on one
+// file system and across two, the company's note stays where it was, byte for byte, the very same
+// file, and no row names it. The e-mail's own note, where it is there under the aside name, takes
+// its name back and is filed under a name of its own beside the company's (or stays in the holding
+// area); where it is gone, the plan is refused and set aside, and the e-mail's row says why. The
+// run after ends 0.
+TEST_F(ImportProcess, APlanNamingACompanysFileOfTheSameBytesNeitherTakesItOverNorMovesItAway)
+{
+    struct Case {
+        bool carriedOut;
+        bool aside; // the e-mail's note renamed "<name>.moving", else deleted
+    };
+    const Case cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+    for (const bool acrossFileSystems : {false, true}) {
+        SCOPED_TRACE(acrossFileSystems ? "across two file systems" : "on one file system");
+        const qint64 northgate = officeWithDrawings(static_cast<int>(std::size(cases)), acrossFileSystems);
+        if (IsSkipped() || HasFatalFailure() || northgate == 0)
+            return;
+        const QString mail = m_layout.documentsFolder + QStringLiteral("Companies/Northgate Developments/Mail/Inbox/");
+        struct Planted {
+            Case c;
+            qint64 emailId;
+            QString heldNote;
+            QByteArray note;
+            QString companys;
+            QString companysIdentity;
+        };
+        QList<Planted> planted;
+        for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+            const Case c = cases[i];
+            const qint64 emailId = count(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = 'Drawing issue %1'").arg(i));
+            ASSERT_GT(emailId, 0);
+            const QVariantMap row = emailRow(emailId);
+            const QString holding = row.value(QStringLiteral("EmailDocPath")).toString();
+            const QString held = holding + row.value(QStringLiteral("EmailDocFileName")).toString();
+            Result<Database> email = Database::open(m_layout.emailFile());
+            ASSERT_TRUE(email);
+            const Result<QList<QVariantMap>> files =
+                email.value().query(QStringLiteral("SELECT EmailFileID, FileName FROM EmailFile WHERE EmailID = ?"), {emailId});
+            ASSERT_TRUE(files && files.value().size() == 1);
+            const qint64 attachment = files.value().first().value(QStringLiteral("EmailFileID")).toLongLong();
+            Planted p{c, emailId, holding + files.value().first().value(QStringLiteral("FileName")).toString(), {}, {}, {}};
+            p.note = contentOf(p.heldNote);
+            ASSERT_EQ(p.note, "%PDF-1.4 drawing " + QByteArray::number(i));
+            p.companys = mail + QStringLiteral("Delivery note %1.pdf").arg(i);
+            m_tmp.write(QDir(m_tmp.path()).relativeFilePath(p.companys), p.note);
+            p.companysIdentity = fileIdentityText(p.companys);
+            const QJsonArray moves{
+                QJsonObject{{QStringLiteral("Source"), held}, {QStringLiteral("Destination"), mail + QStringLiteral("drawing issue %1.eml").arg(i)},
+                            {QStringLiteral("EmailFileID"), 0}},
+                QJsonObject{{QStringLiteral("Source"), p.heldNote}, {QStringLiteral("Destination"), p.companys},
+                            {QStringLiteral("EmailFileID"), attachment}}};
+            m_tmp.write(QDir(m_tmp.path()).relativeFilePath(planFolder() + QString::number(emailId) + QStringLiteral(".plan")),
+                        QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), emailId}, {QStringLiteral("Moves"), moves}}).toJson());
+            if (c.aside) {
+                ASSERT_TRUE(QFile::rename(p.heldNote, p.heldNote + QStringLiteral(".moving")));
+            } else {
+                ASSERT_TRUE(QFile::remove(p.heldNote));
+            }
+            if (c.carriedOut)
+                execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                                             "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                        {northgate, emailId});
+            else
+                execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                                             "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                        {emailId});
+            planted << p;
+        }
+
+        const auto [first, firstOutput] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+        for (const Planted &p : std::as_const(planted)) {
+            SCOPED_TRACE(std::string(p.c.carriedOut ? "carried out" : "put back") + (p.c.aside ? ", the note set aside" : ", the note deleted"));
+            const QString plan = planFolder() + QString::number(p.emailId) + QStringLiteral(".plan");
+            EXPECT_FALSE(QFile::exists(plan)) << firstOutput.toStdString();
+            const qsizetype setAside = QDir(planFolder()).entryList({QString::number(p.emailId) + QStringLiteral(".plan.refused-*")}).size();
+            EXPECT_EQ(setAside, p.c.aside ? 0 : 1) << firstOutput.toStdString();
+            if (!p.c.aside) {
+                EXPECT_TRUE(emailRow(p.emailId).value(QStringLiteral("FilingNote")).toString().contains(p.companys))
+                    << emailRow(p.emailId).value(QStringLiteral("FilingNote")).toString().toStdString();
+            }
+        }
+        const auto [second, secondOutput] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+        EXPECT_EQ(second, 0) << secondOutput.toStdString();
+
+        for (const Planted &p : std::as_const(planted)) {
+            SCOPED_TRACE(std::string(p.c.carriedOut ? "carried out" : "put back") + (p.c.aside ? ", the note set aside" : ", the note deleted"));
+            EXPECT_EQ(contentOf(p.companys), p.note) << firstOutput.toStdString();
+            EXPECT_EQ(fileIdentityText(p.companys), p.companysIdentity);
+            const QString companysName = QFileInfo(p.companys).fileName();
+            EXPECT_EQ(count(QStringLiteral("SELECT (SELECT COUNT(*) FROM EmailFile WHERE FileName = '%1') + "
+                                           "(SELECT COUNT(*) FROM Email WHERE EmailDocFileName = '%1')")
+                                .arg(companysName)),
+                      0);
+            EXPECT_FALSE(QFile::exists(p.heldNote + QStringLiteral(".moving")));
+            const QVariantMap row = emailRow(p.emailId);
+            Result<Database> email = Database::open(m_layout.emailFile());
+            ASSERT_TRUE(email);
+            const QString noteName =
+                email.value().queryValue(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ?"), {p.emailId}).value().toString();
+            if (p.c.aside && p.c.carriedOut) {
+                EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+                EXPECT_NE(noteName, companysName);
+                EXPECT_EQ(contentOf(mail + noteName), p.note);
+                EXPECT_FALSE(QFile::exists(p.heldNote));
+            } else if (p.c.aside) {
+                EXPECT_EQ(contentOf(p.heldNote), p.note);
+                EXPECT_NE(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+            } else {
+                EXPECT_EQ(holdingFilesHolding(p.note), QStringList());
+            }
+        }
+        m_otherFileSystem.reset();
+    }
+}
+
+// A filing run killed once the files of its e-mails have moved and before their rows are saved (at
+// the flush before its batch's commit), with messages that bring attachments: on one file system,
+// where a move is a rename, and across two, where each copy was known to the rows before it took its
+// name. The next run takes each moved file as the e-mail's own and files every message and
+// attachment once: no file of the document folders is left that no row names, none twice, and no
+// plan; the run after files nothing more.
+TEST_F(ImportProcess, ARunKilledAfterItsMovesAndBeforeItsRowsFilesEachFileOnce)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is needed to kill the run at the flush";
+    for (const bool acrossFileSystems : {false, true}) {
+        SCOPED_TRACE(acrossFileSystems ? "across two file systems" : "on one file system");
+        const qint64 northgate = officeWithDrawings(3, acrossFileSystems);
+        if (IsSkipped() || HasFatalFailure() || northgate == 0)
+            return;
+        execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                                     "CompanyContactID = NULL, JobID = NULL WHERE EmailSubject LIKE 'Drawing issue %'"),
+                {northgate});
+        const QString ready = QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1 AND EmailSubject LIKE 'Drawing issue %'");
+        ASSERT_EQ(count(ready), 3);
+
+        QProcess killed;
+        killed.setWorkingDirectory(m_layout.agentFolder);
+        killed.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                                 QStringLiteral("-e"), QStringLiteral("inject=syncfs:signal=SIGKILL:when=1"), m_agent,
+                                                 QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
+        ASSERT_TRUE(killed.waitForStarted(30000));
+        ASSERT_TRUE(killed.waitForFinished(120000));
+        if (QDir(planFolder()).entryList({QStringLiteral("*.plan")}, QDir::Files).isEmpty())
+            GTEST_SKIP() << "strace could not stop the run here";
+        ASSERT_EQ(count(ready), 3);
+        // Some files moved: the documents hold files that no row names yet.
+        EXPECT_FALSE(unnamedFiles(m_layout.documentsFolder).isEmpty());
+
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+            EXPECT_EQ(exit, 0) << output.toStdString();
+        }
+        EXPECT_EQ(count(ready), 0);
+        EXPECT_TRUE(unnamedFiles(m_layout.documentsFolder).isEmpty()) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray note = "%PDF-1.4 drawing " + QByteArray::number(i);
+            EXPECT_EQ(documentFilesHolding(note).size(), 1) << documentFilesHolding(note).join(' ').toStdString();
+            EXPECT_TRUE(holdingFilesHolding(note).isEmpty());
+        }
+        expectRowsNameFiles();
+        EXPECT_TRUE(QDir(planFolder()).entryList({QStringLiteral("*.plan*")}, QDir::Files | QDir::Hidden).isEmpty());
+        m_otherFileSystem.reset();
+    }
 }
 
 // What a killed filing run leaves in the plans' folder (the plan of an e-mail whose filing was

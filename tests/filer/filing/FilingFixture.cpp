@@ -11,6 +11,7 @@
 
 #include "common/DocumentFolders.h"
 #include "common/FileContent.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,12 +139,13 @@ void FilingFixture::recordContent(qint64 emailId, const QString &path, const QSt
     const Result<FileContent> content = contentOfFile(path);
     ASSERT_TRUE(content) << content.errorText().toStdString();
     if (attachmentName.isEmpty())
-        runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET EmailDocSHA256 = ?, EmailDocSize = ? WHERE EmailID = ?"),
-              {content.value().sha256, content.value().size, emailId});
+        runIn(layout().emailFile(),
+              QStringLiteral("UPDATE Email SET EmailDocSHA256 = ?, EmailDocSize = ?, EmailDocIdentity = ? WHERE EmailID = ?"),
+              {content.value().sha256, content.value().size, fileIdentityText(path), emailId});
     else
         runIn(layout().emailFile(),
-              QStringLiteral("UPDATE EmailFile SET FileSHA256 = ?, FileSize = ? WHERE EmailID = ? AND FileName = ?"),
-              {content.value().sha256, content.value().size, emailId, attachmentName});
+              QStringLiteral("UPDATE EmailFile SET FileSHA256 = ?, FileSize = ?, FileIdentity = ? WHERE EmailID = ? AND FileName = ?"),
+              {content.value().sha256, content.value().size, fileIdentityText(path), emailId, attachmentName});
 }
 
 } // namespace zym::test

@@ -9,6 +9,7 @@
 #include "filer/core/Globals.h"
 #include "common/DocumentFolders.h"
 #include "tests/filer/filing/FilingFixture.h"
+#include "tests/support/WriteLockHolder.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -17,8 +18,10 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -590,6 +593,124 @@ TEST_F(SelectedEmails, UnfileAndDeleteReachNoFileThroughALink)
     select({held});
     zDeleteEmails(m_form);
     EXPECT_TRUE(QFile::exists(outside + QStringLiteral("held.eml")));
+}
+
+// Unfile takes a filed file away only while it is the very file it copied back and holds the bytes
+// of its copy. A file saved in the filed message's place while the unfile is under way (after its
+// copies, held there as another program holds the e-mail file; the file is saved once the unfile is
+// seen waiting for it) of the very size of the filed one with other bytes stays where it is with
+// its bytes, whether saved as a new file under the name or written over the same file; the e-mail
+// is unfiled from its copy, and what was left is said.
+TEST_F(SelectedEmails, AFileSavedInTheFiledFilesPlaceWhileUnfileRunsStays)
+{
+    for (const bool writtenOver : {false, true}) {
+        SCOPED_TRACE(writtenOver ? "the filed file written over" : "a new file saved under its name");
+        const QString subject = writtenOver ? QStringLiteral("Written over") : QStringLiteral("Saved anew");
+        const qint64 email = filedMail(subject);
+        const QString filed = filedFolder() + subject + QStringLiteral(".eml");
+        const QByteArray saved = "MESSAGE"; // as long as the filed "message"
+        ASSERT_EQ(contentOf(filed).size(), saved.size());
+        showList(2);
+        select({email});
+        WriteLockHolder holder(layout().emailFile());
+        ASSERT_TRUE(holder.holding());
+        const pid_t self = ::getpid();
+        const pid_t unfiling = static_cast<pid_t>(::gettid());
+        std::atomic<bool> savedThere{false};
+        std::thread colleague([&] {
+            QDeadlineTimer deadline(60000);
+            while (!threadAsleep(self, unfiling) && !deadline.hasExpired())
+                QThread::msleep(2);
+            if (writtenOver) {
+                QFile file(filed);
+                savedThere = file.open(QIODevice::ReadWrite) && file.write(saved) == saved.size();
+            } else {
+                QFile file(filed + QStringLiteral(".saving"));
+                savedThere = file.open(QIODevice::WriteOnly) && file.write(saved) == saved.size();
+                file.close();
+                savedThere = savedThere && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(filed).constData()) == 0;
+            }
+            holder.release();
+        });
+
+        zUnFile(m_form);
+        colleague.join();
+
+        ASSERT_TRUE(savedThere);
+        EXPECT_EQ(contentOf(filed), saved);
+        const QVariantMap row = emailRow(email);
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 1);
+        EXPECT_EQ(row.value(QStringLiteral("EmailDocPath")).toString(), holdingFolder());
+        EXPECT_EQ(contentOf(holdingFolder() + row.value(QStringLiteral("EmailDocFileName")).toString()), QByteArray("message"));
+        expectOneErrorSaying({filed, QStringLiteral("could not be removed from where it was filed")});
+        EXPECT_FALSE(QFile::exists(filingPlanFolder() + unfilePlanFileName(email)));
+    }
+}
+
+// A folder on the way to the file that is a link, which the system does not follow, is the cause
+// it names: the company's "Mail" folder put elsewhere and a link left in its place (to a folder
+// outside the office, or to another folder inside it) leaves Unfile refused saying so, and that
+// "Filed To" is right, never that it be corrected; the e-mail stays filed with its files. Delete of
+// an e-mail whose holding folder is such a link deletes the rows and says which files were left
+// where they are, and why.
+TEST_F(SelectedEmails, ALinkOnTheWayIsNamedAsTheCauseOfWhatUnfileAndDeleteLeave)
+{
+    const struct {
+        const char *name;
+        bool outside;
+    } cases[] = {{"a link to a folder outside the office", true}, {"a link to another folder inside it", false}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const QString subject = QStringLiteral("Linked %1").arg(n);
+        const qint64 filed = filedMail(subject);
+        const QString mail = companyDocs() + QStringLiteral("Acme/Mail");
+        const QString away = c.outside ? m_tmp.path() + QStringLiteral("/elsewhere-%1/Mail").arg(n)
+                                       : companyDocs() + QStringLiteral("Acme/Mail moved %1").arg(n);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(away).path()));
+        ASSERT_TRUE(QDir().rename(mail, away));
+        ASSERT_EQ(::symlink(QFile::encodeName(c.outside ? away : QFileInfo(away).fileName()).constData(),
+                            QFile::encodeName(mail).constData()),
+                  0);
+        showList(2);
+        select({filed});
+        zUnFile(m_form);
+        const QString errors = takeErrors().join(QLatin1Char('\n'));
+        EXPECT_TRUE(errors.contains(QStringLiteral("\"%1\" was not unfiled").arg(subject))) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("reached through the link \"%1\"").arg(mail))) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("\"Filed To\" is right: the link is the cause"))) << errors.toStdString();
+        EXPECT_FALSE(errors.contains(QStringLiteral("Correct"))) << errors.toStdString();
+        EXPECT_EQ(emailRow(filed).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        EXPECT_EQ(contentOf(away + QStringLiteral("/Inbox/") + subject + QStringLiteral(".eml")), QByteArray("message"));
+        ASSERT_TRUE(QFile::remove(mail));
+        ASSERT_TRUE(QDir().rename(away, mail));
+
+        const qint64 held = heldMail(subject + QStringLiteral(" held"), QStringLiteral("held %1.eml").arg(n));
+        runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, ?)"),
+              {held, QStringLiteral("held plan %1.pdf").arg(n)});
+        writeFile(holdingFolder() + QStringLiteral("held plan %1.pdf").arg(n), "plan");
+        recordContent(held, holdingFolder() + QStringLiteral("held plan %1.pdf").arg(n), QStringLiteral("held plan %1.pdf").arg(n));
+        const QString mailbox = holdingFolder().chopped(1);
+        const QString moved = c.outside ? m_tmp.path() + QStringLiteral("/elsewhere-%1/MB").arg(n) : mailbox + QStringLiteral(" moved");
+        ASSERT_TRUE(QDir().rename(mailbox, moved));
+        ASSERT_EQ(::symlink(QFile::encodeName(c.outside ? moved : QFileInfo(moved).fileName()).constData(),
+                            QFile::encodeName(mailbox).constData()),
+                  0);
+        showList(1);
+        select({held});
+        zDeleteEmails(m_form);
+        const QString said = takeErrors().join(QLatin1Char('\n'));
+        EXPECT_TRUE(emailRow(held).isEmpty());
+        EXPECT_EQ(contentOf(moved + QStringLiteral("/held %1.eml").arg(n)), QByteArray("message"));
+        EXPECT_EQ(contentOf(moved + QStringLiteral("/held plan %1.pdf").arg(n)), QByteArray("plan"));
+        for (const QString &name : {QStringLiteral("held %1.eml").arg(n), QStringLiteral("held plan %1.pdf").arg(n)})
+            EXPECT_TRUE(said.contains(QStringLiteral("\"%1/%2\"").arg(mailbox, name)) && said.contains(QStringLiteral("left where it is")))
+                << name.toStdString() << " in: " << said.toStdString();
+        EXPECT_TRUE(said.contains(mailbox + QStringLiteral("\", which the system does not follow"))) << said.toStdString();
+        ASSERT_TRUE(QFile::remove(mailbox));
+        ASSERT_TRUE(QDir().rename(moved, mailbox));
+    }
 }
 
 // A file of the size the import recorded of the e-mail's message, holding other bytes, is not the

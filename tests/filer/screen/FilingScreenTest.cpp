@@ -81,6 +81,7 @@
 #include <QStyle>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -93,8 +94,13 @@
 #include <map>
 #include <optional>
 
+#include <csignal>
+#include <filesystem>
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <stdexcept>
@@ -109,7 +115,7 @@ protected:
     void SetUp() override
     {
         buildDemoOffice();
-        if (HasFatalFailure())
+        if (HasFatalFailure() || IsSkipped())
             return;
         startScreen();
     }
@@ -130,7 +136,7 @@ protected:
         ASSERT_TRUE(demo::buildDemoOffice(root, Get_WindowsUserName(), QDateTime::currentDateTime()));
         m_demo = demo::OfficeLayout::under(root);
         beforeTheFirstRun();
-        if (HasFatalFailure())
+        if (HasFatalFailure() || IsSkipped())
             return;
         runAgent();
         setAppPathOverride(m_demo.filerFolder);
@@ -634,7 +640,7 @@ protected:
     void SetUp() override
     {
         FilingScreen::SetUp();
-        if (HasFatalFailure())
+        if (HasFatalFailure() || IsSkipped())
             return;
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_STARTUP), m_demo.startupFolder + QStringLiteral("startup")));
         // The office files messages into the company folders of its mail store.
@@ -3882,6 +3888,90 @@ TEST_F(ScreenWrites, FiledToRefusesAnotherEmailsMessageHoweverThatEmailsRowSpell
             << errorsShown().toStdString();
     }
     EXPECT_EQ(contentOf(othersMessage), othersBytes);
+}
+
+// The demo office with its document folders on another file system (a memory one), so that filing
+// and unfiling move files between the holding area and them by copying; every test of it is
+// skipped where /dev/shm is no other file system.
+class ScreenWritesAcrossFileSystems : public ScreenWrites {
+protected:
+    void beforeTheFirstRun() override
+    {
+        m_otherFileSystem = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/zymtest-XXXXXX"));
+        struct stat here {};
+        struct stat there {};
+        if (!m_otherFileSystem->isValid() || ::stat(QFile::encodeName(m_demo.documentsFolder).constData(), &here) != 0 ||
+            ::stat(QFile::encodeName(m_otherFileSystem->path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+            GTEST_SKIP() << "no second file system at hand";
+        const QString moved = m_otherFileSystem->path() + QStringLiteral("/documents/");
+        std::error_code failed;
+        std::filesystem::copy(QFile::encodeName(m_demo.documentsFolder).toStdString(), QFile::encodeName(moved).toStdString(),
+                              std::filesystem::copy_options::recursive, failed);
+        ASSERT_FALSE(failed) << failed.message();
+        std::filesystem::remove_all(QFile::encodeName(m_demo.documentsFolder).toStdString(), failed);
+        ASSERT_FALSE(failed) << failed.message();
+        runIn(m_demo.mainFile(),
+              QStringLiteral("UPDATE Param SET ParamValue = ? || substr(ParamValue, ?) WHERE substr(ParamValue, 1, ?) = ?"),
+              {moved, m_demo.documentsFolder.size() + 1, m_demo.documentsFolder.size(), m_demo.documentsFolder});
+        m_demo.documentsFolder = moved;
+    }
+    std::unique_ptr<QTemporaryDir> m_otherFileSystem;
+};
+
+// The filer ended by the system between an unfile's copies into the holding area and the removal
+// of the filed files, with the document folders on another file system: the e-mail is unfiled from
+// its copy (the row names it) while the filed message is still in the company's folder, and the
+// unfile's plan is left. The agent's next run finishes the unfile before it files the e-mail again:
+// the message ends filed once in the document folders, and nowhere in the holding area.
+TEST_F(ScreenWritesAcrossFileSystems, AnUnfileEndedBetweenItsCopyAndTheRemovalIsFinishedSoTheMessageIsFiledOnce)
+{
+    const QString subject = kNotAllocated.at(3);
+    const qint32 email = idOf(subject);
+    allocateToFirstClient(subject);
+    control<QAbstractButton>("cmdRefresh")->click();
+    readInMailProgram(emailOf(email).value(QStringLiteral("OutlookMsgUniqueID")).toString());
+    runAgent();
+    ASSERT_EQ(allocationOf(email), QStringLiteral("status 2, company 1")) << agentLog().toStdString();
+    const QString filed = filedPath(email);
+    ASSERT_TRUE(filed.startsWith(m_demo.documentsFolder)) << filed.toStdString();
+    const QByteArray message = contentOf(filed);
+    ASSERT_FALSE(message.isEmpty());
+    const QString holding = m_demo.serverFolder + QStringLiteral("Doc_HoldingArea/");
+    const QString plan = filingPlanFolder() + unfilePlanFileName(email);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!dieAtFirstRemovalThroughAFolder())
+            ::_exit(3);
+        m_ui.reset();
+        clickEntry(m_screen->ListView2(), 2); // Filed
+        clickLine(lineOf(subject));
+        m_ui.queueConfirm(true);
+        control<QPushButton>("cmdUnFile")->click();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "the system cannot end a process at its removal here";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << "the unfile was not ended at its removal";
+    // Ended there: the rows name the copy, the filed message is where it was, the plan is left.
+    ASSERT_EQ(allocationOf(email), QStringLiteral("status 1, company 1"));
+    const QString copy = filedPath(email);
+    EXPECT_TRUE(copy.startsWith(holding)) << copy.toStdString();
+    EXPECT_EQ(contentOf(copy), message);
+    EXPECT_EQ(contentOf(filed), message);
+    ASSERT_TRUE(QFile::exists(plan));
+
+    runAgent();
+
+    EXPECT_EQ(allocationOf(email), QStringLiteral("status 2, company 1")) << agentLog().toStdString();
+    const QString refiled = filedPath(email);
+    EXPECT_TRUE(refiled.startsWith(m_demo.documentsFolder)) << refiled.toStdString();
+    EXPECT_EQ(filesHolding(m_demo.documentsFolder, message), QStringList{refiled}) << agentLog().toStdString();
+    EXPECT_TRUE(filesHolding(holding, message).isEmpty()) << filesHolding(holding, message).join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(plan));
 }
 
 // Delete of an e-mail not yet filed takes its own message file from the holding area, never the

@@ -2,10 +2,13 @@
 #include "tests/agent/engine/filing/ReadyEmail.h"
 
 #include "common/FileContent.h"
+#include "common/FileIdentity.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace zym::test {
 namespace {
@@ -17,6 +20,15 @@ Status writeFile(const QString &path, const QByteArray &text)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
         return makeError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     return {};
+}
+
+// The file's identity as the import records it of the files it writes.
+QString identityOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return identitiesText({FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)}});
 }
 
 } // namespace
@@ -49,8 +61,9 @@ Result<qint32> ReadyEmail::add(Database &emailDb) const
         if (!content)
             return content.error();
         if (Result<qint64> row = emailDb.execute(
-                QStringLiteral("UPDATE Email SET EmailDocSHA256 = ?, EmailDocSize = ? WHERE EmailID = ?"),
-                {content.value().sha256, content.value().size, emailId});
+                QStringLiteral("UPDATE Email SET EmailDocSHA256 = ?, EmailDocSize = ?, EmailDocIdentity = ? WHERE EmailID = ?"),
+                {content.value().sha256, content.value().size,
+                 identityOf(holdingFolder + uniqueId + QStringLiteral(".eml")), emailId});
             !row)
             return row.error();
     }
@@ -59,8 +72,8 @@ Result<qint32> ReadyEmail::add(Database &emailDb) const
         if (!content)
             return content.error();
         if (Result<qint64> row = emailDb.execute(
-                QStringLiteral("INSERT INTO EmailFile (EmailID, FileName, FileSHA256, FileSize) VALUES (?, ?, ?, ?)"),
-                {emailId, a, content.value().sha256, content.value().size});
+                QStringLiteral("INSERT INTO EmailFile (EmailID, FileName, FileSHA256, FileSize, FileIdentity) VALUES (?, ?, ?, ?, ?)"),
+                {emailId, a, content.value().sha256, content.value().size, identityOf(holdingFolder + a)});
             !row)
             return row.error();
     }
