@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +126,74 @@ TEST(FolderHandleOpen, RefusesALinkOrAFileOnTheWayByName)
             EXPECT_EQ(office.outsideEntries(), QStringList{QStringLiteral("contract.pdf")});
         }
     }
+}
+
+// Whether the kernel opens a path below a folder in one call that refuses links (openat2).
+bool kernelOpensBeneath()
+{
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+    if (fd >= 0)
+        ::close(static_cast<int>(fd));
+    return fd >= 0;
+}
+
+// A folder of the office swapped for a link that stays inside the office, written as a relative
+// link to a folder beside it (another mailbox's holding folder, another company's folder), is
+// refused by name as any link is, whether the kernel opens the way below the base in one call or
+// the walk of one folder at a time does, as on a kernel without that call; nothing is opened or
+// made in the folder it leads to.
+TEST(FolderHandleOpen, ALinkToAFolderBesideItInsideTheOfficeIsRefusedByNameEitherWay)
+{
+    struct Case {
+        const char *name;
+        const char *base;     // the base folder, below the test's folder
+        const char *replaced; // the folder swapped for the link, below the base
+        const char *target;   // the link's own text: a folder beside it
+        const char *opened;   // the folder opened, below the base
+    };
+    const Case cases[] = {
+        {"a mailbox's holding folder, to another mailbox's", "office/Doc_HoldingArea/", "Mail/Inbox/MB01", "MB02",
+         "Mail/Inbox/MB01/"},
+        {"a company's folder, to another company's", "office/Documents/", "Companies/Millbrook Timber",
+         "Northgate Developments", "Companies/Millbrook Timber/Mail/Inbox/"},
+    };
+    const bool oneCallThere = kernelOpensBeneath();
+    const auto restored = qScopeGuard([] { FolderHandle::setOneCallOpening(true); });
+    for (const Case &c : cases) {
+        for (const bool oneCall : {true, false}) {
+            for (const FolderHandle::Make make : {FolderHandle::Make::No, FolderHandle::Make::Yes}) {
+                SCOPED_TRACE(std::string(c.name) + (oneCall ? ", in one call" : ", by the walk") +
+                             (make == FolderHandle::Make::Yes ? ", making" : ""));
+                if (oneCall && !oneCallThere)
+                    continue;
+                FolderHandle::setOneCallOpening(oneCall);
+                TempFolder tmp;
+                const QString base = tmp.filePath(QLatin1String(c.base));
+                const QString replaced = base + QLatin1String(c.replaced);
+                const QString beside = QFileInfo(replaced).path() + QLatin1Char('/') + QLatin1String(c.target);
+                // The folder beside it has every folder the way through the link would need.
+                const QString through = QString(QLatin1String(c.opened)).replace(QLatin1String(c.replaced), QString());
+                ASSERT_TRUE(QDir().mkpath(beside + through));
+                tmp.write(QDir(tmp.path()).relativeFilePath(beside + through + QStringLiteral("their.eml")), "theirs");
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(replaced).path()));
+                makeLink(QLatin1String(c.target), replaced);
+                ASSERT_TRUE(QFileInfo(base + QLatin1String(c.opened)).isDir()) << "the link does not lead beside it";
+                const QStringList before = entries(beside + through);
+
+                const Result<FolderHandle> opened = FolderHandle::open(base, base + QLatin1String(c.opened), make);
+
+                ASSERT_FALSE(opened);
+                EXPECT_EQ(opened.error().code, code(FileError::Link)) << opened.errorText().toStdString();
+                EXPECT_TRUE(opened.errorText().contains(replaced)) << opened.errorText().toStdString();
+                EXPECT_EQ(entries(beside + through), before);
+            }
+        }
+    }
+    if (!oneCallThere)
+        GTEST_SKIP() << "the kernel here has no openat2: only the walk was tried";
 }
 
 TEST(FolderHandleOpen, RefusesAFolderThatDoesNotLieBelowTheBaseByItsText)
