@@ -323,5 +323,36 @@ TEST_F(EmailFileProofTest, AnAttachmentIsTheEmailsOnlyByItsBytes)
     }
 }
 
+// An attachment imported before its bytes were recorded is proven by the bytes of one of its
+// message's attachments, not by their size: a file of the very size of the message's attachment
+// with other bytes (one letter changed) is refused, whether the message is in the store or only at
+// hand as a file proven the e-mail's, and nothing is recorded on its row; the attachment's own
+// bytes beside it are proven and recorded.
+TEST_F(EmailFileProofTest, AnOlderAttachmentOfTheSizeOfTheMessagesAttachmentWithOtherBytesIsNotTheEmails)
+{
+    const QByteArray message = messageText("Site plan", "the site plan");
+    QByteArray lookalike = kPlan;
+    lookalike[lookalike.size() - 1] = 'N';
+    ASSERT_EQ(lookalike.size(), kPlan.size());
+    const QString other = write(QStringLiteral("Mail/Inbox/plan.pdf"), lookalike);
+    const QString own = write(QStringLiteral("Mail/Inbox/plan-own.pdf"), kPlan);
+    const QString ownMessage = write(QStringLiteral("Mail/Inbox/site-plan.eml"), message);
+    for (const bool inTheStore : {true, false}) {
+        SCOPED_TRACE(inTheStore ? "its message in the store" : "its message at hand");
+        const qint64 email = addEmail(inTheStore ? deliver(message) : QStringLiteral("1800.M1P1.atHand"), QStringLiteral("Site plan"),
+                                      QStringLiteral("the site plan"), inTheStore ? std::nullopt : std::optional<QByteArray>(message));
+        const qint64 file = addAttachment(email, std::nullopt);
+
+        EXPECT_EQ(attachmentFileRefusal(*m_db, email, file, other, {ownMessage}),
+                  QStringLiteral("is not the e-mail's attachment: it holds the bytes of none of the attachments of the e-mail's "
+                                 "message"));
+        EXPECT_TRUE(row(QStringLiteral("EmailFile"), QStringLiteral("EmailFileID"), file).value(QStringLiteral("FileSHA256")).isNull());
+
+        EXPECT_EQ(attachmentFileRefusal(*m_db, email, file, own, {ownMessage}), QString());
+        EXPECT_EQ(row(QStringLiteral("EmailFile"), QStringLiteral("EmailFileID"), file).value(QStringLiteral("FileSHA256")).toString(),
+                  digest(kPlan));
+    }
+}
+
 } // namespace
 } // namespace zym::test
