@@ -133,6 +133,8 @@ Result<files::FolderHandle> OfficeFolderSet::folder(const QString &folder, files
     return opened;
 }
 
+QString OfficeFolderSet::withSlashed(const QString &folder) { return withSlash(folder); }
+
 Result<std::optional<files::FolderHandle::Entry>> OfficeFolderSet::look(const QString &path)
 {
     const auto [folderPath, name] = split(path);

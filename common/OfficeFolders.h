@@ -63,8 +63,11 @@ public:
     // What stands at path, the name not followed when it is a link; nothing when neither it nor its
     // folder is there.
     Result<std::optional<files::FolderHandle::Entry>> look(const QString &path);
+    // Takes the folder as opened already (for several pieces of work) instead of opening it.
+    void keep(const QString &folder, const files::FolderHandle &opened) { m_open.insert(withSlashed(folder), opened); }
 
 private:
+    static QString withSlashed(const QString &folder);
     QStringList m_bases;
     QHash<QString, files::FolderHandle> m_open;
 };

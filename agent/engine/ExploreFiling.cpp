@@ -229,6 +229,12 @@ zym::ExploreWork::Kind emFileIt_TransferFile_Plan(zym::FilingRequest &r, QString
         return Kind::Missing;
     }
     const bool held = pathInsideHoldingArea(source);
+    // The holding folder of the batch's e-mails is opened once for the batch: their files are taken
+    // from the folder that was opened.
+    if (zym::FilingBatch *batch = zym::FilingBatch::current(); batch && held) {
+        if (const zym::Result<zym::files::FolderHandle> opened = batch->sourceFolder(holdingFolder))
+            w.folders->keep(holdingFolder, opened.value());
+    }
     if (holdingFolder == targetFolder) {
         // An earlier filing moved the file here and then stopped: it is filed already.
         w.storedName = fileName;

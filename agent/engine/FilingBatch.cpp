@@ -52,6 +52,15 @@ const QStringList &FilingBatch::officeBases()
     return *m_officeBases;
 }
 
+Result<files::FolderHandle> FilingBatch::sourceFolder(const QString &folder)
+{
+    if (const auto open = m_sourceFolders.constFind(folder); open != m_sourceFolders.constEnd())
+        return open.value();
+    ZYM_TRY_ASSIGN(const files::FolderHandle opened, openOfficeFolder(folder, officeBases()));
+    m_sourceFolders.insert(folder, opened);
+    return opened;
+}
+
 QStringList FilingBatch::filingOfficeBases() { return g_open ? g_open->officeBases() : officeBaseFolders(); }
 
 void FilingBatch::begin()

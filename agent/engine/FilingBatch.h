@@ -2,8 +2,10 @@
 #pragma once
 
 #include "platform/base/Result.h"
+#include "platform/files/FolderHandle.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -76,6 +78,10 @@ public:
     // The office's base folders that filing moves files through (officeBaseFolders), read once
     // for all the batches of the run.
     const QStringList &officeBases();
+    // A holding folder the batch's e-mails take their files from, opened once for the batch from
+    // the holding area with no link followed (openOfficeFolder); the e-mails' files are taken from
+    // the folder that was opened, wherever it is moved meanwhile. Never a folder files are put in.
+    Result<files::FolderHandle> sourceFolder(const QString &folder);
     // The same for the filing under way: the open batch's, or read now outside one.
     static QStringList filingOfficeBases();
 
@@ -97,6 +103,7 @@ private:
     QList<qint32> m_jobContacts;
     std::thread m_dropping;
     std::optional<QStringList> m_officeBases;
+    QHash<QString, files::FolderHandle> m_sourceFolders;
 };
 
 } // namespace zym

@@ -223,7 +223,9 @@ FolderHandle::Entry entryOf(const struct stat &st)
                  : S_ISLNK(st.st_mode) ? FolderHandle::Entry::Kind::Link
                                        : FolderHandle::Entry::Kind::Other;
     entry.size = st.st_size;
-    entry.modified = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    // Kept in UTC, which compares as any other time does and needs no look at the time zone.
+    entry.modified =
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
     entry.links = st.st_nlink;
     entry.device = st.st_dev;
     entry.inode = st.st_ino;
