@@ -61,9 +61,13 @@ bool plainFileName(const QString &name)
 
 // Makes the document folder and those above it that are missing, below the document folder root
 // that holds it, with no link followed on the way: a link put in the way of a company's or job's
-// folder makes nothing where it leads. False after a report.
+// folder makes nothing where it leads. False after a report. A folder that is there already is
+// opened by the moves themselves, in the same way (a link on the way fails them), off the main
+// thread.
 bool makeDocumentFolder(zym::OfficeFolderSet &folders, const QString &folder)
 {
+    if (Folder_Exists(folder))
+        return true;
     const zym::Result<zym::files::FolderHandle> made = folders.folder(folder, zym::files::FolderHandle::Make::Yes);
     if (!made)
         ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One The folder \"%1\" cannot be made: %2").arg(folder, made.errorText()));
@@ -481,7 +485,8 @@ bool emFileIt_One_FinishPlan(const zym::FilingRequest &r)
             target = folder.value();
     }
     // An unfile the filer began and did not finish is finished first: its filed files go.
-    const zym::Status unfiled = zym::finishLeftUnfile(r.emailId);
+    const zym::FilingBatch *batch = zym::FilingBatch::current();
+    const zym::Status unfiled = batch && batch->unfilesWereFinished() ? zym::Status() : zym::finishLeftUnfile(r.emailId);
     const zym::Status done = unfiled ? zym::finishLeftFilingPlan(r.emailId, target, freeFiledPath) : unfiled;
     if (!done) {
         // A plan that is not to be trusted is set aside, said once here and kept on the row: the

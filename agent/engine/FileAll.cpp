@@ -110,6 +110,7 @@ void emFileIt_All(qint32 mailboxId)
             // The e-mails' writes are committed a batch at a time (FilingBatch); their file work
             // is done by the pipeline's workers.
             zym::FilingBatch batch(*email);
+            batch.unfilesFinished();
             zym::FilingPipeline pipeline;
             for (const QVariantMap &key : keys.value()) {
                 batch.nextEmail();

@@ -78,6 +78,12 @@ public:
     // The office's base folders that filing moves files through (officeBaseFolders), read once
     // for all the batches of the run.
     const QStringList &officeBases();
+    // Whether the unfiles the filer began for the mailbox's e-mails were finished when the run
+    // began (clearFinishedFilingPlans): a filing run's e-mails were ready then, and an unfile is
+    // begun only for a filed e-mail, so none of them can have one since.
+    void unfilesFinished() { m_unfilesFinished = true; }
+    bool unfilesWereFinished() const { return m_unfilesFinished; }
+
     // A holding folder the batch's e-mails take their files from, opened once for the batch from
     // the holding area with no link followed (openOfficeFolder); the e-mails' files are taken from
     // the folder that was opened, wherever it is moved meanwhile. Never a folder files are put in.
@@ -104,6 +110,7 @@ private:
     std::thread m_dropping;
     std::optional<QStringList> m_officeBases;
     QHash<QString, files::FolderHandle> m_sourceFolders;
+    bool m_unfilesFinished = false;
 };
 
 } // namespace zym

@@ -72,11 +72,13 @@ bool plainName(const QString &name)
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-Status checkName(const QString &name, const QString &what)
+// what gives the text of the failure; it is built only when there is one.
+template <typename What>
+Status checkName(const QString &name, const What &what)
 {
     if (plainName(name))
         return {};
-    return fail(FileError::NotFound, what + QStringLiteral(": ") + quoted(name) + QStringLiteral(" is not the name of one file"));
+    return fail(FileError::NotFound, what() + QStringLiteral(": ") + quoted(name) + QStringLiteral(" is not the name of one file"));
 }
 
 // The parts of a full path; nothing when it is not one or holds "." or "..".
@@ -272,7 +274,7 @@ Result<FolderHandle> FolderHandle::open(const QString &base, const QString &fold
 
 Result<FolderHandle> FolderHandle::folder(const QString &name, Make make) const
 {
-    ZYM_TRY(checkName(name, QStringLiteral("Cannot open a folder in %1").arg(quoted(m_path))));
+    ZYM_TRY(checkName(name, [&] { return QStringLiteral("Cannot open a folder in %1").arg(quoted(m_path)); }));
     auto opened = std::make_shared<Open>();
     opened->below = m_folder->below;
     opened->below << name;
@@ -309,7 +311,7 @@ Status FolderHandle::stillInPlace() const
 
 Result<std::optional<FolderHandle::Entry>> FolderHandle::look(const QString &name) const
 {
-    ZYM_TRY(checkName(name, QStringLiteral("Cannot look at a file in %1").arg(quoted(m_path))));
+    ZYM_TRY(checkName(name, [&] { return QStringLiteral("Cannot look at a file in %1").arg(quoted(m_path)); }));
     struct stat st {};
     if (::fstatat(fd(), native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return std::optional<Entry>(entryOf(st));
@@ -340,27 +342,27 @@ Result<QStringList> FolderHandle::names() const
 
 Status FolderHandle::writeNew(const QString &name, Flush flush, const std::function<QString(int fd)> &write) const
 {
-    const QString what = QStringLiteral("Cannot write %1").arg(quoted(filePath(name)));
+    const auto what = [&] { return QStringLiteral("Cannot write %1").arg(quoted(filePath(name))); };
     ZYM_TRY(checkName(name, what));
     const QByteArray target = native(name);
     const auto named = [&](int err) -> Status {
         if (err == 0)
             return {};
         if (err == EEXIST)
-            return fail(FileError::AlreadyExists, what + QStringLiteral(": a file of that name is there already"));
-        return failErrno(what, err);
+            return fail(FileError::AlreadyExists, what() + QStringLiteral(": a file of that name is there already"));
+        return failErrno(what(), err);
     };
     Descriptor unnamed(::openat(fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
     if (unnamed.get() >= 0) {
         if (const QString failure = fillNewFile(unnamed.get(), flush, write); !failure.isEmpty())
-            return fail(FileError::Failed, what + QStringLiteral(": ") + failure);
+            return fail(FileError::Failed, what() + QStringLiteral(": ") + failure);
         const int err = linkUnnamed(unnamed.get(), fd(), target);
         if (err == 0 || err == EEXIST)
             return named(err);
         // The system cannot name such a file here (no /proc): what was written goes to a file of
         // the run's own name, renamed as below.
     }
-    ZYM_TRY_ASSIGN(const auto made, makePrivate(fd(), what));
+    ZYM_TRY_ASSIGN(const auto made, makePrivate(fd(), what()));
     Descriptor out(made.second);
     const QString failure = unnamed.get() >= 0 ? copyBytes(unnamed.get(), out.get()) : fillNewFile(out.get(), flush, write);
     const bool synced = failure.isEmpty() && (unnamed.get() < 0 || flush == Flush::Later || ::fsync(out.get()) == 0);
@@ -368,82 +370,82 @@ Status FolderHandle::writeNew(const QString &name, Flush flush, const std::funct
     if (err != 0)
         ::unlinkat(fd(), made.first.constData(), 0);
     if (!failure.isEmpty())
-        return fail(FileError::Failed, what + QStringLiteral(": ") + failure);
+        return fail(FileError::Failed, what() + QStringLiteral(": ") + failure);
     if (!synced)
-        return failErrno(what, errno);
+        return failErrno(what(), errno);
     return named(err);
 }
 
 Result<int> FolderHandle::replaceWithNew(const QString &name, const std::function<QString(int fd)> &write) const
 {
-    const QString what = QStringLiteral("Cannot write %1").arg(quoted(filePath(name)));
+    const auto what = [&] { return QStringLiteral("Cannot write %1").arg(quoted(filePath(name))); };
     ZYM_TRY(checkName(name, what));
     ZYM_TRY_ASSIGN(const std::optional<Entry> there, look(name));
     if (there && there->kind == Entry::Kind::Folder)
-        return fail(FileError::NotAFile, what + QStringLiteral(": a folder has that name"));
-    ZYM_TRY_ASSIGN(const auto made, makePrivate(fd(), what));
+        return fail(FileError::NotAFile, what() + QStringLiteral(": a folder has that name"));
+    ZYM_TRY_ASSIGN(const auto made, makePrivate(fd(), what()));
     Descriptor out(made.second);
     QString failure = write(out.get());
     if (failure.isEmpty() && ::renameat(fd(), made.first.constData(), fd(), native(name).constData()) != 0)
         failure = qt_error_string(errno);
     if (!failure.isEmpty()) {
         ::unlinkat(fd(), made.first.constData(), 0);
-        return fail(FileError::Failed, what + QStringLiteral(": ") + failure);
+        return fail(FileError::Failed, what() + QStringLiteral(": ") + failure);
     }
     return out.release();
 }
 
 Result<int> FolderHandle::openRead(const QString &name) const
 {
-    const QString what = QStringLiteral("Cannot read %1").arg(quoted(filePath(name)));
+    const auto what = [&] { return QStringLiteral("Cannot read %1").arg(quoted(filePath(name))); };
     ZYM_TRY(checkName(name, what));
     // Not waiting on a pipe put in the file's place.
     Descriptor in(::openat(fd(), native(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0 && errno == ELOOP)
-        return fail(FileError::Link, what + QStringLiteral(": it is a link"));
+        return fail(FileError::Link, what() + QStringLiteral(": it is a link"));
     if (in.get() < 0)
-        return failErrno(what, errno);
+        return failErrno(what(), errno);
     struct stat st {};
     if (::fstat(in.get(), &st) != 0)
-        return failErrno(what, errno);
+        return failErrno(what(), errno);
     if (!S_ISREG(st.st_mode))
-        return fail(FileError::NotAFile, what + QStringLiteral(": it is not a file"));
+        return fail(FileError::NotAFile, what() + QStringLiteral(": it is not a file"));
     return in.release();
 }
 
 Result<int> FolderHandle::openOwn(const QString &name) const
 {
-    const QString what = QStringLiteral("Cannot open %1").arg(quoted(filePath(name)));
+    const auto what = [&] { return QStringLiteral("Cannot open %1").arg(quoted(filePath(name))); };
     ZYM_TRY(checkName(name, what));
     Descriptor file(::openat(fd(), native(name).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (file.get() < 0 && errno == ELOOP)
-        return fail(FileError::NotOwn, what + QStringLiteral(": it is a link"));
+        return fail(FileError::NotOwn, what() + QStringLiteral(": it is a link"));
     if (file.get() < 0 && errno == EISDIR)
-        return fail(FileError::NotAFile, what + QStringLiteral(": it is a folder"));
+        return fail(FileError::NotAFile, what() + QStringLiteral(": it is a folder"));
     if (file.get() < 0)
-        return failErrno(what, errno);
+        return failErrno(what(), errno);
     struct stat st {};
     if (::fstat(file.get(), &st) != 0)
-        return failErrno(what, errno);
+        return failErrno(what(), errno);
     if (!S_ISREG(st.st_mode))
-        return fail(FileError::NotOwn, what + QStringLiteral(": it is not a file"));
+        return fail(FileError::NotOwn, what() + QStringLiteral(": it is not a file"));
     if (st.st_nlink != 1)
-        return fail(FileError::NotOwn, what + QStringLiteral(": the file has another name too"));
+        return fail(FileError::NotOwn, what() + QStringLiteral(": the file has another name too"));
     return file.release();
 }
 
 Status FolderHandle::rename(const QString &from, const FolderHandle &to, const QString &toName, Replace replace) const
 {
-    const QString what = QStringLiteral("Cannot move %1 to %2").arg(quoted(filePath(from)), quoted(to.filePath(toName)));
+    const auto what = [&] { return QStringLiteral("Cannot move %1 to %2").arg(quoted(filePath(from)), quoted(to.filePath(toName))); };
     ZYM_TRY(checkName(from, what));
     ZYM_TRY(checkName(toName, what));
     ZYM_TRY_ASSIGN(const std::optional<Entry> source, look(from));
     if (!source)
-        return fail(FileError::NotFound, what + QStringLiteral(": it is not there"));
+        return fail(FileError::NotFound, what() + QStringLiteral(": it is not there"));
     if (source->kind == Entry::Kind::Link)
-        return fail(FileError::Link, what + QStringLiteral(": it is a link"));
+        return fail(FileError::Link, what() + QStringLiteral(": it is a link"));
     if (source->kind != Entry::Kind::File)
-        return fail(FileError::NotAFile, what + QStringLiteral(": it is not a file"));
+        return fail(FileError::NotAFile, what() + QStringLiteral(": it is not a file"));
     const QByteArray fromName = native(from);
     const QByteArray target = native(toName);
     const int err = replace == Replace::No ? renameNoReplace(fd(), fromName, to.fd(), target)
@@ -452,16 +454,16 @@ Status FolderHandle::rename(const QString &from, const FolderHandle &to, const Q
     if (err == 0)
         return {};
     if (err == EEXIST || (err == ENOTEMPTY && replace == Replace::No))
-        return fail(FileError::AlreadyExists, what + QStringLiteral(": ") + quoted(to.filePath(toName)) +
+        return fail(FileError::AlreadyExists, what() + QStringLiteral(": ") + quoted(to.filePath(toName)) +
                                                   QStringLiteral(" already exists"));
     if (err != EXDEV)
-        return failErrno(what, err);
+        return failErrno(what(), err);
     // Between file systems: a copy, and the original goes. A name to replace is given up only once
     // the copy stands beside it.
     if (replace == Replace::No) {
         ZYM_TRY(copy(from, to, toName));
     } else {
-        ZYM_TRY_ASSIGN(const auto made, makePrivate(to.fd(), what));
+        ZYM_TRY_ASSIGN(const auto made, makePrivate(to.fd(), what()));
         ::close(made.second);
         ::unlinkat(to.fd(), made.first.constData(), 0);
         const QString aside = QFile::decodeName(made.first);
@@ -469,13 +471,13 @@ Status FolderHandle::rename(const QString &from, const FolderHandle &to, const Q
         if (::renameat(to.fd(), made.first.constData(), to.fd(), target.constData()) != 0) {
             const int renameErr = errno;
             ::unlinkat(to.fd(), made.first.constData(), 0);
-            return failErrno(what, renameErr);
+            return failErrno(what(), renameErr);
         }
     }
     if (::unlinkat(fd(), fromName.constData(), 0) != 0) {
         const int unlinkErr = errno;
         ::unlinkat(to.fd(), target.constData(), 0);
-        return failErrno(what + QStringLiteral(": the original cannot be removed, so the copy was taken back"), unlinkErr);
+        return failErrno(what() + QStringLiteral(": the original cannot be removed, so the copy was taken back"), unlinkErr);
     }
     return {};
 }
@@ -483,12 +485,12 @@ Status FolderHandle::rename(const QString &from, const FolderHandle &to, const Q
 Status FolderHandle::copy(const QString &from, const FolderHandle &to, const QString &toName,
                           const std::function<QString(int original, int copy)> &beforeNamed) const
 {
-    const QString what = QStringLiteral("Cannot copy %1 to %2").arg(quoted(filePath(from)), quoted(to.filePath(toName)));
+    const auto what = [&] { return QStringLiteral("Cannot copy %1 to %2").arg(quoted(filePath(from)), quoted(to.filePath(toName))); };
     ZYM_TRY_ASSIGN(const int opened, openRead(from));
     Descriptor in(opened);
     struct stat st {};
     if (::fstat(in.get(), &st) != 0)
-        return failErrno(what, errno);
+        return failErrno(what(), errno);
     const Status written = to.writeNew(toName, Flush::Now, [&](int out) {
         if (const QString failure = copyBytes(in.get(), out); !failure.isEmpty())
             return failure;
@@ -501,7 +503,7 @@ Status FolderHandle::copy(const QString &from, const FolderHandle &to, const QSt
     });
     if (!written)
         return written.error().code == static_cast<int>(FileError::AlreadyExists)
-                   ? fail(FileError::AlreadyExists, what + QStringLiteral(": ") + quoted(to.filePath(toName)) +
+                   ? fail(FileError::AlreadyExists, what() + QStringLiteral(": ") + quoted(to.filePath(toName)) +
                                                         QStringLiteral(" already exists"))
                    : written;
     // The new name is on the disk before the original goes.
@@ -510,34 +512,34 @@ Status FolderHandle::copy(const QString &from, const FolderHandle &to, const QSt
 
 Status FolderHandle::remove(const QString &name) const
 {
-    const QString what = QStringLiteral("Cannot delete %1").arg(quoted(filePath(name)));
+    const auto what = [&] { return QStringLiteral("Cannot delete %1").arg(quoted(filePath(name))); };
     ZYM_TRY(checkName(name, what));
     ZYM_TRY_ASSIGN(const std::optional<Entry> there, look(name));
     if (!there)
-        return fail(FileError::NotFound, what + QStringLiteral(": it is not there"));
+        return fail(FileError::NotFound, what() + QStringLiteral(": it is not there"));
     if (there->kind == Entry::Kind::Folder)
-        return fail(FileError::NotAFile, what + QStringLiteral(": it is a folder"));
+        return fail(FileError::NotAFile, what() + QStringLiteral(": it is a folder"));
     if (::unlinkat(fd(), native(name).constData(), 0) != 0)
-        return failErrno(what, errno);
+        return failErrno(what(), errno);
     return {};
 }
 
 Status FolderHandle::removeIf(const QString &name, const std::function<bool(int fd)> &proven) const
 {
-    const QString what = QStringLiteral("Cannot delete %1").arg(quoted(filePath(name)));
+    const auto what = [&] { return QStringLiteral("Cannot delete %1").arg(quoted(filePath(name))); };
     ZYM_TRY_ASSIGN(const int opened, openRead(name));
     Descriptor file(opened);
     struct stat st {};
     if (::fstat(file.get(), &st) != 0)
-        return failErrno(what, errno);
+        return failErrno(what(), errno);
     if (!proven(file.get()))
-        return fail(FileError::NotOwn, what + QStringLiteral(": it is not the file it was taken for"));
+        return fail(FileError::NotOwn, what() + QStringLiteral(": it is not the file it was taken for"));
     // The name must still be that very file's as it goes.
     ZYM_TRY_ASSIGN(const std::optional<Entry> there, look(name));
     if (!there || there->device != st.st_dev || there->inode != st.st_ino)
-        return fail(FileError::NotOwn, what + QStringLiteral(": another file took its name meanwhile"));
+        return fail(FileError::NotOwn, what() + QStringLiteral(": another file took its name meanwhile"));
     if (::unlinkat(fd(), native(name).constData(), 0) != 0)
-        return failErrno(what, errno);
+        return failErrno(what(), errno);
     return {};
 }
 
