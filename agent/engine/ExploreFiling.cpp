@@ -26,6 +26,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
@@ -34,6 +35,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -478,8 +481,11 @@ zym::Result<QString> emFileIt_TargetFolder(const zym::FilingRequest &r)
 bool emFileIt_One_FinishPlan(const zym::FilingRequest &r)
 {
     // The folder is worked out from the e-mail's allocation as it stands, never taken from the plan.
+    // Most e-mails have no plan: anything under the plan's name (a link too) is read and judged.
+    struct stat there {};
+    const bool planThere = ::lstat(QFile::encodeName(zym::filingPlanPath(r.emailId)).constData(), &there) == 0;
     std::optional<QString> target;
-    if (r.fileToExplore && !r.discard && !r.personal && QFileInfo::exists(zym::filingPlanPath(r.emailId))) {
+    if (r.fileToExplore && !r.discard && !r.personal && planThere) {
         const zym::Result<QString> folder = emFileIt_TargetFolder(r);
         if (folder)
             target = folder.value();
@@ -487,7 +493,7 @@ bool emFileIt_One_FinishPlan(const zym::FilingRequest &r)
     // An unfile the filer began and did not finish is finished first: its filed files go.
     const zym::FilingBatch *batch = zym::FilingBatch::current();
     const zym::Status unfiled = batch && batch->unfilesWereFinished() ? zym::Status() : zym::finishLeftUnfile(r.emailId);
-    const zym::Status done = unfiled ? zym::finishLeftFilingPlan(r.emailId, target, freeFiledPath) : unfiled;
+    const zym::Status done = unfiled && planThere ? zym::finishLeftFilingPlan(r.emailId, target, freeFiledPath) : unfiled;
     if (!done) {
         // A plan that is not to be trusted is set aside, said once here and kept on the row: the
         // next run files the e-mail from where its rows name its files. Any other failure leaves
