@@ -26,6 +26,7 @@
 #include "tests/filer/core/RecordingEntryPoints.h"
 #include "tests/filer/lists/RecordingDialogs.h"
 #include "tests/support/WriteLockHolder.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include "common/DocumentFolders.h"
 #include "common/FileHelpers.h"
@@ -2624,22 +2625,11 @@ TEST_F(FilingScreenWithTheAgent, AfterImportTheListHoldsEveryImportedEmail)
 // display of the test's own (Xvfb), where the test reads the box's title and answers it.
 TEST_F(FilingScreenWithTheAgent, ABusyMailboxIsToldOnceInTheAgentsOwnBox)
 {
-    QProcess xvfb;
-    // Xvfb picks a free display and writes its number once it takes connections.
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
-    ASSERT_TRUE(xvfb.waitForStarted(30000)) << xvfb.errorString().toStdString();
-    const auto stopXvfb = qScopeGuard([&xvfb] {
-        xvfb.terminate();
-        xvfb.waitForFinished(30000);
-    });
-    QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(60000))
-        number += xvfb.readAllStandardOutput();
-    ASSERT_TRUE(number.contains('\n'));
+    const zym::test::XvfbDisplay display;
+    QString displayError;
+    ASSERT_TRUE(display.running(&displayError)) << displayError.toStdString();
     // The launcher and the agent take the screen's environment.
-    qputenv("DISPLAY", ":" + number.trimmed());
+    qputenv("DISPLAY", display.name().toLocal8Bit());
     const auto xdotool = [](const QStringList &arguments) {
         QProcess run;
         run.start(QStringLiteral("xdotool"), arguments);
