@@ -2,6 +2,7 @@
 #include "tests/startup/LauncherTestSupport.h"
 
 #include "startup/CopyDownMethods.h"
+#include "startup/StagedCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,10 @@ TEST_F(CopyDownMethodsTest, Method2CopiesTheListAndTheTriggerFile)
     EXPECT_EQ(local(QStringLiteral("Version.txt")), QByteArray("2.0\n"));
     EXPECT_FALSE(QFile::exists(localFolder() + QStringLiteral("beyond.txt")));
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+    // The app it replaced waits in the kept set until the new set has started.
+    EXPECT_EQ(localEntries(), (QStringList{StagedCopy::keptFolderName(), QStringLiteral("Forms"), QStringLiteral("Version.txt"),
+                                           QStringLiteral("app"), QStringLiteral("data.txt")}));
+    StagedCopy::keptSetStarted(localFolder());
     EXPECT_EQ(localEntries(), (QStringList{QStringLiteral("Forms"), QStringLiteral("Version.txt"), QStringLiteral("app"),
                                            QStringLiteral("data.txt")}));
 }
