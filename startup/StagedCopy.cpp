@@ -623,6 +623,8 @@ Result<void> StagedCopy::commit()
 
 Result<void> StagedCopy::commitOne()
 {
+    if (m_items.isEmpty())
+        return {};
     const Item &item = m_items.first();
     const QString destination = m_targetFolder + item.relative;
     if (::rename(QFile::encodeName(item.staged).constData(), QFile::encodeName(destination).constData()) != 0)

@@ -97,6 +97,28 @@ TEST_F(CopyDownMethodsTest, Method2MissingTriggerFolderIsReportedButNotFatal)
                                               localTrigger));
 }
 
+// The trigger file is a file of the share like the others: while it is still being written (it
+// changed less than the settle age ago) it is not copied, and the one in place stays; once it has
+// stood unchanged it comes down.
+TEST_F(CopyDownMethodsTest, Method2CopiesTheTriggerFileOnlyOnceItHasStoodUnchanged)
+{
+    const QString trigger = serverFile(QStringLiteral("Version.txt"), "2.1\n");
+    test::writeText(localFolder() + QStringLiteral("Version.txt"), "2.0\n");
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("60"));
+    CopyDownMethods methods(context());
+    EXPECT_TRUE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger, localFolder() + QStringLiteral("Version.txt")));
+    EXPECT_EQ(local(QStringLiteral("Version.txt")), QByteArray("2.0\n"));
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts().front().startsWith(QStringLiteral("Copy Error: Source: ") + trigger)) << boxTexts().front().toStdString();
+    EXPECT_TRUE(boxTexts().front().contains(QStringLiteral("The file \"%1\" is still being written").arg(trigger)))
+        << boxTexts().front().toStdString();
+
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("0"));
+    EXPECT_TRUE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger, localFolder() + QStringLiteral("Version.txt")));
+    EXPECT_EQ(local(QStringLiteral("Version.txt")), QByteArray("2.1\n"));
+    EXPECT_EQ(boxTexts().size(), 1);
+}
+
 TEST_F(CopyDownMethodsTest, Method2RefusesEntriesThatLeaveTheFolders)
 {
     test::writeText(root() + QStringLiteral("secret.txt"), "secret");

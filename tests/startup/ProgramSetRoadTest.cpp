@@ -456,7 +456,8 @@ TEST_F(ProgramSetRoadTest, ACrashedProgramIsComparedWithTheSharesByteForByte)
 }
 
 // A crash whose program cannot be brought down again (the share's copy is still being written)
-// keeps its mark: the next start checks again, and brings it down once it can.
+// keeps its mark: the next start checks again, and brings it down once it can. So does a crash
+// followed by a copy-down of a newer release that fails.
 TEST_F(ProgramSetRoadTest, ACrashMarkStaysUntilTheCopyDownAfterItSucceeds)
 {
     placeProgram(local(), stand("as damaged."));
@@ -478,6 +479,22 @@ TEST_F(ProgramSetRoadTest, ACrashMarkStaysUntilTheCopyDownAfterItSucceeds)
     settled();
     EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
     EXPECT_TRUE(test::readAll(local()) == stand("as released"));
+    EXPECT_FALSE(hasMark());
+
+    // A crash while a newer release is being written: the copy-down it calls for fails, and the
+    // mark stays until that copy-down succeeds.
+    EXPECT_NE(runEndingAs(QStringLiteral("abort")), 0);
+    ASSERT_TRUE(hasMark());
+    const QByteArray newer = test::readAll(test::fakeAppProgram()) + "ZYM-VERSION:99.0.0.0;";
+    settleAsShipped();
+    placeProgram(server(), newer);
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("is still being written"))) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == stand("as released"));
+    EXPECT_TRUE(hasMark());
+    settled();
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == newer);
     EXPECT_FALSE(hasMark());
 }
 
