@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zym {
@@ -207,21 +208,26 @@ void CopyDownDriver::noteCrashedRun(const QString &localPath, const QString &cod
         ::close(written.value());
 }
 
-bool CopyDownDriver::hasCrashMark(const QString &localPath, const QString &codeFile)
+std::optional<CopyDownDriver::CrashMark> CopyDownDriver::crashMark(const QString &localPath, const QString &codeFile)
 {
     const Result<files::FolderHandle> folder = localFolder(localPath);
     if (!folder)
-        return false;
+        return std::nullopt;
     const Result<std::optional<files::FolderHandle::Entry>> mark = folder.value().look(crashMarkName(codeFile));
-    return mark && mark.value() && mark.value()->kind == files::FolderHandle::Entry::Kind::File;
+    if (!mark || !mark.value() || mark.value()->kind != files::FolderHandle::Entry::Kind::File)
+        return std::nullopt;
+    return CrashMark{quint64(mark.value()->device), quint64(mark.value()->inode)};
 }
 
-void CopyDownDriver::clearCrashMark(const QString &localPath, const QString &codeFile)
+void CopyDownDriver::clearCrashMark(const QString &localPath, const QString &codeFile, const CrashMark &read)
 {
-    if (!hasCrashMark(localPath, codeFile))
+    const Result<files::FolderHandle> folder = localFolder(localPath);
+    if (!folder)
         return;
-    if (const Result<files::FolderHandle> folder = localFolder(localPath))
-        (void)folder.value().remove(crashMarkName(codeFile));
+    (void)folder.value().removeIf(crashMarkName(codeFile), [&read](int fd) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && quint64(st.st_dev) == read.device && quint64(st.st_ino) == read.inode;
+    });
 }
 
 void CopyDownDriver::putBackMixedSet(const QString &localPath) const
@@ -348,11 +354,11 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
                        : IsUpToDate_Method2(codeFile, serverPath, localPath, user, password, workspaceError);
     }
     // A program that crashed at its last run is checked again, whichever way the versions are compared.
-    const bool crashed = !codeFile.isEmpty() && hasCrashMark(localPath, codeFile);
+    const std::optional<CrashMark> crashed = codeFile.isEmpty() ? std::nullopt : crashMark(localPath, codeFile);
     if (release && upToDate && !workspaceError && crashed && serverTrigger != localTrigger) {
         switch (checkAfterCrash(serverPath, localPath, codeFile)) {
         case CrashCheck::Sound:
-            clearCrashMark(localPath, codeFile);
+            clearCrashMark(localPath, codeFile, *crashed);
             break;
         case CrashCheck::Kept:
             break;
@@ -403,7 +409,7 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
 
     // A program that crashed is taken for sound again only once a copy-down has replaced it.
     if (ran && copied && crashed)
-        clearCrashMark(localPath, codeFile);
+        clearCrashMark(localPath, codeFile, *crashed);
     if (copied) {
         messages.ShowMessage(true, QStringLiteral("Copying down latest version...."));
         m_context.waiter().zWait(settings.Get_WaitSecs());

@@ -66,8 +66,14 @@ public:
     // name is no mark, and the mark replaces it).
     static QString crashMarkPath(const QString &localPath, const QString &codeFile);
     static void noteCrashedRun(const QString &localPath, const QString &codeFile, const QString &how);
-    static bool hasCrashMark(const QString &localPath, const QString &codeFile);
-    static void clearCrashMark(const QString &localPath, const QString &codeFile);
+    // The mark as it stands, by its identity: a mark that another run's crash put in its place
+    // after it was read is not the one cleared.
+    struct CrashMark {
+        quint64 device = 0;
+        quint64 inode = 0;
+    };
+    static std::optional<CrashMark> crashMark(const QString &localPath, const QString &codeFile);
+    static void clearCrashMark(const QString &localPath, const QString &codeFile, const CrashMark &read);
 
     // A start that finds the set in the local folder half replaced (a copy-down cut off between its
     // moves) and has not completed it puts the files of the last working set back, and says so.

@@ -19,6 +19,24 @@
 
 namespace zym {
 
+// The processes of the system whose parent is the given one and whose command line holds text.
+inline QList<qint64> childrenWith(qint64 parent, const QByteArray &text)
+{
+    QList<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        const QByteArray stat = test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent &&
+            test::readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(text))
+            found << pid;
+    }
+    return found;
+}
+
 // The demo office as an office runs it: the launcher in the agent's StartUp folder starts the agent
 // from the agent's folder (the local folder) and copies new releases down from the server folder.
 // The launcher runs as cron runs it: no display, waited for, its status the agent's.

@@ -438,24 +438,6 @@ TEST_F(CopyDownRoadTest, AProgramWithItsOwnLibraryIsCheckedWithTheLibraryItWillF
     }
 }
 
-// The processes of the system whose parent is the given one and whose command line holds text.
-QList<qint64> childrenWith(qint64 parent, const QByteArray &text)
-{
-    QList<qint64> found;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        const QByteArray stat = test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == parent &&
-            test::readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(text))
-            found << pid;
-    }
-    return found;
-}
-
 // Whether the process still runs: neither gone nor ended and waiting to be collected.
 bool stillRuns(qint64 pid)
 {

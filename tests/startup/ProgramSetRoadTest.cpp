@@ -4,12 +4,15 @@
 #include "startup/StagedCopy.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <elf.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace zym {
@@ -385,6 +388,46 @@ TEST_F(ProgramSetRoadTest, AForeignProgramInTheAgentsPlaceIsNamedForWhatItIs)
             << m_stderr.toStdString();
         EXPECT_FALSE(m_stderr.contains(QStringLiteral("wholly written"))) << m_stderr.toStdString();
     }
+}
+
+// Runs at once: a start that checks the program after a crash clears only the mark it read. A mark
+// that another run's crash puts in its place meanwhile stays, and the start after checks again.
+TEST_F(ProgramSetRoadTest, AStartClearsOnlyTheCrashMarkItRead)
+{
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo.txt"));
+    test::writeText(agentFile(QStringLiteral("VersionNo.txt")), "2.0\n");
+    test::writeText(serverFile(QStringLiteral("VersionNo.txt")), "2.0\n");
+    placeProgram(local(), stand("as released"));
+    placeProgram(server(), stand("as released"));
+    EXPECT_NE(runEndingAs(QStringLiteral("abort")), 0);
+    ASSERT_TRUE(hasMark());
+
+    // The start's check of the program answers only once the other run has crashed.
+    const QString hold = m_temp.filePath(QStringLiteral("crashed-meanwhile"));
+    m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo},
+                   {QStringLiteral("ZYM_TEST_APP_VERSION_ANSWER"), QStringLiteral("hang")},
+                   {QStringLiteral("ZYM_TEST_APP_HOLD_FILE"), hold}};
+    QProcess launcher;
+    startLauncher(launcher);
+    ASSERT_TRUE(launcher.waitForStarted(30000));
+    const QDeadlineTimer checking(120000);
+    while (childrenWith(launcher.processId(), "--version").isEmpty() && !checking.hasExpired() &&
+           launcher.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_FALSE(childrenWith(launcher.processId(), "--version").isEmpty()) << launcher.readAllStandardError().toStdString();
+    test::writeText(markFile() + QStringLiteral(".new"), "another run's crash\n");
+    ASSERT_EQ(::rename(QFile::encodeName(markFile() + QStringLiteral(".new")).constData(), QFile::encodeName(markFile()).constData()), 0);
+    test::writeText(hold, "crashed");
+    ASSERT_TRUE(launcher.waitForFinished(180000));
+    EXPECT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();
+    EXPECT_TRUE(hasMark());
+    EXPECT_EQ(test::readAll(markFile()), QByteArray("another run's crash\n"));
+
+    m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo}};
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("ended abnormally at its last run"))) << m_stderr.toStdString();
+    EXPECT_FALSE(hasMark());
 }
 
 // Only a program that broke off by a fault of its own leaves the crash mark: one that could not be
