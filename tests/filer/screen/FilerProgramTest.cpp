@@ -276,13 +276,15 @@ protected:
 
 // Asked to end as the session ends (SIGTERM; SIGHUP as its terminal closes), the filer runs its
 // quit without asking anything: each of My Options, the Email Record and the Admin Options, open
-// and changed, saves what it can; what a window cannot save (its file held past the wait by
-// another program) is written to the log field by field, whatever logging is set to; then the
-// filer ends by itself with 0.
+// and changed, saves what it can, and so does a new client's record that the filer waits in;
+// what a window cannot save (its file held past the wait by another program) is written to the
+// log field by field, whatever logging is set to; then the filer ends by itself with 0.
 TEST_F(DrivenFiler, ASignalToEndSavesWhatEachOpenWindowCanAndLogsTheRestByField)
 {
     const QString subject = QStringLiteral("Office closure over Christmas");
     const QString renamed = QStringLiteral("Office closure over Christmas (kept)");
+    const QString newClientsEmail = QStringLiteral("Enquiry: Level 3 survey before purchase");
+    const QString newClient = QStringLiteral("Level Three Surveys Ltd");
     for (const char *name : {"AutoFileYN", "FileUnreadYN"})
         ASSERT_TRUE(demo::OfficeBuilder(m_office.root).setParam(QLatin1String(name), 0).ok());
     const auto age = [this] {
@@ -320,6 +322,13 @@ TEST_F(DrivenFiler, ASignalToEndSavesWhatEachOpenWindowCanAndLogsTheRestByField)
         if (emailFileHeld) {
             other.emplace(m_office.emailFile());
             ASSERT_TRUE(other->holding());
+        } else {
+            // And a window that the filer waits in: a new client's record, its name typed.
+            drive({QStringLiteral("line"), newClientsEmail});
+            drive({QStringLiteral("node"), QStringLiteral("By Client/Job"), QStringLiteral("<New Client>")});
+            waitFor(QStringLiteral("frmCompany_Edit"));
+            drive({QStringLiteral("type"), QStringLiteral("frmCompany_Edit"), QStringLiteral("txtCompanyName"), newClient});
+            waitFor(QStringLiteral("frmCompany_Edit"), QStringLiteral("txtCompanyName"), newClient);
         }
         EXPECT_TRUE(endsAfter(emailFileHeld ? SIGTERM : SIGHUP));
         other.reset();
@@ -341,6 +350,15 @@ TEST_F(DrivenFiler, ASignalToEndSavesWhatEachOpenWindowCanAndLogsTheRestByField)
         } else {
             EXPECT_EQ(age(), QStringLiteral("45"));
             EXPECT_EQ(storedSubject(), 1);
+            // The record's close saved the typed name, and the click it came from went on to
+            // allocate the e-mail to the company, saved by the quit.
+            const QVariant company =
+                valueIn(m_office.mainFile(), QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = ?"), {newClient});
+            ASSERT_TRUE(company.isValid() && !company.isNull());
+            EXPECT_EQ(valueIn(m_office.emailFile(), QStringLiteral("SELECT CompanyID_TEMP FROM Email WHERE EmailSubject = ?"),
+                              {newClientsEmail})
+                          .toInt(),
+                      company.toInt());
         }
         EXPECT_EQ(logged.count(QStringLiteral("The filer was asked to end (SIGTERM)")), 1) << logged.toStdString();
         EXPECT_EQ(logged.count(QStringLiteral("The filer was asked to end (SIGHUP)")), emailFileHeld ? 0 : 1)
