@@ -36,16 +36,19 @@ bool SettingsDialog::savedForClosing()
         return true;
     if (!closeOwnedWindows(this))
         return false;
+    if (filerEndingAtSystemRequest()) {
+        // Nobody answers now: the window goes, and the log keeps, after why, what it could not save.
+        saveSettings();
+        zLogUnsavedAtEnd(shownName(), unsavedFields());
+        m_saved = true;
+        return true;
+    }
     // The save's boxes and the question whether to leave without it are one box.
     zym::BoxHold oneBox(zym::BoxHold::Release::OneBox);
     m_saved = saveSettings();
-    if (filerEndingAtSystemRequest()) {
-        zLogUnsavedAtEnd(shownName(), unsavedFields());
-        m_saved = true;
-    } else if (!m_saved) {
-        // A record that is gone cannot take them at any later close: its box said so.
+    // A record that is gone cannot take them at any later close: its box said so.
+    if (!m_saved)
         m_saved = recordGone() || oneBox.askInstead(closeWithoutSavingQuestion());
-    }
     return m_saved;
 }
 

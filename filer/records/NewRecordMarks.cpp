@@ -1,13 +1,14 @@
 // NewRecordMarks: the notes of records added for an open dialog, kept in the work file, and the start's take-away of those a filer left behind.
 #include "filer/records/NewRecordMarks.h"
 
+#include "filer/records/RecordBinding.h"
 #include "filer/records/RecordDeletes.h"
 
 #include "filer/core/DataFiles.h"
 
 #include "common/Messages.h"
 #include "common/SqlExecute.h"
-#include "common/SqlNames.h"
+#include "common/RecordAccess.h"
 #include "common/ValueHelpers.h"
 
 #include <QJsonDocument>
@@ -65,21 +66,16 @@ QString nameIn(const Kind &kind, const QString &rowText)
 
 Result<QString> newRecordRowText(Database &database, const QString &table, const QString &keyField, qint32 id)
 {
-    const Result<QString> quotedTable = quotedTableName(table);
-    if (!quotedTable)
-        return quotedTable.error();
-    const Result<QString> quotedKey = quotedFieldName(keyField);
-    if (!quotedKey)
-        return quotedKey.error();
-    const Result<QList<QVariantMap>> rows = database.query(
-        QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quotedTable.value(), quotedKey.value()), {id});
-    if (!rows)
-        return rows.error();
-    if (rows.value().isEmpty())
-        return QString();
+    const Result<QVariantMap> row = readBoundRecord(database, table, keyField, id);
+    if (!row) {
+        // No row at all is no failure: the record is gone.
+        const Result<QVariant> there = findFirst(database, table, keyField, id, keyField);
+        if (there && isEmptyValue(there.value()))
+            return QString();
+        return row.error();
+    }
     // The fields by name, in the order of their names: one row gives one text, however it is read.
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject::fromVariantMap(rows.value().first())).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row.value())).toJson(QJsonDocument::Compact));
 }
 
 void noteNewRecordOpen(const QString &table, const QString &keyField, qint32 id)
