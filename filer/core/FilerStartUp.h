@@ -28,8 +28,11 @@ void zSetGlobals_Data();
 
 // The orderly quit: saves pending allocations, asks "Quit Filer" when fConfirm (No keeps the
 // program running), closes the windows that save on closing (closeBeforeQuit), empties the work
-// tables, compacts the work database, releases the main and e-mail handles and ends through zQUIT_2. While an operation of the screen is under way (the
-// agent's run, a list rebuild) it is refused (zQUIT_RefusedWhileAtWork). When the allocations
+// tables, compacts the work database, releases the main and e-mail handles and ends through
+// zQUIT_2. A window that stays open, its changes refused, keeps the program running: one box names
+// each such window and what can be done in it ("The filer did not quit: ..."). While an operation
+// of the screen is under way (the agent's run, a list rebuild) it is refused
+// (zQUIT_RefusedWhileAtWork). When the allocations
 // cannot be saved (the e-mail file is locked, say) it asks whether to quit all the same: No keeps
 // the program running to try again; Yes quits without emptying the work tables, and the next start
 // saves what is still pending there.

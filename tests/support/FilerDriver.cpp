@@ -17,6 +17,7 @@
 //   lines                          the subjects of the e-mail list's lines
 //   line <subject> [2]             clicks (twice: double clicks) the e-mail list's line of that subject
 //   node <root> <caption>          opens the destination tree's root and clicks its node so captioned
+//   allocate <subject> <root> <caption>  the line and the node clicked one after the other
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -60,6 +61,56 @@ void clickIn(QWidget *widget, const QPoint &at, bool twice)
     QTest::mouseClick(widget, Qt::LeftButton, {}, at);
     if (twice)
         QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+}
+
+QTreeView *emailList()
+{
+    return qobject_cast<QTreeView *>(controlIn(QStringLiteral("MDIForm1"), QStringLiteral("ListView1")));
+}
+
+QTreeWidget *destinationTree()
+{
+    return qobject_cast<QTreeWidget *>(controlIn(QStringLiteral("MDIForm1"), QStringLiteral("TreeView2")));
+}
+
+QModelIndex lineOf(QTreeView *list, const QString &subject)
+{
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 3);
+        if (index.data().toString() == subject)
+            return index;
+    }
+    return QModelIndex();
+}
+
+// Clicks the line of that subject, as it stands in the list when the click comes.
+void clickLine(const QString &subject, bool twice)
+{
+    QTreeView *list = emailList();
+    const QModelIndex line = list ? lineOf(list, subject) : QModelIndex();
+    if (!line.isValid())
+        return;
+    list->scrollTo(line);
+    clickIn(list->viewport(), list->visualRect(line).center(), twice);
+}
+
+// Opens the root as a click on its arrow does and clicks its node of that caption, laid out.
+void clickNode(const QString &rootCaption, const QString &caption)
+{
+    QTreeWidget *tree = destinationTree();
+    const QList<QTreeWidgetItem *> roots = tree ? tree->findItems(rootCaption, Qt::MatchExactly) : QList<QTreeWidgetItem *>();
+    if (roots.isEmpty())
+        return;
+    roots.first()->setExpanded(true);
+    for (int i = 0; i < roots.first()->childCount(); ++i) {
+        QTreeWidgetItem *node = roots.first()->child(i);
+        if (node->text(0) != caption)
+            continue;
+        tree->doItemsLayout();
+        tree->scrollToItem(node);
+        clickIn(tree->viewport(), tree->visualItemRect(node).center(), false);
+        return;
+    }
 }
 
 class Driver : public QObject {
@@ -163,49 +214,43 @@ private:
                 return QStringLiteral("ok\t") + plain->toPlainText();
             return QStringLiteral("error\tno text box or check box %1 in %2").arg(fields.value(2), fields.value(1));
         }
-        if (command == QLatin1String("lines") || command == QLatin1String("line")) {
-            auto *list = qobject_cast<QTreeView *>(controlIn(QStringLiteral("MDIForm1"), QStringLiteral("ListView1")));
+        if (command == QLatin1String("lines")) {
+            QTreeView *list = emailList();
             if (!list)
                 return QStringLiteral("error\tno e-mail list");
-            if (command == QLatin1String("lines")) {
-                QStringList subjects;
-                for (int row = 0; row < list->model()->rowCount(); ++row)
-                    subjects << list->model()->index(row, 3).data().toString();
-                return QStringLiteral("ok\t") + subjects.join(QLatin1Char('\t'));
-            }
-            for (int row = 0; row < list->model()->rowCount(); ++row) {
-                const QModelIndex subject = list->model()->index(row, 3);
-                if (subject.data().toString() != fields.value(1))
-                    continue;
-                const bool twice = fields.value(2) == QLatin1String("2");
-                return later([list, subject, twice] {
-                    list->scrollTo(subject);
-                    clickIn(list->viewport(), list->visualRect(subject).center(), twice);
-                });
-            }
-            return QStringLiteral("error\tno line ") + fields.value(1);
+            QStringList subjects;
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                subjects << list->model()->index(row, 3).data().toString();
+            return QStringLiteral("ok\t") + subjects.join(QLatin1Char('\t'));
+        }
+        if (command == QLatin1String("line")) {
+            if (!emailList() || !lineOf(emailList(), fields.value(1)).isValid())
+                return QStringLiteral("error\tno line ") + fields.value(1);
+            const QString subject = fields.value(1);
+            const bool twice = fields.value(2) == QLatin1String("2");
+            return later([subject, twice] { clickLine(subject, twice); });
+        }
+        if (command == QLatin1String("allocate")) {
+            // The line and the node clicked in one go, as a person's two clicks follow each other
+            // with nothing of the program's own in between.
+            if (!emailList() || !lineOf(emailList(), fields.value(1)).isValid())
+                return QStringLiteral("error\tno line ") + fields.value(1);
+            if (!destinationTree())
+                return QStringLiteral("error\tno destination tree");
+            const QString subject = fields.value(1);
+            const QString root = fields.value(2);
+            const QString caption = fields.value(3);
+            return later([subject, root, caption] {
+                clickLine(subject, false);
+                clickNode(root, caption);
+            });
         }
         if (command == QLatin1String("node")) {
-            auto *tree = qobject_cast<QTreeWidget *>(controlIn(QStringLiteral("MDIForm1"), QStringLiteral("TreeView2")));
-            if (!tree)
+            if (!destinationTree())
                 return QStringLiteral("error\tno destination tree");
-            const QList<QTreeWidgetItem *> roots = tree->findItems(fields.value(1), Qt::MatchExactly);
-            if (roots.isEmpty())
-                return QStringLiteral("error\tno root ") + fields.value(1);
-            // Opened as a click on its arrow opens it; the node is clicked once the tree shows it.
-            QTreeWidgetItem *root = roots.first();
-            root->setExpanded(true);
-            for (int i = 0; i < root->childCount(); ++i) {
-                QTreeWidgetItem *node = root->child(i);
-                if (node->text(0) != fields.value(2))
-                    continue;
-                return later([tree, node] {
-                    tree->doItemsLayout();
-                    tree->scrollToItem(node);
-                    clickIn(tree->viewport(), tree->visualItemRect(node).center(), false);
-                });
-            }
-            return QStringLiteral("error\tno node %1 under %2").arg(fields.value(2), fields.value(1));
+            const QString root = fields.value(1);
+            const QString caption = fields.value(2);
+            return later([root, caption] { clickNode(root, caption); });
         }
         return QStringLiteral("error\tno command ") + command;
     }

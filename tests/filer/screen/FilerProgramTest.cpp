@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 
@@ -207,8 +208,11 @@ protected:
                 const std::optional<QStringList> box = m_driver->ask({QStringLiteral("answer"), QStringLiteral("OK")}, &error);
                 if (box)
                     told << box->join(QLatin1Char('\t'));
-            } else if (ProgramDriver::shows(*windows, QStringLiteral("MDIForm1"))) {
-                // The screen is there once its list holds the e-mails of the agent's run.
+            } else if (ProgramDriver::shows(*windows, QStringLiteral("MDIForm1")) &&
+                       !std::any_of(windows->cbegin(), windows->cend(),
+                                    [](const QString &window) { return window.section(QLatin1Char('|'), 1) == QLatin1String("Status"); })) {
+                // The screen is there once the start's status line is gone and its list holds the
+                // e-mails of the agent's run.
                 const std::optional<QStringList> lines = m_driver->ask({QStringLiteral("lines")}, &error);
                 if (lines && !lines->join(QString()).isEmpty())
                     return told;
@@ -324,8 +328,7 @@ TEST_F(DrivenFiler, ASignalToEndSavesWhatEachOpenWindowCanAndLogsTheRestByField)
             ASSERT_TRUE(other->holding());
         } else {
             // And a window that the filer waits in: a new client's record, its name typed.
-            drive({QStringLiteral("line"), newClientsEmail});
-            drive({QStringLiteral("node"), QStringLiteral("By Client/Job"), QStringLiteral("<New Client>")});
+            drive({QStringLiteral("allocate"), newClientsEmail, QStringLiteral("By Client/Job"), QStringLiteral("<New Client>")});
             waitFor(QStringLiteral("frmCompany_Edit"));
             drive({QStringLiteral("type"), QStringLiteral("frmCompany_Edit"), QStringLiteral("txtCompanyName"), newClient});
             waitFor(QStringLiteral("frmCompany_Edit"), QStringLiteral("txtCompanyName"), newClient);
@@ -381,8 +384,7 @@ TEST_F(DrivenFiler, ANewClientLeftOpenByAKilledFilerIsTakenAwayOrNamedAtTheNextS
         SCOPED_TRACE(contactAdded ? "a contact added by another screen" : "left as it was added");
         ASSERT_NE(startFiler(), nullptr);
         waitForTheScreen();
-        drive({QStringLiteral("line"), subjects.at(round)});
-        drive({QStringLiteral("node"), QStringLiteral("By Client/Job"), QStringLiteral("<New Client>")});
+        drive({QStringLiteral("allocate"), subjects.at(round), QStringLiteral("By Client/Job"), QStringLiteral("<New Client>")});
         waitFor(QStringLiteral("frmCompany_Edit"));
         const qint32 company = valueIn(main, QStringLiteral("SELECT MAX(CompanyID) FROM Company")).toInt();
         const QString name = valueIn(main, QStringLiteral("SELECT CompanyName FROM Company WHERE CompanyID = ?"), {company}).toString();
