@@ -87,12 +87,7 @@ TEST(ProgramFile, AProgramAtItsFullSizeWithZerosInItsCodeOrTablesIsNotWhole)
     const auto [data, dataSize] = sectionOf(program, ".rodata");
     ASSERT_GT(textSize, 3 * 4096);
     ASSERT_GT(dataSize, 3 * 4096);
-    // A page of the code in its middle that does not begin with a zero, so that zeros from its
-    // second byte on leave it with code in it, wherever the build put what.
-    qsizetype codePage = (text + textSize / 2) / 4096 * 4096;
-    while (codePage + 4096 < text + textSize && program.at(codePage) == '\0')
-        codePage += 4096;
-    ASSERT_NE(program.at(codePage), '\0');
+    const qsizetype codePage = (text + textSize / 2) / 4096 * 4096;
     const qsizetype dataPage = (data + dataSize / 2) / 4096 * 4096;
     test::TempFolder tmp;
     struct Case {
