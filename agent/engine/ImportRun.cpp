@@ -11,11 +11,13 @@
 #include "agent/core/FilingParams.h"
 #include "agent/core/MailboxParams.h"
 #include "agent/core/MessageList.h"
+#include "agent/core/RunStop.h"
 #include "agent/engine/EmailLogon.h"
 #include "agent/engine/FileSpecial.h"
 #include "agent/engine/HoldingArea.h"
 #include "agent/engine/HoldingFolder.h"
 #include "agent/engine/ImportScan.h"
+#include "agent/engine/ImportTurn.h"
 #include "agent/engine/Matching.h"
 
 #include "common/Log.h"
@@ -103,15 +105,20 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, ImportBatch &batch, bo
     tell(listener, QStringLiteral("Appending Email records..."), 1);
     // A staged message whose user has no zmtUser row is not imported; a message whose address two
     // contacts share takes the company of the first of them. The rows are read one at a time: a
-    // large batch's texts are never all in memory at once.
-    const QString staged = QStringLiteral("FROM work.yyEmail2 AS y WHERE y.UserIDNo IN (SELECT UserIDNo FROM crm.zmtUser)");
-    const zym::Result<QVariant> counted = email.queryValue(QStringLiteral("SELECT COUNT(*) ") + staged);
+    // large batch's texts are never all in memory at once. Only the run's own mailbox's rows are
+    // stored: the staging tables are the run's for its import (ImportTurn), and rows another run
+    // left there (its turn's lock file taken away meanwhile) are never stored as this mailbox's.
+    const QString staged = QStringLiteral("FROM work.yyEmail2 AS y WHERE y.UserIDNo IN (SELECT UserIDNo FROM crm.zmtUser) "
+                                          "AND y.MailboxID = ?");
+    const QVariantList mailbox{gnMailboxID};
+    const zym::Result<QVariant> counted = email.queryValue(QStringLiteral("SELECT COUNT(*) ") + staged, mailbox);
     if (!counted)
         return zym::Err(QStringLiteral("emEmails_Append(): "), counted.error());
     zym::Result<zym::Cursor> rows = email.cursor(
         QStringLiteral("SELECT y.*, (SELECT cc.CompanyID FROM crm.CompanyContact AS cc WHERE cc.Email = y.ContactEmailAddress "
                        "COLLATE NOCASE ORDER BY cc.CompanyContactID LIMIT 1) AS ContactCompanyID ") +
-        staged + QStringLiteral(" ORDER BY y.Email2ID"));
+        staged + QStringLiteral(" ORDER BY y.Email2ID"),
+        mailbox);
     if (!rows)
         return zym::Err(QStringLiteral("emEmails_Append(): "), rows.error());
     const qint64 count = counted.value().toLongLong();
@@ -250,6 +257,15 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         return counts;
     }
     ShowMessageList(true, QStringLiteral("Importing..."), 2);
+    // The staging tables are this run's from here until its rows are stored and gone. A run that
+    // does not get them, or no longer holds its mailbox, changes nothing: its mail waits in the
+    // store, under marks that have not moved.
+    const std::unique_ptr<zym::ImportTurn> turn = zym::ImportTurn::take(mailboxId);
+    if (!turn || !Run_StillHolds()) {
+        counts.foundNothing = true;
+        ShowMessageList(false, QString());
+        return counts;
+    }
     const qint32 errorsBefore = gnErrorCount;
     const QString storeName = Getf_EmailStoreName(mailboxId);
 
@@ -279,6 +295,17 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         // Settings are read before the transaction: reading one can add its row to the main data file.
         const bool reFile = prmGetf_FileToOutlookYN();
         const bool fileToJob = prmGetf_FileToJobYN();
+        // The holding files the e-mails will name reach the disk before the e-mails are stored,
+        // and before the e-mail file is locked for the store: a flush may take a while, and other
+        // programs would wait for it.
+        for (const std::shared_ptr<zym::HoldingFolder> &folder : std::as_const(holdingFolders)) {
+            if (!ok)
+                break;
+            if (const zym::Status flushed = folder->flush(); !flushed) {
+                ShowErr(QStringLiteral("emEmails_Import_One(): ") + flushed.errorText());
+                ok = false;
+            }
+        }
         if (ok) {
             zym::WriteScope scope(*email, QStringLiteral("Email"));
             zym::Status stored = scope.started();
@@ -310,18 +337,19 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
                 if (!stored)
                     ShowErr(stored.errorText());
             }
-            // The holding files the e-mails name reach the disk before the e-mails are stored, and
-            // their folders still stand where the e-mails name them: one swapped for a link since
-            // the pass stores nothing.
+            // The folders of the holding files still stand where the e-mails name them: one swapped
+            // for a link since the pass stores nothing.
             for (const std::shared_ptr<zym::HoldingFolder> &folder : std::as_const(holdingFolders)) {
                 if (!stored)
                     break;
                 stored = folder->stillInPlace();
-                if (stored)
-                    stored = folder->flush();
                 if (!stored)
                     ShowErr(QStringLiteral("emEmails_Import_One(): ") + stored.errorText());
             }
+            // Stored only while the run still holds its mailbox and the staging tables: a run whose
+            // lock file was taken away may have another beside it now.
+            if (stored && !Run_StillHolds())
+                stored = zym::Err(QStringLiteral("emEmails_Import_One(): nothing was stored: ") + Run_StopReason());
             if (stored) {
                 stored = scope.commit();
                 if (!stored)
@@ -331,8 +359,11 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         }
         counts.stored = ok;
         // Once stored, the e-mails name their holding files; files of e-mails that were not
-        // stored go, as the next import saves them afresh.
+        // stored go, as the next import saves them afresh. A run that lost its hold leaves them to
+        // the next run, which knows them by the run's record.
         for (const std::shared_ptr<zym::HoldingFolder> &folder : std::as_const(holdingFolders)) {
+            if (!ok && Run_HoldLost())
+                break;
             if (ok) {
                 folder->forget();
                 continue;

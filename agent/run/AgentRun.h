@@ -19,7 +19,7 @@ enum class AgentExit : int {
     Failed = 1,              // the run ended early on a reported error and did no further work
     NoWork = 2,              // the line asks for no import, filing or integrity check
     DataFileMissing = 3,     // a data file is missing; an unattended run ends, another shows the dialog
-    MailboxBusy = 4,         // another run is working on the mailbox
+    MailboxBusy = 4,         // another run is working on the mailbox, or held the staging tables past the wait
     CompletedWithErrors = 5, // the run went to its end, but errors were reported on the way
 };
 
