@@ -105,20 +105,15 @@ zym::Result<qint64> emEmails_Append(zym::Database &email, ImportBatch &batch, bo
     tell(listener, QStringLiteral("Appending Email records..."), 1);
     // A staged message whose user has no zmtUser row is not imported; a message whose address two
     // contacts share takes the company of the first of them. The rows are read one at a time: a
-    // large batch's texts are never all in memory at once. Only the run's own mailbox's rows are
-    // stored: the staging tables are the run's for its import (ImportTurn), and rows another run
-    // left there (its turn's lock file taken away meanwhile) are never stored as this mailbox's.
-    const QString staged = QStringLiteral("FROM work.yyEmail2 AS y WHERE y.UserIDNo IN (SELECT UserIDNo FROM crm.zmtUser) "
-                                          "AND y.MailboxID = ?");
-    const QVariantList mailbox{gnMailboxID};
-    const zym::Result<QVariant> counted = email.queryValue(QStringLiteral("SELECT COUNT(*) ") + staged, mailbox);
+    // large batch's texts are never all in memory at once.
+    const QString staged = QStringLiteral("FROM work.yyEmail2 AS y WHERE y.UserIDNo IN (SELECT UserIDNo FROM crm.zmtUser)");
+    const zym::Result<QVariant> counted = email.queryValue(QStringLiteral("SELECT COUNT(*) ") + staged);
     if (!counted)
         return zym::Err(QStringLiteral("emEmails_Append(): "), counted.error());
     zym::Result<zym::Cursor> rows = email.cursor(
         QStringLiteral("SELECT y.*, (SELECT cc.CompanyID FROM crm.CompanyContact AS cc WHERE cc.Email = y.ContactEmailAddress "
                        "COLLATE NOCASE ORDER BY cc.CompanyContactID LIMIT 1) AS ContactCompanyID ") +
-        staged + QStringLiteral(" ORDER BY y.Email2ID"),
-        mailbox);
+        staged + QStringLiteral(" ORDER BY y.Email2ID"));
     if (!rows)
         return zym::Err(QStringLiteral("emEmails_Append(): "), rows.error());
     const qint64 count = counted.value().toLongLong();

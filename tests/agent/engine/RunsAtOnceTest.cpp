@@ -157,12 +157,26 @@ protected:
         return ended(process);
     }
 
-    // An import of the mailbox held at the step.
-    bool startHeld(QProcess &process, qint32 mailbox, Step step)
+    // An import of the mailbox held at the step; started from the program folder of the agent
+    // given, the office's own by default.
+    bool startHeld(QProcess &process, qint32 mailbox, Step step, const QString &agent = QString())
     {
-        process.setWorkingDirectory(m_layout.agentFolder);
+        process.setWorkingDirectory(agent.isEmpty() ? m_layout.agentFolder : QFileInfo(agent).path());
         process.setProcessChannelMode(QProcess::MergedChannels);
-        return startStopped(process, m_agent, {line(mailbox)}, QStringLiteral(ZYM_TEST_STOPAT), stopAt(step, mailbox));
+        return startStopped(process, agent.isEmpty() ? m_agent : agent, {line(mailbox)}, QStringLiteral(ZYM_TEST_STOPAT),
+                            stopAt(step, mailbox));
+    }
+
+    // A second program folder, as another workstation has it (its own settings and work
+    // database); its agent program.
+    QString secondProgramFolder()
+    {
+        const QString folder = m_layout.root + QStringLiteral("programs/agent2/");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        for (const QString &name : QDir(m_layout.agentFolder).entryList(QDir::Files))
+            EXPECT_TRUE(QFile::copy(m_layout.agentFolder + name, folder + name)) << name.toStdString();
+        EXPECT_TRUE(QFile::setPermissions(folder + QStringLiteral("ZymAgent"), QFile::permissions(m_agent)));
+        return folder + QStringLiteral("ZymAgent");
     }
 
     static QString canonical(const QString &path) { return QFileInfo(path).canonicalFilePath(); }
@@ -220,8 +234,10 @@ protected:
 
     // Every message of each mailbox is stored once, as an e-mail of its own mailbox, with its
     // attachment once, its files in the mailbox's own holding folder; no holding file is left that
-    // no row names, and no record of new files is left.
-    void expectEveryMessageOnce(const QList<qint32> &only = {})
+    // no row names, and no record of new files is left (unless strays are allowed: a run that
+    // stopped leaves its files to the next pass over the folder).
+    enum class Strays { None, Allowed };
+    void expectEveryMessageOnce(const QList<qint32> &only = {}, Strays strays = Strays::None)
     {
         Result<Database> db = Database::open(m_layout.emailFile());
         ASSERT_TRUE(db);
@@ -255,7 +271,7 @@ protected:
             EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
             paths.insert(canonical(path));
         }
-        for (const qint32 mailbox : mailboxes) {
+        for (const qint32 mailbox : strays == Strays::None ? mailboxes : QList<qint32>()) {
             for (const QString &direction : {QStringLiteral("Inbox"), QStringLiteral("Sent Items")}) {
                 const QString folder = holdingArea() + QStringLiteral("/Mail/%1/MB%2").arg(direction).arg(mailbox, 2, 10, QLatin1Char('0'));
                 for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
@@ -269,6 +285,7 @@ protected:
     QString m_agent;
     QMap<qint32, QString> m_stores;
     int m_delivered = 0;
+    QString m_secondOutput;
 };
 
 class RunsAtOnceAtAStep : public RunsAtOnce, public ::testing::WithParamInterface<StepCase> {};
@@ -416,6 +433,7 @@ TEST_P(RunsAtOnceLockTakenAway, TheRunStopsAndTheNextRunOfTheMailboxGoesOnAlone)
     } else {
         const auto [exit, output] = ended(second);
         EXPECT_EQ(exit, 0) << output.toStdString();
+        m_secondOutput = output;
         expectEveryMessageOnce({1});
     }
     letGoOn(first);
@@ -426,10 +444,18 @@ TEST_P(RunsAtOnceLockTakenAway, TheRunStopsAndTheNextRunOfTheMailboxGoesOnAlone)
     const QString why = step.holdsTheTurn ? QStringLiteral(" was replaced by another file while this run held it")
                                           : QStringLiteral(" was removed while this run held it");
     EXPECT_TRUE(firstOutput.contains(lock + why)) << firstOutput.toStdString();
+    QString secondOutput = m_secondOutput;
     if (step.holdsTheTurn) {
         const auto [exit, output] = ended(second);
         EXPECT_EQ(exit, 0) << output.toStdString();
+        secondOutput = output;
     }
+    // The mailbox's mail is stored by the run that holds the lock; the first stores nothing unless
+    // it had done so before the lock was taken away.
+    const QString imported = QStringLiteral("Mailbox 1: %1 messages imported").arg(12 + kNewMessages);
+    const bool storedFirst = step.step == Step::DuringTheCleanUp;
+    EXPECT_EQ(firstOutput.contains(imported), storedFirst) << firstOutput.toStdString();
+    EXPECT_EQ(secondOutput.contains(imported), !storedFirst) << secondOutput.toStdString();
     expectEveryMessageOnce({1});
     EXPECT_FALSE(QFile::exists(lock));
 
@@ -457,22 +483,49 @@ INSTANTIATE_TEST_SUITE_P(Steps, RunsAtOnceLockTakenAway, ::testing::ValuesIn(loc
 // its store goes on at once, without waiting, and both end well with every message once.
 TEST_F(RunsAtOnce, ARunFromAnotherProgramFolderDoesNotWaitForTheStagingTables)
 {
-    const QString otherFolder = m_layout.root + QStringLiteral("programs/agent2/");
-    ASSERT_TRUE(QDir().mkpath(otherFolder));
-    for (const QString &name : QDir(m_layout.agentFolder).entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(m_layout.agentFolder + name, otherFolder + name)) << name.toStdString();
-    ASSERT_TRUE(QFile::setPermissions(otherFolder + QStringLiteral("ZymAgent"), QFile::permissions(m_agent)));
-
+    const QString otherAgent = secondProgramFolder();
     QProcess first;
     ASSERT_TRUE(startHeld(first, 1, Step::BetweenTheStagingAndTheStore)) << first.readAll().toStdString();
     QProcess second;
-    start(second, 2, otherFolder + QStringLiteral("ZymAgent"));
+    start(second, 2, otherAgent);
     const auto [secondExit, secondOutput] = ended(second);
     EXPECT_EQ(secondExit, 0) << secondOutput.toStdString();
     expectEveryMessageOnce({2});
     letGoOn(first);
     const auto [firstExit, firstOutput] = ended(first);
     EXPECT_EQ(firstExit, 0) << firstOutput.toStdString();
+    expectEveryMessageOnce();
+}
+
+// Two workstations' runs of one mailbox: the run from the first program folder is held as its
+// store is about to begin, its lock file is removed, and a run from the second takes the lock
+// anew and stages the mailbox's messages (with the message files the first has written), held as
+// its own store is about to begin. The first goes on, finds its lock lost before it commits and
+// stops, storing nothing and leaving every file it wrote: the second stores its e-mails, each
+// naming a file that is there, and every message ends once.
+TEST_F(RunsAtOnce, ARunThatLostItsLockLeavesItsFilesToTheRunThatTookIt)
+{
+    const QString otherAgent = secondProgramFolder();
+    QProcess first;
+    ASSERT_TRUE(startHeld(first, 1, Step::BetweenTheStagingAndTheStore)) << first.readAll().toStdString();
+    ASSERT_TRUE(QFile::remove(lockFile(1)));
+    QProcess second;
+    ASSERT_TRUE(startHeld(second, 1, Step::BetweenTheStagingAndTheStore, otherAgent)) << second.readAll().toStdString();
+    letGoOn(first);
+    const auto [firstExit, firstOutput] = ended(first);
+    EXPECT_EQ(firstExit, 1) << firstOutput.toStdString();
+    EXPECT_TRUE(firstOutput.contains(lockFile(1) + QStringLiteral(" was replaced by another file while this run held it")))
+        << firstOutput.toStdString();
+    letGoOn(second);
+    const auto [secondExit, secondOutput] = ended(second);
+    EXPECT_EQ(secondExit, 0) << secondOutput.toStdString();
+    EXPECT_TRUE(secondOutput.contains(QStringLiteral("Mailbox 1: %1 messages imported").arg(12 + kNewMessages))) << secondOutput.toStdString();
+    expectEveryMessageOnce({1}, Strays::Allowed);
+
+    for (const qint32 mailbox : {1, 2}) {
+        const auto [exit, output] = run(mailbox);
+        EXPECT_EQ(exit, 0) << output.toStdString();
+    }
     expectEveryMessageOnce();
 }
 
