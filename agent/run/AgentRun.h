@@ -68,7 +68,8 @@ int Main(const QString &commandLine, zym::AgentRunSteps &steps);
 // (IMPORT), the filing of all ready e-mails (FILEALL, not with FILEONE), the filing of the
 // hand-off record's e-mail (FILEONE) and the integrity check (OutlookCheck); then zQUIT. Each end
 // reports why and returns its exit status; a stop request (RunStop.h) ends the run before its next
-// step.
+// step, as does a mailbox lock found taken away (Run_StillHolds). An import that gave way to
+// another run's at the work database's staging tables (ImportTurn) ends the run with MailboxBusy.
 int Main_Run(zym::AgentRunContext &run, zym::AgentRunSteps &steps);
 
 // The run's log file and folder (Log_InitForRun) and gfAutoFileYN (Param AutoFileYN, off).

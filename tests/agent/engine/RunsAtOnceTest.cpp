@@ -20,12 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -288,7 +291,20 @@ protected:
     QString m_secondOutput;
 };
 
-class RunsAtOnceAtAStep : public RunsAtOnce, public ::testing::WithParamInterface<StepCase> {};
+class RunsAtOnceAtAStep : public RunsAtOnce, public ::testing::WithParamInterface<StepCase> {
+protected:
+    // The import of mailbox 1 held at the step, and a run of mailbox 2 started beside it from the
+    // same program folder: where the first holds the staging tables, the second is seen waiting
+    // for them.
+    void holdTheFirstAndStartTheSecond(QProcess &first, QProcess &second)
+    {
+        ASSERT_TRUE(startHeld(first, 1, GetParam().step)) << first.readAll().toStdString();
+        start(second, 2);
+        if (GetParam().holdsTheTurn) {
+            ASSERT_TRUE(awaitWaiting(2, second)) << second.readAll().toStdString();
+        }
+    }
+};
 
 // The import of mailbox 1 is held at the step; a run of mailbox 2 starts from the same program
 // folder. Where the first holds the staging tables, the second says that it waits for them and
@@ -297,17 +313,15 @@ class RunsAtOnceAtAStep : public RunsAtOnce, public ::testing::WithParamInterfac
 TEST_P(RunsAtOnceAtAStep, ARunOfAnotherMailboxImportsItsOwnMailBesideIt)
 {
     QProcess first;
-    ASSERT_TRUE(startHeld(first, 1, GetParam().step)) << first.readAll().toStdString();
     QProcess second;
-    start(second, 2);
-    if (GetParam().holdsTheTurn) {
-        ASSERT_TRUE(awaitWaiting(2, second)) << second.readAll().toStdString();
-        letGoOn(first);
-    } else {
+    holdTheFirstAndStartTheSecond(first, second);
+    if (HasFatalFailure())
+        return;
+    if (!GetParam().holdsTheTurn) {
         const auto [exit, output] = ended(second);
         EXPECT_EQ(exit, 0) << output.toStdString();
-        letGoOn(first);
     }
+    letGoOn(first);
     const auto [firstExit, firstOutput] = ended(first);
     EXPECT_EQ(firstExit, 0) << firstOutput.toStdString();
     if (GetParam().holdsTheTurn) {
@@ -328,12 +342,10 @@ TEST_P(RunsAtOnceAtAStep, ARunOfAnotherMailboxImportsItsOwnMailBesideIt)
 TEST_P(RunsAtOnceAtAStep, ARunKilledThereLeavesTheOtherMailboxsRunAndTheNextRunWhole)
 {
     QProcess first;
-    ASSERT_TRUE(startHeld(first, 1, GetParam().step)) << first.readAll().toStdString();
     QProcess second;
-    start(second, 2);
-    if (GetParam().holdsTheTurn) {
-        ASSERT_TRUE(awaitWaiting(2, second)) << second.readAll().toStdString();
-    }
+    holdTheFirstAndStartTheSecond(first, second);
+    if (HasFatalFailure())
+        return;
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
     ASSERT_TRUE(first.waitForFinished(30000));
     const auto [exit, output] = ended(second);
@@ -353,15 +365,15 @@ TEST_P(RunsAtOnceAtAStep, ARunKilledThereLeavesTheOtherMailboxsRunAndTheNextRunW
 // and imports its own mail alone, storing no row of the first; the first notices that it no longer
 // holds them before it stores or cleans up anything more, and ends saying so. The next run of
 // mailbox 1 imports what is left, every message once.
-TEST_P(RunsAtOnceAtAStep, TheStagingTablesLockTakenAwayStopsTheRunThatHeldThem)
+class RunsAtOnceHoldingTheTables : public RunsAtOnceAtAStep {};
+
+TEST_P(RunsAtOnceHoldingTheTables, TheStagingTablesLockTakenAwayStopsTheRunThatHeldThem)
 {
-    if (!GetParam().holdsTheTurn)
-        GTEST_SKIP() << "the run does not hold the staging tables at this step";
     QProcess first;
-    ASSERT_TRUE(startHeld(first, 1, GetParam().step)) << first.readAll().toStdString();
     QProcess second;
-    start(second, 2);
-    ASSERT_TRUE(awaitWaiting(2, second)) << second.readAll().toStdString();
+    holdTheFirstAndStartTheSecond(first, second);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(QFile::remove(workLock()));
     // Held in its store, the first run keeps the e-mail file's write lock, which the second run's
     // store waits for: the first goes on at once. Otherwise the second run ends first.
@@ -390,6 +402,14 @@ TEST_P(RunsAtOnceAtAStep, TheStagingTablesLockTakenAwayStopsTheRunThatHeldThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, RunsAtOnceAtAStep, ::testing::ValuesIn(kSteps), stepName);
+// The steps at which the import holds the staging tables.
+std::vector<StepCase> stepsHoldingTheTables()
+{
+    std::vector<StepCase> steps;
+    std::copy_if(std::begin(kSteps), std::end(kSteps), std::back_inserter(steps), [](const StepCase &c) { return c.holdsTheTurn; });
+    return steps;
+}
+INSTANTIATE_TEST_SUITE_P(Steps, RunsAtOnceHoldingTheTables, ::testing::ValuesIn(stepsHoldingTheTables()), stepName);
 
 // How a mailbox's lock file is taken away from the run that holds it.
 enum class TakenAway { Removed, Replaced };
