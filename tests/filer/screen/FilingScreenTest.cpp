@@ -2681,8 +2681,8 @@ TEST_F(FilingScreenWithTheAgent, AfterImportTheListHoldsEveryImportedEmail)
     m_ui.queueConfirm(true);
     control<QAbstractButton>("cmdRefreshSource")->click();
     EXPECT_EQ(errors(), QStringList{QStringLiteral("The agent's run for IMPORT_MAILBOXID=1 ended with exit status 4: another "
-                                                   "run of the agent is working on the mailbox; try again when it has "
-                                                   "ended. Its log tells more.")});
+                                                   "run of the agent is working on the mailbox, or importing from the same "
+                                                   "program folder; try again when it has ended. Its log tells more.")});
     ::flock(lock.handle(), LOCK_UN);
 }
 
