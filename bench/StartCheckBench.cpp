@@ -8,11 +8,14 @@
 // is the agent as built, grown after its end to MB megabytes (57 unless given: its size as
 // shipped), the same on the server and locally, so that the version check finds it up to date and
 // checks it in place. Each start is the launcher as cron starts it ("AUTO_..."), waited for, and
-// it waits for the agent, which finds no office beside it and ends at once. Four ways, K starts
+// it waits for the agent, which finds no office beside it and ends at once. Five ways, K starts
 // each (15 unless given), taking turns, and the median and the range of each:
 //
 //   off                 the copy-down off;
 //   on                  the copy-down on, the local program up to date;
+//   on, share changed   the same, the server's program changed (its times set) just before the
+//                       start: a start that copies nothing does not wait for a file of the share
+//                       to stand unchanged (the launcher's settle age, 60 s as shipped);
 //   off, no links       the copy-down off, the local folder on a file system that keeps no links;
 //   on, no links        the copy-down on, the local program up to date, the same folder.
 //
@@ -29,6 +32,9 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -41,6 +47,7 @@ struct Way {
     const char *name;
     bool copyDown;
     bool noLinks;
+    bool shareChanged;
     std::vector<double> times;
 };
 
@@ -99,10 +106,12 @@ int main(int argc, char **argv)
     if (!written)
         return 1;
 
-    std::vector<Way> ways{{"off", false, false, {}},
-                          {"on", true, false, {}},
-                          {"off, no links", false, true, {}},
-                          {"on, no links", true, true, {}}};
+    std::vector<Way> ways{{"off", false, false, false, {}},
+                          {"on", true, false, false, {}},
+                          {"on, share changed", true, false, true, {}},
+                          {"off, no links", false, true, false, {}},
+                          {"on, no links", true, true, false, {}}};
+    const QByteArray serverProgram = QFile::encodeName(server + QStringLiteral("ZymAgent"));
     QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         base.remove(QLatin1String(name));
@@ -117,6 +126,8 @@ int main(int argc, char **argv)
                 environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZYM_BENCH_FSFAULTS));
                 environment.insert(QStringLiteral("ZYM_TEST_NO_HARD_LINKS_IN"), local);
             }
+            if (way.shareChanged && ::utimensat(AT_FDCWD, serverProgram.constData(), nullptr, 0) != 0)
+                return 1;
             QProcess start;
             start.setProcessEnvironment(environment);
             QElapsedTimer timer;
@@ -144,7 +155,8 @@ int main(int argc, char **argv)
         std::printf("  %-16s %8.1f  (%.1f-%.1f)\n", way.name, median(way.times), *low, *high);
     }
     std::printf("  on / off:                     %.2f\n", median(ways[1].times) / median(ways[0].times));
-    std::printf("  on, no links / off, no links: %.2f\n", median(ways[3].times) / median(ways[2].times));
-    std::printf("  on, no links / off:           %.2f\n", median(ways[3].times) / median(ways[0].times));
+    std::printf("  on, share changed / on:       %.2f\n", median(ways[2].times) / median(ways[1].times));
+    std::printf("  on, no links / off, no links: %.2f\n", median(ways[4].times) / median(ways[3].times));
+    std::printf("  on, no links / off:           %.2f\n", median(ways[4].times) / median(ways[0].times));
     return 0;
 }

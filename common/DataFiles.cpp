@@ -94,6 +94,10 @@ QString workProblem(zym::Database &work)
     QSet<QString> present;
     for (const QVariantMap &row : rows.value())
         present.insert(row.value(QStringLiteral("name")).toString());
+    // A file without any table (cut to nothing) is empty, as the user sees it; a damaged one names
+    // the table it lacks, for whoever looks into it.
+    if (present.isEmpty())
+        return QStringLiteral("it is empty");
     for (const QString &table : zym::tableNames(DatabaseKind::Work)) {
         if (!present.contains(table))
             return QStringLiteral("it has no table %1").arg(table);

@@ -127,9 +127,7 @@ qint32 Getf_CompanyID_FromCoCoID(qint32 companyContactId)
 
 void Update_PrimaryGroupID(qint32 companyId, qint32 groupId)
 {
-    // The work table lives in the work database, which the main handle reaches as "work"; it is
-    // made first, so that the main handle finds it to attach.
-    if (!TempDB() || !CurrentDB())
+    if (!CurrentDB())
         return;
     QVariantList binds;
     QString rows;
@@ -143,19 +141,22 @@ void Update_PrimaryGroupID(qint32 companyId, qint32 groupId)
         rows += QStringLiteral(" AND cg.GroupID = ?");
         binds << groupId;
     }
-    DB_Execute(QStringLiteral("DELETE FROM work.yyCoGroup"));
-    DB_Execute(QStringLiteral("INSERT INTO work.yyCoGroup (CompanyID, RankingNoForPrimaryGroup)"
+    // The lowest ranking of each company is worked out inside the one statement: a table of the
+    // work database that held it between statements was shared by every program started from the
+    // same folder, and two recomputations at once took each other's rankings.
+    DB_Execute(QStringLiteral("WITH y (CompanyID, RankingNoForPrimaryGroup) AS ("
                               " SELECT cg.CompanyID, MIN(g.RankingNoForPrimaryGroup)"
                               " FROM CompanyGroup AS cg JOIN zmtGroup AS g ON g.GroupID = cg.GroupID"
                               " WHERE g.RankingNoForPrimaryGroup IS NOT NULL") +
-                   rows + QStringLiteral(" GROUP BY cg.CompanyID"),
+                   rows +
+                   QStringLiteral(" GROUP BY cg.CompanyID)"
+                                  " UPDATE Company SET GroupID_Primary = ("
+                                  " SELECT cg.GroupID FROM CompanyGroup AS cg"
+                                  " JOIN zmtGroup AS g ON g.GroupID = cg.GroupID"
+                                  " JOIN y ON y.CompanyID = cg.CompanyID"
+                                  " WHERE cg.CompanyID = Company.CompanyID"
+                                  " AND g.RankingNoForPrimaryGroup = y.RankingNoForPrimaryGroup"
+                                  " ORDER BY cg.GroupID LIMIT 1)"
+                                  " WHERE CompanyID IN (SELECT CompanyID FROM y)"),
                binds);
-    DB_Execute(QStringLiteral("UPDATE Company SET GroupID_Primary = ("
-                              " SELECT cg.GroupID FROM CompanyGroup AS cg"
-                              " JOIN zmtGroup AS g ON g.GroupID = cg.GroupID"
-                              " JOIN work.yyCoGroup AS y ON y.CompanyID = cg.CompanyID"
-                              " WHERE cg.CompanyID = Company.CompanyID"
-                              " AND g.RankingNoForPrimaryGroup = y.RankingNoForPrimaryGroup"
-                              " ORDER BY cg.GroupID LIMIT 1)"
-                              " WHERE CompanyID IN (SELECT CompanyID FROM work.yyCoGroup)"));
 }

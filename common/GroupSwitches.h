@@ -36,7 +36,7 @@ qint32 Getf_CompanyID_FromCoCoID(qint32 companyContactId);
 // RankingNoForPrimaryGroup, the lower GroupID among equals; groups without a ranking do not count.
 // For company 0 every company is worked out, after groups without a ranking got 50. With a group id,
 // only the companies' rows of that group count towards the lowest ranking. A company without a
-// ranked group keeps its value. The work table yyCoGroup of the work database holds the lowest
-// ranking of each company meanwhile. Statements run through DB_Execute, which reports them, and a
-// failing one does not stop the next.
+// ranked group keeps its value. The lowest ranking of each company is worked out inside the one
+// statement that sets them all, so that recomputations in several programs at once never meet.
+// Statements run through DB_Execute, which reports them, and a failing one does not stop the next.
 void Update_PrimaryGroupID(qint32 companyId, qint32 groupId = 0);

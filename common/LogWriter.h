@@ -75,8 +75,9 @@ public:
     // While a list is given, the lines that write() would write (logging on) go into it instead,
     // in their order; writeHeld() writes them later. nullptr writes again.
     void hold(QStringList *lines);
-    // Writes lines kept by hold(), whatever the switch says now (it was asked when they came), in
-    // one write; while lines are held, they join those.
+    // Writes lines whatever the switch says now, in one write: lines kept by hold() (the switch was
+    // asked when they came), or lines that belong in the log even with logging off (what a program
+    // asked to end could not save). While lines are held, they join those.
     void writeHeld(const QStringList &lines);
 
     // "dd/mm hh:nn:ss | UserIDNo: n | text".

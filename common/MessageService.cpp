@@ -176,6 +176,26 @@ BoxHold::~BoxHold()
     }
 }
 
+bool BoxHold::askInstead(const QString &question)
+{
+    if (boxesHeld() != 1)
+        return false;
+    std::vector<HeldBox> boxes;
+    boxes.swap(heldBoxes());
+    QStringList texts;
+    for (const HeldBox &box : gathered(boxes))
+        texts << box.text;
+    texts << question;
+    try {
+        UiServices &ui = UiServices::current();
+        ui.beep();
+        return ui.confirm(texts.join(QStringLiteral("\n\n")));
+    } catch (const std::exception &e) {
+        UiServices::current().message(describe(e) + QStringLiteral(" ShowConfirm()"));
+        return false;
+    }
+}
+
 qint32 MessageService::errorCount() const { return m_rules.errorCounter ? *m_rules.errorCounter : m_ownCount; }
 
 void MessageService::count()

@@ -81,6 +81,11 @@ public:
     enum class Release { EachBox, OneBox };
     explicit BoxHold(Release release = Release::EachBox);
     ~BoxHold();
+
+    // Asks one Yes/No question (No the default) in place of the boxes held so far: their texts, then
+    // the question. They are not shown again. Only a hold that no other hold surrounds asks: inside
+    // another, the boxes stay held and the answer is No.
+    bool askInstead(const QString &question);
     BoxHold(const BoxHold &) = delete;
     BoxHold &operator=(const BoxHold &) = delete;
 };

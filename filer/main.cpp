@@ -5,6 +5,7 @@
 #include "filer/core/DataFiles.h"
 #include "filer/core/FilerSettings.h"
 #include "filer/core/FilerStartUp.h"
+#include "filer/screen/EndOnSystemRequest.h"
 #include "filer/screen/QtFilerSeams.h"
 #include "filer/screen/QtFilingScreenLink.h"
 #include "filer/screen/QtRecordDialogs.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/QtUiServices.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QTextStream>
 #include <QWidget>
 
@@ -61,7 +63,17 @@ int main(int argc, char **argv)
     zym::FilingScreenLink::setCurrent(&screenLink);
 
     Main();
-    const int code = zym::filerProgramEnded() || !aWindowIsOpen() ? 0 : QApplication::exec();
+    int code = 0;
+    if (!zym::filerProgramEnded() && aWindowIsOpen()) {
+        // From here on a kill, a closed terminal or the desktop session's end quits as QUIT does,
+        // without asking, rather than drop what is open unsaved.
+        zym::EndOnSystemRequest endOnRequest;
+#ifndef QT_NO_SESSIONMANAGER
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &endOnRequest,
+                         [&endOnRequest](QSessionManager &) { endOnRequest.request(QStringLiteral("the desktop session ends")); });
+#endif
+        code = QApplication::exec();
+    }
 
     zym::closeFilerDataFiles();
     zym::FilingScreenLink::setCurrent(nullptr);

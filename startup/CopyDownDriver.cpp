@@ -4,6 +4,7 @@
 #include "common/StringHelpers.h"
 #include "platform/db/Database.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/FolderHandle.h"
 #include "platform/version/ProgramFile.h"
 #include "platform/version/VersionReader.h"
 #include "startup/CopyDownMethods.h"
@@ -14,8 +15,11 @@
 #include "common/VersionNumbers.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zym {
 
@@ -27,6 +31,18 @@ bool isSqliteFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(kSqliteHeader.size()) == kSqliteHeader;
+}
+
+QString crashMarkName(const QString &codeFile)
+{
+    return QLatin1Char('.') + QFileInfo(codeFile).fileName() + QStringLiteral(".crashed");
+}
+
+// The local folder, opened once for the crash mark's reads and writes.
+Result<files::FolderHandle> localFolder(const QString &localPath)
+{
+    const QString folder = QDir::cleanPath(QDir(localPath).absolutePath());
+    return files::FolderHandle::open(folder, folder);
 }
 
 } // namespace
@@ -141,7 +157,7 @@ bool CopyDownDriver::IsUpToDate_Method2(const QString &codeFile, const QString &
     // Starting it with its version query costs a moment; comparing it with the server's bytes would
     // read the whole program off the share at every start.
     if (compared == 0 && !local.listed && !server.listed) {
-        if (const std::optional<QString> refused = checkLocalProgram(localPath, codeFile)) {
+        if (const std::optional<QString> refused = checkLocalSet(localPath, {codeFile}, Wholeness::Started)) {
             messages.LogWarning(*refused + QStringLiteral(" It is copied down again."));
             return false;
         }
@@ -149,11 +165,23 @@ bool CopyDownDriver::IsUpToDate_Method2(const QString &codeFile, const QString &
     return compared >= 0;
 }
 
-std::optional<QString> CopyDownDriver::checkLocalProgram(const QString &localPath, const QString &codeFile) const
+std::optional<QString> CopyDownDriver::checkLocalSet(const QString &localPath, const QStringList &relatives,
+                                                     Wholeness wholeness) const
 {
+    QStringList present;
+    for (const QString &relative : relatives) {
+        const QString file = withSlash(localPath) + relative;
+        if (!files::fileExists(file))
+            continue;
+        if (wholeness == Wholeness::Checked) {
+            if (const Status whole = checkProgramWhole(file); !whole)
+                return whole.errorText();
+        }
+        present << relative;
+    }
     const ProgramStartCheck check = startCheckTelling(m_context, QStringLiteral("Checking the program %1 before it starts..."));
     const std::optional<StagedCopy::Refusal> refused =
-        StagedCopy(localPath).checkInPlace({codeFile}, [&check](const QList<StagedCopy::Staged> &files, const QString &scratch) {
+        StagedCopy(localPath).checkInPlace(present, [&check](const QList<StagedCopy::Staged> &files, const QString &scratch) {
             return check.checkAll(files, scratch);
         });
     // A local folder with no room for the check says nothing about the program.
@@ -164,34 +192,109 @@ std::optional<QString> CopyDownDriver::checkLocalProgram(const QString &localPat
 
 QString CopyDownDriver::crashMarkPath(const QString &localPath, const QString &codeFile)
 {
-    return withSlash(localPath) + QLatin1Char('.') + QFileInfo(codeFile).fileName() + QStringLiteral(".crashed");
+    return withSlash(localPath) + crashMarkName(codeFile);
 }
 
 void CopyDownDriver::noteCrashedRun(const QString &localPath, const QString &codeFile, const QString &how)
 {
-    QSaveFile mark(crashMarkPath(localPath, codeFile));
-    if (mark.open(QIODevice::WriteOnly)) {
-        mark.write(how.toUtf8() + '\n');
-        (void)mark.commit();
-    }
+    const Result<files::FolderHandle> folder = localFolder(localPath);
+    if (!folder)
+        return;
+    const QByteArray note = how.toUtf8() + '\n';
+    const Result<int> written = folder.value().replaceWithNew(crashMarkName(codeFile), [&note](int fd) {
+        return ::write(fd, note.constData(), size_t(note.size())) == note.size() ? QString() : QStringLiteral("not written");
+    });
+    if (written)
+        ::close(written.value());
 }
 
-bool CopyDownDriver::crashedProgramHolds(const QString &serverPath, const QString &localPath, const QString &codeFile) const
+std::optional<CopyDownDriver::CrashMark> CopyDownDriver::crashMark(const QString &localPath, const QString &codeFile)
 {
-    const QString localFile = withSlash(localPath) + codeFile;
-    const QString serverFile = withSlash(serverPath) + codeFile;
-    std::optional<QString> why;
-    if (const Status whole = checkProgramWhole(localFile); !whole)
-        why = whole.errorText();
-    else
-        why = checkLocalProgram(localPath, codeFile);
-    if (!why && files::fileExists(serverFile) && !files::sameContent(localFile, serverFile))
-        why = QStringLiteral("The program \"%1\" is not the server's copy \"%2\".").arg(localFile, serverFile);
-    if (!why)
-        return true;
-    m_context.messages().LogWarning(QStringLiteral("The program \"%1\" ended abnormally at its last run. ").arg(localFile) +
-                                    *why + QStringLiteral(" It is copied down again."));
-    return false;
+    const Result<files::FolderHandle> folder = localFolder(localPath);
+    if (!folder)
+        return std::nullopt;
+    const Result<std::optional<files::FolderHandle::Entry>> mark = folder.value().look(crashMarkName(codeFile));
+    if (!mark || !mark.value() || mark.value()->kind != files::FolderHandle::Entry::Kind::File)
+        return std::nullopt;
+    return CrashMark{quint64(mark.value()->device), quint64(mark.value()->inode)};
+}
+
+void CopyDownDriver::clearCrashMark(const QString &localPath, const QString &codeFile, const CrashMark &read)
+{
+    const Result<files::FolderHandle> folder = localFolder(localPath);
+    if (!folder)
+        return;
+    (void)folder.value().removeIf(crashMarkName(codeFile), [&read](int fd) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && quint64(st.st_dev) == read.device && quint64(st.st_ino) == read.inode;
+    });
+}
+
+void CopyDownDriver::putBackMixedSet(const QString &localPath) const
+{
+    const StagedCopy::PutBack done = StagedCopy::putBackMixedSet(localPath);
+    const QString folder = withSlash(localPath);
+    if (!done.error.isEmpty()) {
+        m_context.messages().LogWarning(QStringLiteral("The files in \"%1\" are half replaced by a copy-down that was cut off, "
+                                                       "and the files of the last working set cannot be put back: %2")
+                                            .arg(folder, done.error));
+        return;
+    }
+    if (done.outcome != StagedCopy::PutBack::Outcome::PutBack)
+        return;
+    QString text = QStringLiteral("The files in \"%1\" were half replaced by a copy-down that was cut off, and it could "
+                                  "not be completed from the server: the files of the last working set are put back")
+                       .arg(folder);
+    if (!done.restored.isEmpty())
+        text += QStringLiteral(" (%1)").arg(done.restored.join(QStringLiteral(", ")));
+    text += QLatin1Char('.');
+    if (!done.left.isEmpty())
+        text += QStringLiteral(" Left as they are, being neither the copy-down's nor the kept ones: %1.")
+                    .arg(done.left.join(QStringLiteral(", ")));
+    m_context.messages().LogWarning(text);
+}
+
+CopyDownDriver::CrashCheck CopyDownDriver::checkAfterCrash(const QString &serverPath, const QString &localPath,
+                                                           const QString &codeFile)
+{
+    const LauncherMessages &messages = m_context.messages();
+    const QString local = withSlash(localPath);
+    const QString ended = QStringLiteral("The program \"%1\" ended abnormally at its last run. ").arg(local + codeFile);
+    CopyDownMethods methods(m_context);
+    const QList<CopyDownMethods::ListedFile> set = methods.listedFiles(serverPath, codeFile);
+    QStringList relatives;
+    QStringList differing;
+    QStringList unread;
+    for (const CopyDownMethods::ListedFile &file : set) {
+        relatives << file.relative;
+        if (!files::fileExists(file.source))
+            unread << file.source;
+        else if (!files::sameContent(local + file.relative, file.source))
+            differing << file.relative;
+    }
+    if (!differing.isEmpty()) {
+        const int method = m_context.settings().Get_CopyDownMethod();
+        if (method != 2 && method != 3)
+            return CrashCheck::CopyDown;
+        messages.LogWarning(ended + QStringLiteral("These of its files are not the server's copies and are copied down "
+                                                   "again: %1.")
+                                        .arg(differing.join(QStringLiteral(", "))));
+        if (!methods.CopyDown_Again(serverPath, localPath, differing))
+            return CrashCheck::Failed;
+    }
+    if (const std::optional<QString> refused = checkLocalSet(localPath, relatives, Wholeness::Checked)) {
+        messages.LogWarning(ended + *refused + QStringLiteral(" It is checked again at the next start."));
+        return CrashCheck::Kept;
+    }
+    if (!unread.isEmpty()) {
+        messages.LogWarning(ended + QStringLiteral("It cannot be compared with the server's copy: %1 cannot be read. It "
+                                                   "is checked again at the next start.")
+                                        .arg(unread.join(QStringLiteral(", "))));
+        return CrashCheck::Kept;
+    }
+    if (differing.isEmpty())
+        messages.LogWarning(ended + QStringLiteral("Its files are the server's copies and it starts, so it is run again as it is."));
+    return CrashCheck::Sound;
 }
 
 void CopyDownDriver::Get_CopyDownMsgs(QString &complete, QString &failed, bool display)
@@ -251,12 +354,21 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
                        : IsUpToDate_Method2(codeFile, serverPath, localPath, user, password, workspaceError);
     }
     // A program that crashed at its last run is checked again, whichever way the versions are compared.
-    const QString crashMark = codeFile.isEmpty() ? QString() : crashMarkPath(localPath, codeFile);
-    const bool crashed = !crashMark.isEmpty() && files::fileExists(crashMark);
+    const std::optional<CrashMark> crashed = codeFile.isEmpty() ? std::nullopt : crashMark(localPath, codeFile);
     if (release && upToDate && !workspaceError && crashed && serverTrigger != localTrigger) {
-        upToDate = crashedProgramHolds(serverPath, localPath, codeFile);
-        if (upToDate)
-            (void)files::deleteFile(crashMark);
+        switch (checkAfterCrash(serverPath, localPath, codeFile)) {
+        case CrashCheck::Sound:
+            clearCrashMark(localPath, codeFile, *crashed);
+            break;
+        case CrashCheck::Kept:
+            break;
+        case CrashCheck::Failed:
+            messages.ShowMessage(false);
+            return false;
+        case CrashCheck::CopyDown:
+            upToDate = false;
+            break;
+        }
     }
     if (messages.debugMode())
         messages.ShowBox(QStringLiteral("fIsUptoDateYN% : ") + (upToDate ? QStringLiteral("-1") : QStringLiteral("0")));
@@ -274,6 +386,7 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
     Get_CopyDownMsgs(complete, failed, display);
     CopyDownMethods methods(m_context);
     bool copied = true;
+    bool ran = true; // a method that copies ran
     QString resultText;
     switch (method) {
     case 1:
@@ -290,11 +403,13 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
         resultText = copied ? complete : failed;
         break;
     default:
+        ran = false;
         break;
     }
 
-    if (copied && crashed)
-        (void)files::deleteFile(crashMark);
+    // A program that crashed is taken for sound again only once a copy-down has replaced it.
+    if (ran && copied && crashed)
+        clearCrashMark(localPath, codeFile, *crashed);
     if (copied) {
         messages.ShowMessage(true, QStringLiteral("Copying down latest version...."));
         m_context.waiter().zWait(settings.Get_WaitSecs());

@@ -55,20 +55,45 @@ public:
 
     static ApplicationVersion readApplicationVersion(const QString &path);
 
-    // The mark a waited run leaves beside the local program when the program ended by a signal
-    // (how: what the run's failure said). The next copy-down check then checks the local program
-    // again, whatever IsUpToDateMethod says: it must be whole, start, and be the server's copy byte
-    // for byte (where the server folder holds one), else it is copied down again. The mark goes once
-    // the program has passed or a copy-down has replaced it.
+    // The mark a waited run leaves beside the local program when the program broke off by a fault
+    // of its own (how: what the run's failure said). The next copy-down check then compares every
+    // file of the program's set (the listed files, the program among them) with the server's,
+    // brings down again those that differ, and checks the set (each file whole, each program
+    // starting with its libraries), whatever IsUpToDateMethod says. The mark goes once the set has
+    // passed, or a copy-down has replaced it; it stays while the server's files cannot be read, a
+    // copy-down fails, or the set does not pass. The mark is the launcher's own file in the local
+    // folder: made new and renamed into place, never written or read through a link (a link at its
+    // name is no mark, and the mark replaces it).
     static QString crashMarkPath(const QString &localPath, const QString &codeFile);
     static void noteCrashedRun(const QString &localPath, const QString &codeFile, const QString &how);
+    // The mark as it stands, by its identity: a mark that another run's crash put in its place
+    // after it was read is not the one cleared.
+    struct CrashMark {
+        quint64 device = 0;
+        quint64 inode = 0;
+    };
+    static std::optional<CrashMark> crashMark(const QString &localPath, const QString &codeFile);
+    static void clearCrashMark(const QString &localPath, const QString &codeFile, const CrashMark &read);
+
+    // A start that finds the set in the local folder half replaced (a copy-down cut off between its
+    // moves) and has not completed it puts the files of the last working set back, and says so.
+    void putBackMixedSet(const QString &localPath) const;
 
 private:
-    // The start check of the local program in place; the reason it fails, or nothing (also when
-    // the local folder gives no room for the check, which says nothing about the program).
-    std::optional<QString> checkLocalProgram(const QString &localPath, const QString &codeFile) const;
-    // After a run that crashed: whether the local program still counts as up to date.
-    bool crashedProgramHolds(const QString &serverPath, const QString &localPath, const QString &codeFile) const;
+    // The start check of the local files in place (the places relative to the local folder): each
+    // program starting with its libraries, and with Checked each file whole as well (which reads
+    // all of its code: after a crash, not at every start). The reason they fail, or nothing (also
+    // when the local folder gives no room for the check, which says nothing about the programs).
+    enum class Wholeness { Started, Checked };
+    std::optional<QString> checkLocalSet(const QString &localPath, const QStringList &relatives, Wholeness wholeness) const;
+    // After a run that crashed.
+    enum class CrashCheck {
+        Sound,    // the set is the server's (again) and passes: the mark goes
+        Kept,     // the set could not be compared, or does not pass: the mark stays
+        Failed,   // bringing down what differs failed (the mark stays)
+        CopyDown, // the program differs and the configured method brings it down
+    };
+    CrashCheck checkAfterCrash(const QString &serverPath, const QString &localPath, const QString &codeFile);
 
     LauncherContext &m_context;
 };

@@ -16,6 +16,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace zym {
@@ -78,6 +80,12 @@ QString failureText(const StagedCopy::Failure &failure, const QString &fileText)
     return fileText + QLatin1Char('\n') + failure.reason;
 }
 
+// A file of the server is copied only once it has stood unchanged for the settings' settle age.
+void settleAsSet(LauncherContext &context, StagedCopy &copy)
+{
+    copy.setSettleAge(std::chrono::seconds(context.settings().Get_SettleSecs()));
+}
+
 // Creates one folder level; an existing folder is no error, and any other failure shows up when a
 // file is copied into the folder.
 void createOneLevel(const QString &folder)
@@ -89,6 +97,37 @@ void createOneLevel(const QString &folder)
 } // namespace
 
 CopyDownMethods::CopyDownMethods(LauncherContext &context) : m_context(context) {}
+
+QList<CopyDownMethods::ListedFile> CopyDownMethods::listedFiles(const QString &serverPath, const QString &codeFile) const
+{
+    const QString server = withSlash(serverPath.trimmed());
+    const int method = m_context.settings().Get_CopyDownMethod();
+    QList<ListedFile> listed;
+    if (method == 2 || method == 3) {
+        for (int n = 1; n <= (method == 2 ? kMethod2Files : kMethod3Files); ++n) {
+            const QString entry = m_context.settings().Get_CopyDownFile(n);
+            const QString relative = method == 2 ? entry : CopyDown3_Destination(entry);
+            if (!entry.isEmpty() && isInsideEntry(entry) && isInsideEntry(relative))
+                listed.append({server + entry, relative});
+        }
+    }
+    const bool hasCode = std::any_of(listed.cbegin(), listed.cend(), [&](const ListedFile &file) { return file.relative == codeFile; });
+    if (!codeFile.isEmpty() && isInsideEntry(codeFile) && !hasCode)
+        listed.append({server + codeFile, codeFile});
+    return listed;
+}
+
+bool CopyDownMethods::CopyDown_Again(const QString &serverPath, const QString &localPath, const QStringList &relatives)
+{
+    switch (m_context.settings().Get_CopyDownMethod()) {
+    case 2:
+        return CopyDown2_Files(serverPath, localPath, QString(), QString(), relatives);
+    case 3:
+        return CopyDown3_All(serverPath, localPath, relatives);
+    default:
+        return false;
+    }
+}
 
 bool CopyDownMethods::CopyDown1(const QString &localPath, const QString &codeFile)
 {
@@ -191,18 +230,20 @@ bool CopyDownMethods::runInstallProgram(const QString &installProgram)
 }
 
 bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &localPath,
-                                      const QString &serverTriggerPath, const QString &localTriggerPath)
+                                      const QString &serverTriggerPath, const QString &localTriggerPath,
+                                      const QStringList &only)
 {
     const QString local = withSlash(localPath.trimmed());
     const QString server = withSlash(serverPath.trimmed());
     createOneLevel(local);
 
     StagedCopy copy(local);
+    settleAsSet(m_context, copy);
     checkAndOrder(m_context, copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile(),
                   CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()));
     for (int n = 1; n <= kMethod2Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);
-        if (!entry.isEmpty())
+        if (!entry.isEmpty() && (only.isEmpty() || only.contains(entry)))
             copy.add(server + entry, entry);
     }
     Result<void> done = copy.stage();
@@ -220,8 +261,8 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     // It is written only inside the local folder. When the check compares the programs' own
     // versions instead, a server without the file lacks nothing.
     const QString relativeTrigger = localTriggerPath.startsWith(local) ? localTriggerPath.mid(local.size()) : QString();
-    if (!CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()) &&
-        !files::fileExists(serverTriggerPath))
+    if (!only.isEmpty() || (!CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()) &&
+                            !files::fileExists(serverTriggerPath)))
         return true;
     if (!fleGet_FileName(serverTriggerPath).isEmpty() && isInsideEntry(relativeTrigger))
         CopyDown_CopyFile(serverTriggerPath, localTriggerPath);
@@ -230,7 +271,12 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
 
 bool CopyDownMethods::CopyDown_CopyFile(const QString &source, const QString &destination)
 {
-    const Status copied = files::copyFile(source, destination, files::Overwrite::Yes);
+    StagedCopy copy(fleGet_Path(destination));
+    settleAsSet(m_context, copy);
+    copy.add(source, fleGet_FileName(destination));
+    Result<void> copied = copy.stage();
+    if (copied)
+        copied = copy.commit();
     if (!copied) {
         m_context.messages().ShowWarning(QStringLiteral("Copy Error: Source: ") + source + QStringLiteral("   Dest: ") +
                                          destination + QLatin1Char('\n') + copied.errorText());
@@ -275,19 +321,20 @@ void CopyDownMethods::CopyDown3_One(StagedCopy &copy, const QString &entry, cons
     copy.add(withSlash(serverPath) + entry, CopyDown3_Destination(entry), note);
 }
 
-bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &localPath)
+bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &localPath, const QStringList &only)
 {
     const QString local = withSlash(localPath.trimmed());
     const QString server = withSlash(serverPath.trimmed());
     CopyDown3_Folders(local);
 
     StagedCopy copy(local);
+    settleAsSet(m_context, copy);
     checkAndOrder(m_context, copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile(),
                   CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()));
     int counter = 0;
     for (int n = 1; n <= kMethod3Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);
-        if (entry.isEmpty())
+        if (entry.isEmpty() || (!only.isEmpty() && !only.contains(CopyDown3_Destination(entry))))
             continue;
         ++counter;
         CopyDown3_One(copy, entry, server, local, QStringLiteral("Installing updated files - %1 - ").arg(counter) + entry);

@@ -26,6 +26,21 @@ public:
 
     explicit CopyDownMethods(LauncherContext &context);
 
+    // One file of the application's set: where it comes from in the server folder, and its place
+    // relative to the local folder.
+    struct ListedFile {
+        QString source;
+        QString relative;
+    };
+    // The files of the application's set as the configured method lists them ("CopyDown.Ini"
+    // [FileList], File1 to File20 for method 2, to File30 for method 3, an entry of method 3 at
+    // CopyDown3_Destination), the code file among them; the code file alone for method 1, whose
+    // install program knows its own files. Entries that name no place inside the folder are left out.
+    QList<ListedFile> listedFiles(const QString &serverPath, const QString &codeFile) const;
+    // Brings down again, by the configured method, only the listed files at those places (method 2
+    // or 3; false for any other method, which copies no list).
+    bool CopyDown_Again(const QString &serverPath, const QString &localPath, const QStringList &relatives);
+
     // Runs [Params] InstallFile from the launcher's folder, hidden, and waits for it to end; a
     // missing program, one that cannot start and one that ends with an exit code other than 0
     // count as failed; started without a display, the message says what such a program lacks. The
@@ -38,14 +53,17 @@ public:
     // server's trigger file to the local trigger path (CopyDownDriver::localTriggerPath, where the
     // version check reads it). A program among the files that is not whole or cannot start is not
     // put in place. A trigger file missing on the server is passed over when the version check
-    // does not read it.
+    // does not read it. Every file is copied only once it has stood unchanged on the server for
+    // [CopyDown] SettleSecs. only: the places of the listed files to copy (all when empty; the
+    // trigger file then stays as it is).
     bool CopyDown2_Files(const QString &serverPath, const QString &localPath, const QString &serverTriggerPath,
-                         const QString &localTriggerPath);
-    // Copies over the destination; a failure shows "Copy Error: Source: ..." and gives false.
+                         const QString &localTriggerPath, const QStringList &only = {});
+    // Copies over the destination, once the source has stood unchanged for [CopyDown] SettleSecs,
+    // by one rename; a failure shows "Copy Error: Source: ..." and gives false.
     bool CopyDown_CopyFile(const QString &source, const QString &destination);
     // Creates the listed folders, then copies File1 to File30, each into the local folder or into
-    // the first-level folder its entry names.
-    bool CopyDown3_All(const QString &serverPath, const QString &localPath);
+    // the first-level folder its entry names, as method 2 does. only: as for CopyDown2_Files.
+    bool CopyDown3_All(const QString &serverPath, const QString &localPath, const QStringList &only = {});
     bool CopyDown3_Folders(const QString &localPath);
     // One entry of method 3 into the copy (which copies all entries together once they are staged):
     // from the server folder to CopyDown3_Destination below the local folder, whose first-level

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -40,39 +41,135 @@ QString folderOf(const QString &relative)
     return slash < 0 ? QString() : relative.left(slash + 1);
 }
 
-// The libraries a program or library at relative (its file at path) finds through its run path
-// inside the target folder: the copies among the files first, then what the target folder holds.
-// Each found one goes into layout (relative place to file), and its own libraries after it.
-void addLibraries(const QString &relative, const QString &path, const QHash<QString, QString> &staged,
-                  const QString &targetRoot, QHash<QString, QString> &layout)
+// How many folder levels a place (relative to the target folder, cleaned) rises above it.
+int levelsAbove(const QString &place)
 {
-    const ProgramLinks links = programLinks(path);
-    for (const QString &name : links.needed) {
-        if (!isPlainFileName(name))
-            continue;
-        for (QString folder : links.searchFolders) {
-            if (!folder.contains(QLatin1String("$ORIGIN")) && !folder.contains(QLatin1String("${ORIGIN}")))
-                continue;
-            folder.replace(QLatin1String("${ORIGIN}"), QLatin1String("$ORIGIN"));
-            // "$ORIGIN" is the object's own folder; relative to the target folder it is this.
-            const QString place =
-                QDir::cleanPath(folderOf(relative) + QString(folder).replace(QLatin1String("$ORIGIN"), QLatin1String(".")) +
-                                QLatin1Char('/') + name);
-            if (!isInsideEntry(place))
-                continue;
-            if (layout.contains(place))
-                break;
-            QString file = staged.value(place);
-            if (file.isEmpty() && !targetRoot.isEmpty() && files::fileExists(targetRoot + place))
-                file = targetRoot + place;
-            if (file.isEmpty())
-                continue;
-            layout.insert(place, file);
-            addLibraries(place, file, staged, targetRoot, layout);
+    int levels = 0;
+    for (const QString &part : place.split(QLatin1Char('/'))) {
+        if (part != QLatin1String(".."))
             break;
-        }
+        ++levels;
     }
+    return levels;
 }
+
+// The target folder's own folders, from the file system's root.
+QStringList partsOf(const QString &folder)
+{
+    return QDir::cleanPath(QDir(folder).absolutePath()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+// What one place of the layout holds: a file (a link to it), or a link of the target folder's
+// own, with the same text, where a versioned name leads to the file of another.
+struct LayoutPlace {
+    QString file;
+    QString linkText;
+};
+
+// The places where the loader finds what a program or library needs through its run path, relative
+// to the target folder (a place may lie above it, as "$ORIGIN/../lib" leads), each with what it
+// will hold there: the copies among the files first, then what the file system holds, a link of
+// the target folder followed as the loader follows it. Whether every library its run path leads to
+// could be laid out so.
+class LoaderView {
+public:
+    LoaderView(const QHash<QString, QString> &staged, const QString &targetRoot)
+        : m_staged(staged), m_targetRoot(targetRoot), m_rootDepth(targetRoot.isEmpty() ? 0 : int(partsOf(targetRoot).size()))
+    {
+        for (auto it = staged.cbegin(); it != staged.cend(); ++it)
+            m_places.insert(it.key(), LayoutPlace{it.value(), QString()});
+    }
+
+    // Lays out what the object at relative (its file at path) needs; false when a library its run
+    // path leads to lies where no layout can reach (above the file system's root).
+    bool add(const QString &relative, const QString &path)
+    {
+        bool reached = true;
+        const ProgramLinks links = programLinks(path);
+        for (const QString &name : links.needed) {
+            if (!isPlainFileName(name))
+                continue;
+            for (QString folder : links.searchFolders) {
+                if (!folder.contains(QLatin1String("$ORIGIN")) && !folder.contains(QLatin1String("${ORIGIN}")))
+                    continue;
+                folder.replace(QLatin1String("${ORIGIN}"), QLatin1String("$ORIGIN"));
+                // "$ORIGIN" is the object's own folder; relative to the target folder it is this.
+                const QString place = QDir::cleanPath(
+                    folderOf(relative) + QString(folder).replace(QLatin1String("$ORIGIN"), QLatin1String(".")) +
+                    QLatin1Char('/') + name);
+                if (place.startsWith(QLatin1Char('/')) || place == QLatin1String(".."))
+                    continue;
+                if (levelsAbove(place) > m_rootDepth) {
+                    reached = false;
+                    continue;
+                }
+                if (find(place, 0))
+                    break;
+            }
+        }
+        return reached;
+    }
+
+    const QHash<QString, LayoutPlace> &places() const { return m_places; }
+    // The most levels any place rises above the target folder.
+    int levelsNeeded() const
+    {
+        int levels = 0;
+        for (auto it = m_places.cbegin(); it != m_places.cend(); ++it)
+            levels = std::max(levels, levelsAbove(it.key()));
+        return levels;
+    }
+
+private:
+    // Whether something stands at the place for the loader; laid out with what it needs when it does.
+    bool find(const QString &place, int hops)
+    {
+        if (m_visited.contains(place))
+            return m_places.contains(place);
+        m_visited.insert(place);
+        if (m_staged.contains(place)) {
+            add(place, m_staged.value(place));
+            return true;
+        }
+        if (m_targetRoot.isEmpty())
+            return false;
+        const QString real = QDir::cleanPath(m_targetRoot + place);
+        const QFileInfo info(real);
+        // A versioned name is a link to the file of another name beside it, which may be among the
+        // copies: the loader goes where the link leads once the copies are in place.
+        if (info.isSymLink() && hops < 8) {
+            const QString written = QFile::decodeName(readLinkText(real));
+            if (!written.isEmpty() && !written.startsWith(QLatin1Char('/'))) {
+                const QString linked = QDir::cleanPath(folderOf(place) + written);
+                if (!linked.startsWith(QLatin1Char('/')) && levelsAbove(linked) <= m_rootDepth) {
+                    m_places.insert(place, LayoutPlace{QString(), written});
+                    if (find(linked, hops + 1))
+                        return true;
+                    m_places.remove(place);
+                    return false;
+                }
+            }
+        }
+        if (!info.isFile())
+            return false;
+        m_places.insert(place, LayoutPlace{real, QString()});
+        add(place, real);
+        return true;
+    }
+
+    static QByteArray readLinkText(const QString &path)
+    {
+        QByteArray buffer(4096, Qt::Uninitialized);
+        const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer.data(), size_t(buffer.size()));
+        return length > 0 ? buffer.left(length) : QByteArray();
+    }
+
+    const QHash<QString, QString> &m_staged;
+    QString m_targetRoot;
+    int m_rootDepth;
+    QHash<QString, LayoutPlace> m_places;
+    QSet<QString> m_visited;
+};
 
 // A folder for the layout in which symbolic links can be made: the run folder in the scratch
 // folder, or, on a file system that keeps none (FAT), one in the system's temporary folder.
@@ -143,7 +240,8 @@ bool ProgramStartCheck::replacesProgram(const StagedCopy::Staged &file) const
 std::optional<StagedCopy::Refusal> ProgramStartCheck::checkAll(const QList<StagedCopy::Staged> &files,
                                                                const QString &scratchFolder) const
 {
-    // A program of the system without its marker is one still being written.
+    // Whatever takes the place of one of the system's programs is a program of this machine and
+    // of this system: it carries the marker, and it is started.
     QMap<qsizetype, QString> versions;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const StagedCopy::Staged &file = files.at(i);
@@ -151,53 +249,85 @@ std::optional<StagedCopy::Refusal> ProgramStartCheck::checkAll(const QList<Stage
         const bool stands = replacesProgram(file);
         if (kind != ProgramFileKind::Program && !stands)
             continue;
+        const QString refused = QStringLiteral("The program \"%1\" cannot start: ").arg(file.source);
+        if (stands && !isExecutableOfThisMachine(file.path))
+            return StagedCopy::Refusal{i, refused + QStringLiteral("it is not an executable of this machine (%1).")
+                                                       .arg(kind == ProgramFileKind::Other
+                                                                ? QStringLiteral("its first bytes are not those of a program")
+                                                                : QStringLiteral("it is not made for this computer's processor"))};
         const QString version = readVersionMarker(file.path);
         if (version.isEmpty() && stands)
-            return StagedCopy::Refusal{i, QStringLiteral("The program \"%1\" cannot start: its file carries no version "
-                                                         "marker, as every program of the system does; it is not yet "
-                                                         "wholly written.")
-                                              .arg(file.source)};
+            return StagedCopy::Refusal{i, refused + QStringLiteral("it is not a program of this system: its file carries no "
+                                                                   "version marker, as each of the system's programs does.")};
         // A program without a marker is not one of the system's: there is no question it is known to answer.
-        if (kind == ProgramFileKind::Program && !version.isEmpty())
+        if (!version.isEmpty())
             versions.insert(i, version);
     }
     if (versions.isEmpty())
         return std::nullopt;
 
-    // Where the programs will run: the copies at their places, and what the target folder holds
-    // besides them.
+    // Where the programs will run: the copies at their places, and what the file system holds
+    // around them, as the loader finds it.
     QHash<QString, QString> staged;
+    QString targetRoot;
     for (const StagedCopy::Staged &file : files) {
         if (programFileKind(file.path) != ProgramFileKind::Other)
             staged.insert(QDir::cleanPath(file.relative), file.path);
+        if (targetRoot.isEmpty() && !file.target.isEmpty() && file.target.endsWith(file.relative))
+            targetRoot = file.target.chopped(file.relative.size());
     }
-    QHash<QString, QString> layout = staged;
+    LoaderView view(staged, targetRoot);
+    QSet<qsizetype> unreached;
     for (auto it = versions.cbegin(); it != versions.cend(); ++it) {
         const StagedCopy::Staged &file = files.at(it.key());
-        const QString root = file.target.endsWith(file.relative) ? file.target.chopped(file.relative.size()) : QString();
-        addLibraries(QDir::cleanPath(file.relative), file.path, staged, root, layout);
+        if (!view.add(QDir::cleanPath(file.relative), file.path))
+            unreached.insert(it.key());
     }
 
     const LayoutFolder folder(scratchFolder);
     if (folder.path().isEmpty())
         return StagedCopy::Refusal{-1, QStringLiteral("No folder can be made for checking the programs.")};
+    // A place above the target folder ("$ORIGIN/../lib") is laid out inside the check's folder: the
+    // programs stand as deep below it as the target folder's own last folders.
+    const int levels = view.levelsNeeded();
+    const QString base = folder.path() + (levels > 0 ? partsOf(targetRoot).mid(partsOf(targetRoot).size() - levels).join(QLatin1Char('/')) +
+                                                           QLatin1Char('/')
+                                                     : QString());
+    const auto placeOf = [&](const QString &relative) -> QString {
+        const QString at = QDir::cleanPath(base + relative);
+        return at.startsWith(folder.path()) ? at : QString();
+    };
     QHash<QString, QString> interpreters;
     for (auto it = versions.cbegin(); it != versions.cend(); ++it)
         interpreters.insert(QDir::cleanPath(files.at(it.key()).relative), programLinks(files.at(it.key()).path).interpreter);
-    for (auto it = layout.cbegin(); it != layout.cend(); ++it) {
-        const bool throughLoader = !interpreters.contains(it.key()) || !interpreters.value(it.key()).isEmpty();
-        if (const Status placed = placeForCheck(it.value(), folder.path() + it.key(), throughLoader); !placed) {
+    for (auto it = view.places().cbegin(); it != view.places().cend(); ++it) {
+        const QString at = placeOf(it.key());
+        const auto refusal = [&](const QString &reason) {
             const auto refused = std::find_if(files.cbegin(), files.cend(), [&](const StagedCopy::Staged &file) {
                 return QDir::cleanPath(file.relative) == it.key();
             });
-            return StagedCopy::Refusal{refused == files.cend() ? -1 : qsizetype(refused - files.cbegin()), placed.errorText()};
+            return StagedCopy::Refusal{refused == files.cend() ? -1 : qsizetype(refused - files.cbegin()), reason};
+        };
+        if (at.isEmpty())
+            return refusal(QStringLiteral("\"%1\" cannot be laid out for the check.").arg(it.key()));
+        if (!it.value().linkText.isEmpty()) {
+            if (!QDir().mkpath(QFileInfo(at).absolutePath()) ||
+                ::symlink(QFile::encodeName(it.value().linkText).constData(), QFile::encodeName(at).constData()) != 0)
+                return refusal(QStringLiteral("The folder for checking \"%1\" cannot be made.").arg(at));
+            continue;
         }
+        const bool throughLoader = !interpreters.contains(it.key()) || !interpreters.value(it.key()).isEmpty();
+        if (const Status placed = placeForCheck(it.value().file, at, throughLoader); !placed)
+            return refusal(placed.errorText());
     }
     for (auto it = versions.cbegin(); it != versions.cend(); ++it) {
+        // A program whose libraries lie where no layout reaches is not started: nothing could be
+        // told of it by its start here.
+        if (unreached.contains(it.key()))
+            continue;
         const StagedCopy::Staged &file = files.at(it.key());
         const QString relative = QDir::cleanPath(file.relative);
-        if (const Status started =
-                ask(folder.path() + relative, interpreters.value(relative), it.value(), file.source, scratchFolder);
+        if (const Status started = ask(placeOf(relative), interpreters.value(relative), it.value(), file.source, scratchFolder);
             !started)
             return StagedCopy::Refusal{it.key(), started.errorText()};
     }

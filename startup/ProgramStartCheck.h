@@ -20,19 +20,25 @@ namespace zym {
 // at once with status 0, answering the version its file carries. The programs are bound at once
 // (-z now), so that start resolves every symbol a run would.
 //
-// A copy that takes the place of one of the system's programs (the file at its place carries a
-// marker, or it bears one of their names) and carries no marker itself is not whole: its writer
-// has not come to the marker yet.
+// A copy that takes the place of one of the system's programs (the file at its place is a program
+// that carries a marker, or the copy bears one of their names) must be an executable of this
+// machine (a copy whose first page is not yet written is none) and carry a marker itself (a whole
+// program without one is not the system's), and it is started.
 //
-// Each program starts among the libraries it would find where it will run: the copies among the
-// files, and the libraries already in the target folder that its run path ("$ORIGIN/...") leads
-// to, each at its place relative to the others, and nothing else. The layout is made of symbolic
-// links in a folder of the check's own (no file is copied, whatever the target folder's file
-// system keeps), and the program is started through the loader it names, so that its own folder,
-// as the system shows it to the program, is the loader's: every program of the system reads its
-// settings in its own folder, so a copy that does not know the query (or does not start far
-// enough to answer it) finds no settings there and no office to open. Its home and working
-// folders are an empty folder of the check, it has no display, and it ends with the launcher.
+// Each program starts among the libraries it would find where it will run, as the loader finds
+// them: the copies among the files, and what the file system holds where its run path
+// ("$ORIGIN/...", also "$ORIGIN/../lib") leads, a versioned name that is a link to a file beside it
+// kept as that link (so that it leads to the copy where the copy will replace the file), each at
+// its place relative to the others, and nothing else. The layout is made of symbolic links in a
+// folder of the check's own (no file is copied, whatever the target folder's file system keeps);
+// places above the target folder are laid out inside that folder too, the programs standing as
+// deep below it as the target folder's own last folders. A program whose run path leads above the
+// file system's root cannot be laid out so and is not started. The program is started through the
+// loader it names, so that its own folder, as the system shows it to the program, is the loader's:
+// every program of the system reads its settings in its own folder, so a copy that does not know
+// the query (or does not start far enough to answer it) finds no settings there and no office to
+// open. Its home and working folders are an empty folder of the check, it has no display, and it
+// ends with the launcher.
 class ProgramStartCheck {
 public:
     // A program starts in well under a second; the limit only ends a copy that hangs, and leaves a

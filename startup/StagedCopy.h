@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,10 +18,13 @@ namespace zym {
 
 // A copy-down of several files into one folder that never leaves the folder half-updated. stage()
 // copies every file into a hidden folder inside the target folder and checks each copy against its
-// source (size and SHA-256). commit() then moves the copies into place, keeping each file they
-// replace aside under a second name (a hard link); when a move fails, every file already replaced is
-// put back. A copy of one file needs no second name: its one move changes everything or nothing. A
-// copy that was staged but not committed is thrown away with the object.
+// source. commit() then moves the copies into place. A copy of one file needs nothing more: its one
+// move changes everything or nothing. A copy of several keeps each file it replaces aside, in the
+// kept set (a folder of the target folder, keptFolderName()), with a list of what it placed, until
+// the new set has been started (keptSetStarted): when a move fails, or the copy is cut off between
+// its moves and the next start cannot complete it, the kept set is put back (putBackMixedSet), so
+// the folder holds the last set that worked. A copy that was staged but not committed is thrown
+// away with the object.
 class StagedCopy {
 public:
     // How one file is copied into the staging folder; files::copyFile unless a caller (a test of
@@ -48,6 +52,9 @@ public:
     };
     using SetChecker = std::function<std::optional<Refusal>(const QList<Staged> &files, const QString &scratchFolder)>;
 
+    // The clock a source's time of change is compared with.
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
     explicit StagedCopy(QString targetFolder, Copier copier = {});
     ~StagedCopy();
     StagedCopy(const StagedCopy &) = delete;
@@ -64,6 +71,16 @@ public:
     // next start whether the copy is up to date. A copy cut off between its moves then still reads
     // as out of date, and the next start completes it.
     void placeLast(const QStringList &relativeTargets) { m_placedLast = relativeTargets; }
+
+    // A file that another program may still be writing (on a share) is copied only once it has
+    // stopped changing: its time of change (the system's, which follows every write and every
+    // change of its times) at least this old, and the same, with its size and its identity, after
+    // the copy as before it. Whatever the copy's settle age, each copy must hold the bytes of its
+    // source as read last. 0 (the default) asks only for the sameness: files the caller has just
+    // written itself.
+    void setSettleAge(std::chrono::seconds age) { m_settleAge = age; }
+    // The system's clock unless a test gives another.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
     // The failing file's source and destination, for the caller's message; a failure of the target
     // folder itself (it cannot be written to, or its file system keeps no hard links) names no file.
@@ -83,7 +100,10 @@ public:
     Result<void> stage(const std::function<void(const QString &note)> &progress = {});
     Failure lastFailure() const { return m_failure; }
     // Puts every staged file in place, or none of them. Each file is replaced in one rename, so the
-    // file at its place is at every moment the whole old or the whole new one.
+    // file at its place is at every moment the whole old or the whole new one. A copy of several
+    // files first keeps the files they replace in the kept set (where the kept set already holds
+    // the file of a place, from a copy that did not come to its end or has not started yet, that
+    // one stays the file to put back); when a move fails, the kept set is put back.
     Result<void> commit();
 
     // Runs the set check on files already in place in the target folder (their places relative to
@@ -94,9 +114,32 @@ public:
 
     // The prefix of staging folders' names in the target folder.
     static QString stagingPrefix();
+    // The name of the kept set's folder in the target folder.
+    static QString keptFolderName();
     // Removes the staging folders in the folder that no living copy holds: those of copies whose
     // launcher was killed. stage() does this too.
     static void removeAbandoned(const QString &targetFolder);
+
+    // What putBackMixedSet found and did.
+    struct PutBack {
+        enum class Outcome {
+            None,      // no copy was cut off: the set in place is whole
+            Completed, // the copy had made every move; only its record was not finished
+            PutBack,   // the kept files are back in their places
+        };
+        Outcome outcome = Outcome::None;
+        QStringList restored; // the places whose kept file went back, or whose new file went
+        QStringList left;     // the places that hold a file neither the copy nor the kept set made
+        QString error;        // why the kept set could not be read or put back, when it could not
+    };
+    // A copy of several files cut off between its moves leaves a mixed set; the next start, when it
+    // does not complete it, puts the kept set back with this, so that the set that last worked
+    // runs. A file that stands in a place in the meantime and is neither the copy's nor the kept
+    // one is left where it is.
+    static PutBack putBackMixedSet(const QString &targetFolder);
+    // The set in place has started: the files kept aside for it are no longer needed, once every
+    // move of its copy was made.
+    static void keptSetStarted(const QString &targetFolder);
 
 private:
     struct Item {
@@ -104,16 +147,16 @@ private:
         QString relative;
         QString note;
         QString staged;
-        QString backup;
-        bool replaced = false; // the old file was moved aside
-        bool placed = false;   // the new file is in place
     };
 
     Result<void> fail(const Item &item, const QString &reason, Failure::Kind kind = Failure::Kind::File);
     Result<void> checkHardLinks();
     bool keepsReplacedFiles() const { return m_items.size() > 1; }
     QList<Item *> placingOrder();
-    void rollBack();
+    // The copy of one item into the staging folder, under the settle rule.
+    Result<void> copyOne(Item &item);
+    Result<void> commitOne();
+    Result<void> commitKeeping();
     Result<void> makeStagingFolder();
     // The set check over files, with an empty scratch folder in the staging folder; a refusal with
     // index -1 when no scratch folder can be made.
@@ -126,6 +169,8 @@ private:
     SetChecker m_setChecker;
     QStringList m_placedLast;
     QList<Item> m_items;
+    std::chrono::seconds m_settleAge{0};
+    Clock m_clock;
     std::unique_ptr<QTemporaryDir> m_staging;
     int m_stagingLock = -1; // the staging folder, open and locked while this copy holds it
     bool m_staged = false;

@@ -11,6 +11,7 @@
 #include "startup/LauncherContext.h"
 #include "startup/LauncherText.h"
 #include "startup/OnLineUpdate.h"
+#include "startup/StagedCopy.h"
 
 #include <memory>
 
@@ -161,6 +162,11 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         }
     }
 
+    // A set in the local folder that a cut-off copy-down left half replaced, and that the copy-down
+    // did not complete, gives way to the last working set before anything starts.
+    if (!localPath.isEmpty())
+        CopyDownDriver(m_context).putBackMixedSet(localPath);
+
     bool failed = false;
     if (useRunner && !files.File_Exists(inputs.runnerProgram)) {
         messages.ShowWarning(inputs.runnerProgram + QStringLiteral(" does not exist!"));
@@ -200,10 +206,16 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         const Result<int> ran = runLaunchCommand(report.command);
         if (lock)
             lock->release();
-        // A program that broke off may be a copy that was not whole when it was put in place,
-        // although it passed the check: the next start checks it again.
-        if (!ran && ran.error().code == static_cast<int>(ProcessFailure::Crashed) && !useRunner && !codePath.isEmpty())
+        // A program that broke off by a fault of its own may be a copy that was not whole when it
+        // was put in place, although it passed the check: the next start checks it again. One that
+        // could not be started, or was stopped from outside, tells nothing of its files.
+        const bool crashed = !ran && ran.error().code == static_cast<int>(ProcessFailure::Crashed);
+        if (crashed && !useRunner && !codePath.isEmpty())
             CopyDownDriver::noteCrashedRun(localPath, codeFile, ran.errorText());
+        // A set that started and did not break off no longer needs the files kept aside for it.
+        const bool started = ran || ran.error().code != static_cast<int>(ProcessFailure::NotStarted);
+        if (started && !crashed && !localPath.isEmpty())
+            StagedCopy::keptSetStarted(localPath);
         if (!ran) {
             messages.ShowWarning(ran.errorText() + QStringLiteral("\nFunction: aaStartUp"));
             report.outcome = StartOutcome::StartFailed;
@@ -221,6 +233,8 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         report.outcome = StartOutcome::StartFailed;
         return report;
     }
+    if (!localPath.isEmpty())
+        StagedCopy::keptSetStarted(localPath);
     report.pid = started.value();
     report.outcome = StartOutcome::Started;
     return report;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zym {
@@ -363,6 +364,16 @@ QString StartUpSettings::Get_IsUpToDateMethod() const
 int StartUpSettings::Get_WaitSecs() const
 {
     return wholeNumber(startUpValue(kCopyDown, QStringLiteral("WaitSecs")));
+}
+
+int StartUpSettings::Get_SettleSecs() const
+{
+    const QString value = startUpValue(kCopyDown, QStringLiteral("SettleSecs")).trimmed();
+    bool number = false;
+    const int seconds = value.toInt(&number);
+    if (!number)
+        return 60;
+    return std::max(0, seconds);
 }
 
 bool StartUpSettings::Get_PromptForOnLineUpdateYN() const

@@ -102,6 +102,9 @@ public:
     QString Get_TriggerFile() const;
     QString Get_IsUpToDateMethod() const;   // default "2"
     int Get_WaitSecs() const;               // whole number; 0 when empty or no number
+    // How long a file on the server must have stood unchanged before it is copied down, in
+    // seconds: a whole number, 0 or more; 60 when empty or no number (not written back).
+    int Get_SettleSecs() const;
     bool Get_PromptForOnLineUpdateYN() const; // exactly "YES"
     QString Get_ReleaseYN() const;
     void Set_ReleaseYN(const QString &value) const;

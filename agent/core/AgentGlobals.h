@@ -50,6 +50,10 @@ struct AgentRunState {
     // The request to stop at the next safe point, and the first request's reason (RunStop.h).
     bool stopRequested = false;
     QString stopReason;
+
+    // Why the run left work of its own to another run (the import it gave way to another run's);
+    // empty when it did not. The run then ends with the busy status.
+    QString gaveWay;
 };
 
 inline AgentRunState g_agentRun;

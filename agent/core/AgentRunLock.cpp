@@ -46,6 +46,8 @@ AgentRunLock::~AgentRunLock() { unlock(); }
 
 QString AgentRunLock::pathFor(const QString &folder, qint32 mailboxId) { return folder + agentRunLockName(mailboxId); }
 
+QString AgentRunLock::workFilePathFor(const QString &workDatabase) { return workDatabase + QStringLiteral(".lock"); }
+
 AgentRunLock::Outcome AgentRunLock::tryLock(std::chrono::milliseconds wait)
 {
     if (m_fd >= 0)
@@ -160,6 +162,24 @@ QString AgentRunLock::holder() const
         return QString();
     const QString host = QString::fromLocal8Bit(lines.value(1).trimmed());
     return QStringLiteral("process %1 on %2").arg(pid).arg(host.isEmpty() ? QStringLiteral("this computer") : host);
+}
+
+QString AgentRunLock::lostReason() const
+{
+    if (m_fd < 0)
+        return QString();
+    const QString name = QFileInfo(m_path).fileName();
+    const Result<std::optional<files::FolderHandle::Entry>> named = m_folder.look(name);
+    if (!named)
+        return QStringLiteral("the lock file %1 cannot be looked at (%2)").arg(m_path, named.errorText());
+    if (!named.value())
+        return QStringLiteral("the lock file %1 was removed while this run held it").arg(m_path);
+    if (!sameFile(m_fd, m_folder, name))
+        return QStringLiteral("the lock file %1 was replaced by another file while this run held it").arg(m_path);
+    // Other runs find the lock by its path: a folder moved away with it leaves the path free.
+    if (const Status inPlace = m_folder.stillInPlace(); !inPlace)
+        return QStringLiteral("the folder of the lock file %1 was moved while this run held it (%2)").arg(m_path, inPlace.errorText());
+    return QString();
 }
 
 void AgentRunLock::unlock()

@@ -1,4 +1,4 @@
-// AgentRunLock: the lock that keeps two runs of the agent off the same mailbox at the same time.
+// AgentRunLock: the lock that keeps two runs of the agent off the same mailbox, or off the same work database's staging tables, at the same time.
 #pragma once
 
 #include "platform/files/FolderHandle.h"
@@ -18,7 +18,13 @@ namespace zym {
 // lock file, never written. The scheduled task starts the agent every few minutes and the filer starts it
 // on demand, so a run that finds the lock taken leaves the mailbox to the run that has it. The
 // file names its holder (process id and host) for the reports; it is removed when the lock is let
-// go.
+// go, only while the name is still this lock's own file: a lock another run has put in its place
+// meanwhile stays. The same kind of lock, beside the work database, gives one run at a time the
+// staging tables of that database (workFilePathFor).
+//
+// The lock holds only while its file keeps its name: a file removed (a colleague tidying the
+// folder) or replaced by another lets the next run in. The run asks lostReason before it stores,
+// files or cleans up anything more, and stops when it is lost.
 class AgentRunLock {
 public:
     enum class Outcome { Locked, Busy, Failed };
@@ -31,6 +37,8 @@ public:
 
     // folder + "ZymAgent_MB" + the mailbox id ("0" before ids below 10) + ".lock".
     static QString pathFor(const QString &folder, qint32 mailboxId);
+    // The lock file of a work database's staging tables: its path and ".lock".
+    static QString workFilePathFor(const QString &workDatabase);
 
     const QString &path() const { return m_path; }
 
@@ -40,6 +48,10 @@ public:
     QString holder() const;
     // Why the lock could not be made (Outcome::Failed).
     QString errorText() const { return m_error; }
+
+    // Empty while the lock is held and its file still has the name; otherwise why the lock is lost
+    // (the file was removed, or another file stands at the name). Empty when no lock was taken.
+    QString lostReason() const;
 
     void unlock();
 

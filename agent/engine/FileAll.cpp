@@ -114,7 +114,8 @@ void emFileIt_All(qint32 mailboxId)
             zym::FilingPipeline pipeline;
             for (const QVariantMap &key : keys.value()) {
                 batch.nextEmail();
-                if (Run_StopRequested()) {
+                // Each e-mail is filed only while the run still holds its mailbox.
+                if (!Run_StillHolds() || Run_StopRequested()) {
                     // What is in flight is finished, so that its moves are saved with the batch.
                     pipeline.finishAll();
                     LogIt(QStringLiteral("Filing stopped before the e-mail %1: ").arg(number(key, "EmailID")) +

@@ -2,14 +2,17 @@
 #include "agent/engine/HoldingFolder.h"
 
 #include "agent/core/AgentDataFiles.h"
+#include "agent/core/RunStop.h"
 #include "common/DocumentFolders.h"
 #include "platform/db/Database.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,9 +72,20 @@ bool holds(int fd, const FileContent &content)
     return there && there.value() == content;
 }
 
+// Whether the open file is the one the folder has under the name (not followed when a link).
+bool atName(const files::FolderHandle &folder, const QString &name, int fd)
+{
+    struct stat open {};
+    const Result<std::optional<files::FolderHandle::Entry>> there = folder.look(name);
+    return there && there.value() && ::fstat(fd, &open) == 0 && open.st_ino == there.value()->inode &&
+           open.st_dev == there.value()->device;
+}
+
 } // namespace
 
-HoldingFolder::HoldingFolder(files::FolderHandle handle, QString path) : m_handle(std::move(handle)), m_path(std::move(path))
+HoldingFolder::HoldingFolder(files::FolderHandle handle, QString path)
+    : m_handle(std::move(handle)), m_path(std::move(path)),
+      m_recordName(kNewHoldingFilesRecord + QStringLiteral("-%1-%2").arg(::getpid()).arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')))
 {
     if (!m_path.endsWith(QLatin1Char('/')))
         m_path += QLatin1Char('/');
@@ -102,59 +116,43 @@ void HoldingFolder::closeRecord()
 Status HoldingFolder::note(const QString &name, const FileContent &content)
 {
     const std::lock_guard lock(m_noting);
-    // The record open is the one of that name still: one taken away (its folder cleared) or
-    // replaced meanwhile is opened afresh, so that no note goes astray.
-    struct stat open {};
-    const Result<std::optional<files::FolderHandle::Entry>> there = m_handle.look(kNewHoldingFilesRecord);
-    if (m_record < 0 || !there || !there.value() || ::fstat(m_record, &open) != 0 || open.st_ino != there.value()->inode ||
-        open.st_dev != there.value()->device) {
+    // The record open is the one of its name still: one taken away (its folder cleared) or
+    // replaced meanwhile is made afresh, so that no note goes astray. It is the run's own, locked
+    // before it takes its name, so that no other run takes it for the record of a run that ended;
+    // a link or anything else in its place is replaced, never written.
+    if (m_record < 0 || !atName(m_handle, m_recordName, m_record)) {
         closeRecord();
-        // A record with a second name (which may be any file of the office), a link or anything
-        // else in its place is replaced, never written.
-        Result<int> opened = m_handle.openOwn(kNewHoldingFilesRecord);
-        if (!opened && opened.error().code == static_cast<int>(files::FileError::NotOwn))
-            opened = m_handle.replaceWithNew(kNewHoldingFilesRecord, [](int) { return QString(); });
-        if (!opened)
-            return opened.error();
-        m_record = opened.value();
-        if (::lseek(m_record, 0, SEEK_END) < 0 || ::fcntl(m_record, F_SETFL, O_APPEND) != 0) {
+        const Result<int> made = m_handle.replaceWithNew(m_recordName, [](int fd) -> QString {
+            return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? QString() : qt_error_string(errno);
+        });
+        if (!made)
+            return made.error();
+        m_record = made.value();
+        if (::fcntl(m_record, F_SETFL, O_APPEND) != 0) {
             const int err = errno;
             closeRecord();
-            return makeError(QStringLiteral("Cannot write %1: %2").arg(m_handle.filePath(kNewHoldingFilesRecord), qt_error_string(err)));
+            return makeError(QStringLiteral("Cannot write %1: %2").arg(m_handle.filePath(m_recordName), qt_error_string(err)));
         }
     }
     const QByteArray line = recordLine(name, content);
     if (!files::writeAll(m_record, line)) {
         const int err = errno;
         closeRecord();
-        return makeError(QStringLiteral("Cannot write %1: %2").arg(m_handle.filePath(kNewHoldingFilesRecord), qt_error_string(err)));
+        return makeError(QStringLiteral("Cannot write %1: %2").arg(m_handle.filePath(m_recordName), qt_error_string(err)));
     }
     return Ok();
 }
 
 Status HoldingFolder::flush()
 {
-    const Result<std::optional<files::FolderHandle::Entry>> there = m_handle.look(kNewHoldingFilesRecord);
+    const Result<std::optional<files::FolderHandle::Entry>> there = m_handle.look(m_recordName);
     if (there && !there.value())
         return Ok();
     return m_handle.flushFileSystem();
 }
 
-void HoldingFolder::removeUnstored()
+void HoldingFolder::removeRecorded(const QByteArray &record) const
 {
-    {
-        const std::lock_guard lock(m_noting);
-        closeRecord();
-    }
-    const Result<int> opened = m_handle.openRead(kNewHoldingFilesRecord);
-    if (!opened) {
-        // Anything else in the record's place is no record of this program's: only the name goes.
-        if (opened.error().code != static_cast<int>(files::FileError::NotFound))
-            (void)m_handle.remove(kNewHoldingFilesRecord);
-        return;
-    }
-    const QByteArray record = readWhole(opened.value());
-    ::close(opened.value());
     Database *email = EmailDB();
     if (!email)
         return;
@@ -167,20 +165,66 @@ void HoldingFolder::removeUnstored()
         if (named && named.value().toLongLong() == 0)
             removeOwn(file.name, file.content);
     }
-    (void)m_handle.remove(kNewHoldingFilesRecord);
+}
+
+void HoldingFolder::removeUnstored()
+{
+    const std::lock_guard lock(m_noting);
+    // A run that no longer holds its mailbox leaves its files and its record (unlocked once the run
+    // ends) to the next run.
+    if (m_record < 0 || !Run_StillHolds()) {
+        closeRecord();
+        return;
+    }
+    // Read from the record the run wrote, wherever its name now leads.
+    removeRecorded(readWhole(m_record));
+    if (atName(m_handle, m_recordName, m_record))
+        (void)m_handle.remove(m_recordName);
+    closeRecord();
+}
+
+void HoldingFolder::removeLeftByEndedRuns()
+{
+    if (!Run_StillHolds())
+        return;
+    const Result<QStringList> names = m_handle.names();
+    if (!names)
+        return;
+    for (const QString &name : names.value()) {
+        if (!name.startsWith(kNewHoldingFilesRecord) || name == m_recordName)
+            continue;
+        const Result<int> opened = m_handle.openRead(name);
+        if (!opened) {
+            // Anything else in a record's place is no record of this program's: only the name goes.
+            if (opened.error().code != static_cast<int>(files::FileError::NotFound))
+                (void)m_handle.remove(name);
+            continue;
+        }
+        const int fd = opened.value();
+        // A record its run still holds stays with its files, which that run may yet store. Once
+        // locked here, no run comes back to it; it must still be the record of that name.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && atName(m_handle, name, fd)) {
+            removeRecorded(readWhole(fd));
+            if (atName(m_handle, name, fd))
+                (void)m_handle.remove(name);
+        }
+        ::close(fd);
+    }
 }
 
 void HoldingFolder::forget()
 {
-    {
-        const std::lock_guard lock(m_noting);
-        closeRecord();
-    }
-    (void)m_handle.remove(kNewHoldingFilesRecord);
+    const std::lock_guard lock(m_noting);
+    if (m_record >= 0 && atName(m_handle, m_recordName, m_record))
+        (void)m_handle.remove(m_recordName);
+    closeRecord();
 }
 
 void HoldingFolder::removeOwn(const QString &name, const FileContent &content) const
 {
+    // A run that lost its hold removes nothing: what it made is the next run's to judge.
+    if (Run_HoldLost())
+        return;
     (void)m_handle.removeIf(name, [&content](int fd) { return holds(fd, content); });
 }
 

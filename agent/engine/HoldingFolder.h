@@ -17,14 +17,18 @@ namespace zym {
 // the office, and before the e-mails that name the files are stored the folder is checked to stand
 // at its path still (stillInPlace), so that no e-mail names a file through a link.
 //
-// The import notes each file it is about to name in the folder in a record beside the files
-// (".new-files"), with what the file holds. Until the e-mails are stored that name them, a run
-// stopped anywhere leaves only files the record lists; the next pass over the folder removes those
-// that no Email or EmailFile row names and that still hold what the record says (removeUnstored),
-// and a run that stored its e-mails forgets the record. The record and the files are written
-// without waiting for the disk: one flush of the folder's file system (flush), before the e-mails
-// that name the files are stored, puts them all there at once, and a flush that fails stores
-// nothing. Notes may come from several threads at once.
+// The import notes each file it is about to name in the folder in a record of the run's own beside
+// the files (".new-files-" and the run's own part), with what the file holds. Until the e-mails are
+// stored that name them, a run stopped anywhere leaves only files its record lists. The record is
+// locked by its run (a kernel lock, which goes with the process however it ends): a run that
+// failed to store its e-mails removes those of its files that no Email or EmailFile row names and
+// that still hold what its record says (removeUnstored), and a later pass over the folder does the
+// same for the records of runs that have ended (removeLeftByEndedRuns), never for one a live run
+// holds, whose files may yet be stored; a run that stored its e-mails forgets its record. A run
+// that no longer holds its mailbox (Run_StillHolds) removes nothing: the next run does. The record
+// and the files are written without waiting for the disk: one flush of the folder's file system
+// (flush), before the e-mails that name the files are stored, puts them all there at once, and a
+// flush that fails stores nothing. Notes may come from several threads at once.
 class HoldingFolder {
 public:
     // Opens the holding folder at path, which must lie in the holding area, making the folders that
@@ -43,30 +47,40 @@ public:
     // Ok while the path still leads, with no link, to the folder that was opened.
     Status stillInPlace() const { return m_handle.stillInPlace(); }
 
-    // Notes the file about to take the name, and what it holds.
+    // Notes the file about to take the name, and what it holds, in the run's record (made, locked
+    // before it takes its name, at the first note).
     Status note(const QString &name, const FileContent &content);
     // Flushes the folder's file system when the record has files in it.
     Status flush();
-    // Removes the files the record names that no stored e-mail names and that hold what the record
-    // says, then the record.
+    // Removes the files the run's record names that no stored e-mail names and that hold what the
+    // record says, then the record.
     void removeUnstored();
+    // The same for the records that no live run holds: those of runs that were stopped or killed,
+    // and the record of an earlier version (kNewHoldingFilesRecord itself).
+    void removeLeftByEndedRuns();
     // Forgets the record: the e-mails that name its files are stored.
     void forget();
-    // Removes a file the run made here and holds what it wrote: a file of another content put in its
-    // place stays.
+    // Removes a file the run made here and holds what it wrote: a file of other bytes put in its
+    // place stays, whatever its size.
     void removeOwn(const QString &name, const FileContent &content) const;
+
+    // The name of the run's record in the folder (there once a file has been noted).
+    const QString &recordName() const { return m_recordName; }
 
 private:
     HoldingFolder(files::FolderHandle handle, QString path);
     void closeRecord();
+    // Removes what the lines of a record name, as removeUnstored says.
+    void removeRecorded(const QByteArray &record) const;
 
     files::FolderHandle m_handle;
     QString m_path;
+    QString m_recordName;
     std::mutex m_noting;
-    int m_record = -1; // the record, kept open between notes
+    int m_record = -1; // the record, kept open (and locked) between notes
 };
 
-// The record's name in each holding folder.
+// How the names of the records of new files begin; an earlier version's record has this name alone.
 inline const QString kNewHoldingFilesRecord = QStringLiteral(".new-files");
 
 } // namespace zym

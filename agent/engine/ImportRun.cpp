@@ -11,11 +11,13 @@
 #include "agent/core/FilingParams.h"
 #include "agent/core/MailboxParams.h"
 #include "agent/core/MessageList.h"
+#include "agent/core/RunStop.h"
 #include "agent/engine/EmailLogon.h"
 #include "agent/engine/FileSpecial.h"
 #include "agent/engine/HoldingArea.h"
 #include "agent/engine/HoldingFolder.h"
 #include "agent/engine/ImportScan.h"
+#include "agent/engine/ImportTurn.h"
 #include "agent/engine/Matching.h"
 
 #include "common/Log.h"
@@ -252,6 +254,15 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         return counts;
     }
     ShowMessageList(true, QStringLiteral("Importing..."), 2);
+    // The staging tables are this run's from here until its rows are stored and gone. A run that
+    // does not get them, or no longer holds its mailbox, changes nothing: its mail waits in the
+    // store, under marks that have not moved.
+    const std::unique_ptr<zym::ImportTurn> turn = zym::ImportTurn::take(mailboxId);
+    if (!turn || !Run_StillHolds()) {
+        counts.foundNothing = true;
+        ShowMessageList(false, QString());
+        return counts;
+    }
     const qint32 errorsBefore = gnErrorCount;
     const QString storeName = Getf_EmailStoreName(mailboxId);
 
@@ -281,6 +292,17 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         // Settings are read before the transaction: reading one can add its row to the main data file.
         const bool reFile = prmGetf_FileToOutlookYN();
         const bool fileToJob = prmGetf_FileToJobYN();
+        // The holding files the e-mails will name reach the disk before the e-mails are stored,
+        // and before the e-mail file is locked for the store: a flush may take a while, and other
+        // programs would wait for it.
+        for (const std::shared_ptr<zym::HoldingFolder> &folder : std::as_const(holdingFolders)) {
+            if (!ok)
+                break;
+            if (const zym::Status flushed = folder->flush(); !flushed) {
+                ShowErr(QStringLiteral("emEmails_Import_One(): ") + flushed.errorText());
+                ok = false;
+            }
+        }
         if (ok) {
             zym::WriteScope scope(*email, QStringLiteral("Email"));
             zym::Status stored = scope.started();
@@ -312,18 +334,19 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
                 if (!stored)
                     ShowErr(stored.errorText());
             }
-            // The holding files the e-mails name reach the disk before the e-mails are stored, and
-            // their folders still stand where the e-mails name them: one swapped for a link since
-            // the pass stores nothing.
+            // The folders of the holding files still stand where the e-mails name them: one swapped
+            // for a link since the pass stores nothing.
             for (const std::shared_ptr<zym::HoldingFolder> &folder : std::as_const(holdingFolders)) {
                 if (!stored)
                     break;
                 stored = folder->stillInPlace();
-                if (stored)
-                    stored = folder->flush();
                 if (!stored)
                     ShowErr(QStringLiteral("emEmails_Import_One(): ") + stored.errorText());
             }
+            // Stored only while the run still holds its mailbox and the staging tables: a run whose
+            // lock file was taken away may have another beside it now.
+            if (stored && !Run_StillHolds())
+                stored = zym::Err(QStringLiteral("emEmails_Import_One(): nothing was stored: ") + Run_StopReason());
             if (stored) {
                 stored = scope.commit();
                 if (!stored)
@@ -333,8 +356,11 @@ ImportRunCounts emEmails_Import_Run(qint32 mailboxId, zym::SessionRef session)
         }
         counts.stored = ok;
         // Once stored, the e-mails name their holding files; files of e-mails that were not
-        // stored go, as the next import saves them afresh.
+        // stored go, as the next import saves them afresh. A run that lost its hold leaves them to
+        // the next run, which knows them by the run's record.
         for (const std::shared_ptr<zym::HoldingFolder> &folder : std::as_const(holdingFolders)) {
+            if (!ok && Run_HoldLost())
+                break;
             if (ok) {
                 folder->forget();
                 continue;

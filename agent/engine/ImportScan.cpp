@@ -155,6 +155,9 @@ void leaveOut(zym::Database &work, qint64 email2Id, const zym::HoldingFolder &fo
     for (const char *table : {"yyEmail2File", "yyEmail2CoCo", "yyEmail2"})
         (void)work.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE Email2ID = ?"),
                            {email2Id});
+    // A run that no longer holds its mailbox leaves them, in its record, to the next run.
+    if (!Run_StillHolds())
+        return;
     for (const auto &[name, content] : savedFiles)
         folder.removeOwn(name, content);
 }
@@ -430,8 +433,9 @@ qint64 emMessages_ImportToYY2_One(const QDateTime &cutOff, zym::SessionRef &sess
         return 0;
     }
     const zym::mail::Store store = storeOpened.value();
-    // Files an earlier run made here for e-mails it did not store (it was stopped, or failed).
-    folderHeld->removeUnstored();
+    // Files an earlier run made here for e-mails it did not store (it was stopped, or failed);
+    // never those of a run still at work beside this one.
+    folderHeld->removeLeftByEndedRuns();
     zym::Database *work = TempDB();
     if (!work)
         return 0;
@@ -870,6 +874,9 @@ void writeImportMarkDatesIni(const ImportMarks &marks)
 
 void emptyStoredStaging()
 {
+    // The staging tables may be another run's by now when this run's turn at them was taken away.
+    if (!Run_StillHolds())
+        return;
     if (Database *work = TempDB())
         (void)emptyStaging(*work, false);
 }

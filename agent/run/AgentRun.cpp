@@ -137,6 +137,8 @@ private:
     qint32 m_mailboxId = 0;
     qint32 m_userIdNo = 0;
     std::unique_ptr<zym::AgentRunLock> m_lock;
+    // The run goes on only while its lock file is still its own (RunStop.h).
+    std::unique_ptr<zym::RunHold> m_lockHeld;
     std::optional<zym::FilingRequest> m_fileOneRequest;
 };
 
@@ -199,16 +201,18 @@ AgentExit RunRoutine::run()
                  (email ? email->path() : QString()));
     }
 
-    if (flags.cmdImportYN && !Run_StopRequested())
+    // Each step begins only while the run still holds its mailbox (its lock file not taken away).
+    const auto goesOn = [] { return Run_StillHolds() && !Run_StopRequested(); };
+    if (flags.cmdImportYN && goesOn())
         import();
-    if (flags.cmdFileAllYN && !flags.cmdFileOneYN && !Run_StopRequested())
+    if (flags.cmdFileAllYN && !flags.cmdFileOneYN && goesOn())
         fileAll();
-    if (flags.cmdFileOneYN && m_fileOneRequest && !Run_StopRequested()) {
+    if (flags.cmdFileOneYN && m_fileOneRequest && goesOn()) {
         LogIt(QStringLiteral("Starting Filing.."));
         m_steps.fileOne(*m_fileOneRequest);
         LogIt(QStringLiteral("Finished Filing.."));
     }
-    if (flags.cmdOutlookCheckYN && !Run_StopRequested())
+    if (flags.cmdOutlookCheckYN && goesOn())
         m_steps.checkIntegrity(m_mailboxId);
 
     if (Run_StopRequested())
@@ -216,7 +220,9 @@ AgentExit RunRoutine::run()
     // Debug mode shows its stages through ShowErr too, so there the count tells nothing; a person
     // watches such a run and has seen every box.
     const bool errors = flags.errorCount > 0 && !m_run.shared().debugModeYN;
-    return quit(errors ? AgentExit::CompletedWithErrors : AgentExit::Success);
+    if (errors)
+        return quit(AgentExit::CompletedWithErrors);
+    return quit(flags.gaveWay.isEmpty() ? AgentExit::Success : AgentExit::MailboxBusy);
 }
 
 // The mailbox from "MAILBOXID=", else the mailbox of the user whose login name runs the agent;
@@ -296,6 +302,7 @@ AgentExit RunRoutine::lockMailbox()
     }
     switch (outcome) {
     case zym::AgentRunLock::Outcome::Locked:
+        m_lockHeld = std::make_unique<zym::RunHold>([lock = m_lock.get()] { return lock->lostReason(); });
         return AgentExit::Success;
     case zym::AgentRunLock::Outcome::Busy:
         return reportBusy();

@@ -19,7 +19,7 @@ enum class AgentExit : int {
     Failed = 1,              // the run ended early on a reported error and did no further work
     NoWork = 2,              // the line asks for no import, filing or integrity check
     DataFileMissing = 3,     // a data file is missing; an unattended run ends, another shows the dialog
-    MailboxBusy = 4,         // another run is working on the mailbox
+    MailboxBusy = 4,         // another run is working on the mailbox, or held the staging tables past the wait
     CompletedWithErrors = 5, // the run went to its end, but errors were reported on the way
 };
 
@@ -68,7 +68,8 @@ int Main(const QString &commandLine, zym::AgentRunSteps &steps);
 // (IMPORT), the filing of all ready e-mails (FILEALL, not with FILEONE), the filing of the
 // hand-off record's e-mail (FILEONE) and the integrity check (OutlookCheck); then zQUIT. Each end
 // reports why and returns its exit status; a stop request (RunStop.h) ends the run before its next
-// step.
+// step, as does a mailbox lock found taken away (Run_StillHolds). An import that gave way to
+// another run's at the work database's staging tables (ImportTurn) ends the run with MailboxBusy.
 int Main_Run(zym::AgentRunContext &run, zym::AgentRunSteps &steps);
 
 // The run's log file and folder (Log_InitForRun) and gfAutoFileYN (Param AutoFileYN, off).

@@ -598,10 +598,11 @@ namespace {
 // loaded with takes the contact and company they hold now, whether an allocation of them is
 // pending or not, so that the save does not count the contact given here as another user's change.
 // What another user did to them or to any other listed e-mail since the load stays to be told of.
-// The rows changed; -9 after a reported failure (prefix names the runner in the report).
+// The rows changed; -9 after a reported failure (prefix names the runner in the report; whenHeld,
+// when given, is the report of a file another program held past the wait).
 qint64 contactsGivenByAddress(zym::Database *database, const QString &emailTable, const QString &prefix,
                               const QString &pick, const QVariantList &pickBinds, const QString &update,
-                              const QVariantList &updateBinds)
+                              const QVariantList &updateBinds, const QString &whenHeld = QString())
 {
     if (!database)
         return -9;
@@ -610,7 +611,8 @@ qint64 contactsGivenByAddress(zym::Database *database, const QString &emailTable
     {
         zym::WriteScope scope(*database, emailTable);
         if (!scope.started()) {
-            ShowErr(prefix + scope.started().errorText());
+            const bool held = zym::dbErrorKind(scope.started().error()) == zym::DbErrorKind::FileLocked;
+            ShowErr(held && !whenHeld.isEmpty() ? whenHeld : prefix + scope.started().errorText());
             return -9;
         }
         const zym::Result<QList<QVariantMap>> picked = database->query(pick, pickBinds);
@@ -661,16 +663,26 @@ qint64 emContacts_Match()
 
 qint64 emContacts_CopyToSameAddress(const QString &address)
 {
-    if (address.isEmpty())
+    zym::Database *emailData = EmailDB();
+    if (address.isEmpty() || !emailData)
         return 0;
     // The address is bound, so one holding quotes matches as it is.
-    return contactsGivenByAddress(EmailDB(), QStringLiteral("Email"), QStringLiteral("DB_Email_Execute:- "),
-                                  QStringLiteral("SELECT EmailID FROM Email WHERE ContactEmailAddress = ? "
-                                                 "AND CompanyContactID IS NULL AND FiledStatusID IN (1, 3) "
-                                                 "AND EXISTS (SELECT 1 FROM Email AS s WHERE s.ContactEmailAddress = ? "
-                                                 "AND s.CompanyContactID IS NOT NULL)"),
-                                  {address, address}, emContacts_CopyToSameAddressSql(),
-                                  {QDateTime::currentDateTime(), address, address});
+    const QString pick = QStringLiteral("SELECT EmailID FROM Email WHERE ContactEmailAddress = ? "
+                                        "AND CompanyContactID IS NULL AND FiledStatusID IN (1, 3) "
+                                        "AND EXISTS (SELECT 1 FROM Email AS s WHERE s.ContactEmailAddress = ? "
+                                        "AND s.CompanyContactID IS NOT NULL)");
+    // Looked at first without the file's write lock: mostly there is nothing to give, and then
+    // nothing is written, nothing waits for another program's write, and nothing is said.
+    const zym::Result<QVariant> any = emailData->queryValue(pick + QStringLiteral(" LIMIT 1"), {address, address});
+    if (any && any.value().isNull())
+        return 0;
+    return contactsGivenByAddress(
+        emailData, QStringLiteral("Email"), QStringLiteral("DB_Email_Execute:- "), pick, {address, address},
+        emContacts_CopyToSameAddressSql(), {QDateTime::currentDateTime(), address, address},
+        QStringLiteral("The other e-mails from %1 were not given their contact just now: another user or program (a "
+                       "filer, the agent) kept %2 in use for longer than the filer waits for it. The next allocation "
+                       "of an e-mail from %1 gives it to them.")
+            .arg(address, emailData->path()));
 }
 
 QString emContacts_CopyToSameAddressSql()

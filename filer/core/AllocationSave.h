@@ -79,7 +79,9 @@ bool emEmail_Delete(qint32 emailId);
 // rows changed.
 qint64 emContacts_Match();
 // Gives the not yet filed e-mails of the address that have no contact the contact (and company)
-// of an e-mail of that address that has one; the rows changed (-9 after a reported failure).
+// of an e-mail of that address that has one; the rows changed (-9 after a reported failure). With
+// no such e-mail nothing is written (nor waited for); when another program holds the e-mail file
+// past the wait, the box says that those e-mails were not given the contact, and when they will be.
 qint64 emContacts_CopyToSameAddress(const QString &address);
 // Its statement (values: the time, the address twice): it reads the e-mails of the address by
 // their index, not the whole table.

@@ -21,8 +21,11 @@ void zClear_yyTables()
     }
     for (const QVariantMap &row : tables.value()) {
         const QString name = row.value(QStringLiteral("name")).toString();
-        // The favourites cache survives the quit; the lookup tables (yx...) come with the template.
-        if (!name.startsWith(QLatin1String("yy")) || name == QLatin1String("yyEmailFolder"))
+        // The favourites cache survives the quit, and so do the notes of records added for a dialog
+        // that the quit could not save (NewRecordMarks.h); the lookup tables (yx...) come with the
+        // template.
+        if (!name.startsWith(QLatin1String("yy")) || name == QLatin1String("yyEmailFolder") ||
+            name == QLatin1String("yyNewRecordOpen"))
             continue;
         const zym::Result<QString> table = zym::quotedTableName(name);
         if (!table) {

@@ -6,7 +6,8 @@
 // The paths, the cached handles (CurrentDB, TempDB, EmailDB, ActionDB, MailboxDB) and the registry
 // behind them are the shared ones (common/DataFiles.h), under the filer's rules.
 
-// Empties every work table whose name begins with "yy" except the favourites cache yyEmailFolder.
+// Empties every work table whose name begins with "yy" except the favourites cache yyEmailFolder and
+// the notes of records added for a dialog still open (yyNewRecordOpen).
 void zClear_yyTables();
 
 // Compacts the work database (after asking, when askFirst) into a new file and swaps it in; the

@@ -12,6 +12,7 @@ class Nothing : public FilerRecordRoutines {
 public:
     void Update_PrimaryGroupID(qint32, qint32) override {}
     void zCheckAndSetAllocations(bool) override {}
+    void zNewRecords_TakeAwayStray() override {}
 };
 
 } // namespace

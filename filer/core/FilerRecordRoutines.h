@@ -18,6 +18,9 @@ public:
     // With confirm, asks first; then fills the missing contact and company of the e-mails not yet
     // filed from the contacts with their address.
     virtual void zCheckAndSetAllocations(bool confirm) = 0;
+    // Takes away the records added for a dialog that the last run of the filer ended without
+    // closing (a company of "<New Client>", a new job), and tells what it found.
+    virtual void zNewRecords_TakeAwayStray() = 0;
 
     // The routines in use.
     static FilerRecordRoutines &current();

@@ -25,6 +25,10 @@
 #include "common/ValueHelpers.h"
 #include "common/ZymAgentIni.h"
 
+#include "common/LogWriter.h"
+#include "common/MessageService.h"
+
+#include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/UiServices.h"
 
 #include <QCoreApplication>
@@ -36,6 +40,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -266,6 +271,10 @@ StartUpEnd runSteps()
         emChanges_Save();
     }
 
+    // A record added for a dialog that the last run ended without closing (killed while a new
+    // client's record was open) is taken away, or named, before the screen shows it.
+    zym::FilerRecordRoutines::current().zNewRecords_TakeAwayStray();
+
     ShowMessage(true, QStringLiteral("Loading Filer ..."));
 
     if (gnMailboxID == 0)
@@ -406,24 +415,113 @@ std::vector<QPointer<QObject>> &windowsThatSave()
     return windows;
 }
 
-// The windows that save on closing, closed while the data files are still open. False when one
-// stays open because what the user changed in it could not be saved (it said why): the quit waits.
-bool closeWindowsThatSave()
+// The windows that save on closing, closed while the data files are still open. Each one that stays
+// open because what the user changed in it could not be saved (it said why) is listed in held by
+// what the user can do in it, and holds the quit back.
+bool closeWindowsThatSave(QStringList *held)
 {
     std::vector<QPointer<QObject>> windows;
     windows.swap(windowsThatSave());
-    bool allClosed = true;
     for (const QPointer<QObject> &window : windows) {
         // The window's own close slot: the core knows windows only as objects.
         bool closed = true;
         if (window)
             QMetaObject::invokeMethod(window, "close", Qt::DirectConnection, Q_RETURN_ARG(bool, closed));
         if (window && !closed) {
-            allClosed = false;
+            QString advice;
+            if (!QMetaObject::invokeMethod(window, "quitAdvice", Qt::DirectConnection, Q_RETURN_ARG(QString, advice)))
+                advice = window->property("windowTitle").toString();
+            held->append(advice);
             windowsThatSave().emplace_back(window);
         }
     }
-    return allClosed;
+    return held->isEmpty();
+}
+
+// What the filer does while it ends at the system's request: whom it answers, and why it ends.
+struct Ending {
+    QString why;
+    zym::UiServices *previousUi = nullptr;
+    zym::MessageRules previousRules;
+};
+
+std::optional<Ending> &ending()
+{
+    static std::optional<Ending> now;
+    return now;
+}
+
+// Boxes shown while the filer ends reach nobody: each goes to the log as a line, whatever logging
+// is set to, and a question is answered No.
+zym::UiServices &endingUi()
+{
+    static zym::LoggingUiServices ui([](const QString &line) { zym::LogWriter::current().writeHeld({line}); });
+    return ui;
+}
+
+void beginEnding(const QString &why)
+{
+    if (ending())
+        return;
+    Ending now;
+    now.why = why;
+    now.previousUi = zym::UiServices::setCurrent(&endingUi());
+    zym::MessageService &messages = zym::MessageService::current();
+    now.previousRules = messages.rules();
+    // An error's box is its log line now: the same line twice says nothing more.
+    zym::MessageRules rules = now.previousRules;
+    rules.logErrors = [] { return false; };
+    messages.setRules(rules);
+    ending() = std::move(now);
+    zym::LogWriter::current().writeHeld(
+        {QStringLiteral("The filer was asked to end (%1): it saves what it can and ends.").arg(why)});
+}
+
+void endEnding()
+{
+    if (!ending())
+        return;
+    zym::UiServices::setCurrent(ending()->previousUi);
+    zym::MessageService::current().setRules(ending()->previousRules);
+    ending().reset();
+}
+
+// How the quit was asked for: by the user, with or without "Quit Filer" to answer first, or by the system.
+enum class QuitWay { ByUser, ByUserConfirmed, AtSystemRequest };
+
+void quit(QuitWay way)
+{
+    const bool unattended = way == QuitWay::AtSystemRequest;
+    try {
+        // Before the question, so the allocations are safe even when the user stays.
+        const bool saved = emChanges_Save();
+        if (!saved) {
+            // The work file keeps them: emptied now, they would be gone unsaved.
+            if (!unattended &&
+                !ShowConfirm(QStringLiteral("Your allocations could not be saved just now (the message before says why). "
+                                            "Quit anyway? They are kept on this workstation and saved when the filer "
+                                            "next starts. Answer No to stay and try again.")))
+                return;
+        } else if (way == QuitWay::ByUserConfirmed && !ShowConfirm(QStringLiteral("Quit Filer"))) {
+            return;
+        }
+        // Ending at the system's request, a window closes whether or not it saved (it logged
+        // what it could not): none holds the end back.
+        if (QStringList held; !closeWindowsThatSave(&held) && !unattended) {
+            ShowErr(QStringLiteral("The filer did not quit: what was changed in these windows could not be saved, as "
+                                   "their boxes said:\n") +
+                    held.join(QLatin1Char('\n')) + QStringLiteral("\nThen quit again."));
+            return;
+        }
+        if (saved && emChanges_PendingCount() == 0)
+            zClear_yyTables();
+        zCompact_TempDB(false);
+        CurrentDB(false, true);
+        EmailDB(true);
+        zQUIT_2();
+    } catch (const std::exception &error) {
+        zym::UiServices::current().message(QString::fromLocal8Bit(error.what()) + QStringLiteral(" zQUIT()"));
+    }
 }
 
 } // namespace
@@ -439,32 +537,30 @@ void zQUIT(bool fConfirm)
 {
     if (zQUIT_RefusedWhileAtWork())
         return;
-    try {
-        // Before the question, so the allocations are safe even when the user stays.
-        const bool saved = emChanges_Save();
-        if (!saved) {
-            // The work file keeps them: emptied now, they would be gone unsaved.
-            if (!ShowConfirm(QStringLiteral("Your allocations could not be saved just now (the message before says why). "
-                                            "Quit anyway? They are kept on this workstation and saved when the filer "
-                                            "next starts. Answer No to stay and try again.")))
-                return;
-        } else if (fConfirm && !ShowConfirm(QStringLiteral("Quit Filer"))) {
-            return;
-        }
-        if (!closeWindowsThatSave()) {
-            ShowErr(QStringLiteral("The filer did not quit: a window's changes could not be saved. Save or cancel them "
-                                   "there, then quit again."));
-            return;
-        }
-        if (saved && emChanges_PendingCount() == 0)
-            zClear_yyTables();
-        zCompact_TempDB(false);
-        CurrentDB(false, true);
-        EmailDB(true);
-        zQUIT_2();
-    } catch (const std::exception &error) {
-        zym::UiServices::current().message(QString::fromLocal8Bit(error.what()) + QStringLiteral(" zQUIT()"));
-    }
+    quit(fConfirm ? QuitWay::ByUserConfirmed : QuitWay::ByUser);
+}
+
+void zEndAtSystemRequest(const QString &why) { beginEnding(why); }
+
+bool zQUIT_AtSystemRequest()
+{
+    if (zym::ScreenWork::running())
+        return false;
+    beginEnding(QStringLiteral("the system asked it to"));
+    quit(QuitWay::AtSystemRequest);
+    return true;
+}
+
+bool filerEndingAtSystemRequest() { return ending().has_value(); }
+
+void zLogUnsavedAtEnd(const QString &window, const QStringList &fields)
+{
+    QStringList lines;
+    const QString why = ending() ? ending()->why : QStringLiteral("the filer ended");
+    for (const QString &field : fields)
+        lines << QStringLiteral("Not saved as the filer ended (%1): %2: %3").arg(why, window, field);
+    if (!lines.isEmpty())
+        zym::LogWriter::current().writeHeld(lines);
 }
 
 void zQUIT_2()
@@ -495,6 +591,7 @@ bool filerProgramEnded() { return state().ended; }
 
 void resetFilerProgramEnded()
 {
+    endEnding();
     const bool ended = std::exchange(state().ended, false);
     // zQUIT_2's exit outside any event loop stays pending in Qt, and every event loop started after
     // it (a dialog's, a wait for a click) would return at once: running the application loop once

@@ -28,8 +28,11 @@ void zSetGlobals_Data();
 
 // The orderly quit: saves pending allocations, asks "Quit Filer" when fConfirm (No keeps the
 // program running), closes the windows that save on closing (closeBeforeQuit), empties the work
-// tables, compacts the work database, releases the main and e-mail handles and ends through zQUIT_2. While an operation of the screen is under way (the
-// agent's run, a list rebuild) it is refused (zQUIT_RefusedWhileAtWork). When the allocations
+// tables, compacts the work database, releases the main and e-mail handles and ends through
+// zQUIT_2. A window that stays open, its changes refused, keeps the program running: one box names
+// each such window and what can be done in it ("The filer did not quit: ..."). While an operation
+// of the screen is under way (the agent's run, a list rebuild) it is refused
+// (zQUIT_RefusedWhileAtWork). When the allocations
 // cannot be saved (the e-mail file is locked, say) it asks whether to quit all the same: No keeps
 // the program running to try again; Yes quits without emptying the work tables, and the next start
 // saves what is still pending there.
@@ -37,12 +40,31 @@ void zQUIT(bool fConfirm);
 // True, after saying so in a box, while an operation of the screen is under way: it goes on with
 // the databases and the screen a quit would close, so the quit waits for the user to ask again.
 bool zQUIT_RefusedWhileAtWork();
+// Begins the filer's end at the system's request (SIGTERM, SIGHUP, the desktop session's end; why
+// names it in the log). From then on the filer is ending (filerEndingAtSystemRequest): nothing
+// asks and no box waits (a box goes to the log, whatever logging is set to; a question is answered
+// No), and a window that saves on closing closes whether or not it could save, what it could not
+// going to the log field by field (zLogUnsavedAtEnd). The caller closes what still waits for the
+// user, then quits with zQUIT_AtSystemRequest.
+void zEndAtSystemRequest(const QString &why);
+// The quit of that end: zQUIT without its questions. Allocations that cannot be saved stay in the
+// work file, saved when the filer next starts; each window that saves on closing saves what it can
+// and closes; then the program ends. False, having done nothing, while an operation of the screen
+// is under way: the caller asks again once it is over.
+bool zQUIT_AtSystemRequest();
+// Whether the filer is ending at the system's request (zEndAtSystemRequest).
+bool filerEndingAtSystemRequest();
+// Writes to the log, whatever logging is set to, one line for each field of the window (as the
+// user knows it: its label and value) that the window could not save as the filer ended.
+void zLogUnsavedAtEnd(const QString &window, const QStringList &fields);
 // Closes the server connection and ends the program at once, saving nothing: the window event
 // loop is left, and a start-up still running stops.
 void zQUIT_2();
 // A window that saves what the user changed when it closes (the option windows, the record
 // dialogs): zQUIT closes it (its close slot) while the data files are still open, unless it is
-// gone by then.
+// gone by then. A window that stays open, its changes refused, holds the quit back; the quit's box
+// then gives, for each such window, what its invokable quitAdvice() returns: its name and what the
+// user can do in it.
 void closeBeforeQuit(QObject *window);
 
 namespace zym {

@@ -145,7 +145,8 @@ QString agentExitMeaning(int exitStatus)
     case 3:
         return QStringLiteral("a data file is missing");
     case 4:
-        return QStringLiteral("another run of the agent is working on the mailbox; try again when it has ended");
+        return QStringLiteral("another run of the agent is working on the mailbox, or importing from the same program folder; "
+                              "try again when it has ended");
     case 5:
         return QStringLiteral("errors were reported on the way");
     default:

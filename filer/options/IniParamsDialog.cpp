@@ -8,6 +8,7 @@
 #include "common/ZymAgentIni.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,6 +98,18 @@ void IniParamsDialog::zSelectPath()
         return;
     if (auto *path = qobject_cast<QLineEdit *>(m_fields.named(QStringLiteral("txtDataFilePath"))))
         path->setText(folder);
+}
+
+QStringList IniParamsDialog::unsavedFields() const { return zym::frmStore_Unsaved(m_fields, m_store); }
+
+QString IniParamsDialog::shownName() const
+{
+    return QStringLiteral("%1 (%2)").arg(windowTitle(), QDir::toNativeSeparators(m_store.path()));
+}
+
+QString IniParamsDialog::quitAdvice() const
+{
+    return QStringLiteral("%1: Save again, or Cancel to close it without your changes.").arg(shownName());
 }
 
 bool IniParamsDialog::saveSettings()

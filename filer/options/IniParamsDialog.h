@@ -40,6 +40,10 @@ protected:
     // Writes every bound key when Save was given; false when they could not be written (a box said why).
     virtual bool zSave();
     bool saveSettings() override;
+    QStringList unsavedFields() const override;
+    QString quitAdvice() const override;
+    // Named by the file it edits: the two dialogs share their caption.
+    QString shownName() const override;
     void zSelectPath();
 
     zym::IniKeyStore m_store;

@@ -1,9 +1,11 @@
-// SettingsDialog: the saving close of the settings windows, kept open when their changes could not be written.
+// SettingsDialog: the saving close of the settings windows, kept open when their changes could not be written unless the user leaves them.
 #include "filer/options/SettingsDialog.h"
 
 #include "filer/options/OwnedWindows.h"
 
 #include "filer/core/FilerStartUp.h"
+
+#include "common/MessageService.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -15,13 +17,38 @@ SettingsDialog::SettingsDialog(QWidget *parent) : QDialog(parent)
     closeBeforeQuit(this);
 }
 
+QString SettingsDialog::quitAdvice() const
+{
+    return QStringLiteral("%1: close it again to save your changes; if they still cannot be saved, answer Yes when it "
+                          "asks, to close it without them.")
+        .arg(shownName());
+}
+
+QString SettingsDialog::closeWithoutSavingQuestion()
+{
+    return QStringLiteral("Close the window without saving? Yes closes it and your changes are lost; No keeps it open "
+                          "with them, to save at its next close.");
+}
+
 bool SettingsDialog::savedForClosing()
 {
     if (m_saved)
         return true;
     if (!closeOwnedWindows(this))
         return false;
+    if (filerEndingAtSystemRequest()) {
+        // Nobody answers now: the window goes, and the log keeps, after why, what it could not save.
+        saveSettings();
+        zLogUnsavedAtEnd(shownName(), unsavedFields());
+        m_saved = true;
+        return true;
+    }
+    // The save's boxes and the question whether to leave without it are one box.
+    zym::BoxHold oneBox(zym::BoxHold::Release::OneBox);
     m_saved = saveSettings();
+    // A record that is gone cannot take them at any later close: its box said so.
+    if (!m_saved)
+        m_saved = recordGone() || oneBox.askInstead(closeWithoutSavingQuestion());
     return m_saved;
 }
 

@@ -272,8 +272,31 @@ bool frmOptions::zSave_Unbound_All()
 {
     if (m_rights && m_rights->locked())
         return true;
-    return zym::frmStore_Save(m_fields, m_store);
+    auto *disciplines = qobject_cast<QCheckBox *>(m_fields.named(QStringLiteral("chkFileToJobStaffGroupYN")));
+    auto *subFolders = qobject_cast<QCheckBox *>(m_fields.named(QStringLiteral("chkActivateStaffGroupYN")));
+    const zym::BoundControl *disciplinesBound = m_fields.find(disciplines);
+    zym::BoundControl *subFoldersBound = m_fields.find(subFolders);
+    // Filing to disciplines ticked here needs the sub-folders on in the file, as the window shows
+    // them: judged under the save's lock, whatever another screen stored since the window opened.
+    const bool needsSubFolders = disciplines->isChecked() && !disciplinesBound->loadedTicked && subFolders->isChecked();
+    bool subFoldersWritten = false;
+    const bool saved = zym::frmStore_Save(m_fields, m_store, [&]() -> zym::Status {
+        if (!needsSubFolders)
+            return {};
+        const std::optional<QVariant> stored = m_store.read(*subFoldersBound);
+        if (!stored)
+            return zym::makeError(QStringLiteral("The discipline sub-folders' setting could not be read."));
+        if (m_store.ticked(*subFoldersBound, *stored))
+            return {};
+        subFoldersWritten = true;
+        return m_store.writeNow(QStringLiteral("ActivateStaffGroupYN"), -1);
+    });
+    if (saved && subFoldersWritten)
+        subFoldersStored();
+    return saved;
 }
+
+QStringList frmOptions::unsavedFields() const { return zym::frmStore_Unsaved(m_fields, m_store); }
 
 void frmOptions::SetFormRights()
 {
@@ -336,14 +359,19 @@ void frmOptions::activateStaffGroups()
     // The box shows it on. Stored, it counts as loaded so; otherwise the close stores it with the rest.
     box->setChecked(true);
     if (stored) {
-        zym::BoundControl *bound = m_fields.find(box);
-        bound->loadedTicked = true;
-        bound->loadedText = QStringLiteral("-1");
-        bound->loadedNull = false;
+        subFoldersStored();
         return;
     }
-    ShowErr(stored.errorText() + QStringLiteral("\nThe discipline sub-folders are switched on in this window and saved "
-                                                "with its other changes when it closes."));
+    ShowErr(QStringLiteral("The discipline sub-folders could not be switched on just now: ") + stored.errorText() +
+            QStringLiteral("\nThey are switched on when this window closes and saves \"File To Job/Discpline\" ticked."));
+}
+
+void frmOptions::subFoldersStored()
+{
+    zym::BoundControl *bound = m_fields.find(m_fields.named(QStringLiteral("chkActivateStaffGroupYN")));
+    bound->loadedTicked = true;
+    bound->loadedText = QStringLiteral("-1");
+    bound->loadedNull = false;
 }
 
 void frmOptions::showOther()

@@ -12,7 +12,9 @@ class SettingsRightsBar;
 // dialog stays open when they could not be (SettingsDialog). A switch whose Null the
 // programs act on as on shows ticked while Null (paramSwitchNullOn). Nothing is written by opening
 // the dialog: the reactions of the boxes wait until the load is over. The other options opened from
-// here close by their own rules before this dialog saves its own controls. Closing after a switch
+// here close by their own rules before this dialog saves its own controls. A close that writes
+// "File To Job/Discpline" ticked with the discipline sub-folders shown on switches the sub-folders
+// on in the file too, as that write finds them, whatever another screen stored meanwhile. Closing after a switch
 // that groups the destination tree was changed (gfOptionsChangedYN) rebuilds the tree. Without the
 // settings rights everything is only shown and nothing is written (SettingsRightsBar).
 class frmOptions : public SettingsDialog {
@@ -29,14 +31,19 @@ public:
 
 protected:
     bool saveSettings() override;
+    QStringList unsavedFields() const override;
+    QString shownName() const override { return QStringLiteral("Admin Options"); }
 
 private:
     void zLoad_Unbound_ALL();
     bool zSave_Unbound_All();
     // A box's value changed, by the user or by code.
     void checkChanged(QCheckBox *box);
-    // Switches the discipline sub-folders on at once, in the file and in the dialog.
+    // Switches the discipline sub-folders on at once, in the file and in the dialog; when the file
+    // cannot take it now, the close switches them on with "File To Job/Discpline" (zSave_Unbound_All).
     void activateStaffGroups();
+    // The sub-folders are on in the file: the box counts as loaded so.
+    void subFoldersStored();
     void showOther();
     void showParams();
     void showList(const char *menuName);

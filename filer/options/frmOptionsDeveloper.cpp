@@ -7,6 +7,7 @@
 #include "filer/core/FilerSettings.h"
 
 #include "common/FileHelpers.h"
+#include "common/Messages.h"
 #include "common/ParamIni.h"
 #include "common/ProgramState.h"
 #include "common/ZymAgentIni.h"
@@ -45,6 +46,8 @@ frmOptionsDeveloper::frmOptionsDeveloper(QWidget *parent)
 {
     // The agent reads its debug switch upper-cased.
     m_agentIni.setYesIgnoringCase(zym::ini::kDebugModeYN);
+    m_filerIni.setWritesChangedOnly();
+    m_agentIni.setWritesChangedOnly();
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
     QMenu *utilities = menuBar()->addMenu(QStringLiteral("Utilities"));
     addMenuItem(utilities, QStringLiteral("mnuViewLogFile"), QStringLiteral("View-Log-File"), [] { zViewLogFileZymAgent(); });
@@ -81,7 +84,22 @@ void frmOptionsDeveloper::zLoad_Unbound_ALL()
 
 bool frmOptionsDeveloper::zSave_Unbound_All()
 {
+    // Both files changed: neither is written unless both can be.
+    if (!zym::frmStore_Unsaved(m_filerSwitches, m_filerIni).isEmpty() &&
+        !zym::frmStore_Unsaved(m_agentSwitches, m_agentIni).isEmpty()) {
+        for (const zym::IniKeyStore *store : {&m_filerIni, &m_agentIni}) {
+            if (const zym::Status writable = store->writable(); !writable) {
+                ShowErr(writable.errorText() + QLatin1Char('\n') + zym::keptInTheWindowText() + QLatin1Char('.'));
+                return false;
+            }
+        }
+    }
     return zym::frmStore_Save(m_filerSwitches, m_filerIni) && zym::frmStore_Save(m_agentSwitches, m_agentIni);
+}
+
+QStringList frmOptionsDeveloper::unsavedFields() const
+{
+    return zym::frmStore_Unsaved(m_filerSwitches, m_filerIni) + zym::frmStore_Unsaved(m_agentSwitches, m_agentIni);
 }
 
 void frmOptionsDeveloper::cmdClose_Click()

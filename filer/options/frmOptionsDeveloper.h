@@ -6,12 +6,13 @@
 
 // Opened from My Options, without waiting; one at a time. Every opening reads the three switches
 // from the INI files, each ticked as the program that reads it takes it (the filer's keys exactly
-// "YES", the agent's debug switch "yes" in any case), and every closing writes them: a switch the
-// user changed as "YES" or "NO", an untouched one as the text it was loaded with (a missing key as
-// "NO"), so a value a program reads as yes is never turned into "NO"; each file in one rewrite, the
-// agent's only once the filer's is written. Closing with "&Close" also
-// takes the filer's debug switch into gfDebugModeYN at once; the window's close box leaves that to
-// the next "&Close" of My Options.
+// "YES", the agent's debug switch "yes" in any case), and a closing writes the switches the user
+// changed, as "YES" or "NO": one left alone keeps whatever its file holds, and a window left
+// untouched writes nothing (so one whose file is read-only still closes). The two files are written
+// as one: each file is looked at before either is written, and one that cannot be written leaves
+// both as they were (SettingsDialog then offers to close without saving). Closing with "&Close"
+// also takes the filer's debug switch into gfDebugModeYN at once; the window's close box leaves
+// that to the next "&Close" of My Options.
 class frmOptionsDeveloper : public OptionsDialog {
     Q_OBJECT
 public:
@@ -20,6 +21,10 @@ public:
     void zLoad_Unbound_ALL();
     bool zSave_Unbound_All() override;
     void cmdClose_Click();
+
+protected:
+    QStringList unsavedFields() const override;
+    QString shownName() const override { return QStringLiteral("Developer Options"); }
 
 private:
     zym::IniKeyStore m_filerIni;

@@ -64,8 +64,8 @@ QLabel *linkLabel(QWidget *parent, const QString &name, const QString &caption)
 QDate pickedDate(const QDateEdit *picker) { return picker->date() == kNoDate ? QDate() : picker->date(); }
 
 // Writes one field of the current mailbox's row, stamped as a change of the user's: on its own, or
-// with the write the caller has open.
-zym::Status writeMailboxField(const QString &field, const QVariant &value)
+// with the write the caller has open. A row that is gone takes nothing, which the fields then know.
+zym::Status writeMailboxField(zym::BoundFields &fields, const QString &field, const QVariant &value)
 {
     zym::Database *email = EmailDB();
     if (!email)
@@ -74,6 +74,11 @@ zym::Status writeMailboxField(const QString &field, const QVariant &value)
         zym::updateRecord(*email, kMailboxTable, kMailboxKey, gnMailboxID, field, value, zym::programAuditRules());
     if (!written)
         return written.error();
+    if (!written.value()) {
+        fields.setRowGone();
+        return zym::makeError(QStringLiteral("The changes were not saved: the mailbox's record is no longer there "
+                                             "(someone else deleted it after this window opened it)."));
+    }
     return {};
 }
 
@@ -116,6 +121,8 @@ frmOptionsMy::frmOptionsMy(QWidget *parent) : OptionsDialog(QStringLiteral("frmO
                 [] { zSetUp_OutlookFolders(); });
 
     addHeading(layout, QStringLiteral("MY OPTIONS"));
+    // Its close saves: it has no Save or Cancel of its own.
+    m_fields.setSavedByClosing();
 
     auto *fields = new QGridLayout();
     int row = 0;
@@ -261,12 +268,15 @@ bool frmOptionsMy::zSave_Unbound_All()
     const QDate date = pickedDate(m_startDate);
     std::function<bool()> writeDate;
     if (date != m_loadedStartDate) {
-        writeDate = [date] {
-            const zym::Status written =
-                writeMailboxField(kStartDateField, date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd 00:00:00")))
-                                                                  : QVariant());
+        writeDate = [this, date] {
+            const zym::Status written = writeMailboxField(
+                m_fields, kStartDateField,
+                date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))) : QVariant());
             if (!written)
-                ShowErr(written.errorText());
+                ShowErr(written.errorText() +
+                        (m_fields.rowGone() ? QStringLiteral(" The window closes without them.")
+                                            : QStringLiteral("\nNothing of this window was saved; your values are still "
+                                                             "in it.")));
             return written.ok();
         };
     }
@@ -281,6 +291,17 @@ bool frmOptionsMy::zSave_Unbound_All()
     }
     return true;
 }
+
+QStringList frmOptionsMy::unsavedFields() const
+{
+    QStringList fields = frmRecord_Unsaved(this, m_fields);
+    if (const QDate date = pickedDate(m_startDate); loaded() && date != m_loadedStartDate)
+        fields << QStringLiteral("Zym Filing Start Date: \"%1\"")
+                      .arg(date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("(not set)"));
+    return fields;
+}
+
+bool frmOptionsMy::recordGone() const { return m_fields.rowGone(); }
 
 void frmOptionsMy::zSetDefaults()
 {
@@ -373,7 +394,7 @@ void frmOptionsMy::zTimer_Interval_Updated()
 
 bool frmOptionsMy::storeInterval(qint32 minutes)
 {
-    const zym::Status stored = writeMailboxField(kIntervalField, minutes);
+    const zym::Status stored = writeMailboxField(m_fields, kIntervalField, minutes);
     if (!stored) {
         ShowErr(stored.errorText());
         return false;

@@ -17,7 +17,8 @@ class QLineEdit;
 // each of the dialog's own boxes bound to the field its name gives (txt, cbo, chk + field): loaded
 // when the dialog opens and written back, changed ones only, when it closes, however it closes: in
 // one write of the row under the e-mail file's lock, all or none, the dialog kept open with them
-// when they could not be written (SettingsDialog).
+// when they could not be written unless the user leaves it without them (SettingsDialog). A row
+// deleted meanwhile (from another screen) takes nothing: the box says so and the dialog closes.
 // The mailbox and user records and the scheduler view opened from here are windows of their own,
 // closed by their own rules first when this dialog closes. Without a current mailbox it says so and
 // neither loads nor writes.
@@ -52,6 +53,9 @@ public:
     static bool zTimer_Set(bool fOn);
 
 protected:
+    QStringList unsavedFields() const override;
+    bool recordGone() const override;
+    QString shownName() const override { return QStringLiteral("My Options"); }
     // The start date's calendar opens at today's month while no date is set.
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -169,6 +169,8 @@ void frmOptionsOther::zSetLabels()
                            "defaults to 'Internal')"));
 }
 
+QStringList frmOptionsOther::unsavedFields() const { return zym::frmStore_Unsaved(m_fields, m_store); }
+
 bool frmOptionsOther::saveSettings()
 {
     // Saved before the dialog closes: deleted on closing, it may be gone as soon as the status line

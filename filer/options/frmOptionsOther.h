@@ -21,6 +21,8 @@ public:
 
 protected:
     bool saveSettings() override;
+    QStringList unsavedFields() const override;
+    QString shownName() const override { return QStringLiteral("Other Options"); }
 
 private:
     void zLoad_Unbound_ALL();

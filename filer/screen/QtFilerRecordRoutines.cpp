@@ -3,6 +3,7 @@
 
 #include "filer/options/OptionsActions.h"
 #include "filer/records/GroupMethods.h"
+#include "filer/records/NewRecordMarks.h"
 
 namespace zym {
 
@@ -12,5 +13,7 @@ void QtFilerRecordRoutines::Update_PrimaryGroupID(qint32 companyId, qint32 group
 }
 
 void QtFilerRecordRoutines::zCheckAndSetAllocations(bool confirm) { ::zCheckAndSetAllocations(confirm); }
+
+void QtFilerRecordRoutines::zNewRecords_TakeAwayStray() { zym::zNewRecords_TakeAwayStray(); }
 
 } // namespace zym

@@ -9,6 +9,7 @@ class QtFilerRecordRoutines : public FilerRecordRoutines {
 public:
     void Update_PrimaryGroupID(qint32 companyId, qint32 groupId) override;
     void zCheckAndSetAllocations(bool confirm) override;
+    void zNewRecords_TakeAwayStray() override;
 };
 
 } // namespace zym

@@ -908,15 +908,16 @@ Error sqliteError(sqlite3 *handle, int code, const QString &text, sqlite3_stmt *
     DbErrorKind kind = handle ? dbErrorKindFromSqlite(sqlite3_extended_errcode(handle)) : DbErrorKind::None;
     if (kind == DbErrorKind::None)
         kind = dbErrorKindFromSqlite(code);
-    // SQLite's own words say nothing to the user at a screen: say who holds the file and what to do.
+    // SQLite's own words ("database is locked") say nothing to the user at a screen: say instead who
+    // holds the file and what to do.
     if (handle && kind == DbErrorKind::FileLocked) {
         QStringList files = filesWaitedFor(handle, statement);
         if (files.isEmpty())
             files << QString::fromUtf8(sqlite3_db_filename(handle, "main"));
-        return makeDbError(kind, text + QStringLiteral(": another user or program (a filer, the agent) kept %1 in use "
-                                                       "for longer than this program waits for it, so this step was "
-                                                       "not done. Please try again in a moment.")
-                                            .arg(files.join(QStringLiteral(" or "))));
+        return makeDbError(kind, QStringLiteral("Another user or program (a filer, the agent) kept %1 in use for longer "
+                                                "than this program waits for it, so this step was not done. Please try "
+                                                "again in a moment.")
+                                     .arg(files.join(QStringLiteral(" or "))));
     }
     return makeDbError(kind == DbErrorKind::None ? DbErrorKind::Other : kind, text);
 }

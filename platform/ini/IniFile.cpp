@@ -629,20 +629,48 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
     return write(QList<IniValue>{{section, key, value}});
 }
 
+namespace {
+
+QString writeFailure(const QString &path) { return QStringLiteral("Cannot write the settings file \"%1\"").arg(path); }
+
+// Where the file's path cannot be written at all: no path, no folder, a folder at the path.
+Status pathRefusal(const QString &path)
+{
+    if (path.isEmpty())
+        return makeError(QStringLiteral("Cannot write a settings file: no path given"));
+    const QFileInfo info(path);
+    if (!info.dir().exists())
+        return makeError(writeFailure(path) + QStringLiteral(": the folder \"%1\" does not exist").arg(info.absolutePath()));
+    if (info.isDir())
+        return makeError(writeFailure(path) + QStringLiteral(": it is a folder"));
+    return {};
+}
+
+} // namespace
+
+Status IniFile::writable() const
+{
+    if (Status refused = pathRefusal(m_path); !refused)
+        return refused;
+    const QFileInfo info(m_path);
+    if (info.exists() && files::isReadOnly(m_path))
+        return makeError(writeFailure(m_path) + QStringLiteral(": the file is read-only"));
+    // The new text is written beside the file and renamed over it.
+    if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0)
+        return makeError(writeFailure(m_path) + QStringLiteral(": the folder cannot be written"));
+    return {};
+}
+
 Status IniFile::write(const QList<IniValue> &values)
 {
     for (const IniValue &value : values) {
         if (Status ok = checkNames(value.section, value.key, value.value); !ok)
             return ok;
     }
-    const QString failed = QStringLiteral("Cannot write the settings file \"%1\"").arg(m_path);
-    if (m_path.isEmpty())
-        return makeError(QStringLiteral("Cannot write a settings file: no path given"));
+    const QString failed = writeFailure(m_path);
+    if (Status refused = pathRefusal(m_path); !refused)
+        return refused;
     const QFileInfo info(m_path);
-    if (!info.dir().exists())
-        return makeError(failed + QStringLiteral(": the folder \"%1\" does not exist").arg(info.absolutePath()));
-    if (info.isDir())
-        return makeError(failed + QStringLiteral(": it is a folder"));
 
     // Keys that hold their values already leave the file as it is: no lock, no rewrite, no wait
     // for the disk. Nothing is written, so no other writer's key can be undone.

@@ -84,6 +84,10 @@ public:
     Status write(const QString &section, const QString &key, const QString &value);
     // Writes several values the same way, in one rewrite of the file: all of them or none.
     Status write(const QList<IniValue> &values);
+    // Whether a write could rewrite the file now: its folder is there and takes new files, the
+    // path is no folder, and the file, when there, is not read-only. The error is write()'s.
+    // Callers that write several files as one look at each before they write any.
+    Status writable() const;
 
 private:
     QString m_path;

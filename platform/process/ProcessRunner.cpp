@@ -37,6 +37,23 @@ Error processError(ProcessFailure failure, QString text)
     return makeError(std::move(text), static_cast<int>(failure));
 }
 
+// How a program that a signal ended broke off: by a fault of its own, or stopped from outside.
+ProcessFailure endedBy(int signal)
+{
+    switch (signal) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+    case SIGTRAP:
+    case SIGSYS:
+        return ProcessFailure::Crashed;
+    default:
+        return ProcessFailure::Stopped;
+    }
+}
+
 void prepare(QProcess &process, const QString &program, const QStringList &arguments, const ProcessOptions &options)
 {
     process.setProgram(program);
@@ -242,9 +259,11 @@ Result<int> ProcessRunner::runAndWait(const QString &program, const QStringList 
             QCoreApplication::processEvents();
     }
 
+    // Ended by a signal, the process's exit code is the signal's number.
     if (process.exitStatus() == QProcess::CrashExit)
-        return processError(ProcessFailure::Crashed,
-                            QStringLiteral("\"%1\" ended abnormally: %2").arg(program, process.errorString()));
+        return processError(endedBy(process.exitCode()), QStringLiteral("\"%1\" ended abnormally: %2 (signal %3)")
+                                                               .arg(program, process.errorString())
+                                                               .arg(process.exitCode()));
     return process.exitCode();
 }
 
@@ -354,7 +373,7 @@ Result<int> AdoptedPrograms::wait(qint64 pid, QDeadlineTimer deadline)
     }
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
-    return processError(ProcessFailure::Crashed, QStringLiteral("Process %1 ended by signal %2.").arg(pid).arg(WTERMSIG(status)));
+    return processError(endedBy(WTERMSIG(status)), QStringLiteral("Process %1 ended by signal %2.").arg(pid).arg(WTERMSIG(status)));
 }
 
 } // namespace zym

@@ -20,7 +20,10 @@ namespace zym {
 enum class ProcessFailure {
     NotStarted = 1, // the program is missing, not executable, or could not be run
     TimedOut = 2,   // the program ran longer than the caller allowed and was ended
-    Crashed = 3,    // the program ended by a signal, without an exit code
+    Crashed = 3,    // the program broke off by a fault of its own (a bad memory access, an illegal
+                    // instruction, an abort), without an exit code
+    Stopped = 4,    // the program was ended from outside by a signal (killed, hung up, or stopped at
+                    // a limit of its time or its files), without an exit code
 };
 
 struct ProcessOptions {
@@ -90,7 +93,7 @@ public:
     // of that file name (compared as the system keeps it, on its first 15 characters).
     static QList<qint64> find(const QString &programFileName);
     // Waits for that child to end, handling the caller's window events meanwhile; its exit code
-    // (ProcessFailure::Crashed when a signal ended it). A child still running when the deadline
+    // (ProcessFailure::Crashed or Stopped when a signal ended it). A child still running when the deadline
     // passes is ended, with the programs it started (asked first, then killed after a grace), and
     // ProcessFailure::TimedOut comes back.
     static Result<int> wait(qint64 pid, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));

@@ -270,6 +270,41 @@ ProgramFileKind programFileKind(const QString &filePath)
     }
 }
 
+bool isExecutableOfThisMachine(const QString &filePath)
+{
+#if defined(__x86_64__)
+    constexpr quint16 kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+    constexpr quint16 kMachine = EM_AARCH64;
+#elif defined(__i386__)
+    constexpr quint16 kMachine = EM_386;
+#elif defined(__arm__)
+    constexpr quint16 kMachine = EM_ARM;
+#elif defined(__riscv)
+    constexpr quint16 kMachine = EM_RISCV;
+#elif defined(__powerpc64__)
+    constexpr quint16 kMachine = EM_PPC64;
+#else
+#error "the processor's ELF machine number is not known here"
+#endif
+    constexpr char kClass = sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32;
+    const char order = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? ELFDATA2LSB : ELFDATA2MSB;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray ident = file.read(EI_NIDENT);
+    if (ident.size() < EI_NIDENT || std::memcmp(ident.constData(), ELFMAG, SELFMAG) != 0 || ident.at(EI_CLASS) != kClass ||
+        ident.at(EI_DATA) != order)
+        return false;
+    // e_type and e_machine follow the identification bytes in both word sizes.
+    quint16 typeAndMachine[2] = {};
+    if (file.read(reinterpret_cast<char *>(typeAndMachine), sizeof typeAndMachine) != sizeof typeAndMachine ||
+        typeAndMachine[1] != kMachine)
+        return false;
+    file.close();
+    return programFileKind(filePath) == ProgramFileKind::Program;
+}
+
 Status checkProgramWhole(const QString &path, const QString &shownName)
 {
     const QString filePath = shownName.isEmpty() ? path : shownName;

@@ -25,6 +25,11 @@ Status checkProgramWhole(const QString &filePath, const QString &shownName = QSt
 enum class ProgramFileKind { Other, Library, Program };
 ProgramFileKind programFileKind(const QString &filePath);
 
+// Whether the file is a program this machine's loader starts: an ELF program (programFileKind) of
+// this machine's word size, byte order and processor. A file whose first page is not written yet
+// is none, nor is a program built for another processor.
+bool isExecutableOfThisMachine(const QString &filePath);
+
 // What the loader reads in a program or library to start it: the loader a program names, the
 // libraries it needs, and the folders it names to find them in (its run path, "$ORIGIN" standing
 // for its own folder), each as written in the file. Empty parts for a file without them, and for

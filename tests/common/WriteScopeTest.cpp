@@ -274,10 +274,11 @@ TEST_F(WriteScopeTest, AReportedStatementOnAFileHeldByAnotherProgramFailsAsLocke
     rules.failureValue = -9;
     EXPECT_EQ(executeReported(&db, Error(), QStringLiteral("DELETE FROM yxInOut"), {}, rules), -9);
     ASSERT_FALSE(shown(UiCallKind::Error).isEmpty());
-    // What SQLite says, and what it means for the user: who holds the file, and to try again.
+    // Not what SQLite says ("database is locked"), but what it means for the user: who holds the
+    // file, and to try again.
     const QString told = shown(UiCallKind::Error).first();
-    EXPECT_TRUE(told.startsWith(QStringLiteral("DB_Temp_Execute:- database is locked: another user or program")))
-        << told.toStdString();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("DB_Temp_Execute:- Another user or program"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("database is locked"))) << told.toStdString();
     EXPECT_TRUE(told.contains(work().path())) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("try again"))) << told.toStdString();
     ASSERT_TRUE(holding.rollback());

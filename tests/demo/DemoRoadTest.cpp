@@ -18,7 +18,9 @@
 #include "platform/process/LoginName.h"
 #include "platform/ui/ScriptedUiServices.h"
 #include "schema/DatabaseFile.h"
+#include "tests/support/StoppedStart.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WriteLockHolder.h"
 #include "tests/support/imap/DovecotTestServer.h"
 
 #include <QCoreApplication>
@@ -27,6 +29,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLockFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -35,7 +38,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <memory>
+#include <utility>
+
+#include <sys/types.h>
 
 namespace zym::test {
 namespace {
@@ -99,6 +107,11 @@ protected:
 
     void TearDown() override
     {
+        // A run a failed test left held goes, not to stay stopped after the test.
+        for (const qint64 pid : std::as_const(m_heldRuns)) {
+            if (processStopped(pid))
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
         m_mailboxLock.reset();
         if (m_filerReady) {
             closeFilerDataFiles();
@@ -174,11 +187,11 @@ protected:
     }
     // The user reads the e-mail in the mail program (mail still unread waits, even on File-It):
     // its Maildir file moves to "cur" with the seen flag, keeping its unique name.
-    void readInMailProgram(qint32 emailId) const
+    void readInMailProgram(qint32 emailId, const QString &store = QStringLiteral("alex.morgan")) const
     {
         const QString uniqueName =
             emailDb().queryValue(QStringLiteral("SELECT OutlookMsgUniqueID FROM Email WHERE EmailID = ?"), {emailId}).value().toString();
-        const QString inbox = m_layout.mailFolder + QStringLiteral("alex.morgan/Inbox/");
+        const QString inbox = m_layout.mailFolder + store + QStringLiteral("/Inbox/");
         ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("new/") + uniqueName, inbox + QStringLiteral("cur/") + uniqueName + QStringLiteral(":2,S")))
             << uniqueName.toStdString();
     }
@@ -212,6 +225,146 @@ protected:
         }
         return folders;
     }
+    // A second mailbox (mailbox 2, a colleague's, with a user of its own), and new mail in both.
+    void addSecondMailboxAndNewMail()
+    {
+        demo::OfficeBuilder office(m_layout.root);
+        const Result<qint64> user = office.addUser(QStringLiteral("sam.colleague"), QStringLiteral("Sam"), QStringLiteral("Colleague"),
+                                                   QStringLiteral("sam.colleague@harbourvale.example"), false);
+        ASSERT_TRUE(user) << user.errorText().toStdString();
+        const Result<qint64> mailbox = office.addMailbox(user.value(), QStringLiteral("Sam Colleague"),
+                                                         QStringLiteral("sam.colleague@harbourvale.example"), QStringLiteral("sam.colleague"));
+        ASSERT_TRUE(mailbox) << mailbox.errorText().toStdString();
+        ASSERT_EQ(mailbox.value(), 2);
+        deliverNewMail(20);
+    }
+    // New mail from a contact in the mailboxes (both by default), unread, a drawing attached to
+    // each message.
+    void deliverNewMail(int count, const QList<qint32> &mailboxes = {1, 2})
+    {
+        demo::OfficeBuilder office(m_layout.root);
+        const int round = ++m_rounds;
+        for (const auto &[mailbox, store] : {std::pair{1, QStringLiteral("alex.morgan")}, std::pair{2, QStringLiteral("sam.colleague")}}) {
+            if (!mailboxes.contains(mailbox))
+                continue;
+            for (int i = 0; i < count; ++i) {
+                demo::MailMessage message;
+                message.from(QStringLiteral("Tom Reilly"), QStringLiteral("tom.reilly@northgate-dev.example"))
+                    .to(store, store + QStringLiteral("@harbourvale.example"))
+                    .subject(QStringLiteral("Drawing %1.%2 for %3").arg(round).arg(i).arg(store))
+                    .date(QDateTime::currentDateTime().addSecs(-3600))
+                    .messageId(QStringLiteral("drawing-%1-%2-%3@northgate-dev.example").arg(round).arg(i).arg(store))
+                    .body(QStringLiteral("Drawing %1.%2 is attached.").arg(round).arg(i))
+                    .attach(QStringLiteral("drawing-%1.pdf").arg(i), QStringLiteral("application/pdf"), "%PDF-1.4 " + store.toLatin1());
+                const Result<QString> name = office.deliver(store, QStringLiteral("Inbox"), message, false);
+                ASSERT_TRUE(name) << name.errorText().toStdString();
+                m_newMail[mailbox] << name.value();
+            }
+        }
+    }
+    // How many of the new mail of the mailbox are stored, each as an e-mail of that mailbox, and
+    // how many e-mails name each message at most.
+    std::pair<int, int> newMailStored(qint32 mailbox) const
+    {
+        int stored = 0;
+        int most = 0;
+        for (const QString &name : m_newMail.value(mailbox)) {
+            const int n = emailDb()
+                              .queryValue(QStringLiteral("SELECT COUNT(*) FROM Email WHERE OutlookMsgUniqueID = ? AND MailboxID = ?"),
+                                          {name, mailbox})
+                              .value()
+                              .toInt();
+            stored += n > 0 ? 1 : 0;
+            most = std::max(most, emailDb().queryValue(QStringLiteral("SELECT COUNT(*) FROM Email WHERE OutlookMsgUniqueID = ?"), {name})
+                                      .value()
+                                      .toInt());
+        }
+        return {stored, most};
+    }
+    // A run importing the mailbox as the scheduled task's does, held by the stop library at the
+    // step given; the run's process id. As cron's, it is no child of the filer's process (which
+    // waits for the agents it started): a shell starts it and waits for it, ending as it ends.
+    qint64 holdScheduledRun(QProcess &shell, qint32 mailbox, const QString &stopBefore)
+    {
+        shell.setWorkingDirectory(m_layout.agentFolder);
+        shell.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("env LD_PRELOAD=\"$1\" ZYM_TEST_STOP_BEFORE=\"$2\" \"$3\" \"$4\" & echo $!; wait $!"),
+                     QStringLiteral("sh"), QStringLiteral(ZYM_TEST_STOPAT), stopBefore, m_layout.agentFolder + QStringLiteral("ZymAgent"),
+                     QStringLiteral("AUTO_IMPORT_MAILBOXID=%1").arg(mailbox)});
+        EXPECT_TRUE(shell.waitForStarted(30000));
+        while (!shell.canReadLine()) {
+            if (!shell.waitForReadyRead(30000))
+                return 0;
+        }
+        const qint64 pid = shell.readLine().trimmed().toLongLong();
+        m_heldRuns << pid;
+        while (pid > 0 && !processStopped(pid)) {
+            if (shell.waitForFinished(5))
+                return 0;
+        }
+        return pid;
+    }
+    // Between the staging and the store of an import of mailbox 1: it puts the holding files on
+    // the disk; and during the store: holding the e-mail file's write lock, it writes the first
+    // row of the new batch.
+    QString betweenStagingAndStore() const
+    {
+        return QStringLiteral("syncfs:%1/Mail/Inbox/MB01:1")
+            .arg(QFileInfo(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea")).canonicalFilePath());
+    }
+    QString duringTheStore() const
+    {
+        return QStringLiteral("open:%1-journal:1").arg(QFileInfo(m_layout.emailFile()).canonicalFilePath());
+    }
+    // The exit status of a run started through holdScheduledRun, once it has ended.
+    static int exitOfScheduledRun(QProcess &shell)
+    {
+        EXPECT_TRUE(shell.state() == QProcess::NotRunning || shell.waitForFinished(120000));
+        return shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+    }
+    // Lets the held run go on once the agent's log says the text (another run waits for it), from
+    // the windows' loop while the filer waits for its own run; whether it did.
+    std::shared_ptr<bool> letGoOnOnceLogged(qint64 held, const QString &text)
+    {
+        auto released = std::make_shared<bool>(false);
+        auto *timer = new QTimer();
+        QObject::connect(timer, &QTimer::timeout, [this, timer, held, text, released] {
+            if (!agentLog().contains(text))
+                return;
+            letGoOn(held);
+            *released = true;
+            timer->stop();
+            timer->deleteLater();
+        });
+        timer->start(20);
+        return released;
+    }
+
+    // Lets the held run go on once an agent started for the command line waits (asleep, before it
+    // holds the mailbox: the run's lines are written to the log once it does), from the windows'
+    // loop while the filer waits for its own run; whether it did.
+    std::shared_ptr<bool> letGoOnOnceWaiting(qint64 held, const QString &line)
+    {
+        auto released = std::make_shared<bool>(false);
+        auto *timer = new QTimer();
+        QObject::connect(timer, &QTimer::timeout, [timer, held, line, released] {
+            for (const QString &process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const qint64 pid = process.toLongLong();
+                const QByteArray command = pid > 0 ? contentOf(QStringLiteral("/proc/%1/cmdline").arg(pid)) : QByteArray();
+                if (pid == held || !command.contains("ZymAgent") || !command.contains(line.toUtf8()) ||
+                    !threadAsleep(static_cast<pid_t>(pid), static_cast<pid_t>(pid)))
+                    continue;
+                letGoOn(held);
+                *released = true;
+                timer->stop();
+                timer->deleteLater();
+                return;
+            }
+        });
+        timer->start(20);
+        return released;
+    }
+
     QString agentLog() const
     {
         QFile log(m_layout.logFolder + QStringLiteral("agent/Log2.txt"));
@@ -244,6 +397,9 @@ protected:
     demo::OfficeLayout m_layout;
     ScriptedUiServices m_ui;
     std::unique_ptr<QLockFile> m_mailboxLock;
+    QMap<qint32, QStringList> m_newMail;
+    int m_rounds = 0;
+    QList<qint64> m_heldRuns;
 
 private:
     QList<Saved> m_savedEnvironment;
@@ -450,6 +606,89 @@ TEST_F(DemoRoadTest, AFileItWhileARunHoldsTheMailboxWaitsForItsEndAndBothFileIts
     EXPECT_TRUE(awaitFiled(emails, 120)) << diagnosis().toStdString();
     EXPECT_TRUE(everythingShown().isEmpty() || !everythingShown().contains(QStringLiteral("not yet read")))
         << everythingShown().toStdString();
+}
+
+// The filer's Import of mailbox 2 while the scheduled run of mailbox 1 is held between its staging
+// and its store: the filer's run waits for the staging tables of the program folder's work
+// database, which the scheduled run holds, says so, and imports mailbox 2's mail once the
+// scheduled run has stored mailbox 1's; both end well, each message stored once in its own mailbox.
+TEST_F(DemoRoadTest, TheFilersImportOfAnotherMailboxDuringAScheduledImportWaitsForItAndBothImport)
+{
+    addSecondMailboxAndNewMail();
+    QProcess scheduled;
+    const qint64 held = holdScheduledRun(scheduled, 1, betweenStagingAndStore());
+    ASSERT_GT(held, 0) << scheduled.readAll().toStdString();
+    const std::shared_ptr<bool> released = letGoOnOnceLogged(held, QStringLiteral("the import of mailbox 2 waits for it to end"));
+
+    EXPECT_TRUE(ZymAgent_Import(2, false)) << diagnosis().toStdString();
+    EXPECT_TRUE(*released) << diagnosis().toStdString();
+    EXPECT_EQ(exitOfScheduledRun(scheduled), 0) << scheduled.readAll().toStdString();
+    for (const qint32 mailbox : {1, 2})
+        EXPECT_EQ(newMailStored(mailbox), std::make_pair(20, 1)) << mailbox;
+}
+
+// The filer's Import of mailbox 1 while the scheduled run of mailbox 1 is held in its store: the
+// filer's run leaves the mailbox to the scheduled run, and the filer tells the user why; the
+// scheduled run imports the mail, each message once.
+TEST_F(DemoRoadTest, TheFilersImportOfTheSameMailboxDuringAScheduledImportLeavesItToIt)
+{
+    addSecondMailboxAndNewMail();
+    QProcess scheduled;
+    const qint64 held = holdScheduledRun(scheduled, 1, duringTheStore());
+    ASSERT_GT(held, 0) << scheduled.readAll().toStdString();
+
+    EXPECT_FALSE(ZymAgent_Import(1, false));
+    EXPECT_TRUE(everythingShown().contains(QStringLiteral("another run of the agent is working on the mailbox"))) << diagnosis().toStdString();
+    letGoOn(held);
+    EXPECT_EQ(exitOfScheduledRun(scheduled), 0) << scheduled.readAll().toStdString();
+    EXPECT_EQ(newMailStored(1), std::make_pair(20, 1));
+}
+
+// A File-It of an e-mail of mailbox 1 while the scheduled run of mailbox 1 is held in its store:
+// the filer's run takes the request, waits for the mailbox and files the e-mail once the scheduled
+// run has ended; a File-It of an e-mail of mailbox 2 meanwhile goes on beside the scheduled run
+// held between its staging and its store. Every e-mail is filed and every message imported once.
+TEST_F(DemoRoadTest, FileItsOfEitherMailboxDuringAScheduledImportFileTheirEmails)
+{
+    addSecondMailboxAndNewMail();
+    {
+        QProcess importOfTwo;
+        importOfTwo.setWorkingDirectory(m_layout.agentFolder);
+        importOfTwo.start(m_layout.agentFolder + QStringLiteral("ZymAgent"), {QStringLiteral("AUTO_IMPORT_MAILBOXID=2")});
+        ASSERT_TRUE(importOfTwo.waitForFinished(120000));
+        ASSERT_EQ(importOfTwo.exitCode(), 0) << importOfTwo.readAll().toStdString();
+    }
+    const QList<qint32> ready = readyToFile();
+    ASSERT_FALSE(ready.isEmpty()) << agentLog().toStdString();
+    const qint32 ofOne = ready.first();
+    const qint32 ofTwo = emailDb()
+                             .queryValue(QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 1 AND MailboxID = 2"))
+                             .value()
+                             .toInt();
+    ASSERT_GT(ofTwo, 0) << agentLog().toStdString();
+    readInMailProgram(ofTwo, QStringLiteral("sam.colleague"));
+
+    QProcess scheduled;
+    const qint64 held = holdScheduledRun(scheduled, 1, betweenStagingAndStore());
+    ASSERT_GT(held, 0) << scheduled.readAll().toStdString();
+    ASSERT_TRUE(ZymAgent_FileOne(requestFor(ofTwo))) << diagnosis().toStdString();
+    EXPECT_EQ(filedStatus(ofTwo), 2) << diagnosis().toStdString();
+    EXPECT_TRUE(processStopped(held));
+    letGoOn(held);
+    EXPECT_EQ(exitOfScheduledRun(scheduled), 0) << scheduled.readAll().toStdString();
+
+    readInMailProgram(ofOne);
+    deliverNewMail(5, {1});
+    QProcess again;
+    const qint64 heldAgain = holdScheduledRun(again, 1, duringTheStore());
+    ASSERT_GT(heldAgain, 0) << again.readAll().toStdString();
+    const std::shared_ptr<bool> released = letGoOnOnceWaiting(heldAgain, QStringLiteral("FILEONE_MAILBOXID=1"));
+    ASSERT_TRUE(ZymAgent_FileOne(requestFor(ofOne))) << diagnosis().toStdString();
+    EXPECT_TRUE(*released) << diagnosis().toStdString();
+    EXPECT_TRUE(awaitFiled({ofOne}, 60)) << diagnosis().toStdString();
+    EXPECT_EQ(exitOfScheduledRun(again), 0) << again.readAll().toStdString();
+    for (const qint32 mailbox : {1, 2})
+        EXPECT_EQ(newMailStored(mailbox), std::make_pair(static_cast<int>(m_newMail.value(mailbox).size()), 1)) << mailbox;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "tests/startup/LauncherTestSupport.h"
 
 #include "startup/CopyDownMethods.h"
+#include "startup/StagedCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,10 @@ TEST_F(CopyDownMethodsTest, Method2CopiesTheListAndTheTriggerFile)
     EXPECT_EQ(local(QStringLiteral("Version.txt")), QByteArray("2.0\n"));
     EXPECT_FALSE(QFile::exists(localFolder() + QStringLiteral("beyond.txt")));
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+    // The app it replaced waits in the kept set until the new set has started.
+    EXPECT_EQ(localEntries(), (QStringList{StagedCopy::keptFolderName(), QStringLiteral("Forms"), QStringLiteral("Version.txt"),
+                                           QStringLiteral("app"), QStringLiteral("data.txt")}));
+    StagedCopy::keptSetStarted(localFolder());
     EXPECT_EQ(localEntries(), (QStringList{QStringLiteral("Forms"), QStringLiteral("Version.txt"), QStringLiteral("app"),
                                            QStringLiteral("data.txt")}));
 }
@@ -90,6 +95,28 @@ TEST_F(CopyDownMethodsTest, Method2MissingTriggerFolderIsReportedButNotFatal)
     ASSERT_EQ(boxTexts().size(), 1);
     EXPECT_TRUE(boxTexts().front().startsWith(QStringLiteral("Copy Error: Source: ") + trigger + QStringLiteral("   Dest: ") +
                                               localTrigger));
+}
+
+// The trigger file is a file of the share like the others: while it is still being written (it
+// changed less than the settle age ago) it is not copied, and the one in place stays; once it has
+// stood unchanged it comes down.
+TEST_F(CopyDownMethodsTest, Method2CopiesTheTriggerFileOnlyOnceItHasStoodUnchanged)
+{
+    const QString trigger = serverFile(QStringLiteral("Version.txt"), "2.1\n");
+    test::writeText(localFolder() + QStringLiteral("Version.txt"), "2.0\n");
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("60"));
+    CopyDownMethods methods(context());
+    EXPECT_TRUE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger, localFolder() + QStringLiteral("Version.txt")));
+    EXPECT_EQ(local(QStringLiteral("Version.txt")), QByteArray("2.0\n"));
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts().front().startsWith(QStringLiteral("Copy Error: Source: ") + trigger)) << boxTexts().front().toStdString();
+    EXPECT_TRUE(boxTexts().front().contains(QStringLiteral("The file \"%1\" is still being written").arg(trigger)))
+        << boxTexts().front().toStdString();
+
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("0"));
+    EXPECT_TRUE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger, localFolder() + QStringLiteral("Version.txt")));
+    EXPECT_EQ(local(QStringLiteral("Version.txt")), QByteArray("2.1\n"));
+    EXPECT_EQ(boxTexts().size(), 1);
 }
 
 TEST_F(CopyDownMethodsTest, Method2RefusesEntriesThatLeaveTheFolders)

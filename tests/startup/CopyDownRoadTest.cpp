@@ -1,13 +1,7 @@
 // The copy-down on a copy of the demo office: the real launcher brings the real agent down from the server folder.
-#include "tests/startup/LauncherTestSupport.h"
+#include "tests/startup/CopyDownRoad.h"
 #include "tests/support/HeldStart.h"
-#include "tests/support/ftp/FtpTestServer.h"
 
-#include "demo/OfficeBuilder.h"
-#include "platform/ini/IniFile.h"
-#include "platform/process/LoginName.h"
-#include "platform/version/VersionReader.h"
-#include "schema/DatabaseFile.h"
 #include "startup/StagedCopy.h"
 
 #include <QCryptographicHash>
@@ -27,147 +21,6 @@
 
 namespace zym {
 namespace {
-
-// The demo office as an office runs it: the launcher in the agent's StartUp folder starts the agent
-// from the agent's folder (the local folder) and copies new releases down from the server folder.
-// The launcher runs as cron runs it: no display, waited for, its status the agent's.
-class CopyDownRoadTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const Result<QString> login = processLoginName();
-        ASSERT_TRUE(login.ok());
-        ASSERT_TRUE(demo::buildDemoOffice(m_temp.filePath(QStringLiteral("office")), login.value(),
-                                          QDateTime::currentDateTime())
-                        .ok());
-        m_layout = demo::OfficeLayout::under(m_temp.filePath(QStringLiteral("office")));
-        ASSERT_TRUE(QFile::copy(test::startupProgram(), m_layout.startupFolder + QStringLiteral("startup")));
-        ASSERT_TRUE(QFile::setPermissions(m_layout.startupFolder + QStringLiteral("startup"),
-                                          QFile::permissions(test::startupProgram())));
-        // A workstation that has run the agent before has its work database.
-        const QString work = defaultFileName(DatabaseKind::Work);
-        ASSERT_TRUE(QFile::copy(m_layout.serverFolder + work, m_layout.agentFolder + work));
-
-        m_working = test::readAll(test::agentProgram());
-        QStringList parts = currentFileVersion().split(QLatin1Char('.'));
-        parts[0] = QString::number(parts[0].toInt() + 1);
-        m_newVersion = parts.join(QLatin1Char('.'));
-        m_new = test::withVersion(m_working, m_newVersion);
-        placeProgram(local(), m_working);
-
-        setStartUp(QStringLiteral("Copydown"), QStringLiteral("ActivateCopyDown"), QStringLiteral("YES"));
-        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QStringLiteral("2"));
-        listFile(1, QStringLiteral("ZymAgent"));
-    }
-
-    QString local() const { return m_layout.agentFolder + QStringLiteral("ZymAgent"); }
-    QString server() const { return m_layout.serverFolder + QStringLiteral("ZymAgent"); }
-    QString log() const
-    {
-        return QString::fromUtf8(test::readAll(m_layout.startupFolder + QStringLiteral("Log/StartUp.txt")));
-    }
-    void placeProgram(const QString &path, const QByteArray &bytes)
-    {
-        test::writeText(path, bytes);
-        ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(test::agentProgram())));
-    }
-    void setStartUp(const QString &section, const QString &key, const QString &value)
-    {
-        ASSERT_TRUE(IniFile(m_layout.startupFolder + QStringLiteral("StartUp.Ini")).write(section, key, value).ok());
-    }
-    void listFile(int n, const QString &entry)
-    {
-        ASSERT_TRUE(IniFile(m_layout.startupFolder + QStringLiteral("CopyDown.Ini"))
-                        .write(QStringLiteral("FileList"), QStringLiteral("File%1").arg(n), entry)
-                        .ok());
-    }
-
-    // Runs the launcher for the scheduled import of the demo mailbox; its status (-1 when it was
-    // killed), with its error output kept in m_stderr. faults: variables of the file-system fault
-    // library, which is preloaded when there are any.
-    int runLauncher(const QList<std::pair<QString, QString>> &faults = {})
-    {
-        QProcess launcher;
-        startLauncher(launcher, faults);
-        EXPECT_TRUE(launcher.waitForFinished(180000));
-        m_stderr = QString::fromLocal8Bit(launcher.readAllStandardError());
-        return launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1;
-    }
-    // Starts it so, without waiting; variables of m_variables go to it as well.
-    void startLauncher(QProcess &launcher, const QList<std::pair<QString, QString>> &faults = {})
-    {
-        QProcessEnvironment environment =
-            test::unattendedEnvironment(m_temp.filePath(QStringLiteral("home/.config")));
-        environment.insert(QStringLiteral("HOME"), m_temp.filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_temp.filePath(QStringLiteral("home/.cache")));
-        if (!faults.isEmpty())
-            environment.insert(QStringLiteral("LD_PRELOAD"), test::fileSystemFaultsLibrary());
-        for (const auto &[name, value] : faults + m_variables)
-            environment.insert(name, value);
-        launcher.setProcessEnvironment(environment);
-        launcher.start(m_layout.startupFolder + QStringLiteral("startup"),
-                       {QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")});
-    }
-
-    // The installer in the launcher's folder as copy-down method 1 runs it: set up for a release
-    // signed by its maker in the FTP folder "release/", installed into the agent's folder, and
-    // started by InstallFile "install.sh" with its unattended download.
-    QString installer() const { return m_layout.startupFolder + QStringLiteral("Install/installer"); }
-    QString releaseFolder() const { return m_ftp.home().filePath(QStringLiteral("release")) + QLatin1Char('/'); }
-    void setUpInstaller(const QStringList &release)
-    {
-        QString error;
-        ASSERT_TRUE(m_ftp.start(&error)) << error.toStdString();
-        ASSERT_TRUE(QDir().mkpath(releaseFolder()));
-        ASSERT_TRUE(QDir().mkpath(m_layout.startupFolder + QStringLiteral("Install")));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_INSTALLER_PROGRAM), installer()));
-        ASSERT_TRUE(QFile::setPermissions(installer(), QFile::permissions(QStringLiteral(ZYM_INSTALLER_PROGRAM))));
-        const QString publicKey = signingTool({QStringLiteral("keygen"), m_temp.filePath(QStringLiteral("maker.key"))}).trimmed();
-        ASSERT_FALSE(publicKey.isEmpty());
-        const QString ini = m_layout.startupFolder + QStringLiteral("Install/Installer.ini");
-        const std::pair<const char *, QString> settings[] = {
-            {"FTPSite", m_ftp.host() + QLatin1Char(':') + QString::number(m_ftp.port())},
-            {"FTPUserName", m_ftp.options().user},
-            {"FTPPassword", m_ftp.options().password},
-            {"InstallPath", m_layout.agentFolder},
-            {"SourcePath", QStringLiteral("release/")},
-            {"ReleasePublicKey", publicKey},
-        };
-        for (const auto &[key, value] : settings)
-            ASSERT_TRUE(IniFile(ini).write(QStringLiteral("Params"), QLatin1String(key), value).ok());
-        for (int n = 0; n < release.size(); ++n)
-            ASSERT_TRUE(IniFile(ini).write(QStringLiteral("FileList"), QStringLiteral("File%1").arg(n + 1), release.at(n)).ok());
-        const QString script = test::writeText(m_layout.startupFolder + QStringLiteral("install.sh"),
-                                               "#!/bin/sh\nexec \"$(dirname \"$0\")/Install/installer\" AUTO_DOWNLOAD\n");
-        ASSERT_TRUE(QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner));
-        setStartUp(QStringLiteral("Params"), QStringLiteral("InstallFile"), QStringLiteral("install.sh"));
-    }
-    // The maker's tool; its standard output.
-    QString signingTool(const QStringList &arguments) const
-    {
-        return test::runSigningTool(QStringLiteral(ZYM_RELEASE_SIGN_PROGRAM), releaseFolder(), arguments);
-    }
-    // Publishes a release as its maker does: the files, their checksum list and its signature.
-    void publish(const QList<std::pair<QString, QByteArray>> &files)
-    {
-        QByteArray sums;
-        for (const auto &[name, bytes] : files) {
-            test::writeText(releaseFolder() + name, bytes);
-            sums += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + "\n";
-        }
-        test::writeText(releaseFolder() + QStringLiteral("SHA256SUMS"), sums);
-        signingTool({QStringLiteral("sign"), m_temp.filePath(QStringLiteral("maker.key"))});
-    }
-
-    test::TempFolder m_temp;
-    test::FtpTestServer m_ftp;
-    QList<std::pair<QString, QString>> m_variables;
-    demo::OfficeLayout m_layout;
-    QByteArray m_working; // the agent as built: the release the office runs
-    QByteArray m_new;     // the same agent as the next release
-    QString m_newVersion;
-    QString m_stderr;
-};
 
 // A release still being written to the share, at its full size with zeros past what is written, is
 // never put in place of the working agent: the launcher says why and starts the working one, and
@@ -462,8 +315,9 @@ TEST_F(WrittenReleaseRoadTest, TheInstallProgramPutsInPlaceOnlyAWhollyWrittenPro
     placedOnlyOnceWhole("1", "1");
 }
 
-// A copy that takes the place of the agent and carries no version marker is not yet wholly
-// written, although its writer has reached its end: its marker's page is still to come.
+// A copy that takes the place of the agent and carries no version marker is not placed: while it
+// is written, its marker's page still to come, and once it has stood so, as no program of the
+// system.
 TEST_F(CopyDownRoadTest, AnAgentWithoutItsMarkerIsNotPlaced)
 {
     const qsizetype marker = m_new.indexOf("ZYM-VERSION:" + m_newVersion.toLatin1());
@@ -475,9 +329,16 @@ TEST_F(CopyDownRoadTest, AnAgentWithoutItsMarkerIsNotPlaced)
     test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo.txt"), "2.1\n");
     test::writeText(m_layout.agentFolder + QStringLiteral("VersionNo.txt"), "2.0\n");
     placeProgram(server(), test::withZeros(m_new, marker, marker + 20));
+    settleAsShipped();
     EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
     EXPECT_TRUE(test::readAll(local()) == m_working);
-    EXPECT_TRUE(m_stderr.contains(QStringLiteral("The program \"%1\" cannot start: its file carries no version marker")
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("The file \"%1\" is still being written").arg(server()))) << m_stderr.toStdString();
+
+    settled();
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == m_working);
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("The program \"%1\" cannot start: it is not a program of this system: its "
+                                                 "file carries no version marker")
                                       .arg(server())))
         << m_stderr.toStdString();
 }
@@ -575,24 +436,6 @@ TEST_F(CopyDownRoadTest, AProgramWithItsOwnLibraryIsCheckedWithTheLibraryItWillF
         EXPECT_EQ(QFileInfo(program).lastModified(), placed);
         EXPECT_TRUE(ran());
     }
-}
-
-// The processes of the system whose parent is the given one and whose command line holds text.
-QList<qint64> childrenWith(qint64 parent, const QByteArray &text)
-{
-    QList<qint64> found;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        const QByteArray stat = test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == parent &&
-            test::readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(text))
-            found << pid;
-    }
-    return found;
 }
 
 // Whether the process still runs: neither gone nor ended and waiting to be collected.

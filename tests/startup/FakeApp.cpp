@@ -2,11 +2,13 @@
 //
 // Into the file named by $ZYM_TEST_ECHO_FILE it writes one line per item: each argument (argv[0]
 // first) as "ARG=", then "STYLE=" and $ZYM_WINDOW_STYLE (or "STYLE-UNSET"), "PASSWORD=" and
-// $ZYM_RUNNER_PASSWORD (or "PASSWORD-UNSET"), "VERSION=" and $ZYM_TEST_APP_VERSION. The file appears
+// $ZYM_RUNNER_PASSWORD (or "PASSWORD-UNSET"), "VERSION=" and $ZYM_TEST_APP_VERSION (the version of the
+// marker its own file carries when that is not set). The file appears
 // whole, by a rename. When $ZYM_TEST_APP_HOLD_FILE names a file, the program then stays running
 // until that file exists (at most a minute, and no longer than the file's folder exists), so that
-// tests can see it hold its lock. At its end it exits with $ZYM_TEST_APP_EXIT (0 when unset), or,
-// when that reads "abort", is ended by a signal.
+// tests can see it hold its lock. At its end it exits with $ZYM_TEST_APP_EXIT (0 when unset), or
+// ends by a signal as that says: "abort" and "segv" break off by a fault of its own, "killed" is
+// killed, and "limit" runs on until the limit of its processor time (one second) stops it.
 //
 // Started with the version query alone ("--version") it writes nothing down and, like the system's
 // programs, answers the version of the marker its own file carries (one appended by a test), unless
@@ -19,7 +21,10 @@
 // is the one it was started as, also when a loader started it.
 #include "tests/startup/OwnMarker.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,7 +97,7 @@ int main(int argc, char **argv)
             out << "ARG=" << argv[i] << '\n';
         out << "STYLE=" << variable("ZYM_WINDOW_STYLE", "STYLE-UNSET") << '\n';
         out << "PASSWORD=" << variable("ZYM_RUNNER_PASSWORD", "PASSWORD-UNSET") << '\n';
-        out << "VERSION=" << variable("ZYM_TEST_APP_VERSION", "") << '\n';
+        out << "VERSION=" << variable("ZYM_TEST_APP_VERSION", zym::test::ownMarkerVersion().c_str()) << '\n';
         if (!out)
             return 3;
     }
@@ -111,5 +116,16 @@ int main(int argc, char **argv)
     const std::string exit = variable("ZYM_TEST_APP_EXIT", "0");
     if (exit == "abort")
         std::abort();
+    if (exit == "segv")
+        std::raise(SIGSEGV);
+    if (exit == "killed")
+        std::raise(SIGKILL);
+    if (exit == "limit") {
+        const rlimit limit{1, 1};
+        ::setrlimit(RLIMIT_CPU, &limit);
+        volatile unsigned long spin = 0;
+        for (;;)
+            spin = spin + 1;
+    }
     return std::atoi(exit.c_str());
 }

@@ -88,6 +88,33 @@ QString ownLibrary()
     return QStringLiteral(ZYM_TEST_OWNLIBRARY);
 }
 
+QString versionedProgram(Edition edition)
+{
+    return edition == Edition::Newer ? QStringLiteral(ZYM_TEST_VERSIONEDPROGRAM_NEWER)
+                                     : QStringLiteral(ZYM_TEST_VERSIONEDPROGRAM_OLDER);
+}
+
+QString versionedLibrary(Edition edition)
+{
+    return edition == Edition::Newer ? QStringLiteral(ZYM_TEST_VERSIONEDLIBRARY_NEWER)
+                                     : QStringLiteral(ZYM_TEST_VERSIONEDLIBRARY_OLDER);
+}
+
+QString upLibraryProgram()
+{
+    return QStringLiteral(ZYM_TEST_UPLIBPROGRAM);
+}
+
+QString relocatedProgram()
+{
+    return QStringLiteral(ZYM_TEST_RELOCATEDPROGRAM);
+}
+
+QString relocatedLibrary()
+{
+    return QStringLiteral(ZYM_TEST_RELOCATEDLIBRARY);
+}
+
 QByteArray withZeros(const QByteArray &program, qsizetype from, qsizetype to)
 {
     QByteArray bytes = program;
@@ -180,9 +207,7 @@ QByteArray readAll(const QString &path)
 
 QString writeVersionedApp(const QString &path, const QString &version)
 {
-    const QByteArray script = "#!/bin/sh\n# ZYM-VERSION:" + version.toUtf8() + ";\nZYM_TEST_APP_VERSION='" +
-                              version.toUtf8() + "' exec '" + fakeAppProgram().toUtf8() + "' \"$@\"\n";
-    writeText(path, script);
+    writeText(path, readAll(fakeAppProgram()) + "ZYM-VERSION:" + version.toUtf8() + ';');
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ReadOwner);
     return path;
 }
@@ -243,6 +268,8 @@ void LauncherFixture::configurePlainProgram(const QString &codeFile)
     setStartUp(QStringLiteral("Paths"), QStringLiteral("ServerSystemPath"), serverFolder());
     setStartUp(QStringLiteral("Paths"), QStringLiteral("LocalPath"), localFolder());
     setStartUp(QStringLiteral("CopyDown"), QStringLiteral("OnLineYN"), QStringLiteral("NO"));
+    // A test writes the server's files just before it copies them: they count as settled.
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("0"));
 }
 
 LauncherContext &LauncherFixture::context()

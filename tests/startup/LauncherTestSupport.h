@@ -53,6 +53,19 @@ QString fileSystemFaultsLibrary();
 // built side by side (LibraryProgram.cpp, OwnLibrary.cpp).
 QString libraryProgram();
 QString ownLibrary();
+// The same program built against a library of two editions that share one versioned name: the
+// library file (libzym_test_versioned.so.1.0) whose loader name (libzym_test_versioned.so.1) the
+// program needs; each edition does a work the other lacks, so a program finds only its own.
+enum class Edition { Newer, Older };
+QString versionedProgram(Edition edition);
+QString versionedLibrary(Edition edition);
+// The same program that finds the library of its own in "lib" beside its folder (run path
+// "$ORIGIN/../lib").
+QString upLibraryProgram();
+// The same program beside a library with pages of relocations and a long table of values
+// (RelocatedLibrary.cpp); its run ends with status 5 when the library's work comes out wrong.
+QString relocatedProgram();
+QString relocatedLibrary();
 
 // A program as a copy looks while it is written by a copier that sets the file's size first: its
 // first bytes, and zeros up to its full size.
@@ -72,8 +85,8 @@ QByteArray withVersion(const QByteArray &program, const QString &version);
 // Reads the stand-in application's record; waits for it when it is not there yet (at most 30 s).
 std::optional<AppRecord> awaitAppRecord(const QString &path);
 
-// Writes an application file: a script that carries the version marker and runs the stand-in
-// application with that version in its environment.
+// Writes an application file: the stand-in application, an executable of this machine, with the
+// version marker after its end, so that it carries that version and says so when it runs.
 QString writeVersionedApp(const QString &path, const QString &version);
 // Writes a database application file: an SQLite file with an xVersionNos table holding the versions.
 QString writeVersionTable(const QString &path, const QStringList &versions);
@@ -100,7 +113,8 @@ protected:
     void setCopyDown(const QString &section, const QString &key, const QString &value);
     QString startUpValue(const QString &section, const QString &key) const;
     bool startUpHasKey(const QString &section, const QString &key) const;
-    // The usual plain-program set-up: server and local folders, copy-down off-line.
+    // The usual plain-program set-up: server and local folders, copy-down off-line, the server's
+    // files copied however new they are (SettleSecs 0).
     void configurePlainProgram(const QString &codeFile);
 
     // Made on first use, after the settings the test wrote.

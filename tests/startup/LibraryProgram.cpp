@@ -1,10 +1,12 @@
 // zym_test_libraryprogram: a program that needs a library of its own beside it (its run path is
-// "$ORIGIN"), bound at once as the system's programs are.
+// "$ORIGIN"), bound at once as the system's programs are. Built again for other libraries and run
+// paths, the library's work named by ZYM_TEST_LIBRARY_WORK.
 //
 // Started with the version query alone ("--version") it answers the version of the marker its own
 // file carries (one appended by a test) without calling its library; the loader still needs the
 // library to start it. Any other start does the library's work and writes "RAN <arguments>" to the
-// file named by $ZYM_TEST_ECHO_FILE, so that a test sees which copy ran.
+// file named by $ZYM_TEST_ECHO_FILE, so that a test sees which copy ran; a library whose work gives
+// a wrong result ends it with status 5.
 #include "tests/startup/OwnMarker.h"
 
 #include <cstdio>
@@ -12,7 +14,11 @@
 #include <fstream>
 #include <string>
 
-extern "C" int ownLibraryWork(int value);
+#ifndef ZYM_TEST_LIBRARY_WORK
+#define ZYM_TEST_LIBRARY_WORK ownLibraryWork
+#endif
+
+extern "C" int ZYM_TEST_LIBRARY_WORK(int value);
 
 int main(int argc, char **argv)
 {
@@ -20,7 +26,7 @@ int main(int argc, char **argv)
         std::printf("%s\n", zym::test::ownMarkerVersion().c_str());
         return 0;
     }
-    if (ownLibraryWork(argc) != argc + 1)
+    if (ZYM_TEST_LIBRARY_WORK(argc) != argc + 1)
         return 5;
     const char *echo = std::getenv("ZYM_TEST_ECHO_FILE");
     if (!echo || !*echo)

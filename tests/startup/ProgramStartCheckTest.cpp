@@ -4,6 +4,7 @@
 #include "tests/startup/LauncherTestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -105,32 +106,47 @@ TEST_F(ProgramStartCheckTest, ProgramsStartBesideTheirLibrariesAndNothingElse)
     EXPECT_EQ(test::readAll(run + QStringLiteral("lib/libextra.so")), test::readAll(library));
 }
 
-// A copy that takes the place of one of the system's programs (by its name, or because the file
-// at its place carries a marker) and carries no marker itself is one whose writer has not reached
-// the marker yet.
-TEST_F(ProgramStartCheckTest, ACopyInThePlaceOfAProgramOfTheSystemMustCarryAMarker)
+// A copy that takes the place of one of the system's programs (by its name, wherever it lies, or
+// because the file at its place carries a marker) is an executable of this machine and carries a
+// marker itself: one whose first page is not written yet is no executable, and a whole program
+// without a marker is not one of the system's.
+TEST_F(ProgramStartCheckTest, ACopyInThePlaceOfAProgramOfTheSystemMustBeOneOfThisMachineAndCarryAMarker)
 {
     const QByteArray plain = test::readAll(test::fakeAppProgram());
     const QString marked = program(QStringLiteral("local/marked"), plain + "ZYM-VERSION:3.0.0.0;");
     const QString unmarked = program(QStringLiteral("local/unmarked"), plain);
+    const QString notSystems = QStringLiteral("it is not a program of this system: its file carries no version marker, "
+                                              "as each of the system's programs does.");
+    const QString noExecutable = QStringLiteral("it is not an executable of this machine (its first bytes are not those "
+                                                "of a program).");
     struct Case {
         const char *name;
         QString relative;
         QByteArray bytes;
         QString target;           // the file at its place
         QStringList replaces;     // told by the caller
-        bool refused;
+        QString refusal;          // empty: not refused
     };
     const Case cases[] = {
-        {"the agent's name", QStringLiteral("ZymAgent"), plain, QString(), {}, true},
-        {"the agent's name, only zeros yet", QStringLiteral("ZymAgent"), QByteArray(8192, '\0'), QString(), {}, true},
-        {"the launcher's name in a folder", QStringLiteral("bin/startup"), plain, QString(), {}, true},
-        {"in the place of a program with a marker", QStringLiteral("tool"), plain, marked, {}, true},
-        {"only zeros in the place of a program with a marker", QStringLiteral("tool"), QByteArray(8192, '\0'), marked, {}, true},
-        {"in the place of a program the caller names", QStringLiteral("tool"), plain, unmarked, {QStringLiteral("tool")}, true},
-        {"in the place of a program without a marker", QStringLiteral("tool"), plain, unmarked, {}, false},
-        {"a new program", QStringLiteral("tool"), plain, QString(), {}, false},
-        {"a data file of the agent", QStringLiteral("ZymAgent.dat"), QByteArray(8192, '\0'), QString(), {}, false},
+        // Each of the system's programs by its own name.
+        {"the filer's name", QStringLiteral("ZymFiler"), plain, QString(), {}, notSystems},
+        {"the agent's name", QStringLiteral("ZymAgent"), plain, QString(), {}, notSystems},
+        {"the launcher's name", QStringLiteral("startup"), plain, QString(), {}, notSystems},
+        {"the installer's name", QStringLiteral("installer"), plain, QString(), {}, notSystems},
+        {"the file copier's name", QStringLiteral("Ferrycopy"), plain, QString(), {}, notSystems},
+        {"the file copier's name in a folder", QStringLiteral("bin/Ferrycopy"), plain, QString(), {}, notSystems},
+        {"the launcher's name in a folder", QStringLiteral("bin/startup"), plain, QString(), {}, notSystems},
+        {"another maker's whole program in the agent's place", QStringLiteral("ZymAgent"), test::readAll(QStringLiteral("/usr/bin/true")),
+         QString(), {}, notSystems},
+        {"the agent's name, only zeros yet", QStringLiteral("ZymAgent"), QByteArray(8192, '\0'), QString(), {}, noExecutable},
+        {"the agent's name, its first page not written yet", QStringLiteral("ZymAgent"),
+         test::withZeros(plain + "ZYM-VERSION:3.0.0.0;", 0, 4096), QString(), {}, noExecutable},
+        {"in the place of a program with a marker", QStringLiteral("tool"), plain, marked, {}, notSystems},
+        {"only zeros in the place of a program with a marker", QStringLiteral("tool"), QByteArray(8192, '\0'), marked, {}, noExecutable},
+        {"in the place of a program the caller names", QStringLiteral("tool"), plain, unmarked, {QStringLiteral("tool")}, notSystems},
+        {"in the place of a program without a marker", QStringLiteral("tool"), plain, unmarked, {}, QString()},
+        {"a new program", QStringLiteral("tool"), plain, QString(), {}, QString()},
+        {"a data file of the agent", QStringLiteral("ZymAgent.dat"), QByteArray(8192, '\0'), QString(), {}, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,15 +155,88 @@ TEST_F(ProgramStartCheckTest, ACopyInThePlaceOfAProgramOfTheSystemMustCarryAMark
         check.setReplacesProgram(c.replaces);
         const std::optional<StagedCopy::Refusal> refused =
             check.checkAll({{QStringLiteral("/share/") + c.relative, c.relative, path, c.target}}, scratch());
-        EXPECT_EQ(refused.has_value(), c.refused);
+        EXPECT_EQ(refused.has_value(), !c.refusal.isEmpty());
         if (refused) {
             EXPECT_EQ(refused->index, 0);
-            EXPECT_EQ(refused->reason, QStringLiteral("The program \"/share/%1\" cannot start: its file carries no version "
-                                                      "marker, as every program of the system does; it is not yet "
-                                                      "wholly written.")
-                                           .arg(c.relative));
+            EXPECT_EQ(refused->reason, QStringLiteral("The program \"/share/%1\" cannot start: ").arg(c.relative) + c.refusal);
         }
     }
+}
+
+// Every entry below the folder, links not followed, with what each holds.
+QStringList treeOf(const QString &folder)
+{
+    QStringList tree;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QFileInfo info(path);
+        tree << path + (info.isSymLink() ? QStringLiteral(" -> ") + info.symLinkTarget() : QString());
+    }
+    tree.sort();
+    return tree;
+}
+
+// A program that finds its library in a folder beside its own ("$ORIGIN/../lib") starts with it,
+// as a copy and in place; the check lays the folders out inside its own folder (below "run"),
+// makes nothing anywhere else, and leaves nothing behind.
+TEST_F(ProgramStartCheckTest, ALibraryInAFolderBesideTheProgramsIsLaidOutInsideTheChecksOwnFolder)
+{
+    const QByteArray built = test::readAll(test::upLibraryProgram());
+    const QString libraryName = QFileInfo(test::ownLibrary()).fileName();
+    const QString installed = program(QStringLiteral("office/app/UpLibProgram"), built + "ZYM-VERSION:2.0.0.0;");
+    program(QStringLiteral("office/lib/") + libraryName, test::readAll(test::ownLibrary()));
+    const QString copy = program(QStringLiteral("share/UpLibProgram"), built + "ZYM-VERSION:2.1.0.0;");
+    const QStringList before = treeOf(m_temp.path());
+
+    const QString folder = scratch();
+    EXPECT_FALSE(ProgramStartCheck().checkAll({{copy, QStringLiteral("UpLibProgram"), copy, installed}}, folder))
+        << "the copy";
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("answer.txt"), QStringLiteral("errors.txt"), QStringLiteral("home"), QStringLiteral("run")}));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/run/app/UpLibProgram")).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/run/lib/") + libraryName).isSymLink());
+    QDir(folder).removeRecursively();
+    EXPECT_EQ(treeOf(m_temp.path()), before);
+
+    const ProgramStartCheck check;
+    EXPECT_FALSE(StagedCopy(m_temp.filePath(QStringLiteral("staged/office/app")))
+                     .checkInPlace({QStringLiteral("UpLibProgram")}, [&check](const QList<StagedCopy::Staged> &files, const QString &scratch) {
+                         return check.checkAll(files, scratch);
+                     }))
+        << "the program in place";
+    EXPECT_EQ(treeOf(m_temp.path()), before);
+}
+
+// A versioned library: the program needs the loader's name, a link in the target folder to the
+// file of the library that the copy replaces. The copy starts with the new library through that
+// link, as it will once in place; the layout keeps the link as the folder has it.
+TEST_F(ProgramStartCheckTest, AVersionedLibraryIsFoundThroughItsLinkAsTheLoaderWillFindIt)
+{
+    const QString libraryName = QFileInfo(test::versionedLibrary(test::Edition::Newer)).fileName();
+    const QString loaderName = libraryName.left(libraryName.lastIndexOf(QLatin1Char('.')));
+    const QString target = m_temp.filePath(QStringLiteral("staged/local/"));
+    program(QStringLiteral("local/VersionedProgram"), test::readAll(test::versionedProgram(test::Edition::Older)) + "ZYM-VERSION:2.0.0.0;");
+    program(QStringLiteral("local/") + libraryName, test::readAll(test::versionedLibrary(test::Edition::Older)));
+    ASSERT_TRUE(QFile::link(libraryName, target + loaderName));
+    const QString newProgram = program(QStringLiteral("new/program"), test::readAll(test::versionedProgram(test::Edition::Newer)) + "ZYM-VERSION:2.1.0.0;");
+    const QString newLibrary = program(QStringLiteral("new/library"), test::readAll(test::versionedLibrary(test::Edition::Newer)));
+
+    const QString folder = scratch();
+    const std::optional<StagedCopy::Refusal> refused = ProgramStartCheck().checkAll(
+        {{QStringLiteral("/share/") + libraryName, libraryName, newLibrary, target + libraryName},
+         {QStringLiteral("/share/VersionedProgram"), QStringLiteral("VersionedProgram"), newProgram, target + QStringLiteral("VersionedProgram")}},
+        folder);
+    EXPECT_FALSE(refused.has_value()) << refused->reason.toStdString();
+    EXPECT_EQ(QFile::symLinkTarget(folder + QStringLiteral("/run/") + loaderName), folder + QStringLiteral("/run/") + libraryName);
+
+    // The program alone, with the old library the link leads to: it cannot start, and says why.
+    const std::optional<StagedCopy::Refusal> alone = ProgramStartCheck().checkAll(
+        {{QStringLiteral("/share/VersionedProgram"), QStringLiteral("VersionedProgram"), newProgram, target + QStringLiteral("VersionedProgram")}},
+        scratch());
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_TRUE(alone->reason.contains(QStringLiteral("undefined symbol"))) << alone->reason.toStdString();
 }
 
 // A program starts with the libraries it will find where it runs: a library already in the target

@@ -35,9 +35,10 @@ XvfbDisplay::XvfbDisplay()
         return;
     }
     // Xvfb picks a free display and writes its number to the descriptor given, once it takes
-    // connections.
+    // connections. Without -noreset the server resets each time its last client leaves, and a
+    // program that connects in that moment finds no display.
     m_server.setProgram(program);
-    m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+    m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                            QStringLiteral("1024x768x24")});
     m_server.setProcessChannelMode(QProcess::SeparateChannels);

@@ -194,6 +194,37 @@ std::optional<QVariant> storeValue(const zym::BoundControl &bound, const zym::Bo
     return QVariant(text);
 }
 
+// What every refused save of a window that saves as it closes adds: nothing of it is half-written.
+const QString kKeptInTheWindow = QStringLiteral("Nothing of this window was saved; your values are still in it");
+
+// What a refusal of the values' own adds for a window of fields.
+QString afterRefusal(const zym::BoundFields &fields)
+{
+    return fields.savedByClosing() ? QLatin1Char('\n') + kKeptInTheWindow + QLatin1Char('.') : QString();
+}
+
+// A control as frmRecord_Unsaved lists it: its name in the dialog and what it shows.
+QString unsavedLine(const zym::BoundControl &bound)
+{
+    QString name = bound.label;
+    const auto *check = qobject_cast<const QCheckBox *>(bound.control);
+    if (name.isEmpty() && check)
+        name = check->text().remove(QLatin1Char('&')).trimmed();
+    if (name.isEmpty())
+        name = bound.field;
+    QString shown;
+    const auto *edit = qobject_cast<const QLineEdit *>(bound.control);
+    if (bound.seal || (edit && edit->echoMode() != QLineEdit::Normal))
+        shown = QStringLiteral("a new password");
+    else if (check)
+        shown = check->isChecked() ? QStringLiteral("ticked") : QStringLiteral("not ticked");
+    else if (auto *combo = qobject_cast<const QComboBox *>(bound.control))
+        shown = QStringLiteral("\"%1\"").arg(combo->currentText());
+    else
+        shown = QStringLiteral("\"%1\"").arg(controlText(bound.control));
+    return name + QStringLiteral(": ") + shown;
+}
+
 // What is stored now is what the next save compares with.
 void keepSaved(zym::BoundControl &bound, const QVariant &value)
 {
@@ -302,7 +333,7 @@ bool frmStore_Save(BoundFields &fields, BoundStore &store, const std::function<S
         BoundControl *bound;
         QVariant value;
     };
-    const QString keptInTheWindow = QStringLiteral("Nothing of this window was saved; your values are still in it");
+    const QString &keptInTheWindow = kKeptInTheWindow;
     QList<Pending> pending;
     QStringList refused;
     for (BoundControl &bound : fields.controls()) {
@@ -359,6 +390,27 @@ bool frmStore_Save(BoundFields &fields, BoundStore &store, const std::function<S
     for (const Pending &change : pending)
         keepSaved(*change.bound, change.value);
     return true;
+}
+
+QString keptInTheWindowText() { return kKeptInTheWindow; }
+
+QStringList frmStore_Unsaved(const BoundFields &fields, const BoundStore &store)
+{
+    QStringList lines;
+    for (const BoundControl &bound : fields.controls()) {
+        if (!bound.saved)
+            continue;
+        bool changed = false;
+        if (qobject_cast<const QComboBox *>(bound.control) || qobject_cast<const QCheckBox *>(bound.control))
+            changed = frmCtl_IsChanged(bound);
+        else if (store.comparesTrimmed())
+            changed = controlText(bound.control).trimmed() != bound.loadedText.trimmed();
+        else
+            changed = controlText(bound.control) != bound.loadedText;
+        if (changed)
+            lines << unsavedLine(bound);
+    }
+    return lines;
 }
 
 } // namespace zym
@@ -514,19 +566,21 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
     if (changes.isEmpty())
         return allSaved;
     if (!database) {
-        ShowErr(QStringLiteral("The data file is not open"));
+        ShowErr(QStringLiteral("The data file is not open") + afterRefusal(fields));
         return fellShort();
     }
     const zym::Result<zym::BoundSave> saved = zym::writeBoundFields(*database, table, keyField, keyValue, changes);
     if (!saved) {
-        ShowErr(QStringLiteral("The changes to %1 could not be saved: %2").arg(table, saved.errorText()));
+        ShowErr(QStringLiteral("The changes to %1 could not be saved: %2").arg(table, saved.errorText()) +
+                afterRefusal(fields));
         return fellShort();
     }
     if (!saved.value().rowFound) {
         if (fields.deletedHere())
             return true;
+        fields.setRowGone();
         ShowErr(QStringLiteral("The changes were not saved: the record is no longer there (someone else deleted it "
-                               "after this window opened it)."));
+                               "after this window opened it). The window closes without them."));
         return fellShort();
     }
     for (int i = 0; i < changed.size(); ++i) {
@@ -548,14 +602,16 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
         }
     }
     if (!saved.value().refused.isEmpty()) {
-        ShowErr(QStringLiteral("Not saved:\n") + saved.value().refused.join(QLatin1Char('\n')));
+        ShowErr(QStringLiteral("Not saved:\n") + saved.value().refused.join(QLatin1Char('\n')) + afterRefusal(fields));
         return fellShort();
     }
     if (!saved.value().changedMeanwhile.isEmpty()) {
         ShowErr(QStringLiteral("Not saved, as someone else changed it after this window opened it:\n") +
                 saved.value().changedMeanwhile.join(QLatin1Char('\n')) +
-                QStringLiteral("\nYour values are still in the window: Save again to put them in its place, or Cancel "
-                               "to keep what is there now."));
+                (fields.savedByClosing()
+                     ? QLatin1Char('\n') + kKeptInTheWindow + QStringLiteral(": close it again to put them in place of those.")
+                     : QStringLiteral("\nYour values are still in the window: Save again to put them in its place, or "
+                                      "Cancel to keep what is there now.")));
         return fellShort();
     }
     return allSaved;
@@ -565,6 +621,16 @@ bool frmRecord_HasChanges(const QWidget *dialog, const zym::BoundFields &fields)
 {
     return std::any_of(fields.controls().cbegin(), fields.controls().cend(),
                        [dialog](const zym::BoundControl &bound) { return frmCtl_IsToBeSaved(bound, dialog); });
+}
+
+QStringList frmRecord_Unsaved(const QWidget *dialog, const zym::BoundFields &fields)
+{
+    QStringList lines;
+    for (const zym::BoundControl &bound : fields.controls()) {
+        if (frmCtl_IsToBeSaved(bound, dialog))
+            lines << unsavedLine(bound);
+    }
+    return lines;
 }
 
 bool frmRecord_SaveTogether(zym::Database *database, const QWidget *dialog, zym::BoundFields &fields,
@@ -585,7 +651,7 @@ bool frmRecord_SaveTogether(zym::Database *database, const QWidget *dialog, zym:
     {
         zym::WriteScope scope(*database, lockTable);
         if (!scope.started()) {
-            ShowErr(scope.started().errorText());
+            ShowErr(scope.started().errorText() + afterRefusal(fields));
         } else {
             if (underLock)
                 underLock();
@@ -594,7 +660,7 @@ bool frmRecord_SaveTogether(zym::Database *database, const QWidget *dialog, zym:
             // A secret that could not be sealed is left out alone, as its own box said; the rest stays.
             if ((saved || !valuesRefused) && (!alsoWrite || alsoWrite())) {
                 if (const zym::Status done = scope.commit(); !done)
-                    ShowErr(done.errorText());
+                    ShowErr(done.errorText() + afterRefusal(fields));
                 else
                     committed = true;
             }

@@ -72,10 +72,19 @@ public:
     // The dialog itself deleted the row: a save afterwards that finds it gone has nothing to tell.
     void setDeletedHere() { m_deletedHere = true; }
     bool deletedHere() const { return m_deletedHere; }
+    // The window saves as it closes and has neither Save nor Cancel (a settings window): a refusal
+    // tells what to do in such a window rather than name those buttons.
+    void setSavedByClosing() { m_savedByClosing = true; }
+    bool savedByClosing() const { return m_savedByClosing; }
+    // A save found the row gone: someone else deleted it after the dialog loaded it.
+    void setRowGone() { m_rowGone = true; }
+    bool rowGone() const { return m_rowGone; }
 
 private:
     QList<BoundControl> m_controls;
     bool m_deletedHere = false;
+    bool m_rowGone = false;
+    bool m_savedByClosing = false;
 };
 
 } // namespace zym
@@ -117,7 +126,9 @@ void frmRecord_Load_DB(zym::Database *database, zym::BoundFields &fields, const 
 // key that its list lacks is never overwritten; a secret's empty box keeps the stored secret, and a
 // secret that cannot be sealed is reported and left out, never written as typed. The changes go in
 // one write, all or none; a failure, and a text refused by a number field, are reported through
-// ShowErr. A row that is gone takes nothing, silently. Returns whether everything changed was
+// ShowErr. A row that is gone takes nothing: unless the dialog deleted it itself (setDeletedHere),
+// a box says so and that the window closes without the changes, as the caller then closes it
+// (rowGone() tells it). Returns whether everything changed was
 // written; written, when given, receives the fields written; valuesRefused, when given, whether the
 // save fell short for the record's own values (a value refused, another user's change meanwhile, a
 // failed write) rather than only for a secret that could not be sealed.
@@ -126,6 +137,10 @@ bool frmRecord_Save(zym::Database *database, const QWidget *dialog, zym::BoundFi
                     bool *valuesRefused = nullptr);
 // Whether frmRecord_Save would have anything to write: a control it saves whose value was changed.
 bool frmRecord_HasChanges(const QWidget *dialog, const zym::BoundFields &fields);
+// What frmRecord_Save would still write, one line for each such control as the user knows it:
+// its label (else a check box's caption, else the field) and its value as shown: a text in quotes,
+// a combo box's entry, a check box "ticked" or "not ticked", a password only as "a new password".
+QStringList frmRecord_Unsaved(const QWidget *dialog, const zym::BoundFields &fields);
 // Saves as frmRecord_Save does, and whatever alsoWrite writes with it (its own failures reported, it
 // says false), as one write on database under the write lock of lockTable's file, waiting for
 // another program's write as any write does: all of it or none, so that a value refused (or changed
@@ -216,5 +231,11 @@ bool frmStore_Load(BoundFields &fields, BoundStore &store);
 // store failed (its file held past the wait). The controls not written count as changed still.
 // True when everything was written (or there was nothing to write).
 bool frmStore_Save(BoundFields &fields, BoundStore &store, const std::function<Status()> &alsoWrite = {});
+// What the box of a refused save of a settings window says after why: "Nothing of this window was
+// saved; your values are still in it" (no full stop).
+QString keptInTheWindowText();
+// The saved controls whose value differs from what was last loaded or saved, as the store compares
+// them, each as frmRecord_Unsaved gives it.
+QStringList frmStore_Unsaved(const BoundFields &fields, const BoundStore &store);
 
 } // namespace zym

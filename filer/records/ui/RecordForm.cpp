@@ -4,6 +4,8 @@
 #include "filer/records/ui/FormBinding.h"
 #include "filer/records/ui/SettingsRightsBar.h"
 
+#include "filer/records/NewRecordMarks.h"
+
 #include "filer/lists/FilingScreenLink.h"
 
 #include "filer/core/DataFiles.h"
@@ -51,6 +53,10 @@ void RecordForm::zFormLoad()
 {
     m_cancelled = false;
     gfCancelledYN = false;
+    // The row the caller added for this dialog stays only by its Save: noted while the dialog is
+    // open, it is found and taken away at the next start when the filer ends before the dialog closes.
+    if (m_mode == 1 && m_definition.deletesNewRow)
+        zym::noteNewRecordOpen(m_definition.table, m_definition.keyField, m_id);
     zLoad();
     zCBO_Load();
     zSetLabels();
@@ -140,18 +146,35 @@ void RecordForm::done(int result)
 {
     if (!m_unloaded) {
         m_unloaded = true;
+        bool unsaved = false;
         if (!m_cancelled && !zSave() && rowStillThere()) {
-            // What the user typed is still in the controls, and the reason was shown: the dialog
-            // stays open so that a second Save writes it, or Cancel drops it knowingly.
-            m_unloaded = false;
-            return;
+            if (!filerEndingAtSystemRequest()) {
+                // What the user typed is still in the controls, and the reason was shown: the
+                // dialog stays open so that a second Save writes it, or Cancel drops it knowingly.
+                m_unloaded = false;
+                return;
+            }
+            // Nobody is there to answer: the window goes, and the log keeps what it could not save.
+            zLogUnsavedAtEnd(windowTitle(), frmRecord_Unsaved(this, m_bound));
+            unsaved = true;
         }
+        // Saved, or taken away by Cancel (which stays open while it cannot): a new row is settled.
+        // A new row that could not be saved keeps its note, for the next start to take it away.
+        if (m_mode == 1 && m_definition.deletesNewRow && !unsaved)
+            zym::forgetNewRecordOpen(m_definition.table, m_id);
         if (!m_cancelled)
             zHandBack();
         zUnload();
         gfCancelledYN = m_cancelled;
     }
     QDialog::done(result);
+}
+
+QString RecordForm::quitAdvice() const
+{
+    return QStringLiteral("%1: Save again, or Cancel to close it without your changes%2.")
+        .arg(windowTitle(), m_mode == 1 && m_definition.deletesNewRow ? QStringLiteral(" (and without the new record)")
+                                                                      : QString());
 }
 
 bool RecordForm::rowStillThere() const

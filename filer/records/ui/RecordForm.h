@@ -37,9 +37,15 @@ class SettingsRightsBar;
 // controls and hands the results back (zHandBack), and then, when the filing screen shows the
 // table's list, rebuilds it. A save that fails (another user's change to a field, a value refused,
 // the file locked) keeps the dialog open with the user's values, the reason shown, so that Save
-// again writes them or Cancel drops them; only a row found gone closes it. A quit of the filer while the dialog is open closes it in that saving
-// way too, before the data files close. The dialog's own choice decides, whatever another dialog did with the
-// shared flag meanwhile; gfCancelledYN tells the caller which way it closed.
+// again writes them or Cancel drops them; only a row found gone closes it. A quit of the filer
+// while the dialog is open closes it in that saving way too, before the data files close; a quit
+// at the system's request closes it even when the save fails, what it could not save going to the
+// log. The dialog's own choice decides, whatever another dialog did with the shared flag
+// meanwhile; gfCancelledYN tells the caller which way it closed.
+//
+// A row the caller inserted for the dialog (mode 1, with a delete on Cancel) is noted in the work
+// file while the dialog is open (NewRecordMarks.h): a filer that ends without the dialog closing
+// (killed) takes it away at its next start when it is still as it was added.
 class RecordForm : public QDialog {
     Q_OBJECT
 public:
@@ -60,6 +66,9 @@ public:
     // The Save and Cancel buttons' actions.
     void cmdSave_Click();
     void cmdCancel_Click();
+
+    // The dialog's name and what the user can do in it, for the box of a quit that it holds back.
+    Q_INVOKABLE QString quitAdvice() const;
 
 protected:
     RecordForm(const Definition &definition, qint32 editedId, QWidget *parent);

@@ -154,6 +154,8 @@ Status IniKeyStore::writeTogether(const std::function<Status()> &writes)
     return written;
 }
 
+Status IniKeyStore::writable() const { return IniFile(m_path).writable(); }
+
 bool IniKeyStore::ticked(const BoundControl &bound, const QVariant &stored) const
 {
     const Qt::CaseSensitivity cs = m_ignoringCase.value(bound.field) ? Qt::CaseInsensitive : Qt::CaseSensitive;

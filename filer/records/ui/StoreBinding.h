@@ -39,7 +39,7 @@ private:
 };
 
 // Each bound text box and check box is one key of an INI file, in the section its binding names. A
-// save writes every control: the text as shown, a check box
+// save writes every control (unless set to write the changed ones only): the text as shown, a check box
 // "YES" or "NO" once the user changed it and otherwise the text it was loaded with, so a value that
 // a program reads as yes is never saved back as "NO". A check box is ticked by "YES", compared as
 // the program that reads the key compares it (case counting unless the key is named otherwise). The
@@ -50,6 +50,10 @@ public:
 
     // The key's readers take "yes" in any case.
     void setYesIgnoringCase(const QString &key) { m_ignoringCase.insert(key, true); }
+    // A save writes only the controls the user changed: a window left untouched writes nothing.
+    void setWritesChangedOnly() { m_changedOnly = true; }
+    // Whether a save could rewrite the file now (IniFile::writable).
+    Status writable() const;
     // The key holds a password fragment: the box shows nothing of it, an empty box keeps what is
     // stored, and a typed password is stored sealed (sealedPasswordSetting).
     void setSealedKey(const QString &key) { m_sealedKey = key; }
@@ -63,7 +67,7 @@ public:
     Status writeTogether(const std::function<Status()> &writes) override;
     bool ticked(const BoundControl &bound, const QVariant &stored) const override;
     QVariant tickValue(const BoundControl &bound, bool ticked) const override;
-    bool writesUnchanged() const override { return true; }
+    bool writesUnchanged() const override { return !m_changedOnly; }
 
     // Writes a key of the file that no control is bound to: with the others inside writeTogether,
     // at once otherwise.
@@ -72,6 +76,7 @@ public:
 private:
     QString m_path;
     QHash<QString, bool> m_ignoringCase;
+    bool m_changedOnly = false;
     QString m_sealedKey;
     QString m_sealedStored;
     // While writeTogether runs: the values to write, and the sealed password among them with its box.

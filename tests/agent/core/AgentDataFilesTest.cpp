@@ -87,7 +87,7 @@ TEST_F(AgentDataFiles, AWorkDatabaseThatCannotBeUsedIsReplacedFromItsTemplate)
         const char *why;
     };
     const Case cases[] = {
-        {"emptied", [this] { ASSERT_TRUE(QFile::resize(workFile(), 0)); }, "it has no table "},
+        {"emptied", [this] { ASSERT_TRUE(QFile::resize(workFile(), 0)); }, "(it is empty)"},
         {"overwritten", [&] { overwrite(0, QByteArray(8192, 'x')); }, "file is not a database"},
         {"a page scrambled", [&] { overwrite(4096 * 2, QByteArray(4096, '\x5a')); }, ""},
         {"cut short", [this] { ASSERT_TRUE(QFile::resize(workFile(), 4096 * 2)); }, ""},

@@ -1,7 +1,11 @@
 // Tests of the group filing switches, the primary-group lookup with its repair, and the company name.
 #include "agent/core/GroupSwitches.h"
 
+#include "common/DataFiles.h"
+
 #include "tests/agent/core/AgentFixture.h"
+#include "tests/support/WriteLockHolder.h"
+
 
 namespace zym::test {
 namespace {
@@ -101,6 +105,24 @@ TEST_F(GroupSwitches, RecomputingAllCompaniesRanksUnrankedGroupsAt50)
     Update_PrimaryGroupID(0);
     EXPECT_EQ(primary(company), unranked);
     EXPECT_EQ(mainValue(QStringLiteral("SELECT RankingNoForPrimaryGroup FROM zmtGroup WHERE GroupID = ?"), {unranked}).toInt(), 50);
+}
+
+// Another program started from the same folder holds the work database (its import writing the
+// staging tables there): the primary groups are worked out all the same, without waiting for it,
+// as nothing of the recomputation passes through that file.
+TEST_F(GroupSwitches, RecomputingThePrimaryGroupsNeedsNothingOfTheWorkDatabase)
+{
+    const qint64 client = addGroup(10, QVariant(), QVariant(), QVariant(), QVariant(), QString());
+    const qint64 supplier = addGroup(20, QVariant(), QVariant(), QVariant(), QVariant(), QString());
+    const qint64 both = addCompany(QStringLiteral("Acme"), 0);
+    join(both, supplier);
+    join(both, client);
+    ASSERT_TRUE(TempDB());
+    WriteLockHolder other(prmGetf_TempDataFileRef());
+    ASSERT_TRUE(other.holding());
+    Update_PrimaryGroupID(0);
+    EXPECT_EQ(primary(both), client);
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join('\n').toStdString();
 }
 
 TEST_F(GroupSwitches, CompanyNames)

@@ -14,7 +14,10 @@
 #include <QProcess>
 #include <QSysInfo>
 
+#include <functional>
 #include <vector>
+
+#include <cstdio>
 
 namespace zym::test {
 namespace {
@@ -170,6 +173,54 @@ TEST_F(RunChecks, LockOfARunThatDiedIsTakenOver)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QStringLiteral("%1\n%2\n").arg(QCoreApplication::applicationPid()).arg(QSysInfo::machineHostName()).toLocal8Bit());
+}
+
+// A run's lock file is taken away (removed, or another file put at its name) while the run holds
+// it, and a second run takes the lock anew: the first run finds its lock lost, and its end leaves
+// the second run's lock standing, so that a third run still finds the mailbox busy.
+TEST_F(RunChecks, ALockTakenAwayIsFoundLostAndItsEndLeavesTheNextRunsLockStanding)
+{
+    const struct {
+        const char *how;
+        const char *lost; // what the lost lock's reason says
+        std::function<void(const QString &path)> takeAway;
+    } cases[] = {
+        {"removed", "was removed", [](const QString &path) { ASSERT_TRUE(QFile::remove(path)); }},
+        {"replaced", "was replaced by another file",
+         [this](const QString &path) {
+             const QString other = m_tmp.write(QStringLiteral("holding/restored.lock"), "a copy from the backup\n");
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+         }},
+        {"with its folder moved", "was moved",
+         [this](const QString &) {
+             ASSERT_TRUE(QDir().rename(m_tmp.path() + QStringLiteral("/holding"), m_tmp.path() + QStringLiteral("/holding.old")));
+             ASSERT_TRUE(QDir().mkpath(m_tmp.path() + QStringLiteral("/holding")));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString folder = m_tmp.path() + QStringLiteral("/holding/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = AgentRunLock::pathFor(folder, 5);
+        AgentRunLock first(path);
+        ASSERT_EQ(first.tryLock(), AgentRunLock::Outcome::Locked);
+        EXPECT_EQ(first.lostReason(), QString());
+        c.takeAway(path);
+        EXPECT_TRUE(first.lostReason().contains(QLatin1String(c.lost))) << first.lostReason().toStdString();
+        EXPECT_TRUE(first.lostReason().contains(path)) << first.lostReason().toStdString();
+
+        AgentRunLock second(path);
+        ASSERT_EQ(second.tryLock(), AgentRunLock::Outcome::Locked);
+        first.unlock();
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(second.lostReason(), QString());
+        AgentRunLock third(path);
+        EXPECT_EQ(third.tryLock(), AgentRunLock::Outcome::Busy);
+        second.unlock();
+        EXPECT_FALSE(QFile::exists(path));
+        QDir(m_tmp.path() + QStringLiteral("/holding")).removeRecursively();
+        QDir(m_tmp.path() + QStringLiteral("/holding.old")).removeRecursively();
+    }
 }
 
 TEST_F(RunChecks, LockInAFolderThatIsNotThereFails)

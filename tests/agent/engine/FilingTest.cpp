@@ -589,6 +589,46 @@ TEST_F(Filing, JunkAndPersonalMailDeleteOnlyTheirOwnHoldingFiles)
     }
 }
 
+// A read-only file in the holding area stays when junk or personal mail is put away, the e-mail's
+// own message and attachments alike; the rest of the e-mail goes as ever. The owner's write bit
+// alone decides, so the files stay for a user who could write them all the same (root).
+TEST_F(Filing, JunkAndPersonalMailLeaveTheirReadOnlyHoldingFiles)
+{
+    struct Case {
+        const char *name;
+        bool junk;
+        bool messageReadOnly; // else its first attachment
+    };
+    const Case cases[] = {
+        {"junk, an attachment read-only", true, false},
+        {"junk, its message read-only", true, true},
+        {"personal, an attachment read-only", false, false},
+        {"personal, its message read-only", false, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.reset();
+        ++n;
+        Mail m = Mail(QString::fromLatin1(c.name), true, 0, m_contact).with({QStringLiteral("a%1.pdf").arg(n),
+                                                                             QStringLiteral("b%1.pdf").arg(n)});
+        const Filed f = add(c.junk ? m.asJunk() : m.asPersonal());
+        const QString message = holding(true) + f.uniqueId + QStringLiteral(".eml");
+        const QString readOnly = c.messageReadOnly ? message : holding(true) + f.mail.attachments.first();
+        const QString other = holding(true) + f.mail.attachments.last();
+        const QByteArray bytes = contentOf(readOnly);
+        ASSERT_FALSE(bytes.isEmpty());
+        ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        emFileIt_All(m_mailbox);
+
+        EXPECT_EQ(count(emailDb(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {f.emailId}), 0);
+        EXPECT_EQ(contentOf(readOnly), bytes);
+        EXPECT_FALSE(QFile::exists(other));
+        EXPECT_EQ(QFile::exists(message), c.messageReadOnly);
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
 // Each switch on its own: what the e-mail's row, its message, its files and the CRM end up with.
 TEST_F(Filing, SwitchTable)
 {

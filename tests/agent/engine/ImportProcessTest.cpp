@@ -4,6 +4,7 @@
 #include "demo/OfficeBuilder.h"
 #include "platform/db/Database.h"
 #include "platform/process/LoginName.h"
+#include "tests/support/StoppedStart.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WriteLockHolder.h"
 
@@ -222,34 +223,15 @@ protected:
     // step given, and waits until it has stopped there: false when it ended first.
     bool startStopped(QProcess &process, const QString &line, const QString &stopBefore)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZYM_TEST_STOPAT));
-        environment.insert(QStringLiteral("ZYM_TEST_STOP_BEFORE"), stopBefore);
-        process.setProcessEnvironment(environment);
         process.setWorkingDirectory(m_layout.agentFolder);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(m_agent, {line});
-        if (!process.waitForStarted(30000))
-            return false;
-        const QString stat = QStringLiteral("/proc/%1/stat").arg(process.processId());
-        for (;;) {
-            QFile file(stat);
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray text = file.readAll();
-                const qsizetype end = text.lastIndexOf(')');
-                if (end > 0 && text.mid(end + 2, 1) == "T")
-                    return true;
-            }
-            // Reading what the agent writes meanwhile, so that it never waits on a full pipe.
-            if (process.waitForFinished(5))
-                return false;
-        }
+        return zym::test::startStopped(process, m_agent, {line}, QStringLiteral(ZYM_TEST_STOPAT), stopBefore);
     }
 
     // Lets a stopped agent go on, and waits for its end; what it wrote.
     QString goOn(QProcess &process)
     {
-        ::kill(static_cast<pid_t>(process.processId()), SIGCONT);
+        letGoOn(process);
         EXPECT_TRUE(process.waitForFinished(120000));
         m_exit = process.exitCode();
         return QString::fromUtf8(process.readAll());
@@ -1640,6 +1622,45 @@ TEST_F(ImportProcess, AHoldingFolderSwappedForALinkDuringAPassTakesNothingOutOfT
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EmailFile")), 43);
     expectRowsNameFiles();
     EXPECT_EQ(filesIn(outside), (QStringList{QStringLiteral(".new-files"), QStringLiteral("planted.eml")}));
+}
+
+// The import is held after its passes have staged every message and made every holding file, as
+// its store begins, and the inbound holding folder is swapped for a link to a folder outside the
+// office meanwhile: the store finds the folder moved before it commits, stores nothing, says why,
+// and takes nothing out of the office. Once the link is gone the next run imports every message
+// once.
+TEST_F(ImportProcess, AHoldingFolderSwappedForALinkBeforeTheStoreCommitsStoresNothing)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    const QString mailbox = inboundHoldingFolder();
+    const QString outside = m_tmp.path() + QStringLiteral("/outside/");
+    m_tmp.write(QStringLiteral("outside/planted.eml"), "not the office's");
+
+    QProcess agent;
+    ASSERT_TRUE(startStopped(agent, QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"),
+                             QStringLiteral("open:%1-journal:1").arg(QFileInfo(m_layout.emailFile()).canonicalFilePath())));
+    // The passes are done: every message's file is in the folder.
+    ASSERT_EQ(filesIn(mailbox).filter(QStringLiteral(".eml")).size(), 10) << filesIn(mailbox).join(' ').toStdString();
+    ASSERT_TRUE(QDir().rename(mailbox, mailbox + QStringLiteral(".away")));
+    ASSERT_TRUE(QFile::link(outside, mailbox));
+    const QString output = goOn(agent);
+
+    EXPECT_EQ(m_exit, 5) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("is no longer the folder that was opened there"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(mailbox)) << output.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Email")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM zmtMailbox WHERE LastImportedMsgEntryID_Inbox IS NOT NULL "
+                                   "OR LastImportedMsgEntryID_SentItems IS NOT NULL")),
+              0);
+    EXPECT_EQ(filesIn(outside), QStringList{QStringLiteral("planted.eml")});
+    EXPECT_EQ(m_tmp.read(QStringLiteral("outside/planted.eml")), QByteArray("not the office's"));
+
+    ASSERT_TRUE(QFile::remove(mailbox));
+    const QString after = runAgent();
+    EXPECT_EQ(m_exit, 0) << after.toStdString();
+    expectEveryMessageOnce();
 }
 
 // The store of an import fails (another program holds the e-mail file past the wait), and while

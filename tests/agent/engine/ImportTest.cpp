@@ -51,6 +51,25 @@
 namespace zym::test {
 namespace {
 
+// The records of new holding files in a folder, by name.
+QStringList recordsIn(const QString &folder)
+{
+    return QDir(folder).entryList({kNewHoldingFilesRecord + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// What a holding file of those bytes holds, as a record notes it.
+FileContent contentOfBytes(const QByteArray &bytes)
+{
+    return {QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()), bytes.size()};
+}
+
+// Writes a new holding file through the folder, as the import does.
+void writeHeld(const HoldingFolder &held, const QString &name, const QByteArray &bytes)
+{
+    ASSERT_TRUE(held.handle().writeNew(name, files::Flush::Later,
+                                       [&](int fd) { return files::writeAll(fd, bytes) ? QString() : QStringLiteral("failed"); }));
+}
+
 class Import : public EngineFixture {
 protected:
     void SetUp() override
@@ -126,6 +145,13 @@ protected:
         return ids;
     }
     QString inboundHolding() { return emGetf_HoldingFolder(true, m_mailbox); }
+    // The inbound holding folder as a pass opens it, held by the caller alone.
+    std::shared_ptr<HoldingFolder> openHolding()
+    {
+        const Result<std::shared_ptr<HoldingFolder>> opened = HoldingFolder::open(inboundHolding());
+        EXPECT_TRUE(opened) << opened.errorText().toStdString();
+        return opened ? opened.value() : nullptr;
+    }
 
     qint64 m_company = 0;
     qint64 m_contact = 0;
@@ -1191,8 +1217,90 @@ TEST_F(Import, FilesOfAMessageThatWasNotStoredGoWithTheNextPass)
     EXPECT_TRUE(QFile::exists(kept));
     EXPECT_EQ(contentOf(changed), QByteArray("a document saved here by hand"));
     EXPECT_TRUE(QFile::exists(inboundHolding() + id + QStringLiteral(".eml")));
-    // Stored, the run's e-mails name their files: the record is gone.
-    EXPECT_FALSE(QFile::exists(inboundHolding() + kNewHoldingFilesRecord));
+    // Stored, the run's e-mails name their files: the record is gone, and so is the one left.
+    EXPECT_TRUE(recordsIn(inboundHolding()).isEmpty()) << recordsIn(inboundHolding()).join(' ').toStdString();
+}
+
+// A holding file the run noted and wrote, then replaced by another hand with other bytes of the
+// very same size (a colleague's document saved under its name), stays through every clean-up that
+// takes the run's files away: the run's own after a failed store, the clean-up of the record a
+// run left when it ended, and the removal of one file the run made. The file as the run wrote it
+// goes each way.
+TEST_F(Import, ACleanUpTakesAFileOnlyWhileItHoldsTheBytesTheRunWrote)
+{
+    const QByteArray written = "the drawing the run saved: 0123456789";
+    const QByteArray other = "a colleague's own document, 987654321";
+    ASSERT_EQ(written.size(), other.size());
+    const QString name = QStringLiteral("drawing_5883.pdf");
+    const QString path = inboundHolding() + name;
+    const struct {
+        const char *how;
+        std::function<void(std::shared_ptr<HoldingFolder> &held)> cleanUp;
+    } ways[] = {
+        {"the run's clean-up after a failed store", [](std::shared_ptr<HoldingFolder> &held) { held->removeUnstored(); }},
+        {"the clean-up of an ended run's record",
+         [this](std::shared_ptr<HoldingFolder> &held) {
+             held.reset();
+             const std::shared_ptr<HoldingFolder> next = openHolding();
+             ASSERT_TRUE(next);
+             next->removeLeftByEndedRuns();
+         }},
+        {"one file of the run taken away",
+         [&](std::shared_ptr<HoldingFolder> &held) { held->removeOwn(name, contentOfBytes(written)); }},
+    };
+    for (const auto &way : ways) {
+        for (const bool replaced : {false, true}) {
+            SCOPED_TRACE(std::string(way.how) + (replaced ? ", replaced" : ", as written"));
+            std::shared_ptr<HoldingFolder> held = openHolding();
+            ASSERT_TRUE(held);
+            ASSERT_TRUE(held->note(name, contentOfBytes(written)));
+            writeHeld(*held, name, written);
+            if (replaced) {
+                const QString saved = m_tmp.write(QStringLiteral("saved.pdf"), other);
+                ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()), 0);
+            }
+            way.cleanUp(held);
+            if (replaced) {
+                EXPECT_EQ(contentOf(path), other);
+                ASSERT_TRUE(QFile::remove(path));
+            } else {
+                EXPECT_FALSE(QFile::exists(path));
+            }
+            if (held)
+                held->forget();
+        }
+    }
+}
+
+// A run's record of new holding files is locked for as long as the run lives: another run's clean-up
+// of the folder (at the start of its pass) leaves it and its files, which the run may yet store,
+// and clears the record of an earlier version, which no run holds. Once the run has ended without
+// storing, its record and files are cleared like any other ended run's.
+TEST_F(Import, TheRecordOfARunStillAtWorkIsLeftWithItsFiles)
+{
+    const QByteArray bytes = "written by a run still at work";
+    std::shared_ptr<HoldingFolder> working = openHolding();
+    ASSERT_TRUE(working);
+    ASSERT_TRUE(working->note(QStringLiteral("pending.eml"), contentOfBytes(bytes)));
+    writeHeld(*working, QStringLiteral("pending.eml"), bytes);
+    // An earlier version's record, named alone, of a file of its own.
+    const QByteArray older = "left by an earlier version";
+    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(inboundHolding() + QStringLiteral("older.eml")), older);
+    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(inboundHolding() + kNewHoldingFilesRecord),
+                contentOfBytes(older).sha256.toLatin1() + ' ' + QByteArray::number(older.size()) + " older.eml\n");
+
+    const std::shared_ptr<HoldingFolder> other = openHolding();
+    ASSERT_TRUE(other);
+    other->removeLeftByEndedRuns();
+    EXPECT_EQ(contentOf(inboundHolding() + QStringLiteral("pending.eml")), bytes);
+    EXPECT_EQ(recordsIn(inboundHolding()), QStringList{working->recordName()});
+    EXPECT_FALSE(QFile::exists(inboundHolding() + QStringLiteral("older.eml")));
+
+    // The run ends (its record closes) without storing.
+    working.reset();
+    other->removeLeftByEndedRuns();
+    EXPECT_FALSE(QFile::exists(inboundHolding() + QStringLiteral("pending.eml")));
+    EXPECT_TRUE(recordsIn(inboundHolding()).isEmpty()) << recordsIn(inboundHolding()).join(' ').toStdString();
 }
 
 // The holding folder's path as the settings spell it (here with a "/" doubled) is the one the
@@ -1280,7 +1388,7 @@ TEST(HoldingRecord, ANoteAfterTheRecordWentStartsItAfresh)
     TempFolder tmp;
     const std::shared_ptr<HoldingFolder> held = holdingFolderIn(tmp);
     ASSERT_TRUE(held);
-    const QString record = held->path() + kNewHoldingFilesRecord;
+    const QString record = held->path() + held->recordName();
     const FileContent content{QString(64, QLatin1Char('a')), 3};
     const struct {
         const char *how;
@@ -1323,7 +1431,7 @@ TEST(HoldingRecord, ALinkOrASecondNameInTheRecordsPlaceIsReplacedNeverWritten)
         TempFolder tmp;
         const std::shared_ptr<HoldingFolder> held = holdingFolderIn(tmp);
         ASSERT_TRUE(held);
-        const QString record = held->path() + kNewHoldingFilesRecord;
+        const QString record = held->path() + held->recordName();
         const QString outside = tmp.write(QStringLiteral("contract.pdf"), "kept as it is\n");
         const FileContent content{QString(64, QLatin1Char('b')), 5};
         ASSERT_TRUE(held->note(QStringLiteral("first.eml"), content));
@@ -1510,7 +1618,7 @@ TEST_F(Import, TheRecordOfNewHoldingFilesFollowsTheOutcomeOfTheStore)
     counts = import();
     EXPECT_TRUE(counts.stored);
     EXPECT_EQ(emailCount(), 1);
-    EXPECT_FALSE(QFile::exists(inboundHolding() + kNewHoldingFilesRecord));
+    EXPECT_TRUE(recordsIn(inboundHolding()).isEmpty()) << recordsIn(inboundHolding()).join(' ').toStdString();
     const QString message = emailValue(QStringLiteral("SELECT EmailDocFileName FROM Email")).toString();
     const QString attachment = emailValue(QStringLiteral("SELECT FileName FROM EmailFile")).toString();
     QStringList named{message, attachment};

@@ -4,12 +4,20 @@
 //   "name-into:<folder>:<n>"  before the n-th link() or rename() that gives a file a name in
 //                             <folder> (a full path without its closing "/"), through a folder
 //                             handle or a path alike;
-//   "rename-from:<suffix>:<n>" before the n-th rename() of a file whose name ends in <suffix>.
+//   "rename-from:<suffix>:<n>" before the n-th rename() of a file whose name ends in <suffix>;
+//   "open:<path>:<n>"         before the n-th open() of the file <path> (a full path), through a
+//                             folder handle or a path alike;
+//   "unlink:<prefix>:<n>"     before the n-th unlink() of a file whose full path begins with
+//                             <prefix>;
+//   "syncfs:<folder>:<n>"     before the n-th syncfs() on the folder <folder> (a full path without
+//                             its closing "/").
 // It is read once at load and taken out of the environment, so that programs the agent starts run
 // as ever.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdarg>
 
 #include <atomic>
 #include <cerrno>
@@ -105,7 +113,133 @@ void renameFrom(const char *name)
         stopHere();
 }
 
+// The full path a name given to an *at call stands for.
+bool pathOf(int at, const char *name, char (&path)[4096])
+{
+    if (name[0] == '/') {
+        if (std::strlen(name) >= sizeof path)
+            return false;
+        std::strcpy(path, name);
+        return true;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", at);
+    const ssize_t length = at == AT_FDCWD ? ::readlink("/proc/self/cwd", path, sizeof path - 1)
+                                          : ::readlink(self, path, sizeof path - 1);
+    if (length < 0)
+        return false;
+    path[length] = '\0';
+    const size_t used = static_cast<size_t>(length);
+    if (used + 1 + std::strlen(name) >= sizeof path)
+        return false;
+    path[used] = '/';
+    std::strcpy(path + used + 1, name);
+    return true;
+}
+
+// Counts a call of that kind whose full path passes the test, and stops at the wanted one.
+template <typename Test>
+void atPath(const char *of, int at, const char *name, Test passes)
+{
+    if (done.load() || std::strcmp(kind, of) != 0 || !name)
+        return;
+    char path[4096];
+    if (pathOf(at, name, path) && passes(path) && seen.fetch_add(1) + 1 == wanted)
+        stopHere();
+}
+
+void opening(int at, const char *name)
+{
+    atPath("open", at, name, [](const char *path) { return std::strcmp(path, what) == 0; });
+}
+
+void unlinking(int at, const char *name)
+{
+    atPath("unlink", at, name, [](const char *path) { return std::strncmp(path, what, std::strlen(what)) == 0; });
+}
+
+// open() takes its mode only when it creates.
+mode_t modeOf(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
 } // namespace
+
+extern "C" int open(const char *name, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    opening(AT_FDCWD, name);
+    static const auto real = next<int (*)(const char *, int, ...)>("open");
+    return real(name, flags, mode);
+}
+
+extern "C" int open64(const char *name, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    opening(AT_FDCWD, name);
+    static const auto real = next<int (*)(const char *, int, ...)>("open64");
+    return real(name, flags, mode);
+}
+
+extern "C" int openat(int folder, const char *name, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    opening(folder, name);
+    static const auto real = next<int (*)(int, const char *, int, ...)>("openat");
+    return real(folder, name, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char *name, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    opening(folder, name);
+    static const auto real = next<int (*)(int, const char *, int, ...)>("openat64");
+    return real(folder, name, flags, mode);
+}
+
+extern "C" int unlink(const char *name)
+{
+    unlinking(AT_FDCWD, name);
+    static const auto real = next<int (*)(const char *)>("unlink");
+    return real(name);
+}
+
+extern "C" int unlinkat(int folder, const char *name, int flags)
+{
+    unlinking(folder, name);
+    static const auto real = next<int (*)(int, const char *, int)>("unlinkat");
+    return real(folder, name, flags);
+}
+
+extern "C" int syncfs(int fd)
+{
+    if (!done.load() && std::strcmp(kind, "syncfs") == 0) {
+        char self[64];
+        char folder[4096];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        const ssize_t length = ::readlink(self, folder, sizeof folder - 1);
+        if (length >= 0) {
+            folder[length] = '\0';
+            if (std::strcmp(folder, what) == 0 && seen.fetch_add(1) + 1 == wanted)
+                stopHere();
+        }
+    }
+    static const auto real = next<int (*)(int)>("syncfs");
+    return real(fd);
+}
 
 extern "C" int linkat(int fromFolder, const char *existing, int toFolder, const char *created, int flags)
 {

@@ -859,8 +859,7 @@ TEST_F(AgentBinary, AChangeThatReadsFirstWaitsForAnotherProgramWritingTheEmailFi
             EXPECT_FALSE(m_stderr.contains(QStringLiteral("locked"))) << m_stderr.toStdString();
             EXPECT_EQ(status, 1);
         } else {
-            EXPECT_TRUE(m_stderr.contains(QStringLiteral("database is locked: another user or program (a filer, the agent) "
-                                                         "kept ") +
+            EXPECT_TRUE(m_stderr.contains(QStringLiteral("Another user or program (a filer, the agent) kept ") +
                                           m_layout.emailFile()))
                 << m_stderr.toStdString();
             EXPECT_EQ(status, 2);
@@ -879,7 +878,7 @@ TEST_F(AgentBinary, ADamagedWorkDatabaseIsReplacedFromItsTemplateOrTheRunFails)
     ASSERT_TRUE(QFile::resize(work, 0));
     EXPECT_EQ(run({QStringLiteral("AUTO_IMPORT_MAILBOXID=1")}), 0) << m_stderr.toStdString();
     EXPECT_TRUE(m_stdout.contains(QStringLiteral("12 messages imported"))) << m_stdout.toStdString();
-    EXPECT_TRUE(m_stdout.contains(said + QStringLiteral("it has no table "))) << m_stdout.toStdString();
+    EXPECT_TRUE(m_stdout.contains(said + QStringLiteral("it is empty)"))) << m_stdout.toStdString();
     EXPECT_TRUE(logHasStart(said)) << logTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(emailIds(QStringLiteral("1 = 1")).size(), 12);
 

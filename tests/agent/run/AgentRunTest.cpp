@@ -10,6 +10,7 @@
 #include "agent/core/MailboxParams.h"
 #include "agent/core/MessageList.h"
 #include "agent/core/RunStop.h"
+#include "agent/engine/ImportTurn.h"
 #include "agent/run/AgentRun.h"
 
 #include "common/Messages.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include "demo/MailMessage.h"
@@ -433,6 +435,53 @@ TEST_F(AgentRun, AFileOneRunReadsItsRequestAndWaitsForABusyMailbox)
     EXPECT_TRUE(toldWhy);
     still.unlock();
     setFileOneLockWait(previousWait);
+}
+
+// The import of a mailbox while another run's import holds the staging tables of the program
+// folder's work database: the run waits for them a while, saying so, and then leaves its mailbox's
+// new mail to the next run, says why (in the log and on the error output) and ends with the busy
+// status, having stored nothing. Once the tables are free, the next run imports the mail.
+TEST_F(AgentRun, AnImportThatCannotHaveTheStagingTablesGivesWayAndEndsBusy)
+{
+    struct RealImport : RecordingSteps {
+        bool importOne(qint32 mailboxId) override { return AgentRunSteps::importOne(mailboxId); }
+    } steps;
+    const std::chrono::milliseconds previousWait = importTurnWait();
+    setImportTurnWait(std::chrono::milliseconds(300));
+    const auto restore = qScopeGuard([previousWait] { setImportTurnWait(previousWait); });
+    const auto importOf = [&](qint32 mailbox) {
+        closeAgentDataFiles();
+        clearAgentGlobals();
+        clearRunStop();
+        m_ui.reset();
+        return Main(QStringLiteral("AUTO_IMPORT_MAILBOXID=%1").arg(mailbox), steps);
+    };
+    const auto stored = [&] {
+        return emailDb().queryValue(QStringLiteral("SELECT COUNT(*) FROM Email WHERE MailboxID = ? AND OutlookMsgUniqueID IS NOT NULL"),
+                                    {m_bobBox}).value().toLongLong();
+    };
+    AgentRunLock other(AgentRunLock::workFilePathFor(layout().agentFolder + QStringLiteral("ZymTemp.db")));
+    ASSERT_EQ(other.tryLock(), AgentRunLock::Outcome::Locked);
+
+    EXPECT_EQ(importOf(m_bobBox), kMailboxBusy);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_TRUE(logHasStart(QStringLiteral("Another run of the agent (process ")));
+    bool gaveWay = false;
+    for (const QString &line : logTexts())
+        gaveWay = gaveWay || line.contains(QStringLiteral("this run leaves the import of mailbox %1 to the next run").arg(m_bobBox));
+    EXPECT_TRUE(gaveWay);
+    // The mailbox's mark has not moved.
+    EXPECT_EQ(emailDb()
+                  .queryValue(QStringLiteral("SELECT COUNT(*) FROM zmtMailbox WHERE MailboxID = ? AND "
+                                             "LastImportedMsgEntryID_Inbox IS NULL"),
+                              {m_bobBox})
+                  .value()
+                  .toInt(),
+              1);
+
+    other.unlock();
+    EXPECT_EQ(importOf(m_bobBox), kSuccess);
+    EXPECT_EQ(stored(), 1);
 }
 
 TEST_F(AgentRun, TheRunHoldsItsMailboxWhileItWorks)

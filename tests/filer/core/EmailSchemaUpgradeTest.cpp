@@ -595,7 +595,7 @@ TEST_F(EmailSchemaUpgrade, ALockedFileIsLeftAsItWasWithAMessagePerStep)
     EXPECT_TRUE(reported[2].startsWith(QStringLiteral("The new indexes could not be added to the e-mail database: ")));
     EXPECT_TRUE(reported[3].startsWith(QStringLiteral("zSetUp: ")));
     for (const QString &text : reported)
-        EXPECT_TRUE(text.contains(QStringLiteral("locked"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" in use for longer than"))) << text.toStdString();
     // The duplicate scan says so in a plain box and neither counts nor makes the index.
     EXPECT_EQ(shown(UiCallKind::Message).size(), 1);
     EXPECT_TRUE(shown(UiCallKind::Message).value(0).startsWith(

@@ -62,7 +62,8 @@ protected:
     // The calls of a start-up that went all the way, for the mailbox.
     QStringList fullRun(qint64 mailbox) const
     {
-        return {QStringLiteral("emTest_SessionObject"),
+        return {QStringLiteral("zNewRecords_TakeAwayStray"),
+                QStringLiteral("emTest_SessionObject"),
                 QStringLiteral("showMDIForm1"),
                 QStringLiteral("Filer_ShowAdminMenu"),
                 QStringLiteral("emTest_MailboxLink(%1)").arg(mailbox),
@@ -188,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KeywordCase{"PARAMS", kParams}, KeywordCase{"params", kParams},
                       KeywordCase{"xxPARAMSyy", kParams}, KeywordCase{"OPTIONS PARAMS", kParams},
                       KeywordCase{"Options", kOptions}, KeywordCase{"AUTO_OPTIONS_X", kOptions},
-                      KeywordCase{"EDIT-MAILBOX", {QStringLiteral("showFrmMailbox_Edit(1)"), QStringLiteral("showFrmUser_Edit(1)")}}));
+                      KeywordCase{"EDIT-MAILBOX", {QStringLiteral("zNewRecords_TakeAwayStray"), QStringLiteral("showFrmMailbox_Edit(1)"),
+                                                   QStringLiteral("showFrmUser_Edit(1)")}}));
 
 TEST_F(FilerStartUp, ParamsIsLookedForBeforeAnythingIsRead)
 {
@@ -223,7 +225,8 @@ TEST_F(FilerStartUp, EditMailboxOpensTheRecordsOfTheLoggedOnMailboxAndUser)
     StartUp1();
 
     EXPECT_TRUE(filerProgramEnded());
-    EXPECT_EQ(m_entry.calls, (QStringList{QStringLiteral("showFrmMailbox_Edit(%1)").arg(m_mailbox),
+    EXPECT_EQ(m_entry.calls, (QStringList{QStringLiteral("zNewRecords_TakeAwayStray"),
+                                          QStringLiteral("showFrmMailbox_Edit(%1)").arg(m_mailbox),
                                           QStringLiteral("showFrmUser_Edit(%1)").arg(m_user)}));
 }
 
@@ -335,7 +338,7 @@ TEST_F(FilerStartUp, ANewUserAndMailboxAreMadeAfterTheQuestions)
     EXPECT_EQ(gnMailboxID, mailbox);
     EXPECT_TRUE(errors().contains(QStringLiteral("Mailbox set up for Pat Jones")));
     EXPECT_TRUE(m_entry.calls.contains(QStringLiteral("emMessages_ImportFolders_Create(%1)").arg(mailbox)));
-    EXPECT_EQ(m_entry.calls.mid(m_entry.calls.indexOf(QStringLiteral("emTest_SessionObject"))), fullRun(mailbox));
+    EXPECT_EQ(m_entry.calls.mid(m_entry.calls.indexOf(QStringLiteral("zNewRecords_TakeAwayStray"))), fullRun(mailbox));
 }
 
 TEST_F(FilerStartUp, DecliningToCreateAUserEndsTheProgram)
@@ -839,6 +842,9 @@ TEST_F(FilerStartUp, AnEmptyOrDamagedWorkFileIsMadeAgainFromItsTemplateWithAMess
         ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(messages.first().startsWith(QStringLiteral("The work database ") + work + QStringLiteral(" cannot be used (")))
             << messages.first().toStdString();
+        // Said as the user sees the file, never by the program's own table names.
+        EXPECT_EQ(messages.first().contains(QStringLiteral("(it is empty)")), c.content.isEmpty()) << messages.first().toStdString();
+        EXPECT_FALSE(messages.first().contains(QStringLiteral("yy"))) << messages.first().toStdString();
         EXPECT_TRUE(messages.first().endsWith(QStringLiteral("; it was replaced from its template ") + demoLayout.filerFolder +
                                               QStringLiteral("TEMPZymTemp.db.")))
             << messages.first().toStdString();

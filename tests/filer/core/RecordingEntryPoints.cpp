@@ -114,6 +114,8 @@ void RecordingEntryPoints::zShow_HelpOverview() { calls << QStringLiteral("zShow
 
 void RecordingEntryPoints::zShow_VideoHelp() { calls << QStringLiteral("zShow_VideoHelp"); }
 
+void RecordingEntryPoints::zNewRecords_TakeAwayStray() { calls << QStringLiteral("zNewRecords_TakeAwayStray"); }
+
 void RecordingEntryPoints::zCheckAndSetAllocations(bool confirm)
 {
     calls << QStringLiteral("zCheckAndSetAllocations(%1)").arg(confirm ? QStringLiteral("ask") : QStringLiteral("silent"));

@@ -62,6 +62,7 @@ public:
     void zShow_HelpOverview() override;
     void zShow_VideoHelp() override;
     void zCheckAndSetAllocations(bool confirm) override;
+    void zNewRecords_TakeAwayStray() override;
     void ShowBannerPage() override;
     void ShowAlertMessageOrFile() override;
 

@@ -5,6 +5,7 @@
 
 #include "platform/process/RecordingDesktopOpener.h"
 #include "tests/filer/core/FilerWorkFixture.h"
+#include "tests/filer/options/SettingsRefusals.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,8 @@ namespace zym::test {
 
 class MyOptionsFixture : public FilerWorkFixture {
 protected:
+    // The reasons given in the boxes of the settings windows' refused closes.
+    QStringList refusedCloses() const { return settingsCloseRefusals(m_ui); }
     void SetUp() override;
     void TearDown() override;
 

@@ -255,7 +255,7 @@ TEST_F(Options, ASettingAnotherAdministratorChangedMeanwhileIsToldAndNothingSave
     EXPECT_EQ(param(QStringLiteral("ExchangeServerName")), QStringLiteral("theirs"));
     EXPECT_EQ(param(QStringLiteral("AutoFileYN")), QStringLiteral("-1"));
     EXPECT_EQ(param(QStringLiteral("DocPathJob")), QStringLiteral("/jobs/"));
-    const QStringList errors = shown(UiCallKind::Error);
+    const QStringList errors = refusedCloses();
     ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(errors.first().contains(QStringLiteral("ExchangeServerName: now \"theirs\""))) << errors.first().toStdString();
     // Ticked here and there alike: nothing to tell.
@@ -265,7 +265,7 @@ TEST_F(Options, ASettingAnotherAdministratorChangedMeanwhileIsToldAndNothingSave
     click(dialog, QStringLiteral("cmdClose"));
 
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+    EXPECT_EQ(refusedCloses().size(), 1);
     EXPECT_EQ(param(QStringLiteral("ExchangeServerName")), QStringLiteral("mine"));
     EXPECT_EQ(param(QStringLiteral("AutoFileYN")), QStringLiteral("-1"));
     EXPECT_EQ(param(QStringLiteral("DocPathJob")), QStringLiteral("/my-jobs/"));
@@ -502,7 +502,7 @@ TEST_F(Options, EverySettingsWindowWhoseFileCannotBeWrittenStaysOpenWithItsValue
         click(*window, QString::fromLatin1(w.button));
 
         EXPECT_TRUE(window->isVisible());
-        const QStringList errors = shown(UiCallKind::Error);
+        const QStringList errors = refusedCloses();
         ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(errors.first().contains(w.held)) << errors.first().toStdString();
         EXPECT_EQ(w.stored(), w.before);
@@ -511,7 +511,7 @@ TEST_F(Options, EverySettingsWindowWhoseFileCannotBeWrittenStaysOpenWithItsValue
         click(*window, QString::fromLatin1(w.button));
 
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(refusedCloses().size(), 1) << refusedCloses().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(w.stored(), w.after);
     }
 }
@@ -536,16 +536,16 @@ TEST_F(Options, AWriteRefusedHalfWayLeavesNoneOfTheWindowsChanges)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(param(QStringLiteral("AutoFileYN")), QStringLiteral("0"));
     EXPECT_EQ(param(QStringLiteral("FileUnreadYN")), QStringLiteral("0"));
-    ASSERT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(shown(UiCallKind::Error).first().contains(QStringLiteral("refused by the office")))
-        << shown(UiCallKind::Error).first().toStdString();
+    ASSERT_EQ(refusedCloses().size(), 1) << refusedCloses().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(refusedCloses().first().contains(QStringLiteral("refused by the office")))
+        << refusedCloses().first().toStdString();
 
     runIn(layout().mainFile(), QStringLiteral("DROP TRIGGER refuse_unread"));
     click(dialog, QStringLiteral("cmdClose"));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(param(QStringLiteral("AutoFileYN")), QStringLiteral("-1"));
     EXPECT_EQ(param(QStringLiteral("FileUnreadYN")), QStringLiteral("-1"));
-    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+    EXPECT_EQ(refusedCloses().size(), 1);
 }
 
 TEST_F(Options, EnablingRules)
@@ -829,7 +829,7 @@ TEST_F(Options, AFolderNameOrPathTheFileSystemCannotHoldIsRefusedWithTheRestUnti
     edit(dialog, QStringLiteral("txtDocPathHoldingArea"))->setText(QStringLiteral("/srv/") + longName + QStringLiteral("/"));
     edit(dialog, QStringLiteral("txtOutlookFolder_Inbox_Junk"))->setText(QStringLiteral("Spam"));
     click(dialog, QStringLiteral("cmdClose"));
-    EXPECT_EQ(shown(UiCallKind::Error),
+    EXPECT_EQ(refusedCloses(),
               QStringList{QStringLiteral("Not saved:\nMail Inbox: \"") + longName.left(60) +
                           QStringLiteral("...\" is not allowed: a folder name of at most 255 bytes (this one has 300)\n"
                                          "Doc Path Holding Area: \"/srv/") +
@@ -846,7 +846,7 @@ TEST_F(Options, AFolderNameOrPathTheFileSystemCannotHoldIsRefusedWithTheRestUnti
     edit(dialog, QStringLiteral("txtDocPathHoldingArea"))->setText(QStringLiteral("/srv/held/"));
     click(dialog, QStringLiteral("cmdClose"));
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+    EXPECT_EQ(refusedCloses().size(), 1);
     expectStored(QStringLiteral("ExploreFolderName_Mail_Inbox"), QStringLiteral("In"));
     expectStored(QStringLiteral("DocPathHoldingArea"), QStringLiteral("/srv/held/"));
     expectStored(QStringLiteral("OutlookFolder_Inbox_Junk"), QStringLiteral("Spam"));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/filer/core/FilerWorkFixture.h"
+#include "tests/filer/options/SettingsRefusals.h"
 #include "tests/filer/lists/RecordingScreen.h"
 #include "tests/filer/records/ui/DialogControls.h"
 
@@ -12,6 +13,8 @@ namespace zym::test {
 
 class OptionsFixture : public FilerWorkFixture, protected DialogControls {
 protected:
+    // The reasons given in the boxes of the settings windows' refused closes.
+    QStringList refusedCloses() const { return settingsCloseRefusals(m_ui); }
     void SetUp() override;
     void TearDown() override;
 

@@ -99,18 +99,18 @@ TEST_F(Params, AnAgeOfDaysThatIsNoCountOfDaysBackIsRefusedWithTheRestUntilItIsPu
         edit(dialog, QStringLiteral("txtFilterAgeDays"))->setText(QString::fromLatin1(typed));
         check(dialog, QStringLiteral("chkDebugModeYN"))->setChecked(true);
         click(dialog, QStringLiteral("cmdSave"));
-        ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
-        EXPECT_TRUE(shown(UiCallKind::Error).first().startsWith(
+        ASSERT_EQ(refusedCloses().size(), 1);
+        EXPECT_TRUE(refusedCloses().first().startsWith(
             QStringLiteral("Not saved:\nFilter Age Days: \"%1\" is not allowed: a whole number of days from 0 to ")
                 .arg(QString::fromLatin1(typed))))
-            << shown(UiCallKind::Error).first().toStdString();
+            << refusedCloses().first().toStdString();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(contentOf(iniPath()), before);
 
         edit(dialog, QStringLiteral("txtFilterAgeDays"))->setText(QStringLiteral("7"));
         click(dialog, QStringLiteral("cmdSave"));
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+        EXPECT_EQ(refusedCloses().size(), 1);
         EXPECT_EQ(iniValue(iniPath(), QStringLiteral("Params"), QStringLiteral("FilterAgeDays")), QStringLiteral("7"));
         EXPECT_EQ(iniValue(iniPath(), QStringLiteral("Params"), QStringLiteral("DebugModeYN")), QStringLiteral("YES"));
     }
@@ -126,9 +126,9 @@ TEST_F(Params, AValueTheFileCannotHoldKeepsEveryKeyOfTheSaveOut)
     edit(dialog, QStringLiteral("txtDataFilePath"))->setText(QStringLiteral("/srv/office/data/"));
     edit(dialog, QStringLiteral("txtZymAgent_StartUpExeFileName"))->setText(QString(300, QLatin1Char('s')));
     click(dialog, QStringLiteral("cmdSave"));
-    ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
-    EXPECT_TRUE(shown(UiCallKind::Error).first().contains(QStringLiteral("is 300 characters long")))
-        << shown(UiCallKind::Error).first().toStdString();
+    ASSERT_EQ(refusedCloses().size(), 1);
+    EXPECT_TRUE(refusedCloses().first().contains(QStringLiteral("is 300 characters long")))
+        << refusedCloses().first().toStdString();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(contentOf(iniPath()), before);
 }

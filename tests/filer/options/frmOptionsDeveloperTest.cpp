@@ -1,4 +1,4 @@
-// Tests of the developer options dialog: its three switches in the filer's and the agent's settings files, written at every closing.
+// Tests of the developer options dialog: its three switches in the filer's and the agent's settings files, the changed ones written at its closing.
 #include "filer/options/frmOptionsDeveloper.h"
 
 #include "filer/core/Globals.h"
@@ -7,6 +7,7 @@
 #include "platform/ini/IniFile.h"
 
 #include "tests/filer/options/MyOptionsFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QMenu>
@@ -25,18 +26,17 @@ protected:
 };
 
 // Each box shows its key as the program that reads it takes it: the filer's two keys only exactly
-// "YES", the agent's debug switch "yes" in any case. Every closing writes all three, an untouched
-// box the text it was loaded with (a missing key "NO"), so nothing a program reads as yes turns "NO".
-TEST_F(OptionsDeveloper, EachBoxShowsItsKeyAsItsProgramReadsItAndAnUntouchedOneWritesBackWhatItLoaded)
+// "YES", the agent's debug switch "yes" in any case. A window left untouched writes nothing at its
+// close: a key keeps whatever its file holds, a missing one stays missing.
+TEST_F(OptionsDeveloper, EachBoxShowsItsKeyAsItsProgramReadsItAndAnUntouchedWindowWritesNothing)
 {
     struct Case {
         const char *stored; // nullptr: no value
         bool filerTicked;
         bool agentTicked;
-        const char *written;
     };
-    const Case cases[] = {{"YES", true, true, "YES"}, {"yes", false, true, "yes"}, {"Yes", false, true, "Yes"},
-                          {"Y", false, false, "Y"},   {"NO", false, false, "NO"},  {nullptr, false, false, "NO"}};
+    const Case cases[] = {{"YES", true, true}, {"yes", false, true}, {"Yes", false, true},
+                          {"Y", false, false},   {"NO", false, false},  {nullptr, false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(missing)");
         for (const QString &path : {iniPath(), agentIni()}) {
@@ -45,6 +45,8 @@ TEST_F(OptionsDeveloper, EachBoxShowsItsKeyAsItsProgramReadsItAndAnUntouchedOneW
                                   c.stored ? QString::fromLatin1(c.stored) : QString()).ok());
         }
         setIni(QStringLiteral("Params"), QStringLiteral("UseShellExecuteYN"), c.stored ? QString::fromLatin1(c.stored) : QString());
+        const QByteArray filerBefore = contentOf(iniPath());
+        const QByteArray agentBefore = contentOf(agentIni());
         {
             frmOptionsDeveloper dialog;
             EXPECT_EQ(box(&dialog, "iniDebugModeYN")->isChecked(), c.filerTicked);
@@ -52,10 +54,8 @@ TEST_F(OptionsDeveloper, EachBoxShowsItsKeyAsItsProgramReadsItAndAnUntouchedOneW
             EXPECT_EQ(box(&dialog, "iniDebugMode_ZymAgentYN")->isChecked(), c.agentTicked);
             dialog.close();
         }
-        const QString written = QString::fromLatin1(c.written);
-        EXPECT_EQ(filerKey(QStringLiteral("DebugModeYN")), written);
-        EXPECT_EQ(filerKey(QStringLiteral("UseShellExecuteYN")), written);
-        EXPECT_EQ(agentKey(QStringLiteral("DebugModeYN")), written);
+        EXPECT_EQ(contentOf(iniPath()), filerBefore);
+        EXPECT_EQ(contentOf(agentIni()), agentBefore);
     }
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty());
 }

@@ -166,15 +166,15 @@ TEST_F(OptionsMy, AListAgeThatIsNoCountOfDaysBackIsRefusedWithTheRestUntilItIsPu
                   c.saved ? QStringLiteral("Pat's new box") : QStringLiteral("Pat's box"));
         EXPECT_EQ(dialog.isVisible(), !c.saved);
         if (c.saved) {
-            EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(refusedCloses().isEmpty()) << refusedCloses().join(QLatin1Char('\n')).toStdString();
             continue;
         }
-        ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
-        EXPECT_TRUE(shown(UiCallKind::Error).first().startsWith(
+        ASSERT_EQ(refusedCloses().size(), 1);
+        EXPECT_TRUE(refusedCloses().first().startsWith(
             QStringLiteral("Not saved:\nEmail List Default Age (Days): \"%1\" is not allowed: a whole number of days "
                            "from 0 to ")
                 .arg(QString::fromLatin1(c.typed))))
-            << shown(UiCallKind::Error).first().toStdString();
+            << refusedCloses().first().toStdString();
         EXPECT_EQ(child<QLineEdit>(&dialog, "txtMailboxName")->text(), QStringLiteral("Pat's new box"));
 
         child<QLineEdit>(&dialog, "txtEmailListAgeDays")->setText(QStringLiteral("45"));
@@ -182,7 +182,7 @@ TEST_F(OptionsMy, AListAgeThatIsNoCountOfDaysBackIsRefusedWithTheRestUntilItIsPu
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(mailboxField(QStringLiteral("EmailListAgeDays")).toString(), QStringLiteral("45"));
         EXPECT_EQ(mailboxField(QStringLiteral("MailboxName")).toString(), QStringLiteral("Pat's new box"));
-        EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+        EXPECT_EQ(refusedCloses().size(), 1);
     }
 }
 
@@ -515,14 +515,14 @@ TEST_F(OptionsMy, WithTheEmailFileHeldNothingOfTheCloseIsWrittenUntilTheNextClos
             child<QPushButton>(&dialog, "cmdClose")->click();
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_EQ(c.stored(), before);
-            const QStringList errors = shown(UiCallKind::Error);
+            const QStringList errors = refusedCloses();
             ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('|')).toStdString();
             EXPECT_TRUE(errors.first().contains(QStringLiteral("kept %1 in use").arg(layout().emailFile())))
                 << errors.first().toStdString();
         }
         child<QPushButton>(&dialog, "cmdClose")->click();
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(refusedCloses().size(), 1) << refusedCloses().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(c.stored(), c.after);
     }
 }
@@ -544,16 +544,16 @@ TEST_F(OptionsMy, AStartDateRefusedLeavesTheRestOfTheCloseOutToo)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(mailboxField(QStringLiteral("EmailListAgeDays")).toInt(), 45);
     EXPECT_EQ(mailboxField(QStringLiteral("EmailActionLink_StartDate")).toString(), QStringLiteral("2024-03-01 00:00:00"));
-    ASSERT_EQ(shown(UiCallKind::Error).size(), 1) << shown(UiCallKind::Error).join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(shown(UiCallKind::Error).first().contains(QStringLiteral("refused by the office")))
-        << shown(UiCallKind::Error).first().toStdString();
+    ASSERT_EQ(refusedCloses().size(), 1) << refusedCloses().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(refusedCloses().first().contains(QStringLiteral("refused by the office")))
+        << refusedCloses().first().toStdString();
 
     runIn(layout().emailFile(), QStringLiteral("DROP TRIGGER refuse_date"));
     child<QPushButton>(&dialog, "cmdClose")->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(mailboxField(QStringLiteral("EmailListAgeDays")).toInt(), 45);
     EXPECT_EQ(mailboxField(QStringLiteral("EmailActionLink_StartDate")).toString(), QStringLiteral("2024-04-15 00:00:00"));
-    EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+    EXPECT_EQ(refusedCloses().size(), 1);
 }
 
 TEST_F(OptionsMy, TheResetButtonClearsTheMarksAndKeepsWhatWasTyped)

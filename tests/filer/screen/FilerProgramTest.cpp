@@ -2,8 +2,13 @@
 #include "common/SystemHelpers.h"
 #include "demo/OfficeBuilder.h"
 #include "tests/filer/core/FilerDataFixture.h"
+#include "tests/support/ProgramDriver.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WriteLockHolder.h"
 #include "tests/support/XvfbDisplay.h"
+
+#include "common/DataFiles.h"
+#include "platform/db/Database.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -12,9 +17,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <optional>
+
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace zym::test {
@@ -116,6 +127,307 @@ TEST_F(FilerProgram, AWorkFileItCannotHaveIsToldInOneBoxAndTheProgramEndsLeaving
         EXPECT_EQ(contentOf(templ), templateBefore);
         EXPECT_EQ(QFileInfo(work).isSymLink(), c.state == WorkFileState::LinkToTemplate);
         EXPECT_EQ(QFileInfo(work).isDir(), c.state == WorkFileState::Folder);
+    }
+}
+
+
+// The real filer program on the demo office after the agent's run, used from outside through the
+// driver preloaded into it: its windows opened and changed as a person does, then the program
+// killed or asked to end as the system does. It shows its windows offscreen.
+class DrivenFiler : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString root = m_tmp.filePath(QStringLiteral("demo"));
+        ASSERT_TRUE(demo::buildDemoOffice(root, Get_WindowsUserName(), QDateTime::currentDateTime()));
+        m_office = demo::OfficeLayout::under(root);
+        // The agent's run: the screen shows what it imported.
+        const QString agent = m_office.agentFolder + QStringLiteral("ZymAgent");
+        const QString work = defaultFileName(DatabaseKind::Work);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_AGENT), agent));
+        ASSERT_TRUE(QFile::copy(m_office.serverFolder + work, m_office.agentFolder + work));
+        QProcess run;
+        run.setProcessEnvironment(unattendedEnvironment(m_tmp.filePath(QStringLiteral("config"))));
+        run.setWorkingDirectory(m_office.agentFolder);
+        run.start(agent, {QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")});
+        ASSERT_TRUE(run.waitForFinished(120000) && run.exitCode() == 0) << run.readAllStandardError().toStdString();
+        m_program = m_office.filerFolder + QStringLiteral("ZymFiler");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_FILER), m_program));
+        ASSERT_TRUE(QFile::setPermissions(m_program, QFile::permissions(QStringLiteral(ZYM_TEST_FILER))));
+    }
+
+    void TearDown() override
+    {
+        if (m_filer && m_filer->state() != QProcess::NotRunning) {
+            m_filer->kill();
+            m_filer->waitForFinished();
+        }
+    }
+
+    // Starts the filer with a driver of its own and waits for its filing screen.
+    ProgramDriver *startFiler()
+    {
+        if (m_filer && m_filer->state() != QProcess::NotRunning) {
+            ADD_FAILURE() << "the filer still runs";
+            return nullptr;
+        }
+        const QString folder = m_tmp.filePath(QStringLiteral("drive-%1").arg(++m_starts));
+        QDir().mkpath(folder);
+        m_driver.emplace(folder, QStringLiteral(ZYM_TEST_FILERDRIVER));
+        QString error;
+        if (!m_driver->ready(&error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        QProcessEnvironment environment = unattendedEnvironment(m_tmp.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_filer.emplace();
+        m_filer->setProcessEnvironment(m_driver->environment(environment));
+        m_filer->setWorkingDirectory(m_office.filerFolder);
+        m_filer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_filer->start(m_program, {});
+        if (!m_filer->waitForStarted()) {
+            ADD_FAILURE() << m_filer->errorString().toStdString();
+            return nullptr;
+        }
+        return &*m_driver;
+    }
+    // Waits for the filing screen, answering the boxes of the start with OK; their texts.
+    QStringList waitForTheScreen()
+    {
+        QStringList told;
+        QString error;
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired()) {
+            const std::optional<QStringList> windows = m_driver->ask({QStringLiteral("windows")}, &error);
+            if (!windows) {
+                ADD_FAILURE() << error.toStdString();
+                return told;
+            }
+            if (!ProgramDriver::boxes(*windows).isEmpty()) {
+                const std::optional<QStringList> box = m_driver->ask({QStringLiteral("answer"), QStringLiteral("OK")}, &error);
+                if (box)
+                    told << box->join(QLatin1Char('\t'));
+            } else if (ProgramDriver::shows(*windows, QStringLiteral("MDIForm1")) &&
+                       !std::any_of(windows->cbegin(), windows->cend(),
+                                    [](const QString &window) { return window.section(QLatin1Char('|'), 1) == QLatin1String("Status"); })) {
+                // The screen is there once the start's status line is gone and its list holds the
+                // e-mails of the agent's run.
+                const std::optional<QStringList> lines = m_driver->ask({QStringLiteral("lines")}, &error);
+                if (lines && !lines->join(QString()).isEmpty())
+                    return told;
+            }
+            QThread::msleep(100);
+        }
+        ADD_FAILURE() << "the filing screen did not show";
+        return told;
+    }
+    // Sends the command, failing the test when it is refused.
+    void drive(const QStringList &command)
+    {
+        QString error;
+        EXPECT_TRUE(m_driver->ask(command, &error)) << command.join(QLatin1Char(' ')).toStdString() << ": " << error.toStdString();
+    }
+    // Waits until the window shows, and until the control in it shows text (when given).
+    void waitFor(const QString &window, const QString &control = QString(), const QString &text = QString())
+    {
+        QString error;
+        EXPECT_TRUE(m_driver->waitForWindows([&](const QStringList &windows) {
+            if (!ProgramDriver::shows(windows, window))
+                return false;
+            if (control.isEmpty())
+                return true;
+            QString ignored;
+            const std::optional<QStringList> value = m_driver->ask({QStringLiteral("value"), window, control}, &ignored);
+            return value && value->join(QLatin1Char('\t')) == text;
+        }, &error))
+            << window.toStdString() << " " << control.toStdString() << ": " << error.toStdString();
+    }
+    // Sends the signal and waits for the program to end; whether it ended by itself with 0.
+    bool endsAfter(int signal)
+    {
+        ::kill(static_cast<pid_t>(m_filer->processId()), signal);
+        if (!m_filer->waitForFinished(120000)) {
+            ADD_FAILURE() << "the filer did not end";
+            return false;
+        }
+        return m_filer->exitStatus() == QProcess::NormalExit && m_filer->exitCode() == 0;
+    }
+
+    QVariant valueIn(const QString &file, const QString &sql, const QVariantList &binds = {}) const
+    {
+        Result<Database> db = Database::open(file);
+        if (!db)
+            return QVariant();
+        return db.value().queryValue(sql, binds).valueOr(QVariant());
+    }
+    // The filer's log, every file of its log folder.
+    QString log() const
+    {
+        QString text;
+        for (const QFileInfo &file : QDir(m_office.logFolder + QStringLiteral("filer")).entryInfoList(QDir::Files))
+            text += QString::fromUtf8(contentOf(file.filePath()));
+        return text;
+    }
+
+    TempFolder m_tmp;
+    demo::OfficeLayout m_office;
+    QString m_program;
+    std::optional<ProgramDriver> m_driver;
+    std::optional<QProcess> m_filer;
+    int m_starts = 0;
+};
+
+// Asked to end as the session ends (SIGTERM; SIGHUP as its terminal closes), the filer runs its
+// quit without asking anything: each of My Options, the Email Record and the Admin Options, open
+// and changed, saves what it can, and so does a new client's record that the filer waits in;
+// what a window cannot save (its file held past the wait by another program) is written to the
+// log field by field, whatever logging is set to; then the filer ends by itself with 0.
+TEST_F(DrivenFiler, ASignalToEndSavesWhatEachOpenWindowCanAndLogsTheRestByField)
+{
+    const QString subject = QStringLiteral("Office closure over Christmas");
+    const QString renamed = QStringLiteral("Office closure over Christmas (kept)");
+    const QString newClientsEmail = QStringLiteral("Enquiry: Level 3 survey before purchase");
+    const QString newClient = QStringLiteral("Level Three Surveys Ltd");
+    for (const char *name : {"AutoFileYN", "FileUnreadYN"})
+        ASSERT_TRUE(demo::OfficeBuilder(m_office.root).setParam(QLatin1String(name), 0).ok());
+    const auto age = [this] {
+        return valueIn(m_office.emailFile(), QStringLiteral("SELECT EmailListAgeDays FROM zmtMailbox WHERE MailboxID = 1")).toString();
+    };
+    const auto storedSubject = [this, renamed] {
+        return valueIn(m_office.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject = ?"), {renamed})
+            .toInt();
+    };
+    const auto autoFile = [this] {
+        return valueIn(m_office.mainFile(), QStringLiteral("SELECT ParamValue FROM Param WHERE ParamName = 'AutoFileYN'"))
+            .toString();
+    };
+    const QString ageBefore = age();
+    ASSERT_NE(ageBefore, QStringLiteral("45"));
+
+    for (const bool emailFileHeld : {true, false}) {
+        SCOPED_TRACE(emailFileHeld ? "the e-mail file held" : "every file free");
+        ASSERT_NE(startFiler(), nullptr);
+        waitForTheScreen();
+        drive({QStringLiteral("trigger"), QStringLiteral("mnuMyOptions")});
+        waitFor(QStringLiteral("frmOptionsMy"));
+        drive({QStringLiteral("type"), QStringLiteral("frmOptionsMy"), QStringLiteral("txtEmailListAgeDays"), QStringLiteral("45")});
+        waitFor(QStringLiteral("frmOptionsMy"), QStringLiteral("txtEmailListAgeDays"), QStringLiteral("45"));
+        drive({QStringLiteral("trigger"), QStringLiteral("mnuAdminOptions")});
+        waitFor(QStringLiteral("frmOptions"));
+        drive({QStringLiteral("click"), QStringLiteral("frmOptions"), QStringLiteral("chkAutoFileYN")});
+        waitFor(QStringLiteral("frmOptions"), QStringLiteral("chkAutoFileYN"), QStringLiteral("ticked"));
+        drive({QStringLiteral("line"), subject, QStringLiteral("2")});
+        waitFor(QStringLiteral("frmEmail_Edit"));
+        drive({QStringLiteral("type"), QStringLiteral("frmEmail_Edit"), QStringLiteral("txtEmailSubject"), renamed});
+        waitFor(QStringLiteral("frmEmail_Edit"), QStringLiteral("txtEmailSubject"), renamed);
+
+        std::optional<WriteLockHolder> other;
+        if (emailFileHeld) {
+            other.emplace(m_office.emailFile());
+            ASSERT_TRUE(other->holding());
+        } else {
+            // And a window that the filer waits in: a new client's record, its name typed.
+            drive({QStringLiteral("allocate"), newClientsEmail, QStringLiteral("By Client/Job"), QStringLiteral("<New Client>")});
+            waitFor(QStringLiteral("frmCompany_Edit"));
+            drive({QStringLiteral("type"), QStringLiteral("frmCompany_Edit"), QStringLiteral("txtCompanyName"), newClient});
+            waitFor(QStringLiteral("frmCompany_Edit"), QStringLiteral("txtCompanyName"), newClient);
+        }
+        EXPECT_TRUE(endsAfter(emailFileHeld ? SIGTERM : SIGHUP));
+        other.reset();
+
+        // The main file was free both times: the Admin Options' change is in.
+        EXPECT_EQ(autoFile(), QStringLiteral("-1"));
+        const QString logged = log();
+        const QString asEnded = QStringLiteral("Not saved as the filer ended (SIGTERM): ");
+        if (emailFileHeld) {
+            EXPECT_EQ(age(), ageBefore);
+            EXPECT_EQ(storedSubject(), 0);
+            EXPECT_TRUE(logged.contains(asEnded + QStringLiteral("My Options: Email List Default Age (Days): \"45\"")))
+                << logged.toStdString();
+            EXPECT_TRUE(logged.contains(asEnded + QStringLiteral("Email Record: Email Subject: \"%1\"").arg(renamed)))
+                << logged.toStdString();
+            EXPECT_FALSE(logged.contains(asEnded + QStringLiteral("Admin Options"))) << logged.toStdString();
+            // Set back for the second run, where every change is saved.
+            ASSERT_TRUE(demo::OfficeBuilder(m_office.root).setParam(QStringLiteral("AutoFileYN"), 0).ok());
+        } else {
+            EXPECT_EQ(age(), QStringLiteral("45"));
+            EXPECT_EQ(storedSubject(), 1);
+            // The record's close saved the typed name, and the click it came from went on to
+            // allocate the e-mail to the company, saved by the quit.
+            const QVariant company =
+                valueIn(m_office.mainFile(), QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = ?"), {newClient});
+            ASSERT_TRUE(company.isValid() && !company.isNull());
+            EXPECT_EQ(valueIn(m_office.emailFile(), QStringLiteral("SELECT CompanyID_TEMP FROM Email WHERE EmailSubject = ?"),
+                              {newClientsEmail})
+                          .toInt(),
+                      company.toInt());
+        }
+        EXPECT_EQ(logged.count(QStringLiteral("The filer was asked to end (SIGTERM)")), 1) << logged.toStdString();
+        EXPECT_EQ(logged.count(QStringLiteral("The filer was asked to end (SIGHUP)")), emailFileHeld ? 0 : 1)
+            << logged.toStdString();
+        EXPECT_EQ(logged.count(QStringLiteral("Not saved as the filer ended")), 2) << logged.toStdString();
+    }
+}
+
+// The filer killed while the Company Record of a "<New Client>" is open leaves that company with its
+// group row. The next start takes it away, as it was never saved, and says so; one that another
+// screen gave a contact meanwhile is kept and named, so a user finds it; either way, once.
+TEST_F(DrivenFiler, ANewClientLeftOpenByAKilledFilerIsTakenAwayOrNamedAtTheNextStart)
+{
+    const QString main = m_office.mainFile();
+    const qint64 companiesBefore = valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company")).toLongLong();
+    const QStringList subjects{QStringLiteral("Enquiry: Level 3 survey before purchase"),
+                               QStringLiteral("Your December CPD webinar invitation")};
+    for (int round = 0; round < 2; ++round) {
+        const bool contactAdded = round == 1;
+        SCOPED_TRACE(contactAdded ? "a contact added by another screen" : "left as it was added");
+        ASSERT_NE(startFiler(), nullptr);
+        waitForTheScreen();
+        drive({QStringLiteral("allocate"), subjects.at(round), QStringLiteral("By Client/Job"), QStringLiteral("<New Client>")});
+        waitFor(QStringLiteral("frmCompany_Edit"));
+        const qint32 company = valueIn(main, QStringLiteral("SELECT MAX(CompanyID) FROM Company")).toInt();
+        const QString name = valueIn(main, QStringLiteral("SELECT CompanyName FROM Company WHERE CompanyID = ?"), {company}).toString();
+        ASSERT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company")).toLongLong(), companiesBefore + 1);
+        ASSERT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM CompanyGroup WHERE CompanyID = ?"), {company}).toInt(), 1);
+
+        ::kill(static_cast<pid_t>(m_filer->processId()), SIGKILL);
+        ASSERT_TRUE(m_filer->waitForFinished(60000));
+        if (contactAdded) {
+            Result<Database> other = Database::open(main);
+            ASSERT_TRUE(other.ok());
+            ASSERT_TRUE(other.value()
+                            .execute(QStringLiteral("INSERT INTO CompanyContact (CompanyID, LastName, Email) VALUES (?, ?, ?)"),
+                                     {company, QStringLiteral("Added elsewhere"), QStringLiteral("elsewhere@example.org")})
+                            .ok());
+        }
+
+        ASSERT_NE(startFiler(), nullptr);
+        const QStringList told = waitForTheScreen();
+        ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(told.first().contains(QStringLiteral("the Company Record of the new company \"%1\"").arg(name)))
+            << told.first().toStdString();
+        const qint64 left = valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company WHERE CompanyID = ?"), {company}).toLongLong();
+        if (contactAdded) {
+            EXPECT_TRUE(told.first().contains(QStringLiteral("It was kept, as it still has 1 contact: it is \"%1\" (number %2)")
+                                                  .arg(name)
+                                                  .arg(company)))
+                << told.first().toStdString();
+            EXPECT_EQ(left, 1);
+        } else {
+            EXPECT_TRUE(told.first().contains(QStringLiteral("has been taken away"))) << told.first().toStdString();
+            EXPECT_EQ(left, 0);
+            EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM CompanyGroup WHERE CompanyID = ?"), {company}).toInt(), 0);
+            EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company")).toLongLong(), companiesBefore);
+        }
+        EXPECT_TRUE(endsAfter(SIGTERM));
+        // Told once: a further start finds nothing to tell.
+        ASSERT_NE(startFiler(), nullptr);
+        EXPECT_TRUE(waitForTheScreen().isEmpty());
+        EXPECT_TRUE(endsAfter(SIGTERM));
+        if (contactAdded) {
+            EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company WHERE CompanyID = ?"), {company}).toLongLong(), 1);
+        }
     }
 }
 

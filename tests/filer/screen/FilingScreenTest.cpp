@@ -15,7 +15,9 @@
 #include "filer/records/ui/frmCompany_Edit.h"
 #include "filer/records/ui/frmEmail_Edit.h"
 #include "filer/records/ui/frmJob_Edit.h"
+#include "filer/options/frmParams_ZymAgent.h"
 
+#include "filer/core/AllocationSave.h"
 #include "filer/core/DataFiles.h"
 #include "filer/mailstore/AgentControl.h"
 #include "filer/core/FilerRecordRoutines.h"
@@ -26,6 +28,7 @@
 #include "tests/filer/core/RecordingEntryPoints.h"
 #include "tests/filer/lists/RecordingDialogs.h"
 #include "tests/support/WriteLockHolder.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include "common/DocumentFolders.h"
 #include "common/FileHelpers.h"
@@ -48,6 +51,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDirIterator>
@@ -2278,6 +2282,70 @@ TEST_F(ClickOnAFolder, AnEmailAllocatedWhileItsRecordIsOpenKeepsTheRecordsChange
 
 // The company dialog opened by a "New" node of the destination tree, really shown: its group box
 // set to the group asked for, then saved.
+// An allocation click while another program holds the e-mail file past the wait: the click
+// writes the allocation into the work list only, so no box says that a step was not done; the
+// allocation is kept and saved once the file is free. Where the sender's other e-mails had a
+// contact to be given, the box says just that, and the next allocation of the sender gives it.
+TEST_F(ClickOnAFolder, AnAllocationClickWhileTheEmailFileIsHeldKeepsTheAllocationAndSaysOnlyWhatIsSo)
+{
+    const QString subject = kNotAllocated.at(1);
+    const QString other = kNotAllocated.at(2);
+    const QString filed = QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?");
+    for (const bool otherToBeGiven : {false, true}) {
+        SCOPED_TRACE(otherToBeGiven ? "another e-mail of the sender to be given its contact" : "nothing else to give");
+        startOver();
+        m_ui.reset();
+        QString sender = senderOf(subject);
+        if (otherToBeGiven) {
+            // The sender's other e-mail without a contact, beside a third e-mail of the sender's
+            // stored with one.
+            const qint32 contact = valueIn(m_demo.mainFile(), QStringLiteral("SELECT MIN(CompanyContactID) FROM CompanyContact")).toInt();
+            runOnEmails(QStringLiteral("UPDATE Email SET ContactEmailAddress = ?, CompanyContactID = NULL, CompanyID_TEMP = NULL "
+                                       "WHERE EmailSubject IN (?, ?)"),
+                        {sender, subject, other});
+            runOnEmails(QStringLiteral("UPDATE Email SET ContactEmailAddress = ?, CompanyContactID = ? WHERE EmailID = "
+                                       "(SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 2)"),
+                        {sender, contact});
+            startOver();
+            m_ui.reset();
+        }
+        {
+            WriteLockHolder holder(m_demo.emailFile());
+            ASSERT_TRUE(holder.holding());
+            const int wait = EmailDB()->busyTimeout();
+            EmailDB()->setBusyTimeout(200);
+            clickLine(lineOf(subject));
+            clickNode(QStringLiteral("CoCoCo3@7")); // Kestrel Structural Engineers
+            EmailDB()->setBusyTimeout(wait);
+        }
+        EXPECT_FALSE(subjects().contains(subject));
+        EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT fUpdatedYN FROM yyEmail_List WHERE EmailSubject = ?"), {subject}).value().toInt(), 1);
+        for (const QString &box : errors())
+            EXPECT_FALSE(box.contains(QStringLiteral("this step was not done"))) << box.toStdString();
+        if (otherToBeGiven) {
+            ASSERT_EQ(errors().size(), 1) << errors().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(errors().first(), QStringLiteral("The other e-mails from %1 were not given their contact just now: another "
+                                                       "user or program (a filer, the agent) kept %2 in use for longer than the "
+                                                       "filer waits for it. The next allocation of an e-mail from %1 gives it to "
+                                                       "them.")
+                                            .arg(sender, m_demo.emailFile()));
+            EXPECT_TRUE(emailValue(QStringLiteral("SELECT CompanyContactID FROM Email WHERE EmailSubject = ?"), {other}).isNull());
+        } else {
+            EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_EQ(emailValue(filed, {subject}).toInt(), 3);
+
+        EXPECT_TRUE(emChanges_Save());
+        EXPECT_EQ(emailValue(filed, {subject}).toInt(), 1);
+        if (otherToBeGiven) {
+            // The sender's next allocation gives the contact to the sender's other e-mails.
+            clickLine(lineOf(other));
+            clickNode(QStringLiteral("CoCoCo3@7"));
+            EXPECT_FALSE(emailValue(QStringLiteral("SELECT CompanyContactID FROM Email WHERE EmailSubject = ?"), {other}).isNull());
+        }
+    }
+}
+
 class CompanyDialogChoosingAGroup : public RecordDialogs {
 public:
     explicit CompanyDialogChoosingAGroup(qint32 group) : m_group(group) {}
@@ -2619,8 +2687,8 @@ TEST_F(FilingScreenWithTheAgent, AfterImportTheListHoldsEveryImportedEmail)
     m_ui.queueConfirm(true);
     control<QAbstractButton>("cmdRefreshSource")->click();
     EXPECT_EQ(errors(), QStringList{QStringLiteral("The agent's run for IMPORT_MAILBOXID=1 ended with exit status 4: another "
-                                                   "run of the agent is working on the mailbox; try again when it has "
-                                                   "ended. Its log tells more.")});
+                                                   "run of the agent is working on the mailbox, or importing from the same "
+                                                   "program folder; try again when it has ended. Its log tells more.")});
     ::flock(lock.handle(), LOCK_UN);
 }
 
@@ -2630,22 +2698,11 @@ TEST_F(FilingScreenWithTheAgent, AfterImportTheListHoldsEveryImportedEmail)
 // display of the test's own (Xvfb), where the test reads the box's title and answers it.
 TEST_F(FilingScreenWithTheAgent, ABusyMailboxIsToldOnceInTheAgentsOwnBox)
 {
-    QProcess xvfb;
-    // Xvfb picks a free display and writes its number once it takes connections.
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
-    ASSERT_TRUE(xvfb.waitForStarted(30000)) << xvfb.errorString().toStdString();
-    const auto stopXvfb = qScopeGuard([&xvfb] {
-        xvfb.terminate();
-        xvfb.waitForFinished(30000);
-    });
-    QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(60000))
-        number += xvfb.readAllStandardOutput();
-    ASSERT_TRUE(number.contains('\n'));
+    const zym::test::XvfbDisplay display;
+    QString displayError;
+    ASSERT_TRUE(display.running(&displayError)) << displayError.toStdString();
     // The launcher and the agent take the screen's environment.
-    qputenv("DISPLAY", ":" + number.trimmed());
+    qputenv("DISPLAY", display.name().toLocal8Bit());
     const auto xdotool = [](const QStringList &arguments) {
         QProcess run;
         run.start(QStringLiteral("xdotool"), arguments);
@@ -4559,6 +4616,10 @@ namespace {
 class SettingsWindows : public FilingScreen {
 protected:
     QStringList errors() const { return shown(UiCallKind::Error); }
+    QStringList questions() const { return shown(UiCallKind::Confirm); }
+    // What a refused close asks.
+    const QString kCloseWithoutSaving = QStringLiteral("Close the window without saving? Yes closes it and your changes are "
+                                                       "lost; No keeps it open with them, to save at its next close.");
 
     // The window the menu entry of the main window's bar opens.
     QDialog *openFromMenu(const char *menuName, const char *windowName)
@@ -4609,6 +4670,7 @@ protected:
     struct Window {
         const char *name;
         const char *menu;
+        QString shownName; // as the quit's box names it
         QString file;
         std::function<void(QDialog *)> change;
         // What the window shows of the change, and what the file holds of it.
@@ -4641,7 +4703,7 @@ protected:
                 in(window, "chkFileUnreadYN")->property("checked").toBool());
         };
         return {
-            {"frmOptionsMy", "mnuMyOptions", m_demo.emailFile(),
+            {"frmOptionsMy", "mnuMyOptions", QStringLiteral("My Options"), m_demo.emailFile(),
              [](QDialog *window) { typeInto(qobject_cast<QLineEdit *>(in(window, "txtEmailListAgeDays")), QStringLiteral("45")); },
              [](QDialog *window) { return qobject_cast<QLineEdit *>(in(window, "txtEmailListAgeDays"))->text(); },
              [this, mailbox] {
@@ -4650,7 +4712,7 @@ protected:
                      .toString();
              },
              QStringLiteral("45")},
-            {"frmOptions", "mnuAdminOptions", m_demo.mainFile(),
+            {"frmOptions", "mnuAdminOptions", QStringLiteral("Admin Options"), m_demo.mainFile(),
              [](QDialog *window) {
                  clickOn(in(window, "chkAutoFileYN"));
                  clickOn(in(window, "chkFileUnreadYN"));
@@ -4662,9 +4724,11 @@ protected:
 };
 
 // Another program holds the file a settings window writes for longer than the filer waits: Close
-// writes nothing of the window's changes, says so in one box and leaves the window open with them;
-// QUIT then does not throw them away but says why the filer stays; once the file is free, a second
-// Close writes them all.
+// writes nothing of the window's changes and says so in one box, which asks whether to close
+// without saving (No by default): No leaves the window open with them. QUIT then does not throw
+// them away: the window asks again, and the quit's box says what can be done in it; once the file
+// is free, a second Close writes them all. Yes at any of these questions closes the window, its
+// changes dropped.
 TEST_F(SettingsWindows, AWindowWhoseFileIsHeldPastTheWaitStaysOpenWithItsValuesAndTheQuitWaitsForIt)
 {
     switchesOff();
@@ -4677,28 +4741,44 @@ TEST_F(SettingsWindows, AWindowWhoseFileIsHeldPastTheWaitStaysOpenWithItsValuesA
         WriteLockHolder other(w.file);
         ASSERT_TRUE(other.holding());
 
+        m_ui.queueConfirm(false);
         clickOn(in(window, "cmdClose"));
 
         ASSERT_FALSE(window.isNull());
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(w.shows(window), typed);
         EXPECT_EQ(w.stored(), before);
-        ASSERT_EQ(errors().size(), 1) << errors().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(errors().first().contains(QStringLiteral("kept %1 in use").arg(w.file))) << errors().first().toStdString();
-        EXPECT_FALSE(errors().first().contains(QStringLiteral("SQL"))) << errors().first().toStdString();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(questions().size(), 1);
+        const QString box = questions().first();
+        EXPECT_TRUE(box.contains(QStringLiteral("kept %1 in use").arg(w.file))) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("Nothing of this window was saved; your values are still in it."))) << box.toStdString();
+        EXPECT_TRUE(box.endsWith(kCloseWithoutSaving)) << box.toStdString();
+        EXPECT_FALSE(box.contains(QStringLiteral("SQL"))) << box.toStdString();
+        EXPECT_FALSE(box.contains(QStringLiteral("database is locked"))) << box.toStdString();
 
         m_ui.reset();
-        quitFromMenu();
+        m_ui.queueConfirm(true);  // Quit Filer
+        m_ui.queueConfirm(false); // the window's question
+        MDIForm1::existing()->mnuQuit()->trigger();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         EXPECT_FALSE(filerProgramEnded());
         ASSERT_FALSE(window.isNull());
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(w.shows(window), typed);
         EXPECT_EQ(w.stored(), before);
-        ASSERT_EQ(errors().size(), 2) << errors().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(errors().first().contains(QStringLiteral("kept %1 in use").arg(w.file))) << errors().first().toStdString();
-        EXPECT_TRUE(errors().last().startsWith(QStringLiteral("The filer did not quit: a window's changes could not be saved")))
-            << errors().last().toStdString();
+        ASSERT_EQ(questions().size(), 2);
+        EXPECT_TRUE(questions().last().endsWith(kCloseWithoutSaving)) << questions().last().toStdString();
+        ASSERT_EQ(errors().size(), 1) << errors().join(QLatin1Char('|')).toStdString();
+        const QString quitBox = errors().first();
+        EXPECT_TRUE(quitBox.startsWith(QStringLiteral("The filer did not quit: what was changed in these windows could not "
+                                                      "be saved")))
+            << quitBox.toStdString();
+        EXPECT_TRUE(quitBox.contains(QStringLiteral("\n%1: close it again to save your changes").arg(w.shownName)))
+            << quitBox.toStdString();
+        // These windows have no Cancel: the box sends nobody looking for one.
+        EXPECT_FALSE(quitBox.contains(QStringLiteral("Cancel"))) << quitBox.toStdString();
 
         ASSERT_TRUE(other.release());
         m_ui.reset();
@@ -4707,7 +4787,41 @@ TEST_F(SettingsWindows, AWindowWhoseFileIsHeldPastTheWaitStaysOpenWithItsValuesA
 
         EXPECT_TRUE(window.isNull() || !window->isVisible());
         EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(questions().isEmpty()) << questions().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(w.stored(), w.after);
+    }
+    quitFromMenu();
+    EXPECT_TRUE(filerProgramEnded());
+}
+
+// Yes to the question of a refused close closes the window at once, nothing of it written; the
+// file, free again, keeps what it held.
+TEST_F(SettingsWindows, AWindowWhoseChangesAreRefusedClosesWithoutThemWhenTheUserSaysSo)
+{
+    switchesOff();
+    for (const Window &w : windows()) {
+        SCOPED_TRACE(w.name);
+        QString before;
+        QPointer<QDialog> window = openAndChange(w, &before);
+        ASSERT_NE(window, nullptr);
+        {
+            WriteLockHolder other(w.file);
+            ASSERT_TRUE(other.holding());
+            // Past the wait sooner: how long the filer waits plays no part here.
+            const int wait = CurrentDB()->busyTimeout();
+            for (Database *db : {CurrentDB(), EmailDB()})
+                db->setBusyTimeout(200);
+            m_ui.queueConfirm(true);
+            clickOn(in(window, "cmdClose"));
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (Database *db : {CurrentDB(), EmailDB()})
+                db->setBusyTimeout(wait);
+        }
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        ASSERT_EQ(questions().size(), 1);
+        EXPECT_TRUE(questions().first().endsWith(kCloseWithoutSaving)) << questions().first().toStdString();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(w.stored(), before);
     }
     quitFromMenu();
     EXPECT_TRUE(filerProgramEnded());
@@ -4734,6 +4848,195 @@ TEST_F(SettingsWindows, AWindowWhoseFileIsLetGoWithinTheWaitSavesWithoutABox)
         EXPECT_TRUE(window.isNull() || !window->isVisible());
         EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(w.stored(), w.after);
+    }
+}
+
+
+// The Developer Options write their switches into the filer's own and the agent's "ZymAgent.Ini".
+// With one of them read-only for the user: left untouched, the window closes and writes nothing;
+// changed, its close says why it cannot save and asks whether to close without saving: No keeps
+// it open with the switches as ticked, Yes closes it. Switches of both files changed while one is
+// read-only leave the other as it was too.
+TEST_F(SettingsWindows, DeveloperOptionsOverAReadOnlySettingsFileCloseUntouchedAndAskWhenChanged)
+{
+    const QString filerIni = m_demo.filerFolder + QStringLiteral("ZymAgent.Ini");
+    const QString agentIni = zymAgentIniPath();
+    ASSERT_NE(QFileInfo(filerIni).canonicalFilePath(), QFileInfo(agentIni).canonicalFilePath());
+    const struct {
+        const char *what;
+        QString readOnly;
+        QStringList ticked;
+    } cases[] = {
+        {"filer's file read-only, untouched", filerIni, {}},
+        {"agent's file read-only, untouched", agentIni, {}},
+        {"filer's file read-only, its debug switch ticked", filerIni, {QStringLiteral("iniDebugModeYN")}},
+        {"agent's file read-only, its debug switch ticked", agentIni, {QStringLiteral("iniDebugMode_ZymAgentYN")}},
+        {"agent's file read-only, a switch of each ticked", agentIni,
+         {QStringLiteral("iniUseShellExecuteYN"), QStringLiteral("iniDebugMode_ZymAgentYN")}},
+    };
+    QPointer<QDialog> myOptions = openFromMenu("mnuMyOptions", "frmOptionsMy");
+    ASSERT_NE(myOptions, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QFileDevice::Permissions writable = QFile::permissions(c.readOnly);
+        ASSERT_TRUE(QFile::setPermissions(c.readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const auto writableAgain = qScopeGuard([&] { QFile::setPermissions(c.readOnly, writable); });
+        const QByteArray filerBefore = contentOf(filerIni);
+        const QByteArray agentBefore = contentOf(agentIni);
+        m_ui.reset();
+        for (QAction *entry : myOptions->findChildren<QAction *>()) {
+            if (entry->objectName() == QLatin1String("mnuTroubleShooting"))
+                entry->trigger();
+        }
+        QPointer<QDialog> window = openWindow("frmOptionsDeveloper");
+        ASSERT_NE(window, nullptr);
+        for (const QString &name : c.ticked)
+            clickOn(in(window, name.toLatin1().constData()));
+
+        m_ui.queueConfirm(false);
+        clickOn(in(window, "cmdClose"));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(contentOf(filerIni), filerBefore);
+        EXPECT_EQ(contentOf(agentIni), agentBefore);
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('|')).toStdString();
+        if (c.ticked.isEmpty()) {
+            EXPECT_TRUE(window.isNull() || !window->isVisible());
+            EXPECT_TRUE(questions().isEmpty()) << questions().join(QLatin1Char('|')).toStdString();
+            continue;
+        }
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(window->isVisible());
+        for (const QString &name : c.ticked)
+            EXPECT_TRUE(in(window, name.toLatin1().constData())->property("checked").toBool()) << name.toStdString();
+        ASSERT_EQ(questions().size(), 1);
+        const QString box = questions().first();
+        EXPECT_TRUE(box.startsWith(QStringLiteral("Cannot write the settings file \"%1\": the file is read-only").arg(c.readOnly)))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("Nothing of this window was saved; your values are still in it."))) << box.toStdString();
+        EXPECT_TRUE(box.endsWith(kCloseWithoutSaving)) << box.toStdString();
+
+        m_ui.reset();
+        m_ui.queueConfirm(true);
+        clickOn(in(window, "cmdClose"));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        EXPECT_EQ(questions().size(), 1);
+        EXPECT_EQ(contentOf(filerIni), filerBefore);
+        EXPECT_EQ(contentOf(agentIni), agentBefore);
+    }
+}
+
+// My Options whose mailbox row another screen deleted: its close says that the record is no
+// longer there and the window closes, asking nothing, rather than refuse every close.
+TEST_F(SettingsWindows, MyOptionsWhoseMailboxRecordIsGoneSaysSoAndCloses)
+{
+    const struct {
+        const char *what;
+        std::function<void(QDialog *)> change;
+    } cases[] = {
+        {"a box typed in", [](QDialog *window) { typeInto(qobject_cast<QLineEdit *>(in(window, "txtEmailListAgeDays")), QStringLiteral("45")); }},
+        {"the filing start date changed",
+         [](QDialog *window) { qobject_cast<QDateEdit *>(in(window, "txtEmailActionLink_StartDate"))->setDate(QDate(2024, 3, 1)); }},
+    };
+    const QString mailbox = QString::number(gnMailboxID);
+    const QString row = QStringLiteral("SELECT * FROM zmtMailbox WHERE MailboxID = ?");
+    const QVariantMap stored = [&] {
+        Result<Database> email = Database::open(m_demo.emailFile());
+        return email.value().query(row, {mailbox}).value().value(0);
+    }();
+    ASSERT_FALSE(stored.isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_ui.reset();
+        QPointer<QDialog> window = openFromMenu("mnuMyOptions", "frmOptionsMy");
+        ASSERT_NE(window, nullptr);
+        c.change(window);
+        {
+            Result<Database> other = Database::open(m_demo.emailFile());
+            ASSERT_TRUE(other.value().execute(QStringLiteral("DELETE FROM zmtMailbox WHERE MailboxID = ?"), {mailbox}).ok());
+        }
+
+        clickOn(in(window, "cmdClose"));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        EXPECT_TRUE(questions().isEmpty()) << questions().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(errors().size(), 1) << errors().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(errors().first().contains(QStringLiteral("record is no longer there"))) << errors().first().toStdString();
+        EXPECT_TRUE(errors().first().endsWith(QStringLiteral("The window closes without them."))) << errors().first().toStdString();
+        Result<Database> email = Database::open(m_demo.emailFile());
+        EXPECT_EQ(email.value().queryValue(QStringLiteral("SELECT COUNT(*) FROM zmtMailbox")).value().toInt(),
+                  email.value().queryValue(QStringLiteral("SELECT COUNT(*) FROM zmtMailbox WHERE MailboxID <> ?"), {mailbox}).value().toInt());
+        // The row back, as the next case opens the window on it.
+        QStringList names;
+        QVariantList values;
+        for (auto field = stored.cbegin(); field != stored.cend(); ++field) {
+            names << field.key();
+            values << field.value();
+        }
+        ASSERT_TRUE(email.value()
+                        .execute(QStringLiteral("INSERT INTO zmtMailbox (%1) VALUES (%2)")
+                                     .arg(names.join(QLatin1Char(',')), QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                                 values)
+                        .ok());
+    }
+}
+
+// Another screen switches the discipline sub-folders off while the Admin Options show them on. A
+// tick of "File To Job/Discpline" while another program holds the main file cannot switch them on
+// at once: the box says that the window's close switches them on with it, and that close does,
+// as it finds them then. Unticked again before the close, the window writes neither, and the
+// sub-folders stay as the other screen left them.
+TEST_F(SettingsWindows, SubFoldersSwitchedOffElsewhereAreSwitchedOnByTheCloseThatSavesFilingToDisciplines)
+{
+    const auto param = [this](const QString &name) {
+        return valueIn(m_demo.mainFile(), QStringLiteral("SELECT ParamValue FROM Param WHERE ParamName = ?"), {name}).toString();
+    };
+    // As another screen stores a setting: the row is there, or is added.
+    const auto store = [this](const QString &name, int value) {
+        runIn(m_demo.mainFile(), QStringLiteral("DELETE FROM Param WHERE ParamName = ?"), {name});
+        ASSERT_TRUE(demo::OfficeBuilder(m_demo.root).setParam(name, value).ok());
+    };
+    for (const bool untickedAgain : {false, true}) {
+        SCOPED_TRACE(untickedAgain ? "unticked again" : "kept ticked");
+        store(QStringLiteral("ActivateStaffGroupYN"), -1);
+        store(QStringLiteral("FileToJobStaffGroupYN"), 0);
+        store(QStringLiteral("FileToExploreYN"), -1);
+        m_ui.reset();
+        QPointer<QDialog> window = openFromMenu("mnuAdminOptions", "frmOptions");
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(in(window, "chkActivateStaffGroupYN")->property("checked").toBool());
+        store(QStringLiteral("ActivateStaffGroupYN"), 0);
+        {
+            WriteLockHolder other(m_demo.mainFile());
+            ASSERT_TRUE(other.holding());
+            const int wait = CurrentDB()->busyTimeout();
+            CurrentDB()->setBusyTimeout(200);
+            clickOn(in(window, "chkFileToJobStaffGroupYN"));
+            CurrentDB()->setBusyTimeout(wait);
+        }
+        ASSERT_EQ(errors().size(), 1) << errors().join(QLatin1Char('|')).toStdString();
+        const QString box = errors().first();
+        EXPECT_TRUE(box.startsWith(QStringLiteral("The discipline sub-folders could not be switched on just now: Another user "
+                                                  "or program")))
+            << box.toStdString();
+        EXPECT_TRUE(box.endsWith(QStringLiteral("They are switched on when this window closes and saves \"File To "
+                                                "Job/Discpline\" ticked.")))
+            << box.toStdString();
+        EXPECT_TRUE(in(window, "chkActivateStaffGroupYN")->property("checked").toBool());
+        if (untickedAgain)
+            clickOn(in(window, "chkFileToJobStaffGroupYN"));
+
+        m_ui.reset();
+        clickOn(in(window, "cmdClose"));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(questions().isEmpty()) << questions().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(param(QStringLiteral("FileToJobStaffGroupYN")), untickedAgain ? QStringLiteral("0") : QStringLiteral("-1"));
+        EXPECT_EQ(param(QStringLiteral("ActivateStaffGroupYN")), untickedAgain ? QStringLiteral("0") : QStringLiteral("-1"));
     }
 }
 

@@ -442,9 +442,19 @@ TEST(IniFileWrite, UnwritablePlacesFailCleanly)
     };
     for (const QString &place : places) {
         IniFile ini(place);
+        // Looked at before a write, as callers that write several files as one do: refused alike.
+        const Status writable = ini.writable();
         const Status written = ini.write(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2"));
         EXPECT_FALSE(written.ok()) << place.toStdString();
         EXPECT_FALSE(written.errorText().isEmpty());
+        EXPECT_FALSE(writable.ok()) << place.toStdString();
+        EXPECT_EQ(writable.errorText(), written.errorText()) << place.toStdString();
+    }
+    for (const QString &place : {tmp.filePath(QStringLiteral("plain.ini")), tmp.filePath(QStringLiteral("new.ini"))}) {
+        if (place.endsWith(QLatin1String("plain.ini")))
+            tmp.write(QStringLiteral("plain.ini"), "[A]\nx=1\n");
+        EXPECT_TRUE(IniFile(place).writable().ok()) << place.toStdString();
+        QFile::remove(place);
     }
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("missing"))));
     EXPECT_EQ(tmp.read(QStringLiteral("locked.ini")), "[A]\nx=1\n");

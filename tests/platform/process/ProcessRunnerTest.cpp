@@ -102,11 +102,25 @@ TEST_F(ProcessRunnerTest, ProgramThatCannotStartIsAnError)
     }
 }
 
+// A program ended by a signal is an error: a crash when the signal is one of a fault of its own,
+// stopped when it was sent from outside.
 TEST_F(ProcessRunnerTest, ProgramKilledBySignalIsAnError)
 {
-    const Result<int> result = ProcessRunner::runAndWait(kShell, {QStringLiteral("-c"), QStringLiteral("kill -9 $$")});
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().code, static_cast<int>(ProcessFailure::Crashed));
+    const struct {
+        const char *signal;
+        ProcessFailure failure;
+    } cases[] = {
+        {"SEGV", ProcessFailure::Crashed}, {"ABRT", ProcessFailure::Crashed}, {"BUS", ProcessFailure::Crashed},
+        {"ILL", ProcessFailure::Crashed},  {"KILL", ProcessFailure::Stopped}, {"TERM", ProcessFailure::Stopped},
+        {"XCPU", ProcessFailure::Stopped}, {"HUP", ProcessFailure::Stopped},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.signal);
+        const Result<int> result = ProcessRunner::runAndWait(
+            kShell, {QStringLiteral("-c"), QStringLiteral("kill -%1 $$").arg(QLatin1String(c.signal))});
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().code, static_cast<int>(c.failure)) << result.errorText().toStdString();
+    }
 }
 
 TEST_F(ProcessRunnerTest, TimeoutStopsTheProgramAndIsAnError)

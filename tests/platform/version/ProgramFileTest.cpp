@@ -89,6 +89,12 @@ TEST(ProgramFile, AProgramAtItsFullSizeWithZerosInItsCodeOrTablesIsNotWhole)
     ASSERT_GT(dataSize, 3 * 4096);
     const qsizetype codePage = (text + textSize / 2) / 4096 * 4096;
     const qsizetype dataPage = (data + dataSize / 2) / 4096 * 4096;
+    // The byte of that page of code that stays written, whatever the build put where: one that is
+    // not zero in the file as read.
+    qsizetype kept = codePage;
+    while (kept < codePage + 4096 && program.at(kept) == '\0')
+        ++kept;
+    ASSERT_LT(kept, codePage + 4096);
     test::TempFolder tmp;
     struct Case {
         const char *name;
@@ -101,7 +107,7 @@ TEST(ProgramFile, AProgramAtItsFullSizeWithZerosInItsCodeOrTablesIsNotWhole)
         {"zeros from the middle of its code", zeroed(program, codePage, program.size()), "its table of sections holds only zeros"},
         {"a page of its code unwritten", zeroed(program, codePage, codePage + 4096), "its code holds only zeros"},
         {"a page of its read-only data zeros", zeroed(program, dataPage, dataPage + 4096), nullptr},
-        {"less than a page of its code unwritten", zeroed(program, codePage + 1, codePage + 4096), nullptr},
+        {"less than a page of its code unwritten", zeroed(zeroed(program, codePage, kept), kept + 1, codePage + 4096), nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
