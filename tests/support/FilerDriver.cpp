@@ -17,6 +17,7 @@
 //   lines                          the subjects of the e-mail list's lines
 //   line <subject> [2]             clicks (twice: double clicks) the e-mail list's line of that subject
 //   node <root> <caption>          opens the destination tree's root and clicks its node so captioned
+//   entry <caption>                clicks the status selector's entry so captioned ("Filed", …)
 //   allocate <subject> <root> <caption>  the line and the node clicked one after the other
 #include <QAbstractButton>
 #include <QAction>
@@ -71,6 +72,11 @@ QTreeView *emailList()
 QTreeWidget *destinationTree()
 {
     return qobject_cast<QTreeWidget *>(controlIn(QStringLiteral("MDIForm1"), QStringLiteral("TreeView2")));
+}
+
+QTreeWidget *statusSelector()
+{
+    return qobject_cast<QTreeWidget *>(controlIn(QStringLiteral("MDIForm1"), QStringLiteral("ListView2")));
 }
 
 QModelIndex lineOf(QTreeView *list, const QString &subject)
@@ -244,6 +250,16 @@ private:
                 clickLine(subject, false);
                 clickNode(root, caption);
             });
+        }
+        if (command == QLatin1String("entry")) {
+            QTreeWidget *selector = statusSelector();
+            if (!selector)
+                return QStringLiteral("error\tno status selector");
+            const QList<QTreeWidgetItem *> entries = selector->findItems(fields.value(1), Qt::MatchExactly);
+            if (entries.isEmpty())
+                return QStringLiteral("error\tno entry ") + fields.value(1);
+            QTreeWidgetItem *entry = entries.first();
+            return later([selector, entry] { clickIn(selector->viewport(), selector->visualItemRect(entry).center(), false); });
         }
         if (command == QLatin1String("node")) {
             if (!destinationTree())

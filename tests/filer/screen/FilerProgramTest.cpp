@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #include <optional>
 
@@ -270,6 +271,54 @@ protected:
         return text;
     }
 
+    // Answers each box that shows with OK until done holds with no box showing; the boxes' texts.
+    QStringList boxesUntil(const std::function<bool()> &done)
+    {
+        QStringList told;
+        QString error;
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired()) {
+            const std::optional<QStringList> windows = m_driver->ask({QStringLiteral("windows")}, &error);
+            if (!windows) {
+                ADD_FAILURE() << error.toStdString();
+                return told;
+            }
+            if (!ProgramDriver::boxes(*windows).isEmpty()) {
+                if (const std::optional<QStringList> box = m_driver->ask({QStringLiteral("answer"), QStringLiteral("OK")}, &error))
+                    told << box->join(QLatin1Char('\t'));
+            } else if (done()) {
+                return told;
+            }
+            QThread::msleep(100);
+        }
+        ADD_FAILURE() << "the program did not come to the point awaited; boxes: " << told.join(QLatin1Char('\n')).toStdString();
+        return told;
+    }
+    // The e-mail list's subjects as they stand.
+    QStringList lines()
+    {
+        QString error;
+        const std::optional<QStringList> shown = m_driver->ask({QStringLiteral("lines")}, &error);
+        EXPECT_TRUE(shown) << error.toStdString();
+        return shown.value_or(QStringList());
+    }
+    // Puts the folder beside itself under another name and a relative link to it in its place, as a
+    // colleague tidying the shared folders might; the folder's new path.
+    static QString linkedAside(const QString &folder)
+    {
+        const QString moved = folder + QStringLiteral(" moved");
+        if (!QDir().rename(folder, moved) ||
+            ::symlink(QFile::encodeName(QFileInfo(moved).fileName()).constData(), QFile::encodeName(folder).constData()) != 0) {
+            ADD_FAILURE() << "could not put a link in the place of " << folder.toStdString();
+            return QString();
+        }
+        return moved;
+    }
+    static void putBack(const QString &folder, const QString &moved)
+    {
+        EXPECT_TRUE(QFile::remove(folder) && QDir().rename(moved, folder)) << folder.toStdString();
+    }
+
     TempFolder m_tmp;
     demo::OfficeLayout m_office;
     QString m_program;
@@ -429,6 +478,95 @@ TEST_F(DrivenFiler, ANewClientLeftOpenByAKilledFilerIsTakenAwayOrNamedAtTheNextS
             EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company WHERE CompanyID = ?"), {company}).toLongLong(), 1);
         }
     }
+}
+
+// The real filer, used as a person does, while a folder on the way to an e-mail's files has been put
+// elsewhere with a relative link to it left in its place, inside the office. Delete of an e-mail not
+// yet filed whose mailbox's holding folder is such a link takes its rows and says, naming the link,
+// that its message file was left where it is; Unfile of a filed e-mail whose company's "Mail" folder
+// is one says the link is the cause and "Filed To" is right, and leaves the e-mail filed. No file
+// moves through a link.
+TEST_F(DrivenFiler, ALinkOnTheWayIsNamedInTheBoxesOfDeleteAndUnfile)
+{
+    const QString email = m_office.emailFile();
+    ASSERT_NE(startFiler(), nullptr);
+    waitForTheScreen();
+
+    QString held;
+    QString heldFolder;
+    for (const QString &subject : lines()) {
+        const QString folder =
+            valueIn(email, QStringLiteral("SELECT EmailDocPath FROM Email WHERE EmailSubject = ?"), {subject}).toString();
+        if (folder.contains(QStringLiteral("/Doc_HoldingArea/"))) {
+            held = subject;
+            heldFolder = folder;
+            break;
+        }
+    }
+    ASSERT_FALSE(held.isEmpty()) << "no e-mail of the list is in the holding area";
+    const QString heldName =
+        valueIn(email, QStringLiteral("SELECT EmailDocFileName FROM Email WHERE EmailSubject = ?"), {held}).toString();
+    const QByteArray heldMessage = contentOf(heldFolder + heldName);
+    ASSERT_FALSE(heldMessage.isEmpty());
+    const QString mailbox = heldFolder.chopped(1);
+    const QString mailboxMoved = linkedAside(mailbox);
+    ASSERT_FALSE(mailboxMoved.isEmpty());
+
+    drive({QStringLiteral("line"), held});
+    drive({QStringLiteral("click"), QStringLiteral("MDIForm1"), QStringLiteral("cmdDelete")});
+    QString error;
+    ASSERT_TRUE(m_driver->answerBox(QStringLiteral("Yes"), &error)) << error.toStdString();
+    // One box, once the result is known: then the rows have gone and the list shows it.
+    const std::optional<QString> deleted = m_driver->answerBox(QStringLiteral("OK"), &error);
+    ASSERT_TRUE(deleted) << error.toStdString();
+    const auto rowsOfHeld = [&] {
+        return valueIn(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject = ?"), {held}).toInt();
+    };
+    const QStringList afterDelete = boxesUntil([&] { return rowsOfHeld() == 0 && !lines().contains(held); });
+    EXPECT_TRUE(afterDelete.isEmpty()) << afterDelete.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rowsOfHeld(), 0);
+    EXPECT_EQ(contentOf(mailboxMoved + QLatin1Char('/') + heldName), heldMessage);
+    EXPECT_EQ(*deleted, QStringLiteral("\"%1\" names \"%2\" as its message file, which lies in a folder reached through the "
+                                      "link \"%3\", which the system does not follow: that file was left where it is.")
+                           .arg(held, heldFolder + heldName, mailbox));
+    putBack(mailbox, mailboxMoved);
+
+    const qint64 filed =
+        valueIn(email, QStringLiteral("SELECT MIN(EmailID) FROM Email WHERE FiledStatusID = 2 AND EmailDocPath LIKE '%/Mail/%'"))
+            .toLongLong();
+    ASSERT_GT(filed, 0) << "no e-mail of the demo office was filed into a company's Mail folder";
+    const auto field = [&](const char *name) {
+        return valueIn(email, QStringLiteral("SELECT %1 FROM Email WHERE EmailID = ?").arg(QLatin1String(name)), {filed});
+    };
+    const QString subject = field("EmailSubject").toString();
+    const QString filedFolder = field("EmailDocPath").toString();
+    const QString filedName = field("EmailDocFileName").toString();
+    const QByteArray message = contentOf(filedFolder + filedName);
+    ASSERT_FALSE(message.isEmpty());
+    const QString mail = filedFolder.left(filedFolder.indexOf(QStringLiteral("/Mail/")) + 5);
+    const QString mailMoved = linkedAside(mail);
+    ASSERT_FALSE(mailMoved.isEmpty());
+
+    drive({QStringLiteral("entry"), QStringLiteral("Filed")});
+    ASSERT_TRUE(m_driver->waitForWindows([&](const QStringList &) { return lines().contains(subject); }, &error))
+        << error.toStdString();
+    drive({QStringLiteral("line"), subject});
+    drive({QStringLiteral("click"), QStringLiteral("MDIForm1"), QStringLiteral("cmdUnFile")});
+    ASSERT_TRUE(m_driver->answerBox(QStringLiteral("Yes"), &error)) << error.toStdString();
+    const std::optional<QString> unfiled = m_driver->answerBox(QStringLiteral("OK"), &error);
+    ASSERT_TRUE(unfiled) << error.toStdString();
+    EXPECT_TRUE(unfiled->contains(QStringLiteral("\"%1\" was not unfiled").arg(subject))) << unfiled->toStdString();
+    EXPECT_TRUE(unfiled->contains(QStringLiteral("reached through the link \"%1\"").arg(mail))) << unfiled->toStdString();
+    EXPECT_TRUE(unfiled->contains(QStringLiteral("\"Filed To\" is right: the link is the cause"))) << unfiled->toStdString();
+    EXPECT_FALSE(unfiled->contains(QStringLiteral("Correct"))) << unfiled->toStdString();
+    // One box: the screen shows the e-mail still filed, and nothing else is said.
+    const QStringList more = boxesUntil([&] { return lines().contains(subject); });
+    EXPECT_TRUE(more.isEmpty()) << more.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(field("FiledStatusID").toInt(), 2);
+    EXPECT_EQ(field("EmailDocPath").toString(), filedFolder);
+    EXPECT_EQ(contentOf(mailMoved + filedFolder.mid(mail.size()) + filedName), message);
+    putBack(mail, mailMoved);
+    EXPECT_TRUE(endsAfter(SIGTERM));
 }
 
 } // namespace
