@@ -39,12 +39,4 @@ QList<FileIdentity> identitiesFromText(const QString &text)
     return identities;
 }
 
-QString withIdentity(const QString &text, const FileIdentity &identity)
-{
-    QList<FileIdentity> identities = identitiesFromText(text);
-    if (!identity.isNull() && !identities.contains(identity))
-        identities << identity;
-    return identitiesText(identities);
-}
-
 } // namespace zym

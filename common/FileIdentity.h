@@ -27,7 +27,5 @@ FileIdentity identityOfOpenFile(int fd);
 QString identitiesText(const QList<FileIdentity> &identities);
 // The identities of such a text; what is not one is left out.
 QList<FileIdentity> identitiesFromText(const QString &text);
-// The text with identity added (when it is not in it already).
-QString withIdentity(const QString &text, const FileIdentity &identity);
 
 } // namespace zym

@@ -288,10 +288,12 @@ Status recordOwnNow(const FilingPlan &plan, const PlannedMove &m, const QList<Fi
         ZYM_TRY(scope->started());
     }
     ZYM_TRY_ASSIGN(const RecordedFile record, recordedFile(*email, plan.emailId, m.emailFileId));
-    QString text = record.identitiesText;
-    for (const FileIdentity &identity : identities)
-        text = withIdentity(text, identity);
-    ZYM_TRY(recordFileIdentities(*email, plan.emailId, m.emailFileId, text));
+    QList<FileIdentity> own = record.identities;
+    for (const FileIdentity &identity : identities) {
+        if (!identity.isNull() && !own.contains(identity))
+            own << identity;
+    }
+    ZYM_TRY(recordFileIdentities(*email, plan.emailId, m.emailFileId, identitiesText(own)));
     return batch ? batch->saveNow() : scope->commit();
 }
 
@@ -402,6 +404,21 @@ Status checkTaken(const FilingPlan &plan, PlannedMove &m, OfficeFolderSet &folde
     return Ok();
 }
 
+// Where the file at the move's source and the one at its destination are both the e-mail's own (a
+// move across file systems or an unfile stopped between its copy and the removal), the copy at the
+// destination goes; true when it went.
+Result<bool> dropCopyBesideOriginal(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet &folders)
+{
+    const auto [fromPath, fromName] = officeFileParts(m.source);
+    const auto [toPath, toName] = officeFileParts(m.destination);
+    ZYM_TRY_ASSIGN(const files::FolderHandle source, folders.folder(fromPath));
+    ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath));
+    if (!notOwnCopy(plan, m, target, toName).isEmpty() || !notOwnCopy(plan, m, source, fromName).isEmpty())
+        return false;
+    ZYM_TRY(removeOwnCopy(plan, m, target, toName));
+    return true;
+}
+
 // Does one move, or finds it done; false for an attachment found at neither place. A file found at
 // the destination is taken as moved only when it is the e-mail's own copy (notOwnCopy): the very
 // file the system wrote or moved for it, with its bytes; while the source is there too, the file at
@@ -436,13 +453,9 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
         }
         if (atDestination) {
             if (!onWorker) {
-                const auto [fromPath, fromName] = officeFileParts(move.source);
-                ZYM_TRY_ASSIGN(const files::FolderHandle source, folders.folder(fromPath));
-                ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath));
-                if (notOwnCopy(plan, move, target, toName).isEmpty() && notOwnCopy(plan, move, source, fromName).isEmpty()) {
-                    ZYM_TRY(removeOwnCopy(plan, move, target, toName));
+                ZYM_TRY_ASSIGN(const bool dropped, dropCopyBesideOriginal(plan, move, folders));
+                if (dropped)
                     continue;
-                }
             }
             move.destination = freePath(move.destination);
             ZYM_TRY(writePlan(plan, inBatch));
@@ -669,13 +682,8 @@ Status putBack(FilingPlan &plan)
         ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atDestination, fileAt(folders, m.destination));
         if (!atDestination)
             continue;
-        const auto [fromPath, fromName] = officeFileParts(m.source);
-        const auto [toPath, toName] = officeFileParts(m.destination);
-        ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath));
         if (atSource) {
-            ZYM_TRY_ASSIGN(const files::FolderHandle source, folders.folder(fromPath));
-            if (notOwnCopy(plan, m, target, toName).isEmpty() && notOwnCopy(plan, m, source, fromName).isEmpty())
-                ZYM_TRY(removeOwnCopy(plan, m, target, toName));
+            ZYM_TRY(dropCopyBesideOriginal(plan, m, folders));
             continue;
         }
         FileIdentity identity;

@@ -351,8 +351,8 @@ Result<RecordedFile> recordedFile(Database &email, qint64 emailId, qint64 emailF
     const bool message = emailFileId == 0;
     record.content = recorded(row, message ? QStringLiteral("EmailDocSHA256") : QStringLiteral("FileSHA256"),
                               message ? QStringLiteral("EmailDocSize") : QStringLiteral("FileSize"));
-    record.identitiesText = row.value(message ? QStringLiteral("EmailDocIdentity") : QStringLiteral("FileIdentity")).toString();
-    record.identities = identitiesFromText(record.identitiesText);
+    record.identities =
+        identitiesFromText(row.value(message ? QStringLiteral("EmailDocIdentity") : QStringLiteral("FileIdentity")).toString());
     return record;
 }
 

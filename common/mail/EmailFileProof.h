@@ -67,7 +67,6 @@ Result<bool> messageFileOfAnotherEmail(Database &email, qint64 emailId, const QS
 struct RecordedFile {
     std::optional<FileContent> content;
     QList<FileIdentity> identities;
-    QString identitiesText; // as the row keeps them
 };
 // An error when the row cannot be read or is not there.
 Result<RecordedFile> recordedFile(Database &email, qint64 emailId, qint64 emailFileId);
