@@ -214,10 +214,12 @@ QList<std::pair<qint64, QString>> attachmentFiles(qint32 emailId)
     return files;
 }
 
-// A name for the file in the folder that no file there has: the name itself, else "base_2.ext", ...
-QString freeNameIn(const QString &folder, const QString &name)
+// A name for the file in the folder that no file there has and that is not among taken (names
+// chosen already for files still to come): the name itself, else "base_2.ext", ...
+QString freeNameIn(const QString &folder, const QString &name, const QSet<QString> &taken)
 {
-    if (!zym::files::fileExists(folder + name))
+    const auto free = [&](const QString &candidate) { return !taken.contains(candidate) && !zym::files::fileExists(folder + candidate); };
+    if (free(name))
         return name;
     const QFileInfo info(name);
     const QString base = info.completeBaseName();
@@ -225,7 +227,7 @@ QString freeNameIn(const QString &folder, const QString &name)
     QString candidate;
     for (int n = 2;; ++n) {
         candidate = base + QLatin1Char('_') + QString::number(n) + suffix;
-        if (!zym::files::fileExists(folder + candidate))
+        if (free(candidate))
             return candidate;
     }
 }
@@ -269,8 +271,6 @@ struct MovedFile {
 // and the removal of the filed files leaves the plan, and the agent's next run for the mailbox
 // finishes the unfile from it (the filed file goes, as a copy and its original both recorded as the
 // e-mail's own), so that the next filing files the message once.
-QString unfilePlanName(qint32 emailId) { return unfilePlanFileName(emailId); }
-
 zym::Status writeUnfilePlan(qint32 emailId, const QList<MovedFile> &files)
 {
     QList<zym::PlannedMove> moves;
@@ -281,7 +281,7 @@ zym::Status writeUnfilePlan(qint32 emailId, const QList<MovedFile> &files)
                    zym::openOfficeFolder(filingPlanFolder(), zym::officeBaseFolders(), zym::files::FolderHandle::Make::Yes));
     // One an unfile that ended before its rows were written left (the e-mail is filed still) is
     // replaced.
-    ZYM_TRY_ASSIGN(const int written, plans.replaceWithNew(unfilePlanName(emailId), [&text](int fd) {
+    ZYM_TRY_ASSIGN(const int written, plans.replaceWithNew(unfilePlanFileName(emailId), [&text](int fd) {
         return zym::files::writeAll(fd, text) && ::fsync(fd) == 0 ? QString() : qt_error_string(errno);
     }));
     ::close(written);
@@ -291,10 +291,10 @@ zym::Status writeUnfilePlan(qint32 emailId, const QList<MovedFile> &files)
 void dropUnfilePlan(qint32 emailId)
 {
     const zym::Result<zym::files::FolderHandle> plans = zym::openOfficeFolder(filingPlanFolder(), zym::officeBaseFolders());
-    const zym::Status removed = plans ? plans.value().remove(unfilePlanName(emailId)) : zym::Status(plans.error());
+    const zym::Status removed = plans ? plans.value().remove(unfilePlanFileName(emailId)) : zym::Status(plans.error());
     if (!removed && removed.error().code != static_cast<int>(zym::files::FileError::NotFound))
         ShowErr(QStringLiteral("The unfile's plan %1 could not be deleted: %2. The agent's next run for the mailbox clears it.")
-                    .arg(filingPlanFolder() + unfilePlanName(emailId), removed.errorText()));
+                    .arg(filingPlanFolder() + unfilePlanFileName(emailId), removed.errorText()));
 }
 
 // Takes back the copies an unfile made in the holding area, each only while it is the copy made,
@@ -390,10 +390,7 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
     QList<MovedFile> files;
     QSet<QString> chosen;
     const auto take = [&](const QString &from, const QString &name, qint64 emailFileId) {
-        QString free = freeNameIn(holding, name);
-        for (int n = 2; chosen.contains(free); ++n)
-            free = freeNameIn(holding, QFileInfo(name).completeBaseName() + QLatin1Char('_') + QString::number(n) +
-                                           (QFileInfo(name).suffix().isEmpty() ? QString() : QLatin1Char('.') + QFileInfo(name).suffix()));
+        const QString free = freeNameIn(holding, name, chosen);
         chosen.insert(free);
         files.append({from, holding + free, emailFileId, {}, {}, {}});
     };
