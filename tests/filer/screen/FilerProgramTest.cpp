@@ -196,32 +196,19 @@ protected:
     // Waits for the filing screen, answering the boxes of the start with OK; their texts.
     QStringList waitForTheScreen()
     {
-        QStringList told;
-        QString error;
-        QDeadlineTimer deadline(120000);
-        while (!deadline.hasExpired()) {
-            const std::optional<QStringList> windows = m_driver->ask({QStringLiteral("windows")}, &error);
-            if (!windows) {
-                ADD_FAILURE() << error.toStdString();
-                return told;
-            }
-            if (!ProgramDriver::boxes(*windows).isEmpty()) {
-                const std::optional<QStringList> box = m_driver->ask({QStringLiteral("answer"), QStringLiteral("OK")}, &error);
-                if (box)
-                    told << box->join(QLatin1Char('\t'));
-            } else if (ProgramDriver::shows(*windows, QStringLiteral("MDIForm1")) &&
-                       !std::any_of(windows->cbegin(), windows->cend(),
-                                    [](const QString &window) { return window.section(QLatin1Char('|'), 1) == QLatin1String("Status"); })) {
+        return boxesUntil(
+            [this](const QStringList &windows) {
+                if (!ProgramDriver::shows(windows, QStringLiteral("MDIForm1")) ||
+                    std::any_of(windows.cbegin(), windows.cend(),
+                                [](const QString &window) { return window.section(QLatin1Char('|'), 1) == QLatin1String("Status"); }))
+                    return false;
                 // The screen is there once the start's status line is gone and its list holds the
                 // e-mails of the agent's run.
+                QString error;
                 const std::optional<QStringList> lines = m_driver->ask({QStringLiteral("lines")}, &error);
-                if (lines && !lines->join(QString()).isEmpty())
-                    return told;
-            }
-            QThread::msleep(100);
-        }
-        ADD_FAILURE() << "the filing screen did not show";
-        return told;
+                return lines && !lines->join(QString()).isEmpty();
+            },
+            "the filing screen did not show");
     }
     // Sends the command, failing the test when it is refused.
     void drive(const QStringList &command)
@@ -271,8 +258,10 @@ protected:
         return text;
     }
 
-    // Answers each box that shows with OK until done holds with no box showing; the boxes' texts.
-    QStringList boxesUntil(const std::function<bool()> &done)
+    // Answers each box that shows with OK until done holds, asked with the windows shown when no box
+    // is among them; the boxes' texts. awaited says what did not come when it never holds.
+    QStringList boxesUntil(const std::function<bool(const QStringList &windows)> &done,
+                           const char *awaited = "the program did not come to the point awaited")
     {
         QStringList told;
         QString error;
@@ -286,12 +275,12 @@ protected:
             if (!ProgramDriver::boxes(*windows).isEmpty()) {
                 if (const std::optional<QStringList> box = m_driver->ask({QStringLiteral("answer"), QStringLiteral("OK")}, &error))
                     told << box->join(QLatin1Char('\t'));
-            } else if (done()) {
+            } else if (done(*windows)) {
                 return told;
             }
             QThread::msleep(100);
         }
-        ADD_FAILURE() << "the program did not come to the point awaited; boxes: " << told.join(QLatin1Char('\n')).toStdString();
+        ADD_FAILURE() << awaited << "; boxes: " << told.join(QLatin1Char('\n')).toStdString();
         return told;
     }
     // The e-mail list's subjects as they stand.
@@ -522,7 +511,7 @@ TEST_F(DrivenFiler, ALinkOnTheWayIsNamedInTheBoxesOfDeleteAndUnfile)
     const auto rowsOfHeld = [&] {
         return valueIn(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject = ?"), {held}).toInt();
     };
-    const QStringList afterDelete = boxesUntil([&] { return rowsOfHeld() == 0 && !lines().contains(held); });
+    const QStringList afterDelete = boxesUntil([&](const QStringList &) { return rowsOfHeld() == 0 && !lines().contains(held); });
     EXPECT_TRUE(afterDelete.isEmpty()) << afterDelete.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(rowsOfHeld(), 0);
     EXPECT_EQ(contentOf(mailboxMoved + QLatin1Char('/') + heldName), heldMessage);
@@ -560,7 +549,7 @@ TEST_F(DrivenFiler, ALinkOnTheWayIsNamedInTheBoxesOfDeleteAndUnfile)
     EXPECT_TRUE(unfiled->contains(QStringLiteral("\"Filed To\" is right: the link is the cause"))) << unfiled->toStdString();
     EXPECT_FALSE(unfiled->contains(QStringLiteral("Correct"))) << unfiled->toStdString();
     // One box: the screen shows the e-mail still filed, and nothing else is said.
-    const QStringList more = boxesUntil([&] { return lines().contains(subject); });
+    const QStringList more = boxesUntil([&](const QStringList &) { return lines().contains(subject); });
     EXPECT_TRUE(more.isEmpty()) << more.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(field("FiledStatusID").toInt(), 2);
     EXPECT_EQ(field("EmailDocPath").toString(), filedFolder);
