@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zym {
@@ -208,7 +207,7 @@ void CopyDownDriver::noteCrashedRun(const QString &localPath, const QString &cod
         ::close(written.value());
 }
 
-std::optional<CopyDownDriver::CrashMark> CopyDownDriver::crashMark(const QString &localPath, const QString &codeFile)
+std::optional<FileIdentity> CopyDownDriver::crashMark(const QString &localPath, const QString &codeFile)
 {
     const Result<files::FolderHandle> folder = localFolder(localPath);
     if (!folder)
@@ -216,18 +215,15 @@ std::optional<CopyDownDriver::CrashMark> CopyDownDriver::crashMark(const QString
     const Result<std::optional<files::FolderHandle::Entry>> mark = folder.value().look(crashMarkName(codeFile));
     if (!mark || !mark.value() || mark.value()->kind != files::FolderHandle::Entry::Kind::File)
         return std::nullopt;
-    return CrashMark{quint64(mark.value()->device), quint64(mark.value()->inode)};
+    return FileIdentity{quint64(mark.value()->device), quint64(mark.value()->inode)};
 }
 
-void CopyDownDriver::clearCrashMark(const QString &localPath, const QString &codeFile, const CrashMark &read)
+void CopyDownDriver::clearCrashMark(const QString &localPath, const QString &codeFile, const FileIdentity &read)
 {
     const Result<files::FolderHandle> folder = localFolder(localPath);
     if (!folder)
         return;
-    (void)folder.value().removeIf(crashMarkName(codeFile), [&read](int fd) {
-        struct stat st {};
-        return ::fstat(fd, &st) == 0 && quint64(st.st_dev) == read.device && quint64(st.st_ino) == read.inode;
-    });
+    (void)folder.value().removeIf(crashMarkName(codeFile), [&read](int fd) { return identityOfOpenFile(fd) == read; });
 }
 
 void CopyDownDriver::putBackMixedSet(const QString &localPath) const
@@ -354,7 +350,7 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
                        : IsUpToDate_Method2(codeFile, serverPath, localPath, user, password, workspaceError);
     }
     // A program that crashed at its last run is checked again, whichever way the versions are compared.
-    const std::optional<CrashMark> crashed = codeFile.isEmpty() ? std::nullopt : crashMark(localPath, codeFile);
+    const std::optional<FileIdentity> crashed = codeFile.isEmpty() ? std::nullopt : crashMark(localPath, codeFile);
     if (release && upToDate && !workspaceError && crashed && serverTrigger != localTrigger) {
         switch (checkAfterCrash(serverPath, localPath, codeFile)) {
         case CrashCheck::Sound:

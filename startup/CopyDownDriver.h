@@ -1,6 +1,8 @@
 // CopyDownDriver: whether the local copy of an application is out of date, and bringing it up to date.
 #pragma once
 
+#include "common/FileIdentity.h"
+
 #include <QString>
 
 #include <optional>
@@ -68,12 +70,8 @@ public:
     static void noteCrashedRun(const QString &localPath, const QString &codeFile, const QString &how);
     // The mark as it stands, by its identity: a mark that another run's crash put in its place
     // after it was read is not the one cleared.
-    struct CrashMark {
-        quint64 device = 0;
-        quint64 inode = 0;
-    };
-    static std::optional<CrashMark> crashMark(const QString &localPath, const QString &codeFile);
-    static void clearCrashMark(const QString &localPath, const QString &codeFile, const CrashMark &read);
+    static std::optional<FileIdentity> crashMark(const QString &localPath, const QString &codeFile);
+    static void clearCrashMark(const QString &localPath, const QString &codeFile, const FileIdentity &read);
 
     // A start that finds the set in the local folder half replaced (a copy-down cut off between its
     // moves) and has not completed it puts the files of the last working set back, and says so.

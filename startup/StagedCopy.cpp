@@ -2,6 +2,7 @@
 #include "startup/StagedCopy.h"
 
 #include "common/FileHelpers.h"
+#include "common/FileIdentity.h"
 #include "common/PathChecks.h"
 #include "common/StringHelpers.h"
 #include "platform/files/FileOps.h"
@@ -119,17 +120,10 @@ std::chrono::system_clock::time_point timeOf(const timespec &time)
 bool sameTime(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // A file's identity on its file system: the very file, whatever name it has.
-struct FileId {
-    quint64 device = 0;
-    quint64 inode = 0;
-    bool valid() const { return inode != 0; }
-    bool operator==(const FileId &) const = default;
-};
-
-FileId idOf(const struct stat &st) { return FileId{quint64(st.st_dev), quint64(st.st_ino)}; }
+FileIdentity idOf(const struct stat &st) { return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}; }
 
 // What stands at a name relative to an open folder, the name itself not followed.
-FileId idAt(int folder, const QString &relative)
+FileIdentity idAt(int folder, const QString &relative)
 {
     struct stat st {};
     if (::fstatat(folder, QFile::encodeName(relative).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -141,8 +135,8 @@ FileId idAt(int folder, const QString &relative)
 struct KeptEntry {
     QString relative;
     QString keptName; // the kept file's name in the kept set; empty when the place was empty
-    FileId kept;
-    FileId placed;
+    FileIdentity kept;
+    FileIdentity placed;
 };
 
 // The kept set: a folder of the target folder that holds, under names of its own, the files a copy
@@ -232,10 +226,10 @@ public:
         done.outcome = StagedCopy::PutBack::Outcome::PutBack;
         for (auto it = m_entries.crbegin(); it != m_entries.crend(); ++it) {
             const KeptEntry &entry = *it;
-            const FileId now = idAt(m_target.fd(), entry.relative);
+            const FileIdentity now = idAt(m_target.fd(), entry.relative);
             const QByteArray place = QFile::encodeName(entry.relative);
             if (entry.keptName.isEmpty()) {
-                if (now.valid() && now == entry.placed) {
+                if (!now.isNull() && now == entry.placed) {
                     if (::unlinkat(m_target.fd(), place.constData(), 0) != 0) {
                         done.error = QStringLiteral("\"%1\" cannot be removed: %2").arg(entry.relative, systemError(errno));
                         return done;
@@ -244,10 +238,10 @@ public:
                 }
                 continue;
             }
-            const FileId kept = idAt(m_kept.fd(), entry.keptName);
-            if (!kept.valid())
+            const FileIdentity kept = idAt(m_kept.fd(), entry.keptName);
+            if (kept.isNull())
                 continue; // put back before
-            if (kept != entry.kept || (now.valid() && now != entry.placed && now != entry.kept)) {
+            if (kept != entry.kept || (!now.isNull() && now != entry.placed && now != entry.kept)) {
                 done.left << entry.relative;
                 continue;
             }
@@ -302,8 +296,8 @@ private:
                 break;
             }
             KeptEntry entry;
-            entry.placed = FileId{fields.at(0).toULongLong(), fields.at(1).toULongLong()};
-            entry.kept = FileId{fields.at(2).toULongLong(), fields.at(3).toULongLong()};
+            entry.placed = FileIdentity{fields.at(0).toULongLong(), fields.at(1).toULongLong()};
+            entry.kept = FileIdentity{fields.at(2).toULongLong(), fields.at(3).toULongLong()};
             entry.keptName = fields.at(4) == "-" ? QString() : QString::fromUtf8(fields.at(4));
             entry.relative = QUrl::fromPercentEncoding(fields.at(5));
             if (!isInsideEntry(entry.relative) || (!entry.keptName.isEmpty() && !entry.keptName.startsWith(QLatin1String("old-")))) {
@@ -658,9 +652,9 @@ Result<void> StagedCopy::commitKeeping()
             known->placed = idOf(staged);
             continue;
         }
-        KeptEntry entry{item.relative, QString(), FileId{}, idOf(staged)};
+        KeptEntry entry{item.relative, QString(), FileIdentity{}, idOf(staged)};
         entry.kept = idAt(kept.target().fd(), item.relative);
-        if (entry.kept.valid()) {
+        if (!entry.kept.isNull()) {
             const Result<QString> name = kept.keep(item.relative);
             if (!name) {
                 undoKeeping();
