@@ -27,15 +27,6 @@ QString hostName()
     return QString::fromLocal8Bit(host);
 }
 
-// Whether the open file is the one the folder has under the name (not followed when a link).
-bool sameFile(int fd, const files::FolderHandle &folder, const QString &name)
-{
-    struct stat open {};
-    const Result<std::optional<files::FolderHandle::Entry>> named = folder.look(name);
-    return ::fstat(fd, &open) == 0 && named && named.value() && open.st_dev == named.value()->device &&
-           open.st_ino == named.value()->inode;
-}
-
 QByteArray ownerText() { return QByteArray::number(::getpid()) + '\n' + hostName().toLocal8Bit() + '\n'; }
 
 } // namespace
@@ -99,7 +90,7 @@ AgentRunLock::Outcome AgentRunLock::attempt()
         }
         // The run that had the lock removes the file as it lets go: a file opened just before
         // that is no longer the lock file, and its lock keeps nobody out.
-        if (!sameFile(fd, m_folder, name)) {
+        if (!m_folder.isAt(name, fd)) {
             ::close(fd);
             continue;
         }
@@ -174,7 +165,7 @@ QString AgentRunLock::lostReason() const
         return QStringLiteral("the lock file %1 cannot be looked at (%2)").arg(m_path, named.errorText());
     if (!named.value())
         return QStringLiteral("the lock file %1 was removed while this run held it").arg(m_path);
-    if (!sameFile(m_fd, m_folder, name))
+    if (!m_folder.isAt(name, m_fd))
         return QStringLiteral("the lock file %1 was replaced by another file while this run held it").arg(m_path);
     // Other runs find the lock by its path: a folder moved away with it leaves the path free.
     if (const Status inPlace = m_folder.stillInPlace(); !inPlace)
@@ -189,7 +180,7 @@ void AgentRunLock::unlock()
     // Removed while still locked, so that no run can take the lock on the file that goes; only
     // while the name is this run's lock file still.
     const QString name = QFileInfo(m_path).fileName();
-    if (sameFile(m_fd, m_folder, name))
+    if (m_folder.isAt(name, m_fd))
         (void)m_folder.remove(name);
     ::close(m_fd);
     m_fd = -1;

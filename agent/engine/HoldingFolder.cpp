@@ -72,15 +72,6 @@ bool holds(int fd, const FileContent &content)
     return there && there.value() == content;
 }
 
-// Whether the open file is the one the folder has under the name (not followed when a link).
-bool atName(const files::FolderHandle &folder, const QString &name, int fd)
-{
-    struct stat open {};
-    const Result<std::optional<files::FolderHandle::Entry>> there = folder.look(name);
-    return there && there.value() && ::fstat(fd, &open) == 0 && open.st_ino == there.value()->inode &&
-           open.st_dev == there.value()->device;
-}
-
 } // namespace
 
 HoldingFolder::HoldingFolder(files::FolderHandle handle, QString path)
@@ -120,7 +111,7 @@ Status HoldingFolder::note(const QString &name, const FileContent &content)
     // replaced meanwhile is made afresh, so that no note goes astray. It is the run's own, locked
     // before it takes its name, so that no other run takes it for the record of a run that ended;
     // a link or anything else in its place is replaced, never written.
-    if (m_record < 0 || !atName(m_handle, m_recordName, m_record)) {
+    if (m_record < 0 || !m_handle.isAt(m_recordName, m_record)) {
         closeRecord();
         const Result<int> made = m_handle.replaceWithNew(m_recordName, [](int fd) -> QString {
             return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? QString() : qt_error_string(errno);
@@ -178,7 +169,7 @@ void HoldingFolder::removeUnstored()
     }
     // Read from the record the run wrote, wherever its name now leads.
     removeRecorded(readWhole(m_record));
-    if (atName(m_handle, m_recordName, m_record))
+    if (m_handle.isAt(m_recordName, m_record))
         (void)m_handle.remove(m_recordName);
     closeRecord();
 }
@@ -203,9 +194,9 @@ void HoldingFolder::removeLeftByEndedRuns()
         const int fd = opened.value();
         // A record its run still holds stays with its files, which that run may yet store. Once
         // locked here, no run comes back to it; it must still be the record of that name.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && atName(m_handle, name, fd)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && m_handle.isAt(name, fd)) {
             removeRecorded(readWhole(fd));
-            if (atName(m_handle, name, fd))
+            if (m_handle.isAt(name, fd))
                 (void)m_handle.remove(name);
         }
         ::close(fd);
@@ -215,7 +206,7 @@ void HoldingFolder::removeLeftByEndedRuns()
 void HoldingFolder::forget()
 {
     const std::lock_guard lock(m_noting);
-    if (m_record >= 0 && atName(m_handle, m_recordName, m_record))
+    if (m_record >= 0 && m_handle.isAt(m_recordName, m_record))
         (void)m_handle.remove(m_recordName);
     closeRecord();
 }

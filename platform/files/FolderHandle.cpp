@@ -320,6 +320,14 @@ Result<std::optional<FolderHandle::Entry>> FolderHandle::look(const QString &nam
     return failErrno(QStringLiteral("Cannot look at %1").arg(quoted(filePath(name))), errno);
 }
 
+bool FolderHandle::isAt(const QString &name, int fd) const
+{
+    struct stat open {};
+    const Result<std::optional<Entry>> there = look(name);
+    return there && there.value() && ::fstat(fd, &open) == 0 && open.st_dev == there.value()->device &&
+           open.st_ino == there.value()->inode;
+}
+
 Result<QStringList> FolderHandle::names() const
 {
     const int listed = ::openat(fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

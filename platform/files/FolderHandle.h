@@ -70,6 +70,9 @@ public:
 
     // What stands at name; nothing when nothing does.
     Result<std::optional<Entry>> look(const QString &name) const;
+    // Whether the open file fd is the one the folder has under name (the name not followed when it
+    // is a link): false when the name leads to another file, or nothing, or cannot be looked at.
+    bool isAt(const QString &name, int fd) const;
     // The names of the folder's entries, "." and ".." left out.
     Result<QStringList> names() const;
 
