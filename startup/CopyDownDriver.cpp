@@ -201,7 +201,7 @@ void CopyDownDriver::noteCrashedRun(const QString &localPath, const QString &cod
         return;
     const QByteArray note = how.toUtf8() + '\n';
     const Result<int> written = folder.value().replaceWithNew(crashMarkName(codeFile), [&note](int fd) {
-        return ::write(fd, note.constData(), size_t(note.size())) == note.size() ? QString() : QStringLiteral("not written");
+        return files::writeAll(fd, note) ? QString() : QStringLiteral("not written");
     });
     if (written)
         ::close(written.value());

@@ -194,15 +194,7 @@ public:
                     QUrl::toPercentEncoding(entry.relative) + '\n';
         }
         const Result<int> written = m_kept.replaceWithNew(kKeptList, [&text](int fd) {
-            for (qsizetype at = 0; at < text.size();) {
-                const ssize_t put = ::write(fd, text.constData() + at, size_t(text.size() - at));
-                if (put < 0 && errno == EINTR)
-                    continue;
-                if (put <= 0)
-                    return systemError(errno);
-                at += put;
-            }
-            return ::fsync(fd) == 0 ? QString() : systemError(errno);
+            return files::writeAll(fd, text) && ::fsync(fd) == 0 ? QString() : systemError(errno);
         });
         if (!written)
             return Status(written.error());
