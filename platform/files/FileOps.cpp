@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <cstdio>
@@ -538,6 +539,27 @@ bool writeAll(int fd, const QByteArray &bytes)
         written += n;
     }
     return true;
+}
+
+Result<QByteArray> readWithin(int fd, qint64 most)
+{
+    // One byte past the bound tells a file that is too long from one that fills it exactly; the
+    // size the file gives is only where to start, as a file being written grows while it is read.
+    QByteArray bytes;
+    char buffer[16 * 1024];
+    for (;;) {
+        const qint64 room = most + 1 - bytes.size();
+        if (room <= 0)
+            return makeError(QStringLiteral("it holds more than %1 bytes").arg(most), static_cast<int>(FileError::TooLarge));
+        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(std::min<qint64>(room, sizeof buffer)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failErrno(QStringLiteral("cannot read it"), errno);
+        if (n == 0)
+            return bytes;
+        bytes.append(buffer, n);
+    }
 }
 
 void startWriteBack(int fd)

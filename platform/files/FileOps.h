@@ -25,6 +25,7 @@ enum class FileError : int {
     Moved = 9,         // the folder no longer stands at its path (FolderHandle)
     NotOwn = 10,       // the file is not the caller's own: not proven, changed meanwhile, or with a second name
     Outside = 11,      // the path does not lie below the base folder it is opened from
+    TooLarge = 12,     // the file holds more than the bound its reader set for its kind (readWithin)
 };
 
 enum class Overwrite : bool { No, Yes };
@@ -98,6 +99,11 @@ void startWriteBack(int fd);
 // Writes all of bytes to fd, again where a signal cut a write short. False when a write fails (errno
 // says why) or writes nothing.
 bool writeAll(int fd, const QByteArray &bytes);
+
+// Reads the open file from where it stands to its end, when that is at most `most` bytes. A file
+// that holds more (a sparse file of gigabytes among them) is not read past the bound: the error is
+// TooLarge, and its text names the bound. The caller says which file it was.
+Result<QByteArray> readWithin(int fd, qint64 most);
 
 namespace detail {
 // The cross-file-system half of moveFile: copy beside the target, put it in place,

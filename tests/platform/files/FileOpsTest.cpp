@@ -523,3 +523,55 @@ TEST(FileOpsFolders, RemoveFolderDeletesAPlainTree)
 
 } // namespace
 } // namespace zym::files
+
+// A reader sets a bound for the kind of file it reads; a file past it is refused without being read
+// whole, however large it claims to be.
+TEST(FileOpsReadWithin, ReadsUpToTheBoundAndRefusesOnePast)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        qint64 bound;
+        bool read;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), 10, true},
+        {"below", QByteArray("abc"), 10, true},
+        {"exactly the bound", QByteArray(10, 'x'), 10, true},
+        {"one past", QByteArray(11, 'x'), 10, false},
+        {"a bound of nothing", QByteArray("a"), 0, false},
+        {"larger than a buffer", QByteArray(100000, 'y'), 100000, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const zym::Result<QByteArray> got = zym::files::readWithin(fd, c.bound);
+        ::close(fd);
+        EXPECT_EQ(got.ok(), c.read) << got.errorText().toStdString();
+        if (got.ok())
+            EXPECT_EQ(got.value(), c.bytes);
+        else
+            EXPECT_EQ(got.error().code, static_cast<int>(zym::files::FileError::TooLarge));
+    }
+
+    // A sparse file of gigabytes takes no disk and no time to make, and must take no memory to refuse.
+    const QString sparse = dir.filePath(QStringLiteral("sparse"));
+    const int out = ::open(QFile::encodeName(sparse).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    ASSERT_EQ(::ftruncate(out, qint64(8) << 30), 0);
+    ::close(out);
+    const int in = ::open(QFile::encodeName(sparse).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    const zym::Result<QByteArray> big = zym::files::readWithin(in, 64 * 1024);
+    ::close(in);
+    ASSERT_FALSE(big.ok());
+    EXPECT_EQ(big.error().code, static_cast<int>(zym::files::FileError::TooLarge));
+}
