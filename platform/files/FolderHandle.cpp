@@ -466,28 +466,47 @@ Status FolderHandle::rename(const QString &from, const FolderHandle &to, const Q
                                                   QStringLiteral(" already exists"));
     if (err != EXDEV)
         return failErrno(what(), err);
-    // Between file systems: a copy, and the original goes. A name to replace is given up only once
-    // the copy stands beside it.
+    // Between file systems: a copy, and the original goes. The original and the copy are held open
+    // from the copy on, so that no other file takes their inodes: whatever is removed afterwards is
+    // removed only while its name still leads to the very file copied, or made. A name to replace is
+    // given up only once the copy stands beside it.
+    Descriptor original;
+    Descriptor made;
+    const auto hold = [&original, &made](int in, int out) -> QString {
+        original.reset(::fcntl(in, F_DUPFD_CLOEXEC, 0));
+        made.reset(::fcntl(out, F_DUPFD_CLOEXEC, 0));
+        return original.get() < 0 || made.get() < 0 ? qt_error_string(errno) : QString();
+    };
+    const auto sameAs = [](const Descriptor &held) {
+        return [&held](int fd) {
+            struct stat a {};
+            struct stat b {};
+            return ::fstat(fd, &a) == 0 && ::fstat(held.get(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+        };
+    };
     if (replace == Replace::No) {
-        ZYM_TRY(copy(from, to, toName));
+        ZYM_TRY(copy(from, to, toName, hold));
     } else {
-        ZYM_TRY_ASSIGN(const auto made, makePrivate(to.fd(), what()));
-        ::close(made.second);
-        ::unlinkat(to.fd(), made.first.constData(), 0);
-        const QString aside = QFile::decodeName(made.first);
-        ZYM_TRY(copy(from, to, aside));
-        if (::renameat(to.fd(), made.first.constData(), to.fd(), target.constData()) != 0) {
+        ZYM_TRY_ASSIGN(const auto staged, makePrivate(to.fd(), what()));
+        ::close(staged.second);
+        ::unlinkat(to.fd(), staged.first.constData(), 0);
+        ZYM_TRY(copy(from, to, QFile::decodeName(staged.first), hold));
+        if (::renameat(to.fd(), staged.first.constData(), to.fd(), target.constData()) != 0) {
             const int renameErr = errno;
-            ::unlinkat(to.fd(), made.first.constData(), 0);
+            (void)to.removeIf(QFile::decodeName(staged.first), sameAs(made));
             return failErrno(what(), renameErr);
         }
     }
-    if (::unlinkat(fd(), fromName.constData(), 0) != 0) {
-        const int unlinkErr = errno;
-        ::unlinkat(to.fd(), target.constData(), 0);
-        return failErrno(what() + QStringLiteral(": the original cannot be removed, so the copy was taken back"), unlinkErr);
-    }
-    return {};
+    // A file put in the original's place since it was copied, or the original gone meanwhile,
+    // leaves the copy as the file moved: the file at the name now is another's, and stays.
+    const Status removed = removeIf(from, sameAs(original));
+    if (removed || removed.error().code == static_cast<int>(FileError::NotFound) ||
+        removed.error().code == static_cast<int>(FileError::NotOwn) || removed.error().code == static_cast<int>(FileError::Link) ||
+        removed.error().code == static_cast<int>(FileError::NotAFile))
+        return {};
+    (void)to.removeIf(toName, sameAs(made));
+    return fail(static_cast<FileError>(removed.error().code),
+                what() + QStringLiteral(": the original cannot be removed, so the copy was taken back: ") + removed.errorText());
 }
 
 Status FolderHandle::copy(const QString &from, const FolderHandle &to, const QString &toName,

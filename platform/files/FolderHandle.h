@@ -99,8 +99,10 @@ public:
 
     // Gives the plain file from (a link is refused) the name toName in the folder to, which must not
     // be taken unless Replace::Yes. Between file systems the file is copied (keeping its
-    // permissions and time of change) and the original removed; a copy whose original cannot go
-    // is taken back, so a move is either done or not done.
+    // permissions and time of change) and the original removed, only while its name still leads to
+    // the very file that was copied: a file put in its place meanwhile stays, and the copy stands as
+    // the file moved. A copy whose original cannot go is taken back, so a move is either done or not
+    // done.
     Status rename(const QString &from, const FolderHandle &to, const QString &toName, Replace replace = Replace::No) const;
     // Copies the plain file from to toName in the folder to, which must not be taken: written new
     // (writeNew), synced, keeping the permissions and time of change. beforeNamed, when given, is

@@ -1,12 +1,14 @@
 // Tests of the folder handle on real folders: links on the way, a folder swapped for a link after it was opened, second names of other files, and the writes, renames and removals made through it.
 #include "platform/files/FolderHandle.h"
 
+#include "tests/support/StoppedStart.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -391,6 +393,58 @@ TEST(FolderHandleMove, AMoveBetweenFileSystemsCopiesAndRemovesTheOriginal)
     EXPECT_EQ(moved.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     EXPECT_EQ(entries(there.path()), (QStringList{QStringLiteral("a.pdf"), QStringLiteral("taken.pdf")}));
+}
+
+// A move between file systems held after its copy is written and before the copy takes its name
+// (a program of its own, stopped there), and a file of the very bytes put in the original's place
+// meanwhile, the original deleted: the move removes only the very file it copied, so the file put
+// there stays, the same file with its bytes, and the copy stands as the file moved, whether the
+// name at the target was free or is replaced; nothing else is left in either folder.
+TEST(FolderHandleMove, AFilePutInTheOriginalsPlaceDuringAMoveBetweenFileSystemsStays)
+{
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "the target's name replaced" : "the target's name free");
+        Office office;
+        QTemporaryDir shm(QStringLiteral("/dev/shm/zymtest-XXXXXX"));
+        struct stat a {};
+        struct stat b {};
+        if (!shm.isValid() || ::stat(native(office.tmp.path()).constData(), &a) != 0 ||
+            ::stat(native(shm.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+            GTEST_SKIP() << "no second file system at hand";
+        const QString docs = shm.path() + QStringLiteral("/Docs");
+        ASSERT_TRUE(QDir().mkpath(docs));
+        const QString source = office.tmp.write(QStringLiteral("office/Doc_HoldingArea/Mail/Inbox/MB01/a.pdf"), "attachment");
+        if (replace) {
+            QFile old(docs + QStringLiteral("/a.pdf"));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("an older copy") > 0);
+        }
+
+        QProcess move;
+        move.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList arguments{office.base, office.mailbox, QStringLiteral("a.pdf"), shm.path(), docs + QLatin1Char('/'),
+                              QStringLiteral("a.pdf")};
+        if (replace)
+            arguments << QStringLiteral("replace");
+        // The move's first name into the folder is its rename, refused between file systems; the
+        // second, the copy's.
+        ASSERT_TRUE(test::startStopped(move, QStringLiteral(ZYM_TEST_MOVE), arguments, QStringLiteral(ZYM_TEST_STOPAT),
+                                       QStringLiteral("name-into:%1:2").arg(docs)));
+        ASSERT_TRUE(QFile::remove(source));
+        office.tmp.write(QStringLiteral("office/Doc_HoldingArea/Mail/Inbox/MB01/a.pdf"), "attachment");
+        struct stat put {};
+        ASSERT_EQ(::stat(native(source).constData(), &put), 0);
+        test::letGoOn(move);
+        ASSERT_TRUE(move.waitForFinished(30000));
+
+        EXPECT_EQ(move.exitCode(), 0) << move.readAll().toStdString();
+        struct stat after {};
+        ASSERT_EQ(::stat(native(source).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, put.st_ino);
+        EXPECT_EQ(test::contentOf(source), "attachment");
+        EXPECT_EQ(test::contentOf(docs + QStringLiteral("/a.pdf")), "attachment");
+        EXPECT_EQ(entries(docs), QStringList{QStringLiteral("a.pdf")});
+        EXPECT_EQ(entries(office.mailbox), QStringList{QStringLiteral("a.pdf")});
+    }
 }
 
 // A removal takes the name alone: a link goes, not what it leads to; a file goes only when the
