@@ -31,12 +31,14 @@ Result<FileContent> contentOfFile(const QString &path);
 // Filing, unfiling and deleting later act on a file as the e-mail's only when its bytes are these,
 // whatever its name, place or age.
 //
-// Beside them, the identity of each file (FileIdentity: its device and inode), never kept in a file
+// Beside them, the identity of each file (FileIdentity: its device, inode and marks), never kept in a file
 // of the shared folders: the import records the holding file it wrote, filing the file it moved or
 // copied into a document folder, unfile the copy it took back. A file found where a move would have
 // put it, or left behind by a stopped move, is taken as the e-mail's own copy only when it is the
 // very file these name (and holds the bytes above): equal bytes never make another file the
-// e-mail's. Empty for an e-mail imported before they were recorded: none of its files is taken so.
+// e-mail's. Empty for an e-mail imported before they were recorded, and without marks for one
+// recorded before the marks were kept or on a file system that gives none: none of its files is
+// taken so.
 inline constexpr TableField kEmailContentFields[] = {
     {"Email", "EmailDocSHA256", "TEXT"},
     {"Email", "EmailDocSize", "INTEGER"},

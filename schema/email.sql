@@ -12,10 +12,13 @@
 -- EmailDocSHA256 and EmailDocSize record what the message file held when the import wrote it
 -- (SHA-256 in hexadecimal, and bytes): a file is taken, moved or deleted as the e-mail's message
 -- only when it holds the same. Null for an e-mail imported before they were recorded.
--- EmailDocIdentity names the very message file the system wrote or moved for the e-mail (device
--- and inode, "device:inode"; two apart by a blank while a copy and its original both stand): a file
--- found where a move would have put it is the e-mail's only when it is that file. Null for an
--- e-mail imported before it was recorded: no file is taken for its own then.
+-- EmailDocIdentity names the very message file the system wrote or moved for the e-mail (device,
+-- inode and the marks its file system gave it when it made it, "device:inode:birth:generation", a
+-- mark the file system does not give left empty; two apart by a blank while a copy and its original
+-- both stand): a file found where a move would have put it is the e-mail's only when it is that
+-- file. Null for an e-mail imported before it was recorded, and "device:inode" alone for one
+-- recorded before the marks were kept (an inode number is handed out again): no file is taken for
+-- its own then.
 CREATE TABLE Email (
     EmailID                     INTEGER PRIMARY KEY AUTOINCREMENT,
     MailboxID                   INTEGER,

@@ -212,10 +212,16 @@ std::optional<FileIdentity> CopyDownDriver::crashMark(const QString &localPath, 
     const Result<files::FolderHandle> folder = localFolder(localPath);
     if (!folder)
         return std::nullopt;
-    const Result<std::optional<files::FolderHandle::Entry>> mark = folder.value().look(crashMarkName(codeFile));
-    if (!mark || !mark.value() || mark.value()->kind != files::FolderHandle::Entry::Kind::File)
+    // Read from the open mark, as the clearing compares it: the identity with every mark of its
+    // file system.
+    const Result<int> mark = folder.value().openRead(crashMarkName(codeFile));
+    if (!mark)
         return std::nullopt;
-    return FileIdentity{quint64(mark.value()->device), quint64(mark.value()->inode)};
+    const FileIdentity read = identityOfOpenFile(mark.value());
+    ::close(mark.value());
+    if (read.isNull())
+        return std::nullopt;
+    return read;
 }
 
 void CopyDownDriver::clearCrashMark(const QString &localPath, const QString &codeFile, const FileIdentity &read)

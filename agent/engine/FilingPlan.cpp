@@ -334,12 +334,12 @@ Status copyAcross(const FilingPlan &plan, const PlannedMove &m, const files::Fol
     return removed.error();
 }
 
-// Moves the e-mail's file at from (as it was found there: there) to to: a rename on one file
-// system, which keeps the file, else a copy and a removal (copyAcross). identity: the file's
-// identity where it stands now. On a worker a move between file systems, which records its copy in
-// the rows first, is left to the main thread.
+// Moves the e-mail's file at from to to: a rename on one file system, which keeps the file, else a
+// copy and a removal (copyAcross). identity: the file's identity where it stands now, marks
+// included. On a worker a move between file systems, which records its copy in the rows first, is
+// left to the main thread.
 Status moveFile(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet &folders, const QString &from,
-                const files::FolderHandle::Entry &there, const QString &to, bool onWorker, FileIdentity &identity)
+                const QString &to, bool onWorker, FileIdentity &identity)
 {
     const auto [fromPath, fromName] = officeFileParts(from);
     const auto [toPath, toName] = officeFileParts(to);
@@ -350,7 +350,10 @@ Status moveFile(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet &f
             return leftToMainThread(to);
         return copyAcross(plan, m, source, fromName, target, toName, identity);
     }
-    identity = {static_cast<quint64>(there.device), static_cast<quint64>(there.inode)};
+    // The marks are the file's own, and only an open file tells them all.
+    ZYM_TRY_ASSIGN(const int opened, source.openRead(fromName));
+    identity = identityOfOpenFile(opened);
+    ::close(opened);
     return source.rename(fromName, target, toName);
 }
 
@@ -469,7 +472,7 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
             if (const QString refusal = messageFileRefusal(plan.emailId, move.source); !refusal.isEmpty())
                 return leftAlone(plan, move.source, refusal);
         }
-        const Status moved = moveFile(plan, move, folders, move.source, *atSource, move.destination, onWorker, move.identity);
+        const Status moved = moveFile(plan, move, folders, move.source, move.destination, onWorker, move.identity);
         if (moved)
             return true;
         if (moved.error().code != static_cast<int>(files::FileError::AlreadyExists))
@@ -687,7 +690,7 @@ Status putBack(FilingPlan &plan)
             continue;
         }
         FileIdentity identity;
-        ZYM_TRY(moveFile(plan, m, folders, m.destination, *atDestination, m.source, false, identity));
+        ZYM_TRY(moveFile(plan, m, folders, m.destination, m.source, false, identity));
         // The row names the source, and from now on this file there alone.
         if (Database *email = EmailDB())
             ZYM_TRY(recordFileIdentities(*email, plan.emailId, m.emailFileId, identitiesText({identity})));

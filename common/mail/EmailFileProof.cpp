@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -361,7 +362,22 @@ QString ownCopyRefusal(const RecordedFile &record, int fd)
     if (record.identities.isEmpty() || !record.content)
         return QStringLiteral("cannot be taken for the e-mail's own file: the e-mail was imported before the system "
                               "recorded which files are its own, so no file found in the place of one is taken for it");
-    if (!record.identities.contains(identityOfOpenFile(fd)))
+    // An identity without a mark names a device and an inode number alone, which the file system
+    // hands to the next new file once the e-mail's is gone: it tells no file apart from one made
+    // later in its place.
+    const bool marked = std::any_of(record.identities.cbegin(), record.identities.cend(),
+                                    [](const FileIdentity &identity) { return identity.isMarked(); });
+    const FileIdentity identity = identityOfOpenFile(fd);
+    if (!marked && !identity.isMarked())
+        return QStringLiteral("cannot be taken for the e-mail's own file: its file system gives its files no mark that a "
+                              "file made later in their place does not carry (only their inode numbers, which it hands out "
+                              "again), so no file found in the place of one is taken for it");
+    if (!marked)
+        return QStringLiteral("cannot be taken for the e-mail's own file: the system recorded the e-mail's files by their "
+                              "inode numbers alone, which the file system hands out again, before it kept the marks that "
+                              "tell them from files made later in their place, so no file found in the place of one is taken "
+                              "for it");
+    if (!identity.isMarked() || !record.identities.contains(identity))
         return QStringLiteral("is not the file the system made or moved for the e-mail, whatever it holds");
     const Result<FileContent> content = contentOfOpenFile(fd);
     if (!content)

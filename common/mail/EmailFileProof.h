@@ -74,9 +74,11 @@ Result<RecordedFile> recordedFile(Database &email, qint64 emailId, qint64 emailF
 // Why the open file is not the e-mail's own copy of the recorded file: empty when it is. A file
 // found where a move would have put it, set aside on its way, or left beside its original by a
 // stopped move or unfile, is the e-mail's only when it is the very file the system wrote, moved or
-// copied for it (its identity is one the row names) and still holds the bytes recorded of it. Equal
-// bytes, a name or a place never make another file the e-mail's; an e-mail imported before the
-// identities were recorded has no such copy anywhere (refused for want of proof).
+// copied for it (its identity, marks included, is one the row names) and still holds the bytes
+// recorded of it. Equal bytes, a name, a place or an inode number the file system handed out again
+// never make another file the e-mail's. Where the rows name no identity with a mark (an e-mail
+// imported before the identities, or their marks, were recorded; files on a file system that gives
+// no marks) there is no such copy anywhere (refused for want of proof).
 QString ownCopyRefusal(const RecordedFile &record, int fd);
 // The same for the file at path, not followed when it is a link (a link is refused), asked of the
 // program's e-mail data file (EmailDB).

@@ -1,6 +1,8 @@
 // Temporary folders and file fixtures for tests.
 #include "tests/support/TestSupport.h"
 
+#include "common/FileIdentity.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <tuple>
 
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/capability.h>
 #include <linux/filter.h>
@@ -158,12 +161,67 @@ QStringList filesHolding(const QString &folder, const QByteArray &bytes)
     return found;
 }
 
+
 QString fileIdentityText(const QString &path)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return QString();
-    return QString::number(static_cast<quint64>(st.st_dev)) + QLatin1Char(':') + QString::number(static_cast<quint64>(st.st_ino));
+    const QString text = identitiesText({identityOfOpenFile(fd)});
+    ::close(fd);
+    return text;
+}
+
+bool fileSystemMarksFiles(const QString &folder)
+{
+    const QByteArray probe = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".marks-%1").arg(::getpid())));
+    const int fd = ::open(probe.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool marked = identityOfOpenFile(fd).isMarked();
+    ::close(fd);
+    ::unlink(probe.constData());
+    return marked;
+}
+
+QString fileGivenInodeNumberOf(const QString &victim, const QString &folder, const QString &name)
+{
+    constexpr int kMostFiles = 20000;
+    struct stat was {};
+    if (::stat(QFile::encodeName(victim).constData(), &was) != 0)
+        return QString();
+    QStringList made;
+    // A new file's inode number; 0 when none could be made.
+    const auto makeOne = [&]() -> ino_t {
+        const QString path = QDir(folder).filePath(QStringLiteral(".try-%1").arg(made.size()));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return 0;
+        made << path;
+        struct stat st {};
+        const bool told = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        return told ? st.st_ino : 0;
+    };
+    QString given;
+    // The free numbers below the victim's taken first.
+    for (ino_t ino = makeOne(); ino != 0 && ino < was.st_ino && made.size() < kMostFiles;)
+        ino = makeOne();
+    if (QFile::remove(victim)) {
+        for (ino_t ino = makeOne(); ino != 0 && made.size() < kMostFiles; ino = makeOne()) {
+            if (ino == was.st_ino) {
+                const QString named = QDir(folder).filePath(name);
+                if (::rename(QFile::encodeName(made.takeLast()).constData(), QFile::encodeName(named).constData()) == 0)
+                    given = named;
+                break;
+            }
+            if (ino > was.st_ino)
+                break;
+        }
+    }
+    for (const QString &path : std::as_const(made))
+        QFile::remove(path);
+    return given;
 }
 
 } // namespace zym::test

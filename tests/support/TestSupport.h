@@ -35,8 +35,22 @@ QByteArray contentOf(const QString &path);
 QStringList filesHolding(const QString &folder, const QByteArray &bytes);
 
 // Which file stands at path (its last part not followed), as the e-mail database records a file's
-// identity: "device:inode"; empty when nothing does.
+// identity (identitiesText: its device, inode and marks); empty when nothing does.
 QString fileIdentityText(const QString &path);
+
+// Whether the file system of the folder gives its files a mark that a file made later in a freed
+// inode does not carry (FileIdentity::isMarked): where it gives none, the system takes no file
+// found in the place of one of its own for it, and tests of such a recovery cannot run there.
+bool fileSystemMarksFiles(const QString &folder);
+
+// Deletes the file at victim and makes new files in the folder, as a colleague would who wants the
+// inode number of a deleted file of that file system, until one is given that number; that one is
+// named name in the folder and its path returned, the other files made on the way go. The file
+// system gives the lowest free number of a group to a new file (ext4), so the numbers free below
+// the victim's are taken first, before the victim goes: other programs making files meanwhile are
+// less likely to be given its number first. Empty when none got the number (another program took
+// it, or the file system hands numbers out in another order).
+QString fileGivenInodeNumberOf(const QString &victim, const QString &folder, const QString &name);
 
 // From now on the system ends the calling process, as abruptly as a kill, at its first removal of a
 // file through a folder it opened (the unlinkat call the programs remove files with): a child a test

@@ -1117,6 +1117,54 @@ TEST_F(Filing, AFilingStoppedAfterItsMovesIsFinishedByTheNextRun)
     EXPECT_EQ(count(actionDb(), QStringLiteral("SELECT COUNT(*) FROM Action WHERE OutlookMsgUniqueID = ?"), {f.uniqueId}), 1);
 }
 
+// Rows that name an e-mail's files by their device and inode alone, as the system recorded them
+// before it kept the marks its file systems give each file, take no file over: the file at a
+// stopped filing's destination may have been made later in an inode number the e-mail's file left.
+// Filed or put back, the stopped filing is not finished from such rows: its plan is set aside, the
+// e-mail's row says why, and the moved files stay where they are with their bytes. Rows recorded
+// with the marks are finished as ever.
+TEST_F(Filing, AStoppedFilingWhoseRowsNameItsFilesByInodeAloneTakesNothingOver)
+{
+    for (const bool putBack : {false, true}) {
+        SCOPED_TRACE(putBack ? "put back" : "filed");
+        m_ui.reset();
+        const Filed f = add(Mail(putBack ? QStringLiteral("Before put back") : QStringLiteral("Before filed"), true, m_company,
+                                 m_contact)
+                                .with({putBack ? QStringLiteral("back.pdf") : QStringLiteral("filed.pdf")}));
+        const QString moved = fileStoppingAfterTheMoves(f);
+        ASSERT_FALSE(moved.isEmpty());
+        const QByteArray message = contentOf(moved);
+        ASSERT_FALSE(message.isEmpty());
+        for (const auto &[table, field, key] : {std::tuple{"Email", "EmailDocIdentity", "EmailID"},
+                                                std::tuple{"EmailFile", "FileIdentity", "EmailID"}}) {
+            // The names are the test's own constants.
+            const QString recorded = emailDb()
+                                         .queryValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(QLatin1String(field),
+                                                                                                         QLatin1String(table),
+                                                                                                         QLatin1String(key)),
+                                                     {f.emailId})
+                                         .valueOr(QVariant())
+                                         .toString();
+            ASSERT_EQ(recorded.count(QLatin1Char(':')), 3) << recorded.toStdString();
+            run(emailDb(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(QLatin1String(table), QLatin1String(field), QLatin1String(key)),
+                {recorded.section(QLatin1Char(':'), 0, 1), f.emailId});
+        }
+        if (putBack) {
+            unallocate(f);
+            clearFinishedFilingPlans(m_mailbox);
+        } else {
+            file(f);
+        }
+
+        EXPECT_EQ(setAside(f.emailId).size(), 1) << everything().toStdString();
+        EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+        EXPECT_TRUE(email(f.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("cannot be taken for the e-mail's own file")))
+            << email(f.emailId, QStringLiteral("FilingNote")).toString().toStdString();
+        EXPECT_EQ(contentOf(moved), message);
+        EXPECT_NE(status(f.emailId), 2);
+    }
+}
+
 TEST_F(Filing, APlanWhoseTargetNameWasTakenMovesToAFreeName)
 {
     const Filed f = add(Mail(QStringLiteral("Taken"), true, m_company, m_contact));

@@ -1,4 +1,5 @@
 // Tests of the agent program's import on the demo office: a full import, a second run that adds nothing, and runs killed part way and run again.
+#include "common/FileIdentity.h"
 #include "common/LogWriter.h"
 #include "demo/MailMessage.h"
 #include "demo/OfficeBuilder.h"
@@ -416,13 +417,14 @@ protected:
     }
     QStringList documentFilesHolding(const QByteArray &bytes) const { return filesHolding(m_layout.documentsFolder, bytes); }
 
-    // A demo office of its own (one for each file system set-up) with that many messages of Tom
-    // Reilly's in its Inbox, each with a PDF of its own (putMessages), imported; its document folders
-    // on another file system when asked (the test skipped where there is none). Northgate's company
-    // id; 0 after a failure.
-    qint64 officeWithDrawings(int count, bool acrossFileSystems)
+    // A demo office of its own (one for each file system set-up, unless named) with that many
+    // messages of Tom Reilly's in its Inbox, each with a PDF of its own (putMessages), imported; its
+    // document folders on another file system when asked (the test skipped where there is none).
+    // Northgate's company id; 0 after a failure.
+    qint64 officeWithDrawings(int count, bool acrossFileSystems, const QString &name = QString())
     {
-        makeOffice(m_tmp.path() + (acrossFileSystems ? QStringLiteral("/office-two") : QStringLiteral("/office-one")));
+        makeOffice(m_tmp.path() + QLatin1Char('/') +
+                   (!name.isEmpty() ? name : acrossFileSystems ? QStringLiteral("office-two") : QStringLiteral("office-one")));
         if (HasFatalFailure())
             return 0;
         putMessages(count);
@@ -463,10 +465,13 @@ protected:
 // mailbox's holding files with both folders' records of new files beside them, and little more.
 class SmallMount {
 public:
-    explicit SmallMount(const QString &folder) : m_folder(folder)
+    // A tmpfs of 128 KB, or a file system of another type (without a size: ramfs has none).
+    explicit SmallMount(const QString &folder, const QString &type = QStringLiteral("tmpfs")) : m_folder(folder)
     {
-        m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                               QStringLiteral("size=128k"), QStringLiteral("tmpfs"), folder}) == 0;
+        QStringList arguments{QStringLiteral("-t"), type};
+        if (type == QLatin1String("tmpfs"))
+            arguments << QStringLiteral("-o") << QStringLiteral("size=128k");
+        m_mounted = QProcess::execute(QStringLiteral("mount"), arguments << type << folder) == 0;
     }
     ~SmallMount()
     {
@@ -1434,6 +1439,237 @@ TEST_F(ImportProcess, APlanNamingACompanysFileOfTheSameBytesNeitherTakesItOverNo
         }
         m_otherFileSystem.reset();
     }
+}
+
+// An e-mail's holding file (its message, or its delivery note) is deleted and a file of Northgate's
+// holding the same bytes is made in its freed inode number, as a colleague would make files until
+// one is given it (ext4 gives a freed number to the next new file): a hand-saved letter, or a
+// delivery note. A plan names that file as where the e-mail's file went, for an e-mail ready for
+// Northgate (carried out) or no longer allocated (put back). The company's file carries the device
+// and inode the rows recorded, but not the marks of the e-mail's file: it is not taken for the
+// e-mail's. It stays where it is, the very same file with its bytes, no row names it and no other
+// file of the document folders holds its bytes; the plan is set aside and the e-mail's row says why.
+// The run after ends 0. On one file system, where a freed number is handed out again; where the
+// file system gives no marks, or gives the number to no new file, the test cannot run and says so.
+TEST_F(ImportProcess, AFileMadeInTheFreedInodeNumberOfAnEmailsFileIsNeverTakenForIt)
+{
+    struct Case {
+        bool message; // the message file, else the delivery note
+        bool carriedOut;
+    };
+    const Case cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    const qint64 northgate = officeWithDrawings(static_cast<int>(std::size(cases)), false);
+    if (HasFatalFailure() || northgate == 0)
+        return;
+    if (!fileSystemMarksFiles(m_layout.documentsFolder))
+        GTEST_SKIP() << "the file system of " << m_layout.documentsFolder.toStdString() << " gives its files no mark";
+    const QString mail = m_layout.documentsFolder + QStringLiteral("Companies/Northgate Developments/Mail/Inbox/");
+    ASSERT_TRUE(QDir().mkpath(mail));
+    struct Planted {
+        Case c;
+        qint64 emailId;
+        QByteArray bytes;
+        QString companys;
+        QString companysIdentity;
+    };
+    QList<Planted> planted;
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const Case c = cases[i];
+        const qint64 emailId = count(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = 'Drawing issue %1'").arg(i));
+        ASSERT_GT(emailId, 0);
+        const QVariantMap row = emailRow(emailId);
+        const QString holding = row.value(QStringLiteral("EmailDocPath")).toString();
+        const QString held = holding + row.value(QStringLiteral("EmailDocFileName")).toString();
+        Result<Database> email = Database::open(m_layout.emailFile());
+        ASSERT_TRUE(email);
+        const Result<QList<QVariantMap>> files = email.value().query(
+            QStringLiteral("SELECT EmailFileID, FileName, FileIdentity FROM EmailFile WHERE EmailID = ?"), {emailId});
+        ASSERT_TRUE(files && files.value().size() == 1);
+        const QVariantMap note = files.value().first();
+        const QString heldNote = holding + note.value(QStringLiteral("FileName")).toString();
+        const QString own = c.message ? held : heldNote;
+        const QList<FileIdentity> recorded = identitiesFromText(
+            (c.message ? row.value(QStringLiteral("EmailDocIdentity")) : note.value(QStringLiteral("FileIdentity"))).toString());
+        ASSERT_EQ(recorded.size(), 1);
+        ASSERT_EQ(fileIdentityText(own), identitiesText(recorded));
+        Planted p{c, emailId, contentOf(own), mail + (c.message ? QStringLiteral("Letter %1.eml") : QStringLiteral("Delivery note %1.pdf")).arg(i), {}};
+        const QString ownDestination = mail + (c.message ? QStringLiteral("drawing-%1.pdf") : QStringLiteral("drawing issue %1.eml")).arg(i);
+        const QJsonArray moves{
+            QJsonObject{{QStringLiteral("Source"), held}, {QStringLiteral("Destination"), c.message ? p.companys : ownDestination},
+                        {QStringLiteral("EmailFileID"), 0}},
+            QJsonObject{{QStringLiteral("Source"), heldNote}, {QStringLiteral("Destination"), c.message ? ownDestination : p.companys},
+                        {QStringLiteral("EmailFileID"), note.value(QStringLiteral("EmailFileID")).toLongLong()}}};
+        m_tmp.write(QDir(m_tmp.path()).relativeFilePath(planFolder() + QString::number(emailId) + QStringLiteral(".plan")),
+                    QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), emailId}, {QStringLiteral("Moves"), moves}}).toJson());
+
+        const QString given = fileGivenInodeNumberOf(own, mail, QFileInfo(p.companys).fileName());
+        if (given.isEmpty())
+            GTEST_SKIP() << "the file system gave the freed inode number of " << own.toStdString() << " to no new file";
+        {
+            QFile saved(given);
+            ASSERT_TRUE(saved.open(QIODevice::WriteOnly) && saved.write(p.bytes) == p.bytes.size());
+        }
+        const QList<FileIdentity> companys = identitiesFromText(fileIdentityText(p.companys));
+        ASSERT_EQ(companys.size(), 1);
+        ASSERT_EQ(companys.first().device, recorded.first().device);
+        ASSERT_EQ(companys.first().inode, recorded.first().inode);
+        p.companysIdentity = identitiesText(companys);
+        if (c.carriedOut)
+            execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                                         "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                    {northgate, emailId});
+        else
+            execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                                         "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                    {emailId});
+        planted << p;
+    }
+
+    const auto trace = [](const Planted &p) {
+        return std::string(p.c.message ? "the message" : "the delivery note") + (p.c.carriedOut ? ", carried out" : ", put back");
+    };
+    const auto [first, firstOutput] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    for (const Planted &p : std::as_const(planted)) {
+        SCOPED_TRACE(trace(p));
+        EXPECT_FALSE(QFile::exists(planFolder() + QString::number(p.emailId) + QStringLiteral(".plan")));
+        EXPECT_EQ(QDir(planFolder()).entryList({QString::number(p.emailId) + QStringLiteral(".plan.refused-*")}).size(), 1)
+            << firstOutput.toStdString();
+        const QString filingNote = emailRow(p.emailId).value(QStringLiteral("FilingNote")).toString();
+        EXPECT_TRUE(filingNote.contains(p.companys) && filingNote.contains(QStringLiteral("is not the file the system made")))
+            << filingNote.toStdString();
+    }
+    const auto [second, secondOutput] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(second, 0) << secondOutput.toStdString();
+    for (const Planted &p : std::as_const(planted)) {
+        SCOPED_TRACE(trace(p));
+        EXPECT_EQ(contentOf(p.companys), p.bytes) << firstOutput.toStdString();
+        EXPECT_EQ(fileIdentityText(p.companys), p.companysIdentity);
+        EXPECT_EQ(documentFilesHolding(p.bytes), QStringList{p.companys});
+        EXPECT_TRUE(holdingFilesHolding(p.bytes).isEmpty());
+        EXPECT_EQ(count(QStringLiteral("SELECT (SELECT COUNT(*) FROM EmailFile WHERE FileName = '%1') + "
+                                       "(SELECT COUNT(*) FROM Email WHERE EmailDocFileName = '%1')")
+                            .arg(QFileInfo(p.companys).fileName())),
+                  0);
+    }
+}
+
+// Filing moves a file between the holding area and a document folder on another file system by
+// copying it and removing the original. A run held between the two (its copy written, before the
+// copy takes its name), and a file of Northgate's holding the very bytes put in the original's
+// place meanwhile (the original deleted), which the move copied nothing from: the move removes only
+// the very file it copied, so the file put there stays, the same file with its bytes, and the log
+// says it was left; the copy is the e-mail's file, and the run ends 0. Filing an e-mail ready for
+// Northgate (the original in the holding area) and putting back the files of a filing stopped
+// before its rows, whose e-mail was un-allocated since (the original in Northgate's folder).
+TEST_F(ImportProcess, AFilePutInTheOriginalsPlaceWhileAMoveAcrossFileSystemsCopiesStays)
+{
+    for (const bool putBack : {false, true}) {
+        SCOPED_TRACE(putBack ? "put back" : "filed");
+        const qint64 northgate = officeWithDrawings(1, true, putBack ? QStringLiteral("office-put-back") : QStringLiteral("office-filed"));
+        if (IsSkipped() || HasFatalFailure() || northgate == 0)
+            return;
+        const qint64 emailId = count(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = 'Drawing issue 0'"));
+        ASSERT_GT(emailId, 0);
+        const QVariantMap row = emailRow(emailId);
+        const QString held = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+        const QByteArray message = contentOf(held);
+        ASSERT_FALSE(message.isEmpty());
+        // Only this e-mail is filed, to Northgate: its message's move is the first copy into
+        // Northgate's folder (or, put back, into the holding folder).
+        execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0 WHERE EmailID <> ?"), {emailId});
+        execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                                     "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                {northgate, emailId});
+        QString original = held;
+        QString copiedInto = QDir::cleanPath(m_layout.documentsFolder + QStringLiteral("Companies/Northgate Developments/Mail/Inbox"));
+        if (putBack) {
+            original = filingStoppedThenUnallocated(emailId, held);
+            if (HasFailure())
+                return;
+            copiedInto = inboundHoldingFolder();
+        }
+
+        QProcess run;
+        ASSERT_TRUE(startStopped(run, QStringLiteral("AUTO_FILEALL_MAILBOXID=1"), QStringLiteral("name-into:%1:1").arg(copiedInto)));
+        ASSERT_TRUE(QFile::exists(original));
+        ASSERT_TRUE(QFile::remove(original));
+        m_tmp.write(QDir(m_tmp.path()).relativeFilePath(original), message);
+        const QString put = fileIdentityText(original);
+        const QString output = goOn(run);
+
+        EXPECT_EQ(m_exit, 0) << output.toStdString();
+        EXPECT_EQ(contentOf(original), message);
+        EXPECT_EQ(fileIdentityText(original), put);
+        const QString log = QString::fromUtf8(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(m_layout.logFolder + QStringLiteral("agent/Log2.txt"))));
+        EXPECT_TRUE(log.contains(original + QStringLiteral(" is no longer the file that was copied"))) << log.toStdString();
+        const QVariantMap after = emailRow(emailId);
+        const QString named = after.value(QStringLiteral("EmailDocPath")).toString() + after.value(QStringLiteral("EmailDocFileName")).toString();
+        EXPECT_NE(named, original);
+        EXPECT_TRUE(named.startsWith(copiedInto + QLatin1Char('/'))) << named.toStdString();
+        EXPECT_EQ(contentOf(named), message);
+        EXPECT_EQ(after.value(QStringLiteral("FiledStatusID")).toInt(), putBack ? 3 : 2);
+        m_otherFileSystem.reset();
+    }
+}
+
+// On a file system that gives its files no mark that a file made later in a freed inode does not
+// carry (ramfs: no birth time, no generation), the files of the office cannot be told from files
+// made later in their place. A filing run killed after its moves and before its rows (at the flush
+// before its batch's commit) leaves its plans; the next run takes none of the moved files over: it
+// sets each plan aside and the e-mail's row says why. Nothing is lost or doubled: each message's
+// attachment is in one file of the office. Where ramfs cannot be mounted (not root) or strace is
+// not at hand, the test cannot run and says so.
+TEST_F(ImportProcess, OnAFileSystemThatGivesNoMarksNoFileIsTakenForAStoppedRunsMove)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file system without marks (ramfs) needs root to mount";
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is needed to kill the run at the flush";
+    const QString root = m_tmp.path() + QStringLiteral("/unmarked");
+    ASSERT_TRUE(QDir().mkpath(root));
+    SmallMount disk(root, QStringLiteral("ramfs"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "ramfs could not be mounted";
+    ASSERT_FALSE(fileSystemMarksFiles(root));
+    makeOffice(root + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    putMessages(2);
+    runAgent();
+    ASSERT_EQ(m_exit, 0);
+    Result<Database> main = Database::open(m_layout.mainFile());
+    ASSERT_TRUE(main);
+    const Result<QVariant> northgate =
+        main.value().queryValue(QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = 'Northgate Developments Ltd'"));
+    ASSERT_TRUE(northgate && !northgate.value().isNull());
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                                 "CompanyContactID = NULL, JobID = NULL WHERE EmailSubject LIKE 'Drawing issue %'"),
+            {northgate.value()});
+
+    QProcess killed;
+    killed.setWorkingDirectory(m_layout.agentFolder);
+    killed.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                             QStringLiteral("-e"), QStringLiteral("inject=syncfs:signal=SIGKILL:when=1"), m_agent,
+                                             QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
+    ASSERT_TRUE(killed.waitForStarted(30000));
+    ASSERT_TRUE(killed.waitForFinished(120000));
+    const QStringList plans = QDir(planFolder()).entryList({QStringLiteral("*.plan")}, QDir::Files);
+    if (plans.isEmpty())
+        GTEST_SKIP() << "strace could not stop the run here";
+    EXPECT_FALSE(unnamedFiles(m_layout.documentsFolder).isEmpty());
+
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    for (const QString &plan : plans) {
+        SCOPED_TRACE(plan.toStdString());
+        EXPECT_EQ(QDir(planFolder()).entryList({plan + QStringLiteral(".refused-*")}).size(), 1) << output.toStdString();
+        const QString note = emailRow(plan.section(QLatin1Char('.'), 0, 0).toLongLong()).value(QStringLiteral("FilingNote")).toString();
+        EXPECT_TRUE(note.contains(QStringLiteral("gives its files no mark"))) << note.toStdString();
+    }
+    const auto [again, said] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(again, 0) << said.toStdString();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(filesHolding(root, "%PDF-1.4 drawing " + QByteArray::number(i)).size(), 1);
+    EXPECT_TRUE(QDir(planFolder()).entryList({QStringLiteral("*.plan")}, QDir::Files).isEmpty());
 }
 
 // A filing run killed once the files of its e-mails have moved and before their rows are saved (at

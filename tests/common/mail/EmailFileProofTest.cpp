@@ -20,6 +20,9 @@
 
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace zym::test {
@@ -352,6 +355,68 @@ TEST_F(EmailFileProofTest, AnOlderAttachmentOfTheSizeOfTheMessagesAttachmentWith
         EXPECT_EQ(row(QStringLiteral("EmailFile"), QStringLiteral("EmailFileID"), file).value(QStringLiteral("FileSHA256")).toString(),
                   digest(kPlan));
     }
+}
+
+// A file found in the place of an e-mail's own is taken for it only when it is the very file the
+// rows name, with every mark its file system gave it, and holds the bytes recorded. The device and
+// inode of that very file are not enough: recorded alone (as before the marks were kept) they take
+// nothing over, for want of proof, and with the birth time or the generation of another file (one
+// made earlier or later in that inode number) they name another file. Where the test's file system
+// gives no marks it cannot run, and says so.
+TEST_F(EmailFileProofTest, AnOwnCopyIsTheVeryFileTheRowsNameWithItsMarks)
+{
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << "the file system of " << m_tmp.path().toStdString() << " gives its files no mark";
+    const QByteArray own = messageText("Drawings", "the drawings");
+    const qint64 email = addEmail(QStringLiteral("1800.M1P1.own"), QStringLiteral("Drawings"), QStringLiteral("the drawings"), own);
+    const QString path = write(QStringLiteral("Mail/Inbox/drawings.eml"), own);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const FileIdentity very = identityOfOpenFile(fd);
+    ASSERT_TRUE(very.isMarked());
+    FileIdentity bornElse = very;
+    if (very.birth)
+        bornElse.birth = *very.birth - 4000000;
+    FileIdentity otherGeneration = very;
+    if (very.generation)
+        otherGeneration.generation = *very.generation + 1;
+    const FileIdentity copy = identitiesFromText(fileIdentityText(write(QStringLiteral("held/drawings.eml"), own))).value(0);
+    ASSERT_TRUE(copy.isMarked());
+    const QString notTheFile = QStringLiteral("is not the file the system made or moved for the e-mail, whatever it holds");
+    const struct {
+        const char *name;
+        QString recorded;
+        const char *refusal; // empty: taken for the e-mail's
+        bool wantOfProof;
+    } cases[] = {
+        {"the very file", identitiesText({very}), "", false},
+        {"the very file, its copy beside it", identitiesText({copy, very}), "", false},
+        {"its device and inode alone",
+         QString::number(very.device) + QLatin1Char(':') + QString::number(very.inode),
+         "cannot be taken for the e-mail's own file: the system recorded the e-mail's files by their inode numbers alone, "
+         "which the file system hands out again, before it kept the marks that tell them from files made later in their "
+         "place, so no file found in the place of one is taken for it",
+         true},
+        {"the file born at another time in its inode", very.birth ? identitiesText({bornElse}) : QString(), nullptr, false},
+        {"the file of another generation in its inode", very.generation ? identitiesText({otherGeneration}) : QString(), nullptr,
+         false},
+        {"another file of the same bytes", identitiesText({copy}), nullptr, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.recorded.isEmpty())
+            continue; // a mark the file system does not give
+        ASSERT_TRUE(m_db->execute(QStringLiteral("UPDATE Email SET EmailDocIdentity = ? WHERE EmailID = ?"), {c.recorded, email}));
+        const Result<RecordedFile> record = recordedFile(*m_db, email, 0);
+        ASSERT_TRUE(record) << record.errorText().toStdString();
+        const QString refusal = ownCopyRefusal(record.value(), fd);
+        EXPECT_EQ(refusal, c.refusal ? QString::fromLatin1(c.refusal) : notTheFile);
+        EXPECT_EQ(refusedForWantOfProof(refusal), c.wantOfProof);
+    }
+    EXPECT_EQ(ownCopyRefusal(RecordedFile{FileContent{digest(own + "x"), own.size() + 1}, {very}}, fd),
+              QStringLiteral("does not hold the bytes the import saved of it"));
+    EXPECT_TRUE(refusedForWantOfProof(ownCopyRefusal(RecordedFile{FileContent{digest(own), own.size()}, {}}, fd)));
+    ::close(fd);
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zym::test {
 namespace {
@@ -22,13 +23,15 @@ Status writeFile(const QString &path, const QByteArray &text)
     return {};
 }
 
-// The file's identity as the import records it of the files it writes.
+// The file's identity as the import records it of the files it writes, marks included.
 QString identityOf(const QString &path)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return QString();
-    return identitiesText({FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)}});
+    const QString text = identitiesText({identityOfOpenFile(fd)});
+    ::close(fd);
+    return text;
 }
 
 } // namespace
