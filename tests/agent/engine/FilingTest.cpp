@@ -896,6 +896,42 @@ TEST_F(Filing, AReallocatedFiledEmailMovesToItsNewFolder)
     EXPECT_EQ(errors(), QStringList());
 }
 
+// A filed e-mail allocated anew to another company, whose move on stopped after the move and before
+// its rows learnt where the message went: the file in the new company's folder is the very file
+// the first filing moved into the old one, as the rows recorded it then, marks included, so the
+// next run takes it as moved and finishes the filing; nothing is set aside.
+TEST_F(Filing, AMoveOnOfAFiledMessageStoppedBeforeItsRowsIsFinishedByTheNextRun)
+{
+    const Filed f = add(Mail(QStringLiteral("Moving on stopped"), true, m_company, m_contact));
+    ASSERT_TRUE(file(f));
+    const QString filed = companyMail() + email(f.emailId, QStringLiteral("EmailDocFileName")).toString();
+    const QByteArray message = contentOf(filed);
+    ASSERT_FALSE(message.isEmpty());
+    const qint64 beta = office().addCompany(QStringLiteral("Beta Ltd"), QStringLiteral("Beta"), m_group, QString()).value();
+    const QString betaMail = m_docs + QStringLiteral("Companies/Beta/Mail/Inbox/");
+    run(emailDb(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                  "CompanyContactID = NULL WHERE EmailID = ?"),
+        {beta, f.emailId});
+    run(emailDb(), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF EmailDocPath ON Email "
+                                  "BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+    m_ui.reset();
+    emFileIt_All(m_mailbox);
+    run(emailDb(), QStringLiteral("DROP TRIGGER stop"));
+    ASSERT_TRUE(QFile::exists(filingPlanPath(f.emailId))) << everything().toStdString();
+    ASSERT_FALSE(QFile::exists(filed));
+    ASSERT_EQ(filesIn(betaMail).size(), 1);
+
+    m_ui.reset();
+    emFileIt_All(m_mailbox);
+
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString(), betaMail);
+    EXPECT_EQ(contentOf(betaMail + email(f.emailId, QStringLiteral("EmailDocFileName")).toString()), message);
+    EXPECT_EQ(filesIn(betaMail).size(), 1);
+    EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_TRUE(setAside(f.emailId).isEmpty());
+}
+
 // A filed e-mail allocated anew takes its message file from the folder its row names only when the
 // file there holds the e-mail's message: a letter saved by hand that the row was made to name stays
 // where it is, and the e-mail stays ready with the reason on its row.
