@@ -461,6 +461,32 @@ protected:
     std::unique_ptr<QTemporaryDir> m_otherFileSystem;
 };
 
+// An ext4 file system of its own, in an image file in the test's folder mounted over a folder for
+// one test (root only), and let go again: no other program makes files there, so an inode number
+// it frees goes to the next file the test makes.
+class Ext4Image {
+public:
+    Ext4Image(const QString &image, const QString &folder) : m_folder(folder)
+    {
+        const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        QFile file(image);
+        m_mounted = ::geteuid() == 0 && !mkfs.isEmpty() && QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) &&
+                    file.resize(512 * 1024 * 1024) && (file.close(), true) &&
+                    QProcess::execute(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), image}) == 0 &&
+                    QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, folder}) == 0;
+    }
+    ~Ext4Image()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 // A small file system mounted over a folder for one test, and let go again. It holds the demo
 // mailbox's holding files with both folders' records of new files beside them, and little more.
 class SmallMount {
@@ -473,10 +499,12 @@ public:
             arguments << QStringLiteral("-o") << QStringLiteral("size=128k");
         m_mounted = QProcess::execute(QStringLiteral("mount"), arguments << type << folder) == 0;
     }
+    // Let go even while the test still holds a file there open (a data file of an office on it):
+    // the file system goes once the last file is closed.
     ~SmallMount()
     {
         if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_folder});
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
     }
     bool mounted() const { return m_mounted; }
 
@@ -1449,8 +1477,9 @@ TEST_F(ImportProcess, APlanNamingACompanysFileOfTheSameBytesNeitherTakesItOverNo
 // and inode the rows recorded, but not the marks of the e-mail's file: it is not taken for the
 // e-mail's. It stays where it is, the very same file with its bytes, no row names it and no other
 // file of the document folders holds its bytes; the plan is set aside and the e-mail's row says why.
-// The run after ends 0. On one file system, where a freed number is handed out again; where the
-// file system gives no marks, or gives the number to no new file, the test cannot run and says so.
+// The run after ends 0. On one file system, where a freed number is handed out again (an ext4 of
+// its own where root may mount one); where the file system gives no marks, or gives the number to
+// no new file, the test cannot run and says so.
 TEST_F(ImportProcess, AFileMadeInTheFreedInodeNumberOfAnEmailsFileIsNeverTakenForIt)
 {
     struct Case {
@@ -1458,7 +1487,11 @@ TEST_F(ImportProcess, AFileMadeInTheFreedInodeNumberOfAnEmailsFileIsNeverTakenFo
         bool carriedOut;
     };
     const Case cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
-    const qint64 northgate = officeWithDrawings(static_cast<int>(std::size(cases)), false);
+    // On a file system of its own where one can be mounted: no other program is given the freed
+    // number before the colleague's files.
+    const Ext4Image disk(m_tmp.filePath(QStringLiteral("ext4.img")), m_tmp.filePath(QStringLiteral("ext4")));
+    const qint64 northgate = officeWithDrawings(static_cast<int>(std::size(cases)), false,
+                                                disk.mounted() ? QStringLiteral("ext4/office") : QStringLiteral("office"));
     if (HasFatalFailure() || northgate == 0)
         return;
     if (!fileSystemMarksFiles(m_layout.documentsFolder))
