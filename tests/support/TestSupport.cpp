@@ -184,6 +184,13 @@ bool fileSystemMarksFiles(const QString &folder)
     return marked;
 }
 
+std::string withoutFileMarks(const QString &folder)
+{
+    return "the file system of " + folder.toStdString() +
+           " gives its files no mark that a file made later in a freed inode does not carry (no birth time, no "
+           "generation): the system takes no stopped move's file over there, so this test cannot run there";
+}
+
 QString fileGivenInodeNumberOf(const QString &victim, const QString &folder, const QString &name)
 {
     constexpr int kMostFiles = 20000;

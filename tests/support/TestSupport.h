@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <string>
+
 namespace zym::test {
 
 // A temporary folder that lives as long as the test, with helpers to place files in it.
@@ -42,6 +44,9 @@ QString fileIdentityText(const QString &path);
 // inode does not carry (FileIdentity::isMarked): where it gives none, the system takes no file
 // found in the place of one of its own for it, and tests of such a recovery cannot run there.
 bool fileSystemMarksFiles(const QString &folder);
+// Why a test that has the system take a stopped move's file over in the folder cannot run there
+// (its file system gives no marks), for the test to skip with.
+std::string withoutFileMarks(const QString &folder);
 
 // Deletes the file at victim and makes new files in the folder, as a colleague would who wants the
 // inode number of a deleted file of that file system, until one is given that number; that one is

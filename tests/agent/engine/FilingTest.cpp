@@ -902,6 +902,8 @@ TEST_F(Filing, AReallocatedFiledEmailMovesToItsNewFolder)
 // next run takes it as moved and finishes the filing; nothing is set aside.
 TEST_F(Filing, AMoveOnOfAFiledMessageStoppedBeforeItsRowsIsFinishedByTheNextRun)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     const Filed f = add(Mail(QStringLiteral("Moving on stopped"), true, m_company, m_contact));
     ASSERT_TRUE(file(f));
     const QString filed = companyMail() + email(f.emailId, QStringLiteral("EmailDocFileName")).toString();
@@ -1117,6 +1119,8 @@ TEST_F(Filing, IntegrityCheckUnfilesFiledEmailsStillInTheInbox)
 
 TEST_F(Filing, AFilingStoppedAfterItsMovesIsFinishedByTheNextRun)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
     const Filed f = add(Mail(QStringLiteral("Stopped"), true, m_company, m_contact).with({QStringLiteral("plan.pdf")}));
     // The run stops after moving the files and before the rows learn where they went.
@@ -1610,6 +1614,8 @@ TEST_F(Filing, AStoppedMoveOnFromADocumentFolderTakesOnlyTheEmailsMessage)
 // it stays where it is, the e-mail's row never names it, and the plan is set aside and said.
 TEST_F(Filing, AFileOfTheRecordedSizeWithOtherBytesAtAPlansDestinationIsLeftWhereItIs)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     for (const bool allocated : {true, false}) {
         SCOPED_TRACE(allocated ? "still allocated" : "unallocated since");
         m_ui.reset();
@@ -1962,6 +1968,8 @@ TEST_F(Filing, AHugePlanFileIsRefusedUnread)
 // again is filed with its message file.
 TEST_F(Filing, AnInterruptedFilingOfAnEmailUnallocatedSinceIsPutBack)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
     const Filed f = add(Mail(QStringLiteral("Stopped then cleared"), true, m_company, m_contact).with({QStringLiteral("plan.pdf")}));
     run(emailDb(), QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF EmailDocPath ON Email "
@@ -2100,6 +2108,8 @@ TEST_F(Filing, AMissingMessageFileIsNeverReplacedByAnotherEmailsFileOfTheSameNam
 // stopped); a letter saved there by hand under that name is left as it is and named by no row.
 TEST_F(Filing, AMissingMessageFileIsFoundInItsFolderOnlyByItsBytes)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     struct Case {
         const char *name;
         bool own;
@@ -2195,6 +2205,8 @@ TEST_F(Filing, IntegrityCheckKeepsFiledEmailsWhoseMessageIsWhereFilingPutIt)
 
 TEST_F(Filing, AnActionThatCannotBeSavedLeavesTheEmailReady)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     const Filed f = add(Mail(QStringLiteral("Held up"), true, m_company, m_contact));
     // Another program reads the action file while the filing is saved: the save cannot finish. The
     // action is written with the e-mail's other writes, through the e-mail handle.
@@ -2223,6 +2235,8 @@ TEST_F(Filing, AnActionThatCannotBeSavedLeavesTheEmailReady)
 // with its moved files and their plans, and the next run files each of them once.
 TEST_F(Filing, ABatchThatIsNotSavedIsFiledOnceByTheNextRun)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
     const QList<Filed> mails{add(Mail(QStringLiteral("Batch one"), true, m_company, m_contact).with({QStringLiteral("one.pdf")})),
                              add(Mail(QStringLiteral("Batch two"), true, m_company, m_contact, m_job)),

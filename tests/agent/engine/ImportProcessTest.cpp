@@ -1068,6 +1068,8 @@ TEST_F(ImportProcess, AFullHoldingAreaLosesNothing)
 // plan's own moves, and whatever it filed before stays filed once).
 TEST_F(ImportProcess, AFilingRunKilledBeforeItsBatchIsSavedFilesEachEmailOnceOnTheNextRun)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
         GTEST_SKIP() << "strace is needed to kill the run at the flush";
     struct Case {
@@ -1209,6 +1211,8 @@ TEST_F(ImportProcess, AnEmailWhosePlanNoLongerFitsSaysWhyOnceAndIsFiledByTheNext
 // row and the action name a file that is there, no .eml stays behind unnamed, no plan is left.
 TEST_F(ImportProcess, AnInterruptedFilingThenUnallocatedLeavesNoMessageFileBehind)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     importDemoMail();
     if (HasFatalFailure())
         return;
@@ -1261,6 +1265,8 @@ TEST_F(ImportProcess, AnInterruptedFilingThenUnallocatedLeavesNoMessageFileBehin
 // of its bytes stays in the document folders for a later run to take for another's file.
 TEST_F(ImportProcess, AFilingRunKilledBetweenTheCopyAndTheRemovalOfAMoveAcrossFileSystemsFilesTheMessageOnce)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     const auto [emailId, held, message] = readyEmailWithDocumentsElsewhere(Kill::AtRemoval);
     if (IsSkipped() || HasFailure())
         return;
@@ -1283,6 +1289,8 @@ TEST_F(ImportProcess, AFilingRunKilledBetweenTheCopyAndTheRemovalOfAMoveAcrossFi
 // and the next run puts it back once, with no copy left in the document folders.
 TEST_F(ImportProcess, APutBackKilledBetweenTheCopyAndTheRemovalOfAMoveAcrossFileSystemsLeavesTheMessageOnce)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     const auto [emailId, held, message] = readyEmailWithDocumentsElsewhere(Kill::AtRemoval);
     if (IsSkipped() || HasFailure())
         return;
@@ -1361,6 +1369,8 @@ TEST_F(ImportProcess, AMovingFileThatFilingDidNotMakeIsLeftWhereItIsAndHoldsNoth
 // run after ends 0.
 TEST_F(ImportProcess, APlanNamingACompanysFileOfTheSameBytesNeitherTakesItOverNorMovesItAway)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     struct Case {
         bool carriedOut;
         bool aside; // the e-mail's note renamed "<name>.moving", else deleted
@@ -1713,6 +1723,8 @@ TEST_F(ImportProcess, OnAFileSystemThatGivesNoMarksNoFileIsTakenForAStoppedRunsM
 // plan; the run after files nothing more.
 TEST_F(ImportProcess, ARunKilledAfterItsMovesAndBeforeItsRowsFilesEachFileOnce)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
         GTEST_SKIP() << "strace is needed to kill the run at the flush";
     for (const bool acrossFileSystems : {false, true}) {
@@ -2116,6 +2128,8 @@ TEST_F(ImportProcess, SecondNamesSwappedInForTheSparePlansAreNeverWritten)
 // which folder it refused, and once the folder is back they are filed with their files.
 TEST_F(ImportProcess, ACompanyFolderSwappedForALinkDuringAFilingTakesNoFileOutOfTheOffice)
 {
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
     makeOffice(m_tmp.path() + QStringLiteral("/office"));
     if (HasFatalFailure())
         return;
