@@ -443,6 +443,66 @@ protected:
         return northgate ? northgate.value().toLongLong() : 0;
     }
 
+    // The i-th e-mail of officeWithDrawings: its id, its message file in the holding area, and its
+    // one attachment (its row's id, its file beside the message, the identity its row records); a
+    // zero id after a failure.
+    struct Drawing {
+        qint64 emailId = 0;
+        QString held;
+        qint64 attachmentId = 0;
+        QString heldNote;
+        QString noteIdentity;
+    };
+    Drawing drawing(int i)
+    {
+        Drawing d;
+        const qint64 emailId = count(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = 'Drawing issue %1'").arg(i));
+        const QVariantMap row = emailRow(emailId);
+        const QString holding = row.value(QStringLiteral("EmailDocPath")).toString();
+        Result<Database> email = Database::open(m_layout.emailFile());
+        const Result<QList<QVariantMap>> files =
+            email ? email.value().query(QStringLiteral("SELECT EmailFileID, FileName, FileIdentity FROM EmailFile WHERE EmailID = ?"),
+                                        {emailId})
+                  : Result<QList<QVariantMap>>(email.error());
+        if (emailId <= 0 || !files || files.value().size() != 1) {
+            ADD_FAILURE() << "drawing issue " << i << " has no e-mail with one attachment";
+            return d;
+        }
+        const QVariantMap &note = files.value().first();
+        d.emailId = emailId;
+        d.held = holding + row.value(QStringLiteral("EmailDocFileName")).toString();
+        d.attachmentId = note.value(QStringLiteral("EmailFileID")).toLongLong();
+        d.heldNote = holding + note.value(QStringLiteral("FileName")).toString();
+        d.noteIdentity = note.value(QStringLiteral("FileIdentity")).toString();
+        return d;
+    }
+
+    // Writes the plan a stopped filing of the drawing's e-mail leaves: its message file to go to
+    // messageTo, its attachment to noteTo.
+    void plantDrawingPlan(const Drawing &d, const QString &messageTo, const QString &noteTo)
+    {
+        const QJsonArray moves{
+            QJsonObject{{QStringLiteral("Source"), d.held}, {QStringLiteral("Destination"), messageTo}, {QStringLiteral("EmailFileID"), 0}},
+            QJsonObject{{QStringLiteral("Source"), d.heldNote}, {QStringLiteral("Destination"), noteTo},
+                        {QStringLiteral("EmailFileID"), d.attachmentId}}};
+        m_tmp.write(QDir(m_tmp.path()).relativeFilePath(planFolder() + QString::number(d.emailId) + QStringLiteral(".plan")),
+                    QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), d.emailId}, {QStringLiteral("Moves"), moves}}).toJson());
+    }
+
+    // The e-mail made ready to file for the company, or (company 0) no longer allocated, as the
+    // filer saves it.
+    void allocate(qint64 emailId, qint64 company)
+    {
+        if (company != 0)
+            execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
+                                                         "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                    {company, emailId});
+        else
+            execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                                         "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
+                    {emailId});
+    }
+
     // The files below the holding area a move across file systems keeps aside on the way.
     QStringList setAsideOnTheWay()
     {
@@ -1393,43 +1453,19 @@ TEST_F(ImportProcess, APlanNamingACompanysFileOfTheSameBytesNeitherTakesItOverNo
         QList<Planted> planted;
         for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
             const Case c = cases[i];
-            const qint64 emailId = count(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = 'Drawing issue %1'").arg(i));
-            ASSERT_GT(emailId, 0);
-            const QVariantMap row = emailRow(emailId);
-            const QString holding = row.value(QStringLiteral("EmailDocPath")).toString();
-            const QString held = holding + row.value(QStringLiteral("EmailDocFileName")).toString();
-            Result<Database> email = Database::open(m_layout.emailFile());
-            ASSERT_TRUE(email);
-            const Result<QList<QVariantMap>> files =
-                email.value().query(QStringLiteral("SELECT EmailFileID, FileName FROM EmailFile WHERE EmailID = ?"), {emailId});
-            ASSERT_TRUE(files && files.value().size() == 1);
-            const qint64 attachment = files.value().first().value(QStringLiteral("EmailFileID")).toLongLong();
-            Planted p{c, emailId, holding + files.value().first().value(QStringLiteral("FileName")).toString(), {}, {}, {}};
-            p.note = contentOf(p.heldNote);
+            const Drawing d = drawing(i);
+            ASSERT_GT(d.emailId, 0);
+            Planted p{c, d.emailId, d.heldNote, contentOf(d.heldNote), mail + QStringLiteral("Delivery note %1.pdf").arg(i), {}};
             ASSERT_EQ(p.note, "%PDF-1.4 drawing " + QByteArray::number(i));
-            p.companys = mail + QStringLiteral("Delivery note %1.pdf").arg(i);
             m_tmp.write(QDir(m_tmp.path()).relativeFilePath(p.companys), p.note);
             p.companysIdentity = fileIdentityText(p.companys);
-            const QJsonArray moves{
-                QJsonObject{{QStringLiteral("Source"), held}, {QStringLiteral("Destination"), mail + QStringLiteral("drawing issue %1.eml").arg(i)},
-                            {QStringLiteral("EmailFileID"), 0}},
-                QJsonObject{{QStringLiteral("Source"), p.heldNote}, {QStringLiteral("Destination"), p.companys},
-                            {QStringLiteral("EmailFileID"), attachment}}};
-            m_tmp.write(QDir(m_tmp.path()).relativeFilePath(planFolder() + QString::number(emailId) + QStringLiteral(".plan")),
-                        QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), emailId}, {QStringLiteral("Moves"), moves}}).toJson());
+            plantDrawingPlan(d, mail + QStringLiteral("drawing issue %1.eml").arg(i), p.companys);
             if (c.aside) {
                 ASSERT_TRUE(QFile::rename(p.heldNote, p.heldNote + QStringLiteral(".moving")));
             } else {
                 ASSERT_TRUE(QFile::remove(p.heldNote));
             }
-            if (c.carriedOut)
-                execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
-                                                             "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
-                        {northgate, emailId});
-            else
-                execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
-                                                             "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
-                        {emailId});
+            allocate(d.emailId, c.carriedOut ? northgate : 0);
             planted << p;
         }
 
@@ -1518,32 +1554,16 @@ TEST_F(ImportProcess, AFileMadeInTheFreedInodeNumberOfAnEmailsFileIsNeverTakenFo
     QList<Planted> planted;
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         const Case c = cases[i];
-        const qint64 emailId = count(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = 'Drawing issue %1'").arg(i));
-        ASSERT_GT(emailId, 0);
-        const QVariantMap row = emailRow(emailId);
-        const QString holding = row.value(QStringLiteral("EmailDocPath")).toString();
-        const QString held = holding + row.value(QStringLiteral("EmailDocFileName")).toString();
-        Result<Database> email = Database::open(m_layout.emailFile());
-        ASSERT_TRUE(email);
-        const Result<QList<QVariantMap>> files = email.value().query(
-            QStringLiteral("SELECT EmailFileID, FileName, FileIdentity FROM EmailFile WHERE EmailID = ?"), {emailId});
-        ASSERT_TRUE(files && files.value().size() == 1);
-        const QVariantMap note = files.value().first();
-        const QString heldNote = holding + note.value(QStringLiteral("FileName")).toString();
-        const QString own = c.message ? held : heldNote;
+        const Drawing d = drawing(i);
+        ASSERT_GT(d.emailId, 0);
+        const QString own = c.message ? d.held : d.heldNote;
         const QList<FileIdentity> recorded = identitiesFromText(
-            (c.message ? row.value(QStringLiteral("EmailDocIdentity")) : note.value(QStringLiteral("FileIdentity"))).toString());
+            c.message ? emailRow(d.emailId).value(QStringLiteral("EmailDocIdentity")).toString() : d.noteIdentity);
         ASSERT_EQ(recorded.size(), 1);
         ASSERT_EQ(fileIdentityText(own), identitiesText(recorded));
-        Planted p{c, emailId, contentOf(own), mail + (c.message ? QStringLiteral("Letter %1.eml") : QStringLiteral("Delivery note %1.pdf")).arg(i), {}};
+        Planted p{c, d.emailId, contentOf(own), mail + (c.message ? QStringLiteral("Letter %1.eml") : QStringLiteral("Delivery note %1.pdf")).arg(i), {}};
         const QString ownDestination = mail + (c.message ? QStringLiteral("drawing-%1.pdf") : QStringLiteral("drawing issue %1.eml")).arg(i);
-        const QJsonArray moves{
-            QJsonObject{{QStringLiteral("Source"), held}, {QStringLiteral("Destination"), c.message ? p.companys : ownDestination},
-                        {QStringLiteral("EmailFileID"), 0}},
-            QJsonObject{{QStringLiteral("Source"), heldNote}, {QStringLiteral("Destination"), c.message ? ownDestination : p.companys},
-                        {QStringLiteral("EmailFileID"), note.value(QStringLiteral("EmailFileID")).toLongLong()}}};
-        m_tmp.write(QDir(m_tmp.path()).relativeFilePath(planFolder() + QString::number(emailId) + QStringLiteral(".plan")),
-                    QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), emailId}, {QStringLiteral("Moves"), moves}}).toJson());
+        plantDrawingPlan(d, c.message ? p.companys : ownDestination, c.message ? ownDestination : p.companys);
 
         const QString given = fileGivenInodeNumberOf(own, mail, QFileInfo(p.companys).fileName());
         if (given.isEmpty())
@@ -1557,14 +1577,7 @@ TEST_F(ImportProcess, AFileMadeInTheFreedInodeNumberOfAnEmailsFileIsNeverTakenFo
         ASSERT_EQ(companys.first().device, recorded.first().device);
         ASSERT_EQ(companys.first().inode, recorded.first().inode);
         p.companysIdentity = identitiesText(companys);
-        if (c.carriedOut)
-            execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
-                                                         "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
-                    {northgate, emailId});
-        else
-            execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
-                                                         "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
-                    {emailId});
+        allocate(d.emailId, c.carriedOut ? northgate : 0);
         planted << p;
     }
 
@@ -1620,9 +1633,7 @@ TEST_F(ImportProcess, AFilePutInTheOriginalsPlaceWhileAMoveAcrossFileSystemsCopi
         // Only this e-mail is filed, to Northgate: its message's move is the first copy into
         // Northgate's folder (or, put back, into the holding folder).
         execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0 WHERE EmailID <> ?"), {emailId});
-        execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyID_TEMP = ?, "
-                                                     "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
-                {northgate, emailId});
+        allocate(emailId, northgate);
         QString original = held;
         QString copiedInto = QDir::cleanPath(m_layout.documentsFolder + QStringLiteral("Companies/Northgate Developments/Mail/Inbox"));
         if (putBack) {

@@ -51,6 +51,15 @@ QByteArray readFd(int fd)
     }
 }
 
+// Whether the temporary folder was made, on another file system than the folder here.
+bool onAnotherFileSystem(const QTemporaryDir &there, const QString &here)
+{
+    struct stat a {};
+    struct stat b {};
+    return there.isValid() && ::stat(native(here).constData(), &a) == 0 && ::stat(native(there.path()).constData(), &b) == 0 &&
+           a.st_dev != b.st_dev;
+}
+
 // A holding area with a mailbox folder in it and a folder outside it, as the tests below use them.
 struct Office {
     TempFolder tmp;
@@ -367,10 +376,7 @@ TEST(FolderHandleMove, AMoveBetweenFileSystemsCopiesAndRemovesTheOriginal)
     Office office;
     // Another file system where one is at hand.
     QTemporaryDir shm(QStringLiteral("/dev/shm/zymtest-XXXXXX"));
-    struct stat a {};
-    struct stat b {};
-    if (!shm.isValid() || ::stat(native(office.tmp.path()).constData(), &a) != 0 ||
-        ::stat(native(shm.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+    if (!onAnotherFileSystem(shm, office.tmp.path()))
         GTEST_SKIP() << "no second file system at hand";
     const FolderHandle held = office.open();
     const FolderHandle there = FolderHandle::open(shm.path(), shm.path() + QStringLiteral("/Docs/"), FolderHandle::Make::Yes).value();
@@ -406,10 +412,7 @@ TEST(FolderHandleMove, AFilePutInTheOriginalsPlaceDuringAMoveBetweenFileSystemsS
         SCOPED_TRACE(replace ? "the target's name replaced" : "the target's name free");
         Office office;
         QTemporaryDir shm(QStringLiteral("/dev/shm/zymtest-XXXXXX"));
-        struct stat a {};
-        struct stat b {};
-        if (!shm.isValid() || ::stat(native(office.tmp.path()).constData(), &a) != 0 ||
-            ::stat(native(shm.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        if (!onAnotherFileSystem(shm, office.tmp.path()))
             GTEST_SKIP() << "no second file system at hand";
         const QString docs = shm.path() + QStringLiteral("/Docs");
         ASSERT_TRUE(QDir().mkpath(docs));
