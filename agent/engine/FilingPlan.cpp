@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -301,8 +302,10 @@ Status recordOwnNow(const FilingPlan &plan, const PlannedMove &m, const QList<Fi
 // The copy is known to the e-mail's rows (recordOwnNow) before it takes its name, and the original
 // goes only once the copy stands, while it is still the file that was copied: a run stopped anywhere
 // on the way leaves the file at one place, or the original and a copy that the rows name as the
-// e-mail's own, which the next run tells from any other file of the same bytes. The copy's
-// identity comes back in copied.
+// e-mail's own, which the next run tells from any other file of the same bytes. The original and
+// the copy are held open from the copy on, so that no file made meanwhile takes their inodes: what
+// is removed is the very file copied, or made, also on a file system that gives no marks. The
+// copy's identity comes back in copied.
 Status copyAcross(const FilingPlan &plan, const PlannedMove &m, const files::FolderHandle &from, const QString &fromName,
                   const files::FolderHandle &to, const QString &toName, FileIdentity &copied)
 {
@@ -311,7 +314,18 @@ Status copyAcross(const FilingPlan &plan, const PlannedMove &m, const files::Fol
         LogIt(QStringLiteral("%1 was not made by the system for this move: it is left where it is.")
                   .arg(from.filePath(asideName(fromName))));
     FileIdentity original;
+    int held[2] = {-1, -1};
+    const auto letGo = qScopeGuard([&held] {
+        for (const int fd : held) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
     ZYM_TRY(from.copy(fromName, to, toName, [&](int source, int copy) -> QString {
+        held[0] = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
+        held[1] = ::fcntl(copy, F_DUPFD_CLOEXEC, 0);
+        if (held[0] < 0 || held[1] < 0)
+            return QStringLiteral("the copy or its original cannot be held: %1").arg(qt_error_string(errno));
         original = identityOfOpenFile(source);
         copied = identityOfOpenFile(copy);
         if (original.isNull() || copied.isNull())
