@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/FileIdentity.h"
+#include "platform/base/Result.h"
 
 #include <QString>
 
@@ -57,6 +58,12 @@ public:
 
     static ApplicationVersion readApplicationVersion(const QString &path);
 
+    // The version number of a version text (a trigger file, a version file), read as
+    // readVersionFile reads it, but never waiting on a pipe in its place and refusing, by its
+    // bound, a file larger than StartUpSettings::kMostTextFileBytes; the error carries a
+    // VersionFileError code.
+    static Result<QString> readVersionText(const QString &path);
+
     // The mark a waited run leaves beside the local program when the program broke off by a fault
     // of its own (how: what the run's failure said). The next copy-down check then compares every
     // file of the program's set (the listed files, the program among them) with the server's,
@@ -67,7 +74,8 @@ public:
     // folder: made new and renamed into place, never written or read through a link (a link at its
     // name is no mark, and the mark replaces it).
     static QString crashMarkPath(const QString &localPath, const QString &codeFile);
-    static void noteCrashedRun(const QString &localPath, const QString &codeFile, const QString &how);
+    // Why the mark cannot be written (a program folder the user may not write to), when it cannot.
+    static Status noteCrashedRun(const QString &localPath, const QString &codeFile, const QString &how);
     // The mark as it stands, by its identity: a mark that another run's crash put in its place
     // after it was read is not the one cleared.
     static std::optional<FileIdentity> crashMark(const QString &localPath, const QString &codeFile);
@@ -78,6 +86,9 @@ public:
     void putBackMixedSet(const QString &localPath) const;
 
 private:
+    // readVersionText of a file of the share, through the share's wait; nothing when it did not answer.
+    std::optional<Result<QString>> readServerVersionText(const QString &path);
+
     // The start check of the local files in place (the places relative to the local folder): each
     // program starting with its libraries, and with Checked each file whole as well (which reads
     // all of its code: after a crash, not at every start). The reason they fail, or nothing (also
@@ -94,6 +105,8 @@ private:
     CrashCheck checkAfterCrash(const QString &serverPath, const QString &localPath, const QString &codeFile);
 
     LauncherContext &m_context;
+    // The last version check found the local copy of the server's very version.
+    bool m_sameVersion = false;
 };
 
 } // namespace zym

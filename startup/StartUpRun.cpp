@@ -2,6 +2,7 @@
 #include "startup/StartUpRun.h"
 
 #include "common/StringHelpers.h"
+#include "platform/files/FileOps.h"
 #include "platform/process/ProcessRunner.h"
 #include "platform/secrets/SecretStore.h"
 #include "startup/AppInstanceLock.h"
@@ -11,6 +12,7 @@
 #include "startup/LauncherContext.h"
 #include "startup/LauncherText.h"
 #include "startup/OnLineUpdate.h"
+#include "startup/ShareAccess.h"
 #include "startup/StagedCopy.h"
 
 #include <memory>
@@ -142,10 +144,18 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
     // The copy-down gate.
     const bool activate = settings.Get_ActivateCopyDownYN();
     const QString serverSlash = settings.Get_ServerPathSlash(serverPath);
-    const bool holdMissing = !files.File_Exists(serverSlash + QLatin1String(OnLineUpdate::kHoldFile));
+    // The hold file is looked for on the share's side of the wait: a share that does not answer
+    // holds back nothing, and nothing is copied from it.
+    const QString holdFile = serverSlash + QLatin1String(OnLineUpdate::kHoldFile);
+    const std::optional<bool> held = m_context.share().run(QStringLiteral("looking for \"%1\"").arg(holdFile),
+                                                           [holdFile](const ShareAccess::Alive &) { return files::fileExists(holdFile); });
+    const bool holdMissing = held && !*held;
     const bool autoRelease = settings.Get_AutoReleaseYN();
     const bool release = holdMissing || autoRelease;
-    if ((release && activate) || onLine) {
+    if (m_context.share().stalled() && activate) {
+        messages.LogWarning(QStringLiteral("Copy Down Process failed - the local copy ") + codePath +
+                            QStringLiteral(" is started as it was."));
+    } else if ((release && activate) || onLine) {
         // A copy-down that fails (the share is out of reach, a file is missing on it) changes
         // nothing in the local copy, which is put in place whole or not at all: the local copy as
         // it stands is started, and the log says why it is not the newest. Only without a local
@@ -210,12 +220,16 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         // was put in place, although it passed the check: the next start checks it again. One that
         // could not be started, or was stopped from outside, tells nothing of its files.
         const bool crashed = !ran && ran.error().code == static_cast<int>(ProcessFailure::Crashed);
-        if (crashed && !useRunner && !codePath.isEmpty())
-            CopyDownDriver::noteCrashedRun(localPath, codeFile, ran.errorText());
+        if (crashed && !useRunner && !codePath.isEmpty()) {
+            if (const Status noted = CopyDownDriver::noteCrashedRun(localPath, codeFile, ran.errorText()); !noted)
+                messages.LogWarning(noted.errorText());
+        }
         // A set that started and did not break off no longer needs the files kept aside for it.
         const bool started = ran || ran.error().code != static_cast<int>(ProcessFailure::NotStarted);
-        if (started && !crashed && !localPath.isEmpty())
-            StagedCopy::keptSetStarted(localPath);
+        if (started && !crashed && !localPath.isEmpty()) {
+            if (const QString setAside = StagedCopy::keptSetStarted(localPath); !setAside.isEmpty())
+                messages.LogWarning(setAside);
+        }
         if (!ran) {
             messages.ShowWarning(ran.errorText() + QStringLiteral("\nFunction: aaStartUp"));
             report.outcome = StartOutcome::StartFailed;
@@ -233,8 +247,10 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         report.outcome = StartOutcome::StartFailed;
         return report;
     }
-    if (!localPath.isEmpty())
-        StagedCopy::keptSetStarted(localPath);
+    if (!localPath.isEmpty()) {
+        if (const QString setAside = StagedCopy::keptSetStarted(localPath); !setAside.isEmpty())
+            messages.LogWarning(setAside);
+    }
     report.pid = started.value();
     report.outcome = StartOutcome::Started;
     return report;
