@@ -221,7 +221,7 @@ KeptPutBack KeptSet::putBack()
             // The place was empty: a copy of the copy-down's own goes, and nothing else.
             if (now.kind == NamedFile::Kind::None)
                 continue;
-            if (!copied || now.kind != NamedFile::Kind::File || now.links != 1) {
+            if (!copied || now.kind != NamedFile::Kind::File) {
                 done.left << QStringLiteral("%1 (not the copy-down's)").arg(entry.relative);
                 continue;
             }
@@ -238,10 +238,6 @@ KeptPutBack KeptSet::putBack()
         const NamedFile kept = namedFile(m_kept, entry.keptName);
         if ((kept.kind != NamedFile::Kind::File && kept.kind != NamedFile::Kind::Link) || kept.identity != entry.kept) {
             done.left << QStringLiteral("%1 (its kept file is gone)").arg(entry.relative);
-            continue;
-        }
-        if (kept.links != 1) {
-            done.left << QStringLiteral("%1 (its kept file has another name)").arg(entry.relative);
             continue;
         }
         if (now.kind != NamedFile::Kind::None && !copied) {

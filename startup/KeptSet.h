@@ -34,7 +34,7 @@ struct KeptPutBack {
 // replaced, and the list of its places. The list counts only while it is the very file written
 // there, whole (OwnRecord); each of its places is reached from the target folder with no link
 // followed, and a kept file is put back, and a placed one removed, only while it is the very file
-// the list names, with no name but its own. A list that does not count (cut off, changed, copied,
+// the list names. A list that does not count (cut off, changed, copied,
 // planted) is set aside with the whole set, untouched, under a name that says so; nothing it names
 // is put back or removed. Everything is read and changed under the target folder's lock, which the
 // caller holds.

@@ -60,7 +60,6 @@ NamedFile namedFile(const files::FolderHandle &folder, const QString &name)
     struct stat st {};
     if (!folder.isOpen() || ::fstatat(folder.fd(), bytes.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return found;
-    found.links = st.st_nlink;
     found.identity = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
     found.size = qint64(st.st_size);
     found.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -71,7 +70,6 @@ NamedFile namedFile(const files::FolderHandle &folder, const QString &name)
         // Another file put at the name meanwhile is taken for what it is.
         if (file.get() >= 0 && ::fstat(file.get(), &opened) == 0 && S_ISREG(opened.st_mode)) {
             found.identity = identityOfOpenFile(file.get());
-            found.links = opened.st_nlink;
             found.size = qint64(opened.st_size);
             found.modifiedNs = qint64(opened.st_mtim.tv_sec) * 1000000000 + opened.st_mtim.tv_nsec;
         }

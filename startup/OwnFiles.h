@@ -8,8 +8,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <sys/types.h>
-
 namespace zym {
 
 // What stands at a name of a folder, the name not followed when it is a link.
@@ -17,7 +15,6 @@ struct NamedFile {
     enum class Kind { None, File, Link, Other };
     Kind kind = Kind::None;
     FileIdentity identity; // the file itself (a link itself); null for None
-    nlink_t links = 0;     // its names (hard links), this one included
     qint64 size = 0;
     qint64 modifiedNs = 0; // its time of last change of its bytes
 };

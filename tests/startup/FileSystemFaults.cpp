@@ -16,6 +16,9 @@
 // open(), stat(), statx() or access() on a path below it that $ZYM_TEST_STALL_AT counts (1, the
 // first, when not set) holds the thread that made it until the file $ZYM_TEST_STALL_UNTIL exists
 // (at most ten minutes), as a share whose server has gone holds it; the rest of the program goes on.
+// $ZYM_TEST_FROZEN_TIMES_BELOW names a folder (the same way) whose files show the same times
+// whatever is written to them, as a share's files do while a writer on another computer holds them
+// open: stat() and statx() of a path below it tell a fixed time of birth, change and access.
 // $ZYM_TEST_WALL_CLOCK_SHIFT (seconds, maybe below 0) sets the date and time the program reads
 // (CLOCK_REALTIME, gettimeofday(), time()) that far from the computer's; $ZYM_TEST_OWN_CLOCK_AT
 // makes the time since the computer started (CLOCK_BOOTTIME) read that many seconds, whenever it
@@ -48,6 +51,7 @@ char stepsIn[4096];
 char stallBelow[4096];
 char stallAtText[4096];
 char stallUntil[4096];
+char frozenBelow[4096];
 char wallShiftText[4096];
 char ownClockText[4096];
 long killAfterRenames = 1;
@@ -77,6 +81,7 @@ __attribute__((constructor)) void readFaults()
     takeVariable("ZYM_TEST_STALL_BELOW", stallBelow);
     takeVariable("ZYM_TEST_STALL_AT", stallAtText);
     takeVariable("ZYM_TEST_STALL_UNTIL", stallUntil);
+    takeVariable("ZYM_TEST_FROZEN_TIMES_BELOW", frozenBelow);
     takeVariable("ZYM_TEST_WALL_CLOCK_SHIFT", wallShiftText);
     takeVariable("ZYM_TEST_OWN_CLOCK_AT", ownClockText);
     if (*killAfterRenamesText)
@@ -182,6 +187,23 @@ void shareCall(int at, const char *name)
     for (int waited = 0; waited < 600 * 20 && realAccess(stallUntil, F_OK) != 0; ++waited)
         ::usleep(50000);
     errno = saved;
+}
+
+// Whether the times told of the path are to stand still.
+bool frozen(int at, const char *name)
+{
+    char path[4096];
+    return *frozenBelow && pathOf(at, name, path) && below(path, frozenBelow);
+}
+
+constexpr time_t kFrozenTime = 1000000000;
+
+template <typename Stat>
+void freeze(Stat *buffer)
+{
+    buffer->st_atim = timespec{kFrozenTime, 0};
+    buffer->st_mtim = timespec{kFrozenTime, 0};
+    buffer->st_ctim = timespec{kFrozenTime, 0};
 }
 
 // open() takes its mode only when it creates.
@@ -338,49 +360,74 @@ extern "C" int stat(const char *name, struct stat *buffer)
 {
     shareCall(AT_FDCWD, name);
     static const auto real = next<int (*)(const char *, struct stat *)>("stat");
-    return real(name, buffer);
+    const int result = real(name, buffer);
+    if (result == 0 && frozen(AT_FDCWD, name))
+        freeze(buffer);
+    return result;
 }
 
 extern "C" int stat64(const char *name, struct stat64 *buffer)
 {
     shareCall(AT_FDCWD, name);
     static const auto real = next<int (*)(const char *, struct stat64 *)>("stat64");
-    return real(name, buffer);
+    const int result = real(name, buffer);
+    if (result == 0 && frozen(AT_FDCWD, name))
+        freeze(buffer);
+    return result;
 }
 
 extern "C" int lstat(const char *name, struct stat *buffer)
 {
     shareCall(AT_FDCWD, name);
     static const auto real = next<int (*)(const char *, struct stat *)>("lstat");
-    return real(name, buffer);
+    const int result = real(name, buffer);
+    if (result == 0 && frozen(AT_FDCWD, name))
+        freeze(buffer);
+    return result;
 }
 
 extern "C" int lstat64(const char *name, struct stat64 *buffer)
 {
     shareCall(AT_FDCWD, name);
     static const auto real = next<int (*)(const char *, struct stat64 *)>("lstat64");
-    return real(name, buffer);
+    const int result = real(name, buffer);
+    if (result == 0 && frozen(AT_FDCWD, name))
+        freeze(buffer);
+    return result;
 }
 
 extern "C" int fstatat(int folder, const char *name, struct stat *buffer, int flags)
 {
     shareCall(folder, name);
     static const auto real = next<int (*)(int, const char *, struct stat *, int)>("fstatat");
-    return real(folder, name, buffer, flags);
+    const int result = real(folder, name, buffer, flags);
+    if (result == 0 && frozen(folder, name))
+        freeze(buffer);
+    return result;
 }
 
 extern "C" int fstatat64(int folder, const char *name, struct stat64 *buffer, int flags)
 {
     shareCall(folder, name);
     static const auto real = next<int (*)(int, const char *, struct stat64 *, int)>("fstatat64");
-    return real(folder, name, buffer, flags);
+    const int result = real(folder, name, buffer, flags);
+    if (result == 0 && frozen(folder, name))
+        freeze(buffer);
+    return result;
 }
 
 extern "C" int statx(int folder, const char *name, int flags, unsigned int mask, struct statx *buffer)
 {
     shareCall(folder, name);
     static const auto real = next<int (*)(int, const char *, int, unsigned int, struct statx *)>("statx");
-    return real(folder, name, flags, mask, buffer);
+    const int result = real(folder, name, flags, mask, buffer);
+    if (result == 0 && frozen(folder, name)) {
+        buffer->stx_atime = statx_timestamp{kFrozenTime, 0, 0};
+        buffer->stx_btime = statx_timestamp{kFrozenTime, 0, 0};
+        buffer->stx_ctime = statx_timestamp{kFrozenTime, 0, 0};
+        buffer->stx_mtime = statx_timestamp{kFrozenTime, 0, 0};
+    }
+    return result;
 }
 
 extern "C" int access(const char *name, int mode)

@@ -80,6 +80,45 @@ TEST_F(ShareRoadTest, TheSettleRuleCountsOnlyThisComputersOwnClock)
     }
 }
 
+// A share whose times stand still while its file is written (a writer on another computer holds it
+// open): the file is seen unchanged only while the bytes copied from it are the bytes seen. Seen
+// half written, then seen further written, it is seen anew and not copied; once whole it is seen
+// whole for the settle age and copied.
+TEST_F(ShareRoadTest, TheBytesCopiedMustBeTheBytesSeen)
+{
+    settleAsShipped();
+    placeProgram(local(), standAs(m_olderVersion, "working"));
+    const QList<std::pair<QString, QString>> frozen{{QStringLiteral("ZYM_TEST_FROZEN_TIMES_BELOW"), m_layout.serverFolder}};
+    const QByteArray whole = stand("written whole");
+    const QByteArray half = stand("written half") + QByteArray(whole.size() - stand("written half").size(), '\0');
+    const QByteArray third = stand("third") + QByteArray(whole.size() - stand("third").size(), '\0');
+    ASSERT_EQ(half.size(), whole.size());
+    placeProgram(server(), third);
+    const struct {
+        long ownClock;
+        QByteArray share;
+        bool copied;
+    } starts[] = {
+        {1000, third, false},
+        {1070, half, false},
+        {1140, whole, false},
+        {1210, whole, true},
+    };
+    for (const auto &start : starts) {
+        SCOPED_TRACE(start.ownClock);
+        // Written in place, as the writer writes it.
+        QFile file(server());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(start.share), start.share.size());
+        file.close();
+        EXPECT_EQ(runAt(start.ownClock, 0, frozen), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(standRan());
+        EXPECT_TRUE(test::readAll(local()) == (start.copied ? whole : standAs(m_olderVersion, "working")));
+        EXPECT_EQ(m_stderr.contains(QStringLiteral("it sees the file as it stands now for the first time")), !start.copied)
+            << m_stderr.toStdString();
+    }
+}
+
 // A copy taken while the share's file was still being written (its writer paused past the settle
 // age: every check of its file and its start passes) is brought down again once the share's file
 // has changed, at the same version, and has stood unchanged since: a program whose tables of
@@ -227,9 +266,10 @@ TEST_F(ShareRoadTest, AShareThatStopsAnsweringHoldsTheStartOnlyUpToItsLimit)
     }
 }
 
-// Whatever program the application's file is, one of the system's or another, a copy that is no
-// executable of this machine (its first page not yet written) is never placed, nor is a listed
-// file whose place holds a program; the whole ones are.
+// Whatever program the application's file is, one of the system's or another, a copy of it marked
+// executable that is no executable of this machine (its first page not yet written) is never
+// placed, even where a script of the same name stood, nor is a listed file whose place holds a
+// program; the whole ones are.
 TEST_F(ShareRoadTest, WhatWillBeStartedMustBeAnExecutableOfThisMachineWhateverProgramItIs)
 {
     setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
@@ -240,15 +280,17 @@ TEST_F(ShareRoadTest, WhatWillBeStartedMustBeAnExecutableOfThisMachineWhateverPr
         const char *name;
         QString codeFile;
         QString listed; // the file whose copy is not written yet
+        QByteArray working;
     } cases[] = {
-        {"the application's file, a program of another maker", QStringLiteral("Tool"), QStringLiteral("Tool")},
-        {"a listed program beside the application", QStringLiteral("Tool"), QStringLiteral("Helper")},
+        {"the application's file, a program of another maker where a script stood", QStringLiteral("Tool"),
+         QStringLiteral("Tool"), "#!/bin/sh\nexit 0\n"},
+        {"a listed program beside the application", QStringLiteral("Tool"), QStringLiteral("Helper"), tool},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         useProgram(c.codeFile, c.listed == c.codeFile ? QStringList() : QStringList{c.listed});
         for (const QString &name : {c.codeFile, c.listed}) {
-            placeProgram(agentFile(name), tool);
+            placeProgram(agentFile(name), c.working);
             placeProgram(serverFile(name), otherTool);
         }
         placeProgram(serverFile(c.listed), test::withZeros(otherTool, 0, 4096));
@@ -256,7 +298,7 @@ TEST_F(ShareRoadTest, WhatWillBeStartedMustBeAnExecutableOfThisMachineWhateverPr
         test::writeText(serverFile(QStringLiteral("VersionNo.txt")), "2.1\n");
 
         EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
-        EXPECT_TRUE(test::readAll(agentFile(c.listed)) == tool);
+        EXPECT_TRUE(test::readAll(agentFile(c.listed)) == c.working);
         EXPECT_TRUE(m_stderr.contains(QStringLiteral("The program \"%1\" cannot start: it is not an executable of this machine "
                                                      "(its first bytes are not those of a program).")
                                           .arg(serverFile(c.listed))))

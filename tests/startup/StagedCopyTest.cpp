@@ -54,7 +54,7 @@ TEST_F(StagedCopyTest, CommitReplacesEveryFile)
 }
 
 // A file on the share is copied only once this computer has seen it as it stands for the settle
-// age, by its own clock: seen first, then 5 and 56 seconds later it is refused, 70 seconds later
+// age, by its own clock: seen first, then 5 and 56 seconds later it is refused, at the settle age
 // copied; two new files seen together are copied together. The share's own times count for
 // nothing: a file whose time of change lies a day before this computer's clock, or an hour after
 // it, is seen for the first time all the same.
@@ -79,7 +79,7 @@ TEST_F(StagedCopyTest, ASourceIsCopiedOnlyOnceThisComputerHasSeenItUnchangedForT
                  "time; it is copied once this computer has seen it unchanged for 60 seconds."},
             {5s, "it has seen the file unchanged for 5 seconds"},
             {56s, "it has seen the file unchanged for 56 seconds"},
-            {70s, nullptr},
+            {60s, nullptr},
         };
         for (const auto &reading : readings) {
             SCOPED_TRACE(reading.after.count());
