@@ -43,7 +43,7 @@ bool IsAppRunning(const StartUpSettings &settings, const QString &lockFolder, st
 
 StartUpRun::StartUpRun(LauncherContext &context) : m_context(context) {}
 
-QString StartUpRun::storedPassword() const
+QString StartUpRun::storedPassword()
 {
     const QString stored = m_context.settings().Get_Pwd();
     if (!SecretStore::isEncrypted(stored))
@@ -52,7 +52,12 @@ QString StartUpRun::storedPassword() const
     // office key in the server folder.
     const QString officeKey =
         m_context.settings().Get_ServerSystemPath() + QString::fromLatin1(SecretStore::kOfficeKeyFileName);
-    const Result<QString> plain = SecretStore::office(officeKey).decrypt(stored);
+    const std::optional<Result<QString>> opened = m_context.share().run(
+        QStringLiteral("reading \"%1\"").arg(officeKey),
+        [officeKey, stored](const ShareAccess::Alive &) { return SecretStore::office(officeKey).decrypt(stored); });
+    if (!opened)
+        return QString();
+    const Result<QString> &plain = *opened;
     if (!plain) {
         m_context.messages().ShowWarning(QStringLiteral("[Security] Pwd cannot be read: ") + plain.errorText());
         return QString();
@@ -192,9 +197,12 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         return report;
     }
     if (useRunner && !settings.Get_SystemMD().isEmpty()) {
-        if (files.File_Exists(workgroupFile))
+        const std::optional<bool> there = m_context.share().run(
+            QStringLiteral("looking for \"%1\"").arg(workgroupFile),
+            [workgroupFile](const ShareAccess::Alive &) { return files::fileExists(workgroupFile); });
+        if (there && *there)
             inputs.workgroupFile = workgroupFile;
-        else
+        else if (there)
             messages.ShowWarning(workgroupFile + QStringLiteral(" does not exist!"));
     }
     report.command = buildLaunchCommand(inputs);
