@@ -15,9 +15,14 @@
 #include "startup/ShareAccess.h"
 #include "startup/StagedCopy.h"
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <memory>
 
@@ -37,6 +42,17 @@ ProgramStartCheck startCheckTelling(LauncherContext &context, const QString &say
 
 namespace {
 
+// A program is put in place so that it can be run, whatever permissions its file had on the share (a
+// copy made there by hand may have lost them): whoever may read it may run it.
+Status runnable(const QString &path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0 || ::chmod(native.constData(), (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2)) != 0)
+        return makeError(QStringLiteral("The copy \"%1\" cannot be made runnable: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    return {};
+}
+
 // A copy-down puts no program in place that could not start: every program or library must be
 // whole (a copy still being written to the share is not), the application's own file must not be
 // empty, and every program of the system must start and answer its version from the staging
@@ -52,10 +68,13 @@ void checkAndOrder(LauncherContext &context, StagedCopy &copy, const QString &co
     // file, it must be an executable of this machine.
     const QStringList executables =
         !codeFile.isEmpty() && !context.settings().Get_fUseAccessExeYN() ? QStringList{codeFile} : QStringList();
-    copy.setChecker([codeFile](const QString &source, const QString &relative, const QString &staged) -> Status {
+    copy.setChecker([codeFile, executables](const QString &source, const QString &relative, const QString &staged) -> Status {
         if (!codeFile.isEmpty() && relative == codeFile && QFileInfo(staged).size() == 0)
             return makeError(QStringLiteral("The program file \"%1\" is empty.").arg(source));
-        return checkProgramWhole(staged, source);
+        ZYM_TRY(checkProgramWhole(staged, source));
+        if (programFileKind(staged) == ProgramFileKind::Program || executables.contains(relative))
+            return runnable(staged);
+        return {};
     });
     ProgramStartCheck check =
         startCheckTelling(context, QStringLiteral("Checking the new program %1 before it is put in place..."));

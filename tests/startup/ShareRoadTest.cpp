@@ -312,6 +312,20 @@ TEST_F(ShareRoadTest, WhatWillBeStartedMustBeAnExecutableOfThisMachineWhateverPr
     }
 }
 
+// A program whose file on the share has lost its permission to run (copied there by hand) is put
+// in place so that it runs, and runs.
+TEST_F(ShareRoadTest, AProgramIsPlacedRunnableWhateverPermissionsItsShareFileHas)
+{
+    placeProgram(local(), standAs(m_olderVersion, "working"));
+    placeProgram(server(), stand("release"));
+    ASSERT_TRUE(QFile::setPermissions(server(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(local()) == stand("release"));
+    EXPECT_TRUE(standRan());
+    EXPECT_EQ(QFileInfo(local()).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther),
+              QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
 // A run that broke off in a program folder the user may not write to leaves no mark: the log says
 // so, and why.
 TEST_F(ShareRoadTest, ACrashMarkThatCannotBeWrittenIsLogged)
