@@ -318,15 +318,8 @@ void CopyDownDriver::putBackMixedSet(const QString &localPath) const
     }
     if (done.outcome != StagedCopy::PutBack::Outcome::PutBack)
         return;
-    QString text = QStringLiteral("The files in \"%1\" were half replaced by a copy-down that was cut off, and it could "
-                                  "not be completed from the server: the files of the last working set are put back")
-                       .arg(folder);
-    if (!done.restored.isEmpty())
-        text += QStringLiteral(" (%1)").arg(done.restored.join(QStringLiteral(", ")));
-    text += QLatin1Char('.');
-    if (!done.left.isEmpty())
-        text += QStringLiteral(" Left as they are: %1.").arg(done.left.join(QStringLiteral(", ")));
-    m_context.messages().LogWarning(text);
+    m_context.messages().LogWarning(StagedCopy::putBackText(folder, QStringLiteral(", and it could not be completed from the server"),
+                                                            done.restored, done.left));
 }
 
 CopyDownDriver::CrashCheck CopyDownDriver::checkAfterCrash(const QString &serverPath, const QString &localPath,

@@ -42,6 +42,13 @@ ProgramStartCheck startCheckTelling(LauncherContext &context, const QString &say
 
 namespace {
 
+// Whether the file is a script that names its interpreter ("#!").
+bool isScript(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
+}
+
 // A program is put in place so that it can be run, whatever permissions its file had on the share (a
 // copy made there by hand may have lost them): whoever may read it may run it.
 Status runnable(const QString &path)
@@ -72,7 +79,7 @@ void checkAndOrder(LauncherContext &context, StagedCopy &copy, const QString &co
         if (!codeFile.isEmpty() && relative == codeFile && QFileInfo(staged).size() == 0)
             return makeError(QStringLiteral("The program file \"%1\" is empty.").arg(source));
         ZYM_TRY(checkProgramWhole(staged, source));
-        if (programFileKind(staged) == ProgramFileKind::Program || executables.contains(relative))
+        if (programFileKind(staged) == ProgramFileKind::Program || (executables.contains(relative) && isScript(staged)))
             return runnable(staged);
         return {};
     });

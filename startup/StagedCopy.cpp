@@ -215,23 +215,22 @@ QString secondsText(std::chrono::nanoseconds time)
     return QString::number(std::chrono::duration_cast<std::chrono::seconds>(time).count());
 }
 
-// What a put-back did, for the log.
-QString putBackText(const QString &folder, const KeptPutBack &done)
-{
-    QString text = QStringLiteral("The files in \"%1\" were half replaced by a copy-down that was cut off: the files of the "
-                                  "last working set are put back")
-                       .arg(folder);
-    if (!done.restored.isEmpty())
-        text += QStringLiteral(" (%1)").arg(done.restored.join(QStringLiteral(", ")));
-    text += QLatin1Char('.');
-    if (!done.left.isEmpty())
-        text += QStringLiteral(" Left as they are: %1.").arg(done.left.join(QStringLiteral(", ")));
-    return text;
-}
-
 } // namespace
 
 QString StagedCopy::stagingPrefix() { return kStagingPrefix; }
+
+QString StagedCopy::putBackText(const QString &folder, const QString &cause, const QStringList &restored, const QStringList &left)
+{
+    QString text = QStringLiteral("The files in \"%1\" were half replaced by a copy-down that was cut off%2: the files of the "
+                                  "last working set are put back")
+                       .arg(folder, cause);
+    if (!restored.isEmpty())
+        text += QStringLiteral(" (%1)").arg(restored.join(QStringLiteral(", ")));
+    text += QLatin1Char('.');
+    if (!left.isEmpty())
+        text += QStringLiteral(" Left as they are: %1.").arg(left.join(QStringLiteral(", ")));
+    return text;
+}
 
 QString StagedCopy::keptFolderName() { return KeptSet::keptFolderName(); }
 
@@ -701,7 +700,7 @@ Result<void> StagedCopy::commitKeeping()
         const KeptPutBack back = opened.value().putBack();
         if (!back.error.isEmpty())
             return cannotKeep(QStringLiteral("the files of a copy-down cut off before cannot be put back: ") + back.error);
-        m_notes << putBackText(m_targetFolder, back);
+        m_notes << putBackText(m_targetFolder, QString(), back.restored, back.left);
         opened = KeptSet::open(m_targetFolder, true);
         if (!opened)
             return cannotKeep(opened.errorText());
@@ -761,7 +760,7 @@ Result<void> StagedCopy::commitKeeping()
             const Item failed = *placing;
             const KeptPutBack back = kept.putBack();
             if (!back.restored.isEmpty() || !back.left.isEmpty() || !back.error.isEmpty())
-                m_notes << putBackText(m_targetFolder, back);
+                m_notes << putBackText(m_targetFolder, QString(), back.restored, back.left);
             return fail(failed, QStringLiteral("The file \"%1\" cannot be replaced: %2").arg(m_targetFolder + failed.relative, placed.errorText()));
         }
     }

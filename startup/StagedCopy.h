@@ -158,6 +158,9 @@ public:
     // runs. A file that stands in a place in the meantime and is neither the copy's nor the kept
     // one is left where it is.
     static PutBack putBackMixedSet(const QString &targetFolder);
+    // What a put-back did, for the log: the folder's files were half replaced by a copy-down cut
+    // off, and (as cause says) the files of the last working set are put back.
+    static QString putBackText(const QString &folder, const QString &cause, const QStringList &restored, const QStringList &left);
     // The set in place has started: the files kept aside for it are no longer needed, once every
     // move of its copy was made. What was set aside, when the kept set was not the launcher's own.
     static QString keptSetStarted(const QString &targetFolder);

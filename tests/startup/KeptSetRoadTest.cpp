@@ -57,6 +57,11 @@ protected:
     {
         return QDir(m_layout.agentFolder).entryList({StagedCopy::setAsidePrefix() + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
     }
+    void clearSetAside()
+    {
+        for (const QString &aside : setAside())
+            ASSERT_TRUE(QDir(agentFile(aside)).removeRecursively());
+    }
     void placeOlderSet()
     {
         placeProgram(program(), m_olderProgram);
@@ -137,8 +142,7 @@ TEST_F(KeptSetRoadTest, AListPlantedInTheProgramFolderIsSetAsideAndRemovesNothin
         for (const auto &list : lists) {
             SCOPED_TRACE(std::string(list.name) + (there ? ", the share there" : ", the share away"));
             placeOlderSet();
-            for (const QString &aside : setAside())
-                ASSERT_TRUE(QDir(agentFile(aside)).removeRecursively());
+            clearSetAside();
             ASSERT_TRUE(QDir().mkpath(keptFolder()));
             plantList(identityOf(program()), list.plant());
             there ? shareThere() : shareAway();
@@ -185,8 +189,7 @@ TEST_F(KeptSetRoadTest, ADamagedListIsSetAsideWithItsFilesAndRemovesNothing)
         for (const auto &damage : damages) {
             SCOPED_TRACE(std::string(damage.name) + (there ? ", the share there" : ", the share away"));
             placeOlderSet();
-            for (const QString &aside : setAside())
-                ASSERT_TRUE(QDir(agentFile(aside)).removeRecursively());
+            clearSetAside();
             cutOff();
             const QString list = keptFolder() + QStringLiteral("/set");
             test::writeText(list, damage.damage(test::readAll(list)));

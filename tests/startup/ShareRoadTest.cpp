@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 
 #include <sys/stat.h>
 
@@ -332,20 +331,9 @@ TEST_F(ShareRoadTest, ACrashMarkThatCannotBeWrittenIsLogged)
 {
     setStartUp(QStringLiteral("Copydown"), QStringLiteral("ActivateCopyDown"), QStringLiteral("NO"));
     placeProgram(local(), stand("as released"));
-    const QString folder = m_layout.agentFolder;
-    const auto quietly = [](const QStringList &arguments) {
-        QProcess process;
-        process.start(QStringLiteral("mount"), arguments);
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    };
-    if (!quietly({QStringLiteral("--bind"), folder, folder}))
+    const test::ReadOnlyFolder readOnly(m_layout.agentFolder);
+    if (!readOnly.made())
         GTEST_SKIP() << "no read-only mount can be made here";
-    const auto unmount = qScopeGuard([&] {
-        QProcess process;
-        process.start(QStringLiteral("umount"), {folder});
-        process.waitForFinished(30000);
-    });
-    ASSERT_TRUE(quietly({QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), folder, folder}));
 
     EXPECT_NE(runEndingAs(QStringLiteral("abort")), 0);
     EXPECT_FALSE(QFileInfo::exists(markFile()));
