@@ -11,39 +11,68 @@ std::chrono::steady_clock::rep now() { return std::chrono::steady_clock::now().t
 
 } // namespace
 
-ShareAccess::Pending::Pending() : m_lastProgress(now()) {}
-
-void ShareAccess::Pending::touch() { m_lastProgress.store(now(), std::memory_order_relaxed); }
-
-void ShareAccess::Pending::finish(const std::function<void()> &store)
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    store();
-    m_done = true;
-    if (m_abandoned)
-        g_stillRunning.fetch_sub(1);
-    m_ended.notify_all();
-}
-
-bool ShareAccess::Pending::waitFor(std::chrono::milliseconds limit)
+bool ShareAccess::Worker::perform(std::function<void(const Alive &)> task, std::chrono::milliseconds limit)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_task = std::move(task);
+    m_busy = true;
+    m_lastProgress.store(now(), std::memory_order_relaxed);
+    m_changed.notify_all();
     for (;;) {
-        if (m_done)
+        if (!m_busy)
             return true;
         const auto last = std::chrono::steady_clock::time_point(
             std::chrono::steady_clock::duration(m_lastProgress.load(std::memory_order_relaxed)));
         const auto deadline = last + limit;
         if (std::chrono::steady_clock::now() >= deadline) {
+            // The thread ends once the call it is held in returns, if ever.
             m_abandoned = true;
             g_stillRunning.fetch_add(1);
             return false;
         }
-        m_ended.wait_until(lock, deadline);
+        m_changed.wait_until(lock, deadline);
     }
 }
 
+void ShareAccess::Worker::serve()
+{
+    const Alive alive = [this] { m_lastProgress.store(now(), std::memory_order_relaxed); };
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopping || m_task; });
+        if (m_stopping)
+            return;
+        std::function<void(const Alive &)> task = std::move(m_task);
+        m_task = nullptr;
+        lock.unlock();
+        task(alive);
+        task = nullptr;
+        lock.lock();
+        m_busy = false;
+        m_changed.notify_all();
+        if (m_abandoned) {
+            g_stillRunning.fetch_sub(1);
+            return;
+        }
+    }
+}
+
+void ShareAccess::Worker::stop()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+    m_changed.notify_all();
+}
+
 ShareAccess::ShareAccess(std::chrono::milliseconds limit) : m_limit(limit) {}
+
+ShareAccess::~ShareAccess()
+{
+    if (!m_thread.joinable())
+        return;
+    m_worker->stop();
+    m_thread.join();
+}
 
 void ShareAccess::givenUp(const QString &what)
 {
