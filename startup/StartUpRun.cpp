@@ -149,14 +149,18 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
     // The copy-down gate.
     const bool activate = settings.Get_ActivateCopyDownYN();
     const QString serverSlash = settings.Get_ServerPathSlash(serverPath);
-    // The hold file is looked for on the share's side of the wait: a share that does not answer
-    // holds back nothing, and nothing is copied from it.
-    const QString holdFile = serverSlash + QLatin1String(OnLineUpdate::kHoldFile);
-    const std::optional<bool> held = m_context.share().run(QStringLiteral("looking for \"%1\"").arg(holdFile),
-                                                           [holdFile](const ShareAccess::Alive &) { return files::fileExists(holdFile); });
-    const bool holdMissing = held && !*held;
+    // The hold file counts only for a copy-down from the share, and unless releases are let through
+    // anyway. It is looked for on the share's side of the wait: a share that does not answer holds
+    // back nothing, and nothing is copied from it.
     const bool autoRelease = settings.Get_AutoReleaseYN();
-    const bool release = holdMissing || autoRelease;
+    bool release = autoRelease;
+    if (activate && !onLine && !autoRelease) {
+        const QString holdFile = serverSlash + QLatin1String(OnLineUpdate::kHoldFile);
+        const std::optional<bool> held = m_context.share().run(
+            QStringLiteral("looking for \"%1\"").arg(holdFile),
+            [holdFile](const ShareAccess::Alive &) { return files::fileExists(holdFile); });
+        release = held && !*held;
+    }
     if (m_context.share().stalled() && activate) {
         messages.LogWarning(QStringLiteral("Copy Down Process failed - the local copy ") + codePath +
                             QStringLiteral(" is started as it was."));
