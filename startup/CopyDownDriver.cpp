@@ -459,20 +459,25 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
     // still being written, finished later at the same version) is brought down again.
     if (release && upToDate && m_sameVersion && !workspaceError && !crashed && serverTrigger != localTrigger &&
         !m_context.share().stalled() && (method == 2 || method == 3)) {
-        CopyDownMethods listing(m_context);
-        QList<StagedCopy::Listed> listed;
-        for (const CopyDownMethods::ListedFile &file : listing.listedFiles(serverPath, codeFile))
-            listed.append({file.relative, file.source});
         QString note;
-        const std::optional<QStringList> changed = StagedCopy::changedOnShare(localPath, listed, &m_context.share(), note);
+        const std::optional<QStringList> changed = StagedCopy::changedOnShare(localPath, &m_context.share(), note);
         if (!note.isEmpty())
             messages.LogWarning(note);
+        // Of those, the files the set still lists come down again.
+        QStringList again;
+        CopyDownMethods listing(m_context);
         if (changed && !changed->isEmpty()) {
+            for (const CopyDownMethods::ListedFile &file : listing.listedFiles(serverPath, codeFile)) {
+                if (changed->contains(file.relative))
+                    again << file.relative;
+            }
+        }
+        if (!again.isEmpty()) {
             messages.LogWarning(QStringLiteral("These files in \"%1\" were copied from files of the server that have changed since, "
                                                "at the same version: %2. They are copied down again once the server's files "
                                                "have stood unchanged.")
-                                    .arg(withSlash(localPath), changed->join(QStringLiteral(", "))));
-            if (!listing.CopyDown_Again(serverPath, localPath, *changed)) {
+                                    .arg(withSlash(localPath), again.join(QStringLiteral(", "))));
+            if (!listing.CopyDown_Again(serverPath, localPath, again)) {
                 messages.ShowMessage(false);
                 return false;
             }

@@ -290,8 +290,7 @@ QString StagedCopy::keptSetStarted(const QString &targetFolder)
     return kept.value().setAside();
 }
 
-std::optional<QStringList> StagedCopy::changedOnShare(const QString &targetFolder, const QList<Listed> &listed,
-                                                      ShareAccess *share, QString &note)
+std::optional<QStringList> StagedCopy::changedOnShare(const QString &targetFolder, ShareAccess *share, QString &note)
 {
     const QString folder = QDir::cleanPath(QDir(targetFolder).absolutePath());
     const Result<files::FolderHandle> target = files::FolderHandle::open(folder, folder);
@@ -299,38 +298,29 @@ std::optional<QStringList> StagedCopy::changedOnShare(const QString &targetFolde
         return QStringList();
     const FromRecord::Found record = FromRecord::read(target.value());
     note = record.refused;
-    if (record.origins.isEmpty())
-        return QStringList();
-    // The places that hold a copy the launcher placed, with the state its source had then.
-    QList<std::pair<QString, FromRecord::Origin>> placed;
-    for (const Listed &file : listed) {
-        const Result<Place> place = placeBelow(target.value(), file.relative);
+    // The origins of the copies still in place as they were placed.
+    QList<FromRecord::Origin> placed;
+    for (const FromRecord::Origin &origin : record.origins) {
+        const Result<Place> place = placeBelow(target.value(), origin.relative);
         if (!place)
             continue;
         const NamedFile now = namedFile(place.value().folder, place.value().name);
-        if (now.kind != NamedFile::Kind::File)
-            continue;
-        for (const FromRecord::Origin &origin : record.origins) {
-            if (origin.relative == file.relative && origin.copy == now.identity && origin.copySize == now.size &&
-                origin.copyModifiedNs == now.modifiedNs) {
-                placed.append({file.source, origin});
-                break;
-            }
-        }
+        if (now.kind == NamedFile::Kind::File && origin.copy == now.identity && origin.copySize == now.size &&
+            origin.copyModifiedNs == now.modifiedNs)
+            placed << origin;
     }
     if (placed.isEmpty())
         return QStringList();
-    const auto sources = onShare(share, QStringLiteral("looking at the program's files in it"), [placed](const ShareAccess::Alive &alive) {
+    return onShare(share, QStringLiteral("looking at the program's files in it"), [placed](const ShareAccess::Alive &alive) {
         QStringList changed;
-        for (const auto &[source, origin] : placed) {
-            const std::optional<ShareFileState> state = ShareFileState::of(source);
+        for (const FromRecord::Origin &origin : placed) {
+            const std::optional<ShareFileState> state = ShareFileState::of(origin.source);
             alive();
             if (state && *state != origin.state)
                 changed << origin.relative;
         }
         return changed;
     });
-    return sources;
 }
 
 StagedCopy::StagedCopy(QString targetFolder, Copier copier)

@@ -165,19 +165,14 @@ public:
     // move of its copy was made. What was set aside, when the kept set was not the launcher's own.
     static QString keptSetStarted(const QString &targetFolder);
 
-    // One listed file: its place below the target folder and its source on the share.
-    struct Listed {
-        QString relative;
-        QString source;
-    };
-    // Which listed places hold a copy that this launcher placed from a file of the share that has
-    // changed since (its identity, size or times are not those it had when copied): those are to
-    // be brought down again. A place whose file is not such a copy, or whose source cannot be
-    // looked at, is not among them. Costs a look at each listed place and, for those that hold
-    // such a copy, one at its source, all in one call on the share. note: a record that was not
-    // taken, for the caller to tell. Nothing when the share did not answer.
-    static std::optional<QStringList> changedOnShare(const QString &targetFolder, const QList<Listed> &listed,
-                                                     ShareAccess *share, QString &note);
+    // Which places of the target folder hold a copy that this launcher placed from a file of the
+    // share that has changed since (its identity, size or times are not those it had when copied):
+    // those are to be brought down again. A place whose file is not such a copy, or whose source
+    // cannot be looked at, is not among them. Costs the read of the folder's record and, for each
+    // place that holds such a copy, a look at it and one at its source, all of the share's in one
+    // call on the share. note: a record that was not taken, for the caller to tell. Nothing when
+    // the share did not answer.
+    static std::optional<QStringList> changedOnShare(const QString &targetFolder, ShareAccess *share, QString &note);
 
 private:
     struct Item {
