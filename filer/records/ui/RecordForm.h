@@ -29,13 +29,17 @@ class SettingsRightsBar;
 // SetFormRights.
 //
 // It closes in one of two ways. Cancel (the button, or Escape) closes without saving; in mode 1 a
-// dialog whose row the caller inserted for it deletes the row again (zDelete), and while that row
-// cannot be taken away (its file locked past the wait, a record that refers to it) the dialog
-// stays open, the reason shown, as after a save that fails: a second Cancel takes the row away, or
-// Save keeps it. Every other way (Save,
-// the window's close box, a button that closes it to show something else) saves the changed
-// controls and hands the results back (zHandBack), and then, when the filing screen shows the
-// table's list, rebuilds it. A save that fails (another user's change to a field, a value refused,
+// dialog whose row the caller inserted for it takes the row away again, but only while it is
+// exactly as it was added and nothing refers to it (zNewRecord_Cancel, the rule the start applies
+// to a row a killed filer left): a row another workstation changed or refers to meanwhile stays
+// whole, one box saying so, and the caller takes it no further (gfNewRecordDiscardedYN). While the
+// row cannot be looked at (its file locked past the wait) the dialog stays open, the reason shown,
+// as after a save that fails: a second Cancel takes the row away, or Save keeps it. Every other way
+// (Save, its shortcut, Enter outside a button, the window's close box, a button that closes it to
+// show something else) first leaves the field being edited (the focus is in it, and it was changed
+// or the row is new) as a click on Save does (zFieldLeft),
+// then saves the changed controls and hands the results back (zHandBack), and then, when the
+// filing screen shows the table's list, rebuilds it. A save that fails (another user's change to a field, a value refused,
 // the file locked) keeps the dialog open with the user's values, the reason shown, so that Save
 // again writes them or Cancel drops them; only a row found gone closes it. A quit of the filer
 // while the dialog is open closes it in that saving way too, before the data files close; a quit
@@ -56,7 +60,7 @@ public:
         QString keyField;         // CompanyID, ...
         bool emailData = false;   // the table is in the e-mail file, else in the main data file
         qint32 listType = 0;      // the filing screen's list of the table; 0: none to rebuild
-        bool deletesNewRow = false; // Cancel in mode 1 deletes the row
+        bool deletesNewRow = false; // Cancel in mode 1 takes the row away while it is as added
     };
 
     qint32 editedId() const { return m_id; }
@@ -85,6 +89,9 @@ protected:
     virtual bool zSave();
     // Deletes the row; true when there was one.
     virtual bool zDelete();
+    // What leaving the field (it had the focus as the dialog began to save) does when the focus
+    // moves on, so that a save by a key, the close box or a quit stores what follows from it too.
+    virtual void zFieldLeft(QWidget * /*field*/) {}
     // Cancel's own steps before the mode-1 delete.
     virtual void zOnCancel() {}
     // The results a saving close hands to the caller.
