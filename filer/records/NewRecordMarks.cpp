@@ -83,11 +83,10 @@ QString mainText(const QString &sql, const QVariant &key)
     return valueText(main->queryValue(sql, {key}).valueOr(QVariant()));
 }
 
-// How a box names the record: by what a person knows it by, else by its number and what it holds.
-QString titleOf(const Kind &kind, const QJsonObject &row, qint32 id)
+// A record without a name, by its number and what else it holds: "(record number 17, client
+// \"Acme\")".
+QString numberAndClient(const Kind &kind, const QJsonObject &row, qint32 id)
 {
-    if (const QString name = nameIn(kind, row); !name.isEmpty())
-        return QStringLiteral("\"%1\"").arg(name);
     QString holds;
     if (kind.clientField) {
         const QString client = mainText(QStringLiteral("SELECT CompanyName FROM Company WHERE CompanyID = ?"),
@@ -95,14 +94,25 @@ QString titleOf(const Kind &kind, const QJsonObject &row, qint32 id)
         if (!client.isEmpty())
             holds = QStringLiteral(", client \"%1\"").arg(client);
     }
-    return QStringLiteral("number %1 (no %2 yet%3)").arg(id).arg(QLatin1String(kind.nameWords), holds);
+    return QStringLiteral("(record number %1%2)").arg(id).arg(holds);
 }
 
-// By its name and its number.
+// How a box names the record as it was added: by what a person knows it by, else as one without
+// it yet.
+QString titleOf(const Kind &kind, const QJsonObject &row, qint32 id)
+{
+    if (const QString name = nameIn(kind, row); !name.isEmpty())
+        return QStringLiteral("\"%1\"").arg(name);
+    return QStringLiteral("with no %1 yet %2").arg(QLatin1String(kind.nameWords), numberAndClient(kind, row, id));
+}
+
+// By its name and its number, as it stands.
 QString namedAs(const Kind &kind, const QJsonObject &row, qint32 id)
 {
     const QString name = nameIn(kind, row);
-    return name.isEmpty() ? titleOf(kind, row, id) : QStringLiteral("\"%1\" (number %2)").arg(name).arg(id);
+    if (name.isEmpty())
+        return QStringLiteral("still without a %1 %2").arg(QLatin1String(kind.nameWords), numberAndClient(kind, row, id));
+    return QStringLiteral("\"%1\" (number %2)").arg(name).arg(id);
 }
 
 // When and by whom the row was last changed, when that is not its own adding: ", last changed

@@ -163,13 +163,13 @@ TEST_F(NewRecordMarks, ANewJobLeftByAKilledFilerIsNamedByWhatItHolds)
         const char *told;
     } cases[] = {
         {"with a client", client, false,
-         "The filer ended while the Job Record of the new job number %1 (no job number or name yet, client \"Acme\") was "
+         "The filer ended while the Job Record of the new job with no job number or name yet (record number %1, client \"Acme\") was "
          "open, before it was saved. That job was never saved, so it has been taken away."},
         {"without a client", 0, false,
-         "The filer ended while the Job Record of the new job number %1 (no job number or name yet) was open, before it was "
+         "The filer ended while the Job Record of the new job with no job number or name yet (record number %1) was open, before it was "
          "saved. That job was never saved, so it has been taken away."},
         {"saved by another workstation", client, true,
-         "The filer ended while the Job Record of the new job number %1 (no job number or name yet, client \"Acme\") was "
+         "The filer ended while the Job Record of the new job with no job number or name yet (record number %1, client \"Acme\") was "
          "open, before it was saved. It was kept, as it was changed after it was added: it is \"J2001 Roof survey\" "
          "(number %1), last changed 05/06/2024 10:31 by Sam Lee, in the Job List (View menu); delete it there if it is not "
          "wanted."},

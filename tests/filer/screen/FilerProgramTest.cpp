@@ -533,7 +533,7 @@ TEST_F(DrivenFiler, ANewClientOrJobAnotherWorkstationSavedMeanwhileStaysHoweverI
                                                field(kind, QStringLiteral("JobName"), id).toString()}
                                        .join(QLatin1Char(' '))
                                        .trimmed();
-        return name.isEmpty() ? QStringLiteral("number %1 (no job number or name yet)").arg(id) : QLatin1Char('"') + name + QLatin1Char('"');
+        return name.isEmpty() ? QStringLiteral("with no job number or name yet (record number %1)").arg(id) : QLatin1Char('"') + name + QLatin1Char('"');
     };
     QList<qint32> cancelledCompanies;
     QList<qint32> cancelledJobs;

@@ -190,7 +190,7 @@ TEST_F(NewRecordDialog, CancelTakesAwayOnlyANewRecordLeftAsItWasAdded)
                 }
                 // A company is added with the name proposed for it, a job with no number or name yet.
                 const QString addedAs = kind.named ? QStringLiteral("\"Jo Bloggs %1\"").arg(m_companies)
-                                                   : QStringLiteral("number %1 (no job number or name yet, client \"Acme\")").arg(id);
+                                                   : QStringLiteral("with no job number or name yet (record number %1, client \"Acme\")").arg(id);
                 QString why;
                 QString now;
                 switch (c.meanwhile) {
@@ -206,7 +206,8 @@ TEST_F(NewRecordDialog, CancelTakesAwayOnlyANewRecordLeftAsItWasAdded)
                     break;
                 }
                 if (now.isEmpty())
-                    now = kind.named ? QStringLiteral("%1 (number %2)").arg(addedAs).arg(id) : addedAs;
+                    now = kind.named ? QStringLiteral("%1 (number %2)").arg(addedAs).arg(id)
+                                     : QStringLiteral("still without a job number or name (record number %1, client \"Acme\")").arg(id);
                 ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
                 EXPECT_EQ(told.first(), QStringLiteral("The new %1 %2 was not taken away, as %3: it is %4 in the %5 (View "
                                                        "menu), where it stays with all it holds.")
@@ -238,19 +239,22 @@ TEST_F(NewRecordDialog, EveryWayOfSavingStoresWhatLeavingTheFieldBeingEditedGive
     for (const auto &[way, save] : ways) {
         SCOPED_TRACE(way);
         ++round;
+        // The text typed into the field, which keeps the focus, and the dialog saved that way:
+        // whether it closed.
+        bool closed = false;
+        const auto typeAndSave = [&, save = save](QDialog &dialog, const QString &field, const QString &text) {
+            activate(dialog);
+            QLineEdit *box = edit(dialog, field);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, text);
+            save(dialog, box);
+            closed = closesSoon(dialog);
+        };
         const QString name = QStringLiteral("Typed Name %1").arg(round);
-        bool open = true;
-        const qint32 company = addCompany(
-            [&](QDialog &dialog) {
-                activate(dialog);
-                QLineEdit *box = edit(dialog, QStringLiteral("txtCompanyName"));
-                box->setFocus();
-                box->selectAll();
-                QTest::keyClicks(box, name);
-                save(dialog, box);
-                open = !closesSoon(dialog);
-            });
-        EXPECT_FALSE(open);
+        const qint32 company =
+            addCompany([&](QDialog &dialog) { typeAndSave(dialog, QStringLiteral("txtCompanyName"), name); });
+        EXPECT_TRUE(closed);
         EXPECT_EQ(mainValue(QStringLiteral("SELECT CompanyName || '|' || CompanyFolderName FROM Company WHERE CompanyID = ?"),
                             {company})
                       .toString(),
@@ -258,16 +262,10 @@ TEST_F(NewRecordDialog, EveryWayOfSavingStoresWhatLeavingTheFieldBeingEditedGive
 
         const QString number = QStringLiteral("J7%1").arg(round);
         const qint32 job = addJob([&](QDialog &dialog) {
-            activate(dialog);
             QTest::keyClicks(edit(dialog, QStringLiteral("txtJobName")), QStringLiteral("Roof"));
-            QLineEdit *box = edit(dialog, QStringLiteral("txtJobNo"));
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, number);
-            save(dialog, box);
-            open = !closesSoon(dialog);
+            typeAndSave(dialog, QStringLiteral("txtJobNo"), number);
         });
-        EXPECT_FALSE(open);
+        EXPECT_TRUE(closed);
         EXPECT_EQ(mainValue(QStringLiteral("SELECT JobNo || '|' || JobDocFolder FROM Job WHERE JobID = ?"), {job}).toString(),
                   number + QStringLiteral("|") + number + QStringLiteral(" - Roof"));
     }
