@@ -19,8 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,34 +118,10 @@ ApplicationVersion CopyDownDriver::readApplicationVersion(const QString &path)
     return result;
 }
 
-Result<QString> CopyDownDriver::readVersionText(const QString &path)
-{
-    // Not waiting on a pipe put in the file's place, and read only as far as a version text can reach.
-    const int fd = path.isEmpty() ? -1 : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const QString why = fd < 0 || !S_ISREG(st.st_mode) ? (fd < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                                                                      : QStringLiteral("it is not a file"))
-                                                            : QString::fromLocal8Bit(std::strerror(errno));
-        if (fd >= 0)
-            ::close(fd);
-        return Err(QStringLiteral("the version file %1 cannot be read: %2").arg(path, why), VersionFileNotOpened);
-    }
-    const Result<QByteArray> bytes = files::readWithin(fd, StartUpSettings::kMostTextFileBytes);
-    ::close(fd);
-    if (!bytes)
-        return Err(QStringLiteral("the version file %1 is not read: %2").arg(path, bytes.errorText()), VersionFileNoNumber);
-    const Result<QString> version = versionFromBytes(bytes.value());
-    if (!version)
-        return Err(QStringLiteral("the version file %1 gives no version number: %2").arg(path, version.errorText()),
-                   VersionFileNoNumber);
-    return version;
-}
-
 std::optional<Result<QString>> CopyDownDriver::readServerVersionText(const QString &path)
 {
     return m_context.share().run(QStringLiteral("reading \"%1\"").arg(path),
-                                 [path](const ShareAccess::Alive &) { return readVersionText(path); });
+                                 [path](const ShareAccess::Alive &) { return readVersionFile(path); });
 }
 
 bool CopyDownDriver::readsTriggerFile(const QString &isUpToDateMethod)
@@ -166,7 +140,7 @@ bool CopyDownDriver::IsUpToDate(const QString &localTriggerPath, const QString &
     const LauncherMessages &messages = m_context.messages();
     const auto versionOf = [&](const QString &path, bool onShare) -> Result<QString> {
         const std::optional<Result<QString>> read =
-            onShare ? readServerVersionText(path) : std::optional<Result<QString>>(readVersionText(path));
+            onShare ? readServerVersionText(path) : std::optional<Result<QString>>(readVersionFile(path));
         if (!read)
             return Err(m_context.share().stallText());
         const Result<QString> &version = *read;

@@ -58,12 +58,6 @@ public:
 
     static ApplicationVersion readApplicationVersion(const QString &path);
 
-    // The version number of a version text (a trigger file, a version file), read as
-    // readVersionFile reads it, but never waiting on a pipe in its place and refusing, by its
-    // bound, a file larger than StartUpSettings::kMostTextFileBytes; the error carries a
-    // VersionFileError code.
-    static Result<QString> readVersionText(const QString &path);
-
     // The mark a waited run leaves beside the local program when the program broke off by a fault
     // of its own (how: what the run's failure said). The next copy-down check then compares every
     // file of the program's set (the listed files, the program among them) with the server's,
@@ -86,7 +80,7 @@ public:
     void putBackMixedSet(const QString &localPath) const;
 
 private:
-    // readVersionText of a file of the share, through the share's wait; nothing when it did not answer.
+    // readVersionFile of a file of the share, through the share's wait; nothing when it did not answer.
     std::optional<Result<QString>> readServerVersionText(const QString &path);
 
     // The start check of the local files in place (the places relative to the local folder): each

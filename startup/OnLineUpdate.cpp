@@ -6,7 +6,6 @@
 #include "common/StringHelpers.h"
 #include "platform/process/DesktopOpener.h"
 #include "platform/process/ProcessRunner.h"
-#include "startup/CopyDownDriver.h"
 #include "startup/LaunchCommand.h"
 #include "startup/LauncherContext.h"
 #include "common/VersionNumbers.h"
@@ -170,7 +169,7 @@ void OnLineUpdate::OnLine_UpdateCheck()
     // A version text is read as its maker wrote it ("v2.5", a blank line first, UTF-16); one that
     // still gives no number stops the check with its name, for it is neither newer nor older.
     const auto versionOf = [&](const char *fileName) -> std::optional<double> {
-        const Result<QString> version = CopyDownDriver::readVersionText(server + QLatin1String(fileName));
+        const Result<QString> version = readVersionFile(server + QLatin1String(fileName));
         if (!version) {
             m_context.messages().ShowWarning(QStringLiteral("The update check did not run: ") + version.errorText() +
                                              QLatin1Char('.'));
