@@ -297,7 +297,13 @@ std::optional<QStringList> StagedCopy::changedOnShare(const QString &targetFolde
     if (!target)
         return QStringList();
     const FromRecord::Found record = FromRecord::read(target.value());
-    note = record.refused;
+    // A record that is not the launcher's own says nothing; it goes, so that it is told of once, and
+    // the next copy-down writes a new one.
+    if (!record.refused.isEmpty()) {
+        note = record.refused + (target.value().remove(FromRecord::fileName()).ok()
+                                     ? QStringLiteral(" It is removed; the next copy-down notes the copies it places anew.")
+                                     : QString());
+    }
     // The origins of the copies still in place as they were placed.
     QList<FromRecord::Origin> placed;
     for (const FromRecord::Origin &origin : record.origins) {

@@ -170,8 +170,8 @@ public:
     // those are to be brought down again. A place whose file is not such a copy, or whose source
     // cannot be looked at, is not among them. Costs the read of the folder's record and, for each
     // place that holds such a copy, a look at it and one at its source, all of the share's in one
-    // call on the share. note: a record that was not taken, for the caller to tell. Nothing when
-    // the share did not answer.
+    // call on the share. note: a record that was not taken (and is removed), for the caller to
+    // tell. Nothing when the share did not answer.
     static std::optional<QStringList> changedOnShare(const QString &targetFolder, ShareAccess *share, QString &note);
 
 private:

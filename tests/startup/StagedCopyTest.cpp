@@ -175,6 +175,46 @@ TEST_F(StagedCopyTest, ASourceChangedBetweenTwoSightingsIsSeenAnew)
     }
 }
 
+// A copy placed from the share notes where it came from: the share's file changed since (written
+// again, even with the same bytes) is told, an unchanged one or a copy written over since in its
+// place is not. A record that is not the launcher's own (a copy of it in its place) is told of once
+// and goes.
+TEST_F(StagedCopyTest, ACopyPlacedFromTheShareIsToldWhenTheSharesFileHasChangedSince)
+{
+    test::writeText(source(QStringLiteral("app")), "app 2");
+    test::writeText(source(QStringLiteral("lib")), "lib 2");
+    test::writeText(target(QStringLiteral("app")), "app 1");
+    StagedCopy copy(targetFolder());
+    copy.recordSources(true);
+    copy.add(source(QStringLiteral("app")), QStringLiteral("app"));
+    copy.add(source(QStringLiteral("lib")), QStringLiteral("lib"));
+    ASSERT_TRUE(copy.stage().ok()) << copy.lastFailure().reason.toStdString();
+    ASSERT_TRUE(copy.commit().ok());
+    const auto changed = [&] {
+        QString note;
+        const std::optional<QStringList> found = StagedCopy::changedOnShare(targetFolder(), nullptr, note);
+        EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+        return found.value_or(QStringList{QStringLiteral("nothing")});
+    };
+    EXPECT_EQ(changed(), QStringList());
+    test::writeText(source(QStringLiteral("lib")), "lib 2");
+    EXPECT_EQ(changed(), QStringList{QStringLiteral("lib")});
+    test::writeText(target(QStringLiteral("lib")), "lib by hand");
+    EXPECT_EQ(changed(), QStringList());
+
+    const QString record = target(FromRecord::fileName());
+    test::writeText(record + QStringLiteral(".copy"), test::readAll(record));
+    ASSERT_EQ(::rename(QFile::encodeName(record + QStringLiteral(".copy")).constData(), QFile::encodeName(record).constData()), 0);
+    QString note;
+    EXPECT_EQ(StagedCopy::changedOnShare(targetFolder(), nullptr, note), std::optional<QStringList>(QStringList()));
+    EXPECT_TRUE(note.startsWith(QStringLiteral("The record \"%1\" of where the copies in the folder came from is not taken: ").arg(record)))
+        << note.toStdString();
+    EXPECT_FALSE(QFile::exists(record));
+    note.clear();
+    EXPECT_EQ(StagedCopy::changedOnShare(targetFolder(), nullptr, note), std::optional<QStringList>(QStringList()));
+    EXPECT_TRUE(note.isEmpty());
+}
+
 // A source that another program writes while it is copied is not put in place, whatever it
 // writes: the same bytes again, other bytes of the same size, or a new file renamed over it.
 TEST_F(StagedCopyTest, ASourceThatChangesWhileItIsCopiedIsNeverPutInPlace)
