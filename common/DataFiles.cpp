@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -190,18 +191,29 @@ void reportUnusableWork(const QString &text)
         endRun(QStringLiteral("the work database cannot be used"));
 }
 
+// How the write probes are named: the mark, then whose it is (FileOps.h).
+constexpr char kWriteProbeMark[] = ".zym-write-probe-";
+
 // Whether this program may make files in the folder: one is made there and removed again, as the
-// database's journal, the work file's lock and its compacted copy are.
+// database's journal, the work file's lock and its compacted copy are. The probe is a temporary
+// file of the run's own, held locked until it goes; the probes that runs killed on the way left
+// are cleared first.
 bool folderTakesNewFiles(const QString &folder, QString *why)
 {
-    QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.zym-write-probe-XXXXXX"));
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) {
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
         *why = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    ::close(fd);
-    ::unlink(probe.constData());
+    const auto closed = qScopeGuard([dir] { ::close(dir); });
+    zym::files::removeTemporariesOfEndedRuns(dir, [](const QByteArray &name) { return name.startsWith(kWriteProbeMark); });
+    const zym::Result<std::pair<QByteArray, int>> probe = zym::files::makeOwnTemporary(dir, kWriteProbeMark, QString());
+    if (!probe) {
+        *why = probe.errorText().section(QStringLiteral(": "), 1);
+        return false;
+    }
+    ::unlinkat(dir, probe.value().first.constData(), 0);
+    ::close(probe.value().second);
     return true;
 }
 

@@ -3,13 +3,20 @@
 #include "common/VersionNumbers.h"
 
 #include "common/SafePath.h"
+#include "platform/files/FileOps.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zym {
 
@@ -144,11 +151,23 @@ Result<QString> versionFromBytes(const QByteArray &bytes)
 Result<QString> readVersionFile(const QString &path, const QString &shownName)
 {
     const QString name = shownName.isEmpty() ? path : shownName;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return Err(QStringLiteral("the version file %1 cannot be read: %2").arg(name, file.errorString()),
+    // Opened without waiting on a pipe in the file's place; only a plain file is read, and only
+    // within the bound: a file that holds more is no version file.
+    const int fd = path.isEmpty() ? -1 : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Err(QStringLiteral("the version file %1 cannot be read: %2")
+                       .arg(name, path.isEmpty() ? QStringLiteral("no path given") : qt_error_string(errno)),
                    VersionFileNotOpened);
-    const Result<QString> version = versionFromBytes(file.read(kMaxVersionFileBytes));
+    const auto closed = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Err(QStringLiteral("the version file %1 cannot be read: it is not a file").arg(name), VersionFileNotOpened);
+    const Result<QByteArray> bytes = files::readWithin(fd, kMaxVersionFileBytes);
+    if (!bytes)
+        return Err(QStringLiteral("the version file %1 gives no version number: %2").arg(name, bytes.errorText()),
+                   bytes.error().code == static_cast<int>(files::FileError::TooLarge) ? VersionFileNoNumber
+                                                                                     : VersionFileNotOpened);
+    const Result<QString> version = versionFromBytes(bytes.value());
     if (!version)
         return Err(QStringLiteral("the version file %1 gives no version number: %2").arg(name, version.errorText()),
                    VersionFileNoNumber);

@@ -1,11 +1,19 @@
 // ChecksumList: the SHA-256 list published beside a release, and the check of a fetched file against it.
 #include "installer/ChecksumList.h"
 
+#include "platform/files/FileOps.h"
 #include "platform/secrets/ReleaseSignature.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QList>
+#include <QScopeGuard>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zym::installer {
 
@@ -51,12 +59,30 @@ Result<ChecksumList> ChecksumList::parse(const QByteArray &content)
     return list;
 }
 
+namespace {
+
+// The bytes of the file at path, read within ChecksumList::kMostBytes; what names it in an error.
+Result<QByteArray> readBounded(const QString &path, const QString &what)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return makeError(QStringLiteral("%1 %2 cannot be read: %3").arg(what, path, qt_error_string(errno)));
+    const auto closed = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return makeError(QStringLiteral("%1 %2 cannot be read: it is not a file").arg(what, path));
+    Result<QByteArray> bytes = files::readWithin(fd, ChecksumList::kMostBytes);
+    if (!bytes)
+        return makeError(QStringLiteral("%1 %2 cannot be read: %3").arg(what, path, bytes.errorText()));
+    return bytes;
+}
+
+} // namespace
+
 Result<ChecksumList> ChecksumList::readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return makeError(QStringLiteral("The checksum list %1 cannot be read: %2").arg(path, file.errorString()));
-    return parse(file.readAll());
+    ZYM_TRY_ASSIGN(const QByteArray content, readBounded(path, QStringLiteral("The checksum list")));
+    return parse(content);
 }
 
 Result<ChecksumList> ChecksumList::readSigned(const QString &listPath, const QString &signaturePath,
@@ -65,14 +91,9 @@ Result<ChecksumList> ChecksumList::readSigned(const QString &listPath, const QSt
     if (publicKey.trimmed().isEmpty())
         return makeError(QStringLiteral("no public key of the maker is set (ReleasePublicKey), so the checksum list "
                                         "cannot be checked."));
-    QFile list(listPath);
-    if (!list.open(QIODevice::ReadOnly))
-        return makeError(QStringLiteral("The checksum list %1 cannot be read: %2").arg(listPath, list.errorString()));
-    const QByteArray content = list.readAll();
-    QFile signatureFile(signaturePath);
-    if (!signatureFile.open(QIODevice::ReadOnly))
-        return makeError(QStringLiteral("The signature %1 cannot be read: %2").arg(signaturePath, signatureFile.errorString()));
-    const QString signature = QString::fromLatin1(signatureFile.readAll()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    ZYM_TRY_ASSIGN(const QByteArray content, readBounded(listPath, QStringLiteral("The checksum list")));
+    ZYM_TRY_ASSIGN(const QByteArray signatureText, readBounded(signaturePath, QStringLiteral("The signature")));
+    const QString signature = QString::fromLatin1(signatureText).section(QLatin1Char('\n'), 0, 0).trimmed();
     if (const Status signedByMaker = release_signature::verify(content, signature, publicKey); !signedByMaker)
         return makeError(QStringLiteral("the checksum list is not signed by the maker: %1").arg(signedByMaker.errorText()));
     return parse(content);

@@ -25,8 +25,11 @@ class ChecksumList {
 public:
     static constexpr const char *kFileName = "SHA256SUMS";
     static constexpr const char *kSignatureFileName = "SHA256SUMS.sig";
+    // The most the list, or its signature, may hold (the most a download of them may bring).
+    static constexpr qint64 kMostBytes = qint64(1) << 20;
 
     static Result<ChecksumList> parse(const QByteArray &content);
+    // The list read from the file at path; a file larger than kMostBytes is refused unread.
     static Result<ChecksumList> readFile(const QString &path);
     // The list at listPath, once the signature at signaturePath shows that the holder of the
     // secret key of publicKey (base64) signed exactly these bytes.

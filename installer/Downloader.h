@@ -33,7 +33,7 @@ public:
     // The most a release file may bring, and the most the checksum list, its signature or the
     // hold flag may: more is no file of a release, and would only fill the disk.
     static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
-    static constexpr qint64 kMaxListBytes = qint64(1) << 20;
+    static constexpr qint64 kMaxListBytes = ChecksumList::kMostBytes;
 
     Downloader(InstallerSettings &settings, MessageList &messages);
 

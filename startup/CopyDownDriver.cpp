@@ -11,6 +11,7 @@
 #include "startup/LauncherContext.h"
 #include "startup/OnLineUpdate.h"
 #include "startup/ProgramStartCheck.h"
+#include "startup/ShareAccess.h"
 #include "startup/StagedCopy.h"
 #include "common/VersionNumbers.h"
 
@@ -19,6 +20,9 @@
 #include <QFileInfo>
 
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace zym {
 
@@ -35,6 +39,28 @@ bool isSqliteFile(const QString &path)
 QString crashMarkName(const QString &codeFile)
 {
     return QLatin1Char('.') + QFileInfo(codeFile).fileName() + QStringLiteral(".crashed");
+}
+
+// Whether the two files hold the same bytes, read a piece at a time, each piece told to alive;
+// nothing when either cannot be read.
+std::optional<bool> sameBytes(const QString &first, const QString &second, const ShareAccess::Alive &alive)
+{
+    QFile a(first);
+    QFile b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (a.size() != b.size())
+        return false;
+    constexpr qint64 kPiece = 1024 * 1024;
+    for (;;) {
+        const QByteArray x = a.read(kPiece);
+        const QByteArray y = b.read(kPiece);
+        if (x != y)
+            return false;
+        if (x.isEmpty())
+            return a.error() == QFileDevice::NoError && b.error() == QFileDevice::NoError ? std::optional<bool>(true) : std::nullopt;
+        alive();
+    }
 }
 
 // The local folder, opened once for the crash mark's reads and writes.
@@ -92,6 +118,12 @@ ApplicationVersion CopyDownDriver::readApplicationVersion(const QString &path)
     return result;
 }
 
+std::optional<Result<QString>> CopyDownDriver::readServerVersionText(const QString &path)
+{
+    return m_context.share().run(QStringLiteral("reading \"%1\"").arg(path),
+                                 [path](const ShareAccess::Alive &) { return readVersionFile(path); });
+}
+
 bool CopyDownDriver::readsTriggerFile(const QString &isUpToDateMethod)
 {
     bool numeric = false;
@@ -104,10 +136,14 @@ bool CopyDownDriver::IsUpToDate(const QString &localTriggerPath, const QString &
     if (!m_context.files().File_Exists(localTriggerPath))
         return false;
     // A side whose version cannot be read is neither older nor newer: nothing is copied down, and
-    // the box says which file stopped it.
+    // the box says which file stopped it. The share that does not answer says so itself.
     const LauncherMessages &messages = m_context.messages();
-    const auto versionOf = [&messages](const QString &path) {
-        const Result<QString> version = readVersionFile(path);
+    const auto versionOf = [&](const QString &path, bool onShare) -> Result<QString> {
+        const std::optional<Result<QString>> read =
+            onShare ? readServerVersionText(path) : std::optional<Result<QString>>(readVersionFile(path));
+        if (!read)
+            return Err(m_context.share().stallText());
+        const Result<QString> &version = *read;
         if (!version && version.error().code == VersionFileNotOpened)
             messages.ShowBox(QStringLiteral("File Open Failure on ") + path + QLatin1Char('!'), true);
         else if (!version)
@@ -116,8 +152,9 @@ bool CopyDownDriver::IsUpToDate(const QString &localTriggerPath, const QString &
                              true);
         return version;
     };
-    const Result<QString> local = versionOf(localTriggerPath);
-    const Result<QString> server = versionOf(serverTriggerPath);
+    const Result<QString> local = versionOf(localTriggerPath, false);
+    const Result<QString> server = versionOf(serverTriggerPath, true);
+    m_sameVersion = local && server && compareDottedVersions(local.value(), server.value()) == 0;
     return !local || !server || compareDottedVersions(local.value(), server.value()) >= 0;
 }
 
@@ -131,7 +168,13 @@ bool CopyDownDriver::IsUpToDate_Method2(const QString &codeFile, const QString &
     const QString serverFile = withSlash(serverPath) + codeFile;
     const QString localFile = withSlash(localPath) + codeFile;
 
-    const ApplicationVersion server = readApplicationVersion(serverFile);
+    const std::optional<ApplicationVersion> asked = m_context.share().run(
+        QStringLiteral("reading the version of \"%1\"").arg(serverFile),
+        [serverFile](const ShareAccess::Alive &) { return readApplicationVersion(serverFile); });
+    // A share that does not answer tells nothing of the versions: the local copy stays as it is.
+    if (!asked)
+        return true;
+    const ApplicationVersion &server = *asked;
     if (!server.opened)
         messages.ShowBox(QStringLiteral("StartUp Error 11 - Error in opening Code File Database ") + serverFile);
 
@@ -151,6 +194,7 @@ bool CopyDownDriver::IsUpToDate_Method2(const QString &codeFile, const QString &
         return false;
     }
     const int compared = compareDottedVersions(local.version, server.version);
+    m_sameVersion = compared == 0;
     // A local program of the server's version is up to date only while it starts: a copy that was
     // put in place while the server's was still being written carries the new version and crashes.
     // Starting it with its version query costs a moment; comparing it with the server's bytes would
@@ -194,17 +238,25 @@ QString CopyDownDriver::crashMarkPath(const QString &localPath, const QString &c
     return withSlash(localPath) + crashMarkName(codeFile);
 }
 
-void CopyDownDriver::noteCrashedRun(const QString &localPath, const QString &codeFile, const QString &how)
+Status CopyDownDriver::noteCrashedRun(const QString &localPath, const QString &codeFile, const QString &how)
 {
+    const QString mark = crashMarkPath(localPath, codeFile);
+    const auto notWritten = [&](const QString &why) {
+        return Err(QStringLiteral("The program \"%1\" ended abnormally, and the mark \"%2\" that has the next start check it "
+                                  "again cannot be written: %3")
+                       .arg(withSlash(localPath) + codeFile, mark, why));
+    };
     const Result<files::FolderHandle> folder = localFolder(localPath);
     if (!folder)
-        return;
+        return notWritten(folder.errorText());
     const QByteArray note = how.toUtf8() + '\n';
     const Result<int> written = folder.value().replaceWithNew(crashMarkName(codeFile), [&note](int fd) {
-        return files::writeAll(fd, note) ? QString() : QStringLiteral("not written");
+        return files::writeAll(fd, note) ? QString() : QString::fromLocal8Bit(std::strerror(errno));
     });
-    if (written)
-        ::close(written.value());
+    if (!written)
+        return notWritten(written.errorText());
+    ::close(written.value());
+    return {};
 }
 
 std::optional<FileIdentity> CopyDownDriver::crashMark(const QString &localPath, const QString &codeFile)
@@ -236,6 +288,8 @@ void CopyDownDriver::putBackMixedSet(const QString &localPath) const
 {
     const StagedCopy::PutBack done = StagedCopy::putBackMixedSet(localPath);
     const QString folder = withSlash(localPath);
+    if (!done.setAside.isEmpty())
+        m_context.messages().LogWarning(done.setAside);
     if (!done.error.isEmpty()) {
         m_context.messages().LogWarning(QStringLiteral("The files in \"%1\" are half replaced by a copy-down that was cut off, "
                                                        "and the files of the last working set cannot be put back: %2")
@@ -244,16 +298,8 @@ void CopyDownDriver::putBackMixedSet(const QString &localPath) const
     }
     if (done.outcome != StagedCopy::PutBack::Outcome::PutBack)
         return;
-    QString text = QStringLiteral("The files in \"%1\" were half replaced by a copy-down that was cut off, and it could "
-                                  "not be completed from the server: the files of the last working set are put back")
-                       .arg(folder);
-    if (!done.restored.isEmpty())
-        text += QStringLiteral(" (%1)").arg(done.restored.join(QStringLiteral(", ")));
-    text += QLatin1Char('.');
-    if (!done.left.isEmpty())
-        text += QStringLiteral(" Left as they are, being neither the copy-down's nor the kept ones: %1.")
-                    .arg(done.left.join(QStringLiteral(", ")));
-    m_context.messages().LogWarning(text);
+    m_context.messages().LogWarning(StagedCopy::putBackText(folder, QStringLiteral(", and it could not be completed from the server"),
+                                                            done.restored, done.left));
 }
 
 CopyDownDriver::CrashCheck CopyDownDriver::checkAfterCrash(const QString &serverPath, const QString &localPath,
@@ -265,15 +311,31 @@ CopyDownDriver::CrashCheck CopyDownDriver::checkAfterCrash(const QString &server
     CopyDownMethods methods(m_context);
     const QList<CopyDownMethods::ListedFile> set = methods.listedFiles(serverPath, codeFile);
     QStringList relatives;
-    QStringList differing;
-    QStringList unread;
-    for (const CopyDownMethods::ListedFile &file : set) {
+    for (const CopyDownMethods::ListedFile &file : set)
         relatives << file.relative;
-        if (!files::fileExists(file.source))
-            unread << file.source;
-        else if (!files::sameContent(local + file.relative, file.source))
-            differing << file.relative;
-    }
+    // The share's copies are compared on the share's side of the wait.
+    struct Compared {
+        QStringList differing;
+        QStringList unread;
+    };
+    const std::optional<Compared> compared = m_context.share().run(
+        QStringLiteral("comparing the program's files with its copies"), [set, local](const ShareAccess::Alive &alive) {
+            Compared found;
+            for (const CopyDownMethods::ListedFile &file : set) {
+                if (!files::fileExists(file.source)) {
+                    found.unread << file.source;
+                    continue;
+                }
+                const std::optional<bool> same = sameBytes(local + file.relative, file.source, alive);
+                if (!same.value_or(false))
+                    found.differing << file.relative;
+            }
+            return found;
+        });
+    if (!compared)
+        return CrashCheck::Failed;
+    const QStringList &differing = compared->differing;
+    const QStringList &unread = compared->unread;
     if (!differing.isEmpty()) {
         const int method = m_context.settings().Get_CopyDownMethod();
         if (method != 2 && method != 3)
@@ -346,6 +408,7 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
 
     bool upToDate = true;
     bool workspaceError = false;
+    m_sameVersion = false;
     if (release && serverTrigger != localTrigger) {
         bool numeric = false;
         (void)upToDateMethod.trimmed().toDouble(&numeric);
@@ -371,6 +434,39 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
             upToDate = false;
             break;
         }
+    }
+    // A copy placed from a file of the share that has changed since (a file taken while it was
+    // still being written, finished later at the same version) is brought down again.
+    if (release && upToDate && m_sameVersion && !workspaceError && !crashed && serverTrigger != localTrigger &&
+        !m_context.share().stalled() && (method == 2 || method == 3)) {
+        QString note;
+        const std::optional<QStringList> changed = StagedCopy::changedOnShare(localPath, &m_context.share(), note);
+        if (!note.isEmpty())
+            messages.LogWarning(note);
+        // Of those, the files the set still lists come down again.
+        QStringList again;
+        CopyDownMethods listing(m_context);
+        if (changed && !changed->isEmpty()) {
+            for (const CopyDownMethods::ListedFile &file : listing.listedFiles(serverPath, codeFile)) {
+                if (changed->contains(file.relative))
+                    again << file.relative;
+            }
+        }
+        if (!again.isEmpty()) {
+            messages.LogWarning(QStringLiteral("These files in \"%1\" were copied from files of the server that have changed since, "
+                                               "at the same version: %2. They are copied down again once the server's files "
+                                               "have stood unchanged.")
+                                    .arg(withSlash(localPath), again.join(QStringLiteral(", "))));
+            if (!listing.CopyDown_Again(serverPath, localPath, again)) {
+                messages.ShowMessage(false);
+                return false;
+            }
+        }
+    }
+    // A share that stopped answering has said so; the local copy starts as it is.
+    if (m_context.share().stalled()) {
+        messages.ShowMessage(false);
+        return false;
     }
     if (messages.debugMode())
         messages.ShowBox(QStringLiteral("fIsUptoDateYN% : ") + (upToDate ? QStringLiteral("-1") : QStringLiteral("0")));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/FileIdentity.h"
+#include "platform/base/Result.h"
 
 #include <QString>
 
@@ -67,7 +68,8 @@ public:
     // folder: made new and renamed into place, never written or read through a link (a link at its
     // name is no mark, and the mark replaces it).
     static QString crashMarkPath(const QString &localPath, const QString &codeFile);
-    static void noteCrashedRun(const QString &localPath, const QString &codeFile, const QString &how);
+    // Why the mark cannot be written (a program folder the user may not write to), when it cannot.
+    static Status noteCrashedRun(const QString &localPath, const QString &codeFile, const QString &how);
     // The mark as it stands, by its identity: a mark that another run's crash put in its place
     // after it was read is not the one cleared.
     static std::optional<FileIdentity> crashMark(const QString &localPath, const QString &codeFile);
@@ -78,6 +80,9 @@ public:
     void putBackMixedSet(const QString &localPath) const;
 
 private:
+    // readVersionFile of a file of the share, through the share's wait; nothing when it did not answer.
+    std::optional<Result<QString>> readServerVersionText(const QString &path);
+
     // The start check of the local files in place (the places relative to the local folder): each
     // program starting with its libraries, and with Checked each file whole as well (which reads
     // all of its code: after a crash, not at every start). The reason they fail, or nothing (also
@@ -94,6 +99,8 @@ private:
     CrashCheck checkAfterCrash(const QString &serverPath, const QString &localPath, const QString &codeFile);
 
     LauncherContext &m_context;
+    // The last version check found the local copy of the server's very version.
+    bool m_sameVersion = false;
 };
 
 } // namespace zym

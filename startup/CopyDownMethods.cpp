@@ -12,11 +12,17 @@
 #include "startup/CopyDownDriver.h"
 #include "startup/LauncherContext.h"
 #include "startup/ProgramStartCheck.h"
+#include "startup/ShareAccess.h"
 #include "startup/StagedCopy.h"
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <memory>
 
@@ -36,6 +42,24 @@ ProgramStartCheck startCheckTelling(LauncherContext &context, const QString &say
 
 namespace {
 
+// Whether the file is a script that names its interpreter ("#!").
+bool isScript(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
+}
+
+// A program is put in place so that it can be run, whatever permissions its file had on the share (a
+// copy made there by hand may have lost them): whoever may read it may run it.
+Status runnable(const QString &path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0 || ::chmod(native.constData(), (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2)) != 0)
+        return makeError(QStringLiteral("The copy \"%1\" cannot be made runnable: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    return {};
+}
+
 // A copy-down puts no program in place that could not start: every program or library must be
 // whole (a copy still being written to the share is not), the application's own file must not be
 // empty, and every program of the system must start and answer its version from the staging
@@ -47,14 +71,22 @@ namespace {
 void checkAndOrder(LauncherContext &context, StagedCopy &copy, const QString &codeFile, const QString &triggerFile,
                    bool checkReadsTrigger, const QStringList &replacesProgram = {})
 {
-    copy.setChecker([codeFile](const QString &source, const QString &relative, const QString &staged) -> Status {
+    // The application's file is started as a program, unless the runner opens it: whatever the
+    // file, it must be an executable of this machine.
+    const QStringList executables =
+        !codeFile.isEmpty() && !context.settings().Get_fUseAccessExeYN() ? QStringList{codeFile} : QStringList();
+    copy.setChecker([codeFile, executables](const QString &source, const QString &relative, const QString &staged) -> Status {
         if (!codeFile.isEmpty() && relative == codeFile && QFileInfo(staged).size() == 0)
             return makeError(QStringLiteral("The program file \"%1\" is empty.").arg(source));
-        return checkProgramWhole(staged, source);
+        ZYM_TRY(checkProgramWhole(staged, source));
+        if (programFileKind(staged) == ProgramFileKind::Program || (executables.contains(relative) && isScript(staged)))
+            return runnable(staged);
+        return {};
     });
     ProgramStartCheck check =
         startCheckTelling(context, QStringLiteral("Checking the new program %1 before it is put in place..."));
     check.setReplacesProgram(replacesProgram);
+    check.setExecutables(executables);
     copy.setSetChecker([check](const QList<StagedCopy::Staged> &files, const QString &scratchFolder) {
         return check.checkAll(files, scratchFolder);
     });
@@ -70,6 +102,8 @@ QString failureText(const StagedCopy::Failure &failure, const QString &fileText)
     switch (failure.kind) {
     case StagedCopy::Failure::Kind::Folder:
         return failure.reason + notUpdated + QStringLiteral("let you write to the folder.");
+    case StagedCopy::Failure::Kind::Share:
+        return failure.reason + QStringLiteral("\nThe program in this folder cannot be updated now; it is started as it is.");
     case StagedCopy::Failure::Kind::NoHardLinks:
         return failure.reason + notUpdated +
                QStringLiteral("put the local folder (LocalPath in StartUp.Ini) on a file system that keeps hard links, "
@@ -80,10 +114,20 @@ QString failureText(const StagedCopy::Failure &failure, const QString &fileText)
     return fileText + QLatin1Char('\n') + failure.reason;
 }
 
-// A file of the server is copied only once it has stood unchanged for the settings' settle age.
-void settleAsSet(LauncherContext &context, StagedCopy &copy)
+// A file of the server is copied through the share's wait, only once it has stood unchanged for
+// the settings' settle age, and the copy placed notes where it came from.
+void fromShare(LauncherContext &context, StagedCopy &copy)
 {
     copy.setSettleAge(std::chrono::seconds(context.settings().Get_SettleSecs()));
+    copy.setShare(&context.share());
+    copy.recordSources(true);
+}
+
+// What the copy found besides its work goes to the log.
+void logNotes(LauncherContext &context, const StagedCopy &copy)
+{
+    for (const QString &note : copy.notes())
+        context.messages().LogWarning(note);
 }
 
 // Creates one folder level; an existing folder is no error, and any other failure shows up when a
@@ -238,7 +282,7 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     createOneLevel(local);
 
     StagedCopy copy(local);
-    settleAsSet(m_context, copy);
+    fromShare(m_context, copy);
     checkAndOrder(m_context, copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile(),
                   CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()));
     for (int n = 1; n <= kMethod2Files; ++n) {
@@ -249,6 +293,7 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     Result<void> done = copy.stage();
     if (done)
         done = copy.commit();
+    logNotes(m_context, copy);
     if (!done) {
         const StagedCopy::Failure failure = copy.lastFailure();
         m_context.messages().ShowWarning(failureText(
@@ -261,9 +306,15 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     // It is written only inside the local folder. When the check compares the programs' own
     // versions instead, a server without the file lacks nothing.
     const QString relativeTrigger = localTriggerPath.startsWith(local) ? localTriggerPath.mid(local.size()) : QString();
-    if (!only.isEmpty() || (!CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()) &&
-                            !files::fileExists(serverTriggerPath)))
+    if (!only.isEmpty())
         return true;
+    if (!CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod())) {
+        const std::optional<bool> there = m_context.share().run(
+            QStringLiteral("looking for \"%1\"").arg(serverTriggerPath),
+            [serverTriggerPath](const ShareAccess::Alive &) { return files::fileExists(serverTriggerPath); });
+        if (!there || !*there)
+            return true;
+    }
     if (!fleGet_FileName(serverTriggerPath).isEmpty() && isInsideEntry(relativeTrigger))
         CopyDown_CopyFile(serverTriggerPath, localTriggerPath);
     return true;
@@ -272,11 +323,12 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
 bool CopyDownMethods::CopyDown_CopyFile(const QString &source, const QString &destination)
 {
     StagedCopy copy(fleGet_Path(destination));
-    settleAsSet(m_context, copy);
+    fromShare(m_context, copy);
     copy.add(source, fleGet_FileName(destination));
     Result<void> copied = copy.stage();
     if (copied)
         copied = copy.commit();
+    logNotes(m_context, copy);
     if (!copied) {
         m_context.messages().ShowWarning(QStringLiteral("Copy Error: Source: ") + source + QStringLiteral("   Dest: ") +
                                          destination + QLatin1Char('\n') + copied.errorText());
@@ -328,7 +380,7 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
     CopyDown3_Folders(local);
 
     StagedCopy copy(local);
-    settleAsSet(m_context, copy);
+    fromShare(m_context, copy);
     checkAndOrder(m_context, copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile(),
                   CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()));
     int counter = 0;
@@ -343,6 +395,7 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
     Result<void> done = copy.stage([&](const QString &note) { messages.ShowMessage(true, note); });
     if (done)
         done = copy.commit();
+    logNotes(m_context, copy);
     messages.ShowMessage(false);
     if (!done) {
         const StagedCopy::Failure failure = copy.lastFailure();

@@ -13,4 +13,15 @@ LauncherContext::LauncherContext(const LauncherOptions &options)
 {
 }
 
+ShareAccess &LauncherContext::share()
+{
+    if (!m_share) {
+        m_share = std::make_unique<ShareAccess>(std::chrono::seconds(m_settings.Get_ShareWaitSecs()));
+        m_share->setOnStall([this](const QString &why) {
+            m_messages.LogWarning(why);
+        });
+    }
+    return *m_share;
+}
+
 } // namespace zym

@@ -3,10 +3,13 @@
 
 #include "startup/LauncherFiles.h"
 #include "startup/LauncherMessages.h"
+#include "startup/ShareAccess.h"
 #include "startup/StartUpSettings.h"
 #include "startup/Waiter.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace zym {
 
@@ -32,6 +35,9 @@ public:
     const LauncherFiles &files() const { return m_files; }
     const StartUpSettings &settings() const { return m_settings; }
     Waiter &waiter() { return *m_waiter; }
+    // Every call on the server folder in this run goes through this, which gives up on a share that
+    // does not answer within [CopyDown] ShareWaitSecs, logging why once.
+    ShareAccess &share();
     QString lockFolder() const { return m_lockFolder; }
 
 private:
@@ -41,6 +47,7 @@ private:
     RealWaiter m_realWaiter;
     Waiter *m_waiter;
     QString m_lockFolder;
+    std::unique_ptr<ShareAccess> m_share;
 };
 
 } // namespace zym

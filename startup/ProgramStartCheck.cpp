@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,13 @@
 namespace zym {
 
 namespace {
+
+// Whether the file is a script that names its interpreter ("#!"), which the system starts as well.
+bool startsAsScript(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
+}
 
 // The first line the copy wrote on an output, for the reason shown to the user.
 QString firstLine(const QString &path)
@@ -237,6 +245,14 @@ bool ProgramStartCheck::replacesProgram(const StagedCopy::Staged &file) const
            !readVersionMarker(file.target).isEmpty();
 }
 
+bool ProgramStartCheck::isExecutable(const StagedCopy::Staged &file) const
+{
+    struct stat st {};
+    const bool markedExecutable = ::stat(QFile::encodeName(file.path).constData(), &st) == 0 && (st.st_mode & 0111) != 0;
+    return (markedExecutable && m_executables.contains(file.relative)) ||
+           (!file.target.isEmpty() && programFileKind(file.target) == ProgramFileKind::Program);
+}
+
 std::optional<StagedCopy::Refusal> ProgramStartCheck::checkAll(const QList<StagedCopy::Staged> &files,
                                                                const QString &scratchFolder) const
 {
@@ -247,10 +263,12 @@ std::optional<StagedCopy::Refusal> ProgramStartCheck::checkAll(const QList<Stage
         const StagedCopy::Staged &file = files.at(i);
         const ProgramFileKind kind = programFileKind(file.path);
         const bool stands = replacesProgram(file);
-        if (kind != ProgramFileKind::Program && !stands)
+        const bool executable = isExecutable(file);
+        if (kind != ProgramFileKind::Program && !stands && !executable)
             continue;
         const QString refused = QStringLiteral("The program \"%1\" cannot start: ").arg(file.source);
-        if (stands && !isExecutableOfThisMachine(file.path))
+        const bool runs = isExecutableOfThisMachine(file.path) || (!stands && startsAsScript(file.path));
+        if ((stands || executable) && !runs)
             return StagedCopy::Refusal{i, refused + QStringLiteral("it is not an executable of this machine (%1).")
                                                        .arg(kind == ProgramFileKind::Other
                                                                 ? QStringLiteral("its first bytes are not those of a program")

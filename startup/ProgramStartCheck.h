@@ -54,6 +54,12 @@ public:
     // system's programs although the file now at their place does not show it: the caller knows
     // it otherwise (an install program has already replaced the file).
     void setReplacesProgram(const QStringList &relatives) { m_replacesProgram = relatives; }
+    // Copies (by their places) that will be started as programs (the application's own file),
+    // whatever program they are. Such a copy that its maker marked executable (its permissions
+    // let it be run), like any copy that takes the place of a program (the file at its place is
+    // one), must be an executable of this machine, or a script that names its interpreter: a copy
+    // whose first page is not yet written is neither.
+    void setExecutables(const QStringList &relatives) { m_executables = relatives; }
     // A program that has not answered after this long is a slow start, of which a waiting user is told.
     static constexpr std::chrono::seconds kSlowStart{1};
 
@@ -72,9 +78,11 @@ private:
     Status ask(const QString &program, const QString &interpreter, const QString &version, const QString &shownName,
                const QString &scratchFolder) const;
     bool replacesProgram(const StagedCopy::Staged &file) const;
+    bool isExecutable(const StagedCopy::Staged &file) const;
 
     std::chrono::milliseconds m_limit;
     QStringList m_replacesProgram;
+    QStringList m_executables;
     std::function<void(const QString &)> m_slowStart;
 };
 

@@ -7,6 +7,10 @@
 #include "common/StringHelpers.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FolderHandle.h"
+#include "platform/files/Sha256.h"
+#include "startup/KeptSet.h"
+#include "startup/OwnFiles.h"
+#include "startup/ShareAccess.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,20 +35,7 @@ namespace zym {
 
 namespace {
 
-std::optional<QByteArray> sha256Of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return std::nullopt;
-    return hash.result();
-}
-
 const QString kStagingPrefix = QStringLiteral(".copydown-");
-const QString kKeptFolder = QStringLiteral(".copydown.kept");
-const QString kKeptList = QStringLiteral("set");
 
 // A folder opened for its lock, never through a link; -1 when it cannot be.
 int openFolder(const QString &path)
@@ -110,221 +101,140 @@ private:
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-std::chrono::system_clock::time_point timeOf(const timespec &time)
+
+// The identity of a file by its path (a copy in the staging folder), as namedFile takes it.
+FileIdentity identityOfPath(const QString &path)
 {
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(time.tv_sec) +
-                                                                        std::chrono::nanoseconds(time.tv_nsec)));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const FileIdentity identity = identityOfOpenFile(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return identity;
 }
 
-bool sameTime(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+constexpr qint64 kPiece = 1024 * 1024;
 
-// A file's identity on its file system: the very file, whatever name it has.
-FileIdentity idOf(const struct stat &st) { return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}; }
-
-// What stands at a name relative to an open folder, the name itself not followed.
-FileIdentity idAt(int folder, const QString &relative)
+// The digest of the file's bytes, read a piece at a time, each piece told to alive.
+std::optional<QByteArray> digestOf(const QString &path, const ShareAccess::Alive &alive)
 {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    files::Sha256 digest;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    std::optional<QByteArray> result;
+    for (;;) {
+        const ssize_t got = ::read(fd, piece.data(), size_t(piece.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        if (got == 0) {
+            result = digest.result().toHex();
+            break;
+        }
+        digest.addData(QByteArrayView(piece.constData(), got));
+        alive();
+    }
+    ::close(fd);
+    return result;
+}
+
+// Copies the source into a new file at staged a piece at a time, each piece told to alive; the copy
+// keeps the source's permissions and time of change, and is on the disk when this returns.
+Status copyTelling(const QString &source, const QString &staged, const ShareAccess::Alive &alive)
+{
+    const QString what = QStringLiteral("Cannot copy \"%1\" to \"%2\": ").arg(source, staged);
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return makeError(what + systemError(errno));
     struct stat st {};
-    if (::fstatat(folder, QFile::encodeName(relative).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return {};
-    return idOf(st);
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = errno;
+        ::close(in);
+        return makeError(what + (S_ISREG(st.st_mode) ? systemError(error) : QStringLiteral("it is not a file")));
+    }
+    const int out = ::open(QFile::encodeName(staged).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return makeError(what + systemError(error));
+    }
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    QString failure;
+    for (;;) {
+        const ssize_t got = ::read(in, piece.data(), size_t(piece.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            failure = systemError(errno);
+            break;
+        }
+        if (got == 0)
+            break;
+        if (!files::writeAll(out, QByteArray::fromRawData(piece.constData(), got))) {
+            failure = systemError(errno);
+            break;
+        }
+        alive();
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (failure.isEmpty() && (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0))
+        failure = systemError(errno);
+    ::close(in);
+    ::close(out);
+    if (!failure.isEmpty()) {
+        ::unlink(QFile::encodeName(staged).constData());
+        return makeError(what + failure);
+    }
+    return {};
 }
 
-// One place of a copy of several files: what it put there, and the file it replaced, kept aside.
-struct KeptEntry {
-    QString relative;
-    QString keptName; // the kept file's name in the kept set; empty when the place was empty
-    FileIdentity kept;
-    FileIdentity placed;
+// What copying one source found: its state before and after, the copy's outcome and the digests.
+struct CopyOutcome {
+    std::optional<ShareFileState> before;
+    int beforeError = 0;
+    Status copied;
+    std::optional<QByteArray> stagedDigest;
+    qint64 stagedSize = -1;
+    std::optional<QByteArray> sourceDigest;
+    std::optional<ShareFileState> after;
 };
 
-// The kept set: a folder of the target folder that holds, under names of its own, the files a copy
-// of several files replaced, and the list of its places (each with what the copy put there, and
-// what it kept). The list is written new and renamed into place, through the folder opened with no
-// link followed; the set is read and changed only under the target folder's lock.
-class KeptSet {
-public:
-    // The target folder's kept set; with make, made when there is none. An empty set (exists()
-    // false) when there is none and none is to be made.
-    static Result<KeptSet> open(const QString &targetFolder, bool make)
-    {
-        KeptSet set;
-        const QString folder = QDir::cleanPath(QDir(targetFolder).absolutePath());
-        ZYM_TRY_ASSIGN(set.m_target, files::FolderHandle::open(folder, folder));
-        ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> there, set.m_target.look(kKeptFolder));
-        if (!there && !make)
-            return set;
-        ZYM_TRY_ASSIGN(set.m_kept, set.m_target.folder(kKeptFolder, make ? files::FolderHandle::Make::Yes
-                                                                           : files::FolderHandle::Make::No));
-        set.read();
-        return set;
-    }
+// Runs call on the share through share, or here when there is none (files the caller has at hand).
+template <typename Call>
+auto onShare(ShareAccess *share, const QString &what, Call call) -> std::optional<std::invoke_result_t<Call, const ShareAccess::Alive &>>
+{
+    if (share)
+        return share->run(what, std::move(call));
+    return call(ShareAccess::Alive([] {}));
+}
 
-    bool exists() const { return m_kept.isOpen(); }
-    bool placed() const { return m_placed; }
-    QList<KeptEntry> &entries() { return m_entries; }
-    const files::FolderHandle &target() const { return m_target; }
-
-    KeptEntry *entry(const QString &relative)
-    {
-        const auto found = std::find_if(m_entries.begin(), m_entries.end(),
-                                        [&](const KeptEntry &entry) { return entry.relative == relative; });
-        return found == m_entries.end() ? nullptr : &*found;
-    }
-
-    // Keeps the file at the place aside under a second name of its own; its name, or why it cannot be kept.
-    Result<QString> keep(const QString &relative)
-    {
-        const QString name = QStringLiteral("old-%1").arg(++m_lastNumber);
-        if (::linkat(m_target.fd(), QFile::encodeName(relative).constData(), m_kept.fd(), QFile::encodeName(name).constData(),
-                     0) != 0)
-            return Err(systemError(errno));
-        return name;
-    }
-    void drop(const QString &name) { (void)m_kept.remove(name); }
-
-    Status write(bool placed)
-    {
-        QByteArray text = "kept-set 1\nstate " + QByteArray(placed ? "placed" : "placing") + '\n';
-        for (const KeptEntry &entry : m_entries) {
-            text += QByteArray::number(entry.placed.device) + ' ' + QByteArray::number(entry.placed.inode) + ' ' +
-                    QByteArray::number(entry.kept.device) + ' ' + QByteArray::number(entry.kept.inode) + ' ' +
-                    (entry.keptName.isEmpty() ? QByteArray("-") : entry.keptName.toUtf8()) + ' ' +
-                    QUrl::toPercentEncoding(entry.relative) + '\n';
-        }
-        const Result<int> written = m_kept.replaceWithNew(kKeptList, [&text](int fd) {
-            return files::writeAll(fd, text) && ::fsync(fd) == 0 ? QString() : systemError(errno);
-        });
-        if (!written)
-            return Status(written.error());
-        ::close(written.value());
-        m_placed = placed;
-        return {};
-    }
-
-    // Whether every place holds what the copy put there.
-    bool wholeInPlace() const
-    {
-        return std::all_of(m_entries.cbegin(), m_entries.cend(),
-                           [this](const KeptEntry &entry) { return idAt(m_target.fd(), entry.relative) == entry.placed; });
-    }
-
-    // Puts each kept file back in its place, and takes away each file the copy put in a place that
-    // was empty; the set goes once all is back.
-    StagedCopy::PutBack putBack()
-    {
-        StagedCopy::PutBack done;
-        done.outcome = StagedCopy::PutBack::Outcome::PutBack;
-        for (auto it = m_entries.crbegin(); it != m_entries.crend(); ++it) {
-            const KeptEntry &entry = *it;
-            const FileIdentity now = idAt(m_target.fd(), entry.relative);
-            const QByteArray place = QFile::encodeName(entry.relative);
-            if (entry.keptName.isEmpty()) {
-                if (!now.isNull() && now == entry.placed) {
-                    if (::unlinkat(m_target.fd(), place.constData(), 0) != 0) {
-                        done.error = QStringLiteral("\"%1\" cannot be removed: %2").arg(entry.relative, systemError(errno));
-                        return done;
-                    }
-                    done.restored << entry.relative;
-                }
-                continue;
-            }
-            const FileIdentity kept = idAt(m_kept.fd(), entry.keptName);
-            if (kept.isNull())
-                continue; // put back before
-            if (kept != entry.kept || (!now.isNull() && now != entry.placed && now != entry.kept)) {
-                done.left << entry.relative;
-                continue;
-            }
-            if (::renameat(m_kept.fd(), QFile::encodeName(entry.keptName).constData(), m_target.fd(), place.constData()) != 0) {
-                done.error = QStringLiteral("\"%1\" cannot be put back: %2").arg(entry.relative, systemError(errno));
-                return done;
-            }
-            if (now != entry.kept)
-                done.restored << entry.relative;
-        }
-        remove();
-        return done;
-    }
-
-    // Removes the kept files, the list and the set's folder.
-    void remove()
-    {
-        if (!exists())
-            return;
-        const Result<QStringList> names = m_kept.names();
-        for (const QString &name : names.valueOr({}))
-            (void)m_kept.remove(name);
-        m_kept = files::FolderHandle();
-        ::unlinkat(m_target.fd(), QFile::encodeName(kKeptFolder).constData(), AT_REMOVEDIR);
-        m_entries.clear();
-    }
-
-private:
-    // The list as written; a set without a readable list (its copy was cut off before it wrote
-    // the list) holds nothing of use, and what it holds goes.
-    void read()
-    {
-        const Result<int> opened = m_kept.openRead(kKeptList);
-        QByteArray text;
-        if (opened) {
-            QFile file;
-            if (file.open(opened.value(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-                text = file.readAll();
-            else
-                ::close(opened.value());
-        }
-        const QList<QByteArray> lines = text.split('\n');
-        bool readable = lines.size() >= 2 && lines.at(0) == "kept-set 1" &&
-                        (lines.at(1) == "state placing" || lines.at(1) == "state placed");
-        QList<KeptEntry> entries;
-        for (qsizetype i = 2; readable && i < lines.size(); ++i) {
-            if (lines.at(i).isEmpty())
-                continue;
-            const QList<QByteArray> fields = lines.at(i).split(' ');
-            if (fields.size() != 6) {
-                readable = false;
-                break;
-            }
-            KeptEntry entry;
-            entry.placed = FileIdentity{fields.at(0).toULongLong(), fields.at(1).toULongLong()};
-            entry.kept = FileIdentity{fields.at(2).toULongLong(), fields.at(3).toULongLong()};
-            entry.keptName = fields.at(4) == "-" ? QString() : QString::fromUtf8(fields.at(4));
-            entry.relative = QUrl::fromPercentEncoding(fields.at(5));
-            if (!isInsideEntry(entry.relative) || (!entry.keptName.isEmpty() && !entry.keptName.startsWith(QLatin1String("old-")))) {
-                readable = false;
-                break;
-            }
-            m_lastNumber = std::max(m_lastNumber, entry.keptName.mid(4).toInt());
-            entries << entry;
-        }
-        if (!readable) {
-            const Result<QStringList> names = m_kept.names();
-            for (const QString &name : names.valueOr({}))
-                (void)m_kept.remove(name);
-            return;
-        }
-        m_entries = entries;
-        m_placed = lines.at(1) == "state placed";
-        for (const QString &name : m_kept.names().valueOr({})) {
-            if (name.startsWith(QLatin1String("old-")))
-                m_lastNumber = std::max(m_lastNumber, name.mid(4).toInt());
-        }
-    }
-
-    files::FolderHandle m_target;
-    files::FolderHandle m_kept;
-    QList<KeptEntry> m_entries;
-    bool m_placed = false;
-    int m_lastNumber = 0;
-};
+QString secondsText(std::chrono::nanoseconds time)
+{
+    return QString::number(std::chrono::duration_cast<std::chrono::seconds>(time).count());
+}
 
 } // namespace
 
 QString StagedCopy::stagingPrefix() { return kStagingPrefix; }
 
-QString StagedCopy::keptFolderName() { return kKeptFolder; }
+QString StagedCopy::putBackText(const QString &folder, const QString &cause, const QStringList &restored, const QStringList &left)
+{
+    QString text = QStringLiteral("The files in \"%1\" were half replaced by a copy-down that was cut off%2: the files of the "
+                                  "last working set are put back")
+                       .arg(folder, cause);
+    if (!restored.isEmpty())
+        text += QStringLiteral(" (%1)").arg(restored.join(QStringLiteral(", ")));
+    text += QLatin1Char('.');
+    if (!left.isEmpty())
+        text += QStringLiteral(" Left as they are: %1.").arg(left.join(QStringLiteral(", ")));
+    return text;
+}
+
+QString StagedCopy::keptFolderName() { return KeptSet::keptFolderName(); }
+
+QString StagedCopy::setAsidePrefix() { return KeptSet::setAsidePrefix(); }
 
 void StagedCopy::removeAbandoned(const QString &targetFolder)
 {
@@ -346,35 +256,82 @@ StagedCopy::PutBack StagedCopy::putBackMixedSet(const QString &targetFolder)
         done.error = kept.errorText();
         return done;
     }
-    if (!kept.value().exists() || kept.value().placed())
+    done.setAside = kept.value().setAside();
+    if (!kept.value().exists() || !kept.value().listed() || kept.value().placed()) {
+        // An empty set left by a copy cut off before it kept anything goes.
+        if (kept.value().exists() && !kept.value().listed())
+            kept.value().remove();
         return done;
+    }
     if (kept.value().wholeInPlace()) {
         (void)kept.value().write(true);
         done.outcome = PutBack::Outcome::Completed;
         return done;
     }
-    return kept.value().putBack();
+    const KeptPutBack back = kept.value().putBack();
+    done.outcome = PutBack::Outcome::PutBack;
+    done.restored = back.restored;
+    done.left = back.left;
+    done.error = back.error;
+    return done;
 }
 
-void StagedCopy::keptSetStarted(const QString &targetFolder)
+QString StagedCopy::keptSetStarted(const QString &targetFolder)
 {
     const QString folder = withSlash(targetFolder);
     const FolderLock lock(folder);
     if (!lock.held())
-        return;
+        return QString();
     Result<KeptSet> kept = KeptSet::open(folder, false);
-    if (kept && kept.value().exists() && kept.value().placed())
+    if (!kept)
+        return QString();
+    if (kept.value().exists() && kept.value().placed())
         kept.value().remove();
+    return kept.value().setAside();
+}
+
+std::optional<QStringList> StagedCopy::changedOnShare(const QString &targetFolder, ShareAccess *share, QString &note)
+{
+    const QString folder = QDir::cleanPath(QDir(targetFolder).absolutePath());
+    const Result<files::FolderHandle> target = files::FolderHandle::open(folder, folder);
+    if (!target)
+        return QStringList();
+    const FromRecord::Found record = FromRecord::read(target.value());
+    // A record that is not the launcher's own says nothing; it goes, so that it is told of once, and
+    // the next copy-down writes a new one.
+    if (!record.refused.isEmpty()) {
+        note = record.refused + (target.value().remove(FromRecord::fileName()).ok()
+                                     ? QStringLiteral(" It is removed; the next copy-down notes the copies it places anew.")
+                                     : QString());
+    }
+    // The origins of the copies still in place as they were placed.
+    QList<FromRecord::Origin> placed;
+    for (const FromRecord::Origin &origin : record.origins) {
+        const Result<Place> place = placeBelow(target.value(), origin.relative);
+        if (!place)
+            continue;
+        const NamedFile now = namedFile(place.value().folder, place.value().name);
+        if (now.kind == NamedFile::Kind::File && origin.copy == now.identity && origin.copySize == now.size &&
+            origin.copyModifiedNs == now.modifiedNs)
+            placed << origin;
+    }
+    if (placed.isEmpty())
+        return QStringList();
+    return onShare(share, QStringLiteral("looking at the program's files in it"), [placed](const ShareAccess::Alive &alive) {
+        QStringList changed;
+        for (const FromRecord::Origin &origin : placed) {
+            const std::optional<ShareFileState> state = ShareFileState::of(origin.source);
+            alive();
+            if (state && *state != origin.state)
+                changed << origin.relative;
+        }
+        return changed;
+    });
 }
 
 StagedCopy::StagedCopy(QString targetFolder, Copier copier)
-    : m_targetFolder(withSlash(std::move(targetFolder))), m_copier(std::move(copier))
+    : m_targetFolder(withSlash(std::move(targetFolder))), m_copier(std::move(copier)), m_clock(readOwnClock)
 {
-    if (!m_copier)
-        m_copier = [](const QString &source, const QString &staged) {
-            return files::copyFile(source, staged, files::Overwrite::No);
-        };
-    m_clock = [] { return std::chrono::system_clock::now(); };
 }
 
 StagedCopy::~StagedCopy() { releaseStaging(); }
@@ -483,57 +440,103 @@ QList<StagedCopy::Item *> StagedCopy::placingOrder()
     return order;
 }
 
-Result<void> StagedCopy::copyOne(Item &item)
+Result<std::optional<QString>> StagedCopy::copyOne(Item &item, QList<SeenRecord::Sighting> &sightings,
+                                                   const OwnClockReading &now)
 {
     // What the source is before the copy, and after it, its last read included: a file that
     // another program still writes, in whatever order, changes its time of change meanwhile.
-    const QByteArray source = QFile::encodeName(item.source);
-    struct stat before {};
-    if (::stat(source.constData(), &before) != 0) {
-        const int error = errno;
-        if (const Status copied = m_copier(item.source, item.staged); !copied)
-            return fail(item, copied.errorText());
-        return fail(item, QStringLiteral("The file \"%1\" cannot be read: %2").arg(item.source, systemError(error)));
+    const auto outcome = onShare(m_share, QStringLiteral("copying \"%1\"").arg(item.source),
+                                 [source = item.source, staged = item.staged, copier = m_copier](const ShareAccess::Alive &alive) {
+                                     CopyOutcome out;
+                                     const auto copy = [&] { return copier ? copier(source, staged) : copyTelling(source, staged, alive); };
+                                     out.before = ShareFileState::of(source);
+                                     if (!out.before) {
+                                         out.beforeError = errno;
+                                         out.copied = copy();
+                                         return out;
+                                     }
+                                     out.copied = copy();
+                                     if (!out.copied)
+                                         return out;
+                                     out.stagedDigest = digestOf(staged, alive);
+                                     out.stagedSize = QFileInfo(staged).size();
+                                     out.sourceDigest = digestOf(source, alive);
+                                     out.after = ShareFileState::of(source);
+                                     return out;
+                                 });
+    if (!outcome)
+        return fail(item, m_share->stallText(), Failure::Kind::Share).error();
+    if (!outcome->before) {
+        if (!outcome->copied)
+            return fail(item, outcome->copied.errorText()).error();
+        return fail(item, QStringLiteral("The file \"%1\" cannot be read: %2").arg(item.source, systemError(outcome->beforeError))).error();
     }
-    if (m_settleAge.count() > 0) {
-        const auto age = std::chrono::duration_cast<std::chrono::seconds>(m_clock() - timeOf(before.st_ctim));
-        const QString copiedWhen = QStringLiteral("it is copied once it has stood unchanged for %1 seconds.").arg(m_settleAge.count());
-        if (age.count() < 0)
-            return fail(item, QStringLiteral("The file \"%1\" may still be being written: its time of change lies %2 "
-                                             "seconds ahead of this computer's clock; ")
-                                      .arg(item.source)
-                                      .arg(-age.count()) +
+    if (!outcome->copied)
+        return fail(item, outcome->copied.errorText()).error();
+    if (!outcome->after || *outcome->after != *outcome->before)
+        return fail(item, QStringLiteral("The file \"%1\" changed while it was copied: it is still being written.").arg(item.source)).error();
+    if (!outcome->sourceDigest || !outcome->stagedDigest || *outcome->sourceDigest != *outcome->stagedDigest ||
+        outcome->stagedSize != outcome->before->size)
+        return fail(item, QStringLiteral("The copy of \"%1\" does not match its source.").arg(item.source)).error();
+    item.state = outcome->before;
+    item.digest = *outcome->stagedDigest;
+    item.identity = identityOfPath(item.staged);
+    if (m_settleAge.count() <= 0)
+        return std::optional<QString>();
+    // Stillness by this computer's own clock: the share's clock may be set otherwise, and a writer
+    // that pauses leaves the file's times as they were.
+    const std::chrono::nanoseconds seen = SeenRecord::seenFor(sightings, item.source, *item.state, item.digest, now);
+    if (seen >= m_settleAge)
+        return std::optional<QString>();
+    const QString copiedWhen = QStringLiteral("it is copied once this computer has seen it unchanged for %1 seconds.").arg(m_settleAge.count());
+    if (seen.count() == 0)
+        return std::optional<QString>(QStringLiteral("The file \"%1\" is still being written, as far as this computer can tell: "
+                                                     "it sees the file as it stands now for the first time; ")
+                                          .arg(item.source) +
+                                      copiedWhen);
+    return std::optional<QString>(QStringLiteral("The file \"%1\" is still being written, as far as this computer can tell: "
+                                                 "it has seen the file unchanged for %2 seconds; ")
+                                      .arg(item.source, secondsText(seen)) +
                                   copiedWhen);
-        if (age < m_settleAge)
-            return fail(item, QStringLiteral("The file \"%1\" is still being written: it changed %2 seconds ago; ")
-                                      .arg(item.source)
-                                      .arg(age.count()) +
-                                  copiedWhen);
-    }
-    if (const Status copied = m_copier(item.source, item.staged); !copied)
-        return fail(item, copied.errorText());
-    const std::optional<QByteArray> stagedHash = sha256Of(item.staged);
-    const std::optional<QByteArray> sourceHash = sha256Of(item.source);
-    struct stat after {};
-    if (::stat(source.constData(), &after) != 0 || idOf(after) != idOf(before) || after.st_size != before.st_size ||
-        !sameTime(after.st_ctim, before.st_ctim) || !sameTime(after.st_mtim, before.st_mtim))
-        return fail(item, QStringLiteral("The file \"%1\" changed while it was copied: it is still being written.").arg(item.source));
-    if (!sourceHash || !stagedHash || *sourceHash != *stagedHash || QFileInfo(item.staged).size() != qint64(before.st_size))
-        return fail(item, QStringLiteral("The copy of \"%1\" does not match its source.").arg(item.source));
-    return {};
 }
 
 Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &progress)
 {
     m_staged = false;
     m_failure = {};
+    m_notes.clear();
     if (!files::folderExists(m_targetFolder))
         return fail(Item{}, QStringLiteral("The folder \"%1\" does not exist.").arg(m_targetFolder), Failure::Kind::Folder);
     if (Result<void> made = makeStagingFolder(); !made)
         return made;
     if (Result<void> linked = checkHardLinks(); !linked)
         return linked;
+    const QString folder = QDir::cleanPath(QDir(m_targetFolder).absolutePath());
+    const Result<files::FolderHandle> target = files::FolderHandle::open(folder, folder);
+    if (!target)
+        return fail(Item{}, QStringLiteral("The folder \"%1\" cannot be opened: %2").arg(m_targetFolder, target.errorText()),
+                    Failure::Kind::Folder);
 
+    // The sightings are read and written under the folder's lock, so that launchers beside this one
+    // lose none of theirs.
+    QList<SeenRecord::Sighting> sightings;
+    const OwnClockReading now = m_settleAge.count() > 0 ? m_clock() : OwnClockReading{};
+    if (m_settleAge.count() > 0) {
+        const FolderLock lock(m_targetFolder);
+        sightings = SeenRecord::read(target.value());
+    }
+    const auto noteSightings = [&] {
+        if (m_settleAge.count() <= 0)
+            return;
+        const FolderLock lock(m_targetFolder);
+        QList<SeenRecord::Sighting> written = SeenRecord::read(target.value());
+        for (const SeenRecord::Sighting &sighting : std::as_const(sightings)) {
+            written.removeIf([&](const SeenRecord::Sighting &other) { return other.source == sighting.source; });
+            written << sighting;
+        }
+        (void)SeenRecord::write(target.value(), written);
+    };
+    std::optional<std::pair<qsizetype, QString>> unsettled;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         Item &item = m_items[i];
         if (progress)
@@ -541,14 +544,29 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
         if (!isInsideEntry(item.relative))
             return fail(item, QStringLiteral("\"%1\" does not name a file inside the folder.").arg(item.relative));
         const QString destination = m_targetFolder + item.relative;
-        if (!files::folderExists(fleGet_Path(destination)))
-            return fail(item, QStringLiteral("The folder \"%1\" does not exist.").arg(fleGet_Path(destination)));
+        // The file is put in place through the folders below the target folder, no link followed.
+        const Result<Place> place = placeBelow(target.value(), item.relative);
+        if (!place) {
+            return fail(item, files::folderExists(fleGet_Path(destination))
+                                  ? QStringLiteral("The file \"%1\" cannot be put in place: %2").arg(destination, place.errorText())
+                                  : QStringLiteral("The folder \"%1\" does not exist.").arg(fleGet_Path(destination)));
+        }
         if (files::folderExists(destination))
             return fail(item, QStringLiteral("A folder stands where the file \"%1\" should go.").arg(destination));
         item.staged = m_staging->filePath(QStringLiteral("new-%1").arg(i));
-        if (Result<void> copied = copyOne(item); !copied)
-            return copied;
-        if (m_checker) {
+        const Result<std::optional<QString>> copied = copyOne(item, sightings, now);
+        if (!copied) {
+            noteSightings();
+            return copied.error();
+        }
+        if (copied.value() && !unsettled)
+            unsettled = std::pair<qsizetype, QString>{i, *copied.value()};
+    }
+    noteSightings();
+    if (unsettled)
+        return fail(m_items.at(unsettled->first), unsettled->second);
+    if (m_checker) {
+        for (const Item &item : std::as_const(m_items)) {
             if (const Status sound = m_checker(item.source, item.relative, item.staged); !sound)
                 return fail(item, sound.errorText());
         }
@@ -600,11 +618,50 @@ Result<void> StagedCopy::commit()
         if (!lock.held())
             return fail(Item{}, QStringLiteral("The folder \"%1\" cannot be opened: %2").arg(m_targetFolder, systemError(errno)),
                         Failure::Kind::Folder);
+        // Where the copies came from is noted before any is placed: a copy in place always has its origin.
+        if (m_recordSources)
+            (void)writeOrigins();
         done = keepsReplacedFiles() ? commitKeeping() : commitOne();
     }
     m_staged = false;
     releaseStaging();
     return done;
+}
+
+Result<void> StagedCopy::writeOrigins()
+{
+    const QString folder = QDir::cleanPath(QDir(m_targetFolder).absolutePath());
+    ZYM_TRY_ASSIGN(const files::FolderHandle target, files::FolderHandle::open(folder, folder));
+    const FromRecord::Found record = FromRecord::read(target);
+    if (!record.refused.isEmpty())
+        m_notes << record.refused;
+    // What the record says of copies still in place stays; the rest has gone with its copies.
+    QList<FromRecord::Origin> origins;
+    for (const FromRecord::Origin &origin : record.origins) {
+        const Result<Place> place = placeBelow(target, origin.relative);
+        if (place && namedFile(place.value().folder, place.value().name).identity == origin.copy)
+            origins << origin;
+    }
+    for (const Item &item : std::as_const(m_items)) {
+        struct stat staged {};
+        if (item.state && !item.identity.isNull() && ::stat(QFile::encodeName(item.staged).constData(), &staged) == 0)
+            origins << FromRecord::Origin{item.relative, item.identity, qint64(staged.st_size),
+                                          qint64(staged.st_mtim.tv_sec) * 1000000000 + staged.st_mtim.tv_nsec, item.source,
+                                          *item.state, item.digest};
+    }
+    const Status written = FromRecord::write(target, origins);
+    if (!written)
+        m_notes << QStringLiteral("Where the copies placed in \"%1\" came from cannot be noted: %2").arg(m_targetFolder, written.errorText());
+    return written;
+}
+
+// The staged file at item's place, through the folders below the target folder with no link followed.
+static Status placeStaged(const files::FolderHandle &target, const QString &staged, const QString &relative)
+{
+    ZYM_TRY_ASSIGN(const Place place, placeBelow(target, relative));
+    if (::renameat(AT_FDCWD, QFile::encodeName(staged).constData(), place.folder.fd(), QFile::encodeName(place.name).constData()) != 0)
+        return Err(systemError(errno));
+    return {};
 }
 
 Result<void> StagedCopy::commitOne()
@@ -613,63 +670,94 @@ Result<void> StagedCopy::commitOne()
         return {};
     const Item &item = m_items.first();
     const QString destination = m_targetFolder + item.relative;
-    if (::rename(QFile::encodeName(item.staged).constData(), QFile::encodeName(destination).constData()) != 0)
-        return fail(item, QStringLiteral("The file \"%1\" cannot be replaced: %2").arg(destination, systemError(errno)));
+    const QString folder = QDir::cleanPath(QDir(m_targetFolder).absolutePath());
+    const Result<files::FolderHandle> target = files::FolderHandle::open(folder, folder);
+    const Status placed = target ? placeStaged(target.value(), item.staged, item.relative) : Status(target.error());
+    if (!placed)
+        return fail(item, QStringLiteral("The file \"%1\" cannot be replaced: %2").arg(destination, placed.errorText()));
     return {};
 }
 
 Result<void> StagedCopy::commitKeeping()
 {
+    const auto cannotKeep = [this](const QString &why) {
+        return fail(Item{}, QStringLiteral("The files in \"%1\" cannot be kept for a roll-back: %2").arg(m_targetFolder, why),
+                    Failure::Kind::Folder);
+    };
     Result<KeptSet> opened = KeptSet::open(m_targetFolder, true);
     if (!opened)
-        return fail(Item{}, QStringLiteral("The files in \"%1\" cannot be kept for a roll-back: %2").arg(m_targetFolder, opened.errorText()),
-                    Failure::Kind::Folder);
+        return cannotKeep(opened.errorText());
+    if (!opened.value().setAside().isEmpty())
+        m_notes << opened.value().setAside();
+    // A copy before this one was cut off between its moves: its set is put back first, so that what
+    // this copy keeps is what stood in place before it, whatever the put-back of a start before
+    // this one got done.
+    if (opened.value().listed() && !opened.value().placed()) {
+        const KeptPutBack back = opened.value().putBack();
+        if (!back.error.isEmpty())
+            return cannotKeep(QStringLiteral("the files of a copy-down cut off before cannot be put back: ") + back.error);
+        m_notes << putBackText(m_targetFolder, QString(), back.restored, back.left);
+        opened = KeptSet::open(m_targetFolder, true);
+        if (!opened)
+            return cannotKeep(opened.errorText());
+    }
     KeptSet &kept = opened.value();
-    // Each place's file is kept aside, unless the kept set holds that place's file already: the
-    // set in place then came from a copy that was cut off or has not started yet, and the kept one
-    // is the file of the set that last worked.
-    QStringList madeNow;
-    const auto undoKeeping = [&] {
-        for (const QString &name : madeNow)
-            kept.drop(name);
-    };
-    for (const Item &item : m_items) {
-        struct stat staged {};
-        if (::stat(QFile::encodeName(item.staged).constData(), &staged) != 0) {
-            const QString reason = systemError(errno);
-            undoKeeping();
-            return fail(item, QStringLiteral("The copy of \"%1\" is gone: %2").arg(item.source, reason));
-        }
-        if (KeptEntry *known = kept.entry(item.relative)) {
-            known->placed = idOf(staged);
+    const QList<KeptEntry> before = kept.entries();
+    const bool wasListed = kept.listed();
+    // Each place's file is kept aside, unless the kept set holds that place's file already and it
+    // is still there: the set in place then came from a copy whose set has not started yet, and
+    // the kept one is the file of the set that last worked.
+    QList<KeptEntry> keeping;
+    for (const Item &item : std::as_const(m_items)) {
+        if (item.identity.isNull())
+            return fail(item, QStringLiteral("The copy of \"%1\" is gone.").arg(item.source));
+        KeptEntry *known = kept.entry(item.relative);
+        if (known && (known->keptName.isEmpty() || kept.keptIsThere(*known))) {
+            known->placed << item.identity;
             continue;
         }
-        KeptEntry entry{item.relative, QString(), FileIdentity{}, idOf(staged)};
-        entry.kept = idAt(kept.target().fd(), item.relative);
-        if (!entry.kept.isNull()) {
-            const Result<QString> name = kept.keep(item.relative);
-            if (!name) {
-                undoKeeping();
-                return fail(item, QStringLiteral("The file \"%1\" cannot be kept for a roll-back: %2")
-                                      .arg(m_targetFolder + item.relative, name.errorText()));
-            }
-            entry.keptName = name.value();
-            madeNow << entry.keptName;
+        if (known)
+            kept.entries().removeIf([&](const KeptEntry &entry) { return entry.relative == item.relative; });
+        const NamedFile now = kept.atPlace(item.relative);
+        if (now.kind == NamedFile::Kind::Other)
+            return fail(item, QStringLiteral("The file \"%1\" cannot be replaced: it is not a file.").arg(m_targetFolder + item.relative));
+        KeptEntry entry{item.relative, QString(), FileIdentity{}, {item.identity}};
+        if (now.kind != NamedFile::Kind::None) {
+            entry.keptName = kept.nextName();
+            entry.kept = now.identity;
+            keeping << entry;
         }
         kept.entries() << entry;
     }
+    // The list comes first: a copy cut off while it keeps the files has placed nothing, and its list
+    // says what it was keeping.
+    const auto undoKeeping = [&] {
+        for (const KeptEntry &entry : std::as_const(keeping))
+            kept.drop(entry.keptName);
+        kept.entries() = before;
+        if (wasListed)
+            (void)kept.write(true);
+        else
+            kept.remove();
+    };
     if (const Status written = kept.write(false); !written) {
         undoKeeping();
-        return fail(Item{}, QStringLiteral("The files in \"%1\" cannot be kept for a roll-back: %2").arg(m_targetFolder, written.errorText()),
-                    Failure::Kind::Folder);
+        return cannotKeep(written.errorText());
+    }
+    for (const KeptEntry &entry : std::as_const(keeping)) {
+        if (const Status made = kept.keep(entry); !made) {
+            undoKeeping();
+            return fail(Item{}, QStringLiteral("The file \"%1\" cannot be kept for a roll-back: %2").arg(m_targetFolder + entry.relative, made.errorText()),
+                        Failure::Kind::Folder);
+        }
     }
     for (Item *placing : placingOrder()) {
-        const QString destination = m_targetFolder + placing->relative;
-        if (::rename(QFile::encodeName(placing->staged).constData(), QFile::encodeName(destination).constData()) != 0) {
+        if (const Status placed = placeStaged(kept.target(), placing->staged, placing->relative); !placed) {
             const Item failed = *placing;
-            const QString reason = systemError(errno);
-            (void)kept.putBack();
-            return fail(failed, QStringLiteral("The file \"%1\" cannot be replaced: %2").arg(destination, reason));
+            const KeptPutBack back = kept.putBack();
+            if (!back.restored.isEmpty() || !back.left.isEmpty() || !back.error.isEmpty())
+                m_notes << putBackText(m_targetFolder, QString(), back.restored, back.left);
+            return fail(failed, QStringLiteral("The file \"%1\" cannot be replaced: %2").arg(m_targetFolder + failed.relative, placed.errorText()));
         }
     }
     // Whole now; should the record not say so, the next start finds every place holding what was put there.

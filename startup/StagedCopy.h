@@ -1,7 +1,9 @@
 // StagedCopy: files copied beside a folder, checked, and only then put in place all together.
 #pragma once
 
+#include "common/FileIdentity.h"
 #include "platform/base/Result.h"
+#include "startup/ShareRecords.h"
 
 #include <QList>
 #include <QString>
@@ -16,15 +18,18 @@ class QTemporaryDir;
 
 namespace zym {
 
+class ShareAccess;
+
 // A copy-down of several files into one folder that never leaves the folder half-updated. stage()
 // copies every file into a hidden folder inside the target folder and checks each copy against its
 // source. commit() then moves the copies into place. A copy of one file needs nothing more: its one
 // move changes everything or nothing. A copy of several keeps each file it replaces aside, in the
-// kept set (a folder of the target folder, keptFolderName()), with a list of what it placed, until
-// the new set has been started (keptSetStarted): when a move fails, or the copy is cut off between
-// its moves and the next start cannot complete it, the kept set is put back (putBackMixedSet), so
-// the folder holds the last set that worked. A copy that was staged but not committed is thrown
-// away with the object.
+// kept set (KeptSet, a folder of the target folder), with a list of what it placed, until the new
+// set has been started (keptSetStarted): when a move fails, or the copy is cut off between its
+// moves and the next start cannot complete it, the kept set is put back (putBackMixedSet), so the
+// folder holds the last set that worked; a copy that finds an earlier one cut off puts that one's
+// set back before it keeps anything. Every place is reached from the target folder with no link
+// followed. A copy that was staged but not committed is thrown away with the object.
 class StagedCopy {
 public:
     // How one file is copied into the staging folder; files::copyFile unless a caller (a test of
@@ -52,8 +57,8 @@ public:
     };
     using SetChecker = std::function<std::optional<Refusal>(const QList<Staged> &files, const QString &scratchFolder)>;
 
-    // The clock a source's time of change is compared with.
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
+    // This computer's own clock, by which a source is seen to stand unchanged.
+    using Clock = std::function<OwnClockReading()>;
 
     explicit StagedCopy(QString targetFolder, Copier copier = {});
     ~StagedCopy();
@@ -73,19 +78,28 @@ public:
     void placeLast(const QStringList &relativeTargets) { m_placedLast = relativeTargets; }
 
     // A file that another program may still be writing (on a share) is copied only once it has
-    // stopped changing: its time of change (the system's, which follows every write and every
-    // change of its times) at least this old, and the same, with its size and its identity, after
-    // the copy as before it. Whatever the copy's settle age, each copy must hold the bytes of its
-    // source as read last. 0 (the default) asks only for the sameness: files the caller has just
-    // written itself.
+    // stopped changing: this computer must have seen it as it stands (its identity, size and
+    // times, and the digest of the bytes copied from it) at least this long before, by its own
+    // clock (the sightings are kept in the target folder, SeenRecord), and the file must be the
+    // same after the copy as before it. The share's times are compared only with each other. A
+    // file that is not settled yet is still copied and looked at, so that the next start can tell
+    // whether it changed meanwhile, but nothing is put in place. Whatever the copy's settle age,
+    // each copy must hold the bytes of its source as read last. 0 (the default) asks only for the
+    // sameness: files the caller has just written itself.
     void setSettleAge(std::chrono::seconds age) { m_settleAge = age; }
-    // The system's clock unless a test gives another.
+    // This computer's own clock (readOwnClock) unless a test gives another.
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // The sources lie on the share: every call on them is made through share, which gives up on a
+    // share that does not answer (the copy then fails, Failure::Kind::Share).
+    void setShare(ShareAccess *share) { m_share = share; }
+    // Notes in the target folder where each copy placed came from (FromRecord), so that a later
+    // start can tell whether the share's file has changed since (changedOnShare).
+    void recordSources(bool on) { m_recordSources = on; }
 
     // The failing file's source and destination, for the caller's message; a failure of the target
     // folder itself (it cannot be written to, or its file system keeps no hard links) names no file.
     struct Failure {
-        enum class Kind { File, Folder, NoHardLinks };
+        enum class Kind { File, Folder, NoHardLinks, Share };
         QString source;
         QString destination;
         QString reason;
@@ -99,6 +113,10 @@ public:
     // copy holds are taken away.
     Result<void> stage(const std::function<void(const QString &note)> &progress = {});
     Failure lastFailure() const { return m_failure; }
+    // What the copy found and did besides its work that someone should know of: a kept set that
+    // was not the launcher's own, set aside; the set of an earlier copy cut off, put back first; a
+    // record of the folder that was not taken.
+    const QStringList &notes() const { return m_notes; }
     // Puts every staged file in place, or none of them. Each file is replaced in one rename, so the
     // file at its place is at every moment the whole old or the whole new one. A copy of several
     // files first keeps the files they replace in the kept set (where the kept set already holds
@@ -114,8 +132,10 @@ public:
 
     // The prefix of staging folders' names in the target folder.
     static QString stagingPrefix();
-    // The name of the kept set's folder in the target folder.
+    // The name of the kept set's folder in the target folder, and the prefix of the names under
+    // which a kept set that is not the launcher's own is set aside.
     static QString keptFolderName();
+    static QString setAsidePrefix();
     // Removes the staging folders in the folder that no living copy holds: those of copies whose
     // launcher was killed. stage() does this too.
     static void removeAbandoned(const QString &targetFolder);
@@ -129,17 +149,30 @@ public:
         };
         Outcome outcome = Outcome::None;
         QStringList restored; // the places whose kept file went back, or whose new file went
-        QStringList left;     // the places that hold a file neither the copy nor the kept set made
+        QStringList left;     // the places left as they are, each with why
         QString error;        // why the kept set could not be read or put back, when it could not
+        QString setAside;     // the kept set was not the launcher's own and is set aside: what was done
     };
     // A copy of several files cut off between its moves leaves a mixed set; the next start, when it
     // does not complete it, puts the kept set back with this, so that the set that last worked
     // runs. A file that stands in a place in the meantime and is neither the copy's nor the kept
     // one is left where it is.
     static PutBack putBackMixedSet(const QString &targetFolder);
+    // What a put-back did, for the log: the folder's files were half replaced by a copy-down cut
+    // off, and (as cause says) the files of the last working set are put back.
+    static QString putBackText(const QString &folder, const QString &cause, const QStringList &restored, const QStringList &left);
     // The set in place has started: the files kept aside for it are no longer needed, once every
-    // move of its copy was made.
-    static void keptSetStarted(const QString &targetFolder);
+    // move of its copy was made. What was set aside, when the kept set was not the launcher's own.
+    static QString keptSetStarted(const QString &targetFolder);
+
+    // Which places of the target folder hold a copy that this launcher placed from a file of the
+    // share that has changed since (its identity, size or times are not those it had when copied):
+    // those are to be brought down again. A place whose file is not such a copy, or whose source
+    // cannot be looked at, is not among them. Costs the read of the folder's record and, for each
+    // place that holds such a copy, a look at it and one at its source, all of the share's in one
+    // call on the share. note: a record that was not taken (and is removed), for the caller to
+    // tell. Nothing when the share did not answer.
+    static std::optional<QStringList> changedOnShare(const QString &targetFolder, ShareAccess *share, QString &note);
 
 private:
     struct Item {
@@ -147,14 +180,18 @@ private:
         QString relative;
         QString note;
         QString staged;
+        FileIdentity identity;          // the staged copy's
+        std::optional<ShareFileState> state; // its source's, as copied
+        QByteArray digest;                   // of the bytes copied
     };
 
     Result<void> fail(const Item &item, const QString &reason, Failure::Kind kind = Failure::Kind::File);
     Result<void> checkHardLinks();
     bool keepsReplacedFiles() const { return m_items.size() > 1; }
     QList<Item *> placingOrder();
-    // The copy of one item into the staging folder, under the settle rule.
-    Result<void> copyOne(Item &item);
+    // The copy of one item into the staging folder; nothing when it is settled, else why not.
+    Result<std::optional<QString>> copyOne(Item &item, QList<SeenRecord::Sighting> &sightings, const OwnClockReading &now);
+    Result<void> writeOrigins();
     Result<void> commitOne();
     Result<void> commitKeeping();
     Result<void> makeStagingFolder();
@@ -171,6 +208,9 @@ private:
     QList<Item> m_items;
     std::chrono::seconds m_settleAge{0};
     Clock m_clock;
+    ShareAccess *m_share = nullptr;
+    bool m_recordSources = false;
+    QStringList m_notes;
     std::unique_ptr<QTemporaryDir> m_staging;
     int m_stagingLock = -1; // the staging folder, open and locked while this copy holds it
     bool m_staged = false;

@@ -2,6 +2,7 @@
 #include "startup/StartUpRun.h"
 
 #include "common/StringHelpers.h"
+#include "platform/files/FileOps.h"
 #include "platform/process/ProcessRunner.h"
 #include "platform/secrets/SecretStore.h"
 #include "startup/AppInstanceLock.h"
@@ -11,6 +12,7 @@
 #include "startup/LauncherContext.h"
 #include "startup/LauncherText.h"
 #include "startup/OnLineUpdate.h"
+#include "startup/ShareAccess.h"
 #include "startup/StagedCopy.h"
 
 #include <memory>
@@ -41,7 +43,7 @@ bool IsAppRunning(const StartUpSettings &settings, const QString &lockFolder, st
 
 StartUpRun::StartUpRun(LauncherContext &context) : m_context(context) {}
 
-QString StartUpRun::storedPassword() const
+QString StartUpRun::storedPassword()
 {
     const QString stored = m_context.settings().Get_Pwd();
     if (!SecretStore::isEncrypted(stored))
@@ -50,7 +52,12 @@ QString StartUpRun::storedPassword() const
     // office key in the server folder.
     const QString officeKey =
         m_context.settings().Get_ServerSystemPath() + QString::fromLatin1(SecretStore::kOfficeKeyFileName);
-    const Result<QString> plain = SecretStore::office(officeKey).decrypt(stored);
+    const std::optional<Result<QString>> opened = m_context.share().run(
+        QStringLiteral("reading \"%1\"").arg(officeKey),
+        [officeKey, stored](const ShareAccess::Alive &) { return SecretStore::office(officeKey).decrypt(stored); });
+    if (!opened)
+        return QString();
+    const Result<QString> &plain = *opened;
     if (!plain) {
         m_context.messages().ShowWarning(QStringLiteral("[Security] Pwd cannot be read: ") + plain.errorText());
         return QString();
@@ -142,10 +149,22 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
     // The copy-down gate.
     const bool activate = settings.Get_ActivateCopyDownYN();
     const QString serverSlash = settings.Get_ServerPathSlash(serverPath);
-    const bool holdMissing = !files.File_Exists(serverSlash + QLatin1String(OnLineUpdate::kHoldFile));
+    // The hold file counts only for a copy-down from the share, and unless releases are let through
+    // anyway. It is looked for on the share's side of the wait: a share that does not answer holds
+    // back nothing, and nothing is copied from it.
     const bool autoRelease = settings.Get_AutoReleaseYN();
-    const bool release = holdMissing || autoRelease;
-    if ((release && activate) || onLine) {
+    bool release = autoRelease;
+    if (activate && !onLine && !autoRelease) {
+        const QString holdFile = serverSlash + QLatin1String(OnLineUpdate::kHoldFile);
+        const std::optional<bool> held = m_context.share().run(
+            QStringLiteral("looking for \"%1\"").arg(holdFile),
+            [holdFile](const ShareAccess::Alive &) { return files::fileExists(holdFile); });
+        release = held && !*held;
+    }
+    if (m_context.share().stalled() && activate) {
+        messages.LogWarning(QStringLiteral("Copy Down Process failed - the local copy ") + codePath +
+                            QStringLiteral(" is started as it was."));
+    } else if ((release && activate) || onLine) {
         // A copy-down that fails (the share is out of reach, a file is missing on it) changes
         // nothing in the local copy, which is put in place whole or not at all: the local copy as
         // it stands is started, and the log says why it is not the newest. Only without a local
@@ -182,9 +201,12 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         return report;
     }
     if (useRunner && !settings.Get_SystemMD().isEmpty()) {
-        if (files.File_Exists(workgroupFile))
+        const std::optional<bool> there = m_context.share().run(
+            QStringLiteral("looking for \"%1\"").arg(workgroupFile),
+            [workgroupFile](const ShareAccess::Alive &) { return files::fileExists(workgroupFile); });
+        if (there && *there)
             inputs.workgroupFile = workgroupFile;
-        else
+        else if (there)
             messages.ShowWarning(workgroupFile + QStringLiteral(" does not exist!"));
     }
     report.command = buildLaunchCommand(inputs);
@@ -210,12 +232,16 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         // was put in place, although it passed the check: the next start checks it again. One that
         // could not be started, or was stopped from outside, tells nothing of its files.
         const bool crashed = !ran && ran.error().code == static_cast<int>(ProcessFailure::Crashed);
-        if (crashed && !useRunner && !codePath.isEmpty())
-            CopyDownDriver::noteCrashedRun(localPath, codeFile, ran.errorText());
+        if (crashed && !useRunner && !codePath.isEmpty()) {
+            if (const Status noted = CopyDownDriver::noteCrashedRun(localPath, codeFile, ran.errorText()); !noted)
+                messages.LogWarning(noted.errorText());
+        }
         // A set that started and did not break off no longer needs the files kept aside for it.
         const bool started = ran || ran.error().code != static_cast<int>(ProcessFailure::NotStarted);
-        if (started && !crashed && !localPath.isEmpty())
-            StagedCopy::keptSetStarted(localPath);
+        if (started && !crashed && !localPath.isEmpty()) {
+            if (const QString setAside = StagedCopy::keptSetStarted(localPath); !setAside.isEmpty())
+                messages.LogWarning(setAside);
+        }
         if (!ran) {
             messages.ShowWarning(ran.errorText() + QStringLiteral("\nFunction: aaStartUp"));
             report.outcome = StartOutcome::StartFailed;
@@ -233,8 +259,10 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         report.outcome = StartOutcome::StartFailed;
         return report;
     }
-    if (!localPath.isEmpty())
-        StagedCopy::keptSetStarted(localPath);
+    if (!localPath.isEmpty()) {
+        if (const QString setAside = StagedCopy::keptSetStarted(localPath); !setAside.isEmpty())
+            messages.LogWarning(setAside);
+    }
     report.pid = started.value();
     report.outcome = StartOutcome::Started;
     return report;

@@ -59,9 +59,10 @@ public:
     // failed copy-down starts the local copy as it was, with a logged warning.
     StartReport aaStartUp(const LauncherCommandLine &commandLine);
 
-    // The password of [Security] Pwd: the platform's sealed form when it is one, else the
-    // scrambled form that Decode_Pwd reads.
-    QString storedPassword() const;
+    // The password of [Security] Pwd: the platform's sealed form when it is one (opened with the
+    // office key on the share, through the share's wait), else the scrambled form that Decode_Pwd
+    // reads.
+    QString storedPassword();
 
 private:
     LauncherContext &m_context;

@@ -7,9 +7,14 @@
 #include "startup/LauncherFiles.h"
 #include "startup/LauncherMessages.h"
 #include "common/VersionNumbers.h"
+#include "platform/files/FileOps.h"
 
 #include <QFile>
 #include <QStringDecoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -103,12 +108,24 @@ QString StartUpSettings::valueOrWrittenDefault(const QString &section, const QSt
 
 QString StartUpSettings::Get_ParamTXT(const QString &filePath) const
 {
-    QFile file(filePath);
-    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    // Not waiting on a pipe put in the file's place, and read only as far as a text of a few lines
+    // can reach.
+    const int fd = filePath.isEmpty() ? -1 : ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         m_messages.ShowBox(QStringLiteral("File Open Failure on ") + filePath + QStringLiteral("!"), true);
         return QString();
     }
-    QByteArray line = file.readLine();
+    const Result<QByteArray> bytes = files::readWithin(fd, kMostTextFileBytes);
+    ::close(fd);
+    if (!bytes) {
+        m_messages.ShowBox(QStringLiteral("The file %1 is not read: %2").arg(filePath, bytes.errorText()), true);
+        return QString();
+    }
+    const qsizetype end = bytes.value().indexOf('\n');
+    QByteArray line = end < 0 ? bytes.value() : bytes.value().left(end + 1);
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -374,6 +391,13 @@ int StartUpSettings::Get_SettleSecs() const
     if (!number)
         return 60;
     return std::max(0, seconds);
+}
+
+int StartUpSettings::Get_ShareWaitSecs() const
+{
+    bool number = false;
+    const int seconds = startUpValue(kCopyDown, QStringLiteral("ShareWaitSecs")).trimmed().toInt(&number);
+    return number && seconds > 0 ? seconds : 30;
 }
 
 bool StartUpSettings::Get_PromptForOnLineUpdateYN() const

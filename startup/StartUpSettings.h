@@ -29,6 +29,9 @@ public:
     static constexpr const char *kDefaultAccessRTURL = "https://www.velto.example/runtime";
     static constexpr int kCopyDownFileKeys = 30;
     static constexpr int kCopyDownFolderKeys = 15;
+    // The most a text file of a line or two (a version file, a trigger file) that the launcher
+    // reads may hold: one larger is not such a file, and is not read.
+    static constexpr qint64 kMostTextFileBytes = 64 * 1024;
 
     StartUpSettings(const LauncherMessages &messages, const LauncherFiles &files,
                     RunnerLocator runnerLocator = {});
@@ -46,7 +49,8 @@ public:
     // A value of "StartUp.Ini".
     QString startUpValue(const QString &section, const QString &key) const;
     // The first line of a text file. A file that cannot be opened gives a beep, the box
-    // "File Open Failure on " + path + "!" and an empty text.
+    // "File Open Failure on " + path + "!" and an empty text; one larger than kMostTextFileBytes
+    // is not read, and the box says so.
     QString Get_ParamTXT(const QString &filePath) const;
 
     // [Paths]
@@ -105,6 +109,10 @@ public:
     // How long a file on the server must have stood unchanged before it is copied down, in
     // seconds: a whole number, 0 or more; 60 when empty or no number (not written back).
     int Get_SettleSecs() const;
+    // How long a call on the server folder is waited for while it shows no progress, in seconds: a
+    // whole number above 0; 30 when empty, 0 or no number (not written back). Past it the share
+    // counts as not answering, and the local program starts as it is.
+    int Get_ShareWaitSecs() const;
     bool Get_PromptForOnLineUpdateYN() const; // exactly "YES"
     QString Get_ReleaseYN() const;
     void Set_ReleaseYN(const QString &value) const;

@@ -12,8 +12,13 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +31,53 @@ QString &lastError()
 {
     static QString text;
     return text;
+}
+
+// The run's hold on its log: a lock (an open file description's lock, which goes with the process
+// however it ends) on a file beside the log, shared by every run at work that writes the log, and
+// taken alone only by a run that resets it. -1 while the run has none.
+int g_logHold = -1;
+QString g_logHoldFile;
+
+bool lockHold(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Takes the run's share of the hold on the log file, waiting a little for a run that is resetting
+// it; false when there is none to take (the lock file cannot be made, or something that is no
+// plain file stands at its name).
+bool takeLogHold(const QString &logFile)
+{
+    const QString holdFile = logFile + QStringLiteral(".lock");
+    if (g_logHold >= 0 && g_logHoldFile == holdFile)
+        return true;
+    if (g_logHold >= 0)
+        ::close(std::exchange(g_logHold, -1));
+    const int fd = ::open(QFile::encodeName(holdFile).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // A reset takes a moment; a run held up in one (stopped) is not waited for long.
+    for (int tries = 0; tries < 100; ++tries) {
+        if (lockHold(fd, F_RDLCK)) {
+            g_logHold = fd;
+            g_logHoldFile = holdFile;
+            return true;
+        }
+        if (errno != EAGAIN && errno != EACCES)
+            break;
+        ::usleep(100 * 1000);
+    }
+    ::close(fd);
+    return false;
 }
 
 QString runLogFile()
@@ -123,12 +175,18 @@ void Log_RunEnded(int exitStatus, bool withErrors)
 
 bool Log_EndedWithErrors(const QString &logFile)
 {
-    QFile file(logFile);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only the end of the file is read, however large it is or grows meanwhile.
+    const int fd = ::open(QFile::encodeName(logFile).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    if (file.size() > 4096)
-        file.seek(file.size() - 4096);
-    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    const auto closed = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    QByteArray tail(4096, Qt::Uninitialized);
+    const ssize_t got = ::pread(fd, tail.data(), static_cast<size_t>(tail.size()), std::max<off_t>(0, st.st_size - tail.size()));
+    tail.truncate(got > 0 ? got : 0);
+    const QList<QByteArray> lines = tail.trimmed().split('\n');
     const QString last = QString::fromUtf8(lines.isEmpty() ? QByteArray() : lines.last());
     return last.section(QStringLiteral(" | "), 2).startsWith(kRunEndedWithErrors);
 }
@@ -145,6 +203,8 @@ void Log_Notice(const QString &text)
 
 void Log_HoldUntilReset()
 {
+    // The run's share of the log, from its start: no other run resets it from now on.
+    (void)takeLogHold(runLogFile());
     if (zym::g_agentRun.holdingLines || zym::g_agentRun.logReset)
         return;
     zym::g_agentRun.holdingLines = true;
@@ -174,6 +234,16 @@ void Log_ResetForRun(const QDateTime &now)
             LogIt_Always(text);
     });
     const QString logFile = runLogFile();
+    // Another run that is still at work writes its lines into this log too: it is kept as it
+    // stands, and this run's lines follow. Only a run alone with the log resets it (a run that can
+    // have no hold on it resets it as ever).
+    const bool logHeld = takeLogHold(logFile);
+    if (logHeld && !lockHold(g_logHold, F_WRLCK))
+        return;
+    const auto shared = qScopeGuard([logHeld] {
+        if (logHeld)
+            (void)lockHold(g_logHold, F_RDLCK);
+    });
     if (!File_Exists(logFile))
         return;
     // The evidence of a failed run is kept for whoever looks into it.

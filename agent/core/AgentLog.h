@@ -31,8 +31,13 @@ void Log_InitForRun();
 // outside debug mode the last run's log is deleted; in debug mode with logging on, a log larger
 // than 200000 bytes is moved aside and the run starts a new one. An archive name already taken
 // (two runs in the same second) is never replaced: the failed move is reported and the log stays.
+// All of this only while no other run is at work that writes the same log (each holds a share of a
+// lock on the file "<log file>.lock" beside it from its start, Log_HoldUntilReset, until it ends):
+// otherwise the log stays as it is, with the lines of the runs still at work, and this run's
+// lines follow them.
 void Log_ResetForRun(const QDateTime &now = QDateTime::currentDateTime());
-// From here until Log_ResetForRun the run's log lines are kept back: until the run holds its
+// Takes the run's share of the log (see Log_ResetForRun). From here until Log_ResetForRun the run's
+// log lines are kept back: until the run holds its
 // mailbox, the log file may be that of another run still working on it, which a reset would take
 // away. Log_ResetForRun writes them into the run's fresh log.
 void Log_HoldUntilReset();

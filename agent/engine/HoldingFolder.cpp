@@ -2,6 +2,7 @@
 #include "agent/engine/HoldingFolder.h"
 
 #include "agent/core/AgentDataFiles.h"
+#include "agent/core/AgentLog.h"
 #include "agent/core/RunStop.h"
 #include "common/DocumentFolders.h"
 #include "platform/db/Database.h"
@@ -51,23 +52,12 @@ QList<RecordedFile> recordedFiles(const QByteArray &record)
     return files;
 }
 
-QByteArray readWhole(int fd)
-{
-    QByteArray all;
-    char buffer[64 * 1024];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return all;
-        all.append(buffer, n);
-        at += n;
-    }
-}
-
 bool holds(int fd, const FileContent &content)
 {
+    // A file of another size is not read: it may be a file of any size put in the place.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size != content.size)
+        return false;
     const Result<FileContent> there = contentOfOpenFile(fd);
     return there && there.value() == content;
 }
@@ -75,14 +65,28 @@ bool holds(int fd, const FileContent &content)
 } // namespace
 
 HoldingFolder::HoldingFolder(files::FolderHandle handle, QString path)
-    : m_handle(std::move(handle)), m_path(std::move(path)),
-      m_recordName(kNewHoldingFilesRecord + QStringLiteral("-%1-%2").arg(::getpid()).arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')))
+    : m_handle(std::move(handle)), m_path(std::move(path)), m_recordName(newRecordName())
 {
     if (!m_path.endsWith(QLatin1Char('/')))
         m_path += QLatin1Char('/');
 }
 
-HoldingFolder::~HoldingFolder() { closeRecord(); }
+HoldingFolder::~HoldingFolder() { closeRecords(); }
+
+QString HoldingFolder::newRecordName() const
+{
+    return kNewHoldingFilesRecord +
+           QStringLiteral("-%1-%2").arg(::getpid()).arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+QStringList HoldingFolder::recordNames() const
+{
+    const std::lock_guard lock(m_noting);
+    QStringList names;
+    for (const Record &record : m_records)
+        names << record.name;
+    return names;
+}
 
 Result<std::shared_ptr<HoldingFolder>> HoldingFolder::open(const QString &path)
 {
@@ -97,49 +101,86 @@ Result<std::shared_ptr<HoldingFolder>> HoldingFolder::open(const QString &holdin
     return std::shared_ptr<HoldingFolder>(new HoldingFolder(std::move(handle), path));
 }
 
-void HoldingFolder::closeRecord()
+void HoldingFolder::closeRecords()
 {
-    if (m_record >= 0)
-        ::close(m_record);
-    m_record = -1;
+    for (const Record &record : m_records)
+        ::close(record.fd);
+    m_records.clear();
+}
+
+Status HoldingFolder::makeRecord(const QString &name)
+{
+    // The run's own, locked before it takes its name, so that no other run takes it for the record
+    // of a run that ended; a link or anything else in its place is replaced, never written.
+    const Result<int> made = m_handle.replaceWithNew(name, [](int fd) -> QString {
+        return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? QString() : qt_error_string(errno);
+    });
+    if (!made)
+        return made.error();
+    if (::fcntl(made.value(), F_SETFL, O_APPEND) != 0) {
+        const int err = errno;
+        ::close(made.value());
+        return makeError(QStringLiteral("Cannot write %1: %2").arg(m_handle.filePath(name), qt_error_string(err)));
+    }
+    m_records.push_back({name, made.value(), 0});
+    m_recordName = name;
+    return Ok();
 }
 
 Status HoldingFolder::note(const QString &name, const FileContent &content)
 {
     const std::lock_guard lock(m_noting);
-    // The record open is the one of its name still: one taken away (its folder cleared) or
-    // replaced meanwhile is made afresh, so that no note goes astray. It is the run's own, locked
-    // before it takes its name, so that no other run takes it for the record of a run that ended;
-    // a link or anything else in its place is replaced, never written.
-    if (m_record < 0 || !m_handle.isAt(m_recordName, m_record)) {
-        closeRecord();
-        const Result<int> made = m_handle.replaceWithNew(m_recordName, [](int fd) -> QString {
-            return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? QString() : qt_error_string(errno);
-        });
-        if (!made)
-            return made.error();
-        m_record = made.value();
-        if (::fcntl(m_record, F_SETFL, O_APPEND) != 0) {
-            const int err = errno;
-            closeRecord();
-            return makeError(QStringLiteral("Cannot write %1: %2").arg(m_handle.filePath(m_recordName), qt_error_string(err)));
-        }
-    }
     const QByteArray line = recordLine(name, content);
-    if (!files::writeAll(m_record, line)) {
-        const int err = errno;
-        closeRecord();
-        return makeError(QStringLiteral("Cannot write %1: %2").arg(m_handle.filePath(m_recordName), qt_error_string(err)));
+    // The record open is the one of its name still: one taken away (its folder cleared) or
+    // replaced meanwhile is made afresh, so that no note goes astray. One that has no room for the
+    // line is kept (locked, with the files it names) and the note goes into a new one.
+    if (m_records.empty()) {
+        ZYM_TRY(makeRecord(m_recordName));
+    } else if (!m_handle.isAt(m_records.back().name, m_records.back().fd)) {
+        const Record gone = m_records.back();
+        m_records.pop_back();
+        ::close(gone.fd);
+        ZYM_TRY(makeRecord(gone.name));
+    } else if (m_records.back().size + line.size() > kMostRecordBytes) {
+        ZYM_TRY(makeRecord(newRecordName()));
     }
+    Record &record = m_records.back();
+    if (!files::writeAll(record.fd, line)) {
+        const int err = errno;
+        const QString failed = m_handle.filePath(record.name);
+        ::close(record.fd);
+        m_records.pop_back();
+        return makeError(QStringLiteral("Cannot write %1: %2").arg(failed, qt_error_string(err)));
+    }
+    record.size += line.size();
     return Ok();
 }
 
 Status HoldingFolder::flush()
 {
-    const Result<std::optional<files::FolderHandle::Entry>> there = m_handle.look(m_recordName);
-    if (there && !there.value())
-        return Ok();
+    {
+        const std::lock_guard lock(m_noting);
+        if (m_records.empty())
+            return Ok();
+    }
     return m_handle.flushFileSystem();
+}
+
+std::optional<QByteArray> HoldingFolder::readRecord(int fd, const QString &name) const
+{
+    Result<QByteArray> text = ::lseek(fd, 0, SEEK_SET) == 0 ? files::readWithin(fd, kMostRecordBytes)
+                                                             : Result<QByteArray>(makeError(qt_error_string(errno)));
+    if (text)
+        return std::move(text).value();
+    if (text.error().code == static_cast<int>(files::FileError::TooLarge))
+        LogIt_Always(QStringLiteral("The file %1 has the name of a record of new holding files, but %2: no run of the agent "
+                                    "wrote it, so it and the files it names are left as they are")
+                         .arg(m_handle.filePath(name), text.errorText()));
+    else
+        LogIt_Always(QStringLiteral("The record of new holding files %1 cannot be read (%2): the files it names are left as "
+                                    "they are")
+                         .arg(m_handle.filePath(name), text.errorText()));
+    return std::nullopt;
 }
 
 void HoldingFolder::removeRecorded(const QByteArray &record) const
@@ -161,28 +202,34 @@ void HoldingFolder::removeRecorded(const QByteArray &record) const
 void HoldingFolder::removeUnstored()
 {
     const std::lock_guard lock(m_noting);
-    // A run that no longer holds its mailbox leaves its files and its record (unlocked once the run
-    // ends) to the next run.
-    if (m_record < 0 || !Run_StillHolds()) {
-        closeRecord();
+    // A run that no longer holds its mailbox leaves its files and its records (unlocked once the
+    // run ends) to the next run.
+    if (m_records.empty() || !Run_StillHolds()) {
+        closeRecords();
         return;
     }
-    // Read from the record the run wrote, wherever its name now leads.
-    removeRecorded(readWhole(m_record));
-    if (m_handle.isAt(m_recordName, m_record))
-        (void)m_handle.remove(m_recordName);
-    closeRecord();
+    for (const Record &record : m_records) {
+        // Read from the record the run wrote, wherever its name now leads.
+        if (const std::optional<QByteArray> text = readRecord(record.fd, record.name))
+            removeRecorded(*text);
+        if (m_handle.isAt(record.name, record.fd))
+            (void)m_handle.remove(record.name);
+    }
+    closeRecords();
 }
 
 void HoldingFolder::removeLeftByEndedRuns()
 {
     if (!Run_StillHolds())
         return;
+    // The temporary names of runs killed as they wrote a record or a file here go with them.
+    m_handle.removeTemporariesOfEndedRuns();
     const Result<QStringList> names = m_handle.names();
     if (!names)
         return;
+    const QStringList own = recordNames();
     for (const QString &name : names.value()) {
-        if (!name.startsWith(kNewHoldingFilesRecord) || name == m_recordName)
+        if (!name.startsWith(kNewHoldingFilesRecord) || own.contains(name))
             continue;
         const Result<int> opened = m_handle.openRead(name);
         if (!opened) {
@@ -195,9 +242,11 @@ void HoldingFolder::removeLeftByEndedRuns()
         // A record its run still holds stays with its files, which that run may yet store. Once
         // locked here, no run comes back to it; it must still be the record of that name.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && m_handle.isAt(name, fd)) {
-            removeRecorded(readWhole(fd));
-            if (m_handle.isAt(name, fd))
-                (void)m_handle.remove(name);
+            if (const std::optional<QByteArray> text = readRecord(fd, name)) {
+                removeRecorded(*text);
+                if (m_handle.isAt(name, fd))
+                    (void)m_handle.remove(name);
+            }
         }
         ::close(fd);
     }
@@ -206,9 +255,11 @@ void HoldingFolder::removeLeftByEndedRuns()
 void HoldingFolder::forget()
 {
     const std::lock_guard lock(m_noting);
-    if (m_record >= 0 && m_handle.isAt(m_recordName, m_record))
-        (void)m_handle.remove(m_recordName);
-    closeRecord();
+    for (const Record &record : m_records) {
+        if (m_handle.isAt(record.name, record.fd))
+            (void)m_handle.remove(record.name);
+    }
+    closeRecords();
 }
 
 void HoldingFolder::removeOwn(const QString &name, const FileContent &content) const

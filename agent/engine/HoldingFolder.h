@@ -6,9 +6,12 @@
 #include "platform/files/FolderHandle.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace zym {
 
@@ -24,7 +27,10 @@ namespace zym {
 // failed to store its e-mails removes those of its files that no Email or EmailFile row names and
 // that still hold what its record says (removeUnstored), and a later pass over the folder does the
 // same for the records of runs that have ended (removeLeftByEndedRuns), never for one a live run
-// holds, whose files may yet be stored; a run that stored its e-mails forgets its record. A run
+// holds, whose files may yet be stored; a run that stored its e-mails forgets its record. A record
+// holds at most kMostRecordBytes: a pass that makes more files than one record can name goes on in
+// a further record of its own, so that a file of a record's name that is larger is none of this
+// program's; it is named in the log and left as it is, with every file it names. A run
 // that no longer holds its mailbox (Run_StillHolds) removes nothing: the next run does. The record
 // and the files are written without waiting for the disk: one flush of the folder's file system
 // (flush), before the e-mails that name the files are stored, puts them all there at once, and a
@@ -56,7 +62,8 @@ public:
     // record says, then the record.
     void removeUnstored();
     // The same for the records that no live run holds: those of runs that were stopped or killed,
-    // and the record of an earlier version (kNewHoldingFilesRecord itself).
+    // and the record of an earlier version (kNewHoldingFilesRecord itself); and the temporary files
+    // such runs left in the folder.
     void removeLeftByEndedRuns();
     // Forgets the record: the e-mails that name its files are stored.
     void forget();
@@ -64,23 +71,44 @@ public:
     // place stays, whatever its size.
     void removeOwn(const QString &name, const FileContent &content) const;
 
-    // The name of the run's record in the folder (there once a file has been noted).
+    // The name of the run's record in the folder (there once a file has been noted): the one its
+    // notes go into now.
     const QString &recordName() const { return m_recordName; }
+    // The names of all of the run's records, the first first.
+    QStringList recordNames() const;
 
 private:
+    // One record of the run, kept open (and locked) from its first note until the run stores or
+    // removes what it names.
+    struct Record {
+        QString name;
+        int fd = -1;
+        qint64 size = 0;
+    };
+
     HoldingFolder(files::FolderHandle handle, QString path);
-    void closeRecord();
+    QString newRecordName() const;
+    void closeRecords();
+    // Makes the record of the name afresh (locked before it takes the name) as the current one.
+    Status makeRecord(const QString &name);
     // Removes what the lines of a record name, as removeUnstored says.
     void removeRecorded(const QByteArray &record) const;
+    // The text of the open record, read within kMostRecordBytes; nothing (and a line in the log that
+    // names it) for a larger file, which no run of this program wrote.
+    std::optional<QByteArray> readRecord(int fd, const QString &name) const;
 
     files::FolderHandle m_handle;
     QString m_path;
     QString m_recordName;
-    std::mutex m_noting;
-    int m_record = -1; // the record, kept open (and locked) between notes
+    mutable std::mutex m_noting;
+    std::vector<Record> m_records; // the last is the one notes go into
 };
 
 // How the names of the records of new files begin; an earlier version's record has this name alone.
 inline const QString kNewHoldingFilesRecord = QStringLiteral(".new-files");
+
+// The most a record of new files holds (some thousands of files): a run that has more to note
+// begins another record, and a file of a record's name that holds more is no record of this program.
+inline constexpr qint64 kMostRecordBytes = 1024 * 1024;
 
 } // namespace zym

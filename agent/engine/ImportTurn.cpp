@@ -8,6 +8,7 @@
 #include "common/Messages.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <cstdio>
@@ -46,19 +47,25 @@ std::unique_ptr<ImportTurn> ImportTurn::take(qint32 mailboxId)
     AgentRunLock::Outcome outcome = lock->tryLock();
     if (outcome == AgentRunLock::Outcome::Busy) {
         const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(importTurnWait()).count();
-        LogIt_Always(QStringLiteral("Another run of the agent%1 is importing through the work database %2; the import of "
-                                    "mailbox %3 waits for it to end, at most %4 seconds. (Lock file: %5)")
-                         .arg(named(lock->holder()), work)
-                         .arg(mailboxId)
-                         .arg(seconds)
-                         .arg(lock->path()));
+        // Told where the run was started as well as in the log: whoever waits for it (a person at
+        // a command line, the scheduled task's mail) sees why it is slow while it waits.
+        Log_Notice(QStringLiteral("Another run of the agent%1 is importing through the work database %2; the import of "
+                                  "mailbox %3 waits for it to end, at most %4 seconds. (Lock file: %5)")
+                       .arg(named(lock->holder()), work)
+                       .arg(mailboxId)
+                       .arg(seconds)
+                       .arg(lock->path()));
         const QDeadlineTimer deadline(importTurnWait());
+        QElapsedTimer waited;
+        waited.start();
         while (outcome == AgentRunLock::Outcome::Busy && !deadline.hasExpired() && !Run_StopRequested()) {
             QThread::msleep(100);
             outcome = lock->tryLock();
         }
         if (outcome == AgentRunLock::Outcome::Locked)
-            LogIt_Always(QStringLiteral("The work database is free: the import of mailbox %1 goes on.").arg(mailboxId));
+            Log_Notice(QStringLiteral("The work database is free: the import of mailbox %1 goes on after waiting %2 seconds.")
+                           .arg(mailboxId)
+                           .arg(waited.elapsed() / 1000));
     }
     switch (outcome) {
     case AgentRunLock::Outcome::Locked:

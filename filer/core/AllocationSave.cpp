@@ -8,6 +8,7 @@
 #include "filer/core/RecordHelpers.h"
 #include "filer/core/SqlExecute.h"
 
+#include "common/CurrentUser.h"
 #include "common/DocumentFolders.h"
 #include "common/Messages.h"
 #include "common/ValueHelpers.h"
@@ -24,11 +25,13 @@
 namespace {
 
 // Filed e-mails keep what they were filed with; a list loaded before the agent filed one would
-// otherwise put it back to Ready To File or Not Allocated.
+// otherwise put it back to Ready To File or Not Allocated. Each row saved is stamped with the time
+// and the user (the first two values), as every other change of an e-mail row is.
 const QString kSaveAllocations = QStringLiteral(
     "UPDATE Email SET FiledStatusID = l.FiledStatusID, ReadyToFileYN = l.ReadyToFileYN, DiscardYN = l.DiscardYN, "
     "PersonalYN = l.PersonalYN, JobID = l.JobID, FileToJobYN = l.FileToJobYN, CompanyContactID = l.CompanyContactID, "
-    "CompanyID_TEMP = l.CompanyID, StaffGroupID = l.StaffGroupID, EmailSubjectForFilename = l.EmailSubjectForFilename "
+    "CompanyID_TEMP = l.CompanyID, StaffGroupID = l.StaffGroupID, EmailSubjectForFilename = l.EmailSubjectForFilename, "
+    "LastUpdatedTS = ?, LastUpdatedBYUserID = ? "
     "FROM work.yyEmail_List AS l "
     "WHERE Email.EmailID = l.EmailID AND l.fUpdatedYN <> 0 "
     "AND (coalesce(Email.FiledStatusID, 3) <> 2 OR l.FiledStatusID = 2)");
@@ -217,7 +220,7 @@ bool emAllocations_Save()
         {
             {kSaveAllocations + notBusy.arg(QStringLiteral("l.")) + QStringLiteral(" AND NOT ") +
                  kChangedSinceLoaded.arg(QStringLiteral("Email")),
-             {ids}},
+             {QDateTime::currentDateTime(), Get_UserIDNo(), ids}},
             // What the e-mails hold now is what the next save compares with: the allocation just
             // saved, or the one another user made, which this user has now been told of.
             {QStringLiteral("INSERT OR REPLACE INTO work.yyEmail_Loaded (EmailID, Allocation) SELECT e.EmailID, ") +

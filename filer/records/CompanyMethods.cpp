@@ -1,6 +1,8 @@
 // CompanyMethods: finding and adding companies and contacts, each new record written whole, and the new company of a tree node.
 #include "filer/records/CompanyMethods.h"
 
+#include "filer/records/NewRecordMarks.h"
+
 #include "filer/lists/FilerGets.h"
 #include "filer/lists/RecordDialogs.h"
 
@@ -64,7 +66,16 @@ qint32 Company_FindOrAdd(qint32 groupId, const QString &companyName)
     if (DB_Execute(QStringLiteral("UPDATE Company SET DocBasePath = ?, GroupID_Primary = ? WHERE CompanyID = ?"),
                    {Getf_Group_PathForCompanyDocs(groupId), groupId, companyId}) != 1)
         return 0;
+    // Noted inside the write that adds it, so that the note holds the company as this write left
+    // it: Cancel takes away only that (NewRecordMarks.h).
+    if (const zym::Status noted = zym::noteNewRecordAdded(*db, QStringLiteral("Company"), QStringLiteral("CompanyID"),
+                                                          static_cast<qint32>(companyId));
+        !noted) {
+        ShowErr(QStringLiteral("Table: Company.  ") + noted.errorText());
+        return 0;
+    }
     if (const zym::Status committed = scope.commit(); !committed) {
+        zym::forgetNewRecordOpen(QStringLiteral("Company"), static_cast<qint32>(companyId));
         ShowErr(committed.errorText());
         return 0;
     }

@@ -11,7 +11,8 @@
 // The company of that name (as the database compares names: without case), or a new one in the
 // group: a new company gets its CompanyGroup row (GroupID Null for group 0), the group's
 // PathForCompanyDocs as DocBasePath and the group as GroupID_Primary, all written together or not
-// at all. An existing company sets gnEditMode to 2, so that the dialog shown next edits it and its
+// at all, and is noted in the work file, as that write left it, for the dialog shown next
+// (NewRecordMarks.h: its Cancel takes away only that). An existing company sets gnEditMode to 2, so that the dialog shown next edits it and its
 // Cancel deletes nothing; a new one leaves gnEditMode as the caller set it. The key is also left in
 // gnCurCompanyID; 0 after a reported failure. The name is stored as given ("O'Brien & Sons").
 qint32 Company_FindOrAdd(qint32 groupId, const QString &companyName);

@@ -1,6 +1,8 @@
 // JobMethods: the new job's row, its automatic number taken under the job table's lock, and its dialog.
 #include "filer/records/JobMethods.h"
 
+#include "filer/records/NewRecordMarks.h"
+
 #include "filer/lists/RecordDialogs.h"
 
 #include "filer/core/DataFiles.h"
@@ -62,7 +64,16 @@ qint32 appendJob(qint32 companyId)
             return 0;
         }
     }
+    // Noted inside the write that adds it, so that the note holds the job as this write left it:
+    // Cancel takes away only that (NewRecordMarks.h).
+    if (const zym::Status noted =
+            zym::noteNewRecordAdded(*db, QStringLiteral("Job"), QStringLiteral("JobID"), static_cast<qint32>(jobId));
+        !noted) {
+        ShowErr(QStringLiteral("Table: Job.  ") + noted.errorText());
+        return 0;
+    }
     if (const zym::Status committed = scope.commit(); !committed) {
+        zym::forgetNewRecordOpen(QStringLiteral("Job"), static_cast<qint32>(jobId));
         ShowErr(QStringLiteral("Table: Job.  ") + committed.errorText());
         return 0;
     }

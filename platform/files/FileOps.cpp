@@ -10,10 +10,15 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,8 +138,9 @@ Error targetTaken(const QString &target, const QString &what)
 
 int renamePathNoReplace(const QByteArray &from, const QByteArray &to) { return detail::renameNoReplace(AT_FDCWD, from, AT_FDCWD, to); }
 
-// A copy of a file under a hidden temporary name beside its target. The temporary file
-// is removed again unless the copy is put in place and released.
+// A copy of a file under a hidden temporary name of this run's own beside its target, held locked
+// (an own temporary file) until the copy is put in place or removed again. The temporary file is
+// removed again unless the copy is put in place and released.
 class TempCopy {
 public:
     TempCopy() = default;
@@ -144,6 +150,8 @@ public:
     {
         if (!m_name.isEmpty())
             ::unlink(m_name.constData());
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
 
     Status make(const QString &source, const QString &target, const QString &what)
@@ -166,18 +174,22 @@ private:
         if (::fstat(in, &st) != 0)
             return failErrno(what + QStringLiteral(": cannot read the source"), errno);
 
-        const QString base = folderOf(target) + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".zymtmp-");
-        int out = -1;
-        for (int attempt = 0; attempt < 20 && out < 0; ++attempt) {
-            const QByteArray name = native(base + QString::number(QRandomGenerator::global()->generate(), 36));
-            out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (out >= 0)
-                m_name = name;
-            else if (errno != EEXIST)
-                return failErrno(what + QStringLiteral(": cannot write in the folder ") + quoted(folderOf(target)), errno);
-        }
-        if (out < 0)
-            return fail(FileError::Failed, what + QStringLiteral(": no free temporary name in ") + quoted(folderOf(target)));
+        const QString folder = folderOf(target);
+        const int dir = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
+            return failErrno(what + QStringLiteral(": cannot write in the folder ") + quoted(folder), errno);
+        removeTemporariesOfEndedRunsOnce(dir);
+        const QByteArray mark = '.' + native(QFileInfo(target).fileName()) + kTemporaryMark;
+        const Result<std::pair<QByteArray, int>> made =
+            makeOwnTemporary(dir, mark, what + QStringLiteral(": cannot write in the folder ") + quoted(folder));
+        ::close(dir);
+        if (!made)
+            return made.error();
+        m_name = native(folder) + '/' + made.value().first;
+        m_fd = made.value().second;
+        const int out = m_fd;
+        if (::fchmod(out, 0600) != 0)
+            return failErrno(what + QStringLiteral(": cannot write the copy"), errno);
 
         Status written = writeAll(in, out, what);
         if (written.ok()) {
@@ -187,8 +199,6 @@ private:
             if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0)
                 written = failErrno(what + QStringLiteral(": cannot finish the copy"), errno);
         }
-        if (::close(out) != 0 && written.ok())
-            written = failErrno(what + QStringLiteral(": cannot finish the copy"), errno);
         return written;
     }
 
@@ -220,6 +230,7 @@ public:
 
 private:
     QByteArray m_name;
+    int m_fd = -1; // the copy, open and locked until it is put in place or removed
 };
 
 // Copies source to target through a file without a name in the target's folder, which takes the
@@ -493,6 +504,91 @@ Status removeFolder(const QString &path, Force force)
     if (!QDir(path).removeRecursively())
         return fail(FileError::Failed, what + QStringLiteral(": not everything in it could be deleted"));
     return {};
+}
+
+bool isTemporaryName(const QByteArray &name) { return name.startsWith('.') && name.contains(kTemporaryMark); }
+
+QByteArray ownTemporaryName(const QByteArray &mark)
+{
+    static const QByteArray host = [] {
+        char text[256] = {};
+        if (::gethostname(text, sizeof text - 1) != 0 || text[0] == '\0')
+            return QByteArray("localhost");
+        // Nothing that could make the name mean something else.
+        return QByteArray(text).replace('/', '_');
+    }();
+    static std::atomic<quint64> counter{0};
+    return mark + host + '-' + QByteArray::number(::getpid()) + '-' + QByteArray::number(++counter);
+}
+
+Result<std::pair<QByteArray, int>> makeOwnTemporary(int folder, const QByteArray &mark, const QString &what)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QByteArray name = ownTemporaryName(mark);
+        const int fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return failErrno(what, errno);
+        // Until it is locked, a run clearing the folder may take the new file for one left by a run
+        // that ended: it is used only once locked and still at its name, and otherwise left to that
+        // run (which removes it) for a file of another name.
+        struct stat open {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &open) == 0 &&
+            ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && open.st_dev == named.st_dev &&
+            open.st_ino == named.st_ino)
+            return std::make_pair(name, fd);
+        ::close(fd);
+    }
+    return fail(FileError::Failed, what + QStringLiteral(": no free name of its own"));
+}
+
+void removeTemporariesOfEndedRuns(int folder, const std::function<bool(const QByteArray &name)> &isTemporary)
+{
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (isTemporary(name))
+            names << name;
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : names) {
+        // Not waiting on a pipe, and never through a link.
+        const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat open {};
+        struct stat named {};
+        // Locked here, the file is no live run's; it goes only while it is still the file of that name.
+        if (::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && open.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == open.st_dev &&
+            named.st_ino == open.st_ino)
+            (void)::unlinkat(folder, name.constData(), 0);
+        ::close(fd);
+    }
+}
+
+void removeTemporariesOfEndedRunsOnce(int folder)
+{
+    struct stat st {};
+    if (::fstat(folder, &st) != 0)
+        return;
+    static std::mutex guard;
+    static std::set<std::pair<dev_t, ino_t>> cleared;
+    {
+        const std::lock_guard lock(guard);
+        if (!cleared.insert({st.st_dev, st.st_ino}).second)
+            return;
+    }
+    removeTemporariesOfEndedRuns(folder, isTemporaryName);
 }
 
 void removeStaleCopies(const QString &folder, const QString &pattern)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace zym::files {
 
@@ -88,6 +89,30 @@ std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::
 // more, links left alone: copies a killed writer left between writing one and renaming it over its
 // file, as no writer takes that long.
 void removeStaleCopies(const QString &folder, const QString &pattern);
+
+// A file a run writes under a name of its own before it takes its real name (or is removed again)
+// is a temporary file of that run. Its name begins with a mark of its kind and says whose it is: the
+// computer and the process that made it ("<mark><host>-<pid>-<n>"); and the process holds it locked
+// (flock) for as long as it has it open, a lock the system lets go of however the process ends. A
+// file of such a name that no process holds locked is therefore one a run left when it ended (it
+// was killed on the way), and a later run clears it (removeTemporariesOfEndedRuns).
+
+// The mark of the temporary files of the file helpers: a name that begins with "." and holds it is
+// one of theirs.
+inline constexpr char kTemporaryMark[] = ".zymtmp-";
+bool isTemporaryName(const QByteArray &name);
+// A new name for a temporary file of this process: mark, then "<host>-<pid>-<n>".
+QByteArray ownTemporaryName(const QByteArray &mark);
+// Makes a new file of such a name in the open folder, locked by this process before it is used;
+// its name and the open file (the caller closes it, which lets go of the lock).
+Result<std::pair<QByteArray, int>> makeOwnTemporary(int folder, const QByteArray &mark, const QString &what);
+// Removes from the open folder each file whose name isTemporary takes for a temporary file, when it
+// is a plain file of that one name and no process holds it locked: what runs that ended left. A
+// file still locked (its run is at work), a link, a folder or a file with a second name stays.
+void removeTemporariesOfEndedRuns(int folder, const std::function<bool(const QByteArray &name)> &isTemporary);
+// The same for the file helpers' own temporary files (isTemporaryName), once per folder for the
+// life of the process: the folders are written again and again.
+void removeTemporariesOfEndedRunsOnce(int folder);
 
 // Flushes to the disk everything written on the file system that holds folder, and reports a
 // write the system could not carry out since.

@@ -178,25 +178,13 @@ bool identity(int fd, dev_t &device, ino_t &inode)
     return true;
 }
 
-// A name of this run's own for a file written before it takes its name.
-QByteArray privateName()
-{
-    static std::atomic<quint64> counter{0};
-    return ".zymtmp-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(++counter);
-}
-
-// Makes a file under a name of the run's own in the folder; its name and the open file.
+// Makes a file under a name of the run's own in the folder (an own temporary file, locked while it
+// is open); its name and the open file. The temporary files of runs that ended go first, once for
+// the life of the process.
 Result<std::pair<QByteArray, int>> makePrivate(int folder, const QString &what)
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const QByteArray name = privateName();
-        const int fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return std::make_pair(name, fd);
-        if (errno != EEXIST)
-            return failErrno(what, errno);
-    }
-    return fail(FileError::Failed, what + QStringLiteral(": no free name of its own"));
+    removeTemporariesOfEndedRunsOnce(folder);
+    return makeOwnTemporary(folder, kTemporaryMark, what);
 }
 
 // Copies the whole of in (from its start) to out; an error text, empty when all went well.
@@ -568,6 +556,12 @@ Status FolderHandle::removeIf(const QString &name, const std::function<bool(int 
     if (::unlinkat(fd(), native(name).constData(), 0) != 0)
         return failErrno(what(), errno);
     return {};
+}
+
+void FolderHandle::removeTemporariesOfEndedRuns() const
+{
+    if (m_folder)
+        files::removeTemporariesOfEndedRuns(fd(), isTemporaryName);
 }
 
 Status FolderHandle::flushFileSystem() const

@@ -78,7 +78,7 @@ public:
 
     // Makes a new file of the name: write (given the open file; it returns an error text, empty
     // when all went well) fills a file without a name (or, where the file system cannot make
-    // one, a file under a name of the run's own), which takes the name only once written. A name
+    // one, a temporary file of the run's own, FileOps.h), which takes the name only once written. A name
     // that anything holds already (a file, a link, a second name of another file) is never
     // replaced: AlreadyExists. With Flush::Now the data is on the disk before the file is named.
     Status writeNew(const QString &name, Flush flush, const std::function<QString(int fd)> &write) const;
@@ -115,6 +115,10 @@ public:
     // Removes the plain file at name only when proven (given the file, open for reading) says it
     // is the caller's, and it is still the file at that name as it is removed; NotOwn otherwise.
     Status removeIf(const QString &name, const std::function<bool(int fd)> &proven) const;
+
+    // Removes the temporary files that runs which ended left in the folder (FileOps.h): those of
+    // the file helpers' mark that no process holds locked.
+    void removeTemporariesOfEndedRuns() const;
 
     // Flushes to the disk everything written on the folder's file system.
     Status flushFileSystem() const;

@@ -12,9 +12,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QStringDecoder>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,22 +163,30 @@ struct Loaded {
     QString refused;
 };
 
-// nullopt when the file is missing or cannot be read.
+// nullopt when the file is missing or cannot be read (a folder, a pipe or anything else that is no
+// plain file among them: a pipe in a settings file's place would hold the program up for good).
 std::optional<Loaded> loadFromDisk(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    // A file beyond the size bound is not read at all.
-    if (file.size() > IniFile::kMaxFileBytes) {
+    const auto closed = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    // Never read past the size bound, however much the file holds or grows meanwhile.
+    Result<QByteArray> bytes = files::readWithin(fd, IniFile::kMaxFileBytes);
+    if (!bytes && bytes.error().code == static_cast<int>(files::FileError::TooLarge)) {
+        const QString size = st.st_size > IniFile::kMaxFileBytes ? QStringLiteral("it is %1 bytes long").arg(st.st_size)
+                                                                   : QStringLiteral("it grew while it was read");
         return Loaded{{},
-                      QStringLiteral("The settings file \"%1\" is refused: it is %2 bytes long; a settings file may "
-                                     "hold at most %3")
-                          .arg(path)
-                          .arg(file.size())
+                      QStringLiteral("The settings file \"%1\" is refused: %2; a settings file may hold at most %3")
+                          .arg(path, size)
                           .arg(IniFile::kMaxFileBytes)};
     }
-    Loaded loaded{decode(file.readAll()), QString()};
+    if (!bytes)
+        return std::nullopt;
+    Loaded loaded{decode(std::move(bytes).value()), QString()};
     loaded.refused = refusal(path, loaded.doc);
     if (!loaded.refused.isEmpty())
         loaded.doc = Document();

@@ -914,6 +914,7 @@ Result<QList<MessageLocation>> MaildirBackend::listMessages(const QStringList &f
     const QString dir = folderPath(folder);
     if (!folderExists(folder))
         return makeMailError(MailError::UnknownFolder, QStringLiteral("The folder %1 does not exist").arg(displayPath(folder)));
+    clearLeftInTmp(dir);
     // The times are taken before the reading: a change while it runs shows at the next look.
     FolderState state;
     state.newChanged = changeTime(dir + QStringLiteral("/new"));
@@ -1315,6 +1316,7 @@ Status MaildirBackend::moveMessage(MessageLocation &where, MailBackend &target, 
             return makeMailError(MailError::MoveFailed, QStringLiteral("The message was not moved: %1 cannot be read").arg(source.value()));
         if (Status made = ensureMaildir(targetDir); !made)
             return makeMailError(MailError::MoveFailed, QStringLiteral("The message was not moved: %1").arg(made.errorText()));
+        destination->clearLeftInTmp(targetDir);
         const QString staging = targetDir + QStringLiteral("/tmp/") + newUniqueName();
         error = copyToNewFile(file, staging, st);
         file.close();
@@ -1339,6 +1341,40 @@ Status MaildirBackend::moveMessage(MessageLocation &where, MailBackend &target, 
     destination->remember(where);
     destination->noteEntryIdAdded(targetDir, where.entryId, where.fileName.left(3));
     return {};
+}
+
+void MaildirBackend::clearLeftInTmp(const QString &folderDir)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_tmpCleared.contains(folderDir))
+        return;
+    m_tmpCleared.insert(folderDir);
+    // The folder's own tmp/, never through a link.
+    const int tmp = ::open(native(folderDir + QStringLiteral("/tmp")).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (tmp < 0)
+        return;
+    const int listed = ::dup(tmp);
+    DIR *dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        ::close(tmp);
+        return;
+    }
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    // The time of last change is the file's own: no writer can set it back, as it can the time of
+    // last modification (a copy keeps the message's).
+    const time_t before = now.tv_sec - kTmpLeftSeconds;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(tmp, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_ctim.tv_sec <= before)
+            ::unlinkat(tmp, entry->d_name, 0);
+    }
+    ::closedir(dir);
+    ::close(tmp);
 }
 
 Result<bool> MaildirBackend::holdsEntryId(const QString &folderDir, const QString &entryId, qint64 newChanged,
@@ -1418,6 +1454,7 @@ Result<MessageLocation> MaildirBackend::copyMessage(MessageLocation &where, Mail
     copy.deliveryMsecs = where.deliveryMsecs;
     copy.creationMsecs = creationFromEntryId(copy.entryId, copy.deliveryMsecs);
 
+    destination->clearLeftInTmp(targetDir);
     const QString staging = targetDir + QStringLiteral("/tmp/") + copy.entryId;
     int error = copyToNewFile(file, staging, st);
     if (!error) {
@@ -1509,6 +1546,7 @@ Status MaildirBackend::rewriteHeader(MessageLocation &where, const std::function
         const QByteArray header = change(block.left(headerLength));
 
         const QString dir = folderPath(where.folder);
+        clearLeftInTmp(dir);
         const QString staging = dir + QStringLiteral("/tmp/") + newUniqueName();
         NewFile target;
         int error = target.open(staging, st.st_mode);

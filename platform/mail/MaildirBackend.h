@@ -66,6 +66,11 @@ public:
 
     // The folder's directory.
     QString folderPath(const QStringList &folder) const;
+    // How long a file lies unchanged in a folder's tmp/ before it is taken for what a writer that
+    // ended left there (a delivery, or a rewritten copy of a message whose writer was stopped before
+    // it swapped it in): 36 hours, as Maildir readers take it. Older files go when the backend
+    // first lists a folder, or writes into its tmp/.
+    static constexpr qint64 kTmpLeftSeconds = 36 * 60 * 60;
     // A new Maildir unique name: time, microseconds, process, counter, random part and host.
     static QString newUniqueName();
     // Where the lines go that say a link in a store was left alone (a message file or a folder
@@ -99,6 +104,10 @@ private:
     // Notes a message this backend has just put into the sub-folder sub ("cur" or "new") of the
     // Maildir at folderDir, with that sub-folder's time of last change after it.
     void noteEntryIdAdded(const QString &folderDir, const QString &entryId, const QString &sub);
+    // Removes from the folder's tmp/ the plain files left unchanged for kTmpLeftSeconds or more,
+    // once per folder for the life of the backend.
+    void clearLeftInTmp(const QString &folderDir);
+    QSet<QString> m_tmpCleared;
 
     QString m_root;
     // Held by each public step: what the backend keeps of the disk is shared by the steps.

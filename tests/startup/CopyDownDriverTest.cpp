@@ -60,7 +60,7 @@ TEST_F(CopyDownDriverTest, TriggerFileVersionsAreComparedAsDottedNumbers)
     for (const Case &c : cases) {
         QFile::remove(localFolder() + QStringLiteral("Version.txt"));
         useTriggerFiles(c.local, c.server);
-        EXPECT_TRUE(run());
+        EXPECT_TRUE(run()) << boxTexts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(copied(), c.copies) << c.local.constData() << " vs " << c.server.constData();
     }
 }

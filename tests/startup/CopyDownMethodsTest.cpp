@@ -57,11 +57,12 @@ TEST_F(CopyDownMethodsTest, Method2CopiesTheListAndTheTriggerFile)
     EXPECT_FALSE(QFile::exists(localFolder() + QStringLiteral("beyond.txt")));
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
     // The app it replaced waits in the kept set until the new set has started.
-    EXPECT_EQ(localEntries(), (QStringList{StagedCopy::keptFolderName(), QStringLiteral("Forms"), QStringLiteral("Version.txt"),
-                                           QStringLiteral("app"), QStringLiteral("data.txt")}));
+    // Where each copy came from is noted beside them.
+    EXPECT_EQ(localEntries(), (QStringList{QStringLiteral(".copydown.from"), StagedCopy::keptFolderName(), QStringLiteral("Forms"),
+                                           QStringLiteral("Version.txt"), QStringLiteral("app"), QStringLiteral("data.txt")}));
     StagedCopy::keptSetStarted(localFolder());
-    EXPECT_EQ(localEntries(), (QStringList{QStringLiteral("Forms"), QStringLiteral("Version.txt"), QStringLiteral("app"),
-                                           QStringLiteral("data.txt")}));
+    EXPECT_EQ(localEntries(), (QStringList{QStringLiteral(".copydown.from"), QStringLiteral("Forms"), QStringLiteral("Version.txt"),
+                                           QStringLiteral("app"), QStringLiteral("data.txt")}));
 }
 
 TEST_F(CopyDownMethodsTest, Method2FailureLeavesTheLocalCopyAsItWas)

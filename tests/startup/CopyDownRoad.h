@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -185,5 +186,65 @@ protected:
     QString m_newVersion;
     QString m_stderr;
 };
+
+// The program's set on the road: the application is a program of the tests' own, with libraries
+// beside it, or the stand-in application.
+class ProgramSetRoadTest : public CopyDownRoadTest {
+protected:
+    void SetUp() override
+    {
+        CopyDownRoadTest::SetUp();
+        m_echo = m_temp.filePath(QStringLiteral("echo.txt"));
+        m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo}};
+    }
+
+    // Whether the program ran its work (the library programs write "RAN" and their arguments);
+    // forgets what it wrote.
+    bool ran()
+    {
+        const QByteArray said = test::readAll(m_echo);
+        QFile::remove(m_echo);
+        return said.startsWith("RAN AUTO_IMPORT");
+    }
+    // The program of the set is the one at name, listed after its libraries (a library still being
+    // written is the first file that the copy finds so).
+    void useProgram(const QString &name, const QStringList &libraries)
+    {
+        setStartUp(QStringLiteral("Params"), QStringLiteral("Codefile"), name);
+        for (int n = 0; n < 4; ++n)
+            listFile(n + 1, n < libraries.size() ? libraries.at(n) : QString());
+        listFile(int(libraries.size()) + 1, name);
+    }
+    QString agentFile(const QString &name) const { return m_layout.agentFolder + name; }
+    QString serverFile(const QString &name) const { return m_layout.serverFolder + name; }
+    // A program as built with a version marker after its end.
+    static QByteArray marked(const QString &built, const char *version)
+    {
+        return test::readAll(built) + "ZYM-VERSION:" + QByteArray(version) + ';';
+    }
+    // The stand-in application as the agent of the version the tests give, its last bytes telling
+    // one copy from another: it runs the launcher's arguments, or ends as ZYM_TEST_APP_EXIT says.
+    QByteArray stand(const QByteArray &tail) const { return standAs(m_newVersion, tail); }
+    static QByteArray standAs(const QString &version, const QByteArray &tail)
+    {
+        return test::readAll(test::fakeAppProgram()) + "ZYM-VERSION:" + version.toLatin1() + ';' + tail;
+    }
+    // The agent's crash mark, and whether the launcher's own (a file, not a link) stands there.
+    QString markFile() const { return agentFile(QStringLiteral(".ZymAgent.crashed")); }
+    bool hasMark() const { return QFileInfo(markFile()).isFile() && !QFileInfo(markFile()).isSymLink(); }
+    // A run of the stand-in that ends as exit says.
+    int runEndingAs(const QString &exit)
+    {
+        m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo}, {QStringLiteral("ZYM_TEST_APP_EXIT"), exit}};
+        const int status = runLauncher();
+        m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo}};
+        return status;
+    }
+
+    QString m_echo;
+};
+
+// The number of times text stands in said.
+inline qsizetype timesIn(const QString &said, const QString &text) { return said.count(text); }
 
 } // namespace zym

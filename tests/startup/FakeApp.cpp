@@ -8,7 +8,9 @@
 // until that file exists (at most a minute, and no longer than the file's folder exists), so that
 // tests can see it hold its lock. At its end it exits with $ZYM_TEST_APP_EXIT (0 when unset), or
 // ends by a signal as that says: "abort" and "segv" break off by a fault of its own, "killed" is
-// killed, and "limit" runs on until the limit of its processor time (one second) stops it.
+// killed, and "limit" runs on until the limit of its processor time (one second) stops it;
+// "throw" throws an exception and catches it, and ends with 0 once caught (a copy whose tables of
+// exceptions are not written breaks off there instead).
 //
 // Started with the version query alone ("--version") it writes nothing down and, like the system's
 // programs, answers the version of the marker its own file carries (one appended by a test), unless
@@ -30,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -81,6 +84,12 @@ int answerVersion()
     return 0;
 }
 
+// Thrown from a frame of its own, so that the catch must unwind through the tables.
+[[gnu::noinline]] void throwFrom(const std::string &what)
+{
+    throw std::runtime_error(what);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,6 +123,13 @@ int main(int argc, char **argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const std::string exit = variable("ZYM_TEST_APP_EXIT", "0");
+    if (exit == "throw") {
+        try {
+            throwFrom(exit);
+        } catch (const std::runtime_error &caught) {
+            return std::string(caught.what()) == "throw" ? 0 : 6;
+        }
+    }
     if (exit == "abort")
         std::abort();
     if (exit == "segv")

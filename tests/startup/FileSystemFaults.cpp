@@ -1,19 +1,42 @@
-// zym_test_fsfaults: a library that tests preload into the real launcher to give it a file system with faults.
+// zym_test_fsfaults: a library that tests preload into the real launcher to give it a file system with faults, a share that stops answering, and a clock set otherwise.
 //
 // $ZYM_TEST_NO_HARD_LINKS_IN names a folder (with its trailing "/") in which no link can be made,
 // as on a FAT file system: link(), linkat(), symlink() and symlinkat() to a new name below it fail
 // with EPERM.
 // $ZYM_TEST_KILL_AFTER_RENAME_INTO names a folder (the same way): the process is killed outright
-// right after its first rename() of a file into that folder itself, so that a test can stop a
-// program between two renames without a clock; $ZYM_TEST_KILL_AFTER_RENAMES (a number, 1 when not
-// set) makes it the rename of that number instead. All are read once at load and taken out of the
-// environment, so that programs the launcher starts run on a plain file system.
+// right after its first rename of a file into that folder itself (a file of its own: not one whose
+// name begins with "."), so that a test can stop a program between two renames without a clock;
+// $ZYM_TEST_KILL_AFTER_RENAMES (a number, 1 when not set) makes it the rename of that number
+// instead.
+// $ZYM_TEST_KILL_AFTER_STEP (a number) kills the process right after that many of its steps in the
+// folder $ZYM_TEST_STEPS_IN (a full path with its trailing "/") have been made: each rename, link
+// and removal of a name whose old or new path lies in that folder itself or in its kept set
+// (".copydown.kept/"), counts as one step.
+// $ZYM_TEST_STALL_BELOW names a folder (the same way) whose files stop answering: the call of
+// open(), stat(), statx() or access() on a path below it that $ZYM_TEST_STALL_AT counts (1, the
+// first, when not set) holds the thread that made it until the file $ZYM_TEST_STALL_UNTIL exists
+// (at most ten minutes), as a share whose server has gone holds it; the rest of the program goes on.
+// $ZYM_TEST_FROZEN_TIMES_BELOW names a folder (the same way) whose files show the same times
+// whatever is written to them, as a share's files do while a writer on another computer holds them
+// open: stat() and statx() of a path below it tell a fixed time of birth, change and access.
+// $ZYM_TEST_WALL_CLOCK_SHIFT (seconds, maybe below 0) sets the date and time the program reads
+// (CLOCK_REALTIME, gettimeofday(), time()) that far from the computer's; $ZYM_TEST_OWN_CLOCK_AT
+// makes the time since the computer started (CLOCK_BOOTTIME) read that many seconds, whenever it
+// is read.
+// All are read once at load and taken out of the environment, so that programs the launcher
+// starts run on a plain file system.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,8 +46,22 @@ namespace {
 char noLinksIn[4096];
 char killAfterRenameInto[4096];
 char killAfterRenamesText[4096];
+char killAfterStepText[4096];
+char stepsIn[4096];
+char stallBelow[4096];
+char stallAtText[4096];
+char stallUntil[4096];
+char frozenBelow[4096];
+char wallShiftText[4096];
+char ownClockText[4096];
 long killAfterRenames = 1;
-long renamesInto = 0;
+long killAfterStep = 0;
+long stallAt = 1;
+long wallShift = 0;
+long ownClock = -1;
+std::atomic<long> renamesInto{0};
+std::atomic<long> steps{0};
+std::atomic<long> shareCalls{0};
 
 void takeVariable(const char *name, char (&into)[4096])
 {
@@ -39,8 +76,23 @@ __attribute__((constructor)) void readFaults()
     takeVariable("ZYM_TEST_NO_HARD_LINKS_IN", noLinksIn);
     takeVariable("ZYM_TEST_KILL_AFTER_RENAME_INTO", killAfterRenameInto);
     takeVariable("ZYM_TEST_KILL_AFTER_RENAMES", killAfterRenamesText);
+    takeVariable("ZYM_TEST_KILL_AFTER_STEP", killAfterStepText);
+    takeVariable("ZYM_TEST_STEPS_IN", stepsIn);
+    takeVariable("ZYM_TEST_STALL_BELOW", stallBelow);
+    takeVariable("ZYM_TEST_STALL_AT", stallAtText);
+    takeVariable("ZYM_TEST_STALL_UNTIL", stallUntil);
+    takeVariable("ZYM_TEST_FROZEN_TIMES_BELOW", frozenBelow);
+    takeVariable("ZYM_TEST_WALL_CLOCK_SHIFT", wallShiftText);
+    takeVariable("ZYM_TEST_OWN_CLOCK_AT", ownClockText);
     if (*killAfterRenamesText)
         killAfterRenames = std::strtol(killAfterRenamesText, nullptr, 10);
+    if (*killAfterStepText)
+        killAfterStep = std::strtol(killAfterStepText, nullptr, 10);
+    if (*stallAtText)
+        stallAt = std::strtol(stallAtText, nullptr, 10);
+    wallShift = std::strtol(wallShiftText, nullptr, 10);
+    if (*ownClockText)
+        ownClock = std::strtol(ownClockText, nullptr, 10);
 }
 
 bool below(const char *path, const char *folder)
@@ -54,6 +106,112 @@ Function next(const char *name)
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+// The full path a name given to an *at call stands for.
+bool pathOf(int at, const char *name, char (&path)[4096])
+{
+    if (!name)
+        return false;
+    if (name[0] == '/') {
+        if (std::strlen(name) >= sizeof path)
+            return false;
+        std::strcpy(path, name);
+        return true;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", at);
+    static const auto readLink = next<ssize_t (*)(const char *, char *, size_t)>("readlink");
+    const ssize_t length = at == AT_FDCWD ? readLink("/proc/self/cwd", path, sizeof path - 1)
+                                          : readLink(self, path, sizeof path - 1);
+    if (length < 0)
+        return false;
+    path[length] = '\0';
+    const size_t used = static_cast<size_t>(length);
+    if (used + 1 + std::strlen(name) >= sizeof path)
+        return false;
+    path[used] = '/';
+    std::strcpy(path + used + 1, name);
+    return true;
+}
+
+// Whether the path names a file in the steps' folder itself or in its kept set.
+bool stepPlace(const char *path)
+{
+    if (!below(path, stepsIn))
+        return false;
+    const char *rest = path + std::strlen(stepsIn);
+    static const char kept[] = ".copydown.kept/";
+    if (std::strncmp(rest, kept, sizeof kept - 1) == 0)
+        rest += sizeof kept - 1;
+    return *rest && !std::strchr(rest, '/');
+}
+
+// Counts a step whose old or new path lies below the steps' folder, and kills the process once
+// the wanted one is made.
+void stepMade(int fromAt, const char *from, int toAt, const char *to)
+{
+    if (killAfterStep <= 0 || !*stepsIn)
+        return;
+    char first[4096];
+    char second[4096];
+    const bool one = pathOf(fromAt, from, first) && stepPlace(first);
+    const bool other = to && pathOf(toAt, to, second) && stepPlace(second);
+    if ((one || other) && steps.fetch_add(1) + 1 >= killAfterStep)
+        ::raise(SIGKILL);
+}
+
+// A rename into the folder of a file of its own (not one of the launcher's records, "." first).
+void renamedInto(int toAt, const char *to)
+{
+    if (!*killAfterRenameInto)
+        return;
+    char path[4096];
+    if (!pathOf(toAt, to, path) || !below(path, killAfterRenameInto))
+        return;
+    const char *name = path + std::strlen(killAfterRenameInto);
+    if (!std::strchr(name, '/') && name[0] != '.' && renamesInto.fetch_add(1) + 1 >= killAfterRenames)
+        ::raise(SIGKILL);
+}
+
+// Holds the calling thread while the share does not answer.
+void shareCall(int at, const char *name)
+{
+    if (!*stallBelow || !name)
+        return;
+    char path[4096];
+    if (!pathOf(at, name, path) || !below(path, stallBelow))
+        return;
+    if (shareCalls.fetch_add(1) + 1 != stallAt)
+        return;
+    static const auto realAccess = next<int (*)(const char *, int)>("access");
+    const int saved = errno;
+    for (int waited = 0; waited < 600 * 20 && realAccess(stallUntil, F_OK) != 0; ++waited)
+        ::usleep(50000);
+    errno = saved;
+}
+
+// Whether the times told of the path are to stand still.
+bool frozen(int at, const char *name)
+{
+    char path[4096];
+    return *frozenBelow && pathOf(at, name, path) && below(path, frozenBelow);
+}
+
+constexpr time_t kFrozenTime = 1000000000;
+
+template <typename Stat>
+void freeze(Stat *buffer)
+{
+    buffer->st_atim = timespec{kFrozenTime, 0};
+    buffer->st_mtim = timespec{kFrozenTime, 0};
+    buffer->st_ctim = timespec{kFrozenTime, 0};
+}
+
+// open() takes its mode only when it creates.
+mode_t modeOf(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
 } // namespace
 
 extern "C" int link(const char *existing, const char *created)
@@ -63,17 +221,24 @@ extern "C" int link(const char *existing, const char *created)
         return -1;
     }
     static const auto real = next<int (*)(const char *, const char *)>("link");
-    return real(existing, created);
+    const int result = real(existing, created);
+    if (result == 0)
+        stepMade(AT_FDCWD, existing, AT_FDCWD, created);
+    return result;
 }
 
 extern "C" int linkat(int fromFolder, const char *existing, int toFolder, const char *created, int flags)
 {
-    if (below(created, noLinksIn)) {
+    char path[4096];
+    if (*noLinksIn && pathOf(toFolder, created, path) && below(path, noLinksIn)) {
         errno = EPERM;
         return -1;
     }
     static const auto real = next<int (*)(int, const char *, int, const char *, int)>("linkat");
-    return real(fromFolder, existing, toFolder, created, flags);
+    const int result = real(fromFolder, existing, toFolder, created, flags);
+    if (result == 0)
+        stepMade(toFolder, created, toFolder, nullptr);
+    return result;
 }
 
 extern "C" int symlink(const char *target, const char *created)
@@ -100,8 +265,207 @@ extern "C" int rename(const char *from, const char *to)
 {
     static const auto real = next<int (*)(const char *, const char *)>("rename");
     const int result = real(from, to);
-    if (result == 0 && below(to, killAfterRenameInto) && !std::strchr(to + std::strlen(killAfterRenameInto), '/') &&
-        ++renamesInto >= killAfterRenames)
-        ::raise(SIGKILL);
+    if (result == 0) {
+        renamedInto(AT_FDCWD, to);
+        stepMade(AT_FDCWD, from, AT_FDCWD, to);
+    }
     return result;
+}
+
+extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to)
+{
+    static const auto real = next<int (*)(int, const char *, int, const char *)>("renameat");
+    const int result = real(fromFolder, from, toFolder, to);
+    if (result == 0) {
+        renamedInto(toFolder, to);
+        stepMade(fromFolder, from, toFolder, to);
+    }
+    return result;
+}
+
+extern "C" int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned int flags)
+{
+    static const auto real = next<int (*)(int, const char *, int, const char *, unsigned int)>("renameat2");
+    const int result = real(fromFolder, from, toFolder, to, flags);
+    if (result == 0) {
+        renamedInto(toFolder, to);
+        stepMade(fromFolder, from, toFolder, to);
+    }
+    return result;
+}
+
+extern "C" int unlink(const char *name)
+{
+    static const auto real = next<int (*)(const char *)>("unlink");
+    const int result = real(name);
+    if (result == 0)
+        stepMade(AT_FDCWD, name, AT_FDCWD, nullptr);
+    return result;
+}
+
+extern "C" int unlinkat(int folder, const char *name, int flags)
+{
+    static const auto real = next<int (*)(int, const char *, int)>("unlinkat");
+    const int result = real(folder, name, flags);
+    if (result == 0)
+        stepMade(folder, name, folder, nullptr);
+    return result;
+}
+
+extern "C" int open(const char *name, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    shareCall(AT_FDCWD, name);
+    static const auto real = next<int (*)(const char *, int, ...)>("open");
+    return real(name, flags, mode);
+}
+
+extern "C" int open64(const char *name, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    shareCall(AT_FDCWD, name);
+    static const auto real = next<int (*)(const char *, int, ...)>("open64");
+    return real(name, flags, mode);
+}
+
+extern "C" int openat(int folder, const char *name, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    shareCall(folder, name);
+    static const auto real = next<int (*)(int, const char *, int, ...)>("openat");
+    return real(folder, name, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char *name, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    shareCall(folder, name);
+    static const auto real = next<int (*)(int, const char *, int, ...)>("openat64");
+    return real(folder, name, flags, mode);
+}
+
+extern "C" int stat(const char *name, struct stat *buffer)
+{
+    shareCall(AT_FDCWD, name);
+    static const auto real = next<int (*)(const char *, struct stat *)>("stat");
+    const int result = real(name, buffer);
+    if (result == 0 && frozen(AT_FDCWD, name))
+        freeze(buffer);
+    return result;
+}
+
+extern "C" int stat64(const char *name, struct stat64 *buffer)
+{
+    shareCall(AT_FDCWD, name);
+    static const auto real = next<int (*)(const char *, struct stat64 *)>("stat64");
+    const int result = real(name, buffer);
+    if (result == 0 && frozen(AT_FDCWD, name))
+        freeze(buffer);
+    return result;
+}
+
+extern "C" int lstat(const char *name, struct stat *buffer)
+{
+    shareCall(AT_FDCWD, name);
+    static const auto real = next<int (*)(const char *, struct stat *)>("lstat");
+    const int result = real(name, buffer);
+    if (result == 0 && frozen(AT_FDCWD, name))
+        freeze(buffer);
+    return result;
+}
+
+extern "C" int lstat64(const char *name, struct stat64 *buffer)
+{
+    shareCall(AT_FDCWD, name);
+    static const auto real = next<int (*)(const char *, struct stat64 *)>("lstat64");
+    const int result = real(name, buffer);
+    if (result == 0 && frozen(AT_FDCWD, name))
+        freeze(buffer);
+    return result;
+}
+
+extern "C" int fstatat(int folder, const char *name, struct stat *buffer, int flags)
+{
+    shareCall(folder, name);
+    static const auto real = next<int (*)(int, const char *, struct stat *, int)>("fstatat");
+    const int result = real(folder, name, buffer, flags);
+    if (result == 0 && frozen(folder, name))
+        freeze(buffer);
+    return result;
+}
+
+extern "C" int fstatat64(int folder, const char *name, struct stat64 *buffer, int flags)
+{
+    shareCall(folder, name);
+    static const auto real = next<int (*)(int, const char *, struct stat64 *, int)>("fstatat64");
+    const int result = real(folder, name, buffer, flags);
+    if (result == 0 && frozen(folder, name))
+        freeze(buffer);
+    return result;
+}
+
+extern "C" int statx(int folder, const char *name, int flags, unsigned int mask, struct statx *buffer)
+{
+    shareCall(folder, name);
+    static const auto real = next<int (*)(int, const char *, int, unsigned int, struct statx *)>("statx");
+    const int result = real(folder, name, flags, mask, buffer);
+    if (result == 0 && frozen(folder, name)) {
+        buffer->stx_atime = statx_timestamp{kFrozenTime, 0, 0};
+        buffer->stx_btime = statx_timestamp{kFrozenTime, 0, 0};
+        buffer->stx_ctime = statx_timestamp{kFrozenTime, 0, 0};
+        buffer->stx_mtime = statx_timestamp{kFrozenTime, 0, 0};
+    }
+    return result;
+}
+
+extern "C" int access(const char *name, int mode)
+{
+    shareCall(AT_FDCWD, name);
+    static const auto real = next<int (*)(const char *, int)>("access");
+    return real(name, mode);
+}
+
+extern "C" int clock_gettime(clockid_t clock, struct timespec *time)
+{
+    static const auto real = next<int (*)(clockid_t, struct timespec *)>("clock_gettime");
+    const int result = real(clock, time);
+    if (result == 0) {
+        if (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE)
+            time->tv_sec += wallShift;
+        else if (clock == CLOCK_BOOTTIME && ownClock >= 0)
+            *time = timespec{ownClock, 0};
+    }
+    return result;
+}
+
+extern "C" int gettimeofday(struct timeval *time, void *zone)
+{
+    static const auto real = next<int (*)(struct timeval *, void *)>("gettimeofday");
+    const int result = real(time, zone);
+    if (result == 0)
+        time->tv_sec += wallShift;
+    return result;
+}
+
+extern "C" time_t time(time_t *where)
+{
+    static const auto real = next<time_t (*)(time_t *)>("time");
+    time_t now = real(nullptr);
+    if (now != static_cast<time_t>(-1))
+        now += wallShift;
+    if (where)
+        *where = now;
+    return now;
 }

@@ -297,6 +297,32 @@ QStringList LauncherFixture::boxTexts() const
     return texts;
 }
 
+namespace {
+
+bool mountQuietly(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("mount"), arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+ReadOnlyFolder::ReadOnlyFolder(const QString &folder) : m_folder(folder)
+{
+    m_mounted = mountQuietly({QStringLiteral("--bind"), folder, folder});
+    m_made = m_mounted && mountQuietly({QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), folder, folder});
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (!m_mounted)
+        return;
+    QProcess process;
+    process.start(QStringLiteral("umount"), {m_folder});
+    process.waitForFinished(30000);
+}
+
 ScopedVariable::ScopedVariable(const char *name, const QByteArray &value)
     : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
 {

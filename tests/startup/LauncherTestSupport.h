@@ -134,6 +134,23 @@ private:
     std::unique_ptr<LauncherContext> m_context;
 };
 
+// A folder made read-only for the lifetime of the object, by a read-only mount of it over itself
+// (the one read-only folder that root cannot write to either); made() says whether the system
+// allowed the mount.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString &folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+    bool made() const { return m_made; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    bool m_made = false;
+};
+
 // Sets an environment variable for the lifetime of the object, then puts the old value back.
 class ScopedVariable {
 public:

@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <functional>
 
 #include <chrono>
 
@@ -50,45 +53,166 @@ TEST_F(StagedCopyTest, CommitReplacesEveryFile)
     EXPECT_EQ(targetEntries(), (QStringList{QStringLiteral("Forms"), QStringLiteral("app")}));
 }
 
-// A file on the share is copied only once it has stood unchanged for the settle age: its time of
-// change that old on the clock (a time of change ahead of the clock is not old at all).
-TEST_F(StagedCopyTest, ASourceIsCopiedOnlyOnceItHasStoodUnchangedForTheSettleAge)
+// A file on the share is copied only once this computer has seen it as it stands for the settle
+// age, by its own clock: seen first, then 5 and 56 seconds later it is refused, at the settle age
+// copied; two new files seen together are copied together. The share's own times count for
+// nothing: a file whose time of change lies a day before this computer's clock, or an hour after
+// it, is seen for the first time all the same.
+TEST_F(StagedCopyTest, ASourceIsCopiedOnlyOnceThisComputerHasSeenItUnchangedForTheSettleAge)
 {
-    test::writeText(source(QStringLiteral("app")), "new app");
-    test::writeText(target(QStringLiteral("app")), "old app");
-    struct stat written {};
-    ASSERT_EQ(::stat(QFile::encodeName(source(QStringLiteral("app"))).constData(), &written), 0);
-    const auto changed = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::seconds(written.st_ctim.tv_sec) + std::chrono::nanoseconds(written.st_ctim.tv_nsec)));
     using namespace std::chrono_literals;
-    const struct {
-        std::chrono::system_clock::duration since;
-        const char *refusal; // nullptr: copied
-    } cases[] = {
-        {0s, "is still being written: it changed 0 seconds ago; it is copied once it has stood unchanged for 60 seconds."},
-        {59s + 999ms, "is still being written: it changed 59 seconds ago"},
-        {-2min, "may still be being written: its time of change lies 120 seconds ahead of this computer's clock"},
-        {60s, nullptr},
-        {1h, nullptr},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::chrono::duration_cast<std::chrono::milliseconds>(c.since).count());
-        test::writeText(target(QStringLiteral("app")), "old app");
-        StagedCopy copy(targetFolder());
-        copy.setSettleAge(60s);
-        copy.setClock([&] { return changed + c.since; });
-        copy.add(source(QStringLiteral("app")), QStringLiteral("app"));
-        Result<void> done = copy.stage();
-        if (done)
-            done = copy.commit();
-        EXPECT_EQ(done.ok(), c.refusal == nullptr) << copy.lastFailure().reason.toStdString();
-        EXPECT_EQ(test::readAll(target(QStringLiteral("app"))), c.refusal ? QByteArray("old app") : QByteArray("new app"));
-        if (c.refusal) {
-            EXPECT_TRUE(copy.lastFailure().reason.startsWith(QStringLiteral("The file \"%1\" ").arg(source(QStringLiteral("app")))))
-                << copy.lastFailure().reason.toStdString();
-            EXPECT_TRUE(copy.lastFailure().reason.contains(QLatin1String(c.refusal))) << copy.lastFailure().reason.toStdString();
+    for (const std::chrono::seconds shareClock : {-24h, 1h}) {
+        SCOPED_TRACE(shareClock.count());
+        QFile::remove(target(SeenRecord::fileName()));
+        for (const QString &name : {QStringLiteral("app"), QStringLiteral("lib")}) {
+            test::writeText(source(name), "new " + name.toUtf8());
+            test::writeText(target(name), "old " + name.toUtf8());
+            const timespec when{std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + shareClock), 0};
+            const timespec times[2] = {when, when};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source(name)).constData(), times, 0), 0);
+        }
+        const struct {
+            std::chrono::seconds after;
+            const char *refusal; // nullptr: copied
+        } readings[] = {
+            {0s, "is still being written, as far as this computer can tell: it sees the file as it stands now for the first "
+                 "time; it is copied once this computer has seen it unchanged for 60 seconds."},
+            {5s, "it has seen the file unchanged for 5 seconds"},
+            {56s, "it has seen the file unchanged for 56 seconds"},
+            {60s, nullptr},
+        };
+        for (const auto &reading : readings) {
+            SCOPED_TRACE(reading.after.count());
+            StagedCopy copy(targetFolder());
+            copy.setSettleAge(60s);
+            copy.setClock([&] { return OwnClockReading{"boot-a", 1000s + reading.after}; });
+            copy.add(source(QStringLiteral("lib")), QStringLiteral("lib"));
+            copy.add(source(QStringLiteral("app")), QStringLiteral("app"));
+            Result<void> done = copy.stage();
+            if (done)
+                done = copy.commit();
+            EXPECT_EQ(done.ok(), reading.refusal == nullptr) << copy.lastFailure().reason.toStdString();
+            EXPECT_EQ(test::readAll(target(QStringLiteral("app"))), reading.refusal ? QByteArray("old app") : QByteArray("new app"));
+            EXPECT_EQ(test::readAll(target(QStringLiteral("lib"))), reading.refusal ? QByteArray("old lib") : QByteArray("new lib"));
+            if (reading.refusal) {
+                EXPECT_TRUE(copy.lastFailure().reason.startsWith(QStringLiteral("The file \"%1\" ").arg(source(QStringLiteral("lib")))))
+                    << copy.lastFailure().reason.toStdString();
+                EXPECT_TRUE(copy.lastFailure().reason.contains(QLatin1String(reading.refusal))) << copy.lastFailure().reason.toStdString();
+            }
         }
     }
+}
+
+// Whatever happens to the file between two sightings, or to this computer's clock, the file is
+// seen anew and waits the settle age again: written again with the same bytes, given other bytes
+// of its size with its times put back, replaced by another, the computer started again, its clock
+// read back before the first sighting.
+TEST_F(StagedCopyTest, ASourceChangedBetweenTwoSightingsIsSeenAnew)
+{
+    using namespace std::chrono_literals;
+    const QByteArray app = QByteArray("new app, version 2.1\n").repeated(50);
+    const auto sameTimes = [&](const std::function<void()> &write) {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(source(QStringLiteral("app"))).constData(), &before), 0);
+        write();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source(QStringLiteral("app"))).constData(), times, 0), 0);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> meanwhile;
+        OwnClockReading later;
+        bool copied;
+    } cases[] = {
+        {"nothing", [] {}, {"boot-a", 1070s}, true},
+        {"the same bytes written again", [&] { test::writeText(source(QStringLiteral("app")), app); }, {"boot-a", 1070s}, false},
+        {"other bytes of its size, its times put back",
+         [&] {
+             sameTimes([&] {
+                 QByteArray other = app;
+                 other[10] = '#';
+                 test::writeText(source(QStringLiteral("app")), other);
+             });
+         },
+         {"boot-a", 1070s},
+         false},
+        {"another file renamed over it",
+         [&] {
+             test::writeText(source(QStringLiteral("app.new")), app);
+             ASSERT_TRUE(::rename(QFile::encodeName(source(QStringLiteral("app.new"))).constData(),
+                                  QFile::encodeName(source(QStringLiteral("app"))).constData()) == 0);
+         },
+         {"boot-a", 1070s},
+         false},
+        {"the computer started again", [] {}, {"boot-b", 2000s}, false},
+        {"the clock read before the first sighting", [] {}, {"boot-a", 900s}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target(SeenRecord::fileName()));
+        test::writeText(source(QStringLiteral("app")), app);
+        test::writeText(target(QStringLiteral("app")), "old app");
+        OwnClockReading now{"boot-a", 1000s};
+        const auto copyAt = [&](const OwnClockReading &reading) {
+            StagedCopy copy(targetFolder());
+            copy.setSettleAge(60s);
+            copy.setClock([reading] { return reading; });
+            copy.add(source(QStringLiteral("app")), QStringLiteral("app"));
+            Result<void> done = copy.stage();
+            if (done)
+                done = copy.commit();
+            return done.ok();
+        };
+        EXPECT_FALSE(copyAt(now));
+        c.meanwhile();
+        EXPECT_EQ(copyAt(c.later), c.copied);
+        EXPECT_EQ(test::readAll(target(QStringLiteral("app"))) != "old app", c.copied);
+        // Seen anew, it is copied once it has stood the settle age since.
+        OwnClockReading then = c.later;
+        then.sinceBoot += 60s;
+        EXPECT_TRUE(copyAt(then));
+        EXPECT_FALSE(test::readAll(target(QStringLiteral("app"))) == "old app");
+    }
+}
+
+// A copy placed from the share notes where it came from: the share's file changed since (written
+// again, even with the same bytes) is told, an unchanged one or a copy written over since in its
+// place is not. A record that is not the launcher's own (a copy of it in its place) is told of once
+// and goes.
+TEST_F(StagedCopyTest, ACopyPlacedFromTheShareIsToldWhenTheSharesFileHasChangedSince)
+{
+    test::writeText(source(QStringLiteral("app")), "app 2");
+    test::writeText(source(QStringLiteral("lib")), "lib 2");
+    test::writeText(target(QStringLiteral("app")), "app 1");
+    StagedCopy copy(targetFolder());
+    copy.recordSources(true);
+    copy.add(source(QStringLiteral("app")), QStringLiteral("app"));
+    copy.add(source(QStringLiteral("lib")), QStringLiteral("lib"));
+    ASSERT_TRUE(copy.stage().ok()) << copy.lastFailure().reason.toStdString();
+    ASSERT_TRUE(copy.commit().ok());
+    const auto changed = [&] {
+        QString note;
+        const std::optional<QStringList> found = StagedCopy::changedOnShare(targetFolder(), nullptr, note);
+        EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+        return found.value_or(QStringList{QStringLiteral("nothing")});
+    };
+    EXPECT_EQ(changed(), QStringList());
+    test::writeText(source(QStringLiteral("lib")), "lib 2");
+    EXPECT_EQ(changed(), QStringList{QStringLiteral("lib")});
+    test::writeText(target(QStringLiteral("lib")), "lib by hand");
+    EXPECT_EQ(changed(), QStringList());
+
+    const QString record = target(FromRecord::fileName());
+    test::writeText(record + QStringLiteral(".copy"), test::readAll(record));
+    ASSERT_EQ(::rename(QFile::encodeName(record + QStringLiteral(".copy")).constData(), QFile::encodeName(record).constData()), 0);
+    QString note;
+    EXPECT_EQ(StagedCopy::changedOnShare(targetFolder(), nullptr, note), std::optional<QStringList>(QStringList()));
+    EXPECT_TRUE(note.startsWith(QStringLiteral("The record \"%1\" of where the copies in the folder came from is not taken: ").arg(record)))
+        << note.toStdString();
+    EXPECT_FALSE(QFile::exists(record));
+    note.clear();
+    EXPECT_EQ(StagedCopy::changedOnShare(targetFolder(), nullptr, note), std::optional<QStringList>(QStringList()));
+    EXPECT_TRUE(note.isEmpty());
 }
 
 // A source that another program writes while it is copied is not put in place, whatever it

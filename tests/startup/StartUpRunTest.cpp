@@ -11,8 +11,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QThread>
 
 namespace zym {
@@ -402,19 +400,9 @@ TEST_F(StartUpRunTest, AReadOnlyProgramFolderIsNamedToTheUser)
     test::writeVersionedApp(serverFolder() + QStringLiteral("app"), QStringLiteral("2.1.0.0"));
     // A read-only mount of the folder over itself: the one read-only folder root cannot write to.
     const QString folder = localFolder();
-    const auto quietly = [](const QStringList &arguments) {
-        QProcess process;
-        process.start(QStringLiteral("mount"), arguments);
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    };
-    if (!quietly({QStringLiteral("--bind"), folder, folder}))
+    const test::ReadOnlyFolder readOnly(folder);
+    if (!readOnly.made())
         GTEST_SKIP() << "no read-only mount can be made here";
-    const auto unmount = qScopeGuard([&] {
-        QProcess process;
-        process.start(QStringLiteral("umount"), {folder});
-        process.waitForFinished(30000);
-    });
-    ASSERT_TRUE(quietly({QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), folder, folder}));
     ASSERT_FALSE(QFile(folder + QStringLiteral("probe")).open(QIODevice::WriteOnly));
 
     const StartReport report = run({QStringLiteral("FILEONE_MAILBOXID=12")});

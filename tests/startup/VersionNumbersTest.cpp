@@ -3,9 +3,12 @@
 #include "common/VersionNumbers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
+#include <QStringEncoder>
+
 #include <gtest/gtest.h>
 
-#include <QStringEncoder>
+#include <sys/stat.h>
 
 namespace zym {
 namespace {
@@ -115,6 +118,29 @@ TEST(VersionNumbersTest, VersionFilesAreReadAsTheirMakersWriteThem)
             EXPECT_FALSE(version.ok()) << c.name << " read as " << version.valueOr(QString()).toStdString();
         }
     }
+}
+
+// A version file holds one short line: a file that holds more than the bound (a sparse file of
+// gigabytes whose first line is a version number among them) is not read past it and gives no
+// version, naming the file; a pipe in its place is not waited on.
+TEST(VersionNumbersTest, AVersionFilePastItsBoundOrNoFileGivesNoVersion)
+{
+    const test::TempFolder folder;
+    const QString big = folder.write(QStringLiteral("VersionNo.txt"), "2.4\n");
+    ASSERT_TRUE(QFile::resize(big, qint64(4) << 30));
+    const Result<QString> refused = readVersionFile(big);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, VersionFileNoNumber);
+    EXPECT_TRUE(refused.errorText().startsWith(QStringLiteral("the version file %1 gives no version number: it holds more than").arg(big)))
+        << refused.errorText().toStdString();
+    ASSERT_TRUE(QFile::resize(big, 4));
+    EXPECT_EQ(readVersionFile(big).valueOr(QString()), QStringLiteral("2.4"));
+
+    const QString pipe = folder.filePath(QStringLiteral("HoldReleaseYN.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const Result<QString> notAFile = readVersionFile(pipe);
+    ASSERT_FALSE(notAFile.ok());
+    EXPECT_EQ(notAFile.error().code, VersionFileNotOpened);
 }
 
 // The error of a version file names it and tells why, so that a refusal can say which file to mend.

@@ -13,6 +13,9 @@
 //   trigger <action>               chooses the menu entry of that name
 //   click <window> <control>       a left click in the middle of the control
 //   type <window> <control> <text> clicks into the text box, selects what it holds and types text
+//   key <window> <control> <keys>  presses the keys ("Alt+S", "Return", "Esc") where the control
+//                                  has the focus, as the keyboard does: a shortcut reaches its button
+//   close <window>                 the window's close box
 //   value <window> <control>       what the control shows (a check box: "ticked" or "not ticked")
 //   lines                          the subjects of the e-mail list's lines
 //   line <subject> [2]             clicks (twice: double clicks) the e-mail list's line of that subject
@@ -24,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -209,6 +213,25 @@ private:
                 QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(control, text);
             });
+        }
+        if (command == QLatin1String("key")) {
+            QWidget *control = controlIn(fields.value(1), fields.value(2));
+            if (!control)
+                return QStringLiteral("error\tno control %1 in %2").arg(fields.value(2), fields.value(1));
+            const QKeySequence keys = QKeySequence::fromString(fields.value(3));
+            if (keys.isEmpty())
+                return QStringLiteral("error\tno keys ") + fields.value(3);
+            const QKeyCombination pressed = keys[0];
+            return later([control, pressed] {
+                control->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(control, pressed.key(), pressed.keyboardModifiers());
+            });
+        }
+        if (command == QLatin1String("close")) {
+            QWidget *window = windowNamed(fields.value(1));
+            if (!window)
+                return QStringLiteral("error\tno window ") + fields.value(1);
+            return later([window] { window->close(); });
         }
         if (command == QLatin1String("value")) {
             QWidget *control = controlIn(fields.value(1), fields.value(2));

@@ -61,6 +61,14 @@ void RecordForm::zFormLoad()
     zCBO_Load();
     zSetLabels();
     SetFormRights();
+    // Enter saves, as Save does, unless a button has the focus: then it presses that button.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        if (button->window() != this)
+            continue;
+        button->setAutoDefault(true);
+        if (button->objectName() == QLatin1String("cmdSave"))
+            button->setDefault(true);
+    }
 }
 
 void RecordForm::zLoad() { frmRecord_Load_DB(database(), m_bound, m_definition.table, m_definition.keyField, m_id); }
@@ -89,10 +97,15 @@ void RecordForm::cmdSave_Click()
 
 void RecordForm::cmdCancel_Click()
 {
-    // The row inserted for this dialog stays only by a save: one that cannot be taken away now
-    // keeps the dialog open, as a save that fails does, rather than leave the row for good.
-    if (m_mode == 1 && m_definition.deletesNewRow && !zDelete() && rowStillThere())
-        return;
+    if (m_mode == 1 && m_definition.deletesNewRow) {
+        // The row inserted for this dialog goes only while it is as it was added and nothing refers
+        // to it: another workstation may have saved it meanwhile, and that stays (a box says so).
+        // One that cannot be looked at now keeps the dialog open, as a save that fails does.
+        if (zym::zNewRecord_Cancel(m_definition.table, m_definition.keyField, m_id) == zym::NewRecordCancel::NotNow)
+            return;
+        // Gone, or another's now: the caller takes it no further.
+        gfNewRecordDiscardedYN = true;
+    }
     m_cancelled = true;
     zOnCancel();
     done(QDialog::Rejected);
@@ -147,6 +160,14 @@ void RecordForm::done(int result)
     if (!m_unloaded) {
         m_unloaded = true;
         bool unsaved = false;
+        // Saved by a key (the button's shortcut, Enter), the close box or a quit, the field being
+        // edited is still left as a click on Save leaves it: what follows from it is saved with it.
+        // A field of a stored record that was only looked at sets off nothing.
+        if (QWidget *field = focusWidget(); !m_cancelled && field) {
+            const zym::BoundControl *bound = m_bound.find(field);
+            if ((m_mode == 1 && m_definition.deletesNewRow) || (bound && frmCtl_IsChanged(*bound)))
+                zFieldLeft(field);
+        }
         if (!m_cancelled && !zSave() && rowStillThere()) {
             if (!filerEndingAtSystemRequest()) {
                 // What the user typed is still in the controls, and the reason was shown: the

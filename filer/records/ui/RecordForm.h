@@ -29,23 +29,28 @@ class SettingsRightsBar;
 // SetFormRights.
 //
 // It closes in one of two ways. Cancel (the button, or Escape) closes without saving; in mode 1 a
-// dialog whose row the caller inserted for it deletes the row again (zDelete), and while that row
-// cannot be taken away (its file locked past the wait, a record that refers to it) the dialog
-// stays open, the reason shown, as after a save that fails: a second Cancel takes the row away, or
-// Save keeps it. Every other way (Save,
-// the window's close box, a button that closes it to show something else) saves the changed
-// controls and hands the results back (zHandBack), and then, when the filing screen shows the
-// table's list, rebuilds it. A save that fails (another user's change to a field, a value refused,
-// the file locked) keeps the dialog open with the user's values, the reason shown, so that Save
+// dialog whose row the caller inserted for it takes the row away again, but only while it is
+// exactly as it was added and nothing refers to it (zNewRecord_Cancel, the rule the start applies
+// to a row a killed filer left): a row another workstation changed or refers to meanwhile stays
+// whole, one box saying so, and the caller takes it no further (gfNewRecordDiscardedYN). While the
+// row cannot be looked at (its file locked past the wait) the dialog stays open, the reason shown,
+// as after a save that fails: a second Cancel takes the row away, or Save keeps it. Every other way
+// (Save, its shortcut, Enter outside a button, the window's close box, a button that closes it to
+// show something else) first leaves the field being edited (the focus is in it, and it was changed
+// or the row is new) as a click on Save does (zFieldLeft), then saves the changed controls and
+// hands the results back (zHandBack), and then, when the filing screen shows the table's list,
+// rebuilds it. A save that fails (another user's change to a field, a value refused, the file
+// locked) keeps the dialog open with the user's values, the reason shown, so that Save
 // again writes them or Cancel drops them; only a row found gone closes it. A quit of the filer
 // while the dialog is open closes it in that saving way too, before the data files close; a quit
 // at the system's request closes it even when the save fails, what it could not save going to the
 // log. The dialog's own choice decides, whatever another dialog did with the shared flag
 // meanwhile; gfCancelledYN tells the caller which way it closed.
 //
-// A row the caller inserted for the dialog (mode 1, with a delete on Cancel) is noted in the work
-// file while the dialog is open (NewRecordMarks.h): a filer that ends without the dialog closing
-// (killed) takes it away at its next start when it is still as it was added.
+// A row the caller inserted for the dialog (mode 1, with a take-away on Cancel) is noted in the
+// work file as the write that added it left it (by its adder, else as the dialog opens;
+// NewRecordMarks.h), and forgotten once the dialog has saved it or taken it away: a filer that ends
+// without the dialog closing (killed) takes it away at its next start when it is still so.
 class RecordForm : public QDialog {
     Q_OBJECT
 public:
@@ -56,7 +61,7 @@ public:
         QString keyField;         // CompanyID, ...
         bool emailData = false;   // the table is in the e-mail file, else in the main data file
         qint32 listType = 0;      // the filing screen's list of the table; 0: none to rebuild
-        bool deletesNewRow = false; // Cancel in mode 1 deletes the row
+        bool deletesNewRow = false; // Cancel in mode 1 takes the row away while it is as added
     };
 
     qint32 editedId() const { return m_id; }
@@ -85,7 +90,10 @@ protected:
     virtual bool zSave();
     // Deletes the row; true when there was one.
     virtual bool zDelete();
-    // Cancel's own steps before the mode-1 delete.
+    // What leaving the field (it had the focus as the dialog began to save) does when the focus
+    // moves on, so that a save by a key, the close box or a quit stores what follows from it too.
+    virtual void zFieldLeft(QWidget * /*field*/) {}
+    // Cancel's own steps, once a new row it was to take away is settled.
     virtual void zOnCancel() {}
     // The results a saving close hands to the caller.
     virtual void zHandBack() {}

@@ -124,22 +124,26 @@ bool frmCompany_Edit::zSave()
 {
     zym::Database *db = database();
     const std::optional<qint32> group = frmCBO_SelectedKey(m_group);
-    if (editMode() != 1 || !db || !group)
+    const zym::BoundControl *groupField = boundFields().find(m_group);
+    if (editMode() != 1 || !db || !group || !groupField || !frmCtl_IsChanged(*groupField))
         return RecordForm::zSave();
-    // The caller has just added the company with its group row for the group it came from; the
-    // group chosen here replaces it in both places, or neither changes.
+    // The caller has just added the company with its group row for the group it came from; a group
+    // chosen here replaces it in both places (the binding writes GroupID_Primary, and refuses it
+    // when another workstation changed it meanwhile), or neither changes. A group left as it was
+    // writes neither, so another workstation's choice of group is never undone.
+    const QVariant addedWith = groupField->loadedText.isEmpty() ? QVariant() : QVariant(groupField->loadedText.toInt());
     return saveTogether(QStringLiteral("Company"), [&] {
-        return DB_Execute(QStringLiteral("UPDATE Company SET GroupID_Primary = ? WHERE CompanyID = ?"), {*group, editedId()}) >= 0 &&
-               DB_Execute(QStringLiteral("UPDATE CompanyGroup SET GroupID = ? WHERE CompanyID = ?"), {*group, editedId()}) >= 0;
+        return DB_Execute(QStringLiteral("UPDATE CompanyGroup SET GroupID = ? WHERE CompanyID = ? AND GroupID IS ?"),
+                          {*group, editedId(), addedWith}) >= 0;
     });
 }
 
-bool frmCompany_Edit::zDelete()
+void frmCompany_Edit::zFieldLeft(QWidget *field)
 {
-    const bool deleted = Company_Delete(editedId());
-    if (deleted)
-        gfNewRecordDiscardedYN = true;
-    return deleted;
+    if (field == m_name)
+        zSet_CompanyDocFolder();
+    else if (field == m_group)
+        zSetCoPath();
 }
 
 void frmCompany_Edit::zOnCancel() { gfNewRecordDiscardedYN = true; }

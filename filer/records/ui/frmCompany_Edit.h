@@ -6,8 +6,9 @@
 class QComboBox;
 class QLineEdit;
 
-// Cancel in mode 1 deletes the company the caller has just added (Company_FindOrAdd); Cancel in any
-// mode sets gfNewRecordDiscardedYN, so a caller adds no node for it. A saving close hands the name
+// Cancel in mode 1 takes away the company the caller has just added (Company_FindOrAdd) while it is
+// as added (RecordForm); Cancel in any mode sets gfNewRecordDiscardedYN, so a caller adds no node
+// for it. A save however made stores the Company Folder that leaving the Company Name gives. A saving close hands the name
 // back in gsEditCompanyName. The company named "Internal" keeps its name. The e-mail box offers the
 // address of the e-mail current on the filing screen (gnCurEmailID) and is hidden without one, so
 // that Company.Email changes only when an e-mail was current. Saving a company the caller has just
@@ -33,7 +34,7 @@ protected:
     void zCBO_Load() override;
     void SetFormRights() override;
     bool zSave() override;
-    bool zDelete() override;
+    void zFieldLeft(QWidget *field) override;
     void zOnCancel() override;
     void zHandBack() override;
     bool eventFilter(QObject *watched, QEvent *event) override;

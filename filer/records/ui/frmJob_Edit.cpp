@@ -153,12 +153,10 @@ void frmJob_Edit::cmdEmailList_Click()
     emList_Show_CoJob([this] { closeSaving(); }, 0, 0, editedId());
 }
 
-bool frmJob_Edit::zDelete()
+void frmJob_Edit::zFieldLeft(QWidget *field)
 {
-    const bool deleted = Job_Delete(editedId());
-    if (deleted)
-        gfNewRecordDiscardedYN = true;
-    return deleted;
+    if (field == m_jobNo)
+        zJobNo_AfterUpdate();
 }
 
 void frmJob_Edit::zHandBack()

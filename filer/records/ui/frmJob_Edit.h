@@ -6,11 +6,12 @@
 class QComboBox;
 class QLineEdit;
 
-// Cancel in mode 1 deletes the job Job_AddNew has just made; Delete is offered to user levels 1 and
-// 2 for existing jobs only. A saving close hands the job number and name back in gsEditJobNo and
+// Cancel in mode 1 takes away the job Job_AddNew has just made while it is as added (RecordForm);
+// Delete is offered to user levels 1 and 2 for existing jobs only. A saving close hands the job number and name back in gsEditJobNo and
 // gsEditJobName. The folder name follows the number and name as the user types them, or, while
 // ActivateAutoJobNamingFromFolderYN is on, comes from the job's existing folder in DocPathJob. The
-// filing screen's lists are not rebuilt after a save.
+// filing screen's lists are not rebuilt after a save. A save however made stores the folder name
+// that leaving the Job No box gives.
 class frmJob_Edit : public RecordForm {
     Q_OBJECT
 public:
@@ -29,7 +30,7 @@ protected:
     void zCBO_Load() override;
     void zSetLabels() override;
     void SetFormRights() override;
-    bool zDelete() override;
+    void zFieldLeft(QWidget *field) override;
     void zHandBack() override;
     void zUnload() override;
     bool eventFilter(QObject *watched, QEvent *event) override;

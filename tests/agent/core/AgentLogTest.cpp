@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace zym::test {
 namespace {
 
@@ -91,6 +94,55 @@ TEST_F(AgentLog, ResetAtTheStartOfARunTable)
         }
     }
     EXPECT_EQ(uiCallCount(), 0);
+}
+
+// Another run at work that writes the same log holds a share of the lock beside it: a run that
+// starts meanwhile keeps the log as it stands, whatever it would have done with it alone (deleted,
+// archived after a failed run, archived as too large in debug mode), and its own lines follow the
+// other run's. Once the other run has let go, the next start resets the log as ever.
+TEST_F(AgentLog, AnotherRunAtWorkKeepsTheLogThroughAStart)
+{
+    const struct {
+        const char *name;
+        bool debug;
+        QByteArray last;
+    } cases[] = {
+        {"deleted alone", false, "13/12 10:30:00 | UserIDNo: 0 | Another run of the agent waits for the work database"},
+        {"archived alone after a failed run", false, "13/12 10:30:00 | UserIDNo: 0 | The run ended with errors (exit status 1)"},
+        {"archived alone, too large in debug mode", true, QByteArray(250000, 'x')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(archivePath());
+        writeLog(0);
+        {
+            QFile log(logPath());
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            log.write(c.last + '\n');
+        }
+        const QByteArray before = m_tmp.read(QDir(m_tmp.path()).relativeFilePath(logPath()));
+        // The other run's share, on an open file of its own.
+        const int other = ::open(QFile::encodeName(logPath() + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(other, 0);
+        struct flock share {};
+        share.l_type = F_RDLCK;
+        share.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &share), 0);
+
+        Agent_SetRunFlags(false, c.debug, true);
+        Log_InitForRun();
+        Log_HoldUntilReset();
+        Log_ResetForRun(m_now);
+        LogIt_Always(QStringLiteral("this run's line"));
+        const QByteArray after = m_tmp.read(QDir(m_tmp.path()).relativeFilePath(logPath()));
+        EXPECT_TRUE(after.startsWith(before));
+        EXPECT_TRUE(after.endsWith(" | this run's line\n")) << after.right(80).toStdString();
+        EXPECT_FALSE(QFile::exists(archivePath()));
+
+        ::close(other);
+        Log_ResetForRun(m_now);
+        EXPECT_FALSE(QFile::exists(logPath()) && m_tmp.read(QDir(m_tmp.path()).relativeFilePath(logPath())).startsWith(before));
+    }
 }
 
 TEST_F(AgentLog, AnArchiveOfTheSameSecondIsNeverReplaced)

@@ -39,6 +39,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -2192,6 +2193,219 @@ TEST_F(ImportProcess, ACompanyFolderSwappedForALinkDuringAFilingTakesNoFileOutOf
     EXPECT_EQ(count(northgate), 0);
     expectRowsNameFiles();
     EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Writes bytes to a new file at path, or makes it a sparse file of that size (no disk used) when
+// sparse is not 0.
+void plantFile(const QString &path, const QByteArray &bytes, qint64 sparse)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << path.toStdString();
+    if (sparse != 0) {
+        ASSERT_TRUE(file.resize(sparse));
+    } else {
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+}
+
+// A file named like a record of new holding files that holds more than any record (a sparse one of
+// gigabytes, or a few megabytes of proper lines that name a colleague's file with its very bytes)
+// is no record of the agent's: the import reads no more of it than a record may hold, names it in
+// the log, leaves it and the file it names as they are, and imports every message; so does the run
+// after it.
+TEST_F(ImportProcess, AFileOfARecordsNameLargerThanAnyRecordIsNamedAndTheImportGoesOn)
+{
+    const struct {
+        const char *name;
+        qint64 sparse;
+    } cases[] = {{"gigabytes, sparse", qint64(8) << 30}, {"a few megabytes", 0}};
+    int office = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeOffice(m_tmp.path() + QStringLiteral("/record") + QString::number(++office));
+        if (HasFatalFailure())
+            return;
+        const QString folder = inboundHoldingFolder();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QByteArray kept = "a drawing a colleague keeps in the holding folder";
+        const QString keptPath = folder + QStringLiteral("/kept drawing.pdf");
+        plantFile(keptPath, kept, 0);
+        QByteArray lines;
+        const QByteArray line = QCryptographicHash::hash(kept, QCryptographicHash::Sha256).toHex() + ' ' +
+                                QByteArray::number(kept.size()) + " kept drawing.pdf\n";
+        while (lines.size() < 3 * 1024 * 1024)
+            lines += line;
+        const QString record = folder + QStringLiteral("/.new-files-1-big");
+        plantFile(record, lines, c.sparse);
+
+        const QString output = runAgent();
+        EXPECT_EQ(m_exit, 0) << output.toStdString();
+        expectEveryMessageOnce();
+        const QString log = QString::fromUtf8(contentOf(m_layout.logFolder + QStringLiteral("agent/Log2.txt")));
+        EXPECT_TRUE(log.contains(record + QStringLiteral(" has the name of a record of new holding files")))
+            << log.toStdString();
+        EXPECT_EQ(contentOf(keptPath), kept);
+        EXPECT_EQ(QFileInfo(record).size(), c.sparse != 0 ? c.sparse : lines.size());
+
+        const QString again = runAgent();
+        EXPECT_EQ(m_exit, 0) << again.toStdString();
+        expectEveryMessageOnce();
+        EXPECT_EQ(contentOf(keptPath), kept);
+    }
+}
+
+// A plan larger than any plan filing writes (a sparse one of gigabytes, one a byte past the bound)
+// is not read: the run names it, sets it aside, and files the e-mail from where its rows name its
+// files, as the others.
+TEST_F(ImportProcess, APlanLargerThanAnyPlanIsNamedSetAsideAndTheEmailIsFiled)
+{
+    const struct {
+        const char *name;
+        qint64 sparse;
+        qint64 size;
+    } cases[] = {{"gigabytes, sparse", qint64(8) << 30, qint64(8) << 30}, {"a byte past the bound", 0, 16 * 1024 * 1024 + 1}};
+    int office = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [emailId, held] = importedReadyEmail(QStringLiteral("plan") + QString::number(++office));
+        if (HasFailure())
+            return;
+        ASSERT_TRUE(QDir().mkpath(planFolder()));
+        const QString plan = planFolder() + QString::number(emailId) + QStringLiteral(".plan");
+        plantFile(plan, c.sparse != 0 ? QByteArray() : QByteArray(c.size, ' '), c.sparse);
+
+        const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+        EXPECT_EQ(exit, 5) << output.toStdString();
+        const QString log = QString::fromUtf8(contentOf(m_layout.logFolder + QStringLiteral("agent/Log2.txt")));
+        EXPECT_TRUE(log.contains(QStringLiteral("The filing plan %1 is %2 bytes long").arg(QDir::cleanPath(plan)).arg(c.size)))
+            << log.toStdString();
+        EXPECT_FALSE(QFile::exists(plan));
+        const QStringList setAside = QFileInfo(plan).dir().entryList({QFileInfo(plan).fileName() + QStringLiteral(".refused-*")});
+        EXPECT_EQ(setAside.size(), 1);
+        EXPECT_EQ(emailRow(emailId).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        expectRowsNameFiles();
+        const auto [again, said] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+        EXPECT_EQ(again, 0) << said.toStdString();
+    }
+}
+
+// The temporary files a run makes are named for the computer and the process that made them and
+// held locked by it. A run killed as it gives its record of new holding files its name leaves the
+// temporary name behind; the next run clears it, but not one that a run still at work holds (here
+// the test's own), which goes once that run has let go of it.
+TEST_F(ImportProcess, ATemporaryFileAKilledRunLeftGoesAtTheNextRunAndALiveRunsStays)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    const QString folder = inboundHoldingFolder();
+    QProcess killed;
+    ASSERT_TRUE(startStopped(killed, QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"), QStringLiteral("name-into:%1:1").arg(folder)));
+    const qint64 pid = killed.processId();
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    const QStringList left = QDir(folder).entryList({QStringLiteral(".zymtmp-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1) << filesIn(folder).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(left.first().contains(QStringLiteral("-%1-").arg(pid))) << left.first().toStdString();
+
+    const QString live = folder + QStringLiteral("/.zymtmp-workstation2-4242-1");
+    plantFile(live, "a run still at work writes this", 0);
+    const int held = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    auto release = qScopeGuard([held] { ::close(held); });
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const QString output = runAgent();
+    EXPECT_EQ(m_exit, 0) << output.toStdString();
+    expectEveryMessageOnce();
+    EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + left.first()));
+    EXPECT_EQ(contentOf(live), QByteArray("a run still at work writes this"));
+
+    release.dismiss();
+    ::close(held);
+    runAgent();
+    EXPECT_EQ(m_exit, 0);
+    EXPECT_FALSE(QFile::exists(live));
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".zymtmp-*"), QStringLiteral(".new-files*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The write probe a run makes in its program folder (to learn that it may write there) is a
+// temporary file of its own: a run killed before it removed it leaves it, and the next run clears
+// it; a probe a run still at work holds stays.
+TEST_F(ImportProcess, AWriteProbeAKilledRunLeftGoesAtTheNextRun)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    const QString folder = QFileInfo(m_layout.agentFolder).canonicalFilePath();
+    QProcess killed;
+    ASSERT_TRUE(startStopped(killed, QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"),
+                             QStringLiteral("unlink:%1/.zym-write-probe-:1").arg(folder)));
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    const QStringList left = QDir(folder).entryList({QStringLiteral(".zym-write-probe-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1) << filesIn(folder).join(QLatin1Char(' ')).toStdString();
+
+    const QString live = folder + QStringLiteral("/.zym-write-probe-workstation2-4242-1");
+    plantFile(live, QByteArray(), 0);
+    const int held = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const QString output = runAgent();
+    EXPECT_EQ(m_exit, 0) << output.toStdString();
+    expectEveryMessageOnce();
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".zym-write-probe-*")}, QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(live).fileName()});
+    ::close(held);
+    runAgent();
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".zym-write-probe-*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A filing killed after it wrote a message's new text into its folder's tmp/ and before it swapped
+// it in leaves the copy there. Mail programs deliver through tmp/ too, so a copy is taken for left
+// only once it has not changed for 36 hours: a run soon after leaves it; a run 37 hours later
+// clears it.
+TEST_F(ImportProcess, ACopyAKilledFilingLeftInTheMailStoresTmpGoesOnceNoDeliveryCanStillBeWritingIt)
+{
+    const auto [emailId, held] = importedReadyEmail();
+    if (HasFailure())
+        return;
+    const QString uniqueId = emailRow(emailId).value(QStringLiteral("OutlookMsgUniqueID")).toString();
+    QString messageFolder;
+    QDirIterator it(m_layout.mailFolder + QStringLiteral("alex.morgan"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext() && messageFolder.isEmpty()) {
+        const QFileInfo file(it.next());
+        if (file.fileName().section(QLatin1Char(':'), 0, 0) == uniqueId)
+            messageFolder = file.dir().canonicalPath();
+    }
+    ASSERT_FALSE(messageFolder.isEmpty());
+    const QString tmp = QFileInfo(messageFolder).path() + QStringLiteral("/tmp");
+
+    QProcess killed;
+    ASSERT_TRUE(startStopped(killed, QStringLiteral("AUTO_FILEALL_MAILBOXID=1"), QStringLiteral("name-into:%1:1").arg(messageFolder)));
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    const QStringList left = QDir(tmp).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_FALSE(left.isEmpty());
+
+    const auto [soon, soonOutput] = runLine(QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(soon, 0) << soonOutput.toStdString();
+    for (const QString &name : left)
+        EXPECT_TRUE(QFile::exists(tmp + QLatin1Char('/') + name)) << name.toStdString();
+
+    QProcess later;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZYM_TEST_STOPAT));
+    environment.insert(QStringLiteral("ZYM_TEST_CLOCK_AHEAD"), QString::number(37 * 3600));
+    later.setProcessEnvironment(environment);
+    later.setWorkingDirectory(m_layout.agentFolder);
+    later.setProcessChannelMode(QProcess::MergedChannels);
+    later.start(m_agent, {QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")});
+    ASSERT_TRUE(later.waitForFinished(120000));
+    EXPECT_EQ(later.exitCode(), 0) << later.readAll().toStdString();
+    for (const QString &name : left)
+        EXPECT_FALSE(QFile::exists(tmp + QLatin1Char('/') + name)) << name.toStdString();
+    EXPECT_EQ(emailRow(emailId).value(QStringLiteral("FiledStatusID")).toInt(), 2);
 }
 
 } // namespace

@@ -1272,6 +1272,45 @@ TEST_F(Import, ACleanUpTakesAFileOnlyWhileItHoldsTheBytesTheRunWrote)
     }
 }
 
+// A pass that makes more files than one record of new holding files may name goes on in further
+// records of its own, each within the bound, each locked while the run lives: another run's
+// clean-up leaves them and their files, and the run's own clean-up after a failed store takes the
+// files every one of them names, then the records.
+TEST_F(Import, ARunWithMoreFilesThanOneRecordHoldsNotesThemInRecordsOfItsOwn)
+{
+    std::shared_ptr<HoldingFolder> held = openHolding();
+    ASSERT_TRUE(held);
+    const QByteArray bytes = "a drawing";
+    const QString longName = QString(200, QLatin1Char('d'));
+    const QString first = QStringLiteral("first.pdf");
+    ASSERT_TRUE(held->note(first, contentOfBytes(bytes)));
+    writeHeld(*held, first, bytes);
+    int notes = 1;
+    while (held->recordNames().size() < 2) {
+        ASSERT_TRUE(held->note(longName + QString::number(++notes) + QStringLiteral(".pdf"), contentOfBytes(bytes)));
+        ASSERT_LT(notes, 10000);
+    }
+    const QString last = QStringLiteral("last.pdf");
+    ASSERT_TRUE(held->note(last, contentOfBytes(bytes)));
+    writeHeld(*held, last, bytes);
+    const QStringList records = held->recordNames();
+    ASSERT_EQ(records.size(), 2);
+    for (const QString &record : records)
+        EXPECT_LE(QFileInfo(inboundHolding() + record).size(), kMostRecordBytes) << record.toStdString();
+
+    const std::shared_ptr<HoldingFolder> other = openHolding();
+    ASSERT_TRUE(other);
+    other->removeLeftByEndedRuns();
+    EXPECT_EQ(recordsIn(inboundHolding()).size(), 2);
+    EXPECT_EQ(contentOf(inboundHolding() + first), bytes);
+    EXPECT_EQ(contentOf(inboundHolding() + last), bytes);
+
+    held->removeUnstored();
+    EXPECT_FALSE(QFile::exists(inboundHolding() + first));
+    EXPECT_FALSE(QFile::exists(inboundHolding() + last));
+    EXPECT_TRUE(recordsIn(inboundHolding()).isEmpty()) << recordsIn(inboundHolding()).join(' ').toStdString();
+}
+
 // A run's record of new holding files is locked for as long as the run lives: another run's clean-up
 // of the folder (at the start of its pass) leaves it and its files, which the run may yet store,
 // and clears the record of an earlier version, which no run holds. Once the run has ended without

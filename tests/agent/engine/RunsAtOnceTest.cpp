@@ -401,6 +401,53 @@ TEST_P(RunsAtOnceHoldingTheTables, TheStagingTablesLockTakenAwayStopsTheRunThatH
     expectEveryMessageOnce();
 }
 
+// A run that waits for the import turn says so where it was started, on its standard output: its
+// mailbox, the run that holds the turn and how long it waits at most; and again when it goes on.
+// Meanwhile a run of a third mailbox starts from another workstation's program folder (its own work
+// database, the office's log) and ends: the waiting run's line stays in the log, which only a run
+// alone with it resets.
+TEST_F(RunsAtOnce, ARunWaitingForTheImportTurnIsHeardAndItsLinesOutliveAnotherRunsStart)
+{
+    addMailboxes(1);
+    deliver(3, 5);
+    QProcess first;
+    ASSERT_TRUE(startHeld(first, 1, Step::BetweenTheStagingAndTheStore)) << first.readAll().toStdString();
+    QProcess second;
+    second.setWorkingDirectory(m_layout.agentFolder);
+    second.start(m_agent, {line(2)});
+    ASSERT_TRUE(second.waitForStarted(30000));
+    const QString waits = QStringLiteral("Another run of the agent (process %1 on ").arg(first.processId());
+    const QString waiting = QStringLiteral("the import of mailbox 2 waits for it to end, at most 300 seconds.");
+    QString said;
+    const QDeadlineTimer deadline(60000);
+    while (!said.contains(waiting) && !deadline.hasExpired() && !second.waitForFinished(20))
+        said += QString::fromLocal8Bit(second.readAllStandardOutput());
+    ASSERT_TRUE(said.contains(waiting)) << said.toStdString() << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(said.contains(waits)) << said.toStdString();
+
+    const QString log = m_layout.logFolder + QStringLiteral("agent/Log2.txt");
+    const QByteArray before = contentOf(log);
+    EXPECT_TRUE(before.contains(waiting.toUtf8())) << before.toStdString();
+    QProcess third;
+    start(third, 3, secondProgramFolder());
+    const auto [thirdExit, thirdOutput] = ended(third);
+    EXPECT_EQ(thirdExit, 0) << thirdOutput.toStdString();
+    // The third run wrote into the same log, after what was there.
+    const QByteArray logged = contentOf(log);
+    EXPECT_TRUE(logged.startsWith(before)) << logged.toStdString();
+    EXPECT_GT(logged.size(), before.size());
+
+    letGoOn(first);
+    const auto [firstExit, firstOutput] = ended(first);
+    EXPECT_EQ(firstExit, 0) << firstOutput.toStdString();
+    ASSERT_TRUE(second.waitForFinished(120000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    said += QString::fromLocal8Bit(second.readAllStandardOutput());
+    EXPECT_TRUE(said.contains(QStringLiteral("The work database is free: the import of mailbox 2 goes on after waiting")))
+        << said.toStdString();
+    expectEveryMessageOnce();
+}
+
 INSTANTIATE_TEST_SUITE_P(Steps, RunsAtOnceAtAStep, ::testing::ValuesIn(kSteps), stepName);
 // The steps at which the import holds the staging tables.
 std::vector<StepCase> stepsHoldingTheTables()

@@ -12,9 +12,13 @@
 //   "syncfs:<folder>:<n>"     before the n-th syncfs() on the folder <folder> (a full path without
 //                             its closing "/").
 // It is read once at load and taken out of the environment, so that programs the agent starts run
-// as ever.
+// as ever. $ZYM_TEST_CLOCK_AHEAD, read the same way, sets the program's clock of the day that many
+// seconds ahead (the times of files stay as the system gives them), so that a test can run the
+// program as it would run that much later.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -33,6 +38,7 @@ char what[4096];
 long wanted = 0;
 std::atomic<long> seen{0};
 std::atomic<bool> done{false};
+long aheadSeconds = 0;
 
 __attribute__((constructor)) void readStop()
 {
@@ -47,6 +53,9 @@ __attribute__((constructor)) void readStop()
         }
     }
     ::unsetenv("ZYM_TEST_STOP_BEFORE");
+    if (const char *ahead = std::getenv("ZYM_TEST_CLOCK_AHEAD"))
+        aheadSeconds = std::atol(ahead);
+    ::unsetenv("ZYM_TEST_CLOCK_AHEAD");
 }
 
 template <typename Function>
@@ -89,7 +98,9 @@ void stopHere()
 {
     if (!done.exchange(true)) {
         const int saved = errno;
-        ::kill(::getpid(), SIGSTOP);
+        // Sent to this very thread: it takes the stop as its call returns, before it goes on to the
+        // step. One sent to the process may be taken by another thread, while this one goes on.
+        ::syscall(SYS_tgkill, ::getpid(), ::gettid(), SIGSTOP);
         errno = saved;
     }
 }
@@ -270,4 +281,31 @@ extern "C" int rename(const char *from, const char *to)
     nameInto(AT_FDCWD, to);
     static const auto real = next<int (*)(const char *, const char *)>("rename");
     return real(from, to);
+}
+
+extern "C" int clock_gettime(clockid_t clock, struct timespec *now) noexcept
+{
+    static const auto real = next<int (*)(clockid_t, struct timespec *)>("clock_gettime");
+    const int got = real(clock, now);
+    if (got == 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE))
+        now->tv_sec += aheadSeconds;
+    return got;
+}
+
+extern "C" int gettimeofday(struct timeval *now, void *zone) noexcept
+{
+    static const auto real = next<int (*)(struct timeval *, void *)>("gettimeofday");
+    const int got = real(now, zone);
+    if (got == 0)
+        now->tv_sec += aheadSeconds;
+    return got;
+}
+
+extern "C" time_t time(time_t *now) noexcept
+{
+    static const auto real = next<time_t (*)(time_t *)>("time");
+    const time_t shifted = real(nullptr) + aheadSeconds;
+    if (now)
+        *now = shifted;
+    return shifted;
 }

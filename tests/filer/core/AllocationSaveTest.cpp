@@ -9,6 +9,7 @@
 #include "common/DocumentFolders.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -71,6 +72,39 @@ TEST_F(FilerAllocationSave, AnAllocationSavedReachesEmailAndTheRowIsNoLongerMark
     EXPECT_EQ(gnPendingAllocations, 0);
     EXPECT_FALSE(m_ui.statusVisible());
     EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+}
+
+// A saved allocation stamps its e-mail row with the time and the user who saved it, as every other
+// change of the row does; a row the save leaves alone (not allocated, or filed by the agent
+// meanwhile) keeps its stamp.
+TEST_F(FilerAllocationSave, AnAllocationSavedStampsItsRowWithTheTimeAndTheUser)
+{
+    const qint64 user = addLoggedOnUser();
+    ASSERT_GT(user, 0);
+    const qint64 saved = addEmail({.mailboxId = 1});
+    const qint64 untouched = addEmail({.mailboxId = 1, .subject = QStringLiteral("Other")});
+    const qint64 filedMeanwhile = addEmail({.mailboxId = 1, .contactId = m_ann, .subject = QStringLiteral("Filed")});
+    const QString before = QStringLiteral("2020-01-02 03:04:05");
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET LastUpdatedTS = ?, LastUpdatedBYUserID = 77"), {before});
+    loadList();
+    allocate(saved);
+    allocate(filedMeanwhile);
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"), {filedMeanwhile});
+    gnPendingAllocations = 2;
+    const QString from = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+
+    emChanges_Save();
+
+    const QString to = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString stamped = emailField(saved, QStringLiteral("LastUpdatedTS")).toString();
+    EXPECT_GE(stamped, from);
+    EXPECT_LE(stamped, to);
+    EXPECT_EQ(emailField(saved, QStringLiteral("LastUpdatedBYUserID")).toLongLong(), user);
+    for (const qint64 left : {untouched, filedMeanwhile}) {
+        EXPECT_EQ(emailField(left, QStringLiteral("LastUpdatedTS")).toString(), before) << left;
+        EXPECT_EQ(emailField(left, QStringLiteral("LastUpdatedBYUserID")).toLongLong(), 77) << left;
+    }
+    EXPECT_EQ(emailField(saved, QStringLiteral("FiledStatusID")), QVariant(1));
 }
 
 TEST_F(FilerAllocationSave, NothingPendingSavesNothingEvenWhenRowsAreMarked)

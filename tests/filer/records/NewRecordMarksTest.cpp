@@ -2,6 +2,7 @@
 #include "filer/records/NewRecordMarks.h"
 
 #include "filer/records/CompanyMethods.h"
+#include "filer/records/JobMethods.h"
 
 #include "tests/filer/records/RecordsFixture.h"
 #include "tests/support/WriteLockHolder.h"
@@ -145,6 +146,53 @@ TEST_F(NewRecordMarks, ANewJobGoesTheSameWayAndAClosedDialogsJobStays)
     EXPECT_EQ(shown(UiCallKind::Information),
               QStringList{QStringLiteral("The filer ended while the Job Record of the new job \"4711 Harbour Wall\" was open, "
                                          "before it was saved. That job was never saved, so it has been taken away.")});
+}
+
+// A new job made as the filing screen makes it, its dialog still open when the filer was killed:
+// the adder's own note names it at the next start by its number and what it holds when it has no
+// job number or name yet, and by what another workstation saved it as, when and by whom, when kept.
+TEST_F(NewRecordMarks, ANewJobLeftByAKilledFilerIsNamedByWhatItHolds)
+{
+    const qint64 client = m_office.addCompany(QStringLiteral("Acme"), QStringLiteral("Acme"), m_group, QString()).value();
+    const qint64 sam =
+        m_office.addUser(QStringLiteral("sam.lee"), QStringLiteral("Sam"), QStringLiteral("Lee"), QString(), false).value();
+    const struct {
+        const char *what;
+        qint64 client;
+        bool savedElsewhere;
+        const char *told;
+    } cases[] = {
+        {"with a client", client, false,
+         "The filer ended while the Job Record of the new job with no job number or name yet (record number %1, client \"Acme\") was "
+         "open, before it was saved. That job was never saved, so it has been taken away."},
+        {"without a client", 0, false,
+         "The filer ended while the Job Record of the new job with no job number or name yet (record number %1) was open, before it was "
+         "saved. That job was never saved, so it has been taken away."},
+        {"saved by another workstation", client, true,
+         "The filer ended while the Job Record of the new job with no job number or name yet (record number %1, client \"Acme\") was "
+         "open, before it was saved. It was kept, as it was changed after it was added: it is \"J2001 Roof survey\" "
+         "(number %1), last changed 05/06/2024 10:31 by Sam Lee, in the Job List (View menu); delete it there if it is not "
+         "wanted."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_ui.reset();
+        // The dialog opens and never closes: the filer is killed there.
+        const qint32 job = Job_AddNew(static_cast<qint32>(c.client));
+        ASSERT_NE(job, 0);
+        ASSERT_EQ(notes(), 1);
+        if (c.savedElsewhere) {
+            runInMain(QStringLiteral("UPDATE Job SET JobNo = 'J2001', JobName = 'Roof survey', "
+                                     "LastUpdatedTS = '2024-06-05 10:31:00', LastUpdatedBYUserID = ? WHERE JobID = ?"),
+                      {sam, job});
+        }
+
+        zNewRecords_TakeAwayStray();
+
+        EXPECT_EQ(count(QStringLiteral("Job"), QStringLiteral("JobID"), job), c.savedElsewhere ? 1 : 0);
+        EXPECT_EQ(shown(UiCallKind::Information), QStringList{QString::fromLatin1(c.told).arg(job)});
+        EXPECT_EQ(notes(), 0);
+    }
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <csignal>
 #include <optional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -467,6 +468,272 @@ TEST_F(DrivenFiler, ANewClientLeftOpenByAKilledFilerIsTakenAwayOrNamedAtTheNextS
             EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company WHERE CompanyID = ?"), {company}).toLongLong(), 1);
         }
     }
+}
+
+// A second workstation opens the company or job this screen added for "<New Client>" or "<New Job>"
+// while its record is open here, and saves it (its save's statements: the fields its dialog
+// changed, stamped with its user and time). Cancel and Escape leave it as that workstation saved
+// it, with its group row, one box naming it as it stands and who changed it last; the close box's
+// save is refused in one box naming the other's value, and Cancel then keeps it the same way. A new
+// record left untouched is still taken away on Cancel without a word. Ending the filer with the
+// record open saves what it can and logs the rest, and the next start keeps the record and says
+// so. Nothing is allocated to a record whose dialog was cancelled.
+TEST_F(DrivenFiler, ANewClientOrJobAnotherWorkstationSavedMeanwhileStaysHoweverItsDialogIsLeft)
+{
+    const QString main = m_office.mainFile();
+    const qint64 sam = demo::OfficeBuilder(m_office.root)
+                           .addUser(QStringLiteral("sam.lee"), QStringLiteral("Sam"), QStringLiteral("Lee"), QString(), false)
+                           .valueOr(0);
+    ASSERT_GT(sam, 0);
+    const QString stamp = QStringLiteral("2024-06-05 10:31:00");
+    const QString subject = QStringLiteral("Enquiry: Level 3 survey before purchase");
+    struct Kind {
+        const char *name;
+        QString root;
+        QString node;
+        QString dialog;
+        QString table;
+        QString keyField;
+        QString typedInto;
+        QString savedElsewhere;                      // its fields, then its stamp and the key
+        std::function<QVariantList(int)> savedValues;
+        std::function<QString(int)> savedName;
+        QString list;
+    };
+    const Kind kinds[] = {
+        {"a new client", QStringLiteral("By Client/Job"), QStringLiteral("<New Client>"), QStringLiteral("frmCompany_Edit"),
+         QStringLiteral("Company"), QStringLiteral("CompanyID"), QStringLiteral("txtCompanyName"),
+         QStringLiteral("UPDATE Company SET CompanyName = ?, CompanyFolderName = ?, LastUpdatedTS = ?, "
+                        "LastUpdatedBYUserID = ? WHERE CompanyID = ?"),
+         [](int n) { return QVariantList{QStringLiteral("Hale Consulting %1").arg(n), QStringLiteral("Hale Consulting %1").arg(n)}; },
+         [](int n) { return QStringLiteral("\"Hale Consulting %1\"").arg(n); }, QStringLiteral("Company List")},
+        {"a new job", QStringLiteral("By Job"), QStringLiteral("<New Job>"), QStringLiteral("frmJob_Edit"), QStringLiteral("Job"),
+         QStringLiteral("JobID"), QStringLiteral("txtJobName"),
+         QStringLiteral("UPDATE Job SET JobNo = ?, JobName = ?, JobDocFolder = ?, LastUpdatedTS = ?, LastUpdatedBYUserID = ? "
+                        "WHERE JobID = ?"),
+         [](int n) {
+             return QVariantList{QStringLiteral("J200%1").arg(n), QStringLiteral("Roof survey"),
+                                 QStringLiteral("J200%1 - Roof survey").arg(n)};
+         },
+         [](int n) { return QStringLiteral("\"J200%1 Roof survey\"").arg(n); }, QStringLiteral("Job List")},
+    };
+    enum class Way { UntouchedCancel, Cancel, Escape, CloseBoxThenCancel };
+    const std::pair<const char *, Way> ways[] = {{"untouched, Cancel", Way::UntouchedCancel},
+                                                 {"Cancel", Way::Cancel},
+                                                 {"Escape", Way::Escape},
+                                                 {"the close box, then Cancel", Way::CloseBoxThenCancel}};
+    const auto field = [&](const Kind &kind, const QString &name, qint32 id) {
+        return valueIn(main, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(name, kind.table, kind.keyField), {id});
+    };
+    // How the box names a record as it was added: by its name, else by its number.
+    const auto addedAs = [&](const Kind &kind, qint32 id) {
+        const QString name = kind.table == QLatin1String("Company")
+                                 ? field(kind, QStringLiteral("CompanyName"), id).toString()
+                                 : QStringList{field(kind, QStringLiteral("JobNo"), id).toString(),
+                                               field(kind, QStringLiteral("JobName"), id).toString()}
+                                       .join(QLatin1Char(' '))
+                                       .trimmed();
+        return name.isEmpty() ? QStringLiteral("with no job number or name yet (record number %1)").arg(id) : QLatin1Char('"') + name + QLatin1Char('"');
+    };
+    QList<qint32> cancelledCompanies;
+    QList<qint32> cancelledJobs;
+    ASSERT_NE(startFiler(), nullptr);
+    waitForTheScreen();
+    int n = 0;
+    for (const Kind &kind : kinds) {
+        for (const auto &[wayName, way] : ways) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(kind.name), QLatin1String(wayName)).toStdString());
+            ++n;
+            drive({QStringLiteral("allocate"), subject, kind.root, kind.node});
+            waitFor(kind.dialog);
+            const qint32 id = valueIn(main, QStringLiteral("SELECT MAX(%1) FROM %2").arg(kind.keyField, kind.table)).toInt();
+            ASSERT_GT(id, 0);
+            const QString added = addedAs(kind, id);
+            if (way == Way::CloseBoxThenCancel) {
+                drive({QStringLiteral("type"), kind.dialog, kind.typedInto, QStringLiteral("Typed here")});
+                waitFor(kind.dialog, kind.typedInto, QStringLiteral("Typed here"));
+            }
+            if (way != Way::UntouchedCancel) {
+                Result<Database> other = Database::open(main);
+                ASSERT_TRUE(other.ok());
+                ASSERT_TRUE(other.value().execute(kind.savedElsewhere, kind.savedValues(n) << stamp << sam << id).ok());
+            }
+            QString error;
+            switch (way) {
+            case Way::UntouchedCancel:
+            case Way::Cancel:
+                drive({QStringLiteral("click"), kind.dialog, QStringLiteral("cmdCancel")});
+                break;
+            case Way::Escape:
+                drive({QStringLiteral("key"), kind.dialog, kind.typedInto, QStringLiteral("Esc")});
+                break;
+            case Way::CloseBoxThenCancel: {
+                drive({QStringLiteral("close"), kind.dialog});
+                const std::optional<QString> refused = m_driver->answerBox(QStringLiteral("OK"), &error);
+                ASSERT_TRUE(refused) << error.toStdString();
+                EXPECT_TRUE(refused->startsWith(QStringLiteral("Not saved, as someone else changed it after this window opened "
+                                                               "it:")))
+                    << refused->toStdString();
+                EXPECT_TRUE(refused->contains(kind.savedValues(n).at(1).toString())) << refused->toStdString();
+                const std::optional<QStringList> windows = m_driver->ask({QStringLiteral("windows")}, &error);
+                ASSERT_TRUE(windows) << error.toStdString();
+                EXPECT_TRUE(ProgramDriver::shows(*windows, kind.dialog));
+                drive({QStringLiteral("click"), kind.dialog, QStringLiteral("cmdCancel")});
+                break;
+            }
+            }
+            if (way != Way::UntouchedCancel) {
+                const std::optional<QString> kept = m_driver->answerBox(QStringLiteral("OK"), &error);
+                ASSERT_TRUE(kept) << error.toStdString();
+                EXPECT_EQ(*kept, QStringLiteral("The new %1 %2 was not taken away, as it was changed after it was added: it is "
+                                                "%3 (number %4), last changed 05/06/2024 10:31 by Sam Lee, in the %5 (View "
+                                                "menu), where it stays with all it holds.")
+                                     .arg(kind.table.toLower(), added, kind.savedName(n))
+                                     .arg(id)
+                                     .arg(kind.list));
+            }
+            const QStringList more = boxesUntil([&](const QStringList &windows) { return !ProgramDriver::shows(windows, kind.dialog); });
+            EXPECT_TRUE(more.isEmpty()) << more.join(QLatin1Char('\n')).toStdString();
+            const bool gone = way == Way::UntouchedCancel;
+            EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(kind.table, kind.keyField), {id})
+                          .toInt(),
+                      gone ? 0 : 1);
+            if (!gone) {
+                EXPECT_EQ(field(kind, QStringLiteral("LastUpdatedBYUserID"), id).toLongLong(), sam);
+                EXPECT_EQ(field(kind, kind.table == QLatin1String("Company") ? QStringLiteral("CompanyName")
+                                                                             : QStringLiteral("JobNo"),
+                                id)
+                              .toString(),
+                          kind.savedValues(n).at(0).toString());
+            }
+            if (kind.table == QLatin1String("Company")) {
+                EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM CompanyGroup WHERE CompanyID = ?"), {id}).toInt(),
+                          gone ? 0 : 1);
+                cancelledCompanies << id;
+            } else {
+                cancelledJobs << id;
+            }
+        }
+    }
+
+    // Ended with the record open, its dialog saves what it can: the Company Folder its name gives
+    // meets the other workstation's, which stays; the rest goes to the log, and the next start keeps
+    // the company and says so.
+    drive({QStringLiteral("allocate"), subject, kinds[0].root, kinds[0].node});
+    waitFor(kinds[0].dialog);
+    const qint32 company = valueIn(main, QStringLiteral("SELECT MAX(CompanyID) FROM Company")).toInt();
+    const QString added = addedAs(kinds[0], company);
+    {
+        Result<Database> other = Database::open(main);
+        ASSERT_TRUE(other.ok());
+        ASSERT_TRUE(other.value().execute(kinds[0].savedElsewhere, kinds[0].savedValues(9) << stamp << sam << company).ok());
+    }
+    EXPECT_TRUE(endsAfter(SIGTERM));
+    EXPECT_TRUE(log().contains(QStringLiteral("Not saved as the filer ended (SIGTERM): Company Record: Company Folder: \"%1\"")
+                                   .arg(added.mid(1).chopped(1))))
+        << log().toStdString();
+    for (const qint32 id : std::as_const(cancelledCompanies)) {
+        EXPECT_EQ(valueIn(m_office.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE CompanyID_TEMP = ?"), {id}).toInt(), 0)
+            << id;
+    }
+    for (const qint32 id : std::as_const(cancelledJobs)) {
+        EXPECT_EQ(valueIn(m_office.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE JobID = ?"), {id}).toInt(), 0) << id;
+    }
+    ASSERT_NE(startFiler(), nullptr);
+    const QStringList told = waitForTheScreen();
+    EXPECT_EQ(told, QStringList{QStringLiteral("The filer ended while the Company Record of the new company %1 was open, before "
+                                               "it was saved. It was kept, as it was changed after it was added: it is \"Hale "
+                                               "Consulting 9\" (number %2), last changed 05/06/2024 10:31 by Sam Lee, in the "
+                                               "Company List (View menu); delete it there if it is not wanted.")
+                                    .arg(added)
+                                    .arg(company)});
+    EXPECT_EQ(valueIn(main, QStringLiteral("SELECT CompanyName FROM Company WHERE CompanyID = ?"), {company}).toString(),
+              QStringLiteral("Hale Consulting 9"));
+    EXPECT_TRUE(endsAfter(SIGTERM));
+}
+
+// With the cursor still in the Company Name of a new client's record, Alt+S (the Save button's
+// shortcut), Enter and the filer's end at the system's request each store the Company Folder that
+// leaving the name gives, as a click on Save does. Each way on a filer of its own, as it starts.
+TEST_F(DrivenFiler, ASaveByAKeyOrTheEndStoresTheFolderOfTheNameBeingTyped)
+{
+    const QString main = m_office.mainFile();
+    const struct {
+        const char *way;
+        const char *subject;
+    } ways[] = {{"Alt+S", "Your December CPD webinar invitation"},
+                {"Return", "Enquiry: Level 3 survey before purchase"},
+                {"SIGTERM", "Office closure over Christmas"}};
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        const QString typed = QStringLiteral("Typed Co %1").arg(QLatin1String(w.way));
+        ASSERT_NE(startFiler(), nullptr);
+        waitForTheScreen();
+        drive({QStringLiteral("allocate"), QString::fromUtf8(w.subject), QStringLiteral("By Client/Job"), QStringLiteral("<New Client>")});
+        waitFor(QStringLiteral("frmCompany_Edit"));
+        const qint32 company = valueIn(main, QStringLiteral("SELECT MAX(CompanyID) FROM Company")).toInt();
+        ASSERT_EQ(valueIn(main, QStringLiteral("SELECT COALESCE(CompanyFolderName, '') FROM Company WHERE CompanyID = ?"), {company})
+                      .toString(),
+                  QString())
+            << "the record open is no new company";
+        drive({QStringLiteral("type"), QStringLiteral("frmCompany_Edit"), QStringLiteral("txtCompanyName"), typed});
+        waitFor(QStringLiteral("frmCompany_Edit"), QStringLiteral("txtCompanyName"), typed);
+        if (QLatin1String(w.way) != QLatin1String("SIGTERM")) {
+            drive({QStringLiteral("key"), QStringLiteral("frmCompany_Edit"), QStringLiteral("txtCompanyName"), QLatin1String(w.way)});
+            const QStringList told =
+                boxesUntil([](const QStringList &windows) { return !ProgramDriver::shows(windows, QStringLiteral("frmCompany_Edit")); });
+            EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_TRUE(endsAfter(SIGTERM));
+        EXPECT_EQ(valueIn(main, QStringLiteral("SELECT CompanyName || '|' || coalesce(CompanyFolderName, '') FROM Company "
+                                               "WHERE CompanyID = ?"),
+                          {company})
+                      .toString(),
+                  typed + QLatin1Char('|') + typed);
+    }
+}
+
+// Asked to end while the screen waits for an agent run (an import, its launcher held by the test),
+// the filer ends once the run is over, by itself and with 0.
+TEST_F(DrivenFiler, ASignalWhileTheScreenWaitsForTheAgentEndsTheFilerOnceTheRunIsOver)
+{
+    const QString started = m_tmp.filePath(QStringLiteral("launcher-started"));
+    const QString go = m_tmp.filePath(QStringLiteral("launcher-go"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(go).constData(), 0600), 0);
+    // The launcher the screen runs for Import: it says it has started, then waits for the test.
+    const QString launcher = m_office.startupFolder + QStringLiteral("startup");
+    QFile::remove(launcher);
+    QFile script(launcher);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\nread line < '%2'\nexit 0\n").arg(started, go).toUtf8());
+    script.close();
+    ASSERT_TRUE(QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    ASSERT_NE(startFiler(), nullptr);
+    waitForTheScreen();
+    drive({QStringLiteral("click"), QStringLiteral("MDIForm1"), QStringLiteral("cmdRefreshSource")});
+    QString error;
+    ASSERT_TRUE(m_driver->answerBox(QStringLiteral("Yes"), &error)) << error.toStdString();
+    QDeadlineTimer deadline(60000);
+    while (!QFileInfo::exists(started) && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(started)) << "the screen did not run the launcher";
+
+    ::kill(static_cast<pid_t>(m_filer->processId()), SIGTERM);
+    // The filer has taken the request in while it waits.
+    deadline.setRemainingTime(60000);
+    while (!log().contains(QStringLiteral("The filer was asked to end (SIGTERM)")) && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_TRUE(log().contains(QStringLiteral("The filer was asked to end (SIGTERM)"))) << log().toStdString();
+    EXPECT_EQ(m_filer->state(), QProcess::Running);
+
+    QFile release(go);
+    ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+    release.write("go\n");
+    release.close();
+    ASSERT_TRUE(m_filer->waitForFinished(60000)) << "the filer did not end once the run was over";
+    EXPECT_EQ(m_filer->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_filer->exitCode(), 0);
 }
 
 // The real filer, used as a person does, while a folder on the way to an e-mail's files has been put

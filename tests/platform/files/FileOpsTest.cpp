@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -575,3 +576,72 @@ TEST(FileOpsReadWithin, ReadsUpToTheBoundAndRefusesOnePast)
     ASSERT_FALSE(big.ok());
     EXPECT_EQ(big.error().code, static_cast<int>(zym::files::FileError::TooLarge));
 }
+
+namespace zym::files {
+namespace {
+
+using test::TempFolder;
+
+// A temporary file of this process is named for the computer and the process, and locked from the
+// moment it is used: another open file of it cannot take the lock.
+TEST(FileOpsTemporaries, AnOwnTemporaryIsNamedForItsRunAndLocked)
+{
+    TempFolder tmp;
+    const int folder = ::open(QFile::encodeName(tmp.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const zym::Result<std::pair<QByteArray, int>> made = makeOwnTemporary(folder, kTemporaryMark, QStringLiteral("test"));
+    ASSERT_TRUE(made) << made.errorText().toStdString();
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    EXPECT_TRUE(made.value().first.startsWith(QByteArray(kTemporaryMark) + host + '-' + QByteArray::number(::getpid()) + '-'))
+        << made.value().first.constData();
+    const int other = ::openat(folder, made.value().first.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+    ::close(made.value().second);
+    ::close(folder);
+}
+
+// What a clearing of a folder takes: temporary files of the helpers' mark that no process holds
+// locked. A locked one (a run at work), a link or a folder of such a name, a file that has a second
+// name, and a file of another name stay.
+TEST(FileOpsTemporaries, OnlyUnlockedTemporariesOfOneNameGo)
+{
+    TempFolder tmp;
+    const QString outside = tmp.write(QStringLiteral("outside/contract.pdf"), "a document of the office");
+    const QString in = tmp.path() + QStringLiteral("/folder/");
+    ASSERT_TRUE(QDir().mkpath(in));
+    tmp.write(QStringLiteral("folder/.zymtmp-pc1-100-1"), "left by a killed run");
+    tmp.write(QStringLiteral("folder/.report.pdf.zymtmp-pc1-100-2"), "a copy a killed run left");
+    tmp.write(QStringLiteral("folder/.zymtmp-pc2-200-1"), "a run at work writes this");
+    tmp.write(QStringLiteral("folder/zymtmp-pc1-100-3"), "no leading dot");
+    ASSERT_TRUE(QFile::link(outside, in + QStringLiteral(".zymtmp-pc1-100-4")));
+    ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(in + QStringLiteral(".zymtmp-pc1-100-5")).constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(in + QStringLiteral(".zymtmp-pc1-100-6")));
+    const int held = ::open(QFile::encodeName(in + QStringLiteral(".zymtmp-pc2-200-1")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const auto clear = [&in] {
+        const int folder = ::open(QFile::encodeName(in).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        removeTemporariesOfEndedRuns(folder, isTemporaryName);
+        ::close(folder);
+    };
+    clear();
+    QStringList left = QDir(in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral(".zymtmp-pc1-100-4"), QStringLiteral(".zymtmp-pc1-100-5"),
+                                 QStringLiteral(".zymtmp-pc1-100-6"), QStringLiteral(".zymtmp-pc2-200-1"),
+                                 QStringLiteral("zymtmp-pc1-100-3")}));
+    EXPECT_EQ(test::contentOf(outside), QByteArray("a document of the office"));
+
+    // Let go, the run's file goes too.
+    ::close(held);
+    clear();
+    EXPECT_FALSE(QFile::exists(in + QStringLiteral(".zymtmp-pc2-200-1")));
+}
+
+} // namespace
+} // namespace zym::files

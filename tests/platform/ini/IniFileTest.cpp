@@ -191,6 +191,24 @@ TEST(IniFileRead, FilesBeyondTheBoundsAreRefusedWhole)
     EXPECT_EQ(IniFile(path).read(QStringLiteral("DataLink"), QStringLiteral("DataFileName")), QStringLiteral("Data.db"));
 }
 
+// A pipe or a folder at a settings file's name is no settings file: it reads as a missing one at
+// once (a pipe is never waited on), and a write to it is refused.
+TEST(IniFileRead, APipeOrAFolderAtTheNameReadsAsAMissingFile)
+{
+    TempFolder tmp;
+    const QString pipe = tmp.filePath(QStringLiteral("Vars.Ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = tmp.filePath(QStringLiteral("ZymAgent.Ini"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString &path : {pipe, folder}) {
+        SCOPED_TRACE(path.toStdString());
+        IniFile ini(path);
+        EXPECT_EQ(ini.read(QStringLiteral("vars"), QStringLiteral("nEmailID"), QStringLiteral("0")), QStringLiteral("0"));
+        EXPECT_FALSE(ini.readSection(QStringLiteral("vars")));
+        EXPECT_FALSE(ini.write(QStringLiteral("vars"), QStringLiteral("nEmailID"), QStringLiteral("7")));
+    }
+}
+
 TEST(IniFileRead, SectionsKeysAndContains)
 {
     TempFolder tmp;

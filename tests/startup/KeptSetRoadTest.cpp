@@ -1,0 +1,339 @@
+// The kept set on the road, on a copy of the demo office with the real launcher: a list planted or damaged, files placed by hand before a put-back, and kills across a put-back and the copy-down after it.
+#include "tests/startup/CopyDownRoad.h"
+
+#include "common/FileIdentity.h"
+#include "platform/files/Sha256.h"
+#include "startup/StagedCopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zym {
+namespace {
+
+// The identity of the file (or folder) at path, as the launcher takes it.
+FileIdentity identityOf(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const FileIdentity identity = identityOfOpenFile(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return identity;
+}
+
+QByteArray field(const FileIdentity &identity) { return QUrl::toPercentEncoding(identitiesText({identity})); }
+
+// The versioned program with its library, older in the agent's folder and newer on the share: the
+// older program cannot start with the newer library, nor the newer with the older.
+class KeptSetRoadTest : public ProgramSetRoadTest {
+protected:
+    void SetUp() override
+    {
+        ProgramSetRoadTest::SetUp();
+        m_libraryName = QFileInfo(test::versionedLibrary(test::Edition::Newer)).fileName();
+        m_olderProgram = marked(test::versionedProgram(test::Edition::Older), "2.0.0.0");
+        m_olderLibrary = test::readAll(test::versionedLibrary(test::Edition::Older));
+        m_newerProgram = marked(test::versionedProgram(test::Edition::Newer), "2.1.0.0");
+        m_newerLibrary = test::readAll(test::versionedLibrary(test::Edition::Newer));
+        m_share = m_layout.serverFolder;
+        useProgram(QStringLiteral("VersionedProgram"), {m_libraryName});
+        const QString loaderName = m_libraryName.left(m_libraryName.lastIndexOf(QLatin1Char('.')));
+        ASSERT_TRUE(QFile::link(m_libraryName, agentFile(loaderName)));
+        placeProgram(serverFile(QStringLiteral("VersionedProgram")), m_newerProgram);
+        placeProgram(serverFile(m_libraryName), m_newerLibrary);
+        placeOlderSet();
+    }
+
+    QString program() const { return agentFile(QStringLiteral("VersionedProgram")); }
+    QString library() const { return agentFile(m_libraryName); }
+    QString keptFolder() const { return agentFile(StagedCopy::keptFolderName()); }
+    // The folders under which kept sets were set aside.
+    QStringList setAside() const
+    {
+        return QDir(m_layout.agentFolder).entryList({StagedCopy::setAsidePrefix() + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
+    }
+    void clearSetAside()
+    {
+        for (const QString &aside : setAside())
+            ASSERT_TRUE(QDir(agentFile(aside)).removeRecursively());
+    }
+    void placeOlderSet()
+    {
+        placeProgram(program(), m_olderProgram);
+        placeProgram(library(), m_olderLibrary);
+    }
+    bool olderSetIn() const { return test::readAll(program()) == m_olderProgram && test::readAll(library()) == m_olderLibrary; }
+    bool newerSetIn() const { return test::readAll(program()) == m_newerProgram && test::readAll(library()) == m_newerLibrary; }
+    void shareAway()
+    {
+        setStartUp(QStringLiteral("Paths"), QStringLiteral("ServerSystemPath"), m_temp.filePath(QStringLiteral("share-out-of-reach/")));
+    }
+    void shareThere() { setStartUp(QStringLiteral("Paths"), QStringLiteral("ServerSystemPath"), m_share); }
+    // A copy-down of the newer set cut off after the renames that put that many files in place
+    // (the program, which the version check reads, comes last).
+    void cutOff(int renames = 1)
+    {
+        shareThere();
+        EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), m_layout.agentFolder},
+                               {QStringLiteral("ZYM_TEST_KILL_AFTER_RENAMES"), QString::number(renames)}}),
+                  -1);
+        ASSERT_TRUE(test::readAll(library()) == m_newerLibrary);
+        ASSERT_TRUE(test::readAll(program()) == m_olderProgram);
+        ASSERT_TRUE(QFileInfo(keptFolder() + QStringLiteral("/set")).isFile());
+    }
+    // The launcher's list as it writes it, with a line per place: each the identities of what was
+    // placed, of what was kept (or "-"), the kept name (or "-") and the place. It names itself by
+    // the identity of file, and the kept set's folder by its own.
+    void plantList(const FileIdentity &file, const QList<QByteArray> &places)
+    {
+        QByteArray text = "kept-set 2\nfile " + field(file) + "\nfolder " + field(identityOf(keptFolder())) + "\nstate placing\n";
+        for (const QByteArray &place : places)
+            text += place + '\n';
+        test::writeText(keptFolder() + QStringLiteral("/set"), "digest " + files::Sha256::hash(text).toHex() + '\n' + text);
+    }
+
+    QString m_libraryName;
+    QString m_share;
+    QByteArray m_olderProgram;
+    QByteArray m_olderLibrary;
+    QByteArray m_newerProgram;
+    QByteArray m_newerLibrary;
+};
+
+// A list planted in the program folder, written as a copy-down cut off leaves one, is not the
+// launcher's: it is set aside with a message that names it, and nothing it names is put back or
+// removed, with the share there or away: not the program itself (named as a copy placed where
+// nothing stood), not a file outside reached through a folder that is a link, not a file outside
+// whose second name the list names as the kept program. The set runs.
+TEST_F(KeptSetRoadTest, AListPlantedInTheProgramFolderIsSetAsideAndRemovesNothing)
+{
+    const QString outside = m_temp.filePath(QStringLiteral("outside/"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const struct {
+        const char *name;
+        std::function<QList<QByteArray>()> plant;
+    } lists[] = {
+        {"the program, as a copy where nothing stood",
+         [&] { return QList<QByteArray>{field(identityOf(program())) + " - - VersionedProgram"}; }},
+        {"a file outside, through a folder that is a link",
+         [&] {
+             test::writeText(outside + QStringLiteral("victim"), "someone else's file");
+             if (!QFileInfo::exists(agentFile(QStringLiteral("sub")))) {
+                 EXPECT_TRUE(QFile::link(outside, agentFile(QStringLiteral("sub"))));
+             }
+             return QList<QByteArray>{field(identityOf(outside + QStringLiteral("victim"))) + " - - sub%2Fvictim"};
+         }},
+        {"a file outside, its second name kept in place of the program",
+         [&] {
+             test::writeText(outside + QStringLiteral("precious"), "someone else's file");
+             EXPECT_EQ(::link(QFile::encodeName(outside + QStringLiteral("precious")).constData(),
+                              QFile::encodeName(keptFolder() + QStringLiteral("/old-1")).constData()),
+                       0);
+             return QList<QByteArray>{field(identityOf(program())) + ' ' + field(identityOf(outside + QStringLiteral("precious"))) +
+                                      " old-1 VersionedProgram"};
+         }},
+    };
+    for (const bool there : {false, true}) {
+        for (const auto &list : lists) {
+            SCOPED_TRACE(std::string(list.name) + (there ? ", the share there" : ", the share away"));
+            placeOlderSet();
+            clearSetAside();
+            ASSERT_TRUE(QDir().mkpath(keptFolder()));
+            plantList(identityOf(program()), list.plant());
+            there ? shareThere() : shareAway();
+
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(ran());
+            EXPECT_TRUE(there ? newerSetIn() : olderSetIn());
+            EXPECT_TRUE(m_stderr.contains(QStringLiteral("The kept set \"%1\" is not the one this launcher keeps: its list \"%1/set\" "
+                                                         "is not taken: it is not the file that was written there")
+                                              .arg(keptFolder())))
+                << m_stderr.toStdString();
+            ASSERT_EQ(setAside().size(), 1);
+            EXPECT_TRUE(m_stderr.contains(QStringLiteral("It is set aside as \"%1\"").arg(agentFile(setAside().first()))))
+                << m_stderr.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+            for (const char *name : {"victim", "precious"}) {
+                const QString file = outside + QLatin1String(name);
+                if (QFileInfo::exists(file) || std::string(list.name).find(name) != std::string::npos) {
+                    EXPECT_EQ(test::readAll(file), QByteArray("someone else's file")) << name;
+                }
+            }
+            // A later start says nothing more of it.
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(ran());
+            EXPECT_FALSE(m_stderr.contains(QStringLiteral("not the one this launcher keeps"))) << m_stderr.toStdString();
+        }
+    }
+}
+
+// A list whose last bytes are cut off, or whose first line is changed, is set aside whole with the
+// files it kept, and a message names it: nothing is removed. With the share there the new set
+// comes down and runs; with the share away the set stands as the cut-off copy left it, and the
+// files of the last working set wait in the folder set aside.
+TEST_F(KeptSetRoadTest, ADamagedListIsSetAsideWithItsFilesAndRemovesNothing)
+{
+    const struct {
+        const char *name;
+        std::function<QByteArray(const QByteArray &)> damage;
+    } damages[] = {
+        {"its last bytes cut off", [](const QByteArray &list) { return list.chopped(5); }},
+        {"its first line changed", [](QByteArray list) { return list.replace("kept-set 2", "kept-set 9"); }},
+    };
+    for (const bool there : {false, true}) {
+        for (const auto &damage : damages) {
+            SCOPED_TRACE(std::string(damage.name) + (there ? ", the share there" : ", the share away"));
+            placeOlderSet();
+            clearSetAside();
+            cutOff();
+            const QString list = keptFolder() + QStringLiteral("/set");
+            test::writeText(list, damage.damage(test::readAll(list)));
+            there ? shareThere() : shareAway();
+
+            const int status = runLauncher();
+            EXPECT_TRUE(m_stderr.contains(QStringLiteral("The kept set \"%1\" is not the one this launcher keeps: its list \"%2\" "
+                                                         "is not taken: its text is not whole as it was written")
+                                              .arg(keptFolder(), list)))
+                << m_stderr.toStdString();
+            ASSERT_EQ(setAside().size(), 1);
+            // The older library, kept when the newer took its place, is still there.
+            bool olderKept = false;
+            for (const QString &name : QDir(agentFile(setAside().first())).entryList(QDir::Files))
+                olderKept = olderKept || test::readAll(agentFile(setAside().first()) + QLatin1Char('/') + name) == m_olderLibrary;
+            EXPECT_TRUE(olderKept);
+            if (there) {
+                EXPECT_EQ(status, 0) << m_stderr.toStdString();
+                EXPECT_TRUE(ran());
+                EXPECT_TRUE(newerSetIn());
+            } else {
+                EXPECT_TRUE(test::readAll(library()) == m_newerLibrary);
+                EXPECT_TRUE(test::readAll(program()) == m_olderProgram);
+                shareThere();
+                EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+                EXPECT_TRUE(ran());
+                EXPECT_TRUE(newerSetIn());
+            }
+        }
+    }
+}
+
+// A copy-down cut off after it placed a file where none stood and the library, and then files
+// placed by hand before the next start: the older library copied back by hand, and a file of the
+// administrator's in the new file's place. The put-back takes back only the copy-down's own files:
+// it writes no kept file over the one placed by hand, and removes no file from the place that was
+// empty, with the share away and with the share there and its release still being written; the
+// set runs, and the log names what it left. With the release whole the new set comes down.
+TEST_F(KeptSetRoadTest, APutBackTakesBackOnlyTheCopyDownsOwnFiles)
+{
+    useProgram(QStringLiteral("VersionedProgram"), {QStringLiteral("notes.dat"), m_libraryName});
+    test::writeText(serverFile(QStringLiteral("notes.dat")), "notes 2");
+    const QByteArray byHand = m_olderLibrary + "# copied back by hand";
+    const struct {
+        const char *name;
+        std::function<void()> share;
+        bool newer;
+    } starts[] = {
+        {"the share away", [&] { shareAway(); }, false},
+        {"the share there, its release still being written",
+         [&] {
+             shareThere();
+             settleAsShipped();
+             placeProgram(serverFile(QStringLiteral("VersionedProgram")), m_newerProgram);
+         },
+         false},
+        {"the share there, its release whole", [&] { shareThere(); }, true},
+    };
+    for (const auto &start : starts) {
+        SCOPED_TRACE(start.name);
+        settled();
+        placeOlderSet();
+        QFile::remove(agentFile(QStringLiteral("notes.dat")));
+        cutOff(2);
+        ASSERT_EQ(test::readAll(agentFile(QStringLiteral("notes.dat"))), QByteArray("notes 2"));
+        test::writeText(library() + QStringLiteral(".hand"), byHand);
+        ASSERT_TRUE(::rename(QFile::encodeName(library() + QStringLiteral(".hand")).constData(), QFile::encodeName(library()).constData()) == 0);
+        test::writeText(agentFile(QStringLiteral("notes.dat.hand")), "the administrator's notes");
+        ASSERT_TRUE(::rename(QFile::encodeName(agentFile(QStringLiteral("notes.dat.hand"))).constData(),
+                             QFile::encodeName(agentFile(QStringLiteral("notes.dat"))).constData()) == 0);
+        start.share();
+
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(ran());
+        EXPECT_TRUE(m_stderr.contains(QStringLiteral("Left as they are: %1 (neither the copy-down's nor the kept file stands there), "
+                                                     "notes.dat (not the copy-down's).")
+                                          .arg(m_libraryName)))
+            << m_stderr.toStdString();
+        if (start.newer) {
+            EXPECT_TRUE(newerSetIn());
+            EXPECT_EQ(test::readAll(agentFile(QStringLiteral("notes.dat"))), QByteArray("notes 2"));
+        } else {
+            EXPECT_TRUE(test::readAll(program()) == m_olderProgram);
+            EXPECT_TRUE(test::readAll(library()) == byHand);
+            EXPECT_EQ(test::readAll(agentFile(QStringLiteral("notes.dat"))), QByteArray("the administrator's notes"));
+        }
+    }
+}
+
+// Two kills: one at each step of the put-back of a cut-off copy-down (the share away), one at each
+// step of the copy-down after it (the share there). After every pair the set runs, with the share
+// away (the last working set, or the new one whole) and with the share there (the new one).
+class KeptSetKillSweepTest : public KeptSetRoadTest, public ::testing::WithParamInterface<int> {
+protected:
+    int killedAfter(int step)
+    {
+        if (step <= 0)
+            return runLauncher();
+        return runLauncher({{QStringLiteral("ZYM_TEST_STEPS_IN"), m_layout.agentFolder},
+                            {QStringLiteral("ZYM_TEST_KILL_AFTER_STEP"), QString::number(step)}});
+    }
+};
+
+TEST_P(KeptSetKillSweepTest, AfterKillsAcrossAPutBackAndTheCopyDownAfterItTheSetRuns)
+{
+    const int putBackStep = GetParam();
+    for (int copyDownStep = 1;; ++copyDownStep) {
+        SCOPED_TRACE("the put-back killed after step " + std::to_string(putBackStep) + ", the copy-down after step " +
+                     std::to_string(copyDownStep));
+        placeOlderSet();
+        QDir(keptFolder()).removeRecursively();
+        for (const QString &name : {QStringLiteral(".copydown.from"), QStringLiteral(".copydown.seen"), QStringLiteral(".VersionedProgram.crashed")})
+            QFile::remove(agentFile(name));
+        cutOff();
+
+        shareAway();
+        const int putBack = killedAfter(putBackStep);
+        if (putBack != -1) {
+            // The put-back has fewer steps: it ran whole.
+            EXPECT_EQ(putBack, 0) << m_stderr.toStdString();
+            if (putBackStep > 0)
+                GTEST_SKIP() << "the put-back makes fewer steps than " << putBackStep;
+        }
+        shareThere();
+        const bool copyDownWhole = killedAfter(copyDownStep) != -1;
+
+        shareAway();
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(ran()) << m_stderr.toStdString();
+        EXPECT_TRUE(olderSetIn() || newerSetIn());
+        shareThere();
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(ran()) << m_stderr.toStdString();
+        EXPECT_TRUE(newerSetIn());
+        if (copyDownWhole || HasFailure()) {
+            // The copy-down keeps, places and notes each file a step at a time: a sweep that found
+            // only a few steps did not reach them.
+            EXPECT_GT(copyDownStep, 8);
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PutBackKilledAfterStep, KeptSetKillSweepTest, ::testing::Range(0, 6));
+
+} // namespace
+} // namespace zym
