@@ -25,6 +25,8 @@
 // is read.
 // All are read once at load and taken out of the environment, so that programs the launcher
 // starts run on a plain file system.
+#include "tests/support/PreloadedOpen.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,38 +102,8 @@ bool below(const char *path, const char *folder)
     return *folder && path && std::strncmp(path, folder, std::strlen(folder)) == 0;
 }
 
-template <typename Function>
-Function next(const char *name)
-{
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
-}
-
-// The full path a name given to an *at call stands for.
-bool pathOf(int at, const char *name, char (&path)[4096])
-{
-    if (!name)
-        return false;
-    if (name[0] == '/') {
-        if (std::strlen(name) >= sizeof path)
-            return false;
-        std::strcpy(path, name);
-        return true;
-    }
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", at);
-    static const auto readLink = next<ssize_t (*)(const char *, char *, size_t)>("readlink");
-    const ssize_t length = at == AT_FDCWD ? readLink("/proc/self/cwd", path, sizeof path - 1)
-                                          : readLink(self, path, sizeof path - 1);
-    if (length < 0)
-        return false;
-    path[length] = '\0';
-    const size_t used = static_cast<size_t>(length);
-    if (used + 1 + std::strlen(name) >= sizeof path)
-        return false;
-    path[used] = '/';
-    std::strcpy(path + used + 1, name);
-    return true;
-}
+using preloaded::next;
+using preloaded::pathOf;
 
 // Whether the path names a file in the steps' folder itself or in its kept set.
 bool stepPlace(const char *path)
@@ -206,13 +178,9 @@ void freeze(Stat *buffer)
     buffer->st_ctim = timespec{kFrozenTime, 0};
 }
 
-// open() takes its mode only when it creates.
-mode_t modeOf(int flags, va_list arguments)
-{
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
-}
-
 } // namespace
+
+void beforeOpen(int folder, const char *name) { shareCall(folder, name); }
 
 extern "C" int link(const char *existing, const char *created)
 {
@@ -310,50 +278,6 @@ extern "C" int unlinkat(int folder, const char *name, int flags)
     if (result == 0)
         stepMade(folder, name, folder, nullptr);
     return result;
-}
-
-extern "C" int open(const char *name, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    shareCall(AT_FDCWD, name);
-    static const auto real = next<int (*)(const char *, int, ...)>("open");
-    return real(name, flags, mode);
-}
-
-extern "C" int open64(const char *name, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    shareCall(AT_FDCWD, name);
-    static const auto real = next<int (*)(const char *, int, ...)>("open64");
-    return real(name, flags, mode);
-}
-
-extern "C" int openat(int folder, const char *name, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    shareCall(folder, name);
-    static const auto real = next<int (*)(int, const char *, int, ...)>("openat");
-    return real(folder, name, flags, mode);
-}
-
-extern "C" int openat64(int folder, const char *name, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    shareCall(folder, name);
-    static const auto real = next<int (*)(int, const char *, int, ...)>("openat64");
-    return real(folder, name, flags, mode);
 }
 
 extern "C" int stat(const char *name, struct stat *buffer)

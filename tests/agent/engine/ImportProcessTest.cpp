@@ -418,6 +418,22 @@ protected:
     }
     QStringList documentFilesHolding(const QByteArray &bytes) const { return filesHolding(m_layout.documentsFolder, bytes); }
 
+    // A company's file the system was given reason to take for an e-mail's stays as it was: the very
+    // same file (identity as the test read it) with its bytes, and no row of the e-mail file names it.
+    void expectCompanysFileKept(const QString &path, const QByteArray &bytes, const QString &identity)
+    {
+        EXPECT_EQ(contentOf(path), bytes);
+        EXPECT_EQ(fileIdentityText(path), identity);
+        Result<Database> email = Database::open(m_layout.emailFile());
+        ASSERT_TRUE(email);
+        const Result<QVariant> naming = email.value().queryValue(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM EmailFile WHERE FileName = ?) + "
+                           "(SELECT COUNT(*) FROM Email WHERE EmailDocFileName = ?)"),
+            {QFileInfo(path).fileName(), QFileInfo(path).fileName()});
+        ASSERT_TRUE(naming) << naming.errorText().toStdString();
+        EXPECT_EQ(naming.value().toLongLong(), 0);
+    }
+
     // A demo office of its own (one for each file system set-up, unless named) with that many
     // messages of Tom Reilly's in its Inbox, each with a PDF of its own (putMessages), imported; its
     // document folders on another file system when asked (the test skipped where there is none).
@@ -1487,13 +1503,8 @@ TEST_F(ImportProcess, APlanNamingACompanysFileOfTheSameBytesNeitherTakesItOverNo
 
         for (const Planted &p : std::as_const(planted)) {
             SCOPED_TRACE(std::string(p.c.carriedOut ? "carried out" : "put back") + (p.c.aside ? ", the note set aside" : ", the note deleted"));
-            EXPECT_EQ(contentOf(p.companys), p.note) << firstOutput.toStdString();
-            EXPECT_EQ(fileIdentityText(p.companys), p.companysIdentity);
+            expectCompanysFileKept(p.companys, p.note, p.companysIdentity);
             const QString companysName = QFileInfo(p.companys).fileName();
-            EXPECT_EQ(count(QStringLiteral("SELECT (SELECT COUNT(*) FROM EmailFile WHERE FileName = '%1') + "
-                                           "(SELECT COUNT(*) FROM Email WHERE EmailDocFileName = '%1')")
-                                .arg(companysName)),
-                      0);
             EXPECT_FALSE(QFile::exists(p.heldNote + QStringLiteral(".moving")));
             const QVariantMap row = emailRow(p.emailId);
             Result<Database> email = Database::open(m_layout.emailFile());
@@ -1599,14 +1610,9 @@ TEST_F(ImportProcess, AFileMadeInTheFreedInodeNumberOfAnEmailsFileIsNeverTakenFo
     EXPECT_EQ(second, 0) << secondOutput.toStdString();
     for (const Planted &p : std::as_const(planted)) {
         SCOPED_TRACE(trace(p));
-        EXPECT_EQ(contentOf(p.companys), p.bytes) << firstOutput.toStdString();
-        EXPECT_EQ(fileIdentityText(p.companys), p.companysIdentity);
+        expectCompanysFileKept(p.companys, p.bytes, p.companysIdentity);
         EXPECT_EQ(documentFilesHolding(p.bytes), QStringList{p.companys});
         EXPECT_TRUE(holdingFilesHolding(p.bytes).isEmpty());
-        EXPECT_EQ(count(QStringLiteral("SELECT (SELECT COUNT(*) FROM EmailFile WHERE FileName = '%1') + "
-                                       "(SELECT COUNT(*) FROM Email WHERE EmailDocFileName = '%1')")
-                            .arg(QFileInfo(p.companys).fileName())),
-                  0);
     }
 }
 

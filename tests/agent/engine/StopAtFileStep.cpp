@@ -15,6 +15,8 @@
 // as ever. $ZYM_TEST_CLOCK_AHEAD, read the same way, sets the program's clock of the day that many
 // seconds ahead (the times of files stay as the system gives them), so that a test can run the
 // program as it would run that much later.
+#include "tests/support/PreloadedOpen.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -58,11 +60,8 @@ __attribute__((constructor)) void readStop()
     ::unsetenv("ZYM_TEST_CLOCK_AHEAD");
 }
 
-template <typename Function>
-Function next(const char *name)
-{
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
-}
+using preloaded::next;
+using preloaded::pathOf;
 
 // The folder a name given to an *at call lands in, without its closing "/".
 bool folderOf(int at, const char *name, char (&folder)[4096])
@@ -124,30 +123,6 @@ void renameFrom(const char *name)
         stopHere();
 }
 
-// The full path a name given to an *at call stands for.
-bool pathOf(int at, const char *name, char (&path)[4096])
-{
-    if (name[0] == '/') {
-        if (std::strlen(name) >= sizeof path)
-            return false;
-        std::strcpy(path, name);
-        return true;
-    }
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", at);
-    const ssize_t length = at == AT_FDCWD ? ::readlink("/proc/self/cwd", path, sizeof path - 1)
-                                          : ::readlink(self, path, sizeof path - 1);
-    if (length < 0)
-        return false;
-    path[length] = '\0';
-    const size_t used = static_cast<size_t>(length);
-    if (used + 1 + std::strlen(name) >= sizeof path)
-        return false;
-    path[used] = '/';
-    std::strcpy(path + used + 1, name);
-    return true;
-}
-
 // Counts a call of that kind whose full path passes the test, and stops at the wanted one.
 template <typename Test>
 void atPath(const char *of, int at, const char *name, Test passes)
@@ -169,57 +144,9 @@ void unlinking(int at, const char *name)
     atPath("unlink", at, name, [](const char *path) { return std::strncmp(path, what, std::strlen(what)) == 0; });
 }
 
-// open() takes its mode only when it creates.
-mode_t modeOf(int flags, va_list arguments)
-{
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
-}
-
 } // namespace
 
-extern "C" int open(const char *name, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    opening(AT_FDCWD, name);
-    static const auto real = next<int (*)(const char *, int, ...)>("open");
-    return real(name, flags, mode);
-}
-
-extern "C" int open64(const char *name, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    opening(AT_FDCWD, name);
-    static const auto real = next<int (*)(const char *, int, ...)>("open64");
-    return real(name, flags, mode);
-}
-
-extern "C" int openat(int folder, const char *name, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    opening(folder, name);
-    static const auto real = next<int (*)(int, const char *, int, ...)>("openat");
-    return real(folder, name, flags, mode);
-}
-
-extern "C" int openat64(int folder, const char *name, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    opening(folder, name);
-    static const auto real = next<int (*)(int, const char *, int, ...)>("openat64");
-    return real(folder, name, flags, mode);
-}
+void beforeOpen(int folder, const char *name) { opening(folder, name); }
 
 extern "C" int unlink(const char *name)
 {
