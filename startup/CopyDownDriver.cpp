@@ -41,28 +41,6 @@ QString crashMarkName(const QString &codeFile)
     return QLatin1Char('.') + QFileInfo(codeFile).fileName() + QStringLiteral(".crashed");
 }
 
-// Whether the two files hold the same bytes, read a piece at a time, each piece told to alive;
-// nothing when either cannot be read.
-std::optional<bool> sameBytes(const QString &first, const QString &second, const ShareAccess::Alive &alive)
-{
-    QFile a(first);
-    QFile b(second);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    if (a.size() != b.size())
-        return false;
-    constexpr qint64 kPiece = 1024 * 1024;
-    for (;;) {
-        const QByteArray x = a.read(kPiece);
-        const QByteArray y = b.read(kPiece);
-        if (x != y)
-            return false;
-        if (x.isEmpty())
-            return a.error() == QFileDevice::NoError && b.error() == QFileDevice::NoError ? std::optional<bool>(true) : std::nullopt;
-        alive();
-    }
-}
-
 // The local folder, opened once for the crash mark's reads and writes.
 Result<files::FolderHandle> localFolder(const QString &localPath)
 {
@@ -326,8 +304,7 @@ CopyDownDriver::CrashCheck CopyDownDriver::checkAfterCrash(const QString &server
                     found.unread << file.source;
                     continue;
                 }
-                const std::optional<bool> same = sameBytes(local + file.relative, file.source, alive);
-                if (!same.value_or(false))
+                if (!files::sameContent(local + file.relative, file.source, alive))
                     found.differing << file.relative;
             }
             return found;

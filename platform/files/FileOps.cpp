@@ -307,7 +307,7 @@ Result<qint64> fileSize(const QString &path)
     return info.size();
 }
 
-bool sameContent(const QString &first, const QString &second)
+bool sameContent(const QString &first, const QString &second, const std::function<void()> &eachBlock)
 {
     constexpr qint64 kBlock = 1024 * 1024;
     QFile one(first);
@@ -321,6 +321,8 @@ bool sameContent(const QString &first, const QString &second)
             return false;
         if (a.isEmpty())
             return one.atEnd() && two.atEnd();
+        if (eachBlock)
+            eachBlock();
     }
 }
 

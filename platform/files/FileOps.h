@@ -50,8 +50,9 @@ Result<qint64> fileSize(const QString &path);
 Result<QDateTime> lastModified(const QString &path);
 
 // True when both files can be read and hold the same bytes. Sizes are compared first, and the
-// reading stops at the first block that differs.
-bool sameContent(const QString &first, const QString &second);
+// reading stops at the first block that differs. eachBlock, when given, is called after each block
+// that matched (a caller that waits on a slow folder tells it as progress).
+bool sameContent(const QString &first, const QString &second, const std::function<void()> &eachBlock = {});
 
 // Copies a file; the copy keeps the source's permissions and time of last change.
 // The copy is written as a file without a name (for a free target name) or under a
