@@ -1,6 +1,7 @@
 // OwnFiles: the launcher's record files, taken back only as the very files it wrote, and which file stands at a name.
 #include "startup/OwnFiles.h"
 
+#include "platform/files/Descriptor.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Sha256.h"
 
@@ -20,22 +21,7 @@ namespace zym {
 
 namespace {
 
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using files::Descriptor;
 
 QByteArray identityField(const FileIdentity &identity)
 {

@@ -16,6 +16,7 @@
 #include "common/WriteScope.h"
 #include "common/OfficeFolders.h"
 #include "platform/db/Database.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FolderHandle.h"
 
@@ -314,17 +315,12 @@ Status copyAcross(const FilingPlan &plan, const PlannedMove &m, const files::Fol
         LogIt(QStringLiteral("%1 was not made by the system for this move: it is left where it is.")
                   .arg(from.filePath(asideName(fromName))));
     FileIdentity original;
-    int held[2] = {-1, -1};
-    const auto letGo = qScopeGuard([&held] {
-        for (const int fd : held) {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    });
+    files::Descriptor heldOriginal;
+    files::Descriptor heldCopy;
     ZYM_TRY(from.copy(fromName, to, toName, [&](int source, int copy) -> QString {
-        held[0] = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
-        held[1] = ::fcntl(copy, F_DUPFD_CLOEXEC, 0);
-        if (held[0] < 0 || held[1] < 0)
+        heldOriginal.reset(::fcntl(source, F_DUPFD_CLOEXEC, 0));
+        heldCopy.reset(::fcntl(copy, F_DUPFD_CLOEXEC, 0));
+        if (heldOriginal.get() < 0 || heldCopy.get() < 0)
             return QStringLiteral("the copy or its original cannot be held: %1").arg(qt_error_string(errno));
         original = identityOfOpenFile(source);
         copied = identityOfOpenFile(copy);

@@ -1,6 +1,7 @@
 // FolderHandle: folders opened from their base without following a link, and the *at calls made through them, turned into Status results.
 #include "platform/files/FolderHandle.h"
 
+#include "platform/files/Descriptor.h"
 #include "platform/files/FileErrorText.h"
 
 #include <QFile>
@@ -45,26 +46,6 @@ using detail::linkUnnamed;
 using detail::native;
 using detail::quoted;
 using detail::renameNoReplace;
-
-// A descriptor closed when it goes out of scope, unless released.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor() { reset(); }
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // One name of a folder: no separator, not "." or "..", not empty.
 bool plainName(const QString &name)
