@@ -34,16 +34,6 @@ bool isKeptName(const QString &name)
     return form.match(name).hasMatch();
 }
 
-QByteArray identitiesField(const QList<FileIdentity> &identities)
-{
-    return QUrl::toPercentEncoding(identitiesText(identities));
-}
-
-QList<FileIdentity> identitiesFrom(const QByteArray &field)
-{
-    return identitiesFromText(QUrl::fromPercentEncoding(field));
-}
-
 } // namespace
 
 QString KeptSet::keptFolderName() { return kKeptFolder; }
@@ -121,8 +111,8 @@ Status KeptSet::read()
         if (fields.size() != 4)
             return notWritten();
         KeptEntry entry;
-        entry.placed = identitiesFrom(fields.at(0));
-        const QList<FileIdentity> kept = identitiesFrom(fields.at(1));
+        entry.placed = identitiesFromField(fields.at(0));
+        const QList<FileIdentity> kept = identitiesFromField(fields.at(1));
         entry.keptName = fields.at(2) == "-" ? QString() : QString::fromUtf8(fields.at(2));
         entry.relative = QUrl::fromPercentEncoding(fields.at(3));
         const bool keptRight = entry.keptName.isEmpty() ? kept.isEmpty() : (isKeptName(entry.keptName) && kept.size() == 1);

@@ -23,21 +23,22 @@ namespace {
 
 using files::Descriptor;
 
-QByteArray identityField(const FileIdentity &identity)
-{
-    return QUrl::toPercentEncoding(identitiesText({identity}));
-}
+QByteArray identityField(const FileIdentity &identity) { return identitiesField({identity}); }
 
 // One identity from its field; null when the field holds anything else.
 FileIdentity identityFrom(const QByteArray &field)
 {
-    const QList<FileIdentity> identities = identitiesFromText(QUrl::fromPercentEncoding(field));
+    const QList<FileIdentity> identities = identitiesFromField(field);
     return identities.size() == 1 ? identities.first() : FileIdentity{};
 }
 
 QByteArray digestOf(const QByteArray &text) { return files::Sha256::hash(text).toHex(); }
 
 } // namespace
+
+QByteArray identitiesField(const QList<FileIdentity> &identities) { return QUrl::toPercentEncoding(identitiesText(identities)); }
+
+QList<FileIdentity> identitiesFromField(const QByteArray &field) { return identitiesFromText(QUrl::fromPercentEncoding(field)); }
 
 NamedFile namedFile(const files::FolderHandle &folder, const QString &name)
 {

@@ -25,6 +25,11 @@ struct NamedFile {
 // folders is taken this way, so that two takings of one file agree.
 NamedFile namedFile(const files::FolderHandle &folder, const QString &name);
 
+// Identities as one field of a record's line: their text (identitiesText), percent-encoded so that
+// it holds no blank; and back.
+QByteArray identitiesField(const QList<FileIdentity> &identities);
+QList<FileIdentity> identitiesFromField(const QByteArray &field);
+
 // The identity of the folder itself.
 FileIdentity folderIdentity(const files::FolderHandle &folder);
 

@@ -180,7 +180,7 @@ FromRecord::Found FromRecord::read(const files::FolderHandle &folder)
         return found;
     }
     for (const QList<QByteArray> &fields : *lines) {
-        const QList<FileIdentity> copy = identitiesFromText(decoded(fields.at(1)));
+        const QList<FileIdentity> copy = identitiesFromField(fields.at(1));
         const std::optional<qint64> copySize = number(fields.at(2));
         const std::optional<qint64> copyModified = number(fields.at(3));
         const std::optional<ShareFileState> state = ShareFileState::fromText(fields.mid(5, 6).join(' '));
@@ -195,7 +195,7 @@ Status FromRecord::write(const files::FolderHandle &folder, const QList<Origin> 
 {
     QByteArray body;
     for (const Origin &origin : origins) {
-        body += encoded(origin.relative) + ' ' + encoded(identitiesText({origin.copy})) + ' ' +
+        body += encoded(origin.relative) + ' ' + identitiesField({origin.copy}) + ' ' +
                 QByteArray::number(origin.copySize) + ' ' + QByteArray::number(origin.copyModifiedNs) + ' ' +
                 encoded(origin.source) + ' ' + origin.state.text() + ' ' + origin.digest + '\n';
     }
