@@ -4,7 +4,6 @@
 #include "platform/files/FileOps.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
@@ -43,8 +42,7 @@ QString KeptSet::setAsidePrefix() { return kKeptFolder + QStringLiteral(".set-as
 Result<KeptSet> KeptSet::open(const QString &targetFolder, bool make)
 {
     KeptSet set;
-    const QString folder = QDir::cleanPath(QDir(targetFolder).absolutePath());
-    ZYM_TRY_ASSIGN(set.m_target, files::FolderHandle::open(folder, folder));
+    ZYM_TRY_ASSIGN(set.m_target, openTopFolder(targetFolder));
     ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> there, set.m_target.look(kKeptFolder));
     if (there && there->kind != files::FolderHandle::Entry::Kind::Folder) {
         ZYM_TRY(set.setAsideNow(QStringLiteral("it is not a folder")));

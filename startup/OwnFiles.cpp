@@ -5,6 +5,7 @@
 #include "platform/files/FileOps.h"
 #include "platform/files/Sha256.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QStringList>
@@ -77,6 +78,12 @@ FileIdentity folderIdentity(const files::FolderHandle &folder)
         return {};
     const Descriptor self(::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return identityOfOpenFile(self.get());
+}
+
+Result<files::FolderHandle> openTopFolder(const QString &path)
+{
+    const QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    return files::FolderHandle::open(folder, folder);
 }
 
 Result<Place> placeBelow(const files::FolderHandle &top, const QString &relative)

@@ -33,6 +33,9 @@ QList<FileIdentity> identitiesFromField(const QByteArray &field);
 // The identity of the folder itself.
 FileIdentity folderIdentity(const files::FolderHandle &folder);
 
+// The folder at path (made absolute and clean), opened as the top of the places reached below it.
+Result<files::FolderHandle> openTopFolder(const QString &path);
+
 // A place below a folder (relative: the names of folders below it and the file's name, apart by
 // "/"): the folder that holds it, reached one folder at a time with no link followed, and the
 // file's name there. A place that names "." or "..", or a link or a file on the way, is refused.

@@ -292,8 +292,7 @@ QString StagedCopy::keptSetStarted(const QString &targetFolder)
 
 std::optional<QStringList> StagedCopy::changedOnShare(const QString &targetFolder, ShareAccess *share, QString &note)
 {
-    const QString folder = QDir::cleanPath(QDir(targetFolder).absolutePath());
-    const Result<files::FolderHandle> target = files::FolderHandle::open(folder, folder);
+    const Result<files::FolderHandle> target = openTopFolder(targetFolder);
     if (!target)
         return QStringList();
     const FromRecord::Found record = FromRecord::read(target.value());
@@ -511,8 +510,7 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
         return made;
     if (Result<void> linked = checkHardLinks(); !linked)
         return linked;
-    const QString folder = QDir::cleanPath(QDir(m_targetFolder).absolutePath());
-    const Result<files::FolderHandle> target = files::FolderHandle::open(folder, folder);
+    const Result<files::FolderHandle> target = openTopFolder(m_targetFolder);
     if (!target)
         return fail(Item{}, QStringLiteral("The folder \"%1\" cannot be opened: %2").arg(m_targetFolder, target.errorText()),
                     Failure::Kind::Folder);
@@ -630,8 +628,7 @@ Result<void> StagedCopy::commit()
 
 Result<void> StagedCopy::writeOrigins()
 {
-    const QString folder = QDir::cleanPath(QDir(m_targetFolder).absolutePath());
-    ZYM_TRY_ASSIGN(const files::FolderHandle target, files::FolderHandle::open(folder, folder));
+    ZYM_TRY_ASSIGN(const files::FolderHandle target, openTopFolder(m_targetFolder));
     const FromRecord::Found record = FromRecord::read(target);
     if (!record.refused.isEmpty())
         m_notes << record.refused;
@@ -670,8 +667,7 @@ Result<void> StagedCopy::commitOne()
         return {};
     const Item &item = m_items.first();
     const QString destination = m_targetFolder + item.relative;
-    const QString folder = QDir::cleanPath(QDir(m_targetFolder).absolutePath());
-    const Result<files::FolderHandle> target = files::FolderHandle::open(folder, folder);
+    const Result<files::FolderHandle> target = openTopFolder(m_targetFolder);
     const Status placed = target ? placeStaged(target.value(), item.staged, item.relative) : Status(target.error());
     if (!placed)
         return fail(item, QStringLiteral("The file \"%1\" cannot be replaced: %2").arg(destination, placed.errorText()));
