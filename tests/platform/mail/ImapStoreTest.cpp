@@ -94,22 +94,23 @@ protected:
         }
         return at;
     }
+    // The lines of the server's log that match, once there are at least count of them, or all there
+    // are when the wait ends: Dovecot's processes write their lines after they have answered.
+    QStringList logLines(const QRegularExpression &match, qsizetype count)
+    {
+        const QDeadlineTimer deadline(180000);
+        for (;;) {
+            const QStringList lines = m_server->log().split(QLatin1Char('\n')).filter(match);
+            if (lines.size() >= count || deadline.hasExpired())
+                return lines;
+            QThread::msleep(20);
+        }
+    }
     // The counts Dovecot logs when a session ends: headers and bodies it was asked for.
     QString logoutLine(int sessions)
     {
-        const QDeadlineTimer deadline(180000);
-        QStringList lines;
-        while (!deadline.hasExpired()) {
-            lines.clear();
-            for (const QString &line : m_server->log().split(QLatin1Char('\n'))) {
-                if (line.contains(QLatin1String("Disconnected: Logged out")))
-                    lines << line;
-            }
-            if (lines.size() >= sessions)
-                return lines.at(sessions - 1);
-            QThread::msleep(20);
-        }
-        return {};
+        const QStringList lines = logLines(QRegularExpression(QStringLiteral("Disconnected: Logged out")), sessions);
+        return lines.size() >= sessions ? lines.at(sessions - 1) : QString();
     }
 
     TempFolder m_cache;
@@ -210,7 +211,7 @@ TEST_F(ImapStoreTest, TlsIsUsedWhereOfferedAndTheServerMustBeTrusted)
         EXPECT_TRUE(direct.login(kUser, kPassword));
     }
     QSslConfiguration::setDefaultConfiguration(before);
-    EXPECT_EQ(m_server->log().count(QRegularExpression(QStringLiteral("Login: user=<alex>.*TLS"))), 2) << m_server->log().toStdString();
+    EXPECT_EQ(logLines(QRegularExpression(QStringLiteral("Login: user=<alex>.*TLS")), 2).size(), 2) << m_server->log().toStdString();
 }
 
 TEST_F(ImapStoreTest, FoldersAreFoundWithoutCaseAndNewOnesAreServedAsTheMaildirLayerNamesThem)
