@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev
   xdg-utils
   python3-pyftpdlib libsqliteodbc xvfb dovecot-imapd openssl strace
+  # a share of the launcher's tests served through FUSE that stops answering at one read
+  fuse3 libfuse3-dev
   maildir-utils
   # clicks and screenshots of the programs' windows under Xvfb (xdotool, xwd, xwdtopnm | pnmtopng)
   xdotool x11-apps netpbm

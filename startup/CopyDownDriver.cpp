@@ -48,7 +48,32 @@ Result<files::FolderHandle> localFolder(const QString &localPath)
     return files::FolderHandle::open(folder, folder);
 }
 
+// What the share's copies of the program's files are beside the local ones, after a crash.
+struct Compared {
+    QStringList differing;
+    QStringList unread;
+};
+void putValue(QDataStream &out, const Compared &compared) { out << compared.differing << compared.unread; }
+Compared takeValue(QDataStream &in, std::type_identity<Compared>)
+{
+    Compared compared;
+    in >> compared.differing >> compared.unread;
+    return compared;
+}
+
 } // namespace
+
+void putValue(QDataStream &out, const ApplicationVersion &version)
+{
+    out << version.opened << version.listed << version.hasVersion << version.version << version.error;
+}
+
+ApplicationVersion takeValue(QDataStream &in, std::type_identity<ApplicationVersion>)
+{
+    ApplicationVersion version;
+    in >> version.opened >> version.listed >> version.hasVersion >> version.version >> version.error;
+    return version;
+}
 
 CopyDownDriver::CopyDownDriver(LauncherContext &context) : m_context(context) {}
 
@@ -292,10 +317,6 @@ CopyDownDriver::CrashCheck CopyDownDriver::checkAfterCrash(const QString &server
     for (const CopyDownMethods::ListedFile &file : set)
         relatives << file.relative;
     // The share's copies are compared on the share's side of the wait.
-    struct Compared {
-        QStringList differing;
-        QStringList unread;
-    };
     const std::optional<Compared> compared = m_context.share().run(
         QStringLiteral("comparing the program's files with its copies"), [set, local](const ShareAccess::Alive &alive) {
             Compared found;
@@ -320,8 +341,9 @@ CopyDownDriver::CrashCheck CopyDownDriver::checkAfterCrash(const QString &server
         messages.LogWarning(ended + QStringLiteral("These of its files are not the server's copies and are copied down "
                                                    "again: %1.")
                                         .arg(differing.join(QStringLiteral(", "))));
+        // One still being written on the share keeps the mark, quietly: a later start brings it down.
         if (!methods.CopyDown_Again(serverPath, localPath, differing))
-            return CrashCheck::Failed;
+            return methods.heldBack() ? CrashCheck::Kept : CrashCheck::Failed;
     }
     if (const std::optional<QString> refused = checkLocalSet(localPath, relatives, Wholeness::Checked)) {
         messages.LogWarning(ended + *refused + QStringLiteral(" It is checked again at the next start."));
@@ -434,7 +456,7 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
                                                "at the same version: %2. They are copied down again once the server's files "
                                                "have stood unchanged.")
                                     .arg(withSlash(localPath), again.join(QStringLiteral(", "))));
-            if (!listing.CopyDown_Again(serverPath, localPath, again)) {
+            if (!listing.CopyDown_Again(serverPath, localPath, again) && !listing.heldBack()) {
                 messages.ShowMessage(false);
                 return false;
             }
@@ -482,6 +504,12 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
         break;
     }
 
+    // A release still being written on the share waits for a later start: the log says which file,
+    // and the start goes on with the local copy as it is, without a word to the user.
+    if (!copied && methods.heldBack()) {
+        messages.ShowMessage(false);
+        return true;
+    }
     // A program that crashed is taken for sound again only once a copy-down has replaced it.
     if (ran && copied && crashed)
         clearCrashMark(localPath, codeFile, *crashed);

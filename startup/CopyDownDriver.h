@@ -4,9 +4,11 @@
 #include "common/FileIdentity.h"
 #include "platform/base/Result.h"
 
+#include <QDataStream>
 #include <QString>
 
 #include <optional>
+#include <type_traits>
 
 namespace zym {
 
@@ -21,6 +23,10 @@ struct ApplicationVersion {
     QString version;
     QString error;
 };
+
+// As a call on the share hands it back (ShareAccess).
+void putValue(QDataStream &out, const ApplicationVersion &version);
+ApplicationVersion takeValue(QDataStream &in, std::type_identity<ApplicationVersion>);
 
 class CopyDownDriver {
 public:

@@ -109,25 +109,45 @@ QString failureText(const StagedCopy::Failure &failure, const QString &fileText)
                QStringLiteral("put the local folder (LocalPath in StartUp.Ini) on a file system that keeps hard links, "
                               "as this computer's own disk does.");
     case StagedCopy::Failure::Kind::File:
+    case StagedCopy::Failure::Kind::Unsettled:
         break;
     }
     return fileText + QLatin1Char('\n') + failure.reason;
 }
 
 // A file of the server is copied through the share's wait, only once it has stood unchanged for
-// the settings' settle age, and the copy placed notes where it came from.
+// the settings' settle age, and the copy placed notes where it came from. Files this computer has
+// not seen stand so long yet are watched in this start for what is left of it, the status line
+// saying so.
 void fromShare(LauncherContext &context, StagedCopy &copy)
 {
     copy.setSettleAge(std::chrono::seconds(context.settings().Get_SettleSecs()));
     copy.setShare(&context.share());
     copy.recordSources(true);
+    const LauncherMessages &messages = context.messages();
+    copy.setWatch(StagedCopy::Watch{[&messages](const QString &text) { messages.ShowMessage(true, text); }, {}});
 }
 
 // What the copy found besides its work goes to the log.
 void logNotes(LauncherContext &context, const StagedCopy &copy)
 {
+    for (const QString &note : copy.logged())
+        context.messages().LogLine(note);
     for (const QString &note : copy.notes())
         context.messages().LogWarning(note);
+}
+
+// A file of the share still being written holds the copy-down back until a later start: nobody
+// needs to act, so the log alone says which file.
+bool logHeldBack(LauncherContext &context, const StagedCopy::Failure &failure)
+{
+    if (failure.kind != StagedCopy::Failure::Kind::Unsettled)
+        return false;
+    QString text = failure.reason;
+    if (!text.contains(QStringLiteral("at a later start")))
+        text += QStringLiteral(" It is copied down at a later start.");
+    context.messages().LogLine(QStringLiteral("The copy-down waits: ") + text);
+    return true;
 }
 
 // Creates one folder level; an existing folder is no error, and any other failure shows up when a
@@ -280,15 +300,39 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     const QString local = withSlash(localPath.trimmed());
     const QString server = withSlash(serverPath.trimmed());
     createOneLevel(local);
+    m_heldBack = false;
+
+    // The trigger file carries the version that the next start compares, and is put where that
+    // comparison reads it, after the files it tells of: it is copied with them, judged (and
+    // watched) with them in the same start, so that one start brings a release down whole. It is
+    // written only inside the local folder. When the check compares the programs' own versions
+    // instead, a server without the file lacks nothing. One whose folder is missing is copied on
+    // its own after the others, and the box of its failed copy asks for the folder.
+    const bool readsTrigger = CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod());
+    const QString relativeTrigger = localTriggerPath.startsWith(local) ? localTriggerPath.mid(local.size()) : QString();
+    bool withTrigger = only.isEmpty() && !fleGet_FileName(serverTriggerPath).isEmpty() && isInsideEntry(relativeTrigger);
+    if (withTrigger && !readsTrigger) {
+        const std::optional<bool> there = m_context.share().run(
+            QStringLiteral("looking for \"%1\"").arg(serverTriggerPath),
+            [serverTriggerPath](const ShareAccess::Alive &) { return files::fileExists(serverTriggerPath); });
+        withTrigger = there && *there;
+    }
+    const bool triggerApart = withTrigger && !files::folderExists(fleGet_Path(localTriggerPath));
 
     StagedCopy copy(local);
     fromShare(m_context, copy);
-    checkAndOrder(m_context, copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile(),
-                  CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod()));
+    checkAndOrder(m_context, copy, m_context.settings().Get_Codefile(), m_context.settings().Get_TriggerFile(), readsTrigger);
+    bool triggerListed = false;
     for (int n = 1; n <= kMethod2Files; ++n) {
         const QString entry = m_context.settings().Get_CopyDownFile(n);
         if (!entry.isEmpty() && (only.isEmpty() || only.contains(entry)))
             copy.add(server + entry, entry);
+        triggerListed = triggerListed || (!entry.isEmpty() && entry == relativeTrigger);
+    }
+    // A listed one is a file of the set, and takes its place in the order of the set's moves.
+    if (withTrigger && !triggerApart && !triggerListed) {
+        copy.add(serverTriggerPath, relativeTrigger);
+        copy.placeAfterwards(relativeTrigger);
     }
     Result<void> done = copy.stage();
     if (done)
@@ -296,26 +340,13 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     logNotes(m_context, copy);
     if (!done) {
         const StagedCopy::Failure failure = copy.lastFailure();
-        m_context.messages().ShowWarning(failureText(
-            failure, QStringLiteral("Copy Error: Source: ") + failure.source + QStringLiteral("   Dest: ") + failure.destination));
+        m_heldBack = logHeldBack(m_context, failure);
+        if (!m_heldBack)
+            m_context.messages().ShowWarning(failureText(
+                failure, QStringLiteral("Copy Error: Source: ") + failure.source + QStringLiteral("   Dest: ") + failure.destination));
         return false;
     }
-
-    // The trigger file carries the version that the next start compares, and is put where that
-    // comparison reads it; a failure to copy it only means that the next start copies down again.
-    // It is written only inside the local folder. When the check compares the programs' own
-    // versions instead, a server without the file lacks nothing.
-    const QString relativeTrigger = localTriggerPath.startsWith(local) ? localTriggerPath.mid(local.size()) : QString();
-    if (!only.isEmpty())
-        return true;
-    if (!CopyDownDriver::readsTriggerFile(m_context.settings().Get_IsUpToDateMethod())) {
-        const std::optional<bool> there = m_context.share().run(
-            QStringLiteral("looking for \"%1\"").arg(serverTriggerPath),
-            [serverTriggerPath](const ShareAccess::Alive &) { return files::fileExists(serverTriggerPath); });
-        if (!there || !*there)
-            return true;
-    }
-    if (!fleGet_FileName(serverTriggerPath).isEmpty() && isInsideEntry(relativeTrigger))
+    if (triggerApart)
         CopyDown_CopyFile(serverTriggerPath, localTriggerPath);
     return true;
 }
@@ -329,6 +360,8 @@ bool CopyDownMethods::CopyDown_CopyFile(const QString &source, const QString &de
     if (copied)
         copied = copy.commit();
     logNotes(m_context, copy);
+    if (!copied && logHeldBack(m_context, copy.lastFailure()))
+        return false;
     if (!copied) {
         m_context.messages().ShowWarning(QStringLiteral("Copy Error: Source: ") + source + QStringLiteral("   Dest: ") +
                                          destination + QLatin1Char('\n') + copied.errorText());
@@ -397,9 +430,12 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
         done = copy.commit();
     logNotes(m_context, copy);
     messages.ShowMessage(false);
+    m_heldBack = false;
     if (!done) {
         const StagedCopy::Failure failure = copy.lastFailure();
-        messages.ShowWarning(failureText(failure, QStringLiteral("Copy Down Failed for ") + failure.source +
+        m_heldBack = logHeldBack(m_context, failure);
+        if (!m_heldBack)
+            messages.ShowWarning(failureText(failure, QStringLiteral("Copy Down Failed for ") + failure.source +
                                                       QStringLiteral(" to ") + failure.destination));
         return false;
     }

@@ -51,11 +51,13 @@ public:
     bool CopyDown1(const QString &localPath, const QString &codeFile);
     // File1 to File20 from the server folder to the same names below the local folder, then the
     // server's trigger file to the local trigger path (CopyDownDriver::localTriggerPath, where the
-    // version check reads it). A program among the files that is not whole or cannot start is not
-    // put in place. A trigger file missing on the server is passed over when the version check
-    // does not read it. Every file is copied only once it has stood unchanged on the server for
-    // [CopyDown] SettleSecs. only: the places of the listed files to copy (all when empty; the
-    // trigger file then stays as it is).
+    // version check reads it), the trigger file with the others and put in place after them. A
+    // program among the files that is not whole or cannot start is not put in place. A trigger
+    // file missing on the server is passed over when the version check does not read it. Every
+    // file is copied only once this computer has seen it unchanged on the server for [CopyDown]
+    // SettleSecs: files it has not seen so long yet are watched in this start for what is left of
+    // it. only: the places of the listed files to copy (all when empty; the trigger file then
+    // stays as it is).
     bool CopyDown2_Files(const QString &serverPath, const QString &localPath, const QString &serverTriggerPath,
                          const QString &localTriggerPath, const QStringList &only = {});
     // Copies over the destination, once the source has stood unchanged for [CopyDown] SettleSecs,
@@ -75,10 +77,16 @@ public:
     // file name ("A/B/c.txt" goes to "A/c.txt").
     static QString CopyDown3_Destination(const QString &entry);
 
+    // Whether the last copy of method 2 or 3 failed only because a file of the share is still being
+    // written (it changed while it was copied or watched): nothing is wrong, the log says which
+    // file, and a later start copies it.
+    bool heldBack() const { return m_heldBack; }
+
 private:
     bool runInstallProgram(const QString &installProgram);
 
     LauncherContext &m_context;
+    bool m_heldBack = false;
 };
 
 } // namespace zym

@@ -45,6 +45,12 @@ void LauncherMessages::LogWarning(const QString &text) const
     ShowWarning(text);
 }
 
+void LauncherMessages::LogLine(const QString &text) const
+{
+    if (m_log)
+        m_log(text);
+}
+
 void LauncherMessages::setLog(std::function<void(const QString &)> log, bool boxesLogged)
 {
     m_log = std::move(log);

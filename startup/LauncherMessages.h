@@ -32,6 +32,9 @@ public:
     // ShowWarning, and the text in the launcher's log whatever the warning switches say: for what
     // an administrator must be able to find out afterwards.
     void LogWarning(const QString &text) const;
+    // The text in the launcher's log alone: for what an administrator may look for afterwards and
+    // no person needs to act on now.
+    void LogLine(const QString &text) const;
 
     // Where LogWarning writes; boxesLogged: the current UI services write every box to the same
     // log already (a run without windows), so a warning that shows is not written twice.

@@ -1,92 +1,174 @@
 // ShareAccess: the launcher's calls on the server share, made where the launcher can give up on them.
 #include "startup/ShareAccess.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
 namespace zym {
 
 namespace {
 
-std::atomic<int> g_stillRunning{0};
+// What a call's process writes to the launcher: a byte of this for each sign of progress, then
+// one of the other, and after it the size of the call's value (8 bytes) and the value.
+constexpr char kAlive = 'A';
+constexpr char kValue = 'V';
+// The call's process writes here.
+constexpr int kAnswerFd = 3;
 
-std::chrono::steady_clock::rep now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// The call's process: it keeps nothing of the launcher's open files (its locks, the folders it
+// holds, the output that whoever started the launcher may wait on to end), answers through
+// kAnswerFd, and ends without running anything of the launcher's ending.
+[[noreturn]] void answer(int answerFd, const std::function<QByteArray(const ShareAccess::Alive &)> &task)
+{
+    if (::dup2(answerFd, kAnswerFd) < 0)
+        ::_exit(127);
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing < 0)
+        ::_exit(127);
+    for (int fd = 0; fd < kAnswerFd; ++fd) {
+        if (fd != nothing)
+            ::dup2(nothing, fd);
+    }
+    ::close_range(kAnswerFd + 1, ~0U, 0);
+    const ShareAccess::Alive alive = [] { (void)writeAll(kAnswerFd, &kAlive, 1); };
+    const QByteArray value = task(alive);
+    const quint64 size = quint64(value.size());
+    const bool told = writeAll(kAnswerFd, &kValue, 1) && writeAll(kAnswerFd, reinterpret_cast<const char *>(&size), sizeof size) &&
+                      writeAll(kAnswerFd, value.constData(), value.size());
+    ::_exit(told ? 0 : 1);
+}
 
 } // namespace
-
-bool ShareAccess::Worker::perform(std::function<void(const Alive &)> task, std::chrono::milliseconds limit)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_task = std::move(task);
-    m_busy = true;
-    m_lastProgress.store(now(), std::memory_order_relaxed);
-    m_changed.notify_all();
-    for (;;) {
-        if (!m_busy)
-            return true;
-        const auto last = std::chrono::steady_clock::time_point(
-            std::chrono::steady_clock::duration(m_lastProgress.load(std::memory_order_relaxed)));
-        const auto deadline = last + limit;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            // The thread ends once the call it is held in returns, if ever.
-            m_abandoned = true;
-            g_stillRunning.fetch_add(1);
-            return false;
-        }
-        m_changed.wait_until(lock, deadline);
-    }
-}
-
-void ShareAccess::Worker::serve()
-{
-    const Alive alive = [this] { m_lastProgress.store(now(), std::memory_order_relaxed); };
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-        m_changed.wait(lock, [this] { return m_stopping || m_task; });
-        if (m_stopping)
-            return;
-        std::function<void(const Alive &)> task = std::move(m_task);
-        m_task = nullptr;
-        lock.unlock();
-        task(alive);
-        task = nullptr;
-        lock.lock();
-        m_busy = false;
-        m_changed.notify_all();
-        if (m_abandoned) {
-            g_stillRunning.fetch_sub(1);
-            return;
-        }
-    }
-}
-
-void ShareAccess::Worker::stop()
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_stopping = true;
-    m_changed.notify_all();
-}
 
 ShareAccess::ShareAccess(std::chrono::milliseconds limit) : m_limit(limit) {}
 
 ShareAccess::~ShareAccess()
 {
-    if (!m_thread.joinable())
-        return;
-    m_worker->stop();
-    m_thread.join();
+    // A call given up on ends once the share lets go of it; one that has ended is reaped, the rest
+    // are left to the system.
+    for (const pid_t pid : std::as_const(m_left))
+        (void)::waitpid(pid, nullptr, WNOHANG);
 }
 
-void ShareAccess::givenUp(const QString &what)
+std::optional<QByteArray> ShareAccess::perform(const QString &what, const std::function<QByteArray(const Alive &)> &task)
+{
+    for (qsizetype i = m_left.size() - 1; i >= 0; --i) {
+        if (::waitpid(m_left.at(i), nullptr, WNOHANG) != 0)
+            m_left.removeAt(i);
+    }
+    int pipe[2] = {-1, -1};
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        givenUp(what, QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        answer(pipe[1], task);
+    const int forkError = errno;
+    ::close(pipe[1]);
+    if (pid < 0) {
+        ::close(pipe[0]);
+        givenUp(what, QString::fromLocal8Bit(std::strerror(forkError)));
+        return std::nullopt;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastProgress = Clock::now();
+    QByteArray received;
+    qsizetype valueAt = -1;
+    bool ended = false;
+    char piece[65536];
+    while (!ended) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lastProgress + m_limit - Clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd wanted{pipe[0], POLLIN, 0};
+        const int ready = ::poll(&wanted, 1, int(std::min<qint64>(left.count() + 1, 60000)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        const ssize_t got = ::read(pipe[0], piece, sizeof piece);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0) {
+            ended = true;
+            break;
+        }
+        lastProgress = Clock::now();
+        if (valueAt >= 0) {
+            received.append(piece, got);
+            continue;
+        }
+        const char *value = static_cast<const char *>(std::memchr(piece, kValue, size_t(got)));
+        if (value) {
+            valueAt = 0;
+            received.append(value + 1, got - (value + 1 - piece));
+        }
+    }
+    ::close(pipe[0]);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        m_left << pid;
+        givenUp(what);
+        return std::nullopt;
+    }
+    // The process has let go of everything it held: it ends at once.
+    int status = 0;
+    pid_t reaped = 0;
+    for (int tries = 0; tries < 1000 && (reaped = ::waitpid(pid, &status, WNOHANG)) == 0; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (reaped == 0) {
+        ::kill(pid, SIGKILL);
+        m_left << pid;
+    }
+    quint64 size = 0;
+    if (received.size() >= qsizetype(sizeof size))
+        std::memcpy(&size, received.constData(), sizeof size);
+    if (valueAt < 0 || received.size() < qsizetype(sizeof size) || quint64(received.size()) - sizeof size != size) {
+        givenUp(what, QStringLiteral("the call ended before it answered"));
+        return std::nullopt;
+    }
+    return received.mid(sizeof size);
+}
+
+void ShareAccess::givenUp(const QString &what, const QString &why)
 {
     const QString seconds = m_limit.count() % 1000 == 0 ? QString::number(m_limit.count() / 1000)
                                                           : QString::number(double(m_limit.count()) / 1000.0);
-    m_stall = QStringLiteral("The server folder did not answer within %1 seconds while %2 (ShareWaitSecs in the "
-                             "CopyDown section of StartUp.Ini sets how long it is waited for): nothing more is asked of "
-                             "it in this start.")
-                  .arg(seconds)
-                  .arg(what);
+    if (why.isEmpty()) {
+        m_stall = QStringLiteral("The server folder did not answer within %1 seconds while %2 (ShareWaitSecs in the "
+                                 "CopyDown section of StartUp.Ini sets how long it is waited for): nothing more is asked of "
+                                 "it in this start.")
+                      .arg(seconds)
+                      .arg(what);
+    } else {
+        m_stall = QStringLiteral("The server folder cannot be asked while %1 (%2): nothing more is asked of it in this start.")
+                      .arg(what, why);
+    }
     if (m_onStall)
         m_onStall(m_stall);
 }
-
-int ShareAccess::stillRunning() { return g_stillRunning.load(); }
 
 } // namespace zym

@@ -97,13 +97,22 @@ std::optional<ShareFileState> ShareFileState::fromText(const QByteArray &text)
     return state;
 }
 
+void putValue(QDataStream &out, const ShareFileState &state) { out << state.text(); }
+
+ShareFileState takeValue(QDataStream &in, std::type_identity<ShareFileState>)
+{
+    QByteArray text;
+    in >> text;
+    return ShareFileState::fromText(text).value_or(ShareFileState{});
+}
+
 OwnClockReading readOwnClock()
 {
     OwnClockReading reading;
     timespec now {};
     if (::clock_gettime(CLOCK_BOOTTIME, &now) == 0)
         reading.sinceBoot = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-    const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(kBootIdPath, O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         const Result<QByteArray> boot = files::readWithin(fd, 64);
         ::close(fd);

@@ -6,11 +6,13 @@
 #include "platform/files/FolderHandle.h"
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QList>
 #include <QString>
 
 #include <chrono>
 #include <optional>
+#include <type_traits>
 
 namespace zym {
 
@@ -34,6 +36,9 @@ struct ShareFileState {
     QByteArray text() const;
     static std::optional<ShareFileState> fromText(const QByteArray &text);
 };
+// As a call on the share hands it back (ShareAccess).
+void putValue(QDataStream &out, const ShareFileState &state);
+ShareFileState takeValue(QDataStream &in, std::type_identity<ShareFileState>);
 
 // A reading of this computer's own clock: the time since it started, which nothing but its running
 // moves on (setting the date, or the time the network gives, does not), and which start of the
@@ -43,6 +48,8 @@ struct OwnClockReading {
     std::chrono::nanoseconds sinceBoot{0};
 };
 OwnClockReading readOwnClock();
+// Where the id of this start of the computer is read.
+inline constexpr char kBootIdPath[] = "/proc/sys/kernel/random/boot_id";
 
 // When this computer first saw each file of the share as it stands (its state and the digest of
 // the bytes copied from it), kept in the target folder as ".copydown.seen", a record of the

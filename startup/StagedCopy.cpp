@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 namespace zym {
 
@@ -200,6 +201,30 @@ struct CopyOutcome {
     std::optional<QByteArray> sourceDigest;
     std::optional<ShareFileState> after;
 };
+void putValue(QDataStream &out, const CopyOutcome &outcome)
+{
+    zym::putValue(out, outcome.before);
+    out << qint32(outcome.beforeError);
+    zym::putValue(out, outcome.copied);
+    zym::putValue(out, outcome.stagedDigest);
+    out << outcome.stagedSize;
+    zym::putValue(out, outcome.sourceDigest);
+    zym::putValue(out, outcome.after);
+}
+CopyOutcome takeValue(QDataStream &in, std::type_identity<CopyOutcome>)
+{
+    CopyOutcome outcome;
+    outcome.before = zym::takeValue(in, std::type_identity<std::optional<ShareFileState>>{});
+    qint32 beforeError = 0;
+    in >> beforeError;
+    outcome.beforeError = beforeError;
+    outcome.copied = zym::takeValue(in, std::type_identity<Status>{});
+    outcome.stagedDigest = zym::takeValue(in, std::type_identity<std::optional<QByteArray>>{});
+    in >> outcome.stagedSize;
+    outcome.sourceDigest = zym::takeValue(in, std::type_identity<std::optional<QByteArray>>{});
+    outcome.after = zym::takeValue(in, std::type_identity<std::optional<ShareFileState>>{});
+    return outcome;
+}
 
 // Runs call on the share through share, or here when there is none (files the caller has at hand).
 template <typename Call>
@@ -427,16 +452,119 @@ QList<StagedCopy::Item *> StagedCopy::placingOrder()
 {
     QList<Item *> order;
     for (Item &item : m_items) {
-        if (!m_placedLast.contains(item.relative))
+        if (!m_placedLast.contains(item.relative) && !placedAfterwards(item))
             order << &item;
     }
     for (const QString &relative : m_placedLast) {
         for (Item &item : m_items) {
-            if (item.relative == relative)
+            if (item.relative == relative && !placedAfterwards(item))
                 order << &item;
         }
     }
     return order;
+}
+
+bool StagedCopy::keepsReplacedFiles() const
+{
+    return std::count_if(m_items.cbegin(), m_items.cend(), [this](const Item &item) { return !placedAfterwards(item); }) > 1;
+}
+
+void StagedCopy::setWatch(Watch watch)
+{
+    if (!watch.wait)
+        watch.wait = [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); };
+    m_watch = std::move(watch);
+}
+
+Result<void> StagedCopy::watchUnsettled(QList<SeenRecord::Sighting> &sightings, const std::function<void()> &noteSightings)
+{
+    using namespace std::chrono;
+    QList<Item *> watched;
+    nanoseconds until{0};
+    for (Item &item : m_items) {
+        if (item.settlesAt) {
+            watched << &item;
+            until = std::max(until, *item.settlesAt);
+        }
+    }
+    QStringList sources;
+    QStringList names;
+    for (const Item *item : std::as_const(watched)) {
+        sources << item->source;
+        names << fleGet_FileName(item->source);
+    }
+    const auto heldBack = [&](const Item &item, const QString &why) {
+        return fail(item,
+                    QStringLiteral("The file \"%1\" is still being written: %2. It is copied down at a later start, once this "
+                                   "computer has seen it unchanged for %3 seconds.")
+                        .arg(item.source, why)
+                        .arg(m_settleAge.count()),
+                    Failure::Kind::Unsettled);
+    };
+    OwnClockReading reading = m_clock();
+    const auto left = [&] { return duration_cast<milliseconds>(until - reading.sinceBoot); };
+    if (m_watch->told)
+        m_watch->told(QStringLiteral("Waiting %1 seconds for %2 on the server to stand unchanged before copying...")
+                          .arg(std::max<qint64>(1, (left().count() + 999) / 1000))
+                          .arg(names.join(QStringLiteral(", "))));
+    // A clock that does not move on (this computer's, read wrongly) does not hold the start for ever.
+    const steady_clock::time_point bound = steady_clock::now() + std::max(left(), milliseconds(0)) + seconds(5);
+    // The states alone, every second: a file still being written shows it long before the end.
+    const auto states = [&]() -> std::optional<QList<QByteArray>> {
+        return onShare(m_share, QStringLiteral("looking at %1").arg(names.join(QStringLiteral(", "))),
+                       [sources](const ShareAccess::Alive &) {
+                           QList<QByteArray> found;
+                           for (const QString &source : sources) {
+                               const std::optional<ShareFileState> state = ShareFileState::of(source);
+                               found << (state ? state->text() : QByteArray());
+                           }
+                           return found;
+                       });
+    };
+    while (left().count() > 0 && steady_clock::now() < bound) {
+        m_watch->wait(std::min(left(), milliseconds(1000)));
+        const std::optional<QList<QByteArray>> now = states();
+        if (!now)
+            return fail(*watched.first(), m_share->stallText(), Failure::Kind::Share);
+        for (qsizetype i = 0; i < watched.size(); ++i) {
+            if (now->at(i) != watched.at(i)->state->text())
+                return heldBack(*watched.at(i), QStringLiteral("it changed while this computer waited for it to stand unchanged"));
+        }
+        reading = m_clock();
+    }
+    if (left().count() > 0)
+        return heldBack(*watched.first(), QStringLiteral("this computer's clock did not move on while it waited for it"));
+    // At the end, the bytes as well: a file whose times stand still while it is written (its writer
+    // on another computer holds it open) shows it only there. The copy holds the bytes seen.
+    const std::optional<QList<QByteArray>> read = onShare(
+        m_share, QStringLiteral("reading %1 again").arg(names.join(QStringLiteral(", "))), [sources](const ShareAccess::Alive &alive) {
+            QList<QByteArray> found;
+            for (const QString &source : sources) {
+                const std::optional<ShareFileState> before = ShareFileState::of(source);
+                const std::optional<QByteArray> digest = digestOf(source, alive);
+                const std::optional<ShareFileState> after = ShareFileState::of(source);
+                found << (before && after && *before == *after && digest ? before->text() : QByteArray()) << digest.value_or(QByteArray());
+            }
+            return found;
+        });
+    if (!read)
+        return fail(*watched.first(), m_share->stallText(), Failure::Kind::Share);
+    for (qsizetype i = 0; i < watched.size(); ++i) {
+        Item &item = *watched.at(i);
+        const QByteArray state = read->at(2 * i);
+        const QByteArray digest = read->at(2 * i + 1);
+        if (state == item.state->text() && digest == item.digest) {
+            item.settlesAt.reset();
+            continue;
+        }
+        // What is there now is what a later start waits for.
+        if (const std::optional<ShareFileState> seenNow = ShareFileState::fromText(state); seenNow && !digest.isEmpty()) {
+            (void)SeenRecord::seenFor(sightings, item.source, *seenNow, digest, reading);
+            noteSightings();
+        }
+        return heldBack(item, QStringLiteral("it changed while this computer waited for it to stand unchanged"));
+    }
+    return {};
 }
 
 Result<std::optional<QString>> StagedCopy::copyOne(Item &item, QList<SeenRecord::Sighting> &sightings,
@@ -473,10 +601,16 @@ Result<std::optional<QString>> StagedCopy::copyOne(Item &item, QList<SeenRecord:
     if (!outcome->copied)
         return fail(item, outcome->copied.errorText()).error();
     if (!outcome->after || *outcome->after != *outcome->before)
-        return fail(item, QStringLiteral("The file \"%1\" changed while it was copied: it is still being written.").arg(item.source)).error();
+        return fail(item, QStringLiteral("The file \"%1\" changed while it was copied: it is still being written.").arg(item.source),
+                    Failure::Kind::Unsettled)
+            .error();
+    // Bytes that differ from the source read again are bytes that changed meanwhile, the times
+    // standing still.
     if (!outcome->sourceDigest || !outcome->stagedDigest || *outcome->sourceDigest != *outcome->stagedDigest ||
         outcome->stagedSize != outcome->before->size)
-        return fail(item, QStringLiteral("The copy of \"%1\" does not match its source.").arg(item.source)).error();
+        return fail(item, QStringLiteral("The copy of \"%1\" does not match its source: the file is still being written.").arg(item.source),
+                    Failure::Kind::Unsettled)
+            .error();
     item.state = outcome->before;
     item.digest = *outcome->stagedDigest;
     item.identity = identityOfPath(item.staged);
@@ -487,6 +621,7 @@ Result<std::optional<QString>> StagedCopy::copyOne(Item &item, QList<SeenRecord:
     const std::chrono::nanoseconds seen = SeenRecord::seenFor(sightings, item.source, *item.state, item.digest, now);
     if (seen >= m_settleAge)
         return std::optional<QString>();
+    item.settlesAt = now.sinceBoot + (m_settleAge - seen);
     const QString copiedWhen = QStringLiteral("it is copied once this computer has seen it unchanged for %1 seconds.").arg(m_settleAge.count());
     if (seen.count() == 0)
         return std::optional<QString>(QStringLiteral("The file \"%1\" is still being written, as far as this computer can tell: "
@@ -504,6 +639,7 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
     m_staged = false;
     m_failure = {};
     m_notes.clear();
+    m_logged.clear();
     if (!files::folderExists(m_targetFolder))
         return fail(Item{}, QStringLiteral("The folder \"%1\" does not exist.").arg(m_targetFolder), Failure::Kind::Folder);
     if (Result<void> made = makeStagingFolder(); !made)
@@ -523,6 +659,18 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
         const FolderLock lock(m_targetFolder);
         sightings = SeenRecord::read(target.value());
     }
+    // What an earlier start saw counts only where this start can be told from others, and the
+    // record can be kept: where it cannot, the copy still comes down, by the watch of this start.
+    const QString watchedHere =
+        QStringLiteral(" Each start that finds a file of the server not yet seen unchanged for %1 seconds watches it that long "
+                       "itself before it copies it.")
+            .arg(m_settleAge.count());
+    if (m_settleAge.count() > 0 && now.boot.isEmpty())
+        m_logged << QStringLiteral("This computer's start cannot be told from another (its boot id, %1, cannot be read), so what "
+                                   "an earlier start saw of the server's files counts for nothing.")
+                            .arg(QString::fromLatin1(kBootIdPath)) +
+                        watchedHere;
+    bool recordRefused = false;
     const auto noteSightings = [&] {
         if (m_settleAge.count() <= 0)
             return;
@@ -532,7 +680,13 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
             written.removeIf([&](const SeenRecord::Sighting &other) { return other.source == sighting.source; });
             written << sighting;
         }
-        (void)SeenRecord::write(target.value(), written);
+        const Status kept = SeenRecord::write(target.value(), written);
+        if (!kept && !recordRefused) {
+            recordRefused = true;
+            m_logged << QStringLiteral("The record \"%1\" of the server's files this computer has seen cannot be kept: %2.")
+                                .arg(target.value().filePath(SeenRecord::fileName()), kept.errorText()) +
+                            watchedHere;
+        }
     };
     std::optional<std::pair<qsizetype, QString>> unsettled;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
@@ -561,8 +715,12 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
             unsettled = std::pair<qsizetype, QString>{i, *copied.value()};
     }
     noteSightings();
-    if (unsettled)
-        return fail(m_items.at(unsettled->first), unsettled->second);
+    if (unsettled && m_watch) {
+        if (Result<void> watched = watchUnsettled(sightings, noteSightings); !watched)
+            return watched;
+    } else if (unsettled) {
+        return fail(m_items.at(unsettled->first), unsettled->second, Failure::Kind::Unsettled);
+    }
     if (m_checker) {
         for (const Item &item : std::as_const(m_items)) {
             if (const Status sound = m_checker(item.source, item.relative, item.staged); !sound)
@@ -620,6 +778,8 @@ Result<void> StagedCopy::commit()
         if (m_recordSources)
             (void)writeOrigins();
         done = keepsReplacedFiles() ? commitKeeping() : commitOne();
+        if (done)
+            commitAfterwards();
     }
     m_staged = false;
     releaseStaging();
@@ -663,15 +823,30 @@ static Status placeStaged(const files::FolderHandle &target, const QString &stag
 
 Result<void> StagedCopy::commitOne()
 {
-    if (m_items.isEmpty())
+    const auto first = std::find_if(m_items.cbegin(), m_items.cend(), [this](const Item &item) { return !placedAfterwards(item); });
+    if (first == m_items.cend())
         return {};
-    const Item &item = m_items.first();
+    const Item &item = *first;
     const QString destination = m_targetFolder + item.relative;
     const Result<files::FolderHandle> target = openTopFolder(m_targetFolder);
     const Status placed = target ? placeStaged(target.value(), item.staged, item.relative) : Status(target.error());
     if (!placed)
         return fail(item, QStringLiteral("The file \"%1\" cannot be replaced: %2").arg(destination, placed.errorText()));
     return {};
+}
+
+void StagedCopy::commitAfterwards()
+{
+    for (const Item &item : std::as_const(m_items)) {
+        if (!placedAfterwards(item))
+            continue;
+        const Result<files::FolderHandle> target = openTopFolder(m_targetFolder);
+        const Status placed = target ? placeStaged(target.value(), item.staged, item.relative) : Status(target.error());
+        if (!placed)
+            m_notes << QStringLiteral("Copy Error: Source: %1   Dest: %2\nThe file cannot be put in place after the others: %3. "
+                                      "The next start copies them down again.")
+                           .arg(item.source, m_targetFolder + item.relative, placed.errorText());
+    }
 }
 
 Result<void> StagedCopy::commitKeeping()
@@ -705,6 +880,8 @@ Result<void> StagedCopy::commitKeeping()
     // the kept one is the file of the set that last worked.
     QList<KeptEntry> keeping;
     for (const Item &item : std::as_const(m_items)) {
+        if (placedAfterwards(item))
+            continue;
         if (item.identity.isNull())
             return fail(item, QStringLiteral("The copy of \"%1\" is gone.").arg(item.source));
         KeptEntry *known = kept.entry(item.relative);

@@ -76,6 +76,12 @@ public:
     // next start whether the copy is up to date. A copy cut off between its moves then still reads
     // as out of date, and the next start completes it.
     void placeLast(const QStringList &relativeTargets) { m_placedLast = relativeTargets; }
+    // The file at this place is copied and judged with the others, but put in place by a rename of
+    // its own once they are all in place, and not kept aside: a version file, which tells the next
+    // start's check which version stands, goes in after the set it tells of. Should it not go in,
+    // the copy stands (the next start finds the set out of date and copies it again), and notes()
+    // says why.
+    void placeAfterwards(const QString &relativeTarget) { m_placedAfterwards = relativeTarget; }
 
     // A file that another program may still be writing (on a share) is copied only once it has
     // stopped changing: this computer must have seen it as it stands (its identity, size and
@@ -89,6 +95,18 @@ public:
     void setSettleAge(std::chrono::seconds age) { m_settleAge = age; }
     // This computer's own clock (readOwnClock) unless a test gives another.
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // With a watch, a copy that finds files this computer has not yet seen unchanged for the settle
+    // age does not refuse them: it watches them for what is left of it, in this start, and copies
+    // them once they have stood so. told shows what it waits for (a status line); wait lets the
+    // time pass (a real sleep unless a test gives another, with a clock of its own). While it
+    // waits, the files' states are looked at every second; at its end their bytes are read again.
+    // A file that changes meanwhile, or whose bytes at the end are not those copied, is held back
+    // (Failure::Kind::Unsettled): it is still being written, and a later start copies it.
+    struct Watch {
+        std::function<void(const QString &text)> told;
+        std::function<void(std::chrono::milliseconds)> wait;
+    };
+    void setWatch(Watch watch);
     // The sources lie on the share: every call on them is made through share, which gives up on a
     // share that does not answer (the copy then fails, Failure::Kind::Share).
     void setShare(ShareAccess *share) { m_share = share; }
@@ -99,7 +117,10 @@ public:
     // The failing file's source and destination, for the caller's message; a failure of the target
     // folder itself (it cannot be written to, or its file system keeps no hard links) names no file.
     struct Failure {
-        enum class Kind { File, Folder, NoHardLinks, Share };
+        // Unsettled: a file of the share is still being written (it changed while it was copied
+        // or watched, or it has not stood unchanged for the settle age yet): nothing is wrong, and
+        // a later start copies it.
+        enum class Kind { File, Folder, NoHardLinks, Share, Unsettled };
         QString source;
         QString destination;
         QString reason;
@@ -117,6 +138,10 @@ public:
     // was not the launcher's own, set aside; the set of an earlier copy cut off, put back first; a
     // record of the folder that was not taken.
     const QStringList &notes() const { return m_notes; }
+    // What only the log needs to hold: a record of the files seen on the share that this computer
+    // cannot keep (its name taken by a folder, no id of this computer's start), so that every start
+    // watches the share's files itself. Said once for each copy.
+    const QStringList &logged() const { return m_logged; }
     // Puts every staged file in place, or none of them. Each file is replaced in one rename, so the
     // file at its place is at every moment the whole old or the whole new one. A copy of several
     // files first keeps the files they replace in the kept set (where the kept set already holds
@@ -183,17 +208,24 @@ private:
         FileIdentity identity;          // the staged copy's
         std::optional<ShareFileState> state; // its source's, as copied
         QByteArray digest;                   // of the bytes copied
+        // By this computer's clock, when it will have seen the source unchanged for the settle
+        // age; nothing once it has.
+        std::optional<std::chrono::nanoseconds> settlesAt;
     };
 
     Result<void> fail(const Item &item, const QString &reason, Failure::Kind kind = Failure::Kind::File);
     Result<void> checkHardLinks();
-    bool keepsReplacedFiles() const { return m_items.size() > 1; }
+    bool placedAfterwards(const Item &item) const { return !m_placedAfterwards.isEmpty() && item.relative == m_placedAfterwards; }
+    bool keepsReplacedFiles() const;
     QList<Item *> placingOrder();
     // The copy of one item into the staging folder; nothing when it is settled, else why not.
     Result<std::optional<QString>> copyOne(Item &item, QList<SeenRecord::Sighting> &sightings, const OwnClockReading &now);
     Result<void> writeOrigins();
     Result<void> commitOne();
     Result<void> commitKeeping();
+    void commitAfterwards();
+    // The watch of the items not yet settled; an error when one is held back.
+    Result<void> watchUnsettled(QList<SeenRecord::Sighting> &sightings, const std::function<void()> &noteSightings);
     Result<void> makeStagingFolder();
     // The set check over files, with an empty scratch folder in the staging folder; a refusal with
     // index -1 when no scratch folder can be made.
@@ -205,12 +237,15 @@ private:
     Checker m_checker;
     SetChecker m_setChecker;
     QStringList m_placedLast;
+    QString m_placedAfterwards;
     QList<Item> m_items;
     std::chrono::seconds m_settleAge{0};
     Clock m_clock;
+    std::optional<Watch> m_watch;
     ShareAccess *m_share = nullptr;
     bool m_recordSources = false;
     QStringList m_notes;
+    QStringList m_logged;
     std::unique_ptr<QTemporaryDir> m_staging;
     int m_stagingLock = -1; // the staging folder, open and locked while this copy holds it
     bool m_staged = false;

@@ -389,7 +389,7 @@ int StartUpSettings::Get_SettleSecs() const
     bool number = false;
     const int seconds = value.toInt(&number);
     if (!number)
-        return 60;
+        return kDefaultSettleSecs;
     return std::max(0, seconds);
 }
 

@@ -107,7 +107,10 @@ public:
     QString Get_IsUpToDateMethod() const;   // default "2"
     int Get_WaitSecs() const;               // whole number; 0 when empty or no number
     // How long a file on the server must have stood unchanged before it is copied down, in
-    // seconds: a whole number, 0 or more; 60 when empty or no number (not written back).
+    // seconds: a whole number, 0 or more; kDefaultSettleSecs when empty or no number (not written
+    // back). A start that finds a release it has not seen stand so long watches it for the rest of
+    // that time, so this is what the first start after a release may take longer.
+    static constexpr int kDefaultSettleSecs = 5;
     int Get_SettleSecs() const;
     // How long a call on the server folder is waited for while it shows no progress, in seconds: a
     // whole number above 0; 30 when empty, 0 or no number (not written back). Past it the share

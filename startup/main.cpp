@@ -8,7 +8,6 @@
 #include "startup/LauncherCommandLine.h"
 #include "startup/LauncherContext.h"
 #include "startup/LauncherLog.h"
-#include "startup/ShareAccess.h"
 #include "startup/StartUpRun.h"
 #include "startup/ui/AdminWindow.h"
 #include "startup/ui/DeferredUiServices.h"
@@ -19,7 +18,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -131,12 +129,6 @@ int main(int argc, char **argv)
         report = zym::StartUpRun(context).aaStartUp(commandLine);
     }
     const int status = report.programExit ? *report.programExit : succeeded(report.outcome) ? 0 : 1;
-    // A call on a share that did not answer may still be running in its thread: the program ends
-    // without the destructors of its static objects, which that thread may still meet.
-    if (zym::ShareAccess::stillRunning() > 0) {
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
     zym::UiServices::setCurrent(nullptr);
     services.reset();
     core.reset();

@@ -98,26 +98,52 @@ TEST_F(CopyDownMethodsTest, Method2MissingTriggerFolderIsReportedButNotFatal)
                                               localTrigger));
 }
 
-// The trigger file is a file of the share like the others: while it is still being written (it
-// changed less than the settle age ago) it is not copied, and the one in place stays; once it has
-// stood unchanged it comes down.
-TEST_F(CopyDownMethodsTest, Method2CopiesTheTriggerFileOnlyOnceItHasStoodUnchanged)
+// The trigger file is a file of the share like the others, and comes with them: this computer
+// has not seen the program and the trigger file stand unchanged yet, so the copy watches both for
+// the settle age, the status line saying what it waits for, and then brings both down. One that
+// changes while it is watched holds the whole copy back: the log names it, and no box is shown.
+TEST_F(CopyDownMethodsTest, Method2WatchesTheProgramAndTheTriggerFileTogether)
 {
-    const QString trigger = serverFile(QStringLiteral("Version.txt"), "2.1\n");
-    test::writeText(localFolder() + QStringLiteral("Version.txt"), "2.0\n");
-    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("60"));
-    CopyDownMethods methods(context());
-    EXPECT_TRUE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger, localFolder() + QStringLiteral("Version.txt")));
-    EXPECT_EQ(local(QStringLiteral("Version.txt")), QByteArray("2.0\n"));
-    ASSERT_EQ(boxTexts().size(), 1);
-    EXPECT_TRUE(boxTexts().front().startsWith(QStringLiteral("Copy Error: Source: ") + trigger)) << boxTexts().front().toStdString();
-    EXPECT_TRUE(boxTexts().front().contains(QStringLiteral("The file \"%1\" is still being written").arg(trigger)))
-        << boxTexts().front().toStdString();
-
-    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("0"));
-    EXPECT_TRUE(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger, localFolder() + QStringLiteral("Version.txt")));
-    EXPECT_EQ(local(QStringLiteral("Version.txt")), QByteArray("2.1\n"));
-    EXPECT_EQ(boxTexts().size(), 1);
+    listFile(1, QStringLiteral("app"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("2"));
+    QStringList lines;
+    context().messages().setLog([&lines](const QString &line) { lines << line; }, false);
+    const QString localTrigger = localFolder() + QStringLiteral("Version.txt");
+    for (const bool changes : {true, false}) {
+        SCOPED_TRACE(changes);
+        m_ui.reset();
+        lines.clear();
+        QFile::remove(localFolder() + QStringLiteral(".copydown.seen"));
+        serverFile(QStringLiteral("app"), "app 2");
+        const QString trigger = serverFile(QStringLiteral("Version.txt"), "2.1\n");
+        test::writeText(localFolder() + QStringLiteral("app"), "app 1");
+        test::writeText(localTrigger, "2.0\n");
+        QStringList shown;
+        m_ui.setStatusShown([&](const QString &text) {
+            shown << text;
+            if (changes && text.startsWith(QStringLiteral("Waiting ")))
+                serverFile(QStringLiteral("Version.txt"), "2.1.1\n");
+        });
+        CopyDownMethods methods(context());
+        EXPECT_EQ(methods.CopyDown2_Files(serverFolder(), localFolder(), trigger, localTrigger), !changes);
+        EXPECT_EQ(methods.heldBack(), changes);
+        EXPECT_TRUE(shown.contains(QStringLiteral("Waiting 2 seconds for app, Version.txt on the server to stand unchanged before "
+                                                  "copying...")))
+            << shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(m_ui.callsOf(UiCallKind::Beep).empty());
+        EXPECT_EQ(local(QStringLiteral("app")), changes ? QByteArray("app 1") : QByteArray("app 2"));
+        EXPECT_EQ(local(QStringLiteral("Version.txt")), changes ? QByteArray("2.0\n") : QByteArray("2.1\n"));
+        if (changes) {
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_EQ(lines.first(), QStringLiteral("The copy-down waits: The file \"%1\" is still being written: it changed while "
+                                                    "this computer waited for it to stand unchanged. It is copied down at a later "
+                                                    "start, once this computer has seen it unchanged for 2 seconds.")
+                                         .arg(trigger));
+        } else {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('|')).toStdString();
+        }
+    }
 }
 
 TEST_F(CopyDownMethodsTest, Method2RefusesEntriesThatLeaveTheFolders)

@@ -73,16 +73,30 @@ protected:
         setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("0"));
     }
     // The settle age the office runs with when its settings do not name one: a file of the share
-    // that the test has just written is still being written.
+    // that this computer has not seen before is watched for it in the start.
     void settleAsShipped() { setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QString()); }
+    // A writer is still writing the share's file at path: every look at it finds it changed (the
+    // file-system fault library tells so), until settled().
+    void beingWritten(const QString &path) { m_beingWritten = path; }
     // Time passes: whatever the share holds now has stood unchanged long enough.
-    void settled() { setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("0")); }
+    void settled()
+    {
+        m_beingWritten.clear();
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("0"));
+    }
 
     QString local() const { return m_layout.agentFolder + QStringLiteral("ZymAgent"); }
     QString server() const { return m_layout.serverFolder + QStringLiteral("ZymAgent"); }
     QString log() const
     {
         return QString::fromUtf8(test::readAll(m_layout.startupFolder + QStringLiteral("Log/StartUp.txt")));
+    }
+    // The log as the starts since the last take wrote it; it starts anew.
+    QString takeLog()
+    {
+        const QString written = log();
+        QFile::remove(m_layout.startupFolder + QStringLiteral("Log/StartUp.txt"));
+        return written;
     }
     void placeProgram(const QString &path, const QByteArray &bytes)
     {
@@ -118,9 +132,12 @@ protected:
             test::unattendedEnvironment(m_temp.filePath(QStringLiteral("home/.config")));
         environment.insert(QStringLiteral("HOME"), m_temp.filePath(QStringLiteral("home")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_temp.filePath(QStringLiteral("home/.cache")));
-        if (!faults.isEmpty())
+        QList<std::pair<QString, QString>> all = faults;
+        if (!m_beingWritten.isEmpty())
+            all.append({QStringLiteral("ZYM_TEST_BEING_WRITTEN"), m_beingWritten});
+        if (!all.isEmpty())
             environment.insert(QStringLiteral("LD_PRELOAD"), test::fileSystemFaultsLibrary());
-        for (const auto &[name, value] : faults + m_variables)
+        for (const auto &[name, value] : all + m_variables)
             environment.insert(name, value);
         launcher.setProcessEnvironment(environment);
         launcher.start(m_layout.startupFolder + QStringLiteral("startup"),
@@ -180,6 +197,7 @@ protected:
     test::TempFolder m_temp;
     test::FtpTestServer m_ftp;
     QList<std::pair<QString, QString>> m_variables;
+    QString m_beingWritten;
     demo::OfficeLayout m_layout;
     QByteArray m_working; // the agent as built: the release the office runs
     QByteArray m_new;     // the same agent as the next release

@@ -329,10 +329,11 @@ TEST_F(CopyDownRoadTest, AnAgentWithoutItsMarkerIsNotPlaced)
     test::writeText(m_layout.serverFolder + QStringLiteral("VersionNo.txt"), "2.1\n");
     test::writeText(m_layout.agentFolder + QStringLiteral("VersionNo.txt"), "2.0\n");
     placeProgram(server(), test::withZeros(m_new, marker, marker + 20));
-    settleAsShipped();
+    beingWritten(server());
     EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
     EXPECT_TRUE(test::readAll(local()) == m_working);
-    EXPECT_TRUE(m_stderr.contains(QStringLiteral("The file \"%1\" is still being written").arg(server()))) << m_stderr.toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("The file \"%1\" changed while it was copied: it is still being written.").arg(server())))
+        << log().toStdString();
 
     settled();
     EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();

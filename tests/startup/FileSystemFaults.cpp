@@ -19,10 +19,14 @@
 // $ZYM_TEST_FROZEN_TIMES_BELOW names a folder (the same way) whose files show the same times
 // whatever is written to them, as a share's files do while a writer on another computer holds them
 // open: stat() and statx() of a path below it tell a fixed time of birth, change and access.
+// $ZYM_TEST_BEING_WRITTEN names a file (its full path) that a writer is still writing: stat() and
+// statx() of it tell the time of the look as its time of change, so that no two looks agree.
 // $ZYM_TEST_WALL_CLOCK_SHIFT (seconds, maybe below 0) sets the date and time the program reads
 // (CLOCK_REALTIME, gettimeofday(), time()) that far from the computer's; $ZYM_TEST_OWN_CLOCK_AT
-// makes the time since the computer started (CLOCK_BOOTTIME) read that many seconds, whenever it
-// is read.
+// makes the time since the computer started (CLOCK_BOOTTIME) read that many seconds when the
+// program starts, and run on from there as the computer's does.
+// $ZYM_TEST_NO_BOOT_ID (any value) makes the id of the computer's start unreadable: an open of
+// /proc/sys/kernel/random/boot_id fails with EACCES.
 // All are read once at load and taken out of the environment, so that programs the launcher
 // starts run on a plain file system.
 #include "tests/support/PreloadedOpen.h"
@@ -38,6 +42,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +61,9 @@ char stallUntil[4096];
 char frozenBelow[4096];
 char wallShiftText[4096];
 char ownClockText[4096];
+char beingWritten[4096];
+char noBootId[4096];
+timespec ownClockFrom{};
 long killAfterRenames = 1;
 long killAfterStep = 0;
 long stallAt = 1;
@@ -86,6 +94,8 @@ __attribute__((constructor)) void readFaults()
     takeVariable("ZYM_TEST_FROZEN_TIMES_BELOW", frozenBelow);
     takeVariable("ZYM_TEST_WALL_CLOCK_SHIFT", wallShiftText);
     takeVariable("ZYM_TEST_OWN_CLOCK_AT", ownClockText);
+    takeVariable("ZYM_TEST_BEING_WRITTEN", beingWritten);
+    takeVariable("ZYM_TEST_NO_BOOT_ID", noBootId);
     if (*killAfterRenamesText)
         killAfterRenames = std::strtol(killAfterRenamesText, nullptr, 10);
     if (*killAfterStepText)
@@ -93,8 +103,11 @@ __attribute__((constructor)) void readFaults()
     if (*stallAtText)
         stallAt = std::strtol(stallAtText, nullptr, 10);
     wallShift = std::strtol(wallShiftText, nullptr, 10);
-    if (*ownClockText)
+    if (*ownClockText) {
         ownClock = std::strtol(ownClockText, nullptr, 10);
+        static const auto real = preloaded::next<int (*)(clockid_t, struct timespec *)>("clock_gettime");
+        real(CLOCK_BOOTTIME, &ownClockFrom);
+    }
 }
 
 bool below(const char *path, const char *folder)
@@ -170,6 +183,29 @@ bool frozen(int at, const char *name)
 
 constexpr time_t kFrozenTime = 1000000000;
 
+// Whether the path is the file still being written.
+bool written(int at, const char *name)
+{
+    char path[4096];
+    return *beingWritten && pathOf(at, name, path) && std::strcmp(path, beingWritten) == 0;
+}
+
+// The time of the look, as the file's time of change.
+timespec lookTime()
+{
+    static const auto real = next<int (*)(clockid_t, struct timespec *)>("clock_gettime");
+    timespec now{};
+    real(CLOCK_REALTIME, &now);
+    return now;
+}
+
+template <typename Stat>
+void touch(Stat *buffer)
+{
+    buffer->st_mtim = lookTime();
+    buffer->st_ctim = buffer->st_mtim;
+}
+
 template <typename Stat>
 void freeze(Stat *buffer)
 {
@@ -180,7 +216,14 @@ void freeze(Stat *buffer)
 
 } // namespace
 
-void beforeOpen(int folder, const char *name) { shareCall(folder, name); }
+int beforeOpen(int folder, const char *name)
+{
+    char path[4096];
+    if (*noBootId && pathOf(folder, name, path) && std::strcmp(path, "/proc/sys/kernel/random/boot_id") == 0)
+        return EACCES;
+    shareCall(folder, name);
+    return 0;
+}
 
 extern "C" int link(const char *existing, const char *created)
 {
@@ -287,6 +330,8 @@ extern "C" int stat(const char *name, struct stat *buffer)
     const int result = real(name, buffer);
     if (result == 0 && frozen(AT_FDCWD, name))
         freeze(buffer);
+    if (result == 0 && written(AT_FDCWD, name))
+        touch(buffer);
     return result;
 }
 
@@ -297,6 +342,8 @@ extern "C" int stat64(const char *name, struct stat64 *buffer)
     const int result = real(name, buffer);
     if (result == 0 && frozen(AT_FDCWD, name))
         freeze(buffer);
+    if (result == 0 && written(AT_FDCWD, name))
+        touch(buffer);
     return result;
 }
 
@@ -307,6 +354,8 @@ extern "C" int lstat(const char *name, struct stat *buffer)
     const int result = real(name, buffer);
     if (result == 0 && frozen(AT_FDCWD, name))
         freeze(buffer);
+    if (result == 0 && written(AT_FDCWD, name))
+        touch(buffer);
     return result;
 }
 
@@ -317,6 +366,8 @@ extern "C" int lstat64(const char *name, struct stat64 *buffer)
     const int result = real(name, buffer);
     if (result == 0 && frozen(AT_FDCWD, name))
         freeze(buffer);
+    if (result == 0 && written(AT_FDCWD, name))
+        touch(buffer);
     return result;
 }
 
@@ -327,6 +378,8 @@ extern "C" int fstatat(int folder, const char *name, struct stat *buffer, int fl
     const int result = real(folder, name, buffer, flags);
     if (result == 0 && frozen(folder, name))
         freeze(buffer);
+    if (result == 0 && written(folder, name))
+        touch(buffer);
     return result;
 }
 
@@ -337,6 +390,8 @@ extern "C" int fstatat64(int folder, const char *name, struct stat64 *buffer, in
     const int result = real(folder, name, buffer, flags);
     if (result == 0 && frozen(folder, name))
         freeze(buffer);
+    if (result == 0 && written(folder, name))
+        touch(buffer);
     return result;
 }
 
@@ -350,6 +405,11 @@ extern "C" int statx(int folder, const char *name, int flags, unsigned int mask,
         buffer->stx_btime = statx_timestamp{kFrozenTime, 0, 0};
         buffer->stx_ctime = statx_timestamp{kFrozenTime, 0, 0};
         buffer->stx_mtime = statx_timestamp{kFrozenTime, 0, 0};
+    }
+    if (result == 0 && written(folder, name)) {
+        const timespec now = lookTime();
+        buffer->stx_mtime = statx_timestamp{now.tv_sec, std::uint32_t(now.tv_nsec), 0};
+        buffer->stx_ctime = buffer->stx_mtime;
     }
     return result;
 }
@@ -368,8 +428,12 @@ extern "C" int clock_gettime(clockid_t clock, struct timespec *time)
     if (result == 0) {
         if (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE)
             time->tv_sec += wallShift;
-        else if (clock == CLOCK_BOOTTIME && ownClock >= 0)
-            *time = timespec{ownClock, 0};
+        else if (clock == CLOCK_BOOTTIME && ownClock >= 0) {
+            // The computer's own clock as it has run since the program started, from the reading given.
+            long long ns = (static_cast<long long>(time->tv_sec) - ownClockFrom.tv_sec) * 1000000000LL + (time->tv_nsec - ownClockFrom.tv_nsec) +
+                           static_cast<long long>(ownClock) * 1000000000LL;
+            *time = timespec{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+        }
     }
     return result;
 }

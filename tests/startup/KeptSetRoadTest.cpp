@@ -242,7 +242,7 @@ TEST_F(KeptSetRoadTest, APutBackTakesBackOnlyTheCopyDownsOwnFiles)
         {"the share there, its release still being written",
          [&] {
              shareThere();
-             settleAsShipped();
+             beingWritten(serverFile(QStringLiteral("VersionedProgram")));
              placeProgram(serverFile(QStringLiteral("VersionedProgram")), m_newerProgram);
          },
          false},

@@ -67,6 +67,15 @@ QString fileSystemFaultsLibrary()
     return QStringLiteral(ZYM_TEST_FSFAULTS);
 }
 
+QString stallingShareProgram()
+{
+#ifdef ZYM_TEST_STALLINGSHARE
+    return QStringLiteral(ZYM_TEST_STALLINGSHARE);
+#else
+    return QString();
+#endif
+}
+
 QByteArray writtenUpTo(const QByteArray &program, qsizetype written)
 {
     return program.left(written) + QByteArray(program.size() - std::min(written, program.size()), '\0');

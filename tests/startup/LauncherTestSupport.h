@@ -48,6 +48,9 @@ QString startupProgram();
 // (FileSystemFaults.cpp).
 QString agentProgram();
 QString fileSystemFaultsLibrary();
+// The share served through FUSE that stops answering at one read (StallingShare.cpp); empty where
+// libfuse3 was not there to build it.
+QString stallingShareProgram();
 
 // A program that needs a library of its own beside it (run path "$ORIGIN"), and that library, as
 // built side by side (LibraryProgram.cpp, OwnLibrary.cpp).

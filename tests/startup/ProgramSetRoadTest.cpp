@@ -35,11 +35,14 @@ TEST_F(ProgramSetRoadTest, AnAgentWhoseFirstPageIsNotWrittenIsNeverPlacedAndTheW
         test::writeText(serverFile(QStringLiteral("VersionNo.txt")), "2.1\n");
         placeProgram(server(), headless);
 
-        settleAsShipped();
+        beingWritten(server());
+        takeLog();
         EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
         EXPECT_TRUE(test::readAll(local()) == m_working);
-        EXPECT_TRUE(m_stderr.contains(QStringLiteral("The file \"%1\" is still being written").arg(server())))
-            << m_stderr.toStdString();
+        const QString logged = takeLog();
+        EXPECT_TRUE(logged.contains(QStringLiteral("The file \"%1\" changed while it was copied: it is still being written.").arg(server())))
+            << logged.toStdString();
+        EXPECT_EQ(m_stderr, QString());
 
         settled();
         EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
@@ -135,12 +138,15 @@ TEST_F(ProgramSetRoadTest, ALibraryStillBeingWrittenIsNotPlacedAndOnePlacedDamag
     };
     for (const auto &writing : writings) {
         SCOPED_TRACE(writing.name);
-        settleAsShipped();
+        beingWritten(serverFile(libraryName));
         offer(writing.bytes);
+        takeLog();
         EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
         EXPECT_TRUE(test::readAll(library) == whole);
-        EXPECT_TRUE(m_stderr.contains(QStringLiteral("The file \"%1\" is still being written").arg(serverFile(libraryName))))
-            << m_stderr.toStdString();
+        const QString logged = takeLog();
+        EXPECT_TRUE(logged.contains(QStringLiteral("The file \"%1\" changed while it was copied: it is still being written.")
+                                        .arg(serverFile(libraryName))))
+            << logged.toStdString();
         EXPECT_TRUE(ran());
     }
 
@@ -451,13 +457,14 @@ TEST_F(ProgramSetRoadTest, ACrashMarkStaysUntilTheCopyDownAfterItSucceeds)
     EXPECT_NE(runEndingAs(QStringLiteral("abort")), 0);
     ASSERT_TRUE(hasMark());
 
-    settleAsShipped();
+    beingWritten(server());
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
         placeProgram(server(), stand("as released"));
+        takeLog();
         EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
         EXPECT_TRUE(m_stderr.contains(QStringLiteral("ended abnormally at its last run"))) << m_stderr.toStdString();
-        EXPECT_TRUE(m_stderr.contains(QStringLiteral("is still being written"))) << m_stderr.toStdString();
+        EXPECT_TRUE(takeLog().contains(QStringLiteral("is still being written")));
         EXPECT_TRUE(test::readAll(local()) == stand("as damaged."));
         EXPECT_TRUE(hasMark());
     }
@@ -472,10 +479,11 @@ TEST_F(ProgramSetRoadTest, ACrashMarkStaysUntilTheCopyDownAfterItSucceeds)
     EXPECT_NE(runEndingAs(QStringLiteral("abort")), 0);
     ASSERT_TRUE(hasMark());
     const QByteArray newer = test::readAll(test::fakeAppProgram()) + "ZYM-VERSION:99.0.0.0;";
-    settleAsShipped();
+    beingWritten(server());
     placeProgram(server(), newer);
+    takeLog();
     EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
-    EXPECT_TRUE(m_stderr.contains(QStringLiteral("is still being written"))) << m_stderr.toStdString();
+    EXPECT_TRUE(takeLog().contains(QStringLiteral("is still being written")));
     EXPECT_TRUE(test::readAll(local()) == stand("as released"));
     EXPECT_TRUE(hasMark());
     settled();

@@ -3,12 +3,15 @@
 
 #include "startup/StagedCopy.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -38,54 +41,64 @@ protected:
         QFile::remove(m_echo);
         return there;
     }
+    // Starts the launcher with this computer's own clock reading ownClock seconds, and stops it
+    // (kills it) while it watches the share's file: once its record of what it has seen holds
+    // sighting (the share file's path or the digest of its bytes, as the record writes them).
+    void stopWhileItWatches(long ownClock, long wall, const QByteArray &sighting, const QList<std::pair<QString, QString>> &more = {})
+    {
+        QList<std::pair<QString, QString>> faults{{QStringLiteral("ZYM_TEST_OWN_CLOCK_AT"), QString::number(ownClock)},
+                                                  {QStringLiteral("ZYM_TEST_WALL_CLOCK_SHIFT"), QString::number(wall)}};
+        QProcess launcher;
+        startLauncher(launcher, faults + more);
+        const QDeadlineTimer deadline(60000);
+        while (!test::readAll(agentFile(SeenRecord::fileName())).contains(sighting) && !deadline.hasExpired() &&
+               launcher.state() != QProcess::NotRunning)
+            QThread::msleep(20);
+        EXPECT_TRUE(test::readAll(agentFile(SeenRecord::fileName())).contains(sighting));
+        EXPECT_NE(launcher.state(), QProcess::NotRunning) << launcher.readAllStandardError().toStdString();
+        launcher.kill();
+        launcher.waitForFinished();
+        QFile::remove(m_echo);
+    }
     QString m_olderVersion;
 };
 
 // The settle rule reads this computer's own clock alone: with the date and time of the computer
 // set five minutes ahead of the share's clock, or five minutes behind it, a release written just
-// now is seen first, still refused 5 and 56 seconds later by the computer's own clock, and copied
-// 70 seconds later. The share's times are never compared with the computer's.
+// now is watched from this computer's first sighting of it, not copied at once nor held back for
+// ever. A start stopped while it watches leaves its sighting: the next start, 56 seconds later by
+// the computer's own clock, watches only the 4 seconds left of the settle age (60 s here) and
+// copies. The share's times are never compared with the computer's.
 TEST_F(ShareRoadTest, TheSettleRuleCountsOnlyThisComputersOwnClock)
 {
-    settleAsShipped();
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("60"));
     for (const long wall : {300L, -300L}) {
         SCOPED_TRACE(wall);
         placeProgram(local(), standAs(m_olderVersion, "working"));
         placeProgram(server(), stand("release"));
-        const struct {
-            long ownClock;
-            const char *said; // nullptr: copied
-        } starts[] = {
-            {1000, "it sees the file as it stands now for the first time"},
-            {1005, "it has seen the file unchanged for 5 seconds"},
-            {1056, "it has seen the file unchanged for 56 seconds"},
-            {1070, nullptr},
-        };
-        for (const auto &start : starts) {
-            SCOPED_TRACE(start.ownClock);
-            EXPECT_EQ(runAt(start.ownClock, wall), 0) << m_stderr.toStdString();
-            EXPECT_TRUE(standRan());
-            EXPECT_TRUE(test::readAll(local()) == (start.said ? standAs(m_olderVersion, "working") : stand("release")));
-            if (start.said) {
-                EXPECT_TRUE(m_stderr.contains(QStringLiteral("The file \"%1\" is still being written, as far as this computer can "
-                                                             "tell: ")
-                                                  .arg(server()) +
-                                              QLatin1String(start.said)))
-                    << m_stderr.toStdString();
-            } else {
-                EXPECT_EQ(m_stderr, QString());
-            }
-        }
+        QFile::remove(agentFile(SeenRecord::fileName()));
+        stopWhileItWatches(1000, wall, QUrl::toPercentEncoding(server()));
+        EXPECT_TRUE(test::readAll(local()) == standAs(m_olderVersion, "working"));
+
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(runAt(1056, wall), 0) << m_stderr.toStdString();
+        EXPECT_LT(took.elapsed(), 40000);
+        EXPECT_TRUE(standRan());
+        EXPECT_TRUE(test::readAll(local()) == stand("release"));
+        EXPECT_EQ(m_stderr, QString());
     }
 }
 
 // A share whose times stand still while its file is written (a writer on another computer holds it
-// open): the file is seen unchanged only while the bytes copied from it are the bytes seen. Seen
-// half written, then seen further written, it is seen anew and not copied; once whole it is seen
-// whole for the settle age and copied.
+// open): the file is seen unchanged only while the bytes copied from it are the bytes seen. Seen a
+// third written, then half written, then whole, by starts stopped while they watch, each 70
+// seconds after the one before by this computer's own clock (past the settle age), it is seen
+// anew each time and not copied; the start 70 seconds after the whole file was first seen copies
+// it at once.
 TEST_F(ShareRoadTest, TheBytesCopiedMustBeTheBytesSeen)
 {
-    settleAsShipped();
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("60"));
     placeProgram(local(), standAs(m_olderVersion, "working"));
     const QList<std::pair<QString, QString>> frozen{{QStringLiteral("ZYM_TEST_FROZEN_TIMES_BELOW"), m_layout.serverFolder}};
     const QByteArray whole = stand("written whole");
@@ -96,26 +109,24 @@ TEST_F(ShareRoadTest, TheBytesCopiedMustBeTheBytesSeen)
     const struct {
         long ownClock;
         QByteArray share;
-        bool copied;
-    } starts[] = {
-        {1000, third, false},
-        {1070, half, false},
-        {1140, whole, false},
-        {1210, whole, true},
-    };
-    for (const auto &start : starts) {
+    } watched[] = {{1000, third}, {1070, half}, {1140, whole}};
+    for (const auto &start : watched) {
         SCOPED_TRACE(start.ownClock);
         // Written in place, as the writer writes it.
         QFile file(server());
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_EQ(file.write(start.share), start.share.size());
         file.close();
-        EXPECT_EQ(runAt(start.ownClock, 0, frozen), 0) << m_stderr.toStdString();
-        EXPECT_TRUE(standRan());
-        EXPECT_TRUE(test::readAll(local()) == (start.copied ? whole : standAs(m_olderVersion, "working")));
-        EXPECT_EQ(m_stderr.contains(QStringLiteral("it sees the file as it stands now for the first time")), !start.copied)
-            << m_stderr.toStdString();
+        stopWhileItWatches(start.ownClock, 0, QCryptographicHash::hash(start.share, QCryptographicHash::Sha256).toHex(), frozen);
+        EXPECT_TRUE(test::readAll(local()) == standAs(m_olderVersion, "working"));
     }
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(runAt(1210, 0, frozen), 0) << m_stderr.toStdString();
+    EXPECT_LT(took.elapsed(), 40000);
+    EXPECT_TRUE(standRan());
+    EXPECT_TRUE(test::readAll(local()) == whole);
+    EXPECT_EQ(m_stderr, QString());
 }
 
 // A copy taken while the share's file was still being written (its writer paused past the settle
@@ -181,24 +192,30 @@ TEST_F(ShareRoadTest, ACopyOfAFileStillBeingWrittenIsBroughtDownAgainOnceTheShar
         }
         QFile::remove(markFile());
 
-        // The writer finishes the file, at the same version.
-        settleAsShipped();
+        // The writer finishes the file, at the same version: while it writes, the copy waits.
+        beingWritten(c.shareFile);
         placeProgram(c.shareFile, c.whole);
-        runAt(1000);
+        takeLog();
+        runLauncher();
         EXPECT_TRUE(m_stderr.contains(QStringLiteral("were copied from files of the server that have changed since, at the "
                                                      "same version: %1.")
                                           .arg(QFileInfo(c.shareFile).fileName())))
             << m_stderr.toStdString();
-        EXPECT_TRUE(m_stderr.contains(QStringLiteral("The file \"%1\" is still being written").arg(c.shareFile))) << m_stderr.toStdString();
+        const QString logged = takeLog();
+        EXPECT_TRUE(logged.contains(QStringLiteral("The file \"%1\" changed while it was copied: it is still being written.").arg(c.shareFile)))
+            << logged.toStdString();
         EXPECT_TRUE(test::readAll(placedAt) == c.written);
 
-        EXPECT_EQ(runAt(1070), 0) << m_stderr.toStdString();
+        // Written, it stands still: the next start watches it for the settle age and brings it down.
+        settled();
+        settleAsShipped();
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
         EXPECT_TRUE(test::readAll(placedAt) == c.whole);
         EXPECT_TRUE(c.stand ? standRan() : ran());
         if (c.stand) {
             EXPECT_EQ(runEndingAs(c.exitAs), 0);
         }
-        EXPECT_EQ(runAt(1100), 0) << m_stderr.toStdString();
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
         EXPECT_EQ(m_stderr, QString());
         QFile::remove(m_echo);
     }

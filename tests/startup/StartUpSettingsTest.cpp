@@ -64,7 +64,7 @@ TEST_F(StartUpSettingsTest, DefaultsOfEmptyAndMissingKeys)
         {"CopyDown", "TriggerFile", [](const StartUpSettings &s) { return s.Get_TriggerFile(); }, "", {}},
         {"CopyDown", "IsUpToDateMethod", [](const StartUpSettings &s) { return s.Get_IsUpToDateMethod(); }, "2", {}},
         {"CopyDown", "WaitSecs", [](const StartUpSettings &s) { return QString::number(s.Get_WaitSecs()); }, "0", {}},
-        {"CopyDown", "SettleSecs", [](const StartUpSettings &s) { return QString::number(s.Get_SettleSecs()); }, "60", {}},
+        {"CopyDown", "SettleSecs", [](const StartUpSettings &s) { return QString::number(s.Get_SettleSecs()); }, "5", {}},
         {"CopyDown", "PromptForOnLineUpdateYN", [](const StartUpSettings &s) { return yesNo(s.Get_PromptForOnLineUpdateYN()); }, "no", {}},
         {"CopyDown", "ReleaseYN", [](const StartUpSettings &s) { return s.Get_ReleaseYN(); }, "", {}},
         {"Messages", "msgCodeFileToBeCopiedDown", [](const StartUpSettings &s) { return s.Get_Message(QStringLiteral("msgCodeFileToBeCopiedDown")); }, "", {}},
@@ -150,7 +150,7 @@ TEST_F(StartUpSettingsTest, NumbersOfTheCopyDownSection)
         setStartUp(QStringLiteral("CopyDown"), QStringLiteral("WaitSecs"), text);
         EXPECT_EQ(settings().Get_WaitSecs(), seconds) << text.toStdString();
     }
-    const QList<std::pair<QString, int>> settles{{"0", 0}, {"300", 300}, {" 5 ", 5}, {"-3", 0}, {"x", 60}, {"12 seconds", 60}};
+    const QList<std::pair<QString, int>> settles{{"0", 0}, {"300", 300}, {" 7 ", 7}, {"-3", 0}, {"x", 5}, {"12 seconds", 5}};
     for (const auto &[text, seconds] : settles) {
         setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), text);
         EXPECT_EQ(settings().Get_SettleSecs(), seconds) << text.toStdString();

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -56,8 +57,8 @@ inline bool pathOf(int at, const char *name, char (&path)[4096])
 } // namespace preloaded
 
 // The library's own step before a file is opened: folder is the folder of an *at call, AT_FDCWD
-// for a path.
-void beforeOpen(int folder, const char *name);
+// for a path. 0 lets the open go on; an error number refuses it with that error.
+int beforeOpen(int folder, const char *name);
 
 extern "C" int open(const char *name, int flags, ...)
 {
@@ -65,7 +66,10 @@ extern "C" int open(const char *name, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = preloaded::modeOf(flags, arguments);
     va_end(arguments);
-    beforeOpen(AT_FDCWD, name);
+    if (const int refused = beforeOpen(AT_FDCWD, name)) {
+        errno = refused;
+        return -1;
+    }
     static const auto real = preloaded::next<int (*)(const char *, int, ...)>("open");
     return real(name, flags, mode);
 }
@@ -76,7 +80,10 @@ extern "C" int open64(const char *name, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = preloaded::modeOf(flags, arguments);
     va_end(arguments);
-    beforeOpen(AT_FDCWD, name);
+    if (const int refused = beforeOpen(AT_FDCWD, name)) {
+        errno = refused;
+        return -1;
+    }
     static const auto real = preloaded::next<int (*)(const char *, int, ...)>("open64");
     return real(name, flags, mode);
 }
@@ -87,7 +94,10 @@ extern "C" int openat(int folder, const char *name, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = preloaded::modeOf(flags, arguments);
     va_end(arguments);
-    beforeOpen(folder, name);
+    if (const int refused = beforeOpen(folder, name)) {
+        errno = refused;
+        return -1;
+    }
     static const auto real = preloaded::next<int (*)(int, const char *, int, ...)>("openat");
     return real(folder, name, flags, mode);
 }
@@ -98,7 +108,10 @@ extern "C" int openat64(int folder, const char *name, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = preloaded::modeOf(flags, arguments);
     va_end(arguments);
-    beforeOpen(folder, name);
+    if (const int refused = beforeOpen(folder, name)) {
+        errno = refused;
+        return -1;
+    }
     static const auto real = preloaded::next<int (*)(int, const char *, int, ...)>("openat64");
     return real(folder, name, flags, mode);
 }

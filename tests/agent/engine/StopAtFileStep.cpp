@@ -146,7 +146,11 @@ void unlinking(int at, const char *name)
 
 } // namespace
 
-void beforeOpen(int folder, const char *name) { opening(folder, name); }
+int beforeOpen(int folder, const char *name)
+{
+    opening(folder, name);
+    return 0;
+}
 
 extern "C" int unlink(const char *name)
 {
