@@ -18,10 +18,10 @@
 //                       came from), as at an office;
 //   on, share changed   the same, the server's program changed (its times set) just before the
 //                       start: a start that copies nothing does not wait for a file of the share
-//                       to stand unchanged (the launcher's settle age, 60 s as shipped);
+//                       to stand unchanged (the launcher's settle age, 5 s as shipped);
 //   on, placed, changed the same, from and into a third pair of folders, the server's program
-//                       changed (its times set) just before the start: the launcher reads it
-//                       again, to bring it down once it stands unchanged;
+//                       changed (its times set) just before the start: the launcher copies it
+//                       again, watching it first for the settle age, so this start copies;
 //   off, no links       the copy-down off, the local folder on a file system that keeps no links;
 //   on, no links        the copy-down on, the local program up to date, the same folder.
 //

@@ -315,7 +315,10 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
         const std::optional<bool> there = m_context.share().run(
             QStringLiteral("looking for \"%1\"").arg(serverTriggerPath),
             [serverTriggerPath](const ShareAccess::Alive &) { return files::fileExists(serverTriggerPath); });
-        withTrigger = there && *there;
+        // A share that does not answer has said so, and nothing is copied from it.
+        if (!there)
+            return false;
+        withTrigger = *there;
     }
     const bool triggerApart = withTrigger && !files::folderExists(fleGet_Path(localTriggerPath));
 
@@ -435,8 +438,8 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
         const StagedCopy::Failure failure = copy.lastFailure();
         m_heldBack = logHeldBack(m_context, failure);
         if (!m_heldBack)
-            messages.ShowWarning(failureText(failure, QStringLiteral("Copy Down Failed for ") + failure.source +
-                                                      QStringLiteral(" to ") + failure.destination));
+            messages.ShowWarning(failureText(failure, QStringLiteral("Copy Down Failed for ") + failure.source + QStringLiteral(" to ") +
+                                                          failure.destination));
         return false;
     }
     return true;

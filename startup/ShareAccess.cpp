@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 namespace zym {
 
@@ -65,8 +64,8 @@ ShareAccess::ShareAccess(std::chrono::milliseconds limit) : m_limit(limit) {}
 
 ShareAccess::~ShareAccess()
 {
-    // A call given up on ends once the share lets go of it; one that has ended is reaped, the rest
-    // are left to the system.
+    // A call that answered has ended by now, or soon; one given up on ends once the share lets go
+    // of it. Those that have ended are reaped, the rest are left to the system.
     for (const pid_t pid : std::as_const(m_left))
         (void)::waitpid(pid, nullptr, WNOHANG);
 }
@@ -95,11 +94,14 @@ std::optional<QByteArray> ShareAccess::perform(const QString &what, const std::f
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastProgress = Clock::now();
+    // The value as it comes: its size first, then its bytes; taken once whole, without waiting for
+    // the process to end (which lets go of its memory first).
     QByteArray received;
-    qsizetype valueAt = -1;
+    bool valueBegun = false;
+    std::optional<quint64> size;
     bool ended = false;
     char piece[65536];
-    while (!ended) {
+    while (!(size && quint64(received.size()) >= *size)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lastProgress + m_limit - Clock::now());
         if (left.count() <= 0)
             break;
@@ -117,40 +119,38 @@ std::optional<QByteArray> ShareAccess::perform(const QString &what, const std::f
             break;
         }
         lastProgress = Clock::now();
-        if (valueAt >= 0) {
-            received.append(piece, got);
-            continue;
+        const char *from = piece;
+        if (!valueBegun) {
+            from = static_cast<const char *>(std::memchr(piece, kValue, size_t(got)));
+            if (!from)
+                continue;
+            valueBegun = true;
+            ++from;
         }
-        const char *value = static_cast<const char *>(std::memchr(piece, kValue, size_t(got)));
-        if (value) {
-            valueAt = 0;
-            received.append(value + 1, got - (value + 1 - piece));
+        received.append(from, got - (from - piece));
+        if (!size && received.size() >= qsizetype(sizeof(quint64))) {
+            quint64 told = 0;
+            std::memcpy(&told, received.constData(), sizeof told);
+            size = told;
+            received.remove(0, sizeof told);
         }
     }
     ::close(pipe[0]);
-    if (!ended) {
+    const bool answered = size && quint64(received.size()) == *size;
+    if (!answered && !ended) {
         ::kill(pid, SIGKILL);
         m_left << pid;
         givenUp(what);
         return std::nullopt;
     }
-    // The process has let go of everything it held: it ends at once.
-    int status = 0;
-    pid_t reaped = 0;
-    for (int tries = 0; tries < 1000 && (reaped = ::waitpid(pid, &status, WNOHANG)) == 0; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (reaped == 0) {
-        ::kill(pid, SIGKILL);
-        m_left << pid;
-    }
-    quint64 size = 0;
-    if (received.size() >= qsizetype(sizeof size))
-        std::memcpy(&size, received.constData(), sizeof size);
-    if (valueAt < 0 || received.size() < qsizetype(sizeof size) || quint64(received.size()) - sizeof size != size) {
+    // The process has answered and ends by itself: it is reaped later, so that the launcher does
+    // not wait while it lets go of its memory.
+    m_left << pid;
+    if (!answered) {
         givenUp(what, QStringLiteral("the call ended before it answered"));
         return std::nullopt;
     }
-    return received.mid(sizeof size);
+    return received;
 }
 
 void ShareAccess::givenUp(const QString &what, const QString &why)

@@ -138,7 +138,7 @@ private:
     std::chrono::milliseconds m_limit;
     QString m_stall;
     std::function<void(const QString &)> m_onStall;
-    // The processes of calls given up on, reaped when they have ended.
+    // The processes of calls that answered or were given up on, reaped once they have ended.
     QList<pid_t> m_left;
 };
 

@@ -604,13 +604,9 @@ Result<std::optional<QString>> StagedCopy::copyOne(Item &item, QList<SeenRecord:
         return fail(item, QStringLiteral("The file \"%1\" changed while it was copied: it is still being written.").arg(item.source),
                     Failure::Kind::Unsettled)
             .error();
-    // Bytes that differ from the source read again are bytes that changed meanwhile, the times
-    // standing still.
     if (!outcome->sourceDigest || !outcome->stagedDigest || *outcome->sourceDigest != *outcome->stagedDigest ||
         outcome->stagedSize != outcome->before->size)
-        return fail(item, QStringLiteral("The copy of \"%1\" does not match its source: the file is still being written.").arg(item.source),
-                    Failure::Kind::Unsettled)
-            .error();
+        return fail(item, QStringLiteral("The copy of \"%1\" does not match its source.").arg(item.source)).error();
     item.state = outcome->before;
     item.digest = *outcome->stagedDigest;
     item.identity = identityOfPath(item.staged);

@@ -158,14 +158,30 @@ TEST_F(ReleaseRoadTest, TheVersionFileMethodCopiesTheProgramOnceForARelease)
 }
 
 // A release that changes while the start watches it (its writer goes on writing) is held back:
-// the local program starts as it is, without a box, soon after the change and not at the end of
-// the settle age; the log names the file. A later start brings the finished release down.
+// the local program starts as it is, without a box, and the log names the file. A writer that
+// changes the file's times shows it at once, and the start does not wait out the settle age
+// (120 s here); one whose times stand still (a writer on another computer holds the file open)
+// shows it when the file's bytes are read again at the end of the settle age (20 s here). A later
+// start brings the finished release down.
 TEST_F(ReleaseRoadTest, AReleaseThatChangesWhileItIsWatchedIsHeldBackWithoutABox)
 {
-    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("120"));
-    for (const char *check : {"2", "1"}) {
-        SCOPED_TRACE(std::string("IsUpToDateMethod ") + check);
-        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(check));
+    const QList<std::pair<QString, QString>> frozen{{QStringLiteral("ZYM_TEST_FROZEN_TIMES_BELOW"), m_layout.serverFolder}};
+    const struct {
+        const char *name;
+        const char *check;
+        int settle;
+        QList<std::pair<QString, QString>> faults;
+        qint64 atLeast;
+        qint64 below;
+    } cases[] = {
+        {"written on, the program's version checked", "2", 120, {}, 0, 60000},
+        {"written on, the version file checked", "1", 120, {}, 0, 60000},
+        {"written on in place, its times standing still", "1", 20, frozen, 20000, 60000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QString::number(c.settle));
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(c.check));
         placeProgram(local(), standAs(m_olderVersion, "working"));
         releaseLongAgo("release, half written");
         QFile::remove(agentFile(QStringLiteral(".copydown.seen")));
@@ -174,12 +190,17 @@ TEST_F(ReleaseRoadTest, AReleaseThatChangesWhileItIsWatchedIsHeldBackWithoutABox
         QElapsedTimer took;
         took.start();
         QProcess launcher;
-        startLauncher(launcher);
+        startLauncher(launcher, c.faults);
         ASSERT_TRUE(sightingNoted(server()));
-        // The writer writes on.
-        placeProgram(server(), stand("release, written further"));
+        // The writer writes on, over the file in place.
+        QFile file(server());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray further = stand("release, written on!!");
+        ASSERT_EQ(file.write(further), further.size());
+        file.close();
         ASSERT_TRUE(launcher.waitForFinished(180000));
-        EXPECT_LT(took.elapsed(), 60000);
+        EXPECT_GE(took.elapsed(), c.atLeast);
+        EXPECT_LT(took.elapsed(), c.below);
         EXPECT_EQ(launcher.exitCode(), 0);
         EXPECT_EQ(QString::fromLocal8Bit(launcher.readAllStandardError()), QString());
         EXPECT_TRUE(test::readAll(local()) == standAs(m_olderVersion, "working"));
@@ -188,16 +209,16 @@ TEST_F(ReleaseRoadTest, AReleaseThatChangesWhileItIsWatchedIsHeldBackWithoutABox
         const QString logged = takeLog();
         EXPECT_TRUE(logged.contains(QStringLiteral("The file \"%1\" is still being written: it changed while this computer waited "
                                                    "for it to stand unchanged. It is copied down at a later start, once this "
-                                                   "computer has seen it unchanged for 120 seconds.")
-                                        .arg(server())))
+                                                   "computer has seen it unchanged for %2 seconds.")
+                                        .arg(server())
+                                        .arg(c.settle)))
             << logged.toStdString();
 
         settled();
-        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_EQ(runLauncher(c.faults), 0) << m_stderr.toStdString();
         EXPECT_EQ(m_stderr, QString());
-        EXPECT_TRUE(test::readAll(local()) == stand("release, written further"));
+        EXPECT_TRUE(test::readAll(local()) == further);
         EXPECT_TRUE(standRan());
-        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("120"));
     }
 }
 

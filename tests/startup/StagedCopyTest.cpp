@@ -175,6 +175,140 @@ TEST_F(StagedCopyTest, ASourceChangedBetweenTwoSightingsIsSeenAnew)
     }
 }
 
+// With a watch, files this computer has not seen stand unchanged for the settle age are watched
+// in the same copy, by the computer's own clock, for what is left of it, and then placed; the
+// status line says what the copy waits for. A file seen 56 seconds before by an earlier copy is
+// watched for the 4 seconds left. One written again while it is watched, or given other bytes of
+// its size with its times put back, is held back as soon as its state shows it (its time of
+// status change moves on): nothing is placed, and the reason names the file.
+TEST_F(StagedCopyTest, AWatchPlacesFilesOnceSeenUnchangedAndHoldsBackOneThatChanges)
+{
+    using namespace std::chrono_literals;
+    const QByteArray lib = QByteArray("new lib, version 2.1\n").repeated(50);
+    const auto sameTimes = [&](const QByteArray &bytes) {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(source(QStringLiteral("lib"))).constData(), &before), 0);
+        test::writeText(source(QStringLiteral("lib")), bytes);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source(QStringLiteral("lib"))).constData(), times, 0), 0);
+    };
+    QByteArray other = lib;
+    other[10] = '#';
+    const struct {
+        const char *name;
+        std::chrono::seconds seenBefore; // an earlier copy saw the files that long before; 0: never
+        int changeAtWait;                // the wait during which lib changes; 0: none
+        std::function<void()> change;
+        std::chrono::seconds waited;
+        const char *heldBack; // nullptr: placed
+    } cases[] = {
+        {"nothing changes", 0s, 0, [] {}, 60s, nullptr},
+        {"seen 56 seconds before", 56s, 0, [] {}, 4s, nullptr},
+        {"written again while watched", 0s, 3, [&] { test::writeText(source(QStringLiteral("lib")), lib); }, 3s,
+         "it changed while this computer waited for it to stand unchanged"},
+        {"other bytes of its size, its times put back", 0s, 3, [&] { sameTimes(other); }, 3s,
+         "it changed while this computer waited for it to stand unchanged"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target(SeenRecord::fileName()));
+        test::writeText(source(QStringLiteral("app")), "new app");
+        test::writeText(source(QStringLiteral("lib")), lib);
+        test::writeText(target(QStringLiteral("app")), "old app");
+        test::writeText(target(QStringLiteral("lib")), "old lib");
+        std::chrono::nanoseconds clock = 1000s;
+        if (c.seenBefore.count() > 0) {
+            StagedCopy earlier(targetFolder());
+            earlier.setSettleAge(60s);
+            earlier.setClock([&] { return OwnClockReading{"boot-a", clock}; });
+            earlier.add(source(QStringLiteral("app")), QStringLiteral("app"));
+            earlier.add(source(QStringLiteral("lib")), QStringLiteral("lib"));
+            ASSERT_FALSE(earlier.stage().ok());
+            clock += c.seenBefore;
+        }
+        std::chrono::milliseconds waited{0};
+        int waits = 0;
+        QStringList told;
+        StagedCopy copy(targetFolder());
+        copy.setSettleAge(60s);
+        copy.setClock([&] { return OwnClockReading{"boot-a", clock}; });
+        copy.setWatch(StagedCopy::Watch{[&](const QString &text) { told << text; },
+                                        [&](std::chrono::milliseconds time) {
+                                            waited += time;
+                                            clock += time;
+                                            if (++waits == c.changeAtWait)
+                                                c.change();
+                                        }});
+        copy.add(source(QStringLiteral("app")), QStringLiteral("app"));
+        copy.add(source(QStringLiteral("lib")), QStringLiteral("lib"));
+        Result<void> done = copy.stage();
+        if (done)
+            done = copy.commit();
+        EXPECT_EQ(done.ok(), c.heldBack == nullptr) << copy.lastFailure().reason.toStdString();
+        EXPECT_EQ(waited, std::chrono::milliseconds(c.waited));
+        EXPECT_EQ(told, QStringList{QStringLiteral("Waiting %1 seconds for app, lib on the server to stand unchanged before copying...")
+                                        .arg(c.seenBefore.count() > 0 ? 4 : 60)});
+        EXPECT_EQ(test::readAll(target(QStringLiteral("app"))), c.heldBack ? QByteArray("old app") : QByteArray("new app"));
+        EXPECT_EQ(test::readAll(target(QStringLiteral("lib"))), c.heldBack ? QByteArray("old lib") : lib);
+        if (c.heldBack) {
+            EXPECT_EQ(copy.lastFailure().kind, StagedCopy::Failure::Kind::Unsettled);
+            EXPECT_EQ(copy.lastFailure().reason,
+                      QStringLiteral("The file \"%1\" is still being written: %2. It is copied down at a later start, once this "
+                                     "computer has seen it unchanged for 60 seconds.")
+                          .arg(source(QStringLiteral("lib")), QLatin1String(c.heldBack)));
+        }
+        StagedCopy::keptSetStarted(targetFolder());
+    }
+}
+
+// Where the record of what this computer saw cannot be kept (a folder stands at its name) or the
+// computer's start cannot be told from another (no boot id), the watch still places the files; the
+// copy says once why the record is of no help.
+TEST_F(StagedCopyTest, AWatchPlacesFilesWhereTheRecordOfWhatWasSeenCannotBeKept)
+{
+    using namespace std::chrono_literals;
+    const struct {
+        const char *name;
+        bool folder;
+        QByteArray boot;
+        QString said;
+    } cases[] = {
+        {"a folder at the record's name", true, "boot-a",
+         QStringLiteral("The record \"%1\" of the server's files this computer has seen cannot be kept: ").arg(target(SeenRecord::fileName()))},
+        {"no boot id", false, QByteArray(),
+         QStringLiteral("This computer's start cannot be told from another (its boot id, /proc/sys/kernel/random/boot_id, cannot be "
+                        "read), so what an earlier start saw of the server's files counts for nothing. Each start that finds a file "
+                        "of the server not yet seen unchanged for 60 seconds watches it that long itself before it copies it.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(target(SeenRecord::fileName())).removeRecursively();
+        QFile::remove(target(SeenRecord::fileName()));
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(target(SeenRecord::fileName() + QStringLiteral("/inside"))));
+        }
+        test::writeText(source(QStringLiteral("app")), "new app " + QByteArray(c.name));
+        test::writeText(source(QStringLiteral("lib")), "new lib");
+        test::writeText(target(QStringLiteral("app")), "old app");
+        std::chrono::nanoseconds clock = 1000s;
+        StagedCopy copy(targetFolder());
+        copy.setSettleAge(60s);
+        copy.setClock([&] { return OwnClockReading{c.boot, clock}; });
+        copy.setWatch(StagedCopy::Watch{{}, [&](std::chrono::milliseconds time) { clock += time; }});
+        copy.add(source(QStringLiteral("app")), QStringLiteral("app"));
+        copy.add(source(QStringLiteral("lib")), QStringLiteral("lib"));
+        Result<void> done = copy.stage();
+        if (done)
+            done = copy.commit();
+        EXPECT_TRUE(done.ok()) << copy.lastFailure().reason.toStdString();
+        EXPECT_EQ(test::readAll(target(QStringLiteral("app"))), "new app " + QByteArray(c.name));
+        ASSERT_EQ(copy.logged().size(), 1) << copy.logged().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(copy.logged().first().startsWith(c.said)) << copy.logged().first().toStdString();
+        EXPECT_TRUE(copy.notes().isEmpty()) << copy.notes().join(QLatin1Char('|')).toStdString();
+        StagedCopy::keptSetStarted(targetFolder());
+    }
+}
+
 // A copy placed from the share notes where it came from: the share's file changed since (written
 // again, even with the same bytes) is told, an unchanged one or a copy written over since in its
 // place is not. A record that is not the launcher's own (a copy of it in its place) is told of once
