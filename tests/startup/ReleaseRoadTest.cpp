@@ -133,13 +133,14 @@ TEST_F(ReleaseRoadTest, AReleaseStandingStillComesDownAtTheFirstStartWithoutAWor
 }
 
 // The version file and the program of one release are judged and copied together: one start
-// brings both down, each once, and the start after copies nothing.
+// brings both down, each once, after one watch of both (not one after the other: well within
+// twice the settle age), and the starts after copy nothing.
 TEST_F(ReleaseRoadTest, TheVersionFileMethodCopiesTheProgramOnceForARelease)
 {
     settleAsShipped();
     setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
     releaseLongAgo("release");
-    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_LT(timedStart(), qint64(StartUpSettings::kDefaultSettleSecs) * 2000 - 1000);
     EXPECT_EQ(m_stderr, QString());
     EXPECT_TRUE(test::readAll(local()) == stand("release"));
     EXPECT_EQ(test::readAll(agentFile(QStringLiteral("VersionNo.txt"))), QByteArray("2.1\n"));
