@@ -89,7 +89,7 @@ public:
     // clock (the sightings are kept in the target folder, SeenRecord), and the file must be the
     // same after the copy as before it. The share's times are compared only with each other. A
     // file that is not settled yet is still copied and looked at, so that the next start can tell
-    // whether it changed meanwhile, but nothing is put in place. Whatever the copy's settle age,
+    // whether it changed meanwhile, but (without a watch) nothing is put in place. Whatever the copy's settle age,
     // each copy must hold the bytes of its source as read last. 0 (the default) asks only for the
     // sameness: files the caller has just written itself.
     void setSettleAge(std::chrono::seconds age) { m_settleAge = age; }
