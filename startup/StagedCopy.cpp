@@ -221,9 +221,15 @@ QString StagedCopy::stagingPrefix() { return kStagingPrefix; }
 
 QString StagedCopy::putBackText(const QString &folder, const QString &cause, const QStringList &restored, const QStringList &left)
 {
-    QString text = QStringLiteral("The files in \"%1\" were half replaced by a copy-down that was cut off%2: the files of the "
-                                  "last working set are put back")
-                       .arg(folder, cause);
+    return putBackList(QStringLiteral("The files in \"%1\" were half replaced by a copy-down that was cut off%2: the files of the "
+                                      "last working set are put back")
+                           .arg(folder, cause),
+                       restored, left);
+}
+
+QString StagedCopy::putBackList(const QString &lead, const QStringList &restored, const QStringList &left)
+{
+    QString text = lead;
     if (!restored.isEmpty())
         text += QStringLiteral(" (%1)").arg(restored.join(QStringLiteral(", ")));
     text += QLatin1Char('.');
@@ -244,6 +250,17 @@ void StagedCopy::removeAbandoned(const QString &targetFolder)
         removeAbandonedStaging(folder);
 }
 
+// The set a kept set waits for: each place with what its copy put there last.
+static StagedCopy::PlacedSet placedSetOf(const KeptSet &kept)
+{
+    StagedCopy::PlacedSet set;
+    for (const KeptEntry &entry : kept.entries()) {
+        set.places << entry.relative;
+        set.placed << entry.placed.last();
+    }
+    return set;
+}
+
 StagedCopy::PutBack StagedCopy::putBackMixedSet(const QString &targetFolder)
 {
     const QString folder = withSlash(targetFolder);
@@ -261,13 +278,41 @@ StagedCopy::PutBack StagedCopy::putBackMixedSet(const QString &targetFolder)
         // An empty set left by a copy cut off before it kept anything goes.
         if (kept.value().exists() && !kept.value().listed())
             kept.value().remove();
+        if (kept.value().exists() && kept.value().placed())
+            done.notStarted = placedSetOf(kept.value());
         return done;
     }
     if (kept.value().wholeInPlace()) {
         (void)kept.value().write(true);
         done.outcome = PutBack::Outcome::Completed;
+        done.notStarted = placedSetOf(kept.value());
         return done;
     }
+    const KeptPutBack back = kept.value().putBack();
+    done.outcome = PutBack::Outcome::PutBack;
+    done.restored = back.restored;
+    done.left = back.left;
+    done.error = back.error;
+    return done;
+}
+
+StagedCopy::PutBack StagedCopy::putBackNotStarted(const QString &targetFolder, const PlacedSet &set)
+{
+    const QString folder = withSlash(targetFolder);
+    const FolderLock lock(folder);
+    PutBack done;
+    if (!lock.held()) {
+        done.error = QStringLiteral("the folder cannot be opened: %1").arg(systemError(errno));
+        return done;
+    }
+    Result<KeptSet> kept = KeptSet::open(folder, false);
+    if (!kept) {
+        done.error = kept.errorText();
+        return done;
+    }
+    done.setAside = kept.value().setAside();
+    if (!kept.value().exists() || !kept.value().placed() || placedSetOf(kept.value()) != set)
+        return done;
     const KeptPutBack back = kept.value().putBack();
     done.outcome = PutBack::Outcome::PutBack;
     done.restored = back.restored;

@@ -123,8 +123,7 @@ protected:
         for (const auto &[name, value] : faults + m_variables)
             environment.insert(name, value);
         launcher.setProcessEnvironment(environment);
-        launcher.start(m_layout.startupFolder + QStringLiteral("startup"),
-                       {QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")});
+        launcher.start(m_layout.startupFolder + QStringLiteral("startup"), {m_commandLine});
     }
 
     // The installer in the launcher's folder as copy-down method 1 runs it: set up for a release
@@ -180,6 +179,8 @@ protected:
     test::TempFolder m_temp;
     test::FtpTestServer m_ftp;
     QList<std::pair<QString, QString>> m_variables;
+    // The launcher's command line: the scheduled import, which it waits for.
+    QString m_commandLine = QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1");
     demo::OfficeLayout m_layout;
     QByteArray m_working; // the agent as built: the release the office runs
     QByteArray m_new;     // the same agent as the next release
