@@ -261,11 +261,14 @@ static StagedCopy::PlacedSet placedSetOf(const KeptSet &kept)
     return set;
 }
 
-StagedCopy::PutBack StagedCopy::putBackMixedSet(const QString &targetFolder)
+// The target folder's kept set, opened under the folder's lock, put back when decide says so (it
+// may do what else the set calls for itself); what was found and done.
+static StagedCopy::PutBack putBackWhen(const QString &targetFolder,
+                                       const std::function<bool(KeptSet &kept, StagedCopy::PutBack &done)> &decide)
 {
     const QString folder = withSlash(targetFolder);
     const FolderLock lock(folder);
-    PutBack done;
+    StagedCopy::PutBack done;
     if (!lock.held())
         return done;
     Result<KeptSet> kept = KeptSet::open(folder, false);
@@ -274,51 +277,42 @@ StagedCopy::PutBack StagedCopy::putBackMixedSet(const QString &targetFolder)
         return done;
     }
     done.setAside = kept.value().setAside();
-    if (!kept.value().exists() || !kept.value().listed() || kept.value().placed()) {
-        // An empty set left by a copy cut off before it kept anything goes.
-        if (kept.value().exists() && !kept.value().listed())
-            kept.value().remove();
-        if (kept.value().exists() && kept.value().placed())
-            done.notStarted = placedSetOf(kept.value());
+    if (!decide(kept.value(), done))
         return done;
-    }
-    if (kept.value().wholeInPlace()) {
-        (void)kept.value().write(true);
-        done.outcome = PutBack::Outcome::Completed;
-        done.notStarted = placedSetOf(kept.value());
-        return done;
-    }
     const KeptPutBack back = kept.value().putBack();
-    done.outcome = PutBack::Outcome::PutBack;
+    done.outcome = StagedCopy::PutBack::Outcome::PutBack;
     done.restored = back.restored;
     done.left = back.left;
     done.error = back.error;
     return done;
 }
 
+StagedCopy::PutBack StagedCopy::putBackMixedSet(const QString &targetFolder)
+{
+    return putBackWhen(targetFolder, [](KeptSet &kept, PutBack &done) {
+        if (!kept.exists() || !kept.listed() || kept.placed()) {
+            // An empty set left by a copy cut off before it kept anything goes.
+            if (kept.exists() && !kept.listed())
+                kept.remove();
+            if (kept.exists() && kept.placed())
+                done.notStarted = placedSetOf(kept);
+            return false;
+        }
+        if (kept.wholeInPlace()) {
+            (void)kept.write(true);
+            done.outcome = PutBack::Outcome::Completed;
+            done.notStarted = placedSetOf(kept);
+            return false;
+        }
+        return true;
+    });
+}
+
 StagedCopy::PutBack StagedCopy::putBackNotStarted(const QString &targetFolder, const PlacedSet &set)
 {
-    const QString folder = withSlash(targetFolder);
-    const FolderLock lock(folder);
-    PutBack done;
-    if (!lock.held()) {
-        done.error = QStringLiteral("the folder cannot be opened: %1").arg(systemError(errno));
-        return done;
-    }
-    Result<KeptSet> kept = KeptSet::open(folder, false);
-    if (!kept) {
-        done.error = kept.errorText();
-        return done;
-    }
-    done.setAside = kept.value().setAside();
-    if (!kept.value().exists() || !kept.value().placed() || placedSetOf(kept.value()) != set)
-        return done;
-    const KeptPutBack back = kept.value().putBack();
-    done.outcome = PutBack::Outcome::PutBack;
-    done.restored = back.restored;
-    done.left = back.left;
-    done.error = back.error;
-    return done;
+    return putBackWhen(targetFolder, [&set](KeptSet &kept, PutBack &) {
+        return kept.exists() && kept.placed() && placedSetOf(kept) == set;
+    });
 }
 
 QString StagedCopy::keptSetStarted(const QString &targetFolder)
