@@ -179,13 +179,13 @@ protected:
     test::TempFolder m_temp;
     test::FtpTestServer m_ftp;
     QList<std::pair<QString, QString>> m_variables;
-    // The launcher's command line: the scheduled import, which it waits for.
-    QString m_commandLine = QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1");
     demo::OfficeLayout m_layout;
     QByteArray m_working; // the agent as built: the release the office runs
     QByteArray m_new;     // the same agent as the next release
     QString m_newVersion;
     QString m_stderr;
+    // The launcher's command line: the scheduled import, which it waits for.
+    QString m_commandLine = QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1");
 };
 
 // The program's set on the road: the application is a program of the tests' own, with libraries

@@ -60,10 +60,6 @@ char stallUntil[4096];
 char frozenBelow[4096];
 char wallShiftText[4096];
 char ownClockText[4096];
-char killAtSyncBelow[4096];
-char killAtSyncsText[4096];
-long killAtSyncs = 1;
-std::atomic<long> syncsBelow{0};
 long killAfterRenames = 1;
 long killAfterStep = 0;
 long stallAt = 1;
@@ -94,10 +90,6 @@ __attribute__((constructor)) void readFaults()
     takeVariable("ZYM_TEST_FROZEN_TIMES_BELOW", frozenBelow);
     takeVariable("ZYM_TEST_WALL_CLOCK_SHIFT", wallShiftText);
     takeVariable("ZYM_TEST_OWN_CLOCK_AT", ownClockText);
-    takeVariable("ZYM_TEST_KILL_AT_SYNC_BELOW", killAtSyncBelow);
-    takeVariable("ZYM_TEST_KILL_AT_SYNCS", killAtSyncsText);
-    if (*killAtSyncsText)
-        killAtSyncs = std::strtol(killAtSyncsText, nullptr, 10);
     if (*killAfterRenamesText)
         killAfterRenames = std::strtol(killAfterRenamesText, nullptr, 10);
     if (*killAfterStepText)
@@ -190,39 +182,7 @@ void freeze(Stat *buffer)
     buffer->st_ctim = timespec{kFrozenTime, 0};
 }
 
-// Kills the process when the open file lies below the folder of the kill at a flush, and it is the
-// flush wanted.
-void flushing(int fd)
-{
-    if (!*killAtSyncBelow)
-        return;
-    char self[64];
-    char path[4096];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    static const auto readLink = next<ssize_t (*)(const char *, char *, size_t)>("readlink");
-    const ssize_t length = readLink(self, path, sizeof path - 1);
-    if (length <= 0)
-        return;
-    path[length] = '\0';
-    if (below(path, killAtSyncBelow) && syncsBelow.fetch_add(1) + 1 >= killAtSyncs)
-        ::raise(SIGKILL);
-}
-
 } // namespace
-
-extern "C" int fsync(int fd)
-{
-    flushing(fd);
-    static const auto real = next<int (*)(int)>("fsync");
-    return real(fd);
-}
-
-extern "C" int fdatasync(int fd)
-{
-    flushing(fd);
-    static const auto real = next<int (*)(int)>("fdatasync");
-    return real(fd);
-}
 
 void beforeOpen(int folder, const char *name) { shareCall(folder, name); }
 
@@ -436,4 +396,53 @@ extern "C" time_t time(time_t *where)
     if (where)
         *where = now;
     return now;
+}
+
+namespace {
+
+char killAtSyncBelow[4096];
+char killAtSyncsText[4096];
+long killAtSyncs = 1;
+std::atomic<long> syncsBelow{0};
+
+__attribute__((constructor)) void readKillAtSync()
+{
+    takeVariable("ZYM_TEST_KILL_AT_SYNC_BELOW", killAtSyncBelow);
+    takeVariable("ZYM_TEST_KILL_AT_SYNCS", killAtSyncsText);
+    if (*killAtSyncsText)
+        killAtSyncs = std::strtol(killAtSyncsText, nullptr, 10);
+}
+
+// Kills the process when the open file lies below the folder of the kill at a flush, and it is the
+// flush wanted.
+void flushing(int fd)
+{
+    if (!*killAtSyncBelow)
+        return;
+    char self[64];
+    char path[4096];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    static const auto readLink = next<ssize_t (*)(const char *, char *, size_t)>("readlink");
+    const ssize_t length = readLink(self, path, sizeof path - 1);
+    if (length <= 0)
+        return;
+    path[length] = '\0';
+    if (below(path, killAtSyncBelow) && syncsBelow.fetch_add(1) + 1 >= killAtSyncs)
+        ::raise(SIGKILL);
+}
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    flushing(fd);
+    static const auto real = next<int (*)(int)>("fsync");
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    flushing(fd);
+    static const auto real = next<int (*)(int)>("fdatasync");
+    return real(fd);
 }
