@@ -1,6 +1,7 @@
 // CopyDownDriver: whether the local copy of an application is out of date, and bringing it up to date.
 #include "startup/CopyDownDriver.h"
 
+#include "common/PathChecks.h"
 #include "common/StringHelpers.h"
 #include "platform/db/Database.h"
 #include "platform/files/FileOps.h"
@@ -299,10 +300,37 @@ void CopyDownDriver::putBackMixedSet(const QString &localPath) const
                                             .arg(folder, done.error));
         return;
     }
-    if (done.outcome != StagedCopy::PutBack::Outcome::PutBack)
+    if (done.outcome == StagedCopy::PutBack::Outcome::PutBack)
+        m_context.messages().LogWarning(StagedCopy::putBackText(folder, QStringLiteral(", and it could not be completed from the server"),
+                                                                done.restored, done.left));
+    if (done.notStarted)
+        putBackUnlessStarting(localPath, *done.notStarted);
+}
+
+void CopyDownDriver::putBackUnlessStarting(const QString &localPath, const StagedCopy::PlacedSet &set) const
+{
+    // The set's program is started as the check starts a copy, in its place: the loader loads
+    // what it will load at the run, and a program it refuses does none of its work.
+    QStringList relatives = set.places;
+    const QString codeFile = m_context.settings().Get_Codefile();
+    if (!codeFile.isEmpty() && isInsideEntry(codeFile) && !relatives.contains(codeFile))
+        relatives << codeFile;
+    const std::optional<QString> refused = checkLocalSet(localPath, relatives, Wholeness::Started);
+    if (!refused)
         return;
-    m_context.messages().LogWarning(StagedCopy::putBackText(folder, QStringLiteral(", and it could not be completed from the server"),
-                                                            done.restored, done.left));
+    const StagedCopy::PutBack done = StagedCopy::putBackNotStarted(localPath, set);
+    if (!done.setAside.isEmpty())
+        m_context.messages().LogWarning(done.setAside);
+    // A set that a copy-down has placed since is not the one refused.
+    if (done.outcome != StagedCopy::PutBack::Outcome::PutBack && done.error.isEmpty())
+        return;
+    QString text = QStringLiteral("The files put in place in \"%1\" by the last copy-down have not started: %2 ")
+                       .arg(withSlash(localPath), *refused);
+    if (!done.error.isEmpty())
+        text += QStringLiteral("The files of the last working set cannot be put back: %1").arg(done.error);
+    else
+        text += StagedCopy::putBackList(QStringLiteral("The files of the last working set are put back"), done.restored, done.left);
+    m_context.messages().LogWarning(text);
 }
 
 CopyDownDriver::CrashCheck CopyDownDriver::checkAfterCrash(const QString &serverPath, const QString &localPath,

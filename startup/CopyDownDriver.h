@@ -3,6 +3,7 @@
 
 #include "common/FileIdentity.h"
 #include "platform/base/Result.h"
+#include "startup/StagedCopy.h"
 
 #include <QDataStream>
 #include <QString>
@@ -82,10 +83,15 @@ public:
     static void clearCrashMark(const QString &localPath, const QString &codeFile, const FileIdentity &read);
 
     // A start that finds the set in the local folder half replaced (a copy-down cut off between its
-    // moves) and has not completed it puts the files of the last working set back, and says so.
+    // moves) and has not completed it puts the files of the last working set back, and says so. So
+    // does a start that finds a set placed whole that has not started yet, and whose program the
+    // loader refuses (a library of it is no library, or is missing): that set has not started.
     void putBackMixedSet(const QString &localPath) const;
 
 private:
+    // The set placed whole that has not started yet: its program started in place as the check
+    // starts a copy, and the kept set put back when it does not start.
+    void putBackUnlessStarting(const QString &localPath, const StagedCopy::PlacedSet &set) const;
     // readVersionFile of a file of the share, through the share's wait; nothing when it did not answer.
     std::optional<Result<QString>> readServerVersionText(const QString &path);
 

@@ -48,6 +48,9 @@ Result<KeptSet> KeptSet::open(const QString &targetFolder, bool make)
         ZYM_TRY(set.setAsideNow(QStringLiteral("it is not a folder")));
     } else if (there) {
         ZYM_TRY_ASSIGN(set.m_kept, set.m_target.folder(kKeptFolder));
+        // A launcher killed while it wrote the list leaves the file it was writing under a
+        // temporary name of its own: that file is the launcher's, not one that someone put there.
+        set.m_kept.removeTemporariesOfEndedRuns();
         if (const Status read = set.read(); !read) {
             set.m_kept = files::FolderHandle();
             set.m_entries.clear();

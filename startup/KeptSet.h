@@ -36,8 +36,9 @@ struct KeptPutBack {
 // followed, and a kept file is put back, and a placed one removed, only while it is the very file
 // the list names. A list that does not count (cut off, changed, copied,
 // planted) is set aside with the whole set, untouched, under a name that says so; nothing it names
-// is put back or removed. Everything is read and changed under the target folder's lock, which the
-// caller holds.
+// is put back or removed. The file a launcher killed while it wrote the list left under its own
+// temporary name (FileOps.h) is the launcher's own, and goes when the set is opened. Everything is
+// read and changed under the target folder's lock, which the caller holds.
 class KeptSet {
 public:
     static QString keptFolderName();
@@ -55,6 +56,7 @@ public:
     bool placed() const { return m_placed; }
     const QString &setAside() const { return m_setAside; }
     QList<KeptEntry> &entries() { return m_entries; }
+    const QList<KeptEntry> &entries() const { return m_entries; }
     const files::FolderHandle &target() const { return m_target; }
 
     KeptEntry *entry(const QString &relative);

@@ -261,6 +261,19 @@ std::optional<StagedCopy::Refusal> ProgramStartCheck::checkAll(const QList<Stage
     QMap<qsizetype, QString> versions;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const StagedCopy::Staged &file = files.at(i);
+        // A library of this machine is replaced only by one (a program in its place is judged as a
+        // program, below): the programs are started below with what the loader finds, and a copy
+        // that is no library (its first page not yet written, a server's page of text in its
+        // place) is not among it, so that they would start with the library it replaces, and fail
+        // at every run once it is in place.
+        if (file.path != file.target && !file.target.isEmpty() && programFileKind(file.target) == ProgramFileKind::Library &&
+            isSharedObjectOfThisMachine(file.target) && !isSharedObjectOfThisMachine(file.path))
+            return StagedCopy::Refusal{i, QStringLiteral("The library \"%1\" cannot take the place of \"%2\": it is not a "
+                                                         "library of this machine (%3), as the file it replaces is.")
+                                              .arg(file.source, file.target,
+                                                   programFileKind(file.path) == ProgramFileKind::Other
+                                                       ? QStringLiteral("its first bytes are not those of a library")
+                                                       : QStringLiteral("this computer's loader does not load it as a library"))};
         const ProgramFileKind kind = programFileKind(file.path);
         const bool stands = replacesProgram(file);
         const bool executable = isExecutable(file);

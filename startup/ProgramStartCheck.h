@@ -23,7 +23,10 @@ namespace zym {
 // A copy that takes the place of one of the system's programs (the file at its place is a program
 // that carries a marker, or the copy bears one of their names) must be an executable of this
 // machine (a copy whose first page is not yet written is none) and carry a marker itself (a whole
-// program without one is not the system's), and it is started.
+// program without one is not the system's), and it is started. A copy that takes the place of a
+// library of this machine must be a library of this machine as well (whole, as every copy is): a
+// copy that is none would not be laid out below, so that the programs would start with the library
+// it replaces.
 //
 // Each program starts among the libraries it would find where it will run, as the loader finds
 // them: the copies among the files, and what the file system holds where its run path

@@ -246,9 +246,15 @@ QString StagedCopy::stagingPrefix() { return kStagingPrefix; }
 
 QString StagedCopy::putBackText(const QString &folder, const QString &cause, const QStringList &restored, const QStringList &left)
 {
-    QString text = QStringLiteral("The files in \"%1\" were half replaced by a copy-down that was cut off%2: the files of the "
-                                  "last working set are put back")
-                       .arg(folder, cause);
+    return putBackList(QStringLiteral("The files in \"%1\" were half replaced by a copy-down that was cut off%2: the files of the "
+                                      "last working set are put back")
+                           .arg(folder, cause),
+                       restored, left);
+}
+
+QString StagedCopy::putBackList(const QString &lead, const QStringList &restored, const QStringList &left)
+{
+    QString text = lead;
     if (!restored.isEmpty())
         text += QStringLiteral(" (%1)").arg(restored.join(QStringLiteral(", ")));
     text += QLatin1Char('.');
@@ -269,11 +275,25 @@ void StagedCopy::removeAbandoned(const QString &targetFolder)
         removeAbandonedStaging(folder);
 }
 
-StagedCopy::PutBack StagedCopy::putBackMixedSet(const QString &targetFolder)
+// The set a kept set waits for: each place with what its copy put there last.
+static StagedCopy::PlacedSet placedSetOf(const KeptSet &kept)
+{
+    StagedCopy::PlacedSet set;
+    for (const KeptEntry &entry : kept.entries()) {
+        set.places << entry.relative;
+        set.placed << entry.placed.last();
+    }
+    return set;
+}
+
+// The target folder's kept set, opened under the folder's lock, put back when decide says so (it
+// may do what else the set calls for itself); what was found and done.
+static StagedCopy::PutBack putBackWhen(const QString &targetFolder,
+                                       const std::function<bool(KeptSet &kept, StagedCopy::PutBack &done)> &decide)
 {
     const QString folder = withSlash(targetFolder);
     const FolderLock lock(folder);
-    PutBack done;
+    StagedCopy::PutBack done;
     if (!lock.held())
         return done;
     Result<KeptSet> kept = KeptSet::open(folder, false);
@@ -282,23 +302,42 @@ StagedCopy::PutBack StagedCopy::putBackMixedSet(const QString &targetFolder)
         return done;
     }
     done.setAside = kept.value().setAside();
-    if (!kept.value().exists() || !kept.value().listed() || kept.value().placed()) {
-        // An empty set left by a copy cut off before it kept anything goes.
-        if (kept.value().exists() && !kept.value().listed())
-            kept.value().remove();
+    if (!decide(kept.value(), done))
         return done;
-    }
-    if (kept.value().wholeInPlace()) {
-        (void)kept.value().write(true);
-        done.outcome = PutBack::Outcome::Completed;
-        return done;
-    }
     const KeptPutBack back = kept.value().putBack();
-    done.outcome = PutBack::Outcome::PutBack;
+    done.outcome = StagedCopy::PutBack::Outcome::PutBack;
     done.restored = back.restored;
     done.left = back.left;
     done.error = back.error;
     return done;
+}
+
+StagedCopy::PutBack StagedCopy::putBackMixedSet(const QString &targetFolder)
+{
+    return putBackWhen(targetFolder, [](KeptSet &kept, PutBack &done) {
+        if (!kept.exists() || !kept.listed() || kept.placed()) {
+            // An empty set left by a copy cut off before it kept anything goes.
+            if (kept.exists() && !kept.listed())
+                kept.remove();
+            if (kept.exists() && kept.placed())
+                done.notStarted = placedSetOf(kept);
+            return false;
+        }
+        if (kept.wholeInPlace()) {
+            (void)kept.write(true);
+            done.outcome = PutBack::Outcome::Completed;
+            done.notStarted = placedSetOf(kept);
+            return false;
+        }
+        return true;
+    });
+}
+
+StagedCopy::PutBack StagedCopy::putBackNotStarted(const QString &targetFolder, const PlacedSet &set)
+{
+    return putBackWhen(targetFolder, [&set](KeptSet &kept, PutBack &) {
+        return kept.exists() && kept.placed() && placedSetOf(kept) == set;
+    });
 }
 
 QString StagedCopy::keptSetStarted(const QString &targetFolder)

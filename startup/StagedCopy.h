@@ -27,7 +27,8 @@ class ShareAccess;
 // kept set (KeptSet, a folder of the target folder), with a list of what it placed, until the new
 // set has been started (keptSetStarted): when a move fails, or the copy is cut off between its
 // moves and the next start cannot complete it, the kept set is put back (putBackMixedSet), so the
-// folder holds the last set that worked; a copy that finds an earlier one cut off puts that one's
+// folder holds the last set that worked; so it is when the set, placed whole, cannot start before
+// its first start (putBackNotStarted). A copy that finds an earlier one cut off puts that one's
 // set back before it keeps anything. Every place is reached from the target folder with no link
 // followed. A copy that was staged but not committed is thrown away with the object.
 class StagedCopy {
@@ -165,6 +166,13 @@ public:
     // launcher was killed. stage() does this too.
     static void removeAbandoned(const QString &targetFolder);
 
+    // A set that a copy-down put in place whole and that has not started yet (its kept set still
+    // waits for its first start): its places, each with what the copy put there.
+    struct PlacedSet {
+        QStringList places;
+        QList<FileIdentity> placed;
+        bool operator==(const PlacedSet &) const = default;
+    };
     // What putBackMixedSet found and did.
     struct PutBack {
         enum class Outcome {
@@ -177,15 +185,23 @@ public:
         QStringList left;     // the places left as they are, each with why
         QString error;        // why the kept set could not be read or put back, when it could not
         QString setAside;     // the kept set was not the launcher's own and is set aside: what was done
+        // The set in place is whole and has not started yet: it is judged before it starts.
+        std::optional<PlacedSet> notStarted;
     };
     // A copy of several files cut off between its moves leaves a mixed set; the next start, when it
     // does not complete it, puts the kept set back with this, so that the set that last worked
     // runs. A file that stands in a place in the meantime and is neither the copy's nor the kept
     // one is left where it is.
     static PutBack putBackMixedSet(const QString &targetFolder);
+    // A set placed whole that cannot start after all (the loader refuses its program) has not
+    // started: the kept set is put back as it is over a mixed set, while every place still holds
+    // what set names (a set that a copy-down has placed since is judged at its own start).
+    static PutBack putBackNotStarted(const QString &targetFolder, const PlacedSet &set);
     // What a put-back did, for the log: the folder's files were half replaced by a copy-down cut
     // off, and (as cause says) the files of the last working set are put back.
     static QString putBackText(const QString &folder, const QString &cause, const QStringList &restored, const QStringList &left);
+    // lead, the places put back in brackets, and those left as they are.
+    static QString putBackList(const QString &lead, const QStringList &restored, const QStringList &left);
     // The set in place has started: the files kept aside for it are no longer needed, once every
     // move of its copy was made. What was set aside, when the kept set was not the launcher's own.
     static QString keptSetStarted(const QString &targetFolder);

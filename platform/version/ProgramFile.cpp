@@ -270,7 +270,11 @@ ProgramFileKind programFileKind(const QString &filePath)
     }
 }
 
-bool isExecutableOfThisMachine(const QString &filePath)
+namespace {
+
+// Whether the file is an ELF object of this machine's word size, byte order and processor; its
+// type (e_type) when it is.
+std::optional<quint16> typeOfThisMachine(const QString &filePath)
 {
 #if defined(__x86_64__)
     constexpr quint16 kMachine = EM_X86_64;
@@ -291,18 +295,29 @@ bool isExecutableOfThisMachine(const QString &filePath)
     const char order = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? ELFDATA2LSB : ELFDATA2MSB;
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return std::nullopt;
     const QByteArray ident = file.read(EI_NIDENT);
     if (ident.size() < EI_NIDENT || std::memcmp(ident.constData(), ELFMAG, SELFMAG) != 0 || ident.at(EI_CLASS) != kClass ||
         ident.at(EI_DATA) != order)
-        return false;
+        return std::nullopt;
     // e_type and e_machine follow the identification bytes in both word sizes.
     quint16 typeAndMachine[2] = {};
     if (file.read(reinterpret_cast<char *>(typeAndMachine), sizeof typeAndMachine) != sizeof typeAndMachine ||
         typeAndMachine[1] != kMachine)
-        return false;
-    file.close();
-    return programFileKind(filePath) == ProgramFileKind::Program;
+        return std::nullopt;
+    return typeAndMachine[0];
+}
+
+} // namespace
+
+bool isExecutableOfThisMachine(const QString &filePath)
+{
+    return typeOfThisMachine(filePath) && programFileKind(filePath) == ProgramFileKind::Program;
+}
+
+bool isSharedObjectOfThisMachine(const QString &filePath)
+{
+    return typeOfThisMachine(filePath) == quint16(ET_DYN);
 }
 
 Status checkProgramWhole(const QString &path, const QString &shownName)

@@ -30,6 +30,12 @@ ProgramFileKind programFileKind(const QString &filePath);
 // is none, nor is a program built for another processor.
 bool isExecutableOfThisMachine(const QString &filePath);
 
+// Whether the file is a shared object this machine's loader loads: an ELF object of this machine's
+// word size, byte order and processor that can be loaded at any address (a library, or a program
+// built so). A library whose first page is not written yet is none, nor is a page of text that a
+// server sent in a library's place.
+bool isSharedObjectOfThisMachine(const QString &filePath);
+
 // What the loader reads in a program or library to start it: the loader a program names, the
 // libraries it needs, and the folders it names to find them in (its run path, "$ORIGIN" standing
 // for its own folder), each as written in the file. Empty parts for a file without them, and for

@@ -140,8 +140,7 @@ protected:
         for (const auto &[name, value] : all + m_variables)
             environment.insert(name, value);
         launcher.setProcessEnvironment(environment);
-        launcher.start(m_layout.startupFolder + QStringLiteral("startup"),
-                       {QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")});
+        launcher.start(m_layout.startupFolder + QStringLiteral("startup"), {m_commandLine});
     }
 
     // The installer in the launcher's folder as copy-down method 1 runs it: set up for a release
@@ -203,6 +202,8 @@ protected:
     QByteArray m_new;     // the same agent as the next release
     QString m_newVersion;
     QString m_stderr;
+    // The launcher's command line: the scheduled import, which it waits for.
+    QString m_commandLine = QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1");
 };
 
 // The program's set on the road: the application is a program of the tests' own, with libraries

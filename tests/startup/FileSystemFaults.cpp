@@ -12,6 +12,10 @@
 // folder $ZYM_TEST_STEPS_IN (a full path with its trailing "/") have been made: each rename, link
 // and removal of a name whose old or new path lies in that folder itself or in its kept set
 // (".copydown.kept/"), counts as one step.
+// $ZYM_TEST_KILL_AT_SYNC_BELOW names a folder (the same way): the process is killed outright when
+// it asks for the bytes of a file below it to be put on the disk (fsync(), fdatasync()), before
+// they are: the file is written, and not yet named as it will be. $ZYM_TEST_KILL_AT_SYNCS (a number,
+// 1 when not set) makes it that number's such call instead.
 // $ZYM_TEST_STALL_BELOW names a folder (the same way) whose files stop answering: the call of
 // open(), stat(), statx() or access() on a path below it that $ZYM_TEST_STALL_AT counts (1, the
 // first, when not set) holds the thread that made it until the file $ZYM_TEST_STALL_UNTIL exists
@@ -456,4 +460,53 @@ extern "C" time_t time(time_t *where)
     if (where)
         *where = now;
     return now;
+}
+
+namespace {
+
+char killAtSyncBelow[4096];
+char killAtSyncsText[4096];
+long killAtSyncs = 1;
+std::atomic<long> syncsBelow{0};
+
+__attribute__((constructor)) void readKillAtSync()
+{
+    takeVariable("ZYM_TEST_KILL_AT_SYNC_BELOW", killAtSyncBelow);
+    takeVariable("ZYM_TEST_KILL_AT_SYNCS", killAtSyncsText);
+    if (*killAtSyncsText)
+        killAtSyncs = std::strtol(killAtSyncsText, nullptr, 10);
+}
+
+// Kills the process when the open file lies below the folder of the kill at a flush, and it is the
+// flush wanted.
+void flushing(int fd)
+{
+    if (!*killAtSyncBelow)
+        return;
+    char self[64];
+    char path[4096];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    static const auto readLink = next<ssize_t (*)(const char *, char *, size_t)>("readlink");
+    const ssize_t length = readLink(self, path, sizeof path - 1);
+    if (length <= 0)
+        return;
+    path[length] = '\0';
+    if (below(path, killAtSyncBelow) && syncsBelow.fetch_add(1) + 1 >= killAtSyncs)
+        ::raise(SIGKILL);
+}
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    flushing(fd);
+    static const auto real = next<int (*)(int)>("fsync");
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    flushing(fd);
+    static const auto real = next<int (*)(int)>("fdatasync");
+    return real(fd);
 }

@@ -5,9 +5,11 @@
 #include "platform/files/Sha256.h"
 #include "startup/StagedCopy.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -277,6 +279,208 @@ TEST_F(KeptSetRoadTest, APutBackTakesBackOnlyTheCopyDownsOwnFiles)
             EXPECT_EQ(test::readAll(agentFile(QStringLiteral("notes.dat"))), QByteArray("the administrator's notes"));
         }
     }
+}
+
+// The name in the kept set of the kept file that holds bytes; empty when none does.
+QString keptNameOf(const QString &keptFolder, const QByteArray &bytes)
+{
+    for (const QString &name : QDir(keptFolder).entryList(QDir::Files | QDir::Hidden)) {
+        if (test::readAll(keptFolder + QLatin1Char('/') + name) == bytes)
+            return name;
+    }
+    return QString();
+}
+
+// Puts a file of someone else's at the name in the folder, in place of what stands there.
+void plantAt(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString planted = test::writeText(folder + QStringLiteral("/planted"), bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(planted).constData(), QFile::encodeName(folder + QLatin1Char('/') + name).constData()), 0);
+}
+
+// A set put in place whole by a launcher killed before the set's first start, its library then
+// damaged where it lies (a server's page of text written over it): the loader cannot load its
+// program, so the set has not started. The next start, the share away, puts the kept set back and
+// runs it, and says why in the loader's own words; the same whether the launcher waits for the
+// program (a scheduled run) or starts it and ends (the filer's start), where the launcher never
+// sees the program end. With the share there the new set comes down again and runs.
+TEST_F(KeptSetRoadTest, ASetWhoseProgramTheLoaderRefusesHasNotStartedAndItsKeptSetComesBack)
+{
+    const struct {
+        const char *name;
+        QString commandLine;
+    } starts[] = {
+        {"a scheduled run", QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")},
+        {"the filer's start", QStringLiteral("FILEONE_MAILBOXID=1")},
+    };
+    for (const auto &start : starts) {
+        SCOPED_TRACE(start.name);
+        placeOlderSet();
+        shareThere();
+        EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), m_layout.agentFolder},
+                               {QStringLiteral("ZYM_TEST_KILL_AFTER_RENAMES"), QStringLiteral("2")}}),
+                  -1);
+        ASSERT_TRUE(newerSetIn());
+        ASSERT_TRUE(QFileInfo(keptFolder() + QStringLiteral("/set")).isFile());
+        test::writeText(library(), "502 Bad Gateway\n");
+
+        shareAway();
+        // What the start says, in the log, which every start writes.
+        QFile::remove(m_layout.startupFolder + QStringLiteral("Log/StartUp.txt"));
+        m_commandLine = start.commandLine;
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        m_commandLine = QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1");
+        // Started without waiting, the program says that it ran once it has.
+        const QDeadlineTimer said(60000);
+        while (!test::readAll(m_echo).endsWith('\n') && !said.hasExpired())
+            QThread::msleep(20);
+        EXPECT_TRUE(test::readAll(m_echo).startsWith("RAN " + start.commandLine.toLatin1())) << m_stderr.toStdString();
+        QFile::remove(m_echo);
+        EXPECT_TRUE(olderSetIn());
+        const QString logged = log();
+        EXPECT_TRUE(logged.contains(QStringLiteral("The files put in place in \"%1\" by the last copy-down have not started: The "
+                                                 "program \"%2\" cannot start: it ended with status 127 when asked its version.")
+                                      .arg(m_layout.agentFolder, program())))
+            << logged.toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("file too short"))) << logged.toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("The files of the last working set are put back (VersionedProgram, %1).")
+                                      .arg(m_libraryName)))
+            << logged.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+
+        shareThere();
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(ran()) << m_stderr.toStdString();
+        EXPECT_TRUE(newerSetIn());
+        EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+    }
+}
+
+// A launcher killed while it writes the kept set's list (the first list, before anything is kept,
+// or the one that says that every file is in place) leaves the list it was writing under its own
+// temporary name. The next start takes that file for the launcher's own: it sets nothing aside and
+// says nothing of it, the share away and there, the set runs, and nothing of the kept set is left.
+TEST_F(KeptSetRoadTest, AKillWhileTheKeptListIsWrittenLeavesNothingBehind)
+{
+    for (const char *list : {"1", "2"}) {
+        SCOPED_TRACE(std::string("killed while it writes list ") + list);
+        placeOlderSet();
+        QDir(keptFolder()).removeRecursively();
+        shareThere();
+        EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AT_SYNC_BELOW"), keptFolder() + QLatin1Char('/')},
+                               {QStringLiteral("ZYM_TEST_KILL_AT_SYNCS"), QLatin1String(list)}}),
+                  -1);
+        ASSERT_EQ(QDir(keptFolder()).entryList({QStringLiteral(".zymtmp-*")}, QDir::Files | QDir::Hidden).size(), 1);
+
+        for (const bool there : {false, true}) {
+            SCOPED_TRACE(there ? "the share there" : "the share away");
+            there ? shareThere() : shareAway();
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(ran()) << m_stderr.toStdString();
+            EXPECT_FALSE(m_stderr.contains(QStringLiteral("not the one this launcher keeps"))) << m_stderr.toStdString();
+            EXPECT_TRUE(setAside().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+        }
+        EXPECT_TRUE(newerSetIn());
+    }
+}
+
+// A cut-off copy-down whose put-back fails (the folder of one of its files is made read-only
+// meanwhile) leaves the set half replaced: the start runs what stands, and keeps the kept set,
+// which the copy-down has not finished placing. Once the folder takes writes again, the next start
+// puts the last working files back.
+TEST_F(KeptSetRoadTest, AKeptSetStillBeingPlacedOutlivesAStartWhosePutBackFailed)
+{
+    const QString notes = QStringLiteral("lib/notes.dat");
+    ASSERT_TRUE(QDir().mkpath(agentFile(QStringLiteral("lib"))));
+    useProgram(QStringLiteral("VersionedProgram"), {notes, m_libraryName});
+    test::writeText(agentFile(notes), "notes 1");
+    test::writeText(serverFile(notes), "notes 2");
+    EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), agentFile(QStringLiteral("lib/"))}}), -1);
+    ASSERT_EQ(test::readAll(agentFile(notes)), QByteArray("notes 2"));
+    ASSERT_TRUE(olderSetIn());
+
+    shareAway();
+    {
+        const test::ReadOnlyFolder readOnly(agentFile(QStringLiteral("lib")));
+        if (!readOnly.made())
+            GTEST_SKIP() << "no read-only mount can be made here";
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(ran()) << m_stderr.toStdString();
+        EXPECT_TRUE(m_stderr.contains(QStringLiteral("and the files of the last working set cannot be put back: \"%1\" cannot be "
+                                                     "put back")
+                                          .arg(notes)))
+            << m_stderr.toStdString();
+        EXPECT_EQ(test::readAll(agentFile(notes)), QByteArray("notes 2"));
+    }
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(ran()) << m_stderr.toStdString();
+    EXPECT_EQ(test::readAll(agentFile(notes)), QByteArray("notes 1"));
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("the files of the last working set are put back (%1)").arg(notes)))
+        << m_stderr.toStdString();
+    EXPECT_TRUE(olderSetIn());
+    EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+}
+
+// A file of someone else's put at a kept file's name in the kept set is not the file kept: the
+// put-back of a cut-off copy-down (the share away) leaves that place as the copy-down left it, and
+// says so; the file put there is never put in place. With the share there the new set comes down
+// and runs.
+TEST_F(KeptSetRoadTest, APutBackRestoresOnlyTheVeryFileItKept)
+{
+    cutOff();
+    const QString keptLibrary = keptNameOf(keptFolder(), m_olderLibrary);
+    ASSERT_FALSE(keptLibrary.isEmpty());
+    plantAt(keptFolder(), keptLibrary, "someone else's file");
+
+    shareAway();
+    runLauncher();
+    EXPECT_TRUE(test::readAll(library()) == m_newerLibrary);
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("Left as they are: %1 (its kept file is gone).").arg(m_libraryName)))
+        << m_stderr.toStdString();
+
+    shareThere();
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(ran()) << m_stderr.toStdString();
+    EXPECT_TRUE(newerSetIn());
+}
+
+// A set put in place whole that has not started yet (its launcher killed right after), and in its
+// kept set a file of someone else's at the name of the kept notes. The copy-down of the next
+// release, cut off after its first file, does not take that file for the one kept: it keeps the
+// notes that stand in the place anew. The put-back after it (the share away) then takes back every
+// file of the cut-off copy-down: the program the set kept, and those notes; the file put at the
+// kept name goes nowhere, and the set runs.
+TEST_F(KeptSetRoadTest, AKeptFileIsTakenForKeptOnlyWhileItIsTheVeryFile)
+{
+    const QString program = agentFile(QStringLiteral("StandIn"));
+    const QString notes = agentFile(QStringLiteral("notes.dat"));
+    useProgram(QStringLiteral("StandIn"), {QStringLiteral("notes.dat")});
+    placeProgram(program, standAs(QStringLiteral("2.0.0.0"), "working"));
+    test::writeText(notes, "notes 1");
+    placeProgram(serverFile(QStringLiteral("StandIn")), standAs(QStringLiteral("2.1.0.0"), "release"));
+    test::writeText(serverFile(QStringLiteral("notes.dat")), "notes 2");
+    EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), keptFolder() + QLatin1Char('/')},
+                           {QStringLiteral("ZYM_TEST_KILL_AFTER_RENAMES"), QStringLiteral("2")}}),
+              -1);
+    ASSERT_TRUE(test::readAll(program) == standAs(QStringLiteral("2.1.0.0"), "release"));
+    ASSERT_EQ(test::readAll(notes), QByteArray("notes 2"));
+    const QString keptNotes = keptNameOf(keptFolder(), "notes 1");
+    ASSERT_FALSE(keptNotes.isEmpty());
+    plantAt(keptFolder(), keptNotes, "someone else's file");
+
+    placeProgram(serverFile(QStringLiteral("StandIn")), standAs(QStringLiteral("2.2.0.0"), "next"));
+    test::writeText(serverFile(QStringLiteral("notes.dat")), "notes 3");
+    EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), m_layout.agentFolder}}), -1);
+    ASSERT_EQ(test::readAll(notes), QByteArray("notes 3"));
+
+    shareAway();
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m_echo)) << m_stderr.toStdString();
+    QFile::remove(m_echo);
+    EXPECT_TRUE(test::readAll(program) == standAs(QStringLiteral("2.0.0.0"), "working"));
+    EXPECT_EQ(test::readAll(notes), QByteArray("notes 2"));
+    EXPECT_FALSE(m_stderr.contains(QStringLiteral("its kept file is gone"))) << m_stderr.toStdString();
 }
 
 // Two kills: one at each step of the put-back of a cut-off copy-down (the share away), one at each

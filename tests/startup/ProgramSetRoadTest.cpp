@@ -492,5 +492,57 @@ TEST_F(ProgramSetRoadTest, ACrashMarkStaysUntilTheCopyDownAfterItSucceeds)
     EXPECT_FALSE(hasMark());
 }
 
+// A library on the share that is no library of this machine, beside a newer program that starts
+// with the library in place: one whose first page is still zeros (its writer writes the header
+// last), and a server's page of text saved in its place. Neither is put in place, by either method
+// that copies: the local set stays and runs, and the reason names the library, on the error output
+// and in the log. Once whole, the library comes down with its program.
+TEST_F(ProgramSetRoadTest, ALibraryThatIsNoLibraryOfThisMachineIsNeverPlacedBesideANewerProgram)
+{
+    const QString libraryName = QFileInfo(test::ownLibrary()).fileName();
+    const QString program = agentFile(QStringLiteral("LibraryProgram"));
+    const QString library = agentFile(libraryName);
+    const QByteArray whole = test::readAll(test::ownLibrary());
+    const QByteArray working = marked(test::libraryProgram(), "2.0.0.0");
+    useProgram(QStringLiteral("LibraryProgram"), {libraryName});
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } libraries[] = {
+        {"its first page still zeros", test::withZeros(whole, 0, 4096)},
+        {"a page of text in its place",
+         "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad Gateway</h1></center>\r\n"
+         "</body>\r\n</html>\r\n"},
+    };
+    int version = 0;
+    for (const char *method : {"2", "3"}) {
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(method));
+        for (const auto &damaged : libraries) {
+            SCOPED_TRACE(std::string(damaged.name) + ", CopyDownMethod " + method);
+            placeProgram(program, working);
+            placeProgram(library, whole);
+            placeProgram(serverFile(QStringLiteral("LibraryProgram")),
+                         marked(test::libraryProgram(), QByteArray("2.1.0." + QByteArray::number(++version)).constData()));
+            placeProgram(serverFile(libraryName), damaged.bytes);
+
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(ran()) << m_stderr.toStdString();
+            EXPECT_TRUE(test::readAll(program) == working);
+            EXPECT_TRUE(test::readAll(library) == whole);
+            const QString why = QStringLiteral("The library \"%1\" cannot take the place of \"%2\": it is not a library of this "
+                                               "machine (its first bytes are not those of a library), as the file it replaces is.")
+                                    .arg(serverFile(libraryName), library);
+            EXPECT_TRUE(m_stderr.contains(why)) << m_stderr.toStdString();
+            EXPECT_TRUE(log().contains(why)) << log().toStdString();
+        }
+    }
+
+    placeProgram(serverFile(libraryName), whole + QByteArray(64, '\0'));
+    EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+    EXPECT_TRUE(ran()) << m_stderr.toStdString();
+    EXPECT_TRUE(test::readAll(program) == test::readAll(serverFile(QStringLiteral("LibraryProgram"))));
+    EXPECT_TRUE(test::readAll(library) == whole + QByteArray(64, '\0'));
+}
+
 } // namespace
 } // namespace zym

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstring>
 
 namespace zym {
 namespace {
@@ -159,6 +160,50 @@ TEST_F(ProgramStartCheckTest, ACopyInThePlaceOfAProgramOfTheSystemMustBeOneOfThi
         if (refused) {
             EXPECT_EQ(refused->index, 0);
             EXPECT_EQ(refused->reason, QStringLiteral("The program \"/share/%1\" cannot start: ").arg(c.relative) + c.refusal);
+        }
+    }
+}
+
+// A copy that takes the place of a library of this machine must be one as well, whatever program
+// needs it: a copy whose first page is not written yet, a server's page of text, or a library made
+// for another processor is refused by name, with what it is. Where the file in place is no library
+// (or there is none), the copy is not judged so.
+TEST_F(ProgramStartCheckTest, ACopyInThePlaceOfALibraryOfThisMachineMustBeOneToo)
+{
+    const QByteArray library = test::readAll(test::ownLibrary());
+    QByteArray otherProcessor = library;
+    const quint16 machine = 0xBEEF;
+    std::memcpy(otherProcessor.data() + 18, &machine, sizeof machine); // e_machine, in both word sizes
+    const QString installed = program(QStringLiteral("local/libwork.so"), library);
+    const QString notes = program(QStringLiteral("local/notes.txt"), "notes\n");
+    const QString notFirstBytes = QStringLiteral("its first bytes are not those of a library");
+    const QString notLoaded = QStringLiteral("this computer's loader does not load it as a library");
+    const QByteArray page = "<html><head><title>502 Bad Gateway</title></head></html>\r\n";
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString target;
+        QString refusal; // empty: not refused
+    };
+    const Case cases[] = {
+        {"a whole library", library, installed, QString()},
+        {"a library whose first page is not written yet", test::withZeros(library, 0, 4096), installed, notFirstBytes},
+        {"a page of text", page, installed, notFirstBytes},
+        {"a library for another processor", otherProcessor, installed, notLoaded},
+        {"a page of text in the place of a text", page, notes, QString()},
+        {"a page of text where nothing stands", page, QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = program(QStringLiteral("new"), c.bytes);
+        const std::optional<StagedCopy::Refusal> refused =
+            ProgramStartCheck().checkAll({{QStringLiteral("/share/libwork.so"), QStringLiteral("libwork.so"), path, c.target}}, scratch());
+        EXPECT_EQ(refused.has_value(), !c.refusal.isEmpty());
+        if (refused) {
+            EXPECT_EQ(refused->index, 0);
+            EXPECT_EQ(refused->reason, QStringLiteral("The library \"/share/libwork.so\" cannot take the place of \"%1\": it is not a "
+                                                      "library of this machine (%2), as the file it replaces is.")
+                                           .arg(c.target, c.refusal));
         }
     }
 }
