@@ -932,8 +932,8 @@ void dropMootRefusedPlans(qint32 mailboxId)
         if (row.value(QStringLiteral("MailboxID")).toInt() != mailboxId || row.value(QStringLiteral("FiledStatusID")).toInt() != 2)
             continue;
         // A filing or unfile under way is the e-mail's own business first.
-        const auto there = [&](const QString &plan) {
-            const Result<std::optional<files::FolderHandle::Entry>> entry = planFiles.look(plan);
+        const auto there = [&](const QString &file) {
+            const Result<std::optional<files::FolderHandle::Entry>> entry = planFiles.look(file);
             return !entry || entry.value().has_value();
         };
         if (there(filingPlanFileName(emailId)) || there(unfilePlanFileName(emailId)))
