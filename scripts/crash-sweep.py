@@ -13,7 +13,10 @@ completion. The office must then hold what a run that was never killed leaves:
     area is named by a row (message files by their Email row, attachments by their EmailFile row
     in the folder of the e-mail's message file or a folder below it);
   - no temporary copy and no filing plan left anywhere in the office: no plan ("*.plan"), no plan's
-    half-written replacement ("*.plan.new") and no spare plan file ("*.spare").
+    half-written replacement ("*.plan.new"), no spare plan file ("*.spare") and no plan set aside as
+    refused ("*.refused-*"): a killed run is no reason to refuse a plan;
+  - no settings file's lock left ("*.Ini.lock"): a lock a killed run left is taken by the next writer,
+    which removes it as it lets go.
 
 Without --office the script makes a demo office of its own (zym-demo-office from the build); with
 --office it works on that office, which it puts back as it found it when it ends. The office's
@@ -182,9 +185,11 @@ def check(office, reference):
                 continue
             faults.append(f"a file that no row names: {path}")
     leftovers = [p for p in files_under(office.root)
-                 if ".zymtmp" in p or p.endswith((".plan", ".plan.new", ".spare"))]
+                 if ".zymtmp" in p or ".refused-" in os.path.basename(p)
+                 or p.endswith((".plan", ".plan.new", ".spare", ".Ini.lock"))]
     if leftovers:
-        faults.append(f"temporary files, plans, plan replacements or spare plans left: {sorted(leftovers)}")
+        faults.append(f"temporary files, plans, plan replacements, spare or refused plans or settings locks left: "
+                      f"{sorted(leftovers)}")
     return faults
 
 

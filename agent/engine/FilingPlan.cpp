@@ -202,7 +202,8 @@ Status writePlan(const FilingPlan &plan, bool inBatch)
     return writePlanText(plans.value(), plan.emailId, text, inBatch);
 }
 
-// Whether another e-mail's row names the file: as its message file, or as an attachment.
+// Whether another e-mail's row names that very file (its folder and name): as its message file, or
+// as an attachment. A file of the same name elsewhere is no other e-mail's.
 bool fileOfAnotherEmail(qint64 emailId, const QString &path)
 {
     Database *email = EmailDB();
@@ -211,9 +212,8 @@ bool fileOfAnotherEmail(qint64 emailId, const QString &path)
     const Result<bool> message = messageFileOfAnotherEmail(*email, emailId, path);
     if (!message || message.value())
         return true;
-    const Result<QVariant> attachment = email->queryValue(
-        QStringLiteral("SELECT COUNT(*) FROM EmailFile WHERE FileName = ? AND EmailID <> ?"), {QFileInfo(path).fileName(), emailId});
-    return !attachment || attachment.value().toLongLong() > 0;
+    const Result<bool> attachment = attachmentFileOfAnotherEmail(*email, emailId, path);
+    return !attachment || attachment.value();
 }
 
 // The plan's file: the e-mail's filing plan, or its unfile plan.
@@ -860,6 +860,7 @@ void clearFinishedFilingPlans(qint32 mailboxId)
                     (finished.error().code == kPlanRefused ? setAsideRefusedPlan(emailId, finished.errorText())
                                                            : finished.errorText()));
     }
+    dropMootRefusedPlans(mailboxId);
 }
 
 QString setAsideRefusedPlan(qint64 emailId, const QString &reason, bool unfile)
@@ -887,6 +888,69 @@ QString setAsideRefusedPlan(qint64 emailId, const QString &reason, bool unfile)
         return text;
     }
     return reason + QStringLiteral(": it was left alone, as every name to set it aside under was taken.");
+}
+
+namespace {
+
+// Whether every destination of the plan holds the e-mail's own copy of the move's file (notOwnCopy).
+bool destinationsHoldOwnCopies(const FilingPlan &plan)
+{
+    OfficeFolderSet folders(bases());
+    for (const PlannedMove &m : plan.moves) {
+        const auto [toPath, toName] = officeFileParts(m.destination);
+        const Result<files::FolderHandle> target = folders.folder(toPath);
+        if (!target || !notOwnCopy(plan, m, target.value(), toName).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void dropMootRefusedPlans(qint32 mailboxId)
+{
+    Database *email = EmailDB();
+    if (!email)
+        return;
+    const Result<files::FolderHandle> opened = openPlanFolder(planFolder(), files::FolderHandle::Make::No);
+    if (!opened)
+        return;
+    const files::FolderHandle &planFiles = opened.value();
+    QStringList names = planFiles.names().valueOr({});
+    names.removeIf([](const QString &name) { return !name.contains(kSetAsideSuffix); });
+    names.sort();
+    for (const QString &name : std::as_const(names)) {
+        bool number = false;
+        const qint64 emailId = name.section(QLatin1Char('.'), 0, 0).toLongLong(&number);
+        if (!number || !name.startsWith(filingPlanFileName(emailId) + kSetAsideSuffix))
+            continue;
+        const Result<QList<QVariantMap>> rows =
+            email->query(QStringLiteral("SELECT MailboxID, FiledStatusID FROM Email WHERE EmailID = ?"), {emailId});
+        if (!rows || rows.value().isEmpty())
+            continue;
+        const QVariantMap &row = rows.value().first();
+        if (row.value(QStringLiteral("MailboxID")).toInt() != mailboxId || row.value(QStringLiteral("FiledStatusID")).toInt() != 2)
+            continue;
+        // A filing or unfile under way is the e-mail's own business first.
+        const auto there = [&](const QString &file) {
+            const Result<std::optional<files::FolderHandle::Entry>> entry = planFiles.look(file);
+            return !entry || entry.value().has_value();
+        };
+        if (there(filingPlanFileName(emailId)) || there(unfilePlanFileName(emailId)))
+            continue;
+        // Read with every check a left plan passes: one that cannot be a plan of the e-mail is no
+        // refusal a filing can make moot.
+        const Result<std::optional<FilingPlan>> plan = readPlanFile(emailId, name);
+        if (!plan || !plan.value())
+            continue;
+        if (leftPlanState(*plan.value()) != LeftPlan::Saved || !destinationsHoldOwnCopies(*plan.value()))
+            continue;
+        if (planFiles.remove(name))
+            LogIt(QStringLiteral("The filing plan %1, refused earlier, was taken away: the e-mail %2 is filed since, its files "
+                                 "where that plan meant them to go.")
+                      .arg(planFiles.filePath(name))
+                      .arg(emailId));
+    }
 }
 
 namespace {

@@ -133,7 +133,8 @@ Status finishLeftUnfile(qint64 emailId);
 // moves were not saved has its files put back where the rows name them (finishLeftFilingPlan
 // without a folder); a plan of a ready e-mail is left to that e-mail's filing. A plan of another
 // mailbox's e-mail is left to its own runs; a plan that cannot be trusted (kPlanRefused) is set
-// aside (setAsideRefusedPlan) and reported once.
+// aside (setAsideRefusedPlan) and reported once; a refusal a later filing made moot goes
+// (dropMootRefusedPlans).
 void clearFinishedFilingPlans(qint32 mailboxId);
 
 // Sets aside the e-mail's plan (its unfile plan with unfile) that the agent refused (kPlanRefused,
@@ -144,6 +145,14 @@ void clearFinishedFilingPlans(qint32 mailboxId);
 // the caller reports (to the log, once): the reason, and what became of the plan (left alone where
 // it could not be renamed: the plans' folder is no folder of its own, say).
 QString setAsideRefusedPlan(qint64 emailId, const QString &reason, bool unfile = false);
+
+// Takes away the filing plans of the mailbox's e-mails set aside above whose refusal a later filing
+// made moot: the e-mail is filed (and has no plan under way), and the plan, read as a plan of it,
+// describes what its rows name now, each destination the very file the rows record as the e-mail's
+// own (LeftPlan::Saved, and its own copy there). Each goes with a line in the log. A plan that could
+// not be a plan of the e-mail, or names any other file, stays for the administrator; so does a set
+// aside unfile plan. clearFinishedFilingPlans does this too.
+void dropMootRefusedPlans(qint32 mailboxId);
 
 // Takes a plan away once the commit that filed its e-mail is done. Within a filing batch the file
 // stays as a spare under another name ("<id>.spare") that the next plan of this program is

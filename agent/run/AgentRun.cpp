@@ -212,6 +212,9 @@ AgentExit RunRoutine::run()
         m_steps.fileOne(*m_fileOneRequest);
         LogIt(QStringLiteral("Finished Filing.."));
     }
+    // A refused plan whose e-mail this filing has filed as the plan meant is no refusal any more.
+    if ((flags.cmdFileAllYN || flags.cmdFileOneYN) && goesOn())
+        zym::dropMootRefusedPlans(m_mailboxId);
     if (flags.cmdOutlookCheckYN && goesOn())
         m_steps.checkIntegrity(m_mailboxId);
 

@@ -2,6 +2,7 @@
 #include "common/mail/EmailFileProof.h"
 
 #include "common/DataFiles.h"
+#include "common/DocumentFolders.h"
 #include "common/FileContent.h"
 #include "common/Log.h"
 #include "common/ProgramState.h"
@@ -319,6 +320,35 @@ Result<bool> messageFileOfAnotherEmail(Database &email, qint64 emailId, const QS
         const QString folder = other.value(QStringLiteral("EmailDocPath")).toString();
         if (isFullPath(folder) && placeOfFolder(folder) == place)
             return true;
+    }
+    return false;
+}
+
+Result<bool> attachmentFileOfAnotherEmail(Database &email, qint64 emailId, const QString &path)
+{
+    const QFileInfo file(path);
+    const Result<QList<QVariantMap>> others = email.query(
+        QStringLiteral("SELECT e.EmailDocPath, e.InboundYN, e.MailboxID FROM EmailFile f JOIN Email e ON e.EmailID = f.EmailID "
+                       "WHERE f.FileName = ? AND f.EmailID <> ?"),
+        {file.fileName(), emailId});
+    if (!others)
+        return others.error();
+    if (others.value().isEmpty())
+        return false;
+    const QString place = placeOfFolder(file.path());
+    const QString inboundSub = safePathComponent(prmGetf_ExploreFolderName_Mail_Inbox_Attach());
+    const QString outboundSub = safePathComponent(prmGetf_ExploreFolderName_Mail_SentItems_Attach());
+    for (const QVariantMap &other : others.value()) {
+        const bool inbound = other.value(QStringLiteral("InboundYN")).toInt() != 0;
+        const QString messageFolder = other.value(QStringLiteral("EmailDocPath")).toString();
+        const QString sub = inbound ? inboundSub : outboundSub;
+        QStringList folders{emGetf_HoldingFolder(inbound, other.value(QStringLiteral("MailboxID")).toInt()), messageFolder};
+        if (!sub.isEmpty())
+            folders << withSlash(messageFolder) + sub;
+        for (const QString &folder : std::as_const(folders)) {
+            if (isFullPath(folder) && placeOfFolder(folder) == place)
+                return true;
+        }
     }
     return false;
 }

@@ -61,6 +61,15 @@ QString attachmentFileRefusal(qint64 emailId, qint64 emailFileId, const QString 
 // error when the rows cannot be read.
 Result<bool> messageFileOfAnotherEmail(Database &email, qint64 emailId, const QString &path);
 
+// Whether another e-mail's row names the file at path as one of its attachments: an EmailFile row
+// of its name whose e-mail keeps its attachments in the file's folder. An e-mail's attachments lie
+// where the import saved them, its holding folder (emGetf_HoldingFolder of its direction and
+// mailbox), until filing moves them beside its message file (EmailDocPath) or into the attachment
+// folder below it that the settings name for its direction. The same name in any other folder is
+// another file: attachment names repeat across an office ("image001.png"). Folders are compared as
+// messageFileOfAnotherEmail compares them. An error when the rows cannot be read.
+Result<bool> attachmentFileOfAnotherEmail(Database &email, qint64 emailId, const QString &path);
+
 // What the e-mail's rows recorded of one of its files (emailFileId 0: its message file): what it
 // holds, and which files are its own (FileIdentity; empty for an e-mail imported before they were
 // recorded).

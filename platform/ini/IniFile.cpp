@@ -2,13 +2,13 @@
 #include "platform/ini/IniFile.h"
 
 #include "platform/files/FileOps.h"
+#include "platform/files/LockFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QHash>
-#include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -36,7 +37,7 @@ namespace {
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
 // Writers of one file wait this long for each other before giving up.
-constexpr int kLockWaitMs = 10000;
+constexpr std::chrono::milliseconds kLockWait{10000};
 
 struct Line {
     QString text;   // without its line end
@@ -694,12 +695,20 @@ Status IniFile::write(const QList<IniValue> &values)
     }
 
     // Two programs may write the same file at once (two agent runs, the filer's
-    // dialogs); each takes its turn, so no write undoes another's key.
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWaitMs)) {
-        return makeError(failed + (lock.error() == QLockFile::LockFailedError
-                                       ? QStringLiteral(": another program holds it")
-                                       : QStringLiteral(": the folder cannot be written")));
+    // dialogs); each takes its turn, so no write undoes another's key. The turn is the lock a live
+    // program holds on the lock file, never the file: one a killed writer left is taken at once.
+    files::LockFile lock(m_path + QStringLiteral(".lock"));
+    switch (lock.tryLock(kLockWait)) {
+    case files::LockFile::Outcome::Locked:
+        break;
+    case files::LockFile::Outcome::Busy: {
+        const QString holder = lock.holder();
+        return makeError(failed + QStringLiteral(": another program holds it") +
+                         (holder.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(holder)));
+    }
+    case files::LockFile::Outcome::Failed:
+        return makeError(failed + (lock.refusedWriting() ? QStringLiteral(": the folder cannot be written")
+                                                         : QStringLiteral(": ") + lock.errorText()));
     }
 
     // Looked at only now that the lock is held: another writer may have made the file.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +105,33 @@ TEST(FileIdentity, AFileMadeInAFreedInodeNumberIsAnotherFile)
     EXPECT_EQ(later.inode, written.inode);
     EXPECT_TRUE(later.isMarked());
     EXPECT_NE(later, written);
+}
+
+// An identity carries the generation the file system gives the file, where it gives one (asked
+// here of the system directly), and the text keeps it. A folder's identity has none: only plain
+// files are asked.
+TEST(FileIdentity, AnIdentityCarriesTheGenerationTheFileSystemGivesTheFile)
+{
+    TempFolder tmp;
+    const QString note = tmp.write(QStringLiteral("note.pdf"), "%PDF-1.4 delivery note");
+    const int fd = ::open(QFile::encodeName(note).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    unsigned int generation = 0;
+    const bool given = ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0;
+    const FileIdentity identity = identityOfOpenFile(fd);
+    ::close(fd);
+    if (!given)
+        GTEST_SKIP() << "the file system of " << tmp.path().toStdString() << " gives its files no generation";
+    EXPECT_EQ(identity.generation, std::optional<quint32>(generation));
+    EXPECT_TRUE(identity.isMarked());
+    EXPECT_EQ(identitiesFromText(identitiesText({identity})), QList<FileIdentity>{identity});
+
+    const int folder = ::open(QFile::encodeName(tmp.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const FileIdentity folderIdentity = identityOfOpenFile(folder);
+    ::close(folder);
+    EXPECT_FALSE(folderIdentity.isNull());
+    EXPECT_FALSE(folderIdentity.generation.has_value());
 }
 
 } // namespace

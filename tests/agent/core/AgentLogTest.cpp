@@ -17,12 +17,13 @@ namespace {
 
 class AgentLog : public AgentFixture {
 protected:
-    void writeLog(qint64 size)
+    void writeLog(qint64 size) { writeLogText(QByteArray(size, 'x')); }
+    void writeLogText(const QByteArray &text)
     {
         QDir().mkpath(layout().logFolder + QStringLiteral("agent"));
         QFile file(logPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(size, 'x'));
+        ASSERT_EQ(file.write(text), text.size());
     }
     const QDateTime m_now{QDate(2026, 12, 13), QTime(10, 30, 5)};
     QString archivePath() const { return layout().logFolder + QStringLiteral("agent/Log2131226 103005.txt"); }
@@ -114,12 +115,7 @@ TEST_F(AgentLog, AnotherRunAtWorkKeepsTheLogThroughAStart)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(archivePath());
-        writeLog(0);
-        {
-            QFile log(logPath());
-            ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            log.write(c.last + '\n');
-        }
+        writeLogText(c.last + '\n');
         const QByteArray before = m_tmp.read(QDir(m_tmp.path()).relativeFilePath(logPath()));
         // The other run's share, on an open file of its own.
         const int other = ::open(QFile::encodeName(logPath() + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -143,6 +139,48 @@ TEST_F(AgentLog, AnotherRunAtWorkKeepsTheLogThroughAStart)
         Log_ResetForRun(m_now);
         EXPECT_FALSE(QFile::exists(logPath()) && m_tmp.read(QDir(m_tmp.path()).relativeFilePath(logPath())).startsWith(before));
     }
+}
+
+// Whether the last run ended with errors is read at the log's end, however long the log: a failed
+// run's log is kept for whoever looks into it (archived) also when it is far longer than what is
+// read of it, and a log whose earlier run failed but whose last one ended well is reset as ever,
+// also when the failed run's line ends the log's first 4 KiB.
+TEST_F(AgentLog, TheEndOfTheLogTellsAFailedRunHoweverLongTheLog)
+{
+    const QByteArray failed = "13/12 10:30:00 | UserIDNo: 1 | The run ended with errors (exit status 1): Cannot file\n";
+    const QByteArray line = "13/12 10:29:59 | UserIDNo: 1 | Filing...\n";
+    const auto lines = [&line](int count) { return line.repeated(count); };
+    // One line of the length given, its end included.
+    const auto lineOf = [](qsizetype length) {
+        const QByteArray head = "13/12 10:29:58 | UserIDNo: 1 | ";
+        return head + QByteArray(length - head.size() - 1, 'x') + '\n';
+    };
+    const QByteArray firstKiBsEndFailed = lineOf(4096 - failed.size()) + failed;
+    ASSERT_EQ(firstKiBsEndFailed.size(), 4096);
+    const struct {
+        const char *name;
+        QByteArray log;
+        bool kept;
+    } cases[] = {
+        {"short, ended with errors", lines(3) + failed, true},
+        {"long, ended with errors", lines(5000) + failed, true},
+        {"long, its first 4 KiB ending with a failed run's line, ended well", firstKiBsEndFailed + lines(5000), false},
+        {"short, ended well", lines(3), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(archivePath());
+        writeLogText(c.log);
+        Agent_SetRunFlags(false, false, true);
+        Log_InitForRun();
+        Log_ResetForRun(m_now);
+        EXPECT_EQ(QFile::exists(archivePath()), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(m_tmp.read(QDir(m_tmp.path()).relativeFilePath(archivePath())), c.log);
+        }
+        EXPECT_FALSE(QFile::exists(logPath()));
+    }
+    EXPECT_EQ(uiCallCount(), 0);
 }
 
 TEST_F(AgentLog, AnArchiveOfTheSameSecondIsNeverReplaced)

@@ -13,6 +13,7 @@
 #include "agent/engine/MessageLookup.h"
 #include "agent/engine/StoreFiling.h"
 #include "common/PathChecks.h"
+#include "common/mail/EmailFileProof.h"
 #include "platform/mail/Items.h"
 #include "tests/agent/engine/EngineFixture.h"
 #include "tests/agent/engine/filing/FilingOffice.h"
@@ -1531,6 +1532,8 @@ TEST_F(Filing, AFileOneOtherEmailsAttachmentRowNamesIsNeverThisEmails)
             m_ui.reset();
             const QString formName = QStringLiteral("form %1.pdf").arg(n);
             const Filed other = add(Mail(QStringLiteral("Form first %1").arg(n), true, m_company, m_contact));
+            ASSERT_TRUE(file(other)) << everything().toStdString();
+            ASSERT_EQ(email(other.emailId, QStringLiteral("EmailDocPath")).toString(), companyMail());
             const QString copy = companyMail() + formName;
             writeFile(copy, form);
             run(emailDb(), QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, ?)"), {other.emailId, formName});
@@ -1570,6 +1573,105 @@ TEST_F(Filing, AFileOneOtherEmailsAttachmentRowNamesIsNeverThisEmails)
             ASSERT_TRUE(QFile::remove(copy));
         }
     }
+}
+
+// A file is another e-mail's attachment only where that e-mail keeps its attachments: its holding
+// folder, beside its filed message, or in the attachment folder below it for its direction. The
+// same name anywhere else (attachment names repeat across an office) is no other e-mail's, and an
+// e-mail's own files are never another's. Folders compare as the places they lead to.
+TEST_F(Filing, AFileIsAnotherEmailsAttachmentOnlyInTheFoldersItsRowsName)
+{
+    setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
+    const Filed held = add(Mail(QStringLiteral("Held"), true, m_company, m_contact).with({QStringLiteral("same.bin")}));
+    const Filed filed = add(Mail(QStringLiteral("Filed"), true, m_company, m_contact).with({QStringLiteral("filed.bin")}));
+    ASSERT_TRUE(file(filed)) << everything().toStdString();
+    ASSERT_TRUE(QFile::exists(companyMail() + QStringLiteral("Attachments/filed.bin")));
+    const Filed asking = add(Mail(QStringLiteral("Asking"), true, m_company, m_contact));
+    const struct {
+        const char *name;
+        qint32 emailId;
+        QString path;
+        bool another;
+    } cases[] = {
+        {"in the other's holding folder", asking.emailId, holding(true) + QStringLiteral("same.bin"), true},
+        {"the same name in a company's mail folder", asking.emailId, companyMail() + QStringLiteral("same.bin"), false},
+        {"the same name in the other direction's holding folder", asking.emailId, holding(false) + QStringLiteral("same.bin"), false},
+        {"in the filed one's attachment folder", asking.emailId, companyMail() + QStringLiteral("Attachments/filed.bin"), true},
+        {"beside the filed one's message", asking.emailId, companyMail() + QStringLiteral("filed.bin"), true},
+        {"spelled another way", asking.emailId, companyMail() + QStringLiteral("/Attachments//./filed.bin"), true},
+        {"the same name in its holding folder, where it is no more", asking.emailId, holding(true) + QStringLiteral("filed.bin"), true},
+        {"the same name in another company's folder", asking.emailId, m_docs + QStringLiteral("Companies/Beta/Mail/Inbox/filed.bin"), false},
+        {"a name no row holds", asking.emailId, companyMail() + QStringLiteral("Attachments/other.bin"), false},
+        {"the e-mail's own attachment", held.emailId, holding(true) + QStringLiteral("same.bin"), false},
+        {"the filed e-mail's own attachment", filed.emailId, companyMail() + QStringLiteral("Attachments/filed.bin"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<bool> another = attachmentFileOfAnotherEmail(*EmailDB(), c.emailId, c.path);
+        ASSERT_TRUE(another) << another.errorText().toStdString();
+        EXPECT_EQ(another.value(), c.another) << c.path.toStdString();
+    }
+}
+
+// A plan refused earlier and set aside for the administrator goes once a later filing has filed its
+// e-mail as the plan meant (each file at its destination the e-mail's own, the rows naming them
+// there), with a line in the log: the refusal says nothing true any more. A set aside plan that
+// names another destination (a company's document) stays, as does one that could be no plan of
+// the e-mail, and one of an e-mail not filed yet; none goes before its e-mail is filed.
+TEST_F(Filing, ARefusedPlanGoesOnceAFilingHasMadeItMoot)
+{
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
+    const Filed f = add(Mail(QStringLiteral("Moot"), true, m_company, m_contact).with({QStringLiteral("plan.pdf")}));
+    const QString destination = fileStoppingAfterTheMoves(f);
+    ASSERT_FALSE(destination.isEmpty());
+    const QString folder = QFileInfo(filingPlanPath(f.emailId)).path() + QLatin1Char('/');
+    const QString id = QString::number(f.emailId);
+    const QByteArray planText = contentOf(filingPlanPath(f.emailId));
+    const QString moot = id + QStringLiteral(".plan.refused-20260301-101500");
+    const QString elsewhere = id + QStringLiteral(".plan.refused-20260301-101501");
+    const QString noPlan = id + QStringLiteral(".plan.refused-20260301-101502");
+    writeFile(folder + moot, planText);
+    // The plan with its message going to a company's document, and the plan as another e-mail's.
+    QJsonObject other = QJsonDocument::fromJson(planText).object();
+    QJsonArray moves = other.value(QStringLiteral("Moves")).toArray();
+    QJsonObject message = moves.at(0).toObject();
+    ASSERT_EQ(message.value(QStringLiteral("Destination")).toString(), destination);
+    message.insert(QStringLiteral("Destination"), companyMail() + QStringLiteral("contract.pdf"));
+    moves.replace(0, message);
+    other.insert(QStringLiteral("Moves"), moves);
+    writeFile(folder + elsewhere, QJsonDocument(other).toJson());
+    other = QJsonDocument::fromJson(planText).object();
+    other.insert(QStringLiteral("EmailID"), 999999);
+    writeFile(folder + noPlan, QJsonDocument(other).toJson());
+    const Filed g = add(Mail(QStringLiteral("Not yet"), true, m_company, m_contact));
+    const QString notYet = QString::number(g.emailId) + QStringLiteral(".plan.refused-20260301-101503");
+    writeFile(folder + notYet, QJsonDocument(QJsonObject{
+                                                 {QStringLiteral("EmailID"), g.emailId},
+                                                 {QStringLiteral("Moves"),
+                                                  QJsonArray{QJsonObject{{QStringLiteral("Source"), holding(true) + g.uniqueId + QStringLiteral(".eml")},
+                                                                         {QStringLiteral("Destination"), companyMail() + QStringLiteral("not yet.eml")},
+                                                                         {QStringLiteral("EmailFileID"), 0}}}}})
+                                   .toJson());
+
+    clearFinishedFilingPlans(m_mailbox);
+    dropMootRefusedPlans(m_mailbox);
+    EXPECT_EQ(setAside(f.emailId), (QStringList{moot, elsewhere, noPlan}));
+
+    m_ui.reset();
+    ASSERT_TRUE(file(f)) << everything().toStdString();
+    ASSERT_EQ(status(f.emailId), 2);
+    ASSERT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString() + email(f.emailId, QStringLiteral("EmailDocFileName")).toString(),
+              destination);
+    dropMootRefusedPlans(m_mailbox);
+    EXPECT_EQ(setAside(f.emailId), (QStringList{elsewhere, noPlan}));
+    EXPECT_EQ(setAside(g.emailId), QStringList{notYet});
+    EXPECT_TRUE(everything().contains(folder + moot + QStringLiteral(", refused earlier, was taken away"))) << everything().toStdString();
+    EXPECT_EQ(errors(), QStringList());
+    // The next run's clearing leaves the others as they are.
+    clearFinishedFilingPlans(m_mailbox);
+    EXPECT_EQ(setAside(f.emailId), (QStringList{elsewhere, noPlan}));
+    EXPECT_EQ(setAside(g.emailId), QStringList{notYet});
 }
 
 // A filed e-mail allocated anew whose filing stopped once its plan was written, before its message

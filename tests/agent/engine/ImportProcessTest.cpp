@@ -2335,6 +2335,165 @@ TEST_F(ImportProcess, ATemporaryFileAKilledRunLeftGoesAtTheNextRunAndALiveRunsSt
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".zymtmp-*"), QStringLiteral(".new-files*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// Two mailboxes each with a message that brings an attachment "same.bin", which the import keeps in
+// each holding folder under the same name (names repeat across an office): mailbox 1's unread and left in its holding folder, mailbox 2's allocated to Northgate and
+// filed by a run killed during its moves, once the message and "same.bin" have gone into the
+// company's folder and before its third file has. The next run of mailbox 2 finishes the plan: the
+// e-mail is filed with its three files, nothing is refused and nothing stays in the plans' folder,
+// and mailbox 1's "same.bin" is where it was. A plan that names, as where mailbox 1's "same.bin"
+// went, the very file mailbox 2's e-mail's row now names is still refused as a file of another
+// e-mail, and that file stays with its bytes.
+TEST_F(ImportProcess, AKilledFilingWhoseAttachmentSharesItsNameWithAnotherMailboxsIsFinished)
+{
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    demo::OfficeBuilder office(m_layout.root);
+    const Result<qint64> user = office.addUser(QStringLiteral("colleague2"), QStringLiteral("Colleague"), QStringLiteral("2"),
+                                               QStringLiteral("colleague2@harbourvale.example"), false);
+    ASSERT_TRUE(user) << user.errorText().toStdString();
+    const Result<qint64> mailbox = office.addMailbox(user.value(), QStringLiteral("Colleague 2"),
+                                                     QStringLiteral("colleague2@harbourvale.example"), QStringLiteral("colleague2"));
+    ASSERT_TRUE(mailbox) << mailbox.errorText().toStdString();
+    ASSERT_EQ(mailbox.value(), 2);
+    const QByteArray firstSame = "%BIN mailbox one's same.bin";
+    const QByteArray secondSame = "%BIN mailbox two's same.bin, longer";
+    const QByteArray secondOther = "mailbox two's other.txt";
+    const auto deliver = [&](const QString &store, const QString &subject, bool seen, const QList<std::pair<QString, QByteArray>> &files) {
+        demo::MailMessage message;
+        message.from(QStringLiteral("Tom Reilly"), QStringLiteral("tom.reilly@northgate-dev.example"))
+            .to(store, store + QStringLiteral("@harbourvale.example"))
+            .subject(subject)
+            .date(QDateTime::currentDateTime().addSecs(-3600))
+            .messageId(subject.toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral("@northgate-dev.example"))
+            .body(subject + QStringLiteral(": the files are attached."));
+        for (const auto &[name, bytes] : files)
+            message.attach(name, QStringLiteral("application/octet-stream"), bytes);
+        const Result<QString> delivered = office.deliver(store, QStringLiteral("Inbox"), message, seen);
+        ASSERT_TRUE(delivered) << delivered.errorText().toStdString();
+    };
+    deliver(QStringLiteral("alex.morgan"), QStringLiteral("Survey data one"), false, {{QStringLiteral("same.bin"), firstSame}});
+    deliver(QStringLiteral("colleague2"), QStringLiteral("Survey data two"), true,
+            {{QStringLiteral("same.bin"), secondSame}, {QStringLiteral("other.txt"), secondOther}});
+    for (const int box : {1, 2}) {
+        const auto [exit, output] = runLine(QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=%1").arg(box));
+        ASSERT_EQ(exit, 0) << output.toStdString();
+    }
+    const qint64 first = count(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = 'Survey data one'"));
+    const qint64 second = count(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = 'Survey data two'"));
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    const QVariantMap firstRow = emailRow(first);
+    const QString firstHeld = firstRow.value(QStringLiteral("EmailDocPath")).toString();
+    // The holding files' names, as the import names attachments: both e-mails' are the same.
+    Result<Database> emails = Database::open(m_layout.emailFile());
+    ASSERT_TRUE(emails);
+    const auto attachmentName = [&emails](qint64 emailId, const QString &like) {
+        return emails.value()
+            .queryValue(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ? AND FileName LIKE ?"), {emailId, like})
+            .valueOr(QVariant())
+            .toString();
+    };
+    const QString same = attachmentName(first, QStringLiteral("same%"));
+    ASSERT_FALSE(same.isEmpty());
+    ASSERT_EQ(attachmentName(second, QStringLiteral("same%")), same);
+    const QString other = attachmentName(second, QStringLiteral("other%"));
+    ASSERT_FALSE(other.isEmpty());
+    ASSERT_EQ(contentOf(firstHeld + same), firstSame);
+    Result<Database> main = Database::open(m_layout.mainFile());
+    ASSERT_TRUE(main);
+    const qint64 northgate =
+        main.value().queryValue(QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = 'Northgate Developments Ltd'")).value().toLongLong();
+    ASSERT_GT(northgate, 0);
+    allocate(second, northgate);
+
+    // The company's mail folder, as the system reaches it (no closing "/").
+    const QString mail = QFileInfo(m_layout.documentsFolder).canonicalFilePath() + QStringLiteral("/Companies/Northgate Developments/Mail/Inbox");
+    QProcess killed;
+    ASSERT_TRUE(startStopped(killed, QStringLiteral("AUTO_FILEALL_MAILBOXID=2"), QStringLiteral("name-into:%1:3").arg(mail)));
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    ASSERT_TRUE(QFile::exists(planFolder() + QString::number(second) + QStringLiteral(".plan")));
+    ASSERT_EQ(contentOf(mail + QLatin1Char('/') + same), secondSame);
+    ASSERT_EQ(emailRow(second).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=2"));
+    EXPECT_EQ(exit, 0) << output.toStdString();
+    const QVariantMap secondRow = emailRow(second);
+    EXPECT_EQ(secondRow.value(QStringLiteral("FiledStatusID")).toInt(), 2) << output.toStdString();
+    EXPECT_EQ(QFileInfo(secondRow.value(QStringLiteral("EmailDocPath")).toString()).canonicalFilePath(), mail);
+    EXPECT_EQ(contentOf(mail + QLatin1Char('/') + same), secondSame);
+    EXPECT_EQ(contentOf(mail + QLatin1Char('/') + other), secondOther);
+    EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+    const QByteArray log = contentOf(m_layout.logFolder + QStringLiteral("agent/Log2.txt"));
+    EXPECT_FALSE(log.contains("another e-mail")) << log.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("another e-mail"))) << output.toStdString();
+    EXPECT_EQ(contentOf(firstHeld + same), firstSame);
+    EXPECT_EQ(emailRow(first).value(QStringLiteral("EmailDocPath")).toString(), firstHeld);
+    expectRowsNameFiles();
+
+    // Mailbox 1's e-mail, no longer allocated, with a plan that names the file mailbox 2's row
+    // names as where its "same.bin" went, its own moved out of the way.
+    allocate(first, 0);
+    const QString firstMessage = firstHeld + firstRow.value(QStringLiteral("EmailDocFileName")).toString();
+    const qint64 firstAttachment = count(QStringLiteral("SELECT EmailFileID FROM EmailFile WHERE EmailID = %1").arg(first));
+    ASSERT_GT(firstAttachment, 0);
+    ASSERT_TRUE(QFile::rename(firstHeld + same, m_tmp.filePath(same)));
+    const QString named = secondRow.value(QStringLiteral("EmailDocPath")).toString() + same;
+    const QJsonArray moves{QJsonObject{{QStringLiteral("Source"), firstMessage},
+                                       {QStringLiteral("Destination"), secondRow.value(QStringLiteral("EmailDocPath")).toString() +
+                                                                           QStringLiteral("survey data one.eml")},
+                                       {QStringLiteral("EmailFileID"), 0}},
+                           QJsonObject{{QStringLiteral("Source"), firstHeld + same},
+                                       {QStringLiteral("Destination"), named},
+                                       {QStringLiteral("EmailFileID"), firstAttachment}}};
+    const QString plan = planFolder() + QString::number(first) + QStringLiteral(".plan");
+    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(plan),
+                QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), first}, {QStringLiteral("Moves"), moves}}).toJson());
+    const auto [refusedExit, refusedOutput] = runLine(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+    EXPECT_NE(refusedExit, -1);
+    EXPECT_EQ(contentOf(named), secondSame);
+    EXPECT_TRUE(QFile::exists(firstMessage));
+    EXPECT_EQ(QDir(planFolder()).entryList({QString::number(first) + QStringLiteral(".plan.refused-*")}, QDir::Files).size(), 1);
+    EXPECT_TRUE(contentOf(m_layout.logFolder + QStringLiteral("agent/Log2.txt")).contains((named + QStringLiteral(", which is a file of another e-mail")).toUtf8()))
+        << refusedOutput.toStdString();
+    EXPECT_EQ(attachmentName(second, QStringLiteral("same%")), same);
+}
+
+// A run killed after it made the settings file's lock and before it wrote a byte into it leaves
+// the lock file empty. No program holds it: the next run takes it at once, writes its settings and
+// ends 0, with no word of another program, and no lock file stays behind.
+TEST_F(ImportProcess, ASettingsLockAKilledRunLeftEmptyIsTakenAtOnce)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    const QString settings = QFileInfo(m_layout.agentFolder + QStringLiteral("ZymAgent.Ini")).canonicalFilePath();
+    const QString lock = settings + QStringLiteral(".lock");
+    QProcess killed;
+    ASSERT_TRUE(startStopped(killed, QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"), QStringLiteral("write:%1:1").arg(lock)));
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    ASSERT_TRUE(QFileInfo(lock).isFile());
+    ASSERT_EQ(QFileInfo(lock).size(), 0);
+    const QByteArray before = contentOf(settings);
+
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=1"));
+    EXPECT_EQ(exit, 0) << output.toStdString();
+    const QByteArray log = contentOf(m_layout.logFolder + QStringLiteral("agent/Log2.txt"));
+    for (const QByteArray &said : {output.toUtf8(), log}) {
+        EXPECT_FALSE(said.contains("another program holds it")) << said.toStdString();
+        EXPECT_FALSE(said.contains("Cannot write the settings file")) << said.toStdString();
+    }
+    EXPECT_NE(contentOf(settings), before);
+    EXPECT_TRUE(contentOf(settings).contains("LastImported_MsgDateTime_Inbox")) << contentOf(settings).toStdString();
+    EXPECT_FALSE(QFile::exists(lock));
+    expectEveryMessageOnce();
+}
+
 // The write probe a run makes in its program folder (to learn that it may write there) is a
 // temporary file of its own: a run killed before it removed it leaves it, and the next run clears
 // it; a probe a run still at work holds stays.
@@ -2369,8 +2528,8 @@ TEST_F(ImportProcess, AWriteProbeAKilledRunLeftGoesAtTheNextRun)
 
 // A filing killed after it wrote a message's new text into its folder's tmp/ and before it swapped
 // it in leaves the copy there. Mail programs deliver through tmp/ too, so a copy is taken for left
-// only once it has not changed for 36 hours: a run soon after leaves it; a run 37 hours later
-// clears it.
+// only once it has not changed for 36 hours: a run soon after leaves it, as does a run 35 hours
+// later; a run 37 hours later clears it.
 TEST_F(ImportProcess, ACopyAKilledFilingLeftInTheMailStoresTmpGoesOnceNoDeliveryCanStillBeWritingIt)
 {
     const auto [emailId, held] = importedReadyEmail();
@@ -2399,16 +2558,23 @@ TEST_F(ImportProcess, ACopyAKilledFilingLeftInTheMailStoresTmpGoesOnceNoDelivery
     for (const QString &name : left)
         EXPECT_TRUE(QFile::exists(tmp + QLatin1Char('/') + name)) << name.toStdString();
 
-    QProcess later;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZYM_TEST_STOPAT));
-    environment.insert(QStringLiteral("ZYM_TEST_CLOCK_AHEAD"), QString::number(37 * 3600));
-    later.setProcessEnvironment(environment);
-    later.setWorkingDirectory(m_layout.agentFolder);
-    later.setProcessChannelMode(QProcess::MergedChannels);
-    later.start(m_agent, {QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")});
-    ASSERT_TRUE(later.waitForFinished(120000));
-    EXPECT_EQ(later.exitCode(), 0) << later.readAll().toStdString();
+    // A run with its clock that many hours ahead.
+    const auto runLater = [&](int hours) {
+        QProcess later;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZYM_TEST_STOPAT));
+        environment.insert(QStringLiteral("ZYM_TEST_CLOCK_AHEAD"), QString::number(hours * 3600));
+        later.setProcessEnvironment(environment);
+        later.setWorkingDirectory(m_layout.agentFolder);
+        later.setProcessChannelMode(QProcess::MergedChannels);
+        later.start(m_agent, {QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")});
+        ASSERT_TRUE(later.waitForFinished(120000));
+        EXPECT_EQ(later.exitCode(), 0) << later.readAll().toStdString();
+    };
+    runLater(35);
+    for (const QString &name : left)
+        EXPECT_TRUE(QFile::exists(tmp + QLatin1Char('/') + name)) << name.toStdString();
+    runLater(37);
     for (const QString &name : left)
         EXPECT_FALSE(QFile::exists(tmp + QLatin1Char('/') + name)) << name.toStdString();
     EXPECT_EQ(emailRow(emailId).value(QStringLiteral("FiledStatusID")).toInt(), 2);

@@ -425,9 +425,14 @@ TEST_F(RunsAtOnce, ARunWaitingForTheImportTurnIsHeardAndItsLinesOutliveAnotherRu
     ASSERT_TRUE(said.contains(waiting)) << said.toStdString() << second.readAllStandardError().toStdString();
     EXPECT_TRUE(said.contains(waits)) << said.toStdString();
 
+    // The run writes the line into the log after its standard output: it is waited for there as
+    // it was waited for on the output.
     const QString log = m_layout.logFolder + QStringLiteral("agent/Log2.txt");
-    const QByteArray before = contentOf(log);
-    EXPECT_TRUE(before.contains(waiting.toUtf8())) << before.toStdString();
+    QByteArray before = contentOf(log);
+    const QDeadlineTimer logWait(60000);
+    while (!before.contains(waiting.toUtf8()) && !logWait.hasExpired() && !second.waitForFinished(20))
+        before = contentOf(log);
+    ASSERT_TRUE(before.contains(waiting.toUtf8())) << before.toStdString();
     QProcess third;
     start(third, 3, secondProgramFolder());
     const auto [thirdExit, thirdOutput] = ended(third);

@@ -10,7 +10,9 @@
 //   "unlink:<prefix>:<n>"     before the n-th unlink() of a file whose full path begins with
 //                             <prefix>;
 //   "syncfs:<folder>:<n>"     before the n-th syncfs() on the folder <folder> (a full path without
-//                             its closing "/").
+//                             its closing "/");
+//   "write:<path>:<n>"        before the n-th write() or pwrite() into the open file <path> (a full
+//                             path): a file made and not yet written.
 // It is read once at load and taken out of the environment, so that programs the agent starts run
 // as ever. $ZYM_TEST_CLOCK_AHEAD, read the same way, sets the program's clock of the day that many
 // seconds ahead (the times of files stay as the system gives them), so that a test can run the
@@ -144,6 +146,23 @@ void unlinking(int at, const char *name)
     atPath("unlink", at, name, [](const char *path) { return std::strncmp(path, what, std::strlen(what)) == 0; });
 }
 
+// Counts a write into the open file fd when it is the file asked for, and stops at the wanted one.
+void writing(int fd)
+{
+    if (done.load() || std::strcmp(kind, "write") != 0)
+        return;
+    char self[64];
+    char path[4096];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    static const auto readLink = next<ssize_t (*)(const char *, char *, size_t)>("readlink");
+    const ssize_t length = readLink(self, path, sizeof path - 1);
+    if (length < 0)
+        return;
+    path[length] = '\0';
+    if (std::strcmp(path, what) == 0 && seen.fetch_add(1) + 1 == wanted)
+        stopHere();
+}
+
 } // namespace
 
 int beforeOpen(int folder, const char *name)
@@ -164,6 +183,33 @@ extern "C" int unlinkat(int folder, const char *name, int flags)
     unlinking(folder, name);
     static const auto real = next<int (*)(int, const char *, int)>("unlinkat");
     return real(folder, name, flags);
+}
+
+extern "C" ssize_t write(int fd, const void *bytes, size_t count)
+{
+    const int saved = errno;
+    writing(fd);
+    errno = saved;
+    static const auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
+    return real(fd, bytes, count);
+}
+
+extern "C" ssize_t pwrite(int fd, const void *bytes, size_t count, off_t offset)
+{
+    const int saved = errno;
+    writing(fd);
+    errno = saved;
+    static const auto real = next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite");
+    return real(fd, bytes, count, offset);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void *bytes, size_t count, off64_t offset)
+{
+    const int saved = errno;
+    writing(fd);
+    errno = saved;
+    static const auto real = next<ssize_t (*)(int, const void *, size_t, off64_t)>("pwrite64");
+    return real(fd, bytes, count, offset);
 }
 
 extern "C" int syncfs(int fd)

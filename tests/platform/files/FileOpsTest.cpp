@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -641,6 +643,53 @@ TEST(FileOpsTemporaries, OnlyUnlockedTemporariesOfOneNameGo)
     ::close(held);
     clear();
     EXPECT_FALSE(QFile::exists(in + QStringLiteral(".zymtmp-pc2-200-1")));
+}
+
+// A process clears what runs that ended left in a folder at its very first write of a file of its
+// own there (a program of its own, zym_test_write, makes that first write): a temporary file of the
+// helpers' mark that no process holds locked goes, one a run at work holds stays, and so does a
+// user's visible file whose name merely holds the mark.
+TEST(FileOpsTemporaries, AProcesssFirstWriteIntoAFolderClearsWhatEndedRunsLeftAndNoUsersFile)
+{
+    TempFolder tmp;
+    const QString in = tmp.path() + QStringLiteral("/folder");
+    ASSERT_TRUE(QDir().mkpath(in));
+    const struct {
+        const char *name;
+        bool held;
+        bool kept;
+    } cases[] = {
+        {".report.pdf.zymtmp-pc1-100-2", false, false},
+        {".zymtmp-pc1-100-1", false, false},
+        {".zymtmp-pc2-200-1", true, true},
+        {"minutes.zymtmp-draft.txt", false, true},
+        {"Budget .zymtmp-2027.xlsx", false, true},
+    };
+    QList<int> held;
+    const auto closeHeld = qScopeGuard([&held] {
+        for (const int fd : std::as_const(held))
+            ::close(fd);
+    });
+    for (const auto &c : cases) {
+        tmp.write(QStringLiteral("folder/") + QLatin1String(c.name), QByteArray("the file ") + c.name);
+        if (!c.held)
+            continue;
+        const int fd = ::open(QFile::encodeName(in + QLatin1Char('/') + QLatin1String(c.name)).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        held << fd;
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+
+    QProcess write;
+    write.setProcessChannelMode(QProcess::MergedChannels);
+    write.start(QStringLiteral(ZYM_TEST_WRITE), {tmp.path(), in, QStringLiteral("notes.txt")});
+    ASSERT_TRUE(write.waitForFinished(30000));
+    ASSERT_EQ(write.exitCode(), 0) << write.readAll().toStdString();
+    EXPECT_EQ(test::contentOf(in + QStringLiteral("/notes.txt")), QByteArray("written by zym_test_write\n"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QFile::exists(in + QLatin1Char('/') + QLatin1String(c.name)), c.kept);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Tests of IniFile on real settings files in a temporary folder.
 #include "platform/ini/IniFile.h"
+#include "platform/files/LockFile.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -380,8 +380,8 @@ TEST(IniFileWrite, AValueTheKeyHoldsAlreadyLeavesTheFileAsItIs)
     // The same value, also in another case of the key's name: the file is not written again, and
     // the write does not wait for another program that holds the file.
     {
-        QLockFile other(path + QStringLiteral(".lock"));
-        ASSERT_TRUE(other.tryLock(0));
+        files::LockFile other(path + QStringLiteral(".lock"));
+        ASSERT_EQ(other.tryLock(), files::LockFile::Outcome::Locked);
         ASSERT_TRUE(ini.write(QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QStringLiteral("NO")).ok());
         ASSERT_TRUE(ini.write(QStringLiteral("status"), QStringLiteral("filingneededyn"), QStringLiteral("NO")).ok());
     }
@@ -391,6 +391,38 @@ TEST(IniFileWrite, AValueTheKeyHoldsAlreadyLeavesTheFileAsItIs)
     ASSERT_TRUE(ini.write(QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QStringLiteral("YES")).ok());
     EXPECT_NE(inodeOf(path), inode);
     EXPECT_EQ(ini.read(QStringLiteral("Status"), QStringLiteral("FilingNeededYN")), QStringLiteral("YES"));
+}
+
+// A writer's turn is the lock a live program holds on the lock file beside the settings file,
+// never the file itself: one that a writer killed between making it and writing into it left empty
+// is taken at once, and goes with the write. A live holder keeps the others out: a write waits for
+// it and is then refused, naming it, and the file keeps its value.
+TEST(IniFileWrite, ALockFileAKilledWriterLeftIsTakenAtOnceAndOnlyALiveHolderKeepsAWriterOut)
+{
+    TempFolder tmp;
+    const QString path = tmp.write(QStringLiteral("ZymAgent.Ini"), "[Status]\nFilingNeededYN = NO\n");
+    const QString lock = path + QStringLiteral(".lock");
+    tmp.write(QStringLiteral("ZymAgent.Ini.lock"), QByteArray());
+    IniFile ini(path);
+    const Status written = ini.write(QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QStringLiteral("YES"));
+    ASSERT_TRUE(written.ok()) << written.errorText().toStdString();
+    EXPECT_EQ(ini.read(QStringLiteral("Status"), QStringLiteral("FilingNeededYN")), QStringLiteral("YES"));
+    EXPECT_FALSE(QFile::exists(lock));
+
+    files::LockFile other(lock);
+    ASSERT_EQ(other.tryLock(), files::LockFile::Outcome::Locked);
+    const Status refused = ini.write(QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QStringLiteral("NO"));
+    ASSERT_FALSE(refused.ok());
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(refused.errorText(), QStringLiteral("Cannot write the settings file \"%1\": another program holds it (process %2 on %3)")
+                                       .arg(path)
+                                       .arg(::getpid())
+                                       .arg(QString::fromLocal8Bit(host)));
+    EXPECT_EQ(ini.read(QStringLiteral("Status"), QStringLiteral("FilingNeededYN")), QStringLiteral("YES"));
+    other.unlock();
+    EXPECT_TRUE(ini.write(QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QStringLiteral("NO")).ok());
+    EXPECT_FALSE(QFile::exists(lock));
 }
 
 void setModified(const QString &path, const QDateTime &when)
