@@ -1,4 +1,4 @@
-// ReportedRow: one row or nothing.
+// ReportedRow: one row or nothing, and the text of an e-mail gone meanwhile.
 #include "filer/filing/ReportedRow.h"
 
 #include "common/Messages.h"
@@ -17,6 +17,11 @@ std::optional<QVariantMap> reportedRow(Database *database, const QString &sql, c
     if (rows.value().isEmpty())
         return std::nullopt;
     return rows.value().first();
+}
+
+QString emailDeletedMeanwhileText(const QString &subject, const QString &outcome)
+{
+    return QStringLiteral("\"%1\" was deleted by another user after your list was loaded: %2.").arg(subject, outcome);
 }
 
 } // namespace zym
