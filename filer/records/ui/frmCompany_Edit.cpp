@@ -122,20 +122,17 @@ void frmCompany_Edit::SetFormRights()
 
 bool frmCompany_Edit::zSave()
 {
-    zym::Database *db = database();
     const std::optional<qint32> group = frmCBO_SelectedKey(m_group);
     const zym::BoundControl *groupField = boundFields().find(m_group);
-    if (editMode() != 1 || !db || !group || !groupField || !frmCtl_IsChanged(*groupField))
+    if (!group || !groupField || !frmCtl_IsChanged(*groupField))
         return RecordForm::zSave();
-    // The caller has just added the company with its group row for the group it came from; a group
-    // chosen here replaces it in both places (the binding writes GroupID_Primary, and refuses it
-    // when another workstation changed it meanwhile), or neither changes. A group left as it was
-    // writes neither, so another workstation's choice of group is never undone.
-    const QVariant addedWith = groupField->loadedText.isEmpty() ? QVariant() : QVariant(groupField->loadedText.toInt());
-    return saveTogether(QStringLiteral("Company"), [&] {
-        return DB_Execute(QStringLiteral("UPDATE CompanyGroup SET GroupID = ? WHERE CompanyID = ? AND GroupID IS ?"),
-                          {*group, editedId(), addedWith}) >= 0;
-    });
+    // A group chosen here replaces the one the company had in its group rows as well as in
+    // GroupID_Primary (which the binding writes, and refuses when another workstation changed it
+    // meanwhile), or neither changes: a new company's group row and a saved company's alike. A
+    // group left as it was writes neither, so another workstation's choice of group is never undone.
+    const QVariant loadedGroup = groupField->loadedText.isEmpty() ? QVariant() : QVariant(groupField->loadedText.toInt());
+    return saveTogether(QStringLiteral("Company"),
+                        [&] { return Company_ChangeGroupRows(editedId(), loadedGroup, *group); });
 }
 
 void frmCompany_Edit::zFieldLeft(QWidget *field)
