@@ -155,21 +155,26 @@ void frmCompany_Edit::cmdDelete_Click()
 
 void frmCompany_Edit::cmdContactList_Click()
 {
-    // The contacts list shows the contacts of gnCurCompanyID: this dialog's company.
-    gnCurCompanyID = editedId();
-    gnListMode = 5;
-    gsSortField = QStringLiteral("Email");
-    closeSaving();
-    zym::FilingScreenLink &screen = zym::FilingScreenLink::current();
-    screen.setAgeDaysFiled(QString::number(gnFilter_AgeDays));
-    screen.setSearchText(QString());
-    screen.zBuildTreeSOURCE();
+    // Closed first, saving: a dialog whose save was refused stays open and the screen as it is.
+    const qint32 company = editedId();
+    if (!closeSaving())
+        return;
+    zym::zMoveScreenAfterDialog([company] {
+        // The contacts list shows the contacts of gnCurCompanyID: this dialog's company.
+        gnCurCompanyID = company;
+        gnListMode = 5;
+        gsSortField = QStringLiteral("Email");
+        zym::FilingScreenLink &screen = zym::FilingScreenLink::current();
+        screen.setAgeDaysFiled(QString::number(gnFilter_AgeDays));
+        screen.setSearchText(QString());
+        screen.zBuildTreeSOURCE();
+    });
 }
 
 void frmCompany_Edit::cmdEmailList_Click()
 {
     gnCurCompanyID = editedId();
-    emList_Show_CoJob([this] { closeSaving(); }, gnCurCompanyID, 0, 0);
+    emList_Show_CoJob([this] { return closeSaving(); }, gnCurCompanyID, 0, 0);
 }
 
 void frmCompany_Edit::zEdit_Group()
