@@ -96,8 +96,7 @@ bool zFileOne(qint32 nEmailID)
     zSetUpData_Paths();
     // The agent reads the e-mail's Email row: it must carry the allocation made on the screen.
     emChanges_Save();
-    const QString subject = valueText(
-        Getf_Find_DB(TempDB(), QStringLiteral("yyEmail_List"), QStringLiteral("EmailSubject"), nEmailID, QStringLiteral("EmailID")));
+    const QString subject = listedEmailSubject(nEmailID);
     Database *email = EmailDB();
     const Result<QList<QVariantMap>> rows =
         email ? email->query(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailID = ?"), {nEmailID})

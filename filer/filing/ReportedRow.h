@@ -20,4 +20,13 @@ std::optional<QVariantMap> reportedRow(Database *database, const QString &sql, c
 // e-mail by its subject, and what became of the action ("it was not unallocated").
 QString emailDeletedMeanwhileText(const QString &subject, const QString &outcome);
 
+// The e-mail's subject as the work list holds it: what the user knows it by once its Email row is
+// gone.
+QString listedEmailSubject(qint32 emailId);
+
+// Whether the e-mail's Email row is gone since the list was loaded; when it is, its one box says so
+// (emailDeletedMeanwhileText, with the outcome). False also when the e-mail file cannot be read
+// (reported).
+bool emailGoneSaySo(qint32 emailId, const QString &outcome);
+
 } // namespace zym

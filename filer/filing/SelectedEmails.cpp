@@ -184,10 +184,7 @@ std::optional<QVariantMap> emailRowOrSayGone(qint32 emailId, const QString &notD
     bool readFailed = false;
     std::optional<QVariantMap> row = emailRow(emailId, &readFailed);
     if (!row && !readFailed)
-        ShowErr(zym::emailDeletedMeanwhileText(zym::valueText(Getf_Find_DB(TempDB(), QStringLiteral("yyEmail_List"),
-                                                                          QStringLiteral("EmailSubject"), emailId,
-                                                                          QStringLiteral("EmailID"))),
-                                               goneOutcome(notDone)));
+        ShowErr(zym::emailDeletedMeanwhileText(zym::listedEmailSubject(emailId), goneOutcome(notDone)));
     return row;
 }
 

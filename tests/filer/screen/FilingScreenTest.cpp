@@ -490,6 +490,21 @@ TEST_F(FilingScreen, ClickingARecordOpensItAndDoubleClickingAnEmailOpensItsRecor
     EXPECT_EQ(QString::number(gnCurEmailID), m_list->model()->index(2, 0).data().toString());
 }
 
+// A double click on an e-mail another user deleted after the list was loaded opens no record: one
+// box says so, by the subject the list shows.
+TEST_F(FilingScreen, ADoubleClickOnAnEmailAnotherUserDeletedOpensNoRecordAndSaysSo)
+{
+    const QString subject = kNotAllocated.first();
+    runIn(m_demo.emailFile(), QStringLiteral("DELETE FROM Email WHERE EmailSubject = ?"), {subject});
+    m_dialogs.shown.clear();
+    clickLine(lineOf(subject), true);
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_EQ(shown(UiCallKind::Error),
+              QStringList{QStringLiteral("\"%1\" was deleted by another user after your list was loaded: its record was not "
+                                         "opened.")
+                              .arg(subject)});
+}
+
 TEST_F(FilingScreen, ACompanySavedFromItsListShowsInTheListAndItsEmailListOpensOnItsFiledMail)
 {
     choose("mnuOptCompanyList");
