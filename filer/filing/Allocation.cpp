@@ -270,8 +270,7 @@ bool Filer_AllocateEmail(qint32 emailId, const zym::AllocationTarget &target, bo
     // Another user may have deleted it since the list was loaded: an allocation of it would show
     // as done and then be dropped by the save.
     if (row.value(QStringLiteral("Gone")).toLongLong() != 0)
-        return refuse(QStringLiteral("\"%1\" was deleted by another user after your list was loaded: it was not allocated.")
-                          .arg(subject));
+        return refuse(emailDeletedMeanwhileText(subject, QStringLiteral("it was not allocated")));
     // A filed e-mail keeps its filing until it is unfiled: the save would not take a new allocation.
     if (idValue(row.value(QStringLiteral("Saved"))) == 2 || idValue(row.value(QStringLiteral("FiledStatusID"))) == 2)
         return refuse(QStringLiteral("\"%1\" is filed: unfile it before it is allocated anew.").arg(subject));

@@ -96,15 +96,20 @@ bool zFileOne(qint32 nEmailID)
     zSetUpData_Paths();
     // The agent reads the e-mail's Email row: it must carry the allocation made on the screen.
     emChanges_Save();
-    const qint32 status =
-        static_cast<qint32>(Nz(Getf_Find_DB(EmailDB(), QStringLiteral("Email"), QStringLiteral("FiledStatusID"), nEmailID,
-                                            QStringLiteral("EmailID")),
-                               0)
-                                .toLongLong());
+    const QString subject = listedEmailSubject(nEmailID);
+    Database *email = EmailDB();
+    const Result<QList<QVariantMap>> rows =
+        email ? email->query(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailID = ?"), {nEmailID})
+              : Result<QList<QVariantMap>>(makeError(QStringLiteral("The e-mail file is not open")));
+    if (!rows || rows.value().isEmpty()) {
+        ShowErr(rows ? emailDeletedMeanwhileText(subject, QStringLiteral("it was not handed over for filing")) : rows.errorText());
+        ShowMessage(false);
+        return false;
+    }
+    const qint32 status = intOf(rows.value().first(), "FiledStatusID");
     if (status != 1) {
         ShowErr(QStringLiteral("\"%1\" is not ready to file (status %2): it was not handed over for filing.")
-                    .arg(valueText(Getf_Find_DB(TempDB(), QStringLiteral("yyEmail_List"), QStringLiteral("EmailSubject"),
-                                                nEmailID, QStringLiteral("EmailID"))))
+                    .arg(subject)
                     .arg(status));
         ShowMessage(false);
         return false;

@@ -44,7 +44,8 @@ QStringList quickFileItemsOff(qint32 filedStatusId);
 } // namespace zym
 
 // Hands one e-mail to the agent: only an e-mail of the work list that is Ready To File (status 1
-// in Email once the pending allocations are saved); any other is reported and not handed over.
+// in Email once the pending allocations are saved); any other is reported and not handed over, one
+// whose Email row another user deleted since the list was loaded as such.
 // Makes sure the company and job document folders exist, saves the pending allocations, then hands
 // the e-mail's request to ZymAgent_FileOne, and closes the status line once the agent's run has
 // ended. True when the agent was started for it; whether the agent filed it is in its Email row.

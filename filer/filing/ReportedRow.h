@@ -1,4 +1,4 @@
-// ReportedRow: the one row of a query that looks up one e-mail, its failure reported.
+// ReportedRow: the one row of a query that looks up one e-mail, its failure reported, and the box of an e-mail gone meanwhile.
 #pragma once
 
 #include "platform/db/Database.h"
@@ -14,5 +14,19 @@ namespace zym {
 // The query's first row; nullopt when it gives none, the handle is missing (its opening has been
 // reported) or the query fails (reported through ShowErr).
 std::optional<QVariantMap> reportedRow(Database *database, const QString &sql, const QVariantList &binds);
+
+// What the one box says of an action on an e-mail whose Email row is gone since the list was
+// loaded (another user deleted it, or filed it as junk or personal mail, which leaves no row): the
+// e-mail by its subject, and what became of the action ("it was not unallocated").
+QString emailDeletedMeanwhileText(const QString &subject, const QString &outcome);
+
+// The e-mail's subject as the work list holds it: what the user knows it by once its Email row is
+// gone.
+QString listedEmailSubject(qint32 emailId);
+
+// Whether the e-mail's Email row is gone since the list was loaded; when it is, its one box says so
+// (emailDeletedMeanwhileText, with the outcome). False also when the e-mail file cannot be read
+// (reported).
+bool emailGoneSaySo(qint32 emailId, const QString &outcome);
 
 } // namespace zym

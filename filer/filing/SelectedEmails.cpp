@@ -147,13 +147,45 @@ bool beingFiled(qint32 emailId, const QVariantMap &row, const QString &notDone)
     return true;
 }
 
-// The e-mail's Email row; nullopt when it is not there or could not be read (reported).
-std::optional<QVariantMap> emailRow(qint32 emailId)
+// The e-mail's Email row; nullopt when it is not there, or when it could not be read (reported, and
+// readFailed set).
+std::optional<QVariantMap> emailRow(qint32 emailId, bool *readFailed = nullptr)
 {
-    return zym::reportedRow(EmailDB(),
-                            QStringLiteral("SELECT FiledStatusID, ActionID, EmailDocPath, EmailDocFileName, InboundYN, "
-                                           "MailboxID, OriginatedInActionLogYN, EmailSubject FROM Email WHERE EmailID = ?"),
-                            {emailId});
+    zym::Database *email = EmailDB();
+    const zym::Result<QList<QVariantMap>> rows =
+        email ? email->query(QStringLiteral("SELECT FiledStatusID, ActionID, EmailDocPath, EmailDocFileName, InboundYN, "
+                                            "MailboxID, OriginatedInActionLogYN, EmailSubject FROM Email WHERE EmailID = ?"),
+                             {emailId})
+              : zym::Result<QList<QVariantMap>>(zym::makeError(QStringLiteral("The e-mail file is not open")));
+    if (!rows) {
+        ShowErr(rows.errorText());
+        if (readFailed)
+            *readFailed = true;
+        return std::nullopt;
+    }
+    if (rows.value().isEmpty())
+        return std::nullopt;
+    return rows.value().first();
+}
+
+// What became of an action (notDone: "unallocated", "unfiled", "deleted") on an e-mail another user
+// deleted meanwhile: nothing; a delete's line goes at the next Refresh.
+QString goneOutcome(const QString &notDone)
+{
+    if (notDone == QLatin1String("deleted"))
+        return QStringLiteral("Refresh takes its line off the list");
+    return QStringLiteral("it was not ") + notDone;
+}
+
+// The e-mail's Email row, or nullopt after one box: the row is gone since the list was loaded (named
+// by the subject the list holds, the action changing nothing), or could not be read.
+std::optional<QVariantMap> emailRowOrSayGone(qint32 emailId, const QString &notDone)
+{
+    bool readFailed = false;
+    std::optional<QVariantMap> row = emailRow(emailId, &readFailed);
+    if (!row && !readFailed)
+        ShowErr(zym::emailDeletedMeanwhileText(zym::listedEmailSubject(emailId), goneOutcome(notDone)));
+    return row;
 }
 
 // Tells why the screen's write to the e-mail changed no row: it is gone, filed, or holds what
@@ -161,9 +193,12 @@ std::optional<QVariantMap> emailRow(qint32 emailId)
 void reportRefusedWrite(qint32 emailId, const QVariantMap &read, const QString &notDone)
 {
     const QString subject = zym::valueText(read.value(QStringLiteral("EmailSubject")));
-    const std::optional<QVariantMap> now = emailRow(emailId);
+    bool readFailed = false;
+    const std::optional<QVariantMap> now = emailRow(emailId, &readFailed);
+    if (readFailed)
+        return;
     if (!now) {
-        ShowErr(QStringLiteral("\"%1\" was deleted by another user, so it was not %2.").arg(subject, notDone));
+        ShowErr(zym::emailDeletedMeanwhileText(subject, goneOutcome(notDone)));
         return;
     }
     const bool filedNow = intValue(now->value(QStringLiteral("FiledStatusID"))) == 2;
@@ -537,12 +572,10 @@ bool zUnAllocate_2_One(zym::KeyedTree *tree, qint32 nEmailID)
     zym::Database *email = EmailDB();
     if (!email)
         return false;
-    const std::optional<QVariantMap> row = emailRow(nEmailID);
-    if (!row) {
-        // Gone from Email: there is nothing to unallocate.
-        zTree_RemoveEmailNode(tree, nEmailID);
-        return true;
-    }
+    // Gone from Email since the list was loaded: said, and nothing changes.
+    const std::optional<QVariantMap> row = emailRowOrSayGone(nEmailID, QStringLiteral("unallocated"));
+    if (!row)
+        return false;
     // A filed e-mail is refused by the write itself, which finds it filed however late that came.
     if (beingFiled(nEmailID, *row, QStringLiteral("unallocated")) || !emList_LoadedTableMake())
         return false;
@@ -576,11 +609,9 @@ bool zUnFile_2_One(zym::KeyedTree *tree, qint32 nEmailID)
     zym::Database *email = EmailDB();
     if (!email)
         return false;
-    const std::optional<QVariantMap> row = emailRow(nEmailID);
-    if (!row) {
-        zTree_RemoveEmailNode(tree, nEmailID);
-        return true;
-    }
+    const std::optional<QVariantMap> row = emailRowOrSayGone(nEmailID, QStringLiteral("unfiled"));
+    if (!row)
+        return false;
     if (intValue(row->value(QStringLiteral("FiledStatusID"))) != 2) {
         ShowErr(QStringLiteral("\"%1\" is not filed: there is nothing to unfile.")
                     .arg(zym::valueText(row->value(QStringLiteral("EmailSubject")))));
@@ -676,39 +707,40 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
     // files of the holding area are deleted; a document filed into a company or job folder stays
     // there, and a file the row names that is not the e-mail's message is left alone (said).
     QStringList files;
-    const std::optional<QVariantMap> row = emailRow(nEmailID);
-    if (row) {
-        if (beingFiled(nEmailID, *row, QStringLiteral("deleted")))
-            return false;
-        const QString folder = zym::valueText(row->value(QStringLiteral("EmailDocPath")));
-        const QString docName = zym::valueText(row->value(QStringLiteral("EmailDocFileName")));
-        const QString document = zym::withSlash(folder) + docName;
-        // Judged by the path's text: a file named in the holding area that a link leads elsewhere
-        // is left where it is, and said (emFiledFile_Refusal names the link).
-        if (holdingAreaByText(document) && presentOrLink(document)) {
-            if (const QString refusal = emFiledFile_Refusal(nEmailID, folder, docName); refusal.isEmpty())
-                files << document;
-            else
-                ShowErr(QStringLiteral("\"%1\" names \"%2\" as its message file, which %3: that file was left where "
-                                       "it is.")
-                            .arg(zym::valueText(row->value(QStringLiteral("EmailSubject"))), document, refusal));
-        }
-        const QString holding = zym::withSlash(emGetf_HoldingFolder(intValue(row->value(QStringLiteral("InboundYN"))) != 0,
-                                                                    intValue(row->value(QStringLiteral("MailboxID")))));
-        const QString link = zym::officeLinkOnTheWay(holding);
-        for (const auto &[fileId, name] : attachmentFiles(nEmailID)) {
-            if (!zym::isPlainFileName(name) || !holdingAreaByText(holding + name) || !presentOrLink(holding + name))
-                continue;
-            // Only the e-mail's own attachment goes, never a file put there under its name, nor one
-            // reached through a link.
-            if (const QString refusal = link.isEmpty() ? zym::attachmentFileRefusal(nEmailID, fileId, holding + name, {document})
-                                                       : emFiledFile_LinkRefusal(link);
-                refusal.isEmpty())
-                files << holding + name;
-            else
-                ShowErr(QStringLiteral("\"%1\" was left where it is as \"%2\" was deleted: it %3.")
-                            .arg(holding + name, zym::valueText(row->value(QStringLiteral("EmailSubject"))), refusal));
-        }
+    // One another user deleted since the list was loaded is said, and its line stays until Refresh.
+    const std::optional<QVariantMap> row = emailRowOrSayGone(nEmailID, QStringLiteral("deleted"));
+    if (!row)
+        return false;
+    if (beingFiled(nEmailID, *row, QStringLiteral("deleted")))
+        return false;
+    const QString folder = zym::valueText(row->value(QStringLiteral("EmailDocPath")));
+    const QString docName = zym::valueText(row->value(QStringLiteral("EmailDocFileName")));
+    const QString document = zym::withSlash(folder) + docName;
+    // Judged by the path's text: a file named in the holding area that a link leads elsewhere
+    // is left where it is, and said (emFiledFile_Refusal names the link).
+    if (holdingAreaByText(document) && presentOrLink(document)) {
+        if (const QString refusal = emFiledFile_Refusal(nEmailID, folder, docName); refusal.isEmpty())
+            files << document;
+        else
+            ShowErr(QStringLiteral("\"%1\" names \"%2\" as its message file, which %3: that file was left where "
+                                   "it is.")
+                        .arg(zym::valueText(row->value(QStringLiteral("EmailSubject"))), document, refusal));
+    }
+    const QString holding = zym::withSlash(emGetf_HoldingFolder(intValue(row->value(QStringLiteral("InboundYN"))) != 0,
+                                                                intValue(row->value(QStringLiteral("MailboxID")))));
+    const QString link = zym::officeLinkOnTheWay(holding);
+    for (const auto &[fileId, name] : attachmentFiles(nEmailID)) {
+        if (!zym::isPlainFileName(name) || !holdingAreaByText(holding + name) || !presentOrLink(holding + name))
+            continue;
+        // Only the e-mail's own attachment goes, never a file put there under its name, nor one
+        // reached through a link.
+        if (const QString refusal = link.isEmpty() ? zym::attachmentFileRefusal(nEmailID, fileId, holding + name, {document})
+                                                   : emFiledFile_LinkRefusal(link);
+            refusal.isEmpty())
+            files << holding + name;
+        else
+            ShowErr(QStringLiteral("\"%1\" was left where it is as \"%2\" was deleted: it %3.")
+                        .arg(holding + name, zym::valueText(row->value(QStringLiteral("EmailSubject"))), refusal));
     }
     zym::WriteScope scope(*email);
     if (!scope.started()) {
@@ -716,8 +748,8 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         return false;
     }
     // The row must still be as the screen read it: what another user or the agent did to it since
-    // (filed it, allocated it) is not deleted unseen. One that was gone already is passed over.
-    if (row && !writtenAsRead(QStringLiteral("DELETE FROM Email WHERE EmailID = ? AND EmailDocPath IS ? AND "
+    // (filed it, allocated it) is not deleted unseen.
+    if (!writtenAsRead(QStringLiteral("DELETE FROM Email WHERE EmailID = ? AND EmailDocPath IS ? AND "
                                              "EmailDocFileName IS ? AND ") +
                                   emList_UnchangedSql(QStringLiteral("Email")),
                               {nEmailID, row->value(QStringLiteral("EmailDocPath")),
@@ -734,7 +766,7 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
         ShowErr(saved.errorText());
         return false;
     }
-    zDeleteEmails_Document(row ? zym::valueText(row->value(QStringLiteral("EmailSubject"))) : QString(), files);
+    zDeleteEmails_Document(zym::valueText(row->value(QStringLiteral("EmailSubject"))), files);
     zTree_RemoveEmailNode(tree, nEmailID);
     return true;
 }

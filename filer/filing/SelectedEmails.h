@@ -39,7 +39,12 @@ void cmdUnAllocate_Click(zym::FilingForm &form);
 // list together, its allocation kept; with a tree, its node there goes. The write to Email holds
 // only while the row is as this workstation last knew it (emList_UnchangedSql) and not filed, so an
 // e-mail filed by the agent or allocated by another user since is refused, with the reason
-// (unfile a filed one first); one that is gone from Email is passed over. True when done.
+// (unfile a filed one first). True when done.
+//
+// Each of these actions on an e-mail whose Email row is gone since the list was loaded (another
+// user deleted it, or filed it as junk or personal mail) changes nothing, its line and its node
+// staying, and says so: "... was deleted by another user after your list was loaded" (the
+// selection's boxes gathered into one).
 bool zUnAllocate_2_One(zym::KeyedTree *tree, qint32 nEmailID);
 
 // One filed e-mail back to Ready To File: its filed document (with the attachment files filed

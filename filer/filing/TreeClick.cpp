@@ -9,6 +9,7 @@
 #include "filer/records/JobMethods.h"
 
 #include "filer/lists/FavTree.h"
+#include "filer/lists/FilingScreenLink.h"
 #include "filer/lists/FilerGets.h"
 #include "filer/lists/FilerList.h"
 #include "filer/lists/KeyedTree.h"
@@ -19,6 +20,7 @@
 #include "filer/core/EmailList.h"
 #include "filer/core/Globals.h"
 #include "filer/core/RecordHelpers.h"
+#include "filer/core/ScreenWork.h"
 
 #include "common/KeyHelpers.h"
 #include "common/Messages.h"
@@ -188,6 +190,13 @@ void zTreeview2_Click(zym::FilingForm &form, int nodeIndex)
 {
     if (nodeIndex == 0)
         return;
+    // A new company's or job's record, left by a button that shows another list (its Email List, a
+    // company's Contacts), has the click allocate the selected e-mails to it first, on the list as
+    // the user left it: the screen moves on once the click is done. And a quit at the system's
+    // request waits for the click: the record's dialog closes first (saving), the click allocates
+    // what it was opened for, and then the quit saves the allocations.
+    const zym::ScreenWork working;
+    const zym::ScreenMoveHold moves;
     // The report names the step reached: 1 reading, 2 deciding and making records, 5 the sender's
     // contact, 6 stamping it, 7 the click's own action.
     int step = 1;

@@ -49,7 +49,11 @@ TreeClickDecision treeClickDecision(const QString &key, const QString &parentKey
 // to unallocate its e-mail ("Unallocate this email"), reloading the list on Yes; a job of "By
 // Job/Discipline" is refused ("You must select a Discipline as well, not just the job!"); a root
 // does nothing. Otherwise, with a focused e-mail line, the selected e-mails are allocated to the
-// node (Filer_Allocate_ToNode). A new record that was discarded stops the click there.
+// node (Filer_Allocate_ToNode). A new record that was discarded stops the click there. A new record
+// kept by a button of its dialog that shows another list (Email List, a company's Contacts) is kept
+// as by Save: the click allocates the selected e-mails to it on the list as the user left it, and
+// the screen moves on afterwards (ScreenMoveHold). A quit at the system's request waits for the
+// click to end (ScreenWork).
 void zTreeview2_Click(zym::FilingForm &form, int nodeIndex);
 
 // A new company in the group, proposed from the focused line's contact text and kept by its

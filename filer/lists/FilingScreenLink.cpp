@@ -3,6 +3,10 @@
 
 #include "filer/core/Globals.h"
 
+#include "common/Messages.h"
+
+#include <QList>
+
 namespace zym {
 
 namespace {
@@ -11,6 +15,18 @@ FilingScreenLink *&currentLink()
 {
     static FilingScreenLink *current = nullptr;
     return current;
+}
+
+int &holds()
+{
+    static int depth = 0;
+    return depth;
+}
+
+QList<std::function<void()>> &heldMoves()
+{
+    static QList<std::function<void()>> moves;
+    return moves;
 }
 
 } // namespace
@@ -35,6 +51,29 @@ void zRefreshSourceList(qint32 listType)
         return;
     FilingScreenLink::current().zBuildTreeSOURCE();
     FilingScreenLink::current().clearListSelection();
+}
+
+void zMoveScreenAfterDialog(std::function<void()> move)
+{
+    if (!move)
+        return;
+    if (holds() > 0) {
+        heldMoves().append(std::move(move));
+        return;
+    }
+    move();
+}
+
+ScreenMoveHold::ScreenMoveHold() { ++holds(); }
+
+ScreenMoveHold::~ScreenMoveHold()
+{
+    if (--holds() > 0)
+        return;
+    // A move may itself open what holds moves again: what it asks for then waits for that.
+    // A destructor passes no error on: one a move raises is reported as the move's own.
+    while (holds() == 0 && !heldMoves().isEmpty())
+        runTrapped(QString(), heldMoves().takeFirst());
 }
 
 } // namespace zym

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace zym {
 
 // The record dialogs are built below the filing screen, so they reach it only through this small
@@ -42,5 +44,23 @@ public:
 // After a record dialog saved or deleted a row of a table whose list type is listType: when the
 // filing screen shows that list (gnListMode), it is rebuilt and left without a selection.
 void zRefreshSourceList(qint32 listType);
+
+// A record dialog's button that closes it to show something else on the screen (its Email List, a
+// company's Contacts) makes that move through this, once the dialog has closed having saved. The
+// move is made at once, unless an action of the screen that opened the dialog holds moves
+// (ScreenMoveHold) to finish first what the dialog was opened for (the allocation of the selected
+// e-mails to a new company or job): the move then waits until the last hold has gone, so that the
+// action works on the list as the user left it, and the screen moves on after it.
+void zMoveScreenAfterDialog(std::function<void()> move);
+
+// While one lives, the screen moves of record dialogs wait; the last one to go makes them, in the
+// order they were asked for. They nest.
+class ScreenMoveHold {
+public:
+    ScreenMoveHold();
+    ~ScreenMoveHold();
+    ScreenMoveHold(const ScreenMoveHold &) = delete;
+    ScreenMoveHold &operator=(const ScreenMoveHold &) = delete;
+};
 
 } // namespace zym

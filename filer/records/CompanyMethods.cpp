@@ -83,6 +83,33 @@ qint32 Company_FindOrAdd(qint32 groupId, const QString &companyName)
     return gnCurCompanyID;
 }
 
+bool Company_ChangeGroupRows(qint32 companyId, const QVariant &fromGroup, qint32 toGroup)
+{
+    zym::Database *db = CurrentDB();
+    if (!db) {
+        ShowErr(kNotOpen);
+        return false;
+    }
+    const zym::Result<QVariant> member = db->queryValue(
+        QStringLiteral("SELECT COUNT(*) FROM CompanyGroup WHERE CompanyID = ? AND GroupID = ?"), {companyId, toGroup});
+    if (!member) {
+        ShowErr(member.errorText());
+        return false;
+    }
+    if (member.value().toLongLong() > 0)
+        return DB_Execute(QStringLiteral("DELETE FROM CompanyGroup WHERE CompanyID = ? AND GroupID IS ?"),
+                          {companyId, fromGroup}) >= 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 moved = DB_Execute(QStringLiteral("UPDATE CompanyGroup SET GroupID = ?, LastUpdatedTS = ?, LastUpdatedBYUserID = ? "
+                                                   "WHERE CompanyID = ? AND GroupID IS ?"),
+                                    {toGroup, now, Get_UserIDNo(), companyId, fromGroup});
+    if (moved != 0)
+        return moved > 0;
+    return DB_Execute(QStringLiteral("INSERT INTO CompanyGroup (CompanyID, GroupID, CreatedTS, CreatedByUserID, LastUpdatedTS, "
+                                     "LastUpdatedBYUserID) VALUES (?, ?, ?, ?, ?, ?)"),
+                      {companyId, toGroup, now, Get_UserIDNo(), now, Get_UserIDNo()}) == 1;
+}
+
 qint32 Contact_Add(qint32 companyId, const QString &email, const QString &lastName, const QString &firstName)
 {
     zym::Database *db = CurrentDB();

@@ -25,6 +25,14 @@ qint32 Contact_Add(qint32 companyId, const QString &email, const QString &lastNa
 // change. A failure is reported through ShowErr.
 void Contact_SetField(qint32 contactId, const QString &field, const QVariant &value, bool quoted);
 
+// A company's group changed in its record, from the primary group its dialog loaded (a Null
+// fromGroup: none) to toGroup: its group rows follow its GroupID_Primary, so that the tree's
+// groupings, filing and the start's working out of primary groups all read the group chosen. A
+// company already in toGroup loses its row of fromGroup; otherwise its row of fromGroup becomes
+// toGroup's, and a company without one is given a row of toGroup. The rows are stamped. It writes
+// through DB_Execute, inside the caller's write on the main file; false after a reported failure.
+bool Company_ChangeGroupRows(qint32 companyId, const QVariant &fromGroup, qint32 toGroup);
+
 // The contact of the e-mail's sender (its work-list row's ContactEmailAddress, trimmed, found
 // without case), made in the company from the row's ContactName (split at its first blank) when
 // none has that address; an empty address always makes a new contact. The contact and the company

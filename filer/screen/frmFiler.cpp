@@ -12,6 +12,7 @@
 
 #include "filer/filing/Allocation.h"
 #include "filer/filing/FileOne.h"
+#include "filer/filing/ReportedRow.h"
 #include "filer/filing/SelectedEmails.h"
 #include "filer/filing/TreeClick.h"
 
@@ -799,7 +800,11 @@ void frmFiler::zLoadEmailRecord()
         ShowErr(QStringLiteral("No e-mail is selected in the list"));
         return;
     }
-    gnCurEmailID = Getx_KeyID(key, QStringLiteral("Ema"));
+    const qint32 emailId = Getx_KeyID(key, QStringLiteral("Ema"));
+    // One another user deleted since the list was loaded has no record left to show: said.
+    if (zym::emailGoneSaySo(emailId, QStringLiteral("its record was not opened")))
+        return;
+    gnCurEmailID = emailId;
     zym::RecordDialogs::current().show(zym::RecordDialog::Email, false);
 }
 

@@ -67,7 +67,8 @@ public:
     // Refills the e-mail list for the direction and status, reloading the work list first when
     // the reload rule asks for it; then the status caption and the rights.
     void zListView1_Refresh1(qint32 nInOutID, qint32 nFiledStatusID);
-    // Saves pending allocations, then opens the focused e-mail's record (reported when there is none).
+    // Saves pending allocations, then opens the focused e-mail's record (reported when there is none,
+    // or when another user deleted the e-mail after the list was loaded).
     void zLoadEmailRecord();
     // Marks the focused e-mail line's columns bold (after the first) and takes the mark off the
     // line marked before; only while the list shows e-mails.

@@ -16,16 +16,28 @@
 //   key <window> <control> <keys>  presses the keys ("Alt+S", "Return", "Esc") where the control
 //                                  has the focus, as the keyboard does: a shortcut reaches its button
 //   close <window>                 the window's close box
-//   value <window> <control>       what the control shows (a check box: "ticked" or "not ticked")
-//   lines                          the subjects of the e-mail list's lines
+//   choose <window> <control> <text>  picks the combo box's entry of that text as a person does:
+//                                  the box gets the focus, the entry is chosen, the focus moves on
+//   value <window> <control>       what the control shows (a check box: "ticked" or "not ticked";
+//                                  a combo box: its chosen entry)
+//   lines [column]                 the subjects of the e-mail list's lines (a record list's: the
+//                                  texts of that column, counted from 0; 3 when none is given)
 //   line <subject> [2]             clicks (twice: double clicks) the e-mail list's line of that subject
+//   row <text>                     clicks the main list's first line that shows the text in a column
+//                                  (a record list's line)
 //   node <root> <caption>          opens the destination tree's root and clicks its node so captioned
+//   nodes <root>                   the captions of the destination tree root's nodes, as they stand
 //   entry <caption>                clicks the status selector's entry so captioned ("Filed", …)
 //   allocate <subject> <root> <caption>  the line and the node clicked one after the other
+//   idle                           answered once the actions asked for before have run and the
+//                                  program waits for the user again (at its window loop, or in a
+//                                  window or box that waits): what they set off has ended
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -41,6 +53,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -93,15 +106,34 @@ QModelIndex lineOf(QTreeView *list, const QString &subject)
     return QModelIndex();
 }
 
-// Clicks the line of that subject, as it stands in the list when the click comes.
-void clickLine(const QString &subject, bool twice)
+// The first line that shows the text in one of its columns.
+QModelIndex lineShowing(QTreeView *list, const QString &text)
+{
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        for (int column = 0; column < list->model()->columnCount(); ++column) {
+            const QModelIndex index = list->model()->index(row, column);
+            if (index.data().toString() == text)
+                return index;
+        }
+    }
+    return QModelIndex();
+}
+
+// Clicks the line find gives, as it stands in the list when the click comes.
+void clickListLine(const std::function<QModelIndex(QTreeView *)> &find, bool twice)
 {
     QTreeView *list = emailList();
-    const QModelIndex line = list ? lineOf(list, subject) : QModelIndex();
+    const QModelIndex line = list ? find(list) : QModelIndex();
     if (!line.isValid())
         return;
     list->scrollTo(line);
     clickIn(list->viewport(), list->visualRect(line).center(), twice);
+}
+
+// Clicks the line of that subject.
+void clickLine(const QString &subject, bool twice)
+{
+    clickListLine([&subject](QTreeView *list) { return lineOf(list, subject); }, twice);
 }
 
 // Opens the root as a click on its arrow does and clicks its node of that caption, laid out.
@@ -118,7 +150,8 @@ void clickNode(const QString &rootCaption, const QString &caption)
             continue;
         tree->doItemsLayout();
         tree->scrollToItem(node);
-        clickIn(tree->viewport(), tree->visualItemRect(node).center(), false);
+        // On the part of the node the tree shows: a long caption elsewhere widens the column past it.
+        clickIn(tree->viewport(), tree->visualItemRect(node).intersected(tree->viewport()->rect()).center(), false);
         return;
     }
 }
@@ -150,6 +183,10 @@ private:
             QStringList fields = line.split(QLatin1Char('\t'));
             for (QString &field : fields)
                 field.replace(QLatin1String("\\n"), QLatin1String("\n"));
+            if (fields.value(0) == QLatin1String("idle")) {
+                answerWhenIdle();
+                continue;
+            }
             answer(run(fields));
         }
     }
@@ -160,10 +197,30 @@ private:
         [[maybe_unused]] const ssize_t written = ::write(m_out, line.constData(), static_cast<size_t>(line.size()));
     }
 
+    // Queued behind the actions asked for before (each is queued as it is asked for), so it runs
+    // once they have begun; the answer goes when the window thread next waits for input. A wait of
+    // the program's own that lets the windows run (a status line) does not wait for input, so what
+    // an action set off has ended by then, or waits for the user in a window or box of its own.
+    void answerWhenIdle()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                auto connection = std::make_shared<QMetaObject::Connection>();
+                *connection = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                                      [this, connection] {
+                                          disconnect(*connection);
+                                          answer(QStringLiteral("ok"));
+                                      });
+            },
+            Qt::QueuedConnection);
+    }
+
     // Taken once the answer is out, from the event loop.
     static QString later(std::function<void()> action)
     {
-        QTimer::singleShot(0, qApp, std::move(action));
+        // Queued: the actions run in the order they were asked for, before an idle asked after them.
+        QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);
         return QStringLiteral("ok");
     }
 
@@ -233,8 +290,24 @@ private:
                 return QStringLiteral("error\tno window ") + fields.value(1);
             return later([window] { window->close(); });
         }
+        if (command == QLatin1String("choose")) {
+            auto *combo = qobject_cast<QComboBox *>(controlIn(fields.value(1), fields.value(2)));
+            if (!combo)
+                return QStringLiteral("error\tno combo box %1 in %2").arg(fields.value(2), fields.value(1));
+            const int entry = combo->findText(fields.value(3));
+            if (entry < 0)
+                return QStringLiteral("error\tno entry ") + fields.value(3);
+            return later([combo, entry] {
+                combo->setFocus(Qt::MouseFocusReason);
+                combo->setCurrentIndex(entry);
+                // Tab moves the focus on, as the person goes on to the next box.
+                QTest::keyClick(combo, Qt::Key_Tab);
+            });
+        }
         if (command == QLatin1String("value")) {
             QWidget *control = controlIn(fields.value(1), fields.value(2));
+            if (auto *combo = qobject_cast<QComboBox *>(control))
+                return QStringLiteral("ok\t") + combo->currentText();
             if (auto *check = qobject_cast<QCheckBox *>(control))
                 return QStringLiteral("ok\t") + (check->isChecked() ? QStringLiteral("ticked") : QStringLiteral("not ticked"));
             if (auto *edit = qobject_cast<QLineEdit *>(control))
@@ -247,9 +320,10 @@ private:
             QTreeView *list = emailList();
             if (!list)
                 return QStringLiteral("error\tno e-mail list");
+            const int column = fields.size() > 1 ? fields.value(1).toInt() : 3;
             QStringList subjects;
             for (int row = 0; row < list->model()->rowCount(); ++row)
-                subjects << list->model()->index(row, 3).data().toString();
+                subjects << list->model()->index(row, column).data().toString();
             return QStringLiteral("ok\t") + subjects.join(QLatin1Char('\t'));
         }
         if (command == QLatin1String("line")) {
@@ -258,6 +332,12 @@ private:
             const QString subject = fields.value(1);
             const bool twice = fields.value(2) == QLatin1String("2");
             return later([subject, twice] { clickLine(subject, twice); });
+        }
+        if (command == QLatin1String("row")) {
+            if (!emailList() || !lineShowing(emailList(), fields.value(1)).isValid())
+                return QStringLiteral("error\tno line showing ") + fields.value(1);
+            const QString text = fields.value(1);
+            return later([text] { clickListLine([&text](QTreeView *list) { return lineShowing(list, text); }, false); });
         }
         if (command == QLatin1String("allocate")) {
             // The line and the node clicked in one go, as a person's two clicks follow each other
@@ -283,6 +363,17 @@ private:
                 return QStringLiteral("error\tno entry ") + fields.value(1);
             QTreeWidgetItem *entry = entries.first();
             return later([selector, entry] { clickIn(selector->viewport(), selector->visualItemRect(entry).center(), false); });
+        }
+        if (command == QLatin1String("nodes")) {
+            QTreeWidget *tree = destinationTree();
+            const QList<QTreeWidgetItem *> roots =
+                tree ? tree->findItems(fields.value(1), Qt::MatchExactly) : QList<QTreeWidgetItem *>();
+            if (roots.isEmpty())
+                return QStringLiteral("error\tno root ") + fields.value(1);
+            QStringList captions;
+            for (int i = 0; i < roots.first()->childCount(); ++i)
+                captions << roots.first()->child(i)->text(0);
+            return QStringLiteral("ok\t") + captions.join(QLatin1Char('\t'));
         }
         if (command == QLatin1String("node")) {
             if (!destinationTree())

@@ -139,11 +139,18 @@ void RecordForm::lockWithoutSettingsRights(const QList<QWidget *> &extra)
 
 bool RecordForm::settingsLocked() const { return m_rights && m_rights->locked(); }
 
-void RecordForm::closeSaving() { done(QDialog::Accepted); }
+bool RecordForm::closeSaving()
+{
+    done(QDialog::Accepted);
+    return m_unloaded;
+}
 
 void RecordForm::closeDeleted()
 {
     m_bound.setDeletedHere();
+    // A new row the user deleted here is gone as by Cancel: the caller takes it no further.
+    if (m_mode == 1 && m_definition.deletesNewRow)
+        gfNewRecordDiscardedYN = true;
     closeSaving();
 }
 
@@ -180,9 +187,14 @@ void RecordForm::done(int result)
             unsaved = true;
         }
         // Saved, or taken away by Cancel (which stays open while it cannot): a new row is settled.
-        // A new row that could not be saved keeps its note, for the next start to take it away.
-        if (m_mode == 1 && m_definition.deletesNewRow && !unsaved)
-            zym::forgetNewRecordOpen(m_definition.table, m_id);
+        // A new row that could not be saved keeps its note, for the next start to take it away: the
+        // caller takes it no further (no node, nothing allocated to it).
+        if (m_mode == 1 && m_definition.deletesNewRow) {
+            if (unsaved)
+                gfNewRecordDiscardedYN = true;
+            else
+                zym::forgetNewRecordOpen(m_definition.table, m_id);
+        }
         if (!m_cancelled)
             zHandBack();
         zUnload();

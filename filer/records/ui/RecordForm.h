@@ -44,7 +44,8 @@ class SettingsRightsBar;
 // again writes them or Cancel drops them; only a row found gone closes it. A quit of the filer
 // while the dialog is open closes it in that saving way too, before the data files close; a quit
 // at the system's request closes it even when the save fails, what it could not save going to the
-// log. The dialog's own choice decides, whatever another dialog did with the shared flag
+// log (a new row so left is the next start's to settle: gfNewRecordDiscardedYN tells the caller to
+// take it no further). The dialog's own choice decides, whatever another dialog did with the shared flag
 // meanwhile; gfCancelledYN tells the caller which way it closed.
 //
 // A row the caller inserted for the dialog (mode 1, with a take-away on Cancel) is noted in the
@@ -118,10 +119,12 @@ protected:
     void lockWithoutSettingsRights(const QList<QWidget *> &extra = {});
     bool settingsLocked() const;
 
-    // Closes the dialog the saving way, as a button that shows something else does.
-    void closeSaving();
+    // Closes the dialog the saving way, as a button that shows something else does; false when it
+    // stays open, its save refused (the reason was shown).
+    bool closeSaving();
     // Closes it so after the dialog's own delete of its row: a row found gone is no other user's
-    // delete, and what was changed in it is dropped without a word.
+    // delete, and what was changed in it is dropped without a word. A row the caller inserted for
+    // the dialog is then taken no further by the caller (gfNewRecordDiscardedYN).
     void closeDeleted();
     // Opens the record chosen in the combo box in its dialog, its id put into the dialog's id global
     // first; without a choice noChoice is reported and nothing opens.

@@ -122,20 +122,17 @@ void frmCompany_Edit::SetFormRights()
 
 bool frmCompany_Edit::zSave()
 {
-    zym::Database *db = database();
     const std::optional<qint32> group = frmCBO_SelectedKey(m_group);
     const zym::BoundControl *groupField = boundFields().find(m_group);
-    if (editMode() != 1 || !db || !group || !groupField || !frmCtl_IsChanged(*groupField))
+    if (!group || !groupField || !frmCtl_IsChanged(*groupField))
         return RecordForm::zSave();
-    // The caller has just added the company with its group row for the group it came from; a group
-    // chosen here replaces it in both places (the binding writes GroupID_Primary, and refuses it
-    // when another workstation changed it meanwhile), or neither changes. A group left as it was
-    // writes neither, so another workstation's choice of group is never undone.
-    const QVariant addedWith = groupField->loadedText.isEmpty() ? QVariant() : QVariant(groupField->loadedText.toInt());
-    return saveTogether(QStringLiteral("Company"), [&] {
-        return DB_Execute(QStringLiteral("UPDATE CompanyGroup SET GroupID = ? WHERE CompanyID = ? AND GroupID IS ?"),
-                          {*group, editedId(), addedWith}) >= 0;
-    });
+    // A group chosen here replaces the one the company had in its group rows as well as in
+    // GroupID_Primary (which the binding writes, and refuses when another workstation changed it
+    // meanwhile), or neither changes: a new company's group row and a saved company's alike. A
+    // group left as it was writes neither, so another workstation's choice of group is never undone.
+    const QVariant loadedGroup = groupField->loadedText.isEmpty() ? QVariant() : QVariant(groupField->loadedText.toInt());
+    return saveTogether(QStringLiteral("Company"),
+                        [&] { return Company_ChangeGroupRows(editedId(), loadedGroup, *group); });
 }
 
 void frmCompany_Edit::zFieldLeft(QWidget *field)
@@ -158,21 +155,26 @@ void frmCompany_Edit::cmdDelete_Click()
 
 void frmCompany_Edit::cmdContactList_Click()
 {
-    // The contacts list shows the contacts of gnCurCompanyID: this dialog's company.
-    gnCurCompanyID = editedId();
-    gnListMode = 5;
-    gsSortField = QStringLiteral("Email");
-    closeSaving();
-    zym::FilingScreenLink &screen = zym::FilingScreenLink::current();
-    screen.setAgeDaysFiled(QString::number(gnFilter_AgeDays));
-    screen.setSearchText(QString());
-    screen.zBuildTreeSOURCE();
+    // Closed first, saving: a dialog whose save was refused stays open and the screen as it is.
+    const qint32 company = editedId();
+    if (!closeSaving())
+        return;
+    zym::zMoveScreenAfterDialog([company] {
+        // The contacts list shows the contacts of gnCurCompanyID: this dialog's company.
+        gnCurCompanyID = company;
+        gnListMode = 5;
+        gsSortField = QStringLiteral("Email");
+        zym::FilingScreenLink &screen = zym::FilingScreenLink::current();
+        screen.setAgeDaysFiled(QString::number(gnFilter_AgeDays));
+        screen.setSearchText(QString());
+        screen.zBuildTreeSOURCE();
+    });
 }
 
 void frmCompany_Edit::cmdEmailList_Click()
 {
     gnCurCompanyID = editedId();
-    emList_Show_CoJob([this] { closeSaving(); }, gnCurCompanyID, 0, 0);
+    emList_Show_CoJob([this] { return closeSaving(); }, gnCurCompanyID, 0, 0);
 }
 
 void frmCompany_Edit::zEdit_Group()

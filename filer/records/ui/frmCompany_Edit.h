@@ -11,9 +11,11 @@ class QLineEdit;
 // for it. A save however made stores the Company Folder that leaving the Company Name gives. A saving close hands the name
 // back in gsEditCompanyName. The company named "Internal" keeps its name. The e-mail box offers the
 // address of the e-mail current on the filing screen (gnCurEmailID) and is hidden without one, so
-// that Company.Email changes only when an e-mail was current. Saving a company the caller has just
-// added (mode 1) stores the group chosen here as its primary group and as its one group row, in
-// one transaction with the rest of the record.
+// that Company.Email changes only when an e-mail was current. A group chosen here is stored as the
+// company's primary group and in its group rows (Company_ChangeGroupRows), for a company the caller
+// has just added as for one saved before, in one transaction with the rest of the record. Its
+// buttons that show another list (Contacts, Email List) close it first, saving, and move the screen
+// only once it has closed (zMoveScreenAfterDialog).
 class frmCompany_Edit : public RecordForm {
     Q_OBJECT
 public:

@@ -150,7 +150,7 @@ void frmJob_Edit::cmdDelete_Click()
 
 void frmJob_Edit::cmdEmailList_Click()
 {
-    emList_Show_CoJob([this] { closeSaving(); }, 0, 0, editedId());
+    emList_Show_CoJob([this] { return closeSaving(); }, 0, 0, editedId());
 }
 
 void frmJob_Edit::zFieldLeft(QWidget *field)

@@ -2,6 +2,7 @@
 #include "filer/filing/SelectedEmails.h"
 
 #include "filer/filing/Allocation.h"
+#include "filer/filing/FileOne.h"
 
 #include "filer/lists/HoldingFiles.h"
 #include "filer/lists/TreeKeys.h"
@@ -138,6 +139,71 @@ TEST_F(SelectedEmails, UnallocateSendsTheSelectionBackKeepingTheAllocation)
     EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("\"Second\" is filed: unfile it before it is unallocated.")});
     EXPECT_EQ(m_form.destination.indexOfKey(key(first)), 0);
     EXPECT_NE(m_form.destination.indexOfKey(QStringLiteral("Com1@1")), 0);
+}
+
+// Another user deleted the e-mail after the list was loaded (or another workstation's agent filed
+// it as junk, which leaves it no row): unallocate (from the list or from its folder node), unfile,
+// delete and File-It each say so in one box, naming it by the subject the list shows, and change
+// nothing: its line and its row of the work list stay, and so does the node it was unallocated
+// from. Another selected e-mail is handled as ever, the gone one's box the only one.
+TEST_F(SelectedEmails, AnActionOnAnEmailAnotherUserDeletedSaysSoAndChangesNothing)
+{
+    const struct {
+        const char *name;
+        qint32 list;
+        std::function<void(qint64)> act;
+        QString outcome;
+    } cases[] = {
+        {"unallocate", 1, [this](qint64) { zUnAllocate(m_form); }, QStringLiteral("it was not unallocated")},
+        {"unallocate from its node", 1, [this](qint64 id) { zUnAllocate_2_One(&m_form.destination, static_cast<qint32>(id)); },
+         QStringLiteral("it was not unallocated")},
+        {"unfile", 2, [this](qint64) { zUnFile(m_form); }, QStringLiteral("it was not unfiled")},
+        {"delete", 1, [this](qint64) { zDeleteEmails(m_form); }, QStringLiteral("Refresh takes its line off the list")},
+        {"File-It", 1, [](qint64 id) { zFileOne(static_cast<qint32>(id)); },
+         QStringLiteral("it was not handed over for filing")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString subject = QStringLiteral("Gone %1").arg(++n);
+        const qint64 gone = c.list == 2 ? filedMail(subject) : readyMail(subject);
+        showList(c.list);
+        gnTreeMode = kTreeModeClientJob;
+        buildDestination(kTreeModeClientJob);
+        ASSERT_EQ(m_form.destination.addNode(QStringLiteral("Com1@1"), key(gone), subject, QString()), TreeAddError::None);
+        runIn(layout().emailFile(), QStringLiteral("DELETE FROM Email WHERE EmailID = ?"), {gone});
+        const QVariantMap listed = listRow(gone);
+        ASSERT_FALSE(listed.isEmpty());
+        select({gone});
+        m_ui.reset();
+
+        c.act(gone);
+
+        EXPECT_TRUE(listKeys().contains(key(gone)));
+        EXPECT_EQ(listRow(gone), listed);
+        if (QLatin1String(c.name) == QLatin1String("unallocate from its node")) {
+            EXPECT_NE(m_form.destination.indexOfKey(key(gone)), 0);
+        }
+        EXPECT_EQ(takeErrors(),
+                  QStringList{QStringLiteral("\"%1\" was deleted by another user after your list was loaded: %2.").arg(subject, c.outcome)});
+    }
+
+    // Two selected, one of them gone.
+    const qint64 gone = readyMail(QStringLiteral("Gone with another"));
+    const qint64 other = readyMail(QStringLiteral("Still there"));
+    showList(1);
+    runIn(layout().emailFile(), QStringLiteral("DELETE FROM Email WHERE EmailID = ?"), {gone});
+    select({gone, other});
+    m_ui.reset();
+    zUnAllocate(m_form);
+    EXPECT_TRUE(listKeys().contains(key(gone)));
+    EXPECT_FALSE(listKeys().contains(key(other)));
+    EXPECT_EQ(emailRow(other).value(QStringLiteral("FiledStatusID")).toInt(), 3);
+    const QStringList told = takeErrors();
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("\"Gone with another\" was deleted by another user after your list was "
+                                                     "loaded: it was not unallocated.")))
+        << told.first().toStdString();
 }
 
 // A block of selected lines leaves the list in one step once each of its e-mails is done, not one

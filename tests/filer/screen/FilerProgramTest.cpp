@@ -1,5 +1,6 @@
 // Tests of the filing screen's program itself, started from an office's program folder on a display of the test's own, its boxes answered as a person answers them.
 #include "common/SystemHelpers.h"
+#include "demo/MailMessage.h"
 #include "demo/OfficeBuilder.h"
 #include "tests/filer/core/FilerDataFixture.h"
 #include "tests/support/ProgramDriver.h"
@@ -144,15 +145,10 @@ protected:
         ASSERT_TRUE(demo::buildDemoOffice(root, Get_WindowsUserName(), QDateTime::currentDateTime()));
         m_office = demo::OfficeLayout::under(root);
         // The agent's run: the screen shows what it imported.
-        const QString agent = m_office.agentFolder + QStringLiteral("ZymAgent");
         const QString work = defaultFileName(DatabaseKind::Work);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_AGENT), agent));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_AGENT), m_office.agentFolder + QStringLiteral("ZymAgent")));
         ASSERT_TRUE(QFile::copy(m_office.serverFolder + work, m_office.agentFolder + work));
-        QProcess run;
-        run.setProcessEnvironment(unattendedEnvironment(m_tmp.filePath(QStringLiteral("config"))));
-        run.setWorkingDirectory(m_office.agentFolder);
-        run.start(agent, {QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1")});
-        ASSERT_TRUE(run.waitForFinished(120000) && run.exitCode() == 0) << run.readAllStandardError().toStdString();
+        runAgent(QStringLiteral("AUTO_IMPORT_FILEALL_MAILBOXID=1"));
         m_program = m_office.filerFolder + QStringLiteral("ZymFiler");
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_TEST_FILER), m_program));
         ASSERT_TRUE(QFile::setPermissions(m_program, QFile::permissions(QStringLiteral(ZYM_TEST_FILER))));
@@ -166,6 +162,67 @@ protected:
         }
     }
 
+    // A "New" node of the destination tree, the dialog of the record a click on it adds, that
+    // record's table and key, and the box of the dialog a name is typed into.
+    struct NewRecordNode {
+        QString root;
+        QString node;
+        QString dialog;
+        QString table;
+        QString keyField;
+        QString typedInto;
+    };
+    static NewRecordNode newClient()
+    {
+        return {QStringLiteral("By Client/Job"), QStringLiteral("<New Client>"), QStringLiteral("frmCompany_Edit"),
+                QStringLiteral("Company"), QStringLiteral("CompanyID"), QStringLiteral("txtCompanyName")};
+    }
+    static NewRecordNode newJob()
+    {
+        return {QStringLiteral("By Job"), QStringLiteral("<New Job>"), QStringLiteral("frmJob_Edit"), QStringLiteral("Job"),
+                QStringLiteral("JobID"), QStringLiteral("txtJobName")};
+    }
+
+    // A run of the agent program for the mailbox, started as its schedule (or another workstation's
+    // File-It) starts it, waited for.
+    void runAgent(const QString &commandLine)
+    {
+        QProcess run;
+        run.setProcessEnvironment(unattendedEnvironment(m_tmp.filePath(QStringLiteral("config"))));
+        run.setWorkingDirectory(m_office.agentFolder);
+        run.start(m_office.agentFolder + QStringLiteral("ZymAgent"), {commandLine});
+        ASSERT_TRUE(run.waitForFinished(120000) && run.exitCode() == 0) << run.readAllStandardError().toStdString();
+    }
+    // New unread mail from senders no contact has, delivered to the mailbox and imported by the
+    // agent's run; its subjects.
+    QStringList importedFromStrangers(int count)
+    {
+        QStringList subjects;
+        demo::OfficeBuilder office(m_office.root);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 1; i <= count; ++i) {
+            const QString subject = QStringLiteral("Survey request %1").arg(i);
+            demo::MailMessage message;
+            message.from(QStringLiteral("Robin Vale %1").arg(i), QStringLiteral("robin%1@vale-homes-%1.example").arg(i))
+                .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@harbourvale.example"))
+                .subject(subject)
+                .date(now.addSecs(60 * (i - count - 1)))
+                .messageId(QStringLiteral("survey-request-%1@vale-homes.example").arg(i))
+                .body(QStringLiteral("Could you survey our house, please?\n"));
+            const Result<QString> delivered = office.deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false);
+            EXPECT_TRUE(delivered.ok()) << delivered.errorText().toStdString();
+            subjects << subject;
+        }
+        runAgent(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+        for (const QString &subject : std::as_const(subjects)) {
+            EXPECT_EQ(valueIn(m_office.emailFile(), QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?"),
+                              {subject})
+                          .toInt(),
+                      3)
+                << subject.toStdString() << " was not imported as Not Allocated";
+        }
+        return subjects;
+    }
     // Starts the filer with a driver of its own and waits for its filing screen.
     ProgramDriver *startFiler()
     {
@@ -216,6 +273,30 @@ protected:
     {
         QString error;
         EXPECT_TRUE(m_driver->ask(command, &error)) << command.join(QLatin1Char(' ')).toStdString() << ": " << error.toStdString();
+    }
+    // Waits until what the commands sent so far set off has ended, and the program waits for the
+    // user again; the boxes it shows then (their texts), answered with OK.
+    QStringList settle()
+    {
+        QStringList told;
+        QString error;
+        for (int round = 0; round < 20; ++round) {
+            if (!m_driver->ask({QStringLiteral("idle")}, &error)) {
+                ADD_FAILURE() << error.toStdString();
+                return told;
+            }
+            const std::optional<QStringList> windows = m_driver->ask({QStringLiteral("windows")}, &error);
+            if (!windows) {
+                ADD_FAILURE() << error.toStdString();
+                return told;
+            }
+            if (ProgramDriver::boxes(*windows).isEmpty())
+                return told;
+            if (const std::optional<QStringList> box = m_driver->ask({QStringLiteral("answer"), QStringLiteral("OK")}, &error))
+                told << box->join(QLatin1Char('\t'));
+        }
+        ADD_FAILURE() << "boxes kept coming: " << told.join(QLatin1Char('\n')).toStdString();
+        return told;
     }
     // Waits until the window shows, and until the control in it shows text (when given).
     void waitFor(const QString &window, const QString &control = QString(), const QString &text = QString())
@@ -284,11 +365,11 @@ protected:
         ADD_FAILURE() << awaited << "; boxes: " << told.join(QLatin1Char('\n')).toStdString();
         return told;
     }
-    // The e-mail list's subjects as they stand.
-    QStringList lines()
+    // The e-mail list's subjects as they stand (a record list's texts of that column).
+    QStringList lines(int column = 3)
     {
         QString error;
-        const std::optional<QStringList> shown = m_driver->ask({QStringLiteral("lines")}, &error);
+        const std::optional<QStringList> shown = m_driver->ask({QStringLiteral("lines"), QString::number(column)}, &error);
         EXPECT_TRUE(shown) << error.toStdString();
         return shown.value_or(QStringList());
     }
@@ -477,7 +558,7 @@ TEST_F(DrivenFiler, ANewClientLeftOpenByAKilledFilerIsTakenAwayOrNamedAtTheNextS
 // save is refused in one box naming the other's value, and Cancel then keeps it the same way. A new
 // record left untouched is still taken away on Cancel without a word. Ending the filer with the
 // record open saves what it can and logs the rest, and the next start keeps the record and says
-// so. Nothing is allocated to a record whose dialog was cancelled.
+// so. Nothing is allocated to a record whose dialog was cancelled, nor to one it could not save.
 TEST_F(DrivenFiler, ANewClientOrJobAnotherWorkstationSavedMeanwhileStaysHoweverItsDialogIsLeft)
 {
     const QString main = m_office.mainFile();
@@ -489,26 +570,19 @@ TEST_F(DrivenFiler, ANewClientOrJobAnotherWorkstationSavedMeanwhileStaysHoweverI
     const QString subject = QStringLiteral("Enquiry: Level 3 survey before purchase");
     struct Kind {
         const char *name;
-        QString root;
-        QString node;
-        QString dialog;
-        QString table;
-        QString keyField;
-        QString typedInto;
+        NewRecordNode made;
         QString savedElsewhere;                      // its fields, then its stamp and the key
         std::function<QVariantList(int)> savedValues;
         std::function<QString(int)> savedName;
         QString list;
     };
     const Kind kinds[] = {
-        {"a new client", QStringLiteral("By Client/Job"), QStringLiteral("<New Client>"), QStringLiteral("frmCompany_Edit"),
-         QStringLiteral("Company"), QStringLiteral("CompanyID"), QStringLiteral("txtCompanyName"),
+        {"a new client", newClient(),
          QStringLiteral("UPDATE Company SET CompanyName = ?, CompanyFolderName = ?, LastUpdatedTS = ?, "
                         "LastUpdatedBYUserID = ? WHERE CompanyID = ?"),
          [](int n) { return QVariantList{QStringLiteral("Hale Consulting %1").arg(n), QStringLiteral("Hale Consulting %1").arg(n)}; },
          [](int n) { return QStringLiteral("\"Hale Consulting %1\"").arg(n); }, QStringLiteral("Company List")},
-        {"a new job", QStringLiteral("By Job"), QStringLiteral("<New Job>"), QStringLiteral("frmJob_Edit"), QStringLiteral("Job"),
-         QStringLiteral("JobID"), QStringLiteral("txtJobName"),
+        {"a new job", newJob(),
          QStringLiteral("UPDATE Job SET JobNo = ?, JobName = ?, JobDocFolder = ?, LastUpdatedTS = ?, LastUpdatedBYUserID = ? "
                         "WHERE JobID = ?"),
          [](int n) {
@@ -523,11 +597,11 @@ TEST_F(DrivenFiler, ANewClientOrJobAnotherWorkstationSavedMeanwhileStaysHoweverI
                                                  {"Escape", Way::Escape},
                                                  {"the close box, then Cancel", Way::CloseBoxThenCancel}};
     const auto field = [&](const Kind &kind, const QString &name, qint32 id) {
-        return valueIn(main, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(name, kind.table, kind.keyField), {id});
+        return valueIn(main, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(name, kind.made.table, kind.made.keyField), {id});
     };
     // How the box names a record as it was added: by its name, else by its number.
     const auto addedAs = [&](const Kind &kind, qint32 id) {
-        const QString name = kind.table == QLatin1String("Company")
+        const QString name = kind.made.table == QLatin1String("Company")
                                  ? field(kind, QStringLiteral("CompanyName"), id).toString()
                                  : QStringList{field(kind, QStringLiteral("JobNo"), id).toString(),
                                                field(kind, QStringLiteral("JobName"), id).toString()}
@@ -544,14 +618,14 @@ TEST_F(DrivenFiler, ANewClientOrJobAnotherWorkstationSavedMeanwhileStaysHoweverI
         for (const auto &[wayName, way] : ways) {
             SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(kind.name), QLatin1String(wayName)).toStdString());
             ++n;
-            drive({QStringLiteral("allocate"), subject, kind.root, kind.node});
-            waitFor(kind.dialog);
-            const qint32 id = valueIn(main, QStringLiteral("SELECT MAX(%1) FROM %2").arg(kind.keyField, kind.table)).toInt();
+            drive({QStringLiteral("allocate"), subject, kind.made.root, kind.made.node});
+            waitFor(kind.made.dialog);
+            const qint32 id = valueIn(main, QStringLiteral("SELECT MAX(%1) FROM %2").arg(kind.made.keyField, kind.made.table)).toInt();
             ASSERT_GT(id, 0);
             const QString added = addedAs(kind, id);
             if (way == Way::CloseBoxThenCancel) {
-                drive({QStringLiteral("type"), kind.dialog, kind.typedInto, QStringLiteral("Typed here")});
-                waitFor(kind.dialog, kind.typedInto, QStringLiteral("Typed here"));
+                drive({QStringLiteral("type"), kind.made.dialog, kind.made.typedInto, QStringLiteral("Typed here")});
+                waitFor(kind.made.dialog, kind.made.typedInto, QStringLiteral("Typed here"));
             }
             if (way != Way::UntouchedCancel) {
                 Result<Database> other = Database::open(main);
@@ -562,13 +636,13 @@ TEST_F(DrivenFiler, ANewClientOrJobAnotherWorkstationSavedMeanwhileStaysHoweverI
             switch (way) {
             case Way::UntouchedCancel:
             case Way::Cancel:
-                drive({QStringLiteral("click"), kind.dialog, QStringLiteral("cmdCancel")});
+                drive({QStringLiteral("click"), kind.made.dialog, QStringLiteral("cmdCancel")});
                 break;
             case Way::Escape:
-                drive({QStringLiteral("key"), kind.dialog, kind.typedInto, QStringLiteral("Esc")});
+                drive({QStringLiteral("key"), kind.made.dialog, kind.made.typedInto, QStringLiteral("Esc")});
                 break;
             case Way::CloseBoxThenCancel: {
-                drive({QStringLiteral("close"), kind.dialog});
+                drive({QStringLiteral("close"), kind.made.dialog});
                 const std::optional<QString> refused = m_driver->answerBox(QStringLiteral("OK"), &error);
                 ASSERT_TRUE(refused) << error.toStdString();
                 EXPECT_TRUE(refused->startsWith(QStringLiteral("Not saved, as someone else changed it after this window opened "
@@ -577,8 +651,8 @@ TEST_F(DrivenFiler, ANewClientOrJobAnotherWorkstationSavedMeanwhileStaysHoweverI
                 EXPECT_TRUE(refused->contains(kind.savedValues(n).at(1).toString())) << refused->toStdString();
                 const std::optional<QStringList> windows = m_driver->ask({QStringLiteral("windows")}, &error);
                 ASSERT_TRUE(windows) << error.toStdString();
-                EXPECT_TRUE(ProgramDriver::shows(*windows, kind.dialog));
-                drive({QStringLiteral("click"), kind.dialog, QStringLiteral("cmdCancel")});
+                EXPECT_TRUE(ProgramDriver::shows(*windows, kind.made.dialog));
+                drive({QStringLiteral("click"), kind.made.dialog, QStringLiteral("cmdCancel")});
                 break;
             }
             }
@@ -588,25 +662,25 @@ TEST_F(DrivenFiler, ANewClientOrJobAnotherWorkstationSavedMeanwhileStaysHoweverI
                 EXPECT_EQ(*kept, QStringLiteral("The new %1 %2 was not taken away, as it was changed after it was added: it is "
                                                 "%3 (number %4), last changed 05/06/2024 10:31 by Sam Lee, in the %5 (View "
                                                 "menu), where it stays with all it holds.")
-                                     .arg(kind.table.toLower(), added, kind.savedName(n))
+                                     .arg(kind.made.table.toLower(), added, kind.savedName(n))
                                      .arg(id)
                                      .arg(kind.list));
             }
-            const QStringList more = boxesUntil([&](const QStringList &windows) { return !ProgramDriver::shows(windows, kind.dialog); });
+            const QStringList more = boxesUntil([&](const QStringList &windows) { return !ProgramDriver::shows(windows, kind.made.dialog); });
             EXPECT_TRUE(more.isEmpty()) << more.join(QLatin1Char('\n')).toStdString();
             const bool gone = way == Way::UntouchedCancel;
-            EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(kind.table, kind.keyField), {id})
+            EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(kind.made.table, kind.made.keyField), {id})
                           .toInt(),
                       gone ? 0 : 1);
             if (!gone) {
                 EXPECT_EQ(field(kind, QStringLiteral("LastUpdatedBYUserID"), id).toLongLong(), sam);
-                EXPECT_EQ(field(kind, kind.table == QLatin1String("Company") ? QStringLiteral("CompanyName")
+                EXPECT_EQ(field(kind, kind.made.table == QLatin1String("Company") ? QStringLiteral("CompanyName")
                                                                              : QStringLiteral("JobNo"),
                                 id)
                               .toString(),
                           kind.savedValues(n).at(0).toString());
             }
-            if (kind.table == QLatin1String("Company")) {
+            if (kind.made.table == QLatin1String("Company")) {
                 EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM CompanyGroup WHERE CompanyID = ?"), {id}).toInt(),
                           gone ? 0 : 1);
                 cancelledCompanies << id;
@@ -619,8 +693,8 @@ TEST_F(DrivenFiler, ANewClientOrJobAnotherWorkstationSavedMeanwhileStaysHoweverI
     // Ended with the record open, its dialog saves what it can: the Company Folder its name gives
     // meets the other workstation's, which stays; the rest goes to the log, and the next start keeps
     // the company and says so.
-    drive({QStringLiteral("allocate"), subject, kinds[0].root, kinds[0].node});
-    waitFor(kinds[0].dialog);
+    drive({QStringLiteral("allocate"), subject, kinds[0].made.root, kinds[0].made.node});
+    waitFor(kinds[0].made.dialog);
     const qint32 company = valueIn(main, QStringLiteral("SELECT MAX(CompanyID) FROM Company")).toInt();
     const QString added = addedAs(kinds[0], company);
     {
@@ -632,6 +706,12 @@ TEST_F(DrivenFiler, ANewClientOrJobAnotherWorkstationSavedMeanwhileStaysHoweverI
     EXPECT_TRUE(log().contains(QStringLiteral("Not saved as the filer ended (SIGTERM): Company Record: Company Folder: \"%1\"")
                                    .arg(added.mid(1).chopped(1))))
         << log().toStdString();
+    // A record its dialog could not save as the filer ended is the next start's to settle: the click
+    // it came from allocated nothing to it.
+    EXPECT_EQ(valueIn(m_office.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE CompanyID_TEMP = ?"), {company}).toInt(),
+              0);
+    EXPECT_EQ(valueIn(m_office.emailFile(), QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?"), {subject}).toInt(),
+              3);
     for (const qint32 id : std::as_const(cancelledCompanies)) {
         EXPECT_EQ(valueIn(m_office.emailFile(), QStringLiteral("SELECT COUNT(*) FROM Email WHERE CompanyID_TEMP = ?"), {id}).toInt(), 0)
             << id;
@@ -649,6 +729,304 @@ TEST_F(DrivenFiler, ANewClientOrJobAnotherWorkstationSavedMeanwhileStaysHoweverI
                                     .arg(company)});
     EXPECT_EQ(valueIn(main, QStringLiteral("SELECT CompanyName FROM Company WHERE CompanyID = ?"), {company}).toString(),
               QStringLiteral("Hale Consulting 9"));
+    EXPECT_TRUE(endsAfter(SIGTERM));
+}
+
+// A new client or a new job made for an e-mail ("<New Client>", "<New Job>") and kept by its record
+// however it is left: Save, its Email List button, or a company's Contacts. Each is left having
+// allocated the e-mail to the new record, on the list as the user left it, before the screen moves
+// on to that record's filed e-mails or contacts; another e-mail allocated just before, and not yet
+// saved, keeps its allocation whichever list the screen shows next. Allocated Not Filed and Refresh
+// show the e-mail there, and its row holds the new record.
+TEST_F(DrivenFiler, ANewClientOrJobKeptHoweverItsRecordIsLeftIsGivenTheEmail)
+{
+    const QStringList subjects = importedFromStrangers(10);
+    const QString main = m_office.mainFile();
+    const QString email = m_office.emailFile();
+    const struct {
+        const char *what;
+        NewRecordNode made;
+        QString allocatedTo; // the field of Email that holds the new record
+        QString button;
+        bool showsFiledEmails; // the screen moves on to the record's filed e-mails
+    } ways[] = {
+        {"a new client, Save", newClient(), QStringLiteral("CompanyID_TEMP"), QStringLiteral("cmdSave"), false},
+        {"a new client, Email List", newClient(), QStringLiteral("CompanyID_TEMP"), QStringLiteral("cmdEmailList"), true},
+        {"a new client, Contacts", newClient(), QStringLiteral("CompanyID_TEMP"), QStringLiteral("cmdContactList"), false},
+        {"a new job, Save", newJob(), QStringLiteral("JobID"), QStringLiteral("cmdSave"), false},
+        {"a new job, Email List", newJob(), QStringLiteral("JobID"), QStringLiteral("cmdEmailList"), true},
+    };
+    const auto emailField = [&](const QString &field, const QString &subject) {
+        return valueIn(email, QStringLiteral("SELECT %1 FROM Email WHERE EmailSubject = ?").arg(field), {subject});
+    };
+    ASSERT_NE(startFiler(), nullptr);
+    waitForTheScreen();
+    int n = 0;
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        const QString given = subjects.at(2 * n);
+        const QString junked = subjects.at(2 * n + 1);
+        const QString typed = QStringLiteral("Zephyr Surveys %1").arg(++n);
+        // The Not Allocated list, without the filters a record's Email List leaves.
+        drive({QStringLiteral("trigger"), QStringLiteral("mnuOptEmailList")});
+        EXPECT_TRUE(settle().isEmpty());
+        ASSERT_TRUE(lines().contains(given) && lines().contains(junked));
+
+        // Another e-mail allocated just before, its allocation waiting on this workstation.
+        drive({QStringLiteral("line"), junked});
+        drive({QStringLiteral("trigger"), QStringLiteral("mnuoptQuickFile_Junk")});
+        EXPECT_TRUE(settle().isEmpty());
+        ASSERT_FALSE(lines().contains(junked));
+        ASSERT_EQ(emailField(QStringLiteral("FiledStatusID"), junked).toInt(), 3) << "the junk allocation was saved at once";
+
+        drive({QStringLiteral("allocate"), given, way.made.root, way.made.node});
+        waitFor(way.made.dialog);
+        const qint32 id = valueIn(main, QStringLiteral("SELECT MAX(%1) FROM %2").arg(way.made.keyField, way.made.table)).toInt();
+        ASSERT_GT(id, 0);
+        drive({QStringLiteral("type"), way.made.dialog, way.made.typedInto, typed});
+        waitFor(way.made.dialog, way.made.typedInto, typed);
+        const QStringList before = lines();
+        drive({QStringLiteral("click"), way.made.dialog, way.button});
+        // No box; the record is gone from the screen, and the screen has moved on: to the record's
+        // filed e-mails (it has none yet), to the new company's contacts (the e-mail's sender), or,
+        // after Save, nowhere, the e-mail's line having left the list.
+        const QStringList told = settle();
+        EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        QString error;
+        const std::optional<QStringList> windows = m_driver->ask({QStringLiteral("windows")}, &error);
+        ASSERT_TRUE(windows) << error.toStdString();
+        EXPECT_FALSE(ProgramDriver::shows(*windows, way.made.dialog));
+        const QStringList after = lines();
+        const QString sender = emailField(QStringLiteral("ContactEmailAddress"), given).toString();
+        if (way.showsFiledEmails) {
+            EXPECT_TRUE(after.join(QString()).isEmpty()) << after.join(QLatin1Char('|')).toStdString();
+        } else if (way.button == QLatin1String("cmdContactList")) {
+            // The contacts list: its "Email" column.
+            EXPECT_EQ(lines(1), QStringList{sender});
+        } else {
+            QStringList left = before;
+            left.removeAll(given);
+            EXPECT_EQ(after, left);
+        }
+
+        drive({QStringLiteral("entry"), QStringLiteral("Allocated Not Filed")});
+        drive({QStringLiteral("click"), QStringLiteral("MDIForm1"), QStringLiteral("cmdRefresh")});
+        const QStringList refreshed = settle();
+        EXPECT_TRUE(refreshed.isEmpty()) << refreshed.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines().contains(given)) << lines().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(emailField(QStringLiteral("FiledStatusID"), given).toInt(), 1);
+        EXPECT_EQ(emailField(way.allocatedTo, given).toInt(), id);
+        EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(way.made.table, way.made.keyField), {id}).toInt(), 1);
+        if (way.made.table == QLatin1String("Company")) {
+            EXPECT_EQ(valueIn(main, QStringLiteral("SELECT CompanyName FROM Company WHERE CompanyID = ?"), {id}).toString(), typed);
+            // The sender became a contact of the new company.
+            EXPECT_EQ(valueIn(main, QStringLiteral("SELECT CompanyID FROM CompanyContact WHERE Email = ?"), {sender}).toInt(), id);
+        } else {
+            EXPECT_EQ(valueIn(main, QStringLiteral("SELECT JobName FROM Job WHERE JobID = ?"), {id}).toString(), typed);
+        }
+        EXPECT_EQ(emailField(QStringLiteral("FiledStatusID"), junked).toInt(), 1);
+        EXPECT_NE(emailField(QStringLiteral("DiscardYN"), junked).toInt(), 0);
+    }
+    EXPECT_TRUE(endsAfter(SIGTERM));
+}
+
+// A new client or job made for an e-mail and taken away again by Cancel, untouched: the e-mail is
+// as it was before, Not Allocated, or still allocated as it was (here to Junk), and its sender was
+// made no contact.
+TEST_F(DrivenFiler, ANewClientOrJobTakenAwayByCancelLeavesTheEmailAsItWas)
+{
+    const QStringList subjects = importedFromStrangers(2);
+    const QString main = m_office.mainFile();
+    const QString email = m_office.emailFile();
+    const auto emailField = [&](const QString &field, const QString &subject) {
+        return valueIn(email, QStringLiteral("SELECT %1 FROM Email WHERE EmailSubject = ?").arg(field), {subject});
+    };
+    const auto stateOf = [&](const QString &subject) {
+        return valueIn(email,
+                       QStringLiteral("SELECT coalesce(FiledStatusID, '') || '|' || coalesce(DiscardYN, '') || '|' || "
+                                      "coalesce(CompanyID_TEMP, '') || '|' || coalesce(CompanyContactID, '') || '|' || "
+                                      "coalesce(JobID, '') || '|' || coalesce(LastUpdatedTS, '') FROM Email WHERE EmailSubject = ?"),
+                       {subject})
+            .toString();
+    };
+    const QString notAllocated = subjects.at(0);
+    const QString allocated = subjects.at(1);
+    ASSERT_NE(startFiler(), nullptr);
+    waitForTheScreen();
+    // The second e-mail allocated to Junk and saved.
+    ASSERT_TRUE(lines().contains(allocated));
+    drive({QStringLiteral("line"), allocated});
+    drive({QStringLiteral("trigger"), QStringLiteral("mnuoptQuickFile_Junk")});
+    drive({QStringLiteral("click"), QStringLiteral("MDIForm1"), QStringLiteral("cmdRefresh")});
+    EXPECT_TRUE(settle().isEmpty());
+    ASSERT_EQ(emailField(QStringLiteral("FiledStatusID"), allocated).toInt(), 1);
+    ASSERT_NE(emailField(QStringLiteral("DiscardYN"), allocated).toInt(), 0);
+
+    const qint64 companies = valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company")).toLongLong();
+    const qint64 jobs = valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Job")).toLongLong();
+    const qint64 contacts = valueIn(main, QStringLiteral("SELECT COUNT(*) FROM CompanyContact")).toLongLong();
+    const struct {
+        const char *what;
+        QString subject;
+        QString status;
+    } emails[] = {{"Not Allocated", notAllocated, QStringLiteral("Not Allocated")},
+                  {"allocated to Junk", allocated, QStringLiteral("Allocated Not Filed")}};
+    const NewRecordNode records[] = {newClient(), newJob()};
+    for (const auto &e : emails) {
+        for (const auto &record : records) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(e.what), record.node).toStdString());
+            const QString before = stateOf(e.subject);
+            drive({QStringLiteral("entry"), e.status});
+            EXPECT_TRUE(settle().isEmpty());
+            ASSERT_TRUE(lines().contains(e.subject));
+            drive({QStringLiteral("allocate"), e.subject, record.root, record.node});
+            waitFor(record.dialog);
+            drive({QStringLiteral("click"), record.dialog, QStringLiteral("cmdCancel")});
+            const QStringList told = settle();
+            EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+            QString error;
+            const std::optional<QStringList> windows = m_driver->ask({QStringLiteral("windows")}, &error);
+            ASSERT_TRUE(windows) << error.toStdString();
+            EXPECT_FALSE(ProgramDriver::shows(*windows, record.dialog));
+            EXPECT_TRUE(lines().contains(e.subject));
+            drive({QStringLiteral("click"), QStringLiteral("MDIForm1"), QStringLiteral("cmdRefresh")});
+            EXPECT_TRUE(settle().isEmpty());
+            EXPECT_TRUE(lines().contains(e.subject));
+            EXPECT_EQ(stateOf(e.subject), before);
+            EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company")).toLongLong(), companies);
+            EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Job")).toLongLong(), jobs);
+            EXPECT_EQ(valueIn(main, QStringLiteral("SELECT COUNT(*) FROM CompanyContact")).toLongLong(), contacts);
+        }
+    }
+    EXPECT_TRUE(endsAfter(SIGTERM));
+}
+
+// Another workstation junked an e-mail and its agent filed it, which leaves the e-mail no row, after
+// this screen's list was loaded. Unallocating it here says so in one box and changes nothing: the
+// line stays until Refresh, which shows the list as it is.
+TEST_F(DrivenFiler, UnallocatingAnEmailAnotherWorkstationJunkedAndFiledSaysSoInOneBox)
+{
+    const QString subject = importedFromStrangers(1).first();
+    const QString email = m_office.emailFile();
+    ASSERT_NE(startFiler(), nullptr);
+    waitForTheScreen();
+    ASSERT_TRUE(lines().contains(subject));
+    drive({QStringLiteral("line"), subject});
+    drive({QStringLiteral("trigger"), QStringLiteral("mnuoptQuickFile_Junk")});
+    drive({QStringLiteral("entry"), QStringLiteral("Allocated Not Filed")});
+    drive({QStringLiteral("click"), QStringLiteral("MDIForm1"), QStringLiteral("cmdRefresh")});
+    EXPECT_TRUE(settle().isEmpty());
+    ASSERT_TRUE(lines().contains(subject));
+    ASSERT_EQ(valueIn(email, QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), 1);
+
+    // The other workstation's agent files it.
+    runAgent(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    ASSERT_EQ(valueIn(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), 0);
+
+    drive({QStringLiteral("line"), subject});
+    drive({QStringLiteral("click"), QStringLiteral("MDIForm1"), QStringLiteral("cmdUnAllocate")});
+    QString error;
+    ASSERT_TRUE(m_driver->answerBox(QStringLiteral("Yes"), &error)) << error.toStdString();
+    const std::optional<QString> told = m_driver->answerBox(QStringLiteral("OK"), &error);
+    ASSERT_TRUE(told) << error.toStdString();
+    EXPECT_EQ(*told, QStringLiteral("\"%1\" was deleted by another user after your list was loaded: it was not unallocated.")
+                         .arg(subject));
+    const std::optional<QStringList> windows = m_driver->ask({QStringLiteral("windows")}, &error);
+    ASSERT_TRUE(windows) << error.toStdString();
+    EXPECT_TRUE(ProgramDriver::boxes(*windows).isEmpty()) << windows->join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines().contains(subject));
+    EXPECT_EQ(valueIn(email, QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), 0);
+
+    drive({QStringLiteral("click"), QStringLiteral("MDIForm1"), QStringLiteral("cmdRefresh")});
+    const QStringList more = settle();
+    EXPECT_TRUE(more.isEmpty()) << more.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(lines().contains(subject));
+    EXPECT_TRUE(endsAfter(SIGTERM));
+}
+
+// A company's group chosen in its record is stored alike by the record of a new client and by the
+// Company Record of a company saved before: as its primary group (what filing reads) and in its
+// group row (what the folder tree's "By Supplier" lists). So the next start's tree shows both
+// companies there, as suppliers.
+TEST_F(DrivenFiler, AGroupChosenInEitherRecordIsTheCompanysGroupRowToo)
+{
+    const QString subject = importedFromStrangers(1).first();
+    const QString main = m_office.mainFile();
+    const auto groupsOf = [&](qint32 company) {
+        return valueIn(main, QStringLiteral("SELECT GroupID_Primary || ':' || (SELECT group_concat(GroupID) FROM CompanyGroup "
+                                            "WHERE CompanyID = Company.CompanyID) FROM Company WHERE CompanyID = ?"),
+                       {company})
+            .toString();
+    };
+    const qint32 supplier =
+        valueIn(main, QStringLiteral("SELECT GroupID FROM zmtGroup WHERE GroupName = 'Supplier'")).toInt();
+    ASSERT_GT(supplier, 0);
+    const QString saved = QStringLiteral("Brightwater Housing Association");
+    const qint32 savedCompany = valueIn(main, QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = ?"), {saved}).toInt();
+    ASSERT_GT(savedCompany, 0);
+    ASSERT_NE(groupsOf(savedCompany), QStringLiteral("%1:%1").arg(supplier));
+    const QString typed = QStringLiteral("Vale Homes Supplies");
+
+    // Leaving the group box asks whether the group's path replaces the company's, when the group
+    // has one and the company's path is set already: the path stays.
+    const auto chooseSupplier = [&] {
+        drive({QStringLiteral("choose"), QStringLiteral("frmCompany_Edit"), QStringLiteral("cboGroupID_Primary"),
+               QStringLiteral("Supplier")});
+        QString error;
+        ASSERT_TRUE(m_driver->ask({QStringLiteral("idle")}, &error)) << error.toStdString();
+        const std::optional<QStringList> windows = m_driver->ask({QStringLiteral("windows")}, &error);
+        ASSERT_TRUE(windows) << error.toStdString();
+        for (const QString &box : ProgramDriver::boxes(*windows)) {
+            EXPECT_TRUE(box.contains(QStringLiteral("|Overwrite path with "))) << box.toStdString();
+            ASSERT_TRUE(m_driver->ask({QStringLiteral("answer"), QStringLiteral("No")}, &error)) << error.toStdString();
+        }
+        waitFor(QStringLiteral("frmCompany_Edit"), QStringLiteral("cboGroupID_Primary"), QStringLiteral("Supplier"));
+    };
+    const auto savedAndClosed = [&] {
+        drive({QStringLiteral("click"), QStringLiteral("frmCompany_Edit"), QStringLiteral("cmdSave")});
+        EXPECT_TRUE(settle().isEmpty());
+        QString error;
+        const std::optional<QStringList> windows = m_driver->ask({QStringLiteral("windows")}, &error);
+        EXPECT_TRUE(windows && !ProgramDriver::shows(*windows, QStringLiteral("frmCompany_Edit"))) << error.toStdString();
+    };
+
+    const auto suppliersShown = [&] {
+        drive({QStringLiteral("node"), QStringLiteral("By Supplier"), QString()});
+        EXPECT_TRUE(settle().isEmpty());
+        QString error;
+        const std::optional<QStringList> nodes = m_driver->ask({QStringLiteral("nodes"), QStringLiteral("By Supplier")}, &error);
+        EXPECT_TRUE(nodes) << error.toStdString();
+        return nodes.value_or(QStringList());
+    };
+
+    ASSERT_NE(startFiler(), nullptr);
+    waitForTheScreen();
+    ASSERT_FALSE(suppliersShown().contains(saved));
+    ASSERT_TRUE(lines().contains(subject));
+    drive({QStringLiteral("allocate"), subject, QStringLiteral("By Client/Job"), QStringLiteral("<New Client>")});
+    waitFor(QStringLiteral("frmCompany_Edit"));
+    const qint32 newCompany = valueIn(main, QStringLiteral("SELECT MAX(CompanyID) FROM Company")).toInt();
+    drive({QStringLiteral("type"), QStringLiteral("frmCompany_Edit"), QStringLiteral("txtCompanyName"), typed});
+    waitFor(QStringLiteral("frmCompany_Edit"), QStringLiteral("txtCompanyName"), typed);
+    chooseSupplier();
+    savedAndClosed();
+    EXPECT_EQ(groupsOf(newCompany), QStringLiteral("%1:%1").arg(supplier));
+
+    drive({QStringLiteral("trigger"), QStringLiteral("mnuOptCompanyList")});
+    EXPECT_TRUE(settle().isEmpty());
+    drive({QStringLiteral("row"), saved});
+    waitFor(QStringLiteral("frmCompany_Edit"));
+    chooseSupplier();
+    savedAndClosed();
+    EXPECT_EQ(groupsOf(savedCompany), QStringLiteral("%1:%1").arg(supplier));
+    EXPECT_TRUE(endsAfter(SIGTERM));
+
+    // The folder tree of the next start.
+    ASSERT_NE(startFiler(), nullptr);
+    waitForTheScreen();
+    const QStringList suppliers = suppliersShown();
+    EXPECT_TRUE(suppliers.contains(saved)) << suppliers.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(suppliers.contains(typed)) << suppliers.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(endsAfter(SIGTERM));
 }
 

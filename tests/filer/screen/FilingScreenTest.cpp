@@ -490,6 +490,21 @@ TEST_F(FilingScreen, ClickingARecordOpensItAndDoubleClickingAnEmailOpensItsRecor
     EXPECT_EQ(QString::number(gnCurEmailID), m_list->model()->index(2, 0).data().toString());
 }
 
+// A double click on an e-mail another user deleted after the list was loaded opens no record: one
+// box says so, by the subject the list shows.
+TEST_F(FilingScreen, ADoubleClickOnAnEmailAnotherUserDeletedOpensNoRecordAndSaysSo)
+{
+    const QString subject = kNotAllocated.first();
+    runIn(m_demo.emailFile(), QStringLiteral("DELETE FROM Email WHERE EmailSubject = ?"), {subject});
+    m_dialogs.shown.clear();
+    clickLine(lineOf(subject), true);
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_EQ(shown(UiCallKind::Error),
+              QStringList{QStringLiteral("\"%1\" was deleted by another user after your list was loaded: its record was not "
+                                         "opened.")
+                              .arg(subject)});
+}
+
 TEST_F(FilingScreen, ACompanySavedFromItsListShowsInTheListAndItsEmailListOpensOnItsFiledMail)
 {
     choose("mnuOptCompanyList");
@@ -2156,6 +2171,14 @@ protected:
     {
         return emailValue(QStringLiteral("SELECT ContactEmailAddress FROM Email WHERE EmailSubject = ?"), {subject}).toString();
     }
+    // The e-mail's line clicked, then the node of that key, the dialogs the click opens being these.
+    void clickWithDialogs(RecordDialogs &dialogs, const QString &subject, const QString &nodeKey)
+    {
+        RecordDialogs *before = RecordDialogs::setCurrent(&dialogs);
+        clickLine(lineOf(subject));
+        clickNode(nodeKey);
+        RecordDialogs::setCurrent(before);
+    }
 };
 
 TEST_F(ClickOnAFolder, WithTheFocusOnALineThatIsNotSelectedNothingIsCreatedOrStamped)
@@ -2346,6 +2369,17 @@ TEST_F(ClickOnAFolder, AnAllocationClickWhileTheEmailFileIsHeldKeepsTheAllocatio
     }
 }
 
+// The company dialog really shown, given the name (after what first does in it), and saved.
+void saveCompanyRecordNamed(const QString &name, const std::function<void(frmCompany_Edit &)> &first = {})
+{
+    frmCompany_Edit company;
+    company.show();
+    if (first)
+        first(company);
+    company.findChild<QLineEdit *>(QStringLiteral("txtCompanyName"))->setText(name);
+    company.cmdSave_Click();
+}
+
 class CompanyDialogChoosingAGroup : public RecordDialogs {
 public:
     explicit CompanyDialogChoosingAGroup(qint32 group) : m_group(group) {}
@@ -2353,13 +2387,11 @@ public:
     {
         if (dialog != RecordDialog::Company)
             return;
-        frmCompany_Edit company;
-        company.show();
-        auto *groups = company.findChild<QComboBox *>(QStringLiteral("cboGroupID_Primary"));
-        groups->setCurrentIndex(groups->findData(m_group));
-        chosen = groups->currentIndex() >= 0;
-        company.findChild<QLineEdit *>(QStringLiteral("txtCompanyName"))->setText(QStringLiteral("Harbour View Estates"));
-        company.cmdSave_Click();
+        saveCompanyRecordNamed(QStringLiteral("Harbour View Estates"), [this](frmCompany_Edit &company) {
+            auto *groups = company.findChild<QComboBox *>(QStringLiteral("cboGroupID_Primary"));
+            groups->setCurrentIndex(groups->findData(m_group));
+            chosen = groups->currentIndex() >= 0;
+        });
     }
     bool chosen = false;
 
@@ -2380,11 +2412,8 @@ TEST_F(ClickOnAFolder, ANewCompanyFromASuppliersNewNodeKeepsTheGroupChosenInItsD
     clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Client/Job")));
 
     CompanyDialogChoosingAGroup dialogs(client);
-    RecordDialogs *before = RecordDialogs::setCurrent(&dialogs);
     const QString subject = kNotAllocated.at(3);
-    clickLine(lineOf(subject));
-    clickNode(QStringLiteral("NewSupplier"));
-    RecordDialogs::setCurrent(before);
+    clickWithDialogs(dialogs, subject, QStringLiteral("NewSupplier"));
     ASSERT_TRUE(dialogs.chosen);
 
     const qint32 company =
@@ -2467,11 +2496,8 @@ TEST_F(ClickOnAFolder, CancelOnANewClientUnderALockStaysOpenUntilTheCompanyIsTak
     const qint64 companiesBefore = valueIn(main, QStringLiteral("SELECT COUNT(*) FROM Company")).toLongLong();
     clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Client/Job")));
     CompanyDialogCancelledUnderALock dialogs(main, m_ui);
-    RecordDialogs *before = RecordDialogs::setCurrent(&dialogs);
     const QString subject = kNotAllocated.at(3);
-    clickLine(lineOf(subject));
-    clickNode(QStringLiteral("NewClient"));
-    RecordDialogs::setCurrent(before);
+    clickWithDialogs(dialogs, subject, QStringLiteral("NewClient"));
 
     ASSERT_NE(dialogs.company, 0);
     EXPECT_TRUE(dialogs.holding);
@@ -2486,6 +2512,44 @@ TEST_F(ClickOnAFolder, CancelOnANewClientUnderALockStaysOpenUntilTheCompanyIsTak
     EXPECT_TRUE(subjects().contains(subject));
     EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), 3);
     EXPECT_EQ(m_screen->destinationTree().indexOfKey(QStringLiteral("Com%1@1").arg(dialogs.company)), 0);
+}
+
+// The company dialog of a "<New Client>", really shown and saved; then, while the click it came from
+// has still to allocate the e-mail to the company, the system asks the filer to end (SIGTERM), and
+// the signal's handler tries the quit, as it does again and again until the quit is done.
+class CompanyDialogSavedAsTheEndIsAsked : public RecordDialogs {
+public:
+    void show(RecordDialog dialog, bool /*modal*/) override
+    {
+        if (dialog != RecordDialog::Company)
+            return;
+        saveCompanyRecordNamed(QStringLiteral("Quayside Lettings"));
+        zEndAtSystemRequest(QStringLiteral("SIGTERM"));
+        quitDuringTheClick = zQUIT_AtSystemRequest();
+    }
+    bool quitDuringTheClick = true;
+};
+
+// A quit at the system's request waits for the click of a new client whose record has closed: the
+// click allocates the e-mail to the company first, and the quit that follows saves the allocation.
+TEST_F(ClickOnAFolder, AnEndAskedForAsANewClientsRecordClosesWaitsForItsAllocation)
+{
+    clickArrow(m_screen->TreeView2(), root(QStringLiteral("By Client/Job")));
+    CompanyDialogSavedAsTheEndIsAsked dialogs;
+    const QString subject = kNotAllocated.at(3);
+    clickWithDialogs(dialogs, subject, QStringLiteral("NewClient"));
+
+    EXPECT_FALSE(dialogs.quitDuringTheClick);
+    EXPECT_FALSE(filerProgramEnded());
+    const qint32 company =
+        valueIn(m_demo.mainFile(), QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = 'Quayside Lettings'")).toInt();
+    ASSERT_NE(company, 0);
+    EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT CompanyID FROM yyEmail_List WHERE EmailSubject = ?"), {subject}).value().toInt(),
+              company);
+    EXPECT_TRUE(zQUIT_AtSystemRequest());
+    EXPECT_TRUE(filerProgramEnded());
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), 1);
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT CompanyID_TEMP FROM Email WHERE EmailSubject = ?"), {subject}).toInt(), company);
 }
 
 // An e-mail unallocated from its folder node while the list shows a record list comes back in the

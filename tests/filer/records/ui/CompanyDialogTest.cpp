@@ -3,6 +3,7 @@
 
 #include "filer/core/Globals.h"
 #include "filer/records/CompanyMethods.h"
+#include "common/GroupSwitches.h"
 #include "filer/records/ui/FormBinding.h"
 #include "filer/records/ui/frmGroup_Edit.h"
 #include "tests/filer/records/ui/DialogFixture.h"
@@ -186,6 +187,83 @@ TEST_F(CompanyDialog, AGroupOutsideTheListKeepsTheStoredGroup)
     EXPECT_TRUE(m_driven.calls.isEmpty());
     click(dialog, QStringLiteral("cmdSave"));
     EXPECT_EQ(field(QStringLiteral("GroupID_Primary")).toLongLong(), m_hidden);
+}
+
+// A group chosen in the record of a company saved before changes its group rows as it changes its
+// GroupID_Primary, as the record of a company just added does: the company leaves the group it had
+// for the one chosen, keeps its other groups, and the start's working out of primary groups (from
+// the group rows) leaves the group chosen. A group left as it was, or a save refused as another
+// workstation changed the company's group meanwhile, changes neither.
+TEST_F(CompanyDialog, AGroupChosenInTheRecordChangesTheCompanysGroupRowsToo)
+{
+    const qint64 suppliers = m_office.addGroup(QStringLiteral("Supplier"), 20).value();
+    const qint64 prospects = m_office.addGroup(QStringLiteral("Prospect"), 30).value();
+    const auto groupRows = [this] {
+        return mainValue(QStringLiteral("SELECT group_concat(GroupID) FROM (SELECT GroupID FROM CompanyGroup "
+                                        "WHERE CompanyID = ? ORDER BY GroupID)"),
+                         {m_acme})
+            .toString();
+    };
+    const auto ids = [](std::initializer_list<qint64> groups) {
+        QStringList text;
+        for (const qint64 group : groups)
+            text << QString::number(group);
+        return text.join(QLatin1Char(','));
+    };
+    enum class Then { Save, ChangedElsewhere };
+    const struct {
+        const char *what;
+        QList<qint64> rowsBefore; // the company's group rows; its primary group is Client
+        const char *chosen;       // nullptr: the group left as it was
+        Then then;
+        qint64 primaryAfter;
+        QString rowsAfter;
+    } cases[] = {
+        {"in its group alone", {m_clients}, "Supplier", Then::Save, suppliers, ids({suppliers})},
+        {"in the chosen group already", {m_clients, suppliers}, "Supplier", Then::Save, suppliers, ids({suppliers})},
+        {"in another group too", {m_clients, prospects}, "Supplier", Then::Save, suppliers, ids({suppliers, prospects})},
+        {"without a group row", {}, "Supplier", Then::Save, suppliers, ids({suppliers})},
+        {"the group left as it was", {m_clients}, nullptr, Then::Save, m_clients, ids({m_clients})},
+        {"its group changed elsewhere meanwhile", {m_clients}, "Supplier", Then::ChangedElsewhere, prospects,
+         ids({m_clients})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_ui.reset();
+        runInMain(QStringLiteral("DELETE FROM CompanyGroup WHERE CompanyID = ?"), {m_acme});
+        for (const qint64 group : c.rowsBefore)
+            runInMain(QStringLiteral("INSERT INTO CompanyGroup (CompanyID, GroupID) VALUES (?, ?)"), {m_acme, group});
+        runInMain(QStringLiteral("UPDATE Company SET GroupID_Primary = ? WHERE CompanyID = ?"), {m_clients, m_acme});
+        gnCurCompanyID = static_cast<qint32>(m_acme);
+        gnEditMode = 2;
+        {
+            frmCompany_Edit dialog;
+            dialog.show();
+            if (c.chosen)
+                choose(combo(dialog, QStringLiteral("cboGroupID_Primary")), QLatin1String(c.chosen));
+            if (c.then == Then::ChangedElsewhere)
+                runInMain(QStringLiteral("UPDATE Company SET GroupID_Primary = ?, LastUpdatedBYUserID = 7 WHERE CompanyID = ?"),
+                          {prospects, m_acme});
+            click(dialog, QStringLiteral("cmdSave"));
+            if (c.then == Then::ChangedElsewhere) {
+                EXPECT_TRUE(dialog.isVisible());
+                ASSERT_EQ(shown(UiCallKind::Error).size(), 1);
+                EXPECT_TRUE(shown(UiCallKind::Error).first().startsWith(
+                    QStringLiteral("Not saved, as someone else changed it after this window opened it:")))
+                    << shown(UiCallKind::Error).first().toStdString();
+                click(dialog, QStringLiteral("cmdCancel"));
+            } else {
+                EXPECT_FALSE(dialog.isVisible());
+                EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
+            }
+        }
+        EXPECT_EQ(field(QStringLiteral("GroupID_Primary")).toLongLong(), c.primaryAfter);
+        EXPECT_EQ(groupRows(), c.rowsAfter);
+        if (c.then == Then::Save && c.rowsAfter == ids({c.primaryAfter})) {
+            Update_PrimaryGroupID(0);
+            EXPECT_EQ(field(QStringLiteral("GroupID_Primary")).toLongLong(), c.primaryAfter);
+        }
+    }
 }
 
 TEST_F(CompanyDialog, FolderNameAndPathFollowNameAndGroup)

@@ -32,6 +32,8 @@ void drive(const std::function<void(QDialog &)> &script)
 void DrivenDialogs::show(RecordDialog dialog, bool modal)
 {
     const QString how = modal ? QStringLiteral("modal") : QStringLiteral("modeless");
+    if (beforeOpening)
+        beforeOpening();
     switch (dialog) {
     case RecordDialog::Company:
         calls << QStringLiteral("company(%1, mode %2, %3)").arg(gnCurCompanyID).arg(gnEditMode).arg(how);

@@ -24,6 +24,9 @@ public:
     void show(RecordDialog dialog, bool modal) override;
 
     QStringList calls;
+    // Runs as the caller shows a dialog, before the dialog is made: what another workstation does
+    // just then.
+    std::function<void()> beforeOpening;
     std::function<void(QDialog &)> company;
     std::function<void(QDialog &)> contact;
     std::function<void(QDialog &)> job;

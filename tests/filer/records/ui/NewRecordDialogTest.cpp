@@ -76,10 +76,12 @@ protected:
     int m_companies = 0;
 };
 
-// What another workstation did to the new record while its dialog was open here, and whether Cancel
-// (or Escape) may take it away: only one left exactly as added that nothing refers to goes, with its
-// own rows. One that stays stays whole, one box names it as it stands now (and who changed it
-// last, when that is not its adding), and the caller takes it no further.
+// What another workstation did to the new record while its dialog was open here, or between its
+// adding and the opening of its dialog, and whether Cancel (or Escape) may take it away: only one
+// left exactly as added that nothing refers to goes, with its own rows. One that stays stays whole,
+// one box names it as it stands now (and who changed it last, when that is not its adding), and the
+// caller takes it no further. The record is held to the row its adding wrote, not to the row as the
+// dialog found it.
 TEST_F(NewRecordDialog, CancelTakesAwayOnlyANewRecordLeftAsItWasAdded)
 {
     struct Kind {
@@ -107,13 +109,14 @@ TEST_F(NewRecordDialog, CancelTakesAwayOnlyANewRecordLeftAsItWasAdded)
          {QStringLiteral("J2001"), QStringLiteral("Roof survey")}, false, QStringLiteral("\"J2001 Roof survey\""),
          QStringLiteral("Job List")},
     };
-    enum class Meanwhile { Nothing, SavedElsewhere, OwnRowAddedElsewhere, EmailAllocatedElsewhere };
+    enum class Meanwhile { Nothing, SavedElsewhere, SavedBeforeItsDialogOpened, OwnRowAddedElsewhere, EmailAllocatedElsewhere };
     const struct {
         const char *what;
         Meanwhile meanwhile;
     } cases[] = {
         {"left as it was added", Meanwhile::Nothing},
         {"saved by another workstation", Meanwhile::SavedElsewhere},
+        {"saved by another workstation before its dialog opened", Meanwhile::SavedBeforeItsDialogOpened},
         {"given a row of its own by another workstation", Meanwhile::OwnRowAddedElsewhere},
         {"an e-mail allocated to it by another workstation", Meanwhile::EmailAllocatedElsewhere},
     };
@@ -136,15 +139,24 @@ TEST_F(NewRecordDialog, CancelTakesAwayOnlyANewRecordLeftAsItWasAdded)
                 qint32 id = 0;
                 bool kept = true;
                 bool stillOpen = false;
+                const auto saveElsewhere = [&kind, this](qint32 shown) {
+                    runInMain(kind.savedElsewhere,
+                              QVariantList(kind.savedValues) << QStringLiteral("2024-06-05 10:31:00") << m_sam << shown);
+                };
+                m_driven.beforeOpening = nullptr;
+                if (c.meanwhile == Meanwhile::SavedBeforeItsDialogOpened)
+                    m_driven.beforeOpening = [&] {
+                        saveElsewhere(kind.table == QLatin1String("Company") ? gnCurCompanyID : gnCurJobID);
+                    };
                 id = kind.add(
                     [&](QDialog &dialog) {
                         const qint32 shown = kind.table == QLatin1String("Company") ? gnCurCompanyID : gnCurJobID;
                         switch (c.meanwhile) {
                         case Meanwhile::Nothing:
+                        case Meanwhile::SavedBeforeItsDialogOpened:
                             break;
                         case Meanwhile::SavedElsewhere:
-                            runInMain(kind.savedElsewhere,
-                                      QVariantList(kind.savedValues) << QStringLiteral("2024-06-05 10:31:00") << m_sam << shown);
+                            saveElsewhere(shown);
                             break;
                         case Meanwhile::OwnRowAddedElsewhere:
                             runInMain(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(kind.ownTable, kind.keyField), {shown});
@@ -159,6 +171,7 @@ TEST_F(NewRecordDialog, CancelTakesAwayOnlyANewRecordLeftAsItWasAdded)
                         stillOpen = dialog.isVisible();
                     },
                     &kept);
+                m_driven.beforeOpening = nullptr;
                 ASSERT_NE(id, 0);
                 EXPECT_FALSE(stillOpen);
                 EXPECT_FALSE(kept);
@@ -174,7 +187,9 @@ TEST_F(NewRecordDialog, CancelTakesAwayOnlyANewRecordLeftAsItWasAdded)
                 if (ownRow != 0) {
                     EXPECT_EQ(mainCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE rowid = ?").arg(kind.ownTable), {ownRow}), 1);
                 }
-                if (c.meanwhile == Meanwhile::SavedElsewhere) {
+                const bool savedElsewhere =
+                    c.meanwhile == Meanwhile::SavedElsewhere || c.meanwhile == Meanwhile::SavedBeforeItsDialogOpened;
+                if (savedElsewhere) {
                     EXPECT_EQ(mainValue(QStringLiteral("SELECT LastUpdatedBYUserID FROM %1 WHERE %2 = ?").arg(kind.table, kind.keyField),
                                         {id})
                                   .toLongLong(),
@@ -195,6 +210,7 @@ TEST_F(NewRecordDialog, CancelTakesAwayOnlyANewRecordLeftAsItWasAdded)
                 QString now;
                 switch (c.meanwhile) {
                 case Meanwhile::SavedElsewhere:
+                case Meanwhile::SavedBeforeItsDialogOpened:
                     why = QStringLiteral("it was changed after it was added");
                     now = QStringLiteral("%1 (number %2), last changed 05/06/2024 10:31 by Sam Lee,").arg(kind.savedName).arg(id);
                     break;
@@ -215,6 +231,26 @@ TEST_F(NewRecordDialog, CancelTakesAwayOnlyANewRecordLeftAsItWasAdded)
             }
         }
     }
+}
+
+// A new company deleted with its record's Delete button is gone as by Cancel: its caller takes it
+// no further (no node, no allocation), and nothing is left noted.
+TEST_F(NewRecordDialog, ANewCompanyDeletedInItsRecordIsTakenNoFurther)
+{
+    bool kept = true;
+    const qint32 company = addCompany(
+        [this](QDialog &dialog) {
+            m_ui.queueConfirm(true);
+            dialog.findChild<QPushButton *>(QStringLiteral("cmdDelete"))->click();
+        },
+        &kept);
+    ASSERT_NE(company, 0);
+    EXPECT_FALSE(kept);
+    EXPECT_TRUE(gfNewRecordDiscardedYN);
+    EXPECT_EQ(rows(QStringLiteral("Company"), QStringLiteral("CompanyID"), company), 0);
+    EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT COUNT(*) FROM yyNewRecordOpen")).valueOr(-1).toLongLong(), 0);
+    EXPECT_EQ(shown(UiCallKind::Confirm), QStringList{QStringLiteral("Delete Company")});
+    EXPECT_TRUE(shown(UiCallKind::Error).isEmpty()) << shown(UiCallKind::Error).join(QLatin1Char('\n')).toStdString();
 }
 
 // Saved by a key with the cursor still in the field whose leaving fills another (the Company
