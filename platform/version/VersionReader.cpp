@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zym {
 
@@ -23,17 +24,17 @@ bool isVersionCharacter(char c)
            c == '+' || c == '_';
 }
 
-// Looks at the bytes after a prefix: a version and the end mark, something else, or too few bytes
-// yet to tell.
-MarkerScan scanVersion(const QByteArray &window, qsizetype start, QString &version)
+// Looks at the bytes after a prefix (the window's first size bytes from start on): a version and
+// the end mark, something else, or too few bytes yet to tell.
+MarkerScan scanVersion(const char *window, qsizetype size, qsizetype start, QString &version)
 {
     const char end = ZYM_VERSION_MARKER_END[0];
-    for (qsizetype at = start; at < window.size(); ++at) {
-        const char c = window.at(at);
+    for (qsizetype at = start; at < size; ++at) {
+        const char c = window[at];
         if (c == end) {
             if (at == start)
                 return MarkerScan::Invalid;
-            version = QString::fromLatin1(window.constData() + start, at - start);
+            version = QString::fromLatin1(window + start, at - start);
             return MarkerScan::Found;
         }
         if (!isVersionCharacter(c) || at - start >= kMaxVersionLength)
@@ -46,28 +47,38 @@ MarkerScan scanVersion(const QByteArray &window, qsizetype start, QString &versi
 
 QString readVersionMarker(const QString &filePath)
 {
+    // Read straight into the window, chunk after chunk, with no buffer between: a launcher reads
+    // the marker of a program of many megabytes at every start.
     QFile file(filePath);
-    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QString();
 
-    const QByteArray prefix(ZYM_VERSION_MARKER_PREFIX);
-    QByteArray window;
+    const QByteArrayView prefix(ZYM_VERSION_MARKER_PREFIX);
+    // What of a chunk may still begin a marker that the next one ends: at most the prefix, the
+    // longest version and its end mark.
+    constexpr qsizetype kCarried = sizeof(ZYM_VERSION_MARKER_PREFIX) + kMaxVersionLength + 1;
+    QByteArray window(kCarried + kVersionMarkerChunkSize, Qt::Uninitialized);
+    qsizetype held = 0;
     for (;;) {
-        const QByteArray chunk = file.read(kVersionMarkerChunkSize);
-        const bool lastChunk = chunk.isEmpty();
-        window += chunk;
+        const qint64 got = file.read(window.data() + held, kVersionMarkerChunkSize);
+        if (got < 0)
+            return QString();
+        const bool lastChunk = got == 0;
+        held += got;
+        const char *bytes = window.constData();
 
         // Bytes before keepFrom can no longer begin a marker; the rest waits for the next chunk.
         qsizetype keepFrom = 0;
         qsizetype from = 0;
         for (;;) {
-            const qsizetype at = window.indexOf(prefix, from);
-            if (at < 0) {
-                keepFrom = std::clamp(window.size() - (prefix.size() - 1), from, window.size());
+            const void *found = from < held ? ::memmem(bytes + from, size_t(held - from), prefix.data(), size_t(prefix.size())) : nullptr;
+            if (!found) {
+                keepFrom = std::clamp(held - (prefix.size() - 1), from, held);
                 break;
             }
+            const qsizetype at = static_cast<const char *>(found) - bytes;
             QString version;
-            const MarkerScan scan = scanVersion(window, at + prefix.size(), version);
+            const MarkerScan scan = scanVersion(bytes, held, at + prefix.size(), version);
             if (scan == MarkerScan::Found)
                 return version;
             if (scan == MarkerScan::Incomplete) {
@@ -78,7 +89,8 @@ QString readVersionMarker(const QString &filePath)
         }
         if (lastChunk)
             return QString();
-        window.remove(0, keepFrom);
+        std::memmove(window.data(), window.constData() + keepFrom, size_t(held - keepFrom));
+        held -= keepFrom;
     }
 }
 
@@ -87,7 +99,7 @@ QString versionOfMarker(const char *marker)
     const QByteArray prefix(ZYM_VERSION_MARKER_PREFIX);
     const QByteArray text(marker);
     QString version;
-    if (!text.startsWith(prefix) || scanVersion(text, prefix.size(), version) != MarkerScan::Found)
+    if (!text.startsWith(prefix) || scanVersion(text.constData(), text.size(), prefix.size(), version) != MarkerScan::Found)
         return QString();
     return version;
 }
