@@ -312,9 +312,8 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     const QString relativeTrigger = localTriggerPath.startsWith(local) ? localTriggerPath.mid(local.size()) : QString();
     bool withTrigger = only.isEmpty() && !fleGet_FileName(serverTriggerPath).isEmpty() && isInsideEntry(relativeTrigger);
     if (withTrigger && !readsTrigger) {
-        const std::optional<bool> there = m_context.share().run(
-            QStringLiteral("looking for \"%1\"").arg(serverTriggerPath),
-            [serverTriggerPath](const ShareAccess::Alive &) { return files::fileExists(serverTriggerPath); });
+        const std::optional<bool> there = m_context.share().run(QStringLiteral("looking for \"%1\"").arg(serverTriggerPath),
+                                                                &ShareAccess::fileExists, serverTriggerPath);
         // A share that does not answer has said so, and nothing is copied from it.
         if (!there)
             return false;

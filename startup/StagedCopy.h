@@ -33,8 +33,9 @@ class ShareAccess;
 // followed. A copy that was staged but not committed is thrown away with the object.
 class StagedCopy {
 public:
-    // How one file is copied into the staging folder; files::copyFile unless a caller (a test of
-    // a share that hands out damaged bytes) gives another.
+    // How one file is copied into the staging folder, where a caller (a test of a share that hands
+    // out damaged bytes) gives a way of its own for files at hand; the files of a share (setShare)
+    // are copied by the share's calls, which run nothing of the caller's.
     using Copier = std::function<Status(const QString &source, const QString &staged)>;
 
     // targetFolder must exist; the staging folder is made inside it, so that the final moves are
