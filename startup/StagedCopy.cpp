@@ -525,21 +525,26 @@ QList<StagedCopy::Item *> StagedCopy::placingOrder()
 {
     QList<Item *> order;
     for (Item &item : m_items) {
-        if (!m_placedLast.contains(item.relative) && !placedAfterwards(item))
+        if (!m_placedLast.contains(item.relative) && !isVersionFile(item))
             order << &item;
     }
     for (const QString &relative : m_placedLast) {
         for (Item &item : m_items) {
-            if (item.relative == relative && !placedAfterwards(item))
+            if (item.relative == relative && !isVersionFile(item))
                 order << &item;
         }
+    }
+    // The version file (where it is kept with the set) goes in after all of them.
+    for (Item &item : m_items) {
+        if (isVersionFile(item) && !placedAfterwards(item))
+            order << &item;
     }
     return order;
 }
 
 bool StagedCopy::keepsReplacedFiles() const
 {
-    return std::count_if(m_items.cbegin(), m_items.cend(), [this](const Item &item) { return !placedAfterwards(item); }) > 1;
+    return std::count_if(m_items.cbegin(), m_items.cend(), [this](const Item &item) { return !isVersionFile(item); }) > 1;
 }
 
 void StagedCopy::setWatch(Watch watch)
