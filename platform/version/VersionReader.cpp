@@ -43,12 +43,29 @@ MarkerScan scanVersion(const char *window, qsizetype size, qsizetype start, QStr
     return MarkerScan::Incomplete;
 }
 
+// Where the prefix first stands whole in bytes[from, size); -1 when nowhere. Its first byte is
+// looked for a block at a time (memchr), which takes a program of megabytes in a fraction of the
+// time a general search does.
+qsizetype findPrefix(const char *bytes, qsizetype from, qsizetype size, QByteArrayView prefix)
+{
+    const qsizetype lastStart = size - prefix.size();
+    for (qsizetype at = from; at <= lastStart; ++at) {
+        const void *first = std::memchr(bytes + at, prefix.front(), size_t(lastStart - at + 1));
+        if (!first)
+            return -1;
+        at = static_cast<const char *>(first) - bytes;
+        if (std::memcmp(bytes + at, prefix.data(), size_t(prefix.size())) == 0)
+            return at;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString readVersionMarker(const QString &filePath)
 {
     // Read straight into the window, chunk after chunk, with no buffer between: a launcher reads
-    // the marker of a program of many megabytes at every start.
+    // the marker of a program of many megabytes more than once at every start.
     QFile file(filePath);
     if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QString();
@@ -71,12 +88,11 @@ QString readVersionMarker(const QString &filePath)
         qsizetype keepFrom = 0;
         qsizetype from = 0;
         for (;;) {
-            const void *found = from < held ? ::memmem(bytes + from, size_t(held - from), prefix.data(), size_t(prefix.size())) : nullptr;
-            if (!found) {
+            const qsizetype at = findPrefix(bytes, from, held, prefix);
+            if (at < 0) {
                 keepFrom = std::clamp(held - (prefix.size() - 1), from, held);
                 break;
             }
-            const qsizetype at = static_cast<const char *>(found) - bytes;
             QString version;
             const MarkerScan scan = scanVersion(bytes, held, at + prefix.size(), version);
             if (scan == MarkerScan::Found)
