@@ -124,8 +124,9 @@ ApplicationVersion CopyDownDriver::readApplicationVersion(const QString &path)
 
 std::optional<Result<QString>> CopyDownDriver::readServerVersionText(const QString &path)
 {
-    return m_context.share().run(QStringLiteral("reading \"%1\"").arg(path),
-                                 [path](const ShareAccess::Alive &) { return readVersionFile(path); });
+    return m_context.share().run(
+        QStringLiteral("reading \"%1\"").arg(path), [](const ShareAccess::Alive &, const QString &file) { return readVersionFile(file); },
+        path);
 }
 
 bool CopyDownDriver::readsTriggerFile(const QString &isUpToDateMethod)
@@ -174,7 +175,7 @@ bool CopyDownDriver::IsUpToDate_Method2(const QString &codeFile, const QString &
 
     const std::optional<ApplicationVersion> asked = m_context.share().run(
         QStringLiteral("reading the version of \"%1\"").arg(serverFile),
-        [serverFile](const ShareAccess::Alive &) { return readApplicationVersion(serverFile); });
+        [](const ShareAccess::Alive &, const QString &file) { return readApplicationVersion(file); }, serverFile);
     // A share that does not answer tells nothing of the versions: the local copy stays as it is.
     if (!asked)
         return true;
@@ -342,22 +343,27 @@ CopyDownDriver::CrashCheck CopyDownDriver::checkAfterCrash(const QString &server
     CopyDownMethods methods(m_context);
     const QList<CopyDownMethods::ListedFile> set = methods.listedFiles(serverPath, codeFile);
     QStringList relatives;
-    for (const CopyDownMethods::ListedFile &file : set)
+    QStringList sources;
+    for (const CopyDownMethods::ListedFile &file : set) {
         relatives << file.relative;
+        sources << file.source;
+    }
     // The share's copies are compared on the share's side of the wait.
     const std::optional<Compared> compared = m_context.share().run(
-        QStringLiteral("comparing the program's files with its copies"), [set, local](const ShareAccess::Alive &alive) {
+        QStringLiteral("comparing the program's files with its copies"),
+        [](const ShareAccess::Alive &alive, const QStringList &shareFiles, const QStringList &places, const QString &copies) {
             Compared found;
-            for (const CopyDownMethods::ListedFile &file : set) {
-                if (!files::fileExists(file.source)) {
-                    found.unread << file.source;
+            for (qsizetype i = 0; i < shareFiles.size(); ++i) {
+                if (!files::fileExists(shareFiles.at(i))) {
+                    found.unread << shareFiles.at(i);
                     continue;
                 }
-                if (!files::sameContent(local + file.relative, file.source, alive))
-                    found.differing << file.relative;
+                if (!files::sameContent(copies + places.at(i), shareFiles.at(i), alive))
+                    found.differing << places.at(i);
             }
             return found;
-        });
+        },
+        sources, relatives, local);
     if (!compared)
         return CrashCheck::Failed;
     const QStringList &differing = compared->differing;

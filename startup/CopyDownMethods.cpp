@@ -304,7 +304,8 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
 
     // The trigger file carries the version that the next start compares, and is put where that
     // comparison reads it, after the files it tells of: it is copied with them, judged (and
-    // watched) with them in the same start, so that one start brings a release down whole. It is
+    // watched) with them in the same start, so that one start brings a release down whole, and put
+    // back with them where the set is put back, so that it says what the folder holds. It is
     // written only inside the local folder. When the check compares the programs' own versions
     // instead, a server without the file lacks nothing. One whose folder is missing is copied on
     // its own after the others, and the box of its failed copy asks for the folder.
@@ -312,9 +313,8 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     const QString relativeTrigger = localTriggerPath.startsWith(local) ? localTriggerPath.mid(local.size()) : QString();
     bool withTrigger = only.isEmpty() && !fleGet_FileName(serverTriggerPath).isEmpty() && isInsideEntry(relativeTrigger);
     if (withTrigger && !readsTrigger) {
-        const std::optional<bool> there = m_context.share().run(
-            QStringLiteral("looking for \"%1\"").arg(serverTriggerPath),
-            [serverTriggerPath](const ShareAccess::Alive &) { return files::fileExists(serverTriggerPath); });
+        const std::optional<bool> there = m_context.share().run(QStringLiteral("looking for \"%1\"").arg(serverTriggerPath),
+                                                                &ShareAccess::fileExists, serverTriggerPath);
         // A share that does not answer has said so, and nothing is copied from it.
         if (!there)
             return false;

@@ -1,9 +1,12 @@
 // ShareAccess: the launcher's calls on the server share, made where the launcher can give up on them.
 #include "startup/ShareAccess.h"
 
+#include "platform/files/FileOps.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,17 +17,19 @@ namespace zym {
 
 namespace {
 
-// What a call's process writes to the launcher: a byte of this for each sign of progress, then
-// one of the other, and after it the size of the call's value (8 bytes) and the value.
+// What the calls' process writes to the launcher for a call: a byte of this for each sign of
+// progress, then one of the other, and after it the size of the call's value (8 bytes) and the
+// value. A request of the launcher's is its size (8 bytes) and its bytes.
 constexpr char kAlive = 'A';
 constexpr char kValue = 'V';
-// The call's process writes here.
-constexpr int kAnswerFd = 3;
+// The calls' process talks to the launcher here.
+constexpr int kChannelFd = 3;
 
 bool writeAll(int fd, const char *data, qsizetype size)
 {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
+        // A peer that has gone gives an error here, not a signal that ends the process.
+        const ssize_t written = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -35,27 +40,58 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-// The call's process: it keeps nothing of the launcher's open files (its locks, the folders it
-// holds, the output that whoever started the launcher may wait on to end), answers through
-// kAnswerFd, and ends without running anything of the launcher's ending.
-[[noreturn]] void answer(int answerFd, const std::function<QByteArray(const ShareAccess::Alive &)> &task)
+bool readAll(int fd, char *data, qsizetype size)
 {
-    if (::dup2(answerFd, kAnswerFd) < 0)
+    while (size > 0) {
+        const ssize_t got = ::read(fd, data, size_t(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= got;
+    }
+    return true;
+}
+
+// The calls' process: it keeps nothing of the launcher's open files (its locks, the folders it
+// holds, the output that whoever started the launcher may wait on to end), makes each call it is
+// asked, in turn, answers through kChannelFd, and ends without running anything of the launcher's
+// ending once the launcher has no more to ask.
+[[noreturn]] void serve(int channel)
+{
+    if (::dup2(channel, kChannelFd) < 0)
         ::_exit(127);
     const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (nothing < 0)
         ::_exit(127);
-    for (int fd = 0; fd < kAnswerFd; ++fd) {
+    for (int fd = 0; fd < kChannelFd; ++fd) {
         if (fd != nothing)
             ::dup2(nothing, fd);
     }
-    ::close_range(kAnswerFd + 1, ~0U, 0);
-    const ShareAccess::Alive alive = [] { (void)writeAll(kAnswerFd, &kAlive, 1); };
-    const QByteArray value = task(alive);
-    const quint64 size = quint64(value.size());
-    const bool told = writeAll(kAnswerFd, &kValue, 1) && writeAll(kAnswerFd, reinterpret_cast<const char *>(&size), sizeof size) &&
-                      writeAll(kAnswerFd, value.constData(), value.size());
-    ::_exit(told ? 0 : 1);
+    ::close_range(kChannelFd + 1, ~0U, 0);
+    const ShareAccess::Alive alive = [] { (void)writeAll(kChannelFd, &kAlive, 1); };
+    for (;;) {
+        quint64 size = 0;
+        if (!readAll(kChannelFd, reinterpret_cast<char *>(&size), sizeof size))
+            ::_exit(0);
+        QByteArray request(qsizetype(size), Qt::Uninitialized);
+        if (!readAll(kChannelFd, request.data(), request.size()))
+            ::_exit(1);
+        QDataStream in(request);
+        quintptr answering = 0;
+        quintptr call = 0;
+        in >> answering >> call;
+        // Only the launcher that made this process writes here, and it names its own code.
+        const QByteArray value = reinterpret_cast<QByteArray (*)(quintptr, QDataStream &, const ShareAccess::Alive &)>(answering)(
+            call, in, alive);
+        const quint64 valueSize = quint64(value.size());
+        const bool told = writeAll(kChannelFd, &kValue, 1) &&
+                          writeAll(kChannelFd, reinterpret_cast<const char *>(&valueSize), sizeof valueSize) &&
+                          writeAll(kChannelFd, value.constData(), value.size());
+        if (!told)
+            ::_exit(1);
+    }
 }
 
 } // namespace
@@ -64,38 +100,71 @@ ShareAccess::ShareAccess(std::chrono::milliseconds limit) : m_limit(limit) {}
 
 ShareAccess::~ShareAccess()
 {
-    // A call that answered has ended by now, or soon; one given up on ends once the share lets go
-    // of it. Those that have ended are reaped, the rest are left to the system.
+    finish();
+    // A process that was done with has ended by now, or soon; one given up on ends once the share
+    // lets go of it. Those that have ended are reaped, the rest are left to the system.
     for (const pid_t pid : std::as_const(m_left))
         (void)::waitpid(pid, nullptr, WNOHANG);
 }
 
-std::optional<QByteArray> ShareAccess::perform(const QString &what, const std::function<QByteArray(const Alive &)> &task)
+bool ShareAccess::fileExists(const Alive &, const QString &path) { return files::fileExists(path); }
+
+void ShareAccess::finish() { leaveProcess(false); }
+
+void ShareAccess::leaveProcess(bool kill)
+{
+    if (m_process < 0)
+        return;
+    if (kill)
+        ::kill(m_process, SIGKILL);
+    // Without its channel the process ends by itself once it has answered.
+    ::close(m_channel);
+    m_left << m_process;
+    m_process = -1;
+    m_channel = -1;
+}
+
+bool ShareAccess::startProcess(const QString &what)
 {
     for (qsizetype i = m_left.size() - 1; i >= 0; --i) {
         if (::waitpid(m_left.at(i), nullptr, WNOHANG) != 0)
             m_left.removeAt(i);
     }
-    int pipe[2] = {-1, -1};
-    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+    int channel[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
         givenUp(what, QString::fromLocal8Bit(std::strerror(errno)));
-        return std::nullopt;
+        return false;
     }
     const pid_t pid = ::fork();
     if (pid == 0)
-        answer(pipe[1], task);
+        serve(channel[1]);
     const int forkError = errno;
-    ::close(pipe[1]);
+    ::close(channel[1]);
     if (pid < 0) {
-        ::close(pipe[0]);
+        ::close(channel[0]);
         givenUp(what, QString::fromLocal8Bit(std::strerror(forkError)));
+        return false;
+    }
+    m_process = pid;
+    m_channel = channel[0];
+    return true;
+}
+
+std::optional<QByteArray> ShareAccess::perform(const QString &what, const QByteArray &request)
+{
+    if (m_process < 0 && !startProcess(what))
+        return std::nullopt;
+    const quint64 requestSize = quint64(request.size());
+    if (!writeAll(m_channel, reinterpret_cast<const char *>(&requestSize), sizeof requestSize) ||
+        !writeAll(m_channel, request.constData(), request.size())) {
+        leaveProcess(true);
+        givenUp(what, QStringLiteral("the call ended before it answered"));
         return std::nullopt;
     }
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastProgress = Clock::now();
-    // The value as it comes: its size first, then its bytes; taken once whole, without waiting for
-    // the process to end (which lets go of its memory first).
+    // The value as it comes: its size first, then its bytes.
     QByteArray received;
     bool valueBegun = false;
     std::optional<quint64> size;
@@ -105,13 +174,16 @@ std::optional<QByteArray> ShareAccess::perform(const QString &what, const std::f
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lastProgress + m_limit - Clock::now());
         if (left.count() <= 0)
             break;
-        pollfd wanted{pipe[0], POLLIN, 0};
+        pollfd wanted{m_channel, POLLIN, 0};
         const int ready = ::poll(&wanted, 1, int(std::min<qint64>(left.count() + 1, 60000)));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)
             continue;
-        const ssize_t got = ::read(pipe[0], piece, sizeof piece);
+        // Only what the call still owes is read: nothing of the call after it is taken for its own.
+        const qsizetype wantedBytes = !valueBegun ? 1 : !size ? qsizetype(sizeof(quint64)) - received.size()
+                                                                 : qsizetype(*size) - received.size();
+        const ssize_t got = ::read(m_channel, piece, size_t(std::min<qsizetype>(wantedBytes, sizeof piece)));
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0) {
@@ -119,38 +191,26 @@ std::optional<QByteArray> ShareAccess::perform(const QString &what, const std::f
             break;
         }
         lastProgress = Clock::now();
-        const char *from = piece;
         if (!valueBegun) {
-            from = static_cast<const char *>(std::memchr(piece, kValue, size_t(got)));
-            if (!from)
-                continue;
-            valueBegun = true;
-            ++from;
+            valueBegun = piece[0] == kValue;
+            continue;
         }
-        received.append(from, got - (from - piece));
-        if (!size && received.size() >= qsizetype(sizeof(quint64))) {
+        received.append(piece, got);
+        if (!size && received.size() == qsizetype(sizeof(quint64))) {
             quint64 told = 0;
             std::memcpy(&told, received.constData(), sizeof told);
             size = told;
-            received.remove(0, sizeof told);
+            received.clear();
         }
     }
-    ::close(pipe[0]);
-    const bool answered = size && quint64(received.size()) == *size;
-    if (!answered && !ended) {
-        ::kill(pid, SIGKILL);
-        m_left << pid;
-        givenUp(what);
-        return std::nullopt;
-    }
-    // The process has answered and ends by itself: it is reaped later, so that the launcher does
-    // not wait while it lets go of its memory.
-    m_left << pid;
-    if (!answered) {
+    if (size && quint64(received.size()) == *size)
+        return received;
+    leaveProcess(!ended);
+    if (ended)
         givenUp(what, QStringLiteral("the call ended before it answered"));
-        return std::nullopt;
-    }
-    return received;
+    else
+        givenUp(what);
+    return std::nullopt;
 }
 
 void ShareAccess::givenUp(const QString &what, const QString &why)

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -97,22 +98,24 @@ inline Status takeValue(QDataStream &in, std::type_identity<Status>)
 // inside the system for as long as it pleases, and no such call can be given a time limit of its
 // own. Nor does it let go of a process that has a file of it open: on some file systems (FUSE) the
 // close of such a file waits for the share too, and a program started by that process closes the
-// file as it starts. So the launcher never opens a file of the share itself: each call on the share
-// is made by a process of its own, a copy of the launcher made for that call (which keeps none of
-// the launcher's open files, nor its output), and hands back what it found. The launcher waits for
-// each only while the call keeps answering: a call that has shown no progress for the limit is
-// given up on (its process is killed, which ends it once the share lets go of it, and is not
-// waited for), the share counts as not answering for the rest of the start, and every later call
-// gives up at once. A long read tells of its progress through alive(), so a slow share that answers
-// is waited for as long as it takes.
+// file as it starts. So the launcher never opens a file of the share itself: its calls on the share
+// are made by a process of their own, a copy of the launcher made at the first call of a start
+// (which keeps none of the launcher's open files, nor its output), which makes each call it is
+// asked in turn and hands back what it found. The launcher waits for each only while the call keeps
+// answering: a call that has shown no progress for the limit is given up on (the process is
+// killed, which ends it once the share lets go of it, and is not waited for), the share counts as
+// not answering for the rest of the start, and every later call gives up at once. A long read tells
+// of its progress through alive(), so a slow share that answers is waited for as long as it takes.
 //
-// A call runs in another process: what it changes in the launcher's memory is lost, and all it
-// gives back is its value, which must be of a type that putValue and takeValue know.
+// The process is a copy of the launcher as it was at the first call: a call is a function that
+// reaches nothing of the caller's but the arguments it is given, and all it gives back is its
+// value. Arguments and value must be of types that putValue and takeValue know.
 class ShareAccess {
 public:
     using Alive = std::function<void()>;
 
     explicit ShareAccess(std::chrono::milliseconds limit);
+    // Ends the calls' process (finish()).
     ~ShareAccess();
     ShareAccess(const ShareAccess &) = delete;
     ShareAccess &operator=(const ShareAccess &) = delete;
@@ -124,40 +127,79 @@ public:
     // Told stallText() once, when the first call is given up on.
     void setOnStall(std::function<void(const QString &)> told) { m_onStall = std::move(told); }
 
-    // Runs call(alive) in a process of its own and gives what it returns; nothing when the share
-    // did not answer within the limit, now or earlier in this start. what: what the call does, for
-    // the text ("reading \"/srv/share/ZymAgent\"").
-    template <typename Call>
-    auto run(const QString &what, Call call) -> std::optional<std::invoke_result_t<Call, const Alive &>>;
+    // Runs call(alive, arguments...) in the calls' process and gives what it returns; nothing when
+    // the share did not answer within the limit, now or earlier in this start. call is a function,
+    // or a lambda that captures nothing. what: what the call does, for the text ("reading
+    // \"/srv/share/ZymAgent\"").
+    template <typename Call, typename... Arguments>
+    auto run(const QString &what, Call call, const Arguments &...arguments)
+    {
+        // The unary plus takes a lambda for the function it is: one that captures something does
+        // not compile, as what it captured would not reach the process.
+        return runFunction(what, +call, arguments...);
+    }
+
+    // The start has made its last call: the calls' process ends. A later call makes a new one.
+    void finish();
+
+    // A call: whether the file at path exists.
+    static bool fileExists(const Alive &alive, const QString &path);
 
 private:
-    // Runs task in a process of its own; the bytes it gives, or nothing when it was given up on.
-    std::optional<QByteArray> perform(const QString &what, const std::function<QByteArray(const Alive &)> &task);
+    // What the calls' process runs for a request: the call at the address given, with the
+    // arguments that follow in the request; the value it gives, as putValue writes it.
+    using Answer = QByteArray (*)(quintptr call, QDataStream &arguments, const Alive &alive);
+    template <typename R, typename... Params>
+    static QByteArray answer(quintptr call, QDataStream &in, const Alive &alive);
+    template <typename R, typename... Params, typename... Arguments>
+    std::optional<R> runFunction(const QString &what, R (*call)(const Alive &, Params...), const Arguments &...arguments);
+
+    // Hands the request to the calls' process (made first when there is none); the bytes of the
+    // value, or nothing when the call was given up on.
+    std::optional<QByteArray> perform(const QString &what, const QByteArray &request);
+    bool startProcess(const QString &what);
+    // The process is done with: killed first when its call was given up on.
+    void leaveProcess(bool kill);
     void givenUp(const QString &what, const QString &why = QString());
 
     std::chrono::milliseconds m_limit;
     QString m_stall;
     std::function<void(const QString &)> m_onStall;
-    // The processes of calls that answered or were given up on, reaped once they have ended.
+    pid_t m_process = -1;
+    int m_channel = -1; // the launcher's end of the socket pair that joins it to the process
+    // The processes that were left, reaped once they have ended.
     QList<pid_t> m_left;
 };
 
-template <typename Call>
-auto ShareAccess::run(const QString &what, Call call) -> std::optional<std::invoke_result_t<Call, const Alive &>>
+template <typename R, typename... Params>
+QByteArray ShareAccess::answer(quintptr call, QDataStream &in, const Alive &alive)
 {
-    using Value = std::invoke_result_t<Call, const Alive &>;
+    // A copy of the launcher has its code where the launcher has it.
+    const auto function = reinterpret_cast<R (*)(const Alive &, Params...)>(call);
+    // The arguments are read in their order (a braced list is evaluated from left to right).
+    std::tuple<std::decay_t<Params>...> arguments{takeValue(in, std::type_identity<std::decay_t<Params>>{})...};
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    putValue(out, std::apply([&](const auto &...each) { return function(alive, each...); }, arguments));
+    return bytes;
+}
+
+template <typename R, typename... Params, typename... Arguments>
+std::optional<R> ShareAccess::runFunction(const QString &what, R (*call)(const Alive &, Params...), const Arguments &...arguments)
+{
+    static_assert(sizeof...(Params) == sizeof...(Arguments), "a call is given each of its arguments");
     if (stalled())
         return std::nullopt;
-    const std::optional<QByteArray> answer = perform(what, [&call](const Alive &alive) {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        putValue(out, call(alive));
-        return bytes;
-    });
-    if (!answer)
+    QByteArray request;
+    QDataStream out(&request, QIODevice::WriteOnly);
+    const Answer answering = &ShareAccess::answer<R, Params...>;
+    out << quintptr(answering) << quintptr(call);
+    (putValue(out, std::decay_t<Params>(arguments)), ...);
+    const std::optional<QByteArray> answered = perform(what, request);
+    if (!answered)
         return std::nullopt;
-    QDataStream in(*answer);
-    return takeValue(in, std::type_identity<Value>{});
+    QDataStream in(*answered);
+    return takeValue(in, std::type_identity<R>{});
 }
 
 } // namespace zym

@@ -226,13 +226,36 @@ CopyOutcome takeValue(QDataStream &in, std::type_identity<CopyOutcome>)
     return outcome;
 }
 
-// Runs call on the share through share, or here when there is none (files the caller has at hand).
-template <typename Call>
-auto onShare(ShareAccess *share, const QString &what, Call call) -> std::optional<std::invoke_result_t<Call, const ShareAccess::Alive &>>
+// Runs call with its arguments on the share through share, or here when there is none (files the
+// caller has at hand).
+template <typename Call, typename... Arguments>
+auto onShare(ShareAccess *share, const QString &what, Call call, const Arguments &...arguments)
+    -> std::optional<std::invoke_result_t<Call, const ShareAccess::Alive &, const Arguments &...>>
 {
     if (share)
-        return share->run(what, std::move(call));
-    return call(ShareAccess::Alive([] {}));
+        return share->run(what, call, arguments...);
+    return call(ShareAccess::Alive([] {}), arguments...);
+}
+
+// What copying one source finds, the copy made by copy.
+template <typename Copy>
+CopyOutcome copyLooking(const QString &source, const QString &staged, const ShareAccess::Alive &alive, const Copy &copy)
+{
+    CopyOutcome out;
+    out.before = ShareFileState::of(source);
+    if (!out.before) {
+        out.beforeError = errno;
+        out.copied = copy();
+        return out;
+    }
+    out.copied = copy();
+    if (!out.copied)
+        return out;
+    out.stagedDigest = digestOf(staged, alive);
+    out.stagedSize = QFileInfo(staged).size();
+    out.sourceDigest = digestOf(source, alive);
+    out.after = ShareFileState::of(source);
+    return out;
 }
 
 QString secondsText(std::chrono::nanoseconds time)
@@ -380,16 +403,27 @@ std::optional<QStringList> StagedCopy::changedOnShare(const QString &targetFolde
     }
     if (placed.isEmpty())
         return QStringList();
-    return onShare(share, QStringLiteral("looking at the program's files in it"), [placed](const ShareAccess::Alive &alive) {
-        QStringList changed;
-        for (const FromRecord::Origin &origin : placed) {
-            const std::optional<ShareFileState> state = ShareFileState::of(origin.source);
-            alive();
-            if (state && *state != origin.state)
-                changed << origin.relative;
-        }
-        return changed;
-    });
+    QStringList sources;
+    QStringList relatives;
+    QList<QByteArray> states;
+    for (const FromRecord::Origin &origin : std::as_const(placed)) {
+        sources << origin.source;
+        relatives << origin.relative;
+        states << origin.state.text();
+    }
+    return onShare(
+        share, QStringLiteral("looking at the program's files in it"),
+        [](const ShareAccess::Alive &alive, const QStringList &shareFiles, const QStringList &places, const QList<QByteArray> &copied) {
+            QStringList changed;
+            for (qsizetype i = 0; i < shareFiles.size(); ++i) {
+                const std::optional<ShareFileState> state = ShareFileState::of(shareFiles.at(i));
+                alive();
+                if (state && state->text() != copied.at(i))
+                    changed << places.at(i);
+            }
+            return changed;
+        },
+        sources, relatives, states);
 }
 
 StagedCopy::StagedCopy(QString targetFolder, Copier copier)
@@ -491,21 +525,26 @@ QList<StagedCopy::Item *> StagedCopy::placingOrder()
 {
     QList<Item *> order;
     for (Item &item : m_items) {
-        if (!m_placedLast.contains(item.relative) && !placedAfterwards(item))
+        if (!m_placedLast.contains(item.relative) && !isVersionFile(item))
             order << &item;
     }
     for (const QString &relative : m_placedLast) {
         for (Item &item : m_items) {
-            if (item.relative == relative && !placedAfterwards(item))
+            if (item.relative == relative && !isVersionFile(item))
                 order << &item;
         }
+    }
+    // The version file (where it is kept with the set) goes in after all of them.
+    for (Item &item : m_items) {
+        if (isVersionFile(item) && !placedAfterwards(item))
+            order << &item;
     }
     return order;
 }
 
 bool StagedCopy::keepsReplacedFiles() const
 {
-    return std::count_if(m_items.cbegin(), m_items.cend(), [this](const Item &item) { return !placedAfterwards(item); }) > 1;
+    return std::count_if(m_items.cbegin(), m_items.cend(), [this](const Item &item) { return !isVersionFile(item); }) > 1;
 }
 
 void StagedCopy::setWatch(Watch watch)
@@ -550,15 +589,17 @@ Result<void> StagedCopy::watchUnsettled(QList<SeenRecord::Sighting> &sightings, 
     const steady_clock::time_point bound = steady_clock::now() + std::max(left(), milliseconds(0)) + seconds(5);
     // The states alone, every second: a file still being written shows it long before the end.
     const auto states = [&]() -> std::optional<QList<QByteArray>> {
-        return onShare(m_share, QStringLiteral("looking at %1").arg(names.join(QStringLiteral(", "))),
-                       [sources](const ShareAccess::Alive &) {
-                           QList<QByteArray> found;
-                           for (const QString &source : sources) {
-                               const std::optional<ShareFileState> state = ShareFileState::of(source);
-                               found << (state ? state->text() : QByteArray());
-                           }
-                           return found;
-                       });
+        return onShare(
+            m_share, QStringLiteral("looking at %1").arg(names.join(QStringLiteral(", "))),
+            [](const ShareAccess::Alive &, const QStringList &shareFiles) {
+                QList<QByteArray> found;
+                for (const QString &source : shareFiles) {
+                    const std::optional<ShareFileState> state = ShareFileState::of(source);
+                    found << (state ? state->text() : QByteArray());
+                }
+                return found;
+            },
+            sources);
     };
     while (left().count() > 0 && steady_clock::now() < bound) {
         m_watch->wait(std::min(left(), milliseconds(1000)));
@@ -576,16 +617,18 @@ Result<void> StagedCopy::watchUnsettled(QList<SeenRecord::Sighting> &sightings, 
     // At the end, the bytes as well: a file whose times stand still while it is written (its writer
     // on another computer holds it open) shows it only there. The copy holds the bytes seen.
     const std::optional<QList<QByteArray>> read = onShare(
-        m_share, QStringLiteral("reading %1 again").arg(names.join(QStringLiteral(", "))), [sources](const ShareAccess::Alive &alive) {
+        m_share, QStringLiteral("reading %1 again").arg(names.join(QStringLiteral(", "))),
+        [](const ShareAccess::Alive &alive, const QStringList &shareFiles) {
             QList<QByteArray> found;
-            for (const QString &source : sources) {
+            for (const QString &source : shareFiles) {
                 const std::optional<ShareFileState> before = ShareFileState::of(source);
                 const std::optional<QByteArray> digest = digestOf(source, alive);
                 const std::optional<ShareFileState> after = ShareFileState::of(source);
                 found << (before && after && *before == *after && digest ? before->text() : QByteArray()) << digest.value_or(QByteArray());
             }
             return found;
-        });
+        },
+        sources);
     if (!read)
         return fail(*watched.first(), m_share->stallText(), Failure::Kind::Share);
     for (qsizetype i = 0; i < watched.size(); ++i) {
@@ -611,25 +654,17 @@ Result<std::optional<QString>> StagedCopy::copyOne(Item &item, QList<SeenRecord:
 {
     // What the source is before the copy, and after it, its last read included: a file that
     // another program still writes, in whatever order, changes its time of change meanwhile.
-    const auto outcome = onShare(m_share, QStringLiteral("copying \"%1\"").arg(item.source),
-                                 [source = item.source, staged = item.staged, copier = m_copier](const ShareAccess::Alive &alive) {
-                                     CopyOutcome out;
-                                     const auto copy = [&] { return copier ? copier(source, staged) : copyTelling(source, staged, alive); };
-                                     out.before = ShareFileState::of(source);
-                                     if (!out.before) {
-                                         out.beforeError = errno;
-                                         out.copied = copy();
-                                         return out;
-                                     }
-                                     out.copied = copy();
-                                     if (!out.copied)
-                                         return out;
-                                     out.stagedDigest = digestOf(staged, alive);
-                                     out.stagedSize = QFileInfo(staged).size();
-                                     out.sourceDigest = digestOf(source, alive);
-                                     out.after = ShareFileState::of(source);
-                                     return out;
-                                 });
+    const QString what = QStringLiteral("copying \"%1\"").arg(item.source);
+    const auto outcome =
+        m_copier && !m_share
+            ? std::optional<CopyOutcome>(copyLooking(item.source, item.staged, ShareAccess::Alive([] {}),
+                                                     [&] { return m_copier(item.source, item.staged); }))
+            : onShare(
+                  m_share, what,
+                  [](const ShareAccess::Alive &alive, const QString &source, const QString &staged) {
+                      return copyLooking(source, staged, alive, [&] { return copyTelling(source, staged, alive); });
+                  },
+                  item.source, item.staged);
     if (!outcome)
         return fail(item, m_share->stallText(), Failure::Kind::Share).error();
     if (!outcome->before) {

@@ -33,8 +33,9 @@ class ShareAccess;
 // followed. A copy that was staged but not committed is thrown away with the object.
 class StagedCopy {
 public:
-    // How one file is copied into the staging folder; files::copyFile unless a caller (a test of
-    // a share that hands out damaged bytes) gives another.
+    // How one file is copied into the staging folder, where a caller (a test of a share that hands
+    // out damaged bytes) gives a way of its own for files at hand; the files of a share (setShare)
+    // are copied by the share's calls, which run nothing of the caller's.
     using Copier = std::function<Status(const QString &source, const QString &staged)>;
 
     // targetFolder must exist; the staging folder is made inside it, so that the final moves are
@@ -77,11 +78,13 @@ public:
     // next start whether the copy is up to date. A copy cut off between its moves then still reads
     // as out of date, and the next start completes it.
     void placeLast(const QStringList &relativeTargets) { m_placedLast = relativeTargets; }
-    // The file at this place is copied and judged with the others, but put in place by a rename of
-    // its own once they are all in place, and not kept aside: a version file, which tells the next
-    // start's check which version stands, goes in after the set it tells of. Should it not go in,
-    // the copy stands (the next start finds the set out of date and copies it again), and notes()
-    // says why.
+    // The file at this place is copied and judged with the others, and put in place after all of
+    // them: a version file, which tells the next start's check which version stands, goes in after
+    // the set it tells of. Beside one other file it goes in by a rename of its own, not kept aside;
+    // should it not go in, the copy stands (the next start finds it out of date and copies it
+    // again), and notes() says why. Beside a set that is kept aside it is the set's last move, kept
+    // and put back with it: a set put back (cut off, or unable to start) then has its own version
+    // file beside it again, and the next start copies the release again.
     void placeAfterwards(const QString &relativeTarget) { m_placedAfterwards = relativeTarget; }
 
     // A file that another program may still be writing (on a share) is copied only once it has
@@ -231,7 +234,10 @@ private:
 
     Result<void> fail(const Item &item, const QString &reason, Failure::Kind kind = Failure::Kind::File);
     Result<void> checkHardLinks();
-    bool placedAfterwards(const Item &item) const { return !m_placedAfterwards.isEmpty() && item.relative == m_placedAfterwards; }
+    bool isVersionFile(const Item &item) const { return !m_placedAfterwards.isEmpty() && item.relative == m_placedAfterwards; }
+    // Whether the item goes in by a rename of its own after the others (the version file beside a
+    // copy that keeps no set).
+    bool placedAfterwards(const Item &item) const { return isVersionFile(item) && !keepsReplacedFiles(); }
     bool keepsReplacedFiles() const;
     QList<Item *> placingOrder();
     // The copy of one item into the staging folder; nothing when it is settled, else why not.

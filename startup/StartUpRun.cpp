@@ -54,7 +54,8 @@ QString StartUpRun::storedPassword()
         m_context.settings().Get_ServerSystemPath() + QString::fromLatin1(SecretStore::kOfficeKeyFileName);
     const std::optional<Result<QString>> opened = m_context.share().run(
         QStringLiteral("reading \"%1\"").arg(officeKey),
-        [officeKey, stored](const ShareAccess::Alive &) { return SecretStore::office(officeKey).decrypt(stored); });
+        [](const ShareAccess::Alive &, const QString &key, const QString &sealed) { return SecretStore::office(key).decrypt(sealed); },
+        officeKey, stored);
     if (!opened)
         return QString();
     const Result<QString> &plain = *opened;
@@ -156,9 +157,8 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
     bool release = autoRelease;
     if (activate && !onLine && !autoRelease) {
         const QString holdFile = serverSlash + QLatin1String(OnLineUpdate::kHoldFile);
-        const std::optional<bool> held = m_context.share().run(
-            QStringLiteral("looking for \"%1\"").arg(holdFile),
-            [holdFile](const ShareAccess::Alive &) { return files::fileExists(holdFile); });
+        const std::optional<bool> held =
+            m_context.share().run(QStringLiteral("looking for \"%1\"").arg(holdFile), &ShareAccess::fileExists, holdFile);
         release = held && !*held;
     }
     if (m_context.share().stalled() && activate) {
@@ -201,9 +201,8 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         return report;
     }
     if (useRunner && !settings.Get_SystemMD().isEmpty()) {
-        const std::optional<bool> there = m_context.share().run(
-            QStringLiteral("looking for \"%1\"").arg(workgroupFile),
-            [workgroupFile](const ShareAccess::Alive &) { return files::fileExists(workgroupFile); });
+        const std::optional<bool> there =
+            m_context.share().run(QStringLiteral("looking for \"%1\"").arg(workgroupFile), &ShareAccess::fileExists, workgroupFile);
         if (there && *there)
             inputs.workgroupFile = workgroupFile;
         else if (there)
@@ -222,6 +221,8 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         return report;
     }
 
+    // Nothing more is asked of the share in this start: the process of its calls ends.
+    m_context.share().finish();
     if (lock)
         lock->passToStartedPrograms();
     if (waitsForProgram(commandLine)) {

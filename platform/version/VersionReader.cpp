@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zym {
 
@@ -23,17 +24,17 @@ bool isVersionCharacter(char c)
            c == '+' || c == '_';
 }
 
-// Looks at the bytes after a prefix: a version and the end mark, something else, or too few bytes
-// yet to tell.
-MarkerScan scanVersion(const QByteArray &window, qsizetype start, QString &version)
+// Looks at the bytes after a prefix (the window's first size bytes from start on): a version and
+// the end mark, something else, or too few bytes yet to tell.
+MarkerScan scanVersion(const char *window, qsizetype size, qsizetype start, QString &version)
 {
     const char end = ZYM_VERSION_MARKER_END[0];
-    for (qsizetype at = start; at < window.size(); ++at) {
-        const char c = window.at(at);
+    for (qsizetype at = start; at < size; ++at) {
+        const char c = window[at];
         if (c == end) {
             if (at == start)
                 return MarkerScan::Invalid;
-            version = QString::fromLatin1(window.constData() + start, at - start);
+            version = QString::fromLatin1(window + start, at - start);
             return MarkerScan::Found;
         }
         if (!isVersionCharacter(c) || at - start >= kMaxVersionLength)
@@ -42,32 +43,58 @@ MarkerScan scanVersion(const QByteArray &window, qsizetype start, QString &versi
     return MarkerScan::Incomplete;
 }
 
+// Where the prefix first stands whole in bytes[from, size); -1 when nowhere. Its first byte is
+// looked for a block at a time (memchr), which takes a program of megabytes in a fraction of the
+// time a general search does.
+qsizetype findPrefix(const char *bytes, qsizetype from, qsizetype size, QByteArrayView prefix)
+{
+    const qsizetype lastStart = size - prefix.size();
+    for (qsizetype at = from; at <= lastStart; ++at) {
+        const void *first = std::memchr(bytes + at, prefix.front(), size_t(lastStart - at + 1));
+        if (!first)
+            return -1;
+        at = static_cast<const char *>(first) - bytes;
+        if (std::memcmp(bytes + at, prefix.data(), size_t(prefix.size())) == 0)
+            return at;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString readVersionMarker(const QString &filePath)
 {
+    // Read straight into the window, chunk after chunk, with no buffer between: a launcher reads
+    // the marker of a program of many megabytes more than once at every start.
     QFile file(filePath);
-    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QString();
 
-    const QByteArray prefix(ZYM_VERSION_MARKER_PREFIX);
-    QByteArray window;
+    const QByteArrayView prefix(ZYM_VERSION_MARKER_PREFIX);
+    // What of a chunk may still begin a marker that the next one ends: at most the prefix, the
+    // longest version and its end mark.
+    constexpr qsizetype kCarried = sizeof(ZYM_VERSION_MARKER_PREFIX) + kMaxVersionLength + 1;
+    QByteArray window(kCarried + kVersionMarkerChunkSize, Qt::Uninitialized);
+    qsizetype held = 0;
     for (;;) {
-        const QByteArray chunk = file.read(kVersionMarkerChunkSize);
-        const bool lastChunk = chunk.isEmpty();
-        window += chunk;
+        const qint64 got = file.read(window.data() + held, kVersionMarkerChunkSize);
+        if (got < 0)
+            return QString();
+        const bool lastChunk = got == 0;
+        held += got;
+        const char *bytes = window.constData();
 
         // Bytes before keepFrom can no longer begin a marker; the rest waits for the next chunk.
         qsizetype keepFrom = 0;
         qsizetype from = 0;
         for (;;) {
-            const qsizetype at = window.indexOf(prefix, from);
+            const qsizetype at = findPrefix(bytes, from, held, prefix);
             if (at < 0) {
-                keepFrom = std::clamp(window.size() - (prefix.size() - 1), from, window.size());
+                keepFrom = std::clamp(held - (prefix.size() - 1), from, held);
                 break;
             }
             QString version;
-            const MarkerScan scan = scanVersion(window, at + prefix.size(), version);
+            const MarkerScan scan = scanVersion(bytes, held, at + prefix.size(), version);
             if (scan == MarkerScan::Found)
                 return version;
             if (scan == MarkerScan::Incomplete) {
@@ -78,7 +105,8 @@ QString readVersionMarker(const QString &filePath)
         }
         if (lastChunk)
             return QString();
-        window.remove(0, keepFrom);
+        std::memmove(window.data(), window.constData() + keepFrom, size_t(held - keepFrom));
+        held -= keepFrom;
     }
 }
 
@@ -87,7 +115,7 @@ QString versionOfMarker(const char *marker)
     const QByteArray prefix(ZYM_VERSION_MARKER_PREFIX);
     const QByteArray text(marker);
     QString version;
-    if (!text.startsWith(prefix) || scanVersion(text, prefix.size(), version) != MarkerScan::Found)
+    if (!text.startsWith(prefix) || scanVersion(text.constData(), text.size(), prefix.size(), version) != MarkerScan::Found)
         return QString();
     return version;
 }

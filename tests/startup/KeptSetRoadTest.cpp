@@ -356,6 +356,75 @@ TEST_F(KeptSetRoadTest, ASetWhoseProgramTheLoaderRefusesHasNotStartedAndItsKeptS
     }
 }
 
+// With the version file checked (IsUpToDateMethod 1), a set put back has its own version file
+// beside it again, or none where none stood: a set placed whole whose library is then damaged where
+// it lies (the loader refuses its program before its first start), and a set half placed by a
+// launcher killed after its first rename. The put-back (the share away) leaves the older set
+// running and the local version file saying its version; once the share is there, the next start
+// copies the release again, and the newer set runs.
+TEST_F(KeptSetRoadTest, ASetPutBackTakesItsVersionFileBackWithIt)
+{
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("TriggerFile"), QStringLiteral("VersionNo.txt"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+    test::writeText(serverFile(QStringLiteral("VersionNo.txt")), "2.1\n");
+    const QString version = agentFile(QStringLiteral("VersionNo.txt"));
+    const struct {
+        const char *name;
+        int renames;    // the launcher is killed after that many renames into the program's folder
+        bool damaged;   // the library placed is then written over with a server's page of text
+    } cuts[] = {
+        {"placed whole, its library damaged before its first start", 3, true},
+        {"half placed by a launcher killed", 1, false},
+    };
+    for (const auto &cut : cuts) {
+        for (const bool hadVersion : {true, false}) {
+            SCOPED_TRACE(std::string(cut.name) + (hadVersion ? ", a version file there before" : ", no version file before"));
+            placeOlderSet();
+            QFile::remove(version);
+            if (hadVersion)
+                test::writeText(version, "2.0\n");
+            shareThere();
+            EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), m_layout.agentFolder},
+                                   {QStringLiteral("ZYM_TEST_KILL_AFTER_RENAMES"), QString::number(cut.renames)}}),
+                      -1);
+            if (cut.damaged) {
+                ASSERT_TRUE(newerSetIn());
+                ASSERT_EQ(test::readAll(version), QByteArray("2.1\n"));
+                test::writeText(library(), "502 Bad Gateway\n");
+            } else {
+                // The version file goes in last: the set half placed still reads as the older one.
+                EXPECT_EQ(test::readAll(version), hadVersion ? QByteArray("2.0\n") : QByteArray());
+                EXPECT_EQ(QFileInfo::exists(version), hadVersion);
+            }
+
+            shareAway();
+            takeLog();
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(ran()) << m_stderr.toStdString();
+            EXPECT_TRUE(olderSetIn());
+            if (hadVersion) {
+                EXPECT_EQ(test::readAll(version), QByteArray("2.0\n"));
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(version));
+            }
+            const QString logged = takeLog();
+            EXPECT_TRUE(logged.contains(cut.damaged ? QStringLiteral("by the last copy-down have not started")
+                                                    : QStringLiteral("were half replaced by a copy-down that was cut off")))
+                << logged.toStdString();
+            if (cut.damaged) {
+                EXPECT_TRUE(logged.contains(QStringLiteral("VersionNo.txt"))) << logged.toStdString();
+            }
+
+            shareThere();
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(ran()) << m_stderr.toStdString();
+            EXPECT_TRUE(newerSetIn());
+            EXPECT_EQ(test::readAll(version), QByteArray("2.1\n"));
+            EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+        }
+    }
+}
+
 // A launcher killed while it writes the kept set's list (the first list, before anything is kept,
 // or the one that says that every file is in place) leaves the list it was writing under its own
 // temporary name. The next start takes that file for the launcher's own: it sets nothing aside and

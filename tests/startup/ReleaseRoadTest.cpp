@@ -158,6 +158,44 @@ TEST_F(ReleaseRoadTest, TheVersionFileMethodCopiesTheProgramOnceForARelease)
     }
 }
 
+// The launcher's calls on the share end with the start: while the program it waits for runs, the
+// launcher's only process is the program, whether the start copied nothing (it looked for the hold
+// file and read the share's version) or copied a release.
+TEST_F(ReleaseRoadTest, WhileTheProgramRunsNothingOfTheSharesCallsIsLeft)
+{
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+    const QString hold = m_temp.filePath(QStringLiteral("program-may-end"));
+    m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo}, {QStringLiteral("ZYM_TEST_APP_HOLD_FILE"), hold}};
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "a release copied" : "nothing to copy");
+        QFile::remove(hold);
+        test::writeText(serverFile(QStringLiteral("VersionNo.txt")), release ? "2.1\n" : "2.0\n");
+        test::writeText(agentFile(QStringLiteral("VersionNo.txt")), "2.0\n");
+        placeProgram(server(), stand(release ? "release" : "working"));
+        QProcess launcher;
+        startLauncher(launcher);
+        ASSERT_TRUE(launcher.waitForStarted(30000));
+        const QDeadlineTimer running(120000);
+        while (!QFile::exists(m_echo) && !running.hasExpired() && launcher.state() == QProcess::Running)
+            QThread::msleep(20);
+        ASSERT_TRUE(QFile::exists(m_echo)) << launcher.readAllStandardError().toStdString();
+        // A process that has ended and waits only to be reaped holds nothing.
+        QList<qint64> children = childrenWith(launcher.processId(), QByteArray());
+        children.removeIf([](qint64 pid) {
+            const QByteArray stat = test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+            return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+        });
+        const QList<qint64> program = childrenWith(launcher.processId(), QFile::encodeName(local()));
+        test::writeText(hold, "end");
+        ASSERT_TRUE(launcher.waitForFinished(180000));
+        EXPECT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();
+        EXPECT_EQ(program.size(), 1);
+        EXPECT_EQ(children, program);
+        EXPECT_EQ(test::readAll(local()) == stand("release"), release);
+        QFile::remove(m_echo);
+    }
+}
+
 // A release that changes while the start watches it (its writer goes on writing) is held back:
 // the local program starts as it is, without a box, and the log names the file. A writer that
 // changes the file's times shows it at once, and the start does not wait out the settle age

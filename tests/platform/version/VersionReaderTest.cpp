@@ -74,9 +74,10 @@ TEST(VersionReaderTest, StrayPrefixBeforeTheMarkerIsSkipped)
 {
     test::TempFolder folder;
     // A program that links the reader holds the prefix on its own; the real marker comes later.
+    // Nor is a text that differs from the prefix in one byte a marker.
     const QByteArray content = filler(500) + QByteArrayLiteral("ZYM-VERSION:\0") + filler(kVersionMarkerChunkSize) +
-                               QByteArrayLiteral("ZYM-VERSION:bad version;") + filler(70) + marker("3.1.0.8") +
-                               filler(40) + marker("9.9.9.9");
+                               QByteArrayLiteral("ZYM-VERSION:bad version;") + filler(70) + QByteArrayLiteral("ZYM_VERSION:6.6.6.6;") +
+                               QByteArrayLiteral("ZYM-VERSIOM:7.7.7.7;") + marker("3.1.0.8") + filler(40) + marker("9.9.9.9");
     EXPECT_EQ(readVersionMarker(folder.write(QStringLiteral("program"), content)), QStringLiteral("3.1.0.8"));
 }
 
