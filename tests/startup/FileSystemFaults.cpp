@@ -483,14 +483,9 @@ void flushing(int fd)
 {
     if (!*killAtSyncBelow)
         return;
-    char self[64];
     char path[4096];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    static const auto readLink = next<ssize_t (*)(const char *, char *, size_t)>("readlink");
-    const ssize_t length = readLink(self, path, sizeof path - 1);
-    if (length <= 0)
+    if (!preloaded::pathOfOpenFile(fd, path))
         return;
-    path[length] = '\0';
     if (below(path, killAtSyncBelow) && syncsBelow.fetch_add(1) + 1 >= killAtSyncs)
         ::raise(SIGKILL);
 }

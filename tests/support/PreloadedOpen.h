@@ -27,6 +27,19 @@ inline mode_t modeOf(int flags, va_list arguments)
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
+// The path of the file open as fd; false when it cannot be told.
+inline bool pathOfOpenFile(int fd, char (&path)[4096])
+{
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    static const auto readLink = next<ssize_t (*)(const char *, char *, size_t)>("readlink");
+    const ssize_t length = readLink(self, path, sizeof path - 1);
+    if (length <= 0)
+        return false;
+    path[length] = '\0';
+    return true;
+}
+
 // The full path a name given to an *at call stands for; false when it cannot be told or is too long.
 inline bool pathOf(int at, const char *name, char (&path)[4096])
 {

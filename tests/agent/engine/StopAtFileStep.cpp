@@ -151,14 +151,9 @@ void writing(int fd)
 {
     if (done.load() || std::strcmp(kind, "write") != 0)
         return;
-    char self[64];
     char path[4096];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    static const auto readLink = next<ssize_t (*)(const char *, char *, size_t)>("readlink");
-    const ssize_t length = readLink(self, path, sizeof path - 1);
-    if (length < 0)
+    if (!preloaded::pathOfOpenFile(fd, path))
         return;
-    path[length] = '\0';
     if (std::strcmp(path, what) == 0 && seen.fetch_add(1) + 1 == wanted)
         stopHere();
 }
