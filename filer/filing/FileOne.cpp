@@ -96,20 +96,16 @@ bool zFileOne(qint32 nEmailID)
     zSetUpData_Paths();
     // The agent reads the e-mail's Email row: it must carry the allocation made on the screen.
     emChanges_Save();
-    const QString subject = listedEmailSubject(nEmailID);
-    Database *email = EmailDB();
-    const Result<QList<QVariantMap>> rows =
-        email ? email->query(QStringLiteral("SELECT FiledStatusID FROM Email WHERE EmailID = ?"), {nEmailID})
-              : Result<QList<QVariantMap>>(makeError(QStringLiteral("The e-mail file is not open")));
-    if (!rows || rows.value().isEmpty()) {
-        ShowErr(rows ? emailDeletedMeanwhileText(subject, QStringLiteral("it was not handed over for filing")) : rows.errorText());
+    const std::optional<QVariantMap> row =
+        emailRowOrSayGone(nEmailID, QStringLiteral("FiledStatusID"), QStringLiteral("it was not handed over for filing"));
+    if (!row) {
         ShowMessage(false);
         return false;
     }
-    const qint32 status = intOf(rows.value().first(), "FiledStatusID");
+    const qint32 status = intOf(*row, "FiledStatusID");
     if (status != 1) {
         ShowErr(QStringLiteral("\"%1\" is not ready to file (status %2): it was not handed over for filing.")
-                    .arg(subject)
+                    .arg(listedEmailSubject(nEmailID))
                     .arg(status));
         ShowMessage(false);
         return false;

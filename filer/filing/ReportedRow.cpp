@@ -34,20 +34,40 @@ QString listedEmailSubject(qint32 emailId)
                                   QStringLiteral("EmailID")));
 }
 
-bool emailGoneSaySo(qint32 emailId, const QString &outcome)
+std::optional<QVariantMap> emailRow(qint32 emailId, const QString &columns, bool *readFailed)
 {
     Database *email = EmailDB();
-    if (!email)
-        return false;
-    const Result<QVariant> rows = email->queryValue(QStringLiteral("SELECT COUNT(*) FROM Email WHERE EmailID = ?"), {emailId});
+    const Result<QList<QVariantMap>> rows =
+        email ? email->query(QStringLiteral("SELECT %1 FROM Email WHERE EmailID = ?").arg(columns), {emailId})
+              : Result<QList<QVariantMap>>(makeError(QStringLiteral("The e-mail file is not open")));
     if (!rows) {
         ShowErr(rows.errorText());
-        return false;
+        if (readFailed)
+            *readFailed = true;
+        return std::nullopt;
     }
-    if (rows.value().toLongLong() != 0)
+    if (rows.value().isEmpty())
+        return std::nullopt;
+    return rows.value().first();
+}
+
+std::optional<QVariantMap> emailRowOrSayGone(qint32 emailId, const QString &columns, const QString &outcome, bool *readFailed)
+{
+    bool failed = false;
+    std::optional<QVariantMap> row = emailRow(emailId, columns, &failed);
+    if (!row && !failed)
+        ShowErr(emailDeletedMeanwhileText(listedEmailSubject(emailId), outcome));
+    if (readFailed)
+        *readFailed = failed;
+    return row;
+}
+
+bool emailGoneSaySo(qint32 emailId, const QString &outcome)
+{
+    if (!EmailDB())
         return false;
-    ShowErr(emailDeletedMeanwhileText(listedEmailSubject(emailId), outcome));
-    return true;
+    bool readFailed = false;
+    return !emailRowOrSayGone(emailId, QStringLiteral("EmailID"), outcome, &readFailed) && !readFailed;
 }
 
 } // namespace zym

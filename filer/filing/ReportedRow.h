@@ -24,9 +24,17 @@ QString emailDeletedMeanwhileText(const QString &subject, const QString &outcome
 // gone.
 QString listedEmailSubject(qint32 emailId);
 
+// The e-mail's Email row with the columns named; nothing when it is gone, or when it could not be
+// read (reported, and readFailed set when given).
+std::optional<QVariantMap> emailRow(qint32 emailId, const QString &columns, bool *readFailed = nullptr);
+
+// The same, except that a row gone since the list was loaded is said in one box
+// (emailDeletedMeanwhileText, the e-mail named by the subject the list holds, with the outcome).
+std::optional<QVariantMap> emailRowOrSayGone(qint32 emailId, const QString &columns, const QString &outcome,
+                                             bool *readFailed = nullptr);
+
 // Whether the e-mail's Email row is gone since the list was loaded; when it is, its one box says so
-// (emailDeletedMeanwhileText, with the outcome). False also when the e-mail file cannot be read
-// (reported).
+// (emailRowOrSayGone). False also when the e-mail file cannot be read (reported).
 bool emailGoneSaySo(qint32 emailId, const QString &outcome);
 
 } // namespace zym

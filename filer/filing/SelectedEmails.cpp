@@ -147,26 +147,9 @@ bool beingFiled(qint32 emailId, const QVariantMap &row, const QString &notDone)
     return true;
 }
 
-// The e-mail's Email row; nullopt when it is not there, or when it could not be read (reported, and
-// readFailed set).
-std::optional<QVariantMap> emailRow(qint32 emailId, bool *readFailed = nullptr)
-{
-    zym::Database *email = EmailDB();
-    const zym::Result<QList<QVariantMap>> rows =
-        email ? email->query(QStringLiteral("SELECT FiledStatusID, ActionID, EmailDocPath, EmailDocFileName, InboundYN, "
-                                            "MailboxID, OriginatedInActionLogYN, EmailSubject FROM Email WHERE EmailID = ?"),
-                             {emailId})
-              : zym::Result<QList<QVariantMap>>(zym::makeError(QStringLiteral("The e-mail file is not open")));
-    if (!rows) {
-        ShowErr(rows.errorText());
-        if (readFailed)
-            *readFailed = true;
-        return std::nullopt;
-    }
-    if (rows.value().isEmpty())
-        return std::nullopt;
-    return rows.value().first();
-}
+// What the actions read of the e-mail's Email row.
+const QString kEmailRowColumns = QStringLiteral("FiledStatusID, ActionID, EmailDocPath, EmailDocFileName, InboundYN, MailboxID, "
+                                                "OriginatedInActionLogYN, EmailSubject");
 
 // What became of an action (notDone: "unallocated", "unfiled", "deleted") on an e-mail another user
 // deleted meanwhile: nothing; a delete's line goes at the next Refresh.
@@ -181,11 +164,7 @@ QString goneOutcome(const QString &notDone)
 // by the subject the list holds, the action changing nothing), or could not be read.
 std::optional<QVariantMap> emailRowOrSayGone(qint32 emailId, const QString &notDone)
 {
-    bool readFailed = false;
-    std::optional<QVariantMap> row = emailRow(emailId, &readFailed);
-    if (!row && !readFailed)
-        ShowErr(zym::emailDeletedMeanwhileText(zym::listedEmailSubject(emailId), goneOutcome(notDone)));
-    return row;
+    return zym::emailRowOrSayGone(emailId, kEmailRowColumns, goneOutcome(notDone));
 }
 
 // Tells why the screen's write to the e-mail changed no row: it is gone, filed, or holds what
@@ -194,7 +173,7 @@ void reportRefusedWrite(qint32 emailId, const QVariantMap &read, const QString &
 {
     const QString subject = zym::valueText(read.value(QStringLiteral("EmailSubject")));
     bool readFailed = false;
-    const std::optional<QVariantMap> now = emailRow(emailId, &readFailed);
+    const std::optional<QVariantMap> now = zym::emailRow(emailId, kEmailRowColumns, &readFailed);
     if (readFailed)
         return;
     if (!now) {
