@@ -494,16 +494,22 @@ protected:
         return d;
     }
 
-    // Writes the plan a stopped filing of the drawing's e-mail leaves: its message file to go to
+    // The text of a plan of the drawing's e-mail, as filing writes it: its message file to go to
     // messageTo, its attachment to noteTo.
-    void plantDrawingPlan(const Drawing &d, const QString &messageTo, const QString &noteTo)
+    static QByteArray drawingPlanText(const Drawing &d, const QString &messageTo, const QString &noteTo)
     {
         const QJsonArray moves{
             QJsonObject{{QStringLiteral("Source"), d.held}, {QStringLiteral("Destination"), messageTo}, {QStringLiteral("EmailFileID"), 0}},
             QJsonObject{{QStringLiteral("Source"), d.heldNote}, {QStringLiteral("Destination"), noteTo},
                         {QStringLiteral("EmailFileID"), d.attachmentId}}};
+        return QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), d.emailId}, {QStringLiteral("Moves"), moves}}).toJson();
+    }
+
+    // Writes the plan a stopped filing of the drawing's e-mail leaves (drawingPlanText).
+    void plantDrawingPlan(const Drawing &d, const QString &messageTo, const QString &noteTo)
+    {
         m_tmp.write(QDir(m_tmp.path()).relativeFilePath(planFolder() + QString::number(d.emailId) + QStringLiteral(".plan")),
-                    QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), d.emailId}, {QStringLiteral("Moves"), moves}}).toJson());
+                    drawingPlanText(d, messageTo, noteTo));
     }
 
     // The e-mail made ready to file for the company, or (company 0) no longer allocated, as the
@@ -518,6 +524,21 @@ protected:
             execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
                                                          "CompanyContactID = NULL, JobID = NULL WHERE EmailID = ?"),
                     {emailId});
+    }
+
+    // An office of its own with one drawing (officeWithDrawings), whose e-mail alone is ready to
+    // file, for Northgate; a zero id after a failure.
+    Drawing theDrawingAloneReady()
+    {
+        const qint64 northgate = officeWithDrawings(1, false, QStringLiteral("office"));
+        if (HasFatalFailure() || northgate == 0)
+            return {};
+        const Drawing d = drawing(0);
+        execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0, CompanyID_TEMP = NULL, "
+                                                     "CompanyContactID = NULL, JobID = NULL WHERE FiledStatusID = 1"));
+        if (d.emailId > 0)
+            allocate(d.emailId, northgate);
+        return d;
     }
 
     // The files below the holding area a move across file systems keeps aside on the way.
@@ -2578,6 +2599,161 @@ TEST_F(ImportProcess, ACopyAKilledFilingLeftInTheMailStoresTmpGoesOnceNoDelivery
     for (const QString &name : left)
         EXPECT_FALSE(QFile::exists(tmp + QLatin1Char('/') + name)) << name.toStdString();
     EXPECT_EQ(emailRow(emailId).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+}
+
+// The plans of the e-mail set aside as refused, by name.
+QStringList refusedPlansIn(const QString &planFolder, qint64 emailId)
+{
+    QStringList names = QDir(planFolder).entryList({QString::number(emailId) + QStringLiteral(".plan.refused-*")}, QDir::Files);
+    names.sort();
+    return names;
+}
+
+// Where the filed e-mail's attachment of that name lies: the one file of the name in the e-mail's
+// folder or below it; empty when there is not exactly one.
+QString filedAttachment(const QString &emailFolder, const QString &name)
+{
+    QStringList found;
+    QDirIterator it(emailFolder, {name}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found.size() == 1 ? found.first() : QString();
+}
+
+// A plan refused earlier and set aside goes, with a line in the log, once the e-mail is filed as it
+// meant: each file where the plan sends it, and the rows naming it there. One that sends a file
+// anywhere else stays for the administrator, even where the file there is the e-mail's own (a
+// second name of the filed file, as a backup tool or a hand in the share makes one): the rows name
+// another place than the plan, so its refusal may still say something true.
+TEST_F(ImportProcess, ARefusedPlanGoesAsMootOnlyWhereItDescribesTheFilingTheRowsName)
+{
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
+    const Drawing d = theDrawingAloneReady();
+    ASSERT_GT(d.emailId, 0);
+    const auto [filedExit, filing] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    ASSERT_EQ(filedExit, 0) << filing.toStdString();
+    const QVariantMap row = emailRow(d.emailId);
+    ASSERT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    const QString message = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(message.startsWith(m_layout.documentsFolder)) << message.toStdString();
+    const QString attachment = filedAttachment(row.value(QStringLiteral("EmailDocPath")).toString(), QFileInfo(d.heldNote).fileName());
+    ASSERT_FALSE(attachment.isEmpty());
+    // Second names of the filed files, in the folders they lie in.
+    const QString messageTwin = QFileInfo(message).path() + QStringLiteral("/drawing issue 0 (second name).eml");
+    const QString attachmentTwin = QFileInfo(attachment).path() + QStringLiteral("/drawing-0 (second name).pdf");
+    ASSERT_EQ(::link(QFile::encodeName(message).constData(), QFile::encodeName(messageTwin).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(attachment).constData(), QFile::encodeName(attachmentTwin).constData()), 0);
+
+    const struct {
+        const char *name;
+        QString messageTo;
+        QString noteTo;
+        bool stays;
+    } cases[] = {
+        {"as the e-mail was filed", message, attachment, false},
+        {"its message to a second name of the filed message", messageTwin, attachment, true},
+        {"its attachment to a second name of the filed attachment", message, attachmentTwin, true},
+    };
+    QStringList staying;
+    QString moot;
+    int second = 0;
+    for (const auto &c : cases) {
+        const QString name = QString::number(d.emailId) + QStringLiteral(".plan.refused-20260301-1015%1").arg(second++, 2, 10, QLatin1Char('0'));
+        m_tmp.write(QDir(m_tmp.path()).relativeFilePath(planFolder() + name), drawingPlanText(d, c.messageTo, c.noteTo));
+        if (c.stays)
+            staying << name;
+        else
+            moot = name;
+    }
+
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(exit, 0) << output.toStdString();
+    EXPECT_EQ(refusedPlansIn(planFolder(), d.emailId), staying) << refusedPlansIn(planFolder(), d.emailId).join(' ').toStdString();
+    const QByteArray log = contentOf(m_layout.logFolder + QStringLiteral("agent/Log2.txt"));
+    EXPECT_TRUE(log.contains((QLatin1Char('/') + moot + QStringLiteral(", refused earlier, was taken away")).toUtf8())) << log.toStdString();
+    for (const QString &name : std::as_const(staying))
+        EXPECT_FALSE(log.contains((name + QStringLiteral(", refused earlier")).toUtf8())) << name.toStdString();
+    // Nothing else changed: the e-mail filed as it was, its files and their second names in place.
+    EXPECT_EQ(emailRow(d.emailId).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    EXPECT_EQ(fileIdentityText(messageTwin), fileIdentityText(message));
+    EXPECT_EQ(fileIdentityText(attachmentTwin), fileIdentityText(attachment));
+    // The next run leaves the rest as they are.
+    const auto [again, said] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(again, 0) << said.toStdString();
+    EXPECT_EQ(refusedPlansIn(planFolder(), d.emailId), staying) << refusedPlansIn(planFolder(), d.emailId).join(' ').toStdString();
+}
+
+// A plan refused earlier stays while an unfile of its e-mail is under way, though the e-mail is
+// filed as it meant: the filer has written the unfile's plan and is taking the e-mail's files back,
+// so the filing the refusal was about is being undone. Here a filing run is held once its batch is
+// saved (the e-mail filed as the refused plan meant), the filer begins the unfile then, and the run
+// goes on to its end: the refused plan stays. Once the unfile is given up (its plan gone, the e-mail
+// filed as it was), the next run takes the refusal away.
+TEST_F(ImportProcess, ARefusedPlanStaysWhileAnUnfileOfItsEmailIsUnderWay)
+{
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
+    const Drawing d = theDrawingAloneReady();
+    ASSERT_GT(d.emailId, 0);
+    const QString id = QString::number(d.emailId);
+    const QString plan = planFolder() + id + QStringLiteral(".plan");
+
+    // A filing stopped once its plan is written, before it moved a file: that plan, as a run
+    // that refused it set it aside.
+    const QString mail = QFileInfo(m_layout.documentsFolder).canonicalFilePath() + QStringLiteral("/Companies/Northgate Developments/Mail/Inbox");
+    QProcess stopped;
+    ASSERT_TRUE(startStopped(stopped, QStringLiteral("AUTO_FILEALL_MAILBOXID=1"), QStringLiteral("name-into:%1:1").arg(mail)));
+    const QByteArray planned = contentOf(plan);
+    ::kill(static_cast<pid_t>(stopped.processId()), SIGKILL);
+    ASSERT_TRUE(stopped.waitForFinished(30000));
+    ASSERT_FALSE(planned.isEmpty());
+    const QString refused = id + QStringLiteral(".plan.refused-20260301-101500");
+    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(planFolder() + refused), planned);
+    ASSERT_EQ(emailRow(d.emailId).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+
+    // The next filing, held once its batch is saved, before it lets its plan go.
+    QProcess held;
+    ASSERT_TRUE(startStopped(held, QStringLiteral("AUTO_FILEALL_MAILBOXID=1"), QStringLiteral("rename-from:.plan:1")));
+    const QVariantMap row = emailRow(d.emailId);
+    ASSERT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+    const QString holding = QFileInfo(d.held).path() + QLatin1Char('/');
+    const QString message = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+    const QString attachment = filedAttachment(row.value(QStringLiteral("EmailDocPath")).toString(), QFileInfo(d.heldNote).fileName());
+    ASSERT_FALSE(attachment.isEmpty());
+    // The refused plan describes this filing.
+    const QJsonArray moves = QJsonDocument::fromJson(planned).object().value(QStringLiteral("Moves")).toArray();
+    ASSERT_EQ(moves.size(), 2);
+    ASSERT_EQ(moves.at(0).toObject().value(QStringLiteral("Destination")).toString(), message);
+    ASSERT_EQ(moves.at(1).toObject().value(QStringLiteral("Destination")).toString(), attachment);
+    // The filer begins to unfile the e-mail: its plan, written before its first copy, takes the
+    // copies it is to make in the holding folder back to where the e-mail was filed.
+    const QJsonArray unfileMoves{
+        QJsonObject{{QStringLiteral("Source"), holding + QFileInfo(message).fileName()},
+                    {QStringLiteral("Destination"), message},
+                    {QStringLiteral("EmailFileID"), 0}},
+        QJsonObject{{QStringLiteral("Source"), holding + QFileInfo(attachment).fileName()},
+                    {QStringLiteral("Destination"), attachment},
+                    {QStringLiteral("EmailFileID"), d.attachmentId}}};
+    const QString unfile = planFolder() + id + QStringLiteral(".unfile");
+    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(unfile),
+                QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), d.emailId}, {QStringLiteral("Moves"), unfileMoves}}).toJson());
+
+    const QString output = goOn(held);
+    EXPECT_EQ(m_exit, 0) << output.toStdString();
+    EXPECT_EQ(refusedPlansIn(planFolder(), d.emailId), QStringList{refused})
+        << refusedPlansIn(planFolder(), d.emailId).join(' ').toStdString();
+    EXPECT_TRUE(QFile::exists(unfile));
+    EXPECT_FALSE(QFile::exists(plan));
+
+    // The unfile given up before its first copy: its plan goes, and the e-mail is filed as it was.
+    ASSERT_TRUE(QFile::remove(unfile));
+    const auto [exit, said] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(exit, 0) << said.toStdString();
+    EXPECT_EQ(refusedPlansIn(planFolder(), d.emailId), QStringList())
+        << refusedPlansIn(planFolder(), d.emailId).join(' ').toStdString();
+    EXPECT_TRUE(contentOf(m_layout.logFolder + QStringLiteral("agent/Log2.txt"))
+                    .contains((QLatin1Char('/') + refused + QStringLiteral(", refused earlier, was taken away")).toUtf8()));
 }
 
 } // namespace

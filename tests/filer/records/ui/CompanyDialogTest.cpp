@@ -361,5 +361,69 @@ TEST_F(CompanyDialog, TheListButtons)
     EXPECT_FALSE(gfCancelledYN);
 }
 
+// A list button saves the record as Save does before the screen shows the list. Where that save is
+// refused (another workstation changed the company after this dialog opened it, or a value the file
+// system cannot hold), the dialog stays open with what the user typed, the reason said once, and
+// the screen stays as it was: no list is shown behind a dialog still open with its unsaved change.
+// The same button, once the save goes through (a second click after the news of the other change,
+// or the value put right), saves and shows the list.
+TEST_F(CompanyDialog, AListButtonWhoseSaveIsRefusedLeavesTheDialogOpenAndTheScreenAsItWas)
+{
+    enum class Refusal { ChangedElsewhere, FolderNameTooLong };
+    const struct {
+        const char *what;
+        const char *button;
+        Refusal refusal;
+        const char *said;
+        qint32 listModeAfter;
+        const char *lastMove;
+    } cases[] = {
+        {"Contacts, the company changed elsewhere", "cmdContactList", Refusal::ChangedElsewhere,
+         "Not saved, as someone else changed it after this window opened it:", 5, "zBuildTreeSOURCE(5)"},
+        {"Contacts, a folder name too long", "cmdContactList", Refusal::FolderNameTooLong, "Not saved:\nCompany Folder: \"", 5,
+         "zBuildTreeSOURCE(5)"},
+        {"Email List, the company changed elsewhere", "cmdEmailList", Refusal::ChangedElsewhere,
+         "Not saved, as someone else changed it after this window opened it:", 1, "zSetLabels"},
+        {"Email List, a folder name too long", "cmdEmailList", Refusal::FolderNameTooLong, "Not saved:\nCompany Folder: \"", 1,
+         "zSetLabels"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_ui.reset();
+        m_screen.calls.clear();
+        runInMain(QStringLiteral("UPDATE Company SET CompanyName = 'Acme', CompanyFolderName = 'Acme Folder' WHERE CompanyID = ?"),
+                  {m_acme});
+        gnCurCompanyID = static_cast<qint32>(m_acme);
+        gnEditMode = 2;
+        showTheEmailsNotAllocated();
+        frmCompany_Edit dialog;
+        dialog.show();
+        QLineEdit *name = edit(dialog, QStringLiteral("txtCompanyName"));
+        QLineEdit *folder = edit(dialog, QStringLiteral("txtCompanyFolderName"));
+        name->setText(QStringLiteral("Acme Ltd"));
+        if (c.refusal == Refusal::FolderNameTooLong)
+            folder->setText(QString(300, QLatin1Char('N')));
+        else
+            runInMain(QStringLiteral("UPDATE Company SET CompanyName = 'Acme Holdings', LastUpdatedBYUserID = 7 WHERE CompanyID = ?"),
+                      {m_acme});
+
+        click(dialog, QLatin1String(c.button));
+        expectOpenWithTheScreenAsItWas(dialog, QLatin1String(c.said));
+        EXPECT_EQ(name->text(), QStringLiteral("Acme Ltd"));
+        EXPECT_NE(field(QStringLiteral("CompanyName")).toString(), QStringLiteral("Acme Ltd"));
+
+        if (c.refusal == Refusal::FolderNameTooLong)
+            folder->setText(QStringLiteral("Acme Folder"));
+        click(dialog, QLatin1String(c.button));
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+        EXPECT_EQ(field(QStringLiteral("CompanyName")).toString(), QStringLiteral("Acme Ltd"));
+        EXPECT_EQ(gnListMode, c.listModeAfter);
+        EXPECT_EQ(gnCurCompanyID, m_acme);
+        ASSERT_FALSE(m_screen.calls.isEmpty());
+        EXPECT_EQ(m_screen.calls.last(), QLatin1String(c.lastMove));
+    }
+}
+
 } // namespace
 } // namespace zym::test

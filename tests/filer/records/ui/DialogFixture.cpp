@@ -71,6 +71,27 @@ void DialogFixture::SetUp()
     RecordDialogs::setCurrent(&m_driven);
 }
 
+void DialogFixture::showTheEmailsNotAllocated()
+{
+    gnListMode = 1;
+    gnSelFiledStatusID = 3;
+    gnFilter_CompanyID = 0;
+    gnFilter_JobID = 0;
+}
+
+void DialogFixture::expectOpenWithTheScreenAsItWas(const QWidget &dialog, const QString &said)
+{
+    EXPECT_TRUE(dialog.isVisible());
+    const QStringList errors = shown(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.first().startsWith(said)) << errors.first().toStdString();
+    EXPECT_TRUE(m_screen.calls.isEmpty()) << m_screen.calls.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(gnListMode, 1);
+    EXPECT_EQ(gnSelFiledStatusID, 3);
+    EXPECT_EQ(gnFilter_CompanyID, 0);
+    EXPECT_EQ(gnFilter_JobID, 0);
+}
+
 void DialogFixture::enter(QWidget *control)
 {
     QFocusEvent event(QEvent::FocusIn, Qt::MouseFocusReason);

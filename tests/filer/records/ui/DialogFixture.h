@@ -46,6 +46,11 @@ protected:
     // The entries of a combo box as "text=key", and its selected text (empty: none).
     static QStringList entries(const QComboBox *combo);
     static QString selected(const QComboBox *combo);
+    // The screen showing the e-mails not allocated, as a test sets it before a dialog's button that
+    // shows another list; then, after that button's save was refused, the dialog is still open, one
+    // box said why (its text beginning with said), and the screen shows what it showed.
+    static void showTheEmailsNotAllocated();
+    void expectOpenWithTheScreenAsItWas(const QWidget &dialog, const QString &said);
 
     DrivenDialogs m_driven;
 };

@@ -160,6 +160,32 @@ TEST_F(JobDialog, ClosingHandsTheNumberAndNameBack)
     EXPECT_FALSE(m_screen.calls.contains(QStringLiteral("clearListSelection")));
 }
 
+// Email List saves the job before the screen shows its e-mails. A save refused (another workstation
+// changed the job after this dialog opened it) keeps the dialog open with what was typed, and the
+// screen as it was; a second click, the user told of the other change, saves and shows the list.
+TEST_F(JobDialog, AnEmailListWhoseSaveIsRefusedLeavesTheDialogOpenAndTheScreenAsItWas)
+{
+    showTheEmailsNotAllocated();
+    frmJob_Edit dialog;
+    dialog.show();
+    QLineEdit *name = edit(dialog, QStringLiteral("txtJobName"));
+    name->setText(QStringLiteral("New Quay"));
+    runInMain(QStringLiteral("UPDATE Job SET JobName = 'Quay East', LastUpdatedBYUserID = 7 WHERE JobID = ?"), {m_job});
+
+    dialog.cmdEmailList_Click();
+    expectOpenWithTheScreenAsItWas(dialog, QStringLiteral("Not saved, as someone else changed it after this window opened it:"));
+    EXPECT_EQ(name->text(), QStringLiteral("New Quay"));
+    EXPECT_EQ(jobField(QStringLiteral("JobName")).toString(), QStringLiteral("Quay East"));
+
+    dialog.cmdEmailList_Click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(jobField(QStringLiteral("JobName")).toString(), QStringLiteral("New Quay"));
+    EXPECT_EQ(gnListMode, 1);
+    EXPECT_EQ(gnFilter_JobID, m_job);
+    ASSERT_FALSE(m_screen.calls.isEmpty());
+    EXPECT_EQ(m_screen.calls.last(), QStringLiteral("zSetLabels"));
+}
+
 TEST_F(JobDialog, ANewJobSavedOrCancelled)
 {
     setParam(QStringLiteral("AutoJobNoYN"), QStringLiteral("True"));
