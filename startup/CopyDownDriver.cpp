@@ -11,6 +11,7 @@
 #include "startup/CopyDownMethods.h"
 #include "startup/LauncherContext.h"
 #include "startup/OnLineUpdate.h"
+#include "startup/OwnFiles.h"
 #include "startup/ProgramStartCheck.h"
 #include "startup/ShareAccess.h"
 #include "startup/StagedCopy.h"
@@ -22,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -319,6 +321,9 @@ void CopyDownDriver::putBackUnlessStarting(const QString &localPath, const Stage
     const std::optional<QString> refused = checkLocalSet(localPath, relatives, Wholeness::Started);
     if (!refused)
         return;
+    // Where each place still holds the very copy placed, the release as copied is what does not
+    // start, not a file changed here since: its files on the share are noted as refused.
+    const std::optional<QList<RefusedRecord::Source>> release = sourcesAsPlaced(localPath, set);
     const StagedCopy::PutBack done = StagedCopy::putBackNotStarted(localPath, set);
     if (!done.setAside.isEmpty())
         m_context.messages().LogWarning(done.setAside);
@@ -331,7 +336,79 @@ void CopyDownDriver::putBackUnlessStarting(const QString &localPath, const Stage
         text += QStringLiteral("The files of the last working set cannot be put back: %1").arg(done.error);
     else
         text += StagedCopy::putBackList(QStringLiteral("The files of the last working set are put back"), done.restored, done.left);
+    if (release && done.error.isEmpty()) {
+        const Result<files::FolderHandle> folder = openTopFolder(localPath);
+        const Status noted = folder ? RefusedRecord::write(folder.value(), *release) : Status(folder.error());
+        text += noted ? QStringLiteral(" This release is not copied down again until one of its files on the server changes.")
+                      : QStringLiteral(" That this release was refused cannot be noted (%1): the next start copies it down again.")
+                            .arg(noted.errorText());
+    }
     m_context.messages().LogWarning(text);
+}
+
+std::optional<QList<RefusedRecord::Source>> CopyDownDriver::sourcesAsPlaced(const QString &localPath,
+                                                                           const StagedCopy::PlacedSet &set)
+{
+    const Result<files::FolderHandle> folder = openTopFolder(localPath);
+    if (!folder)
+        return std::nullopt;
+    const FromRecord::Found record = FromRecord::read(folder.value());
+    QList<RefusedRecord::Source> sources;
+    for (qsizetype i = 0; i < set.places.size(); ++i) {
+        const auto origin = std::find_if(record.origins.cbegin(), record.origins.cend(), [&](const FromRecord::Origin &each) {
+            return each.relative == set.places.at(i) && each.copy == set.placed.at(i);
+        });
+        if (origin == record.origins.cend())
+            return std::nullopt;
+        const Result<Place> place = placeBelow(folder.value(), origin->relative);
+        if (!place)
+            return std::nullopt;
+        const NamedFile now = namedFile(place.value().folder, place.value().name);
+        if (now.kind != NamedFile::Kind::File || now.identity != origin->copy || now.size != origin->copySize ||
+            now.modifiedNs != origin->copyModifiedNs)
+            return std::nullopt;
+        sources << RefusedRecord::Source{origin->source, origin->state};
+    }
+    if (sources.isEmpty())
+        return std::nullopt;
+    return sources;
+}
+
+bool CopyDownDriver::refusedRelease(const QString &localPath)
+{
+    const Result<files::FolderHandle> folder = openTopFolder(localPath);
+    if (!folder)
+        return false;
+    const QList<RefusedRecord::Source> sources = RefusedRecord::read(folder.value());
+    if (sources.isEmpty()) {
+        // One that does not count (not the launcher's own, damaged) is of no more use.
+        (void)folder.value().remove(RefusedRecord::fileName());
+        return false;
+    }
+    QStringList paths;
+    QList<QByteArray> states;
+    for (const RefusedRecord::Source &source : sources) {
+        paths << source.path;
+        states << source.state.text();
+    }
+    const std::optional<bool> same = m_context.share().run(
+        QStringLiteral("looking at the files of the release refused before"),
+        [](const ShareAccess::Alive &alive, const QStringList &shareFiles, const QList<QByteArray> &refused) {
+            for (qsizetype i = 0; i < shareFiles.size(); ++i) {
+                const std::optional<ShareFileState> state = ShareFileState::of(shareFiles.at(i));
+                alive();
+                if (!state || state->text() != refused.at(i))
+                    return false;
+            }
+            return true;
+        },
+        paths, states);
+    // A share that does not answer has said so; the copy-down that follows asks it nothing more.
+    if (!same)
+        return false;
+    if (!*same)
+        (void)folder.value().remove(RefusedRecord::fileName());
+    return *same;
 }
 
 CopyDownDriver::CrashCheck CopyDownDriver::checkAfterCrash(const QString &serverPath, const QString &localPath,
@@ -512,6 +589,13 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
         return true;
     }
 
+    // A release whose set could not start where it was placed is not copied down again, nor said
+    // anything of, while its files on the share stand as they were copied.
+    if ((method == 2 || method == 3) && refusedRelease(localPath)) {
+        messages.ShowMessage(false);
+        return true;
+    }
+
     QString complete;
     QString failed;
     Get_CopyDownMsgs(complete, failed, display);
@@ -538,6 +622,11 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
         break;
     }
 
+    // A share that stopped answering is told of by the start, once.
+    if (!copied && m_context.share().stalled()) {
+        messages.ShowMessage(false);
+        return false;
+    }
     // A release still being written on the share waits for a later start: the log says which file,
     // and the start goes on with the local copy as it is, without a word to the user.
     if (!copied && methods.heldBack()) {

@@ -3,6 +3,7 @@
 
 #include "common/FileIdentity.h"
 #include "platform/base/Result.h"
+#include "startup/ShareRecords.h"
 #include "startup/StagedCopy.h"
 
 #include <QDataStream>
@@ -92,6 +93,14 @@ private:
     // The set placed whole that has not started yet: its program started in place as the check
     // starts a copy, and the kept set put back when it does not start.
     void putBackUnlessStarting(const QString &localPath, const StagedCopy::PlacedSet &set) const;
+    // The files of the share each place of the set was copied from, as they stood then, where every
+    // place still holds the very copy placed (identity, size and time of change); nothing else.
+    static std::optional<QList<RefusedRecord::Source>> sourcesAsPlaced(const QString &localPath,
+                                                                      const StagedCopy::PlacedSet &set);
+    // Whether the release the share offers is the one whose set could not start where it was
+    // placed: every file the local folder's record of it names stands on the share as it was
+    // copied. A record whose files have changed since, or that does not count, goes.
+    bool refusedRelease(const QString &localPath);
     // readVersionFile of a file of the share, through the share's wait; nothing when it did not answer.
     std::optional<Result<QString>> readServerVersionText(const QString &path);
 

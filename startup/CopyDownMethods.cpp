@@ -102,13 +102,12 @@ QString failureText(const StagedCopy::Failure &failure, const QString &fileText)
     switch (failure.kind) {
     case StagedCopy::Failure::Kind::Folder:
         return failure.reason + notUpdated + QStringLiteral("let you write to the folder.");
-    case StagedCopy::Failure::Kind::Share:
-        return failure.reason + QStringLiteral("\nThe program in this folder cannot be updated now; it is started as it is.");
     case StagedCopy::Failure::Kind::NoHardLinks:
         return failure.reason + notUpdated +
                QStringLiteral("put the local folder (LocalPath in StartUp.Ini) on a file system that keeps hard links, "
                               "as this computer's own disk does.");
     case StagedCopy::Failure::Kind::File:
+    case StagedCopy::Failure::Kind::Share:
     case StagedCopy::Failure::Kind::Unsettled:
         break;
     }
@@ -122,6 +121,7 @@ QString failureText(const StagedCopy::Failure &failure, const QString &fileText)
 void fromShare(LauncherContext &context, StagedCopy &copy)
 {
     copy.setSettleAge(std::chrono::seconds(context.settings().Get_SettleSecs()));
+    copy.setDamagedAge(std::chrono::seconds(context.settings().Get_DamagedAfterSecs()));
     copy.setShare(&context.share());
     copy.recordSources(true);
     const LauncherMessages &messages = context.messages();
@@ -149,6 +149,10 @@ bool logHeldBack(LauncherContext &context, const StagedCopy::Failure &failure)
     context.messages().LogLine(QStringLiteral("The copy-down waits: ") + text);
     return true;
 }
+
+// Whether a failed copy is the method's to tell of: a share that did not answer is told of by the
+// start, once, with what it starts instead.
+bool toldByTheStart(const StagedCopy::Failure &failure) { return failure.kind == StagedCopy::Failure::Kind::Share; }
 
 // Creates one folder level; an existing folder is no error, and any other failure shows up when a
 // file is copied into the folder.
@@ -344,7 +348,7 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     if (!done) {
         const StagedCopy::Failure failure = copy.lastFailure();
         m_heldBack = logHeldBack(m_context, failure);
-        if (!m_heldBack)
+        if (!m_heldBack && !toldByTheStart(failure))
             m_context.messages().ShowWarning(failureText(
                 failure, QStringLiteral("Copy Error: Source: ") + failure.source + QStringLiteral("   Dest: ") + failure.destination));
         return false;
@@ -363,7 +367,7 @@ bool CopyDownMethods::CopyDown_CopyFile(const QString &source, const QString &de
     if (copied)
         copied = copy.commit();
     logNotes(m_context, copy);
-    if (!copied && logHeldBack(m_context, copy.lastFailure()))
+    if (!copied && (logHeldBack(m_context, copy.lastFailure()) || toldByTheStart(copy.lastFailure())))
         return false;
     if (!copied) {
         m_context.messages().ShowWarning(QStringLiteral("Copy Error: Source: ") + source + QStringLiteral("   Dest: ") +
@@ -437,7 +441,7 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
     if (!done) {
         const StagedCopy::Failure failure = copy.lastFailure();
         m_heldBack = logHeldBack(m_context, failure);
-        if (!m_heldBack)
+        if (!m_heldBack && !toldByTheStart(failure))
             messages.ShowWarning(failureText(failure, QStringLiteral("Copy Down Failed for ") + failure.source + QStringLiteral(" to ") +
                                                           failure.destination));
         return false;

@@ -15,12 +15,9 @@ LauncherContext::LauncherContext(const LauncherOptions &options)
 
 ShareAccess &LauncherContext::share()
 {
-    if (!m_share) {
+    // A share that stops answering is told of once, by the run, with what it starts instead.
+    if (!m_share)
         m_share = std::make_unique<ShareAccess>(std::chrono::seconds(m_settings.Get_ShareWaitSecs()));
-        m_share->setOnStall([this](const QString &why) {
-            m_messages.LogWarning(why);
-        });
-    }
     return *m_share;
 }
 

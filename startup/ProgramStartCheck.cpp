@@ -27,6 +27,9 @@ namespace zym {
 
 namespace {
 
+// The code of a start that broke off, as a copy not yet wholly written does.
+constexpr int kBrokeOff = 1;
+
 // Whether the file is a script that names its interpreter ("#!"), which the system starts as well.
 bool startsAsScript(const QString &path)
 {
@@ -267,13 +270,16 @@ std::optional<StagedCopy::Refusal> ProgramStartCheck::checkAll(const QList<Stage
         // place) is not among it, so that they would start with the library it replaces, and fail
         // at every run once it is in place.
         if (file.path != file.target && !file.target.isEmpty() && programFileKind(file.target) == ProgramFileKind::Library &&
-            isSharedObjectOfThisMachine(file.target) && !isSharedObjectOfThisMachine(file.path))
-            return StagedCopy::Refusal{i, QStringLiteral("The library \"%1\" cannot take the place of \"%2\": it is not a "
-                                                         "library of this machine (%3), as the file it replaces is.")
-                                              .arg(file.source, file.target,
-                                                   programFileKind(file.path) == ProgramFileKind::Other
-                                                       ? QStringLiteral("its first bytes are not those of a library")
-                                                       : QStringLiteral("this computer's loader does not load it as a library"))};
+            isSharedObjectOfThisMachine(file.target) && !isSharedObjectOfThisMachine(file.path)) {
+            const bool noLibrary = programFileKind(file.path) == ProgramFileKind::Other;
+            return StagedCopy::Refusal{i,
+                                       QStringLiteral("The library \"%1\" cannot take the place of \"%2\": it is not a "
+                                                      "library of this machine (%3), as the file it replaces is.")
+                                           .arg(file.source, file.target,
+                                                noLibrary ? QStringLiteral("its first bytes are not those of a library")
+                                                          : QStringLiteral("this computer's loader does not load it as a library")),
+                                       noLibrary};
+        }
         const ProgramFileKind kind = programFileKind(file.path);
         const bool stands = replacesProgram(file);
         const bool executable = isExecutable(file);
@@ -282,10 +288,12 @@ std::optional<StagedCopy::Refusal> ProgramStartCheck::checkAll(const QList<Stage
         const QString refused = QStringLiteral("The program \"%1\" cannot start: ").arg(file.source);
         const bool runs = isExecutableOfThisMachine(file.path) || (!stands && startsAsScript(file.path));
         if ((stands || executable) && !runs)
-            return StagedCopy::Refusal{i, refused + QStringLiteral("it is not an executable of this machine (%1).")
-                                                       .arg(kind == ProgramFileKind::Other
-                                                                ? QStringLiteral("its first bytes are not those of a program")
-                                                                : QStringLiteral("it is not made for this computer's processor"))};
+            return StagedCopy::Refusal{i,
+                                       refused + QStringLiteral("it is not an executable of this machine (%1).")
+                                                     .arg(kind == ProgramFileKind::Other
+                                                              ? QStringLiteral("its first bytes are not those of a program")
+                                                              : QStringLiteral("it is not made for this computer's processor")),
+                                       kind == ProgramFileKind::Other};
         const QString version = readVersionMarker(file.path);
         if (version.isEmpty() && stands)
             return StagedCopy::Refusal{i, refused + QStringLiteral("it is not a program of this system: its file carries no "
@@ -360,7 +368,7 @@ std::optional<StagedCopy::Refusal> ProgramStartCheck::checkAll(const QList<Stage
         const QString relative = QDir::cleanPath(file.relative);
         if (const Status started = ask(placeOf(relative), interpreters.value(relative), it.value(), file.source, scratchFolder);
             !started)
-            return StagedCopy::Refusal{it.key(), started.errorText()};
+            return StagedCopy::Refusal{it.key(), started.errorText(), started.error().code == kBrokeOff};
     }
     return std::nullopt;
 }
@@ -391,6 +399,9 @@ Status ProgramStartCheck::ask(const QString &program, const QString &interpreter
         {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache")},
         {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share")},
         {QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state")},
+        // Every symbol the program and its libraries need is bound as it starts, not when first
+        // called: a library that lacks one the version query never calls fails here, not at a run.
+        {QStringLiteral("LD_BIND_NOW"), QStringLiteral("1")},
     };
     const QString refused = QStringLiteral("The program \"%1\" cannot start: ").arg(shownName);
     const QString query = QString::fromLatin1(kVersionQueryArgument);
@@ -407,7 +418,8 @@ Status ProgramStartCheck::ask(const QString &program, const QString &interpreter
                                            .arg(double(m_limit.count()) / 1000.0) + saying);
         case ProcessFailure::Crashed:
             return makeError(refused + QStringLiteral("it broke off when started (the file is damaged or not yet "
-                                                      "wholly written).") + saying);
+                                                      "wholly written).") + saying,
+                             kBrokeOff);
         default:
             return makeError(refused + ran.errorText() + saying);
         }

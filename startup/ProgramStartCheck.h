@@ -17,8 +17,9 @@ namespace zym {
 // A program copied from the server can pass every check of its file and still not start (a copy
 // whose writer set its full size first holds zeros where its code should be). So each program that
 // carries a version marker is started with the version query (kVersionQueryArgument) and must end
-// at once with status 0, answering the version its file carries. The programs are bound at once
-// (-z now), so that start resolves every symbol a run would.
+// at once with status 0, answering the version its file carries. Every symbol is bound as it starts
+// (LD_BIND_NOW), so that start resolves every symbol a run would, whatever its program and
+// libraries ask of the loader.
 //
 // A copy that takes the place of one of the system's programs (the file at its place is a program
 // that carries a marker, or the copy bears one of their names) must be an executable of this

@@ -20,6 +20,7 @@ constexpr qint64 kRecordBound = 256 * 1024;
 constexpr qsizetype kMostSightings = 64;
 const QByteArray kSeenKind("copydown-seen 1");
 const QByteArray kFromKind("copydown-from 1");
+const QByteArray kRefusedKind("copydown-refused 1");
 
 qint64 nanoseconds(const statx_timestamp &time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; }
 
@@ -209,6 +210,33 @@ Status FromRecord::write(const files::FolderHandle &folder, const QList<Origin> 
                 encoded(origin.source) + ' ' + origin.state.text() + ' ' + origin.digest + '\n';
     }
     return OwnRecord::write(folder, fileName(), kFromKind, body);
+}
+
+QString RefusedRecord::fileName() { return QStringLiteral(".copydown.refused"); }
+
+QList<RefusedRecord::Source> RefusedRecord::read(const files::FolderHandle &folder)
+{
+    const OwnRecord::Read found = OwnRecord::read(folder, fileName(), kRefusedKind, kRecordBound);
+    QList<Source> sources;
+    if (found.state != OwnRecord::State::Own)
+        return sources;
+    const std::optional<QList<QList<QByteArray>>> lines = linesOf(found.body, 7);
+    for (const QList<QByteArray> &fields : lines.value_or(QList<QList<QByteArray>>())) {
+        const std::optional<ShareFileState> state = ShareFileState::fromText(fields.mid(1, 6).join(' '));
+        // A line that cannot be read leaves the record naming less than the set: it is none.
+        if (!state)
+            return {};
+        sources << Source{decoded(fields.at(0)), *state};
+    }
+    return sources;
+}
+
+Status RefusedRecord::write(const files::FolderHandle &folder, const QList<Source> &sources)
+{
+    QByteArray body;
+    for (const Source &source : sources)
+        body += encoded(source.path) + ' ' + source.state.text() + '\n';
+    return OwnRecord::write(folder, fileName(), kRefusedKind, body);
 }
 
 } // namespace zym

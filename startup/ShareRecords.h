@@ -103,4 +103,21 @@ public:
     static Status write(const files::FolderHandle &folder, const QList<Origin> &origins);
 };
 
+// The files of the share from which a copy-down placed a set that then could not start where it
+// was placed (its program, started there, refused the version query), each as it stood when it was
+// copied (its path and state). Kept as ".copydown.refused", a record of the launcher's own: while
+// every file it names still stands so on the share, the release is the one refused, and a start
+// neither copies it down again nor says anything of it.
+class RefusedRecord {
+public:
+    struct Source {
+        QString path;
+        ShareFileState state;
+    };
+    static QString fileName();
+    // The files named; none when there is no record, or one that is not the launcher's own.
+    static QList<Source> read(const files::FolderHandle &folder);
+    static Status write(const files::FolderHandle &folder, const QList<Source> &sources);
+};
+
 } // namespace zym

@@ -142,8 +142,10 @@ std::optional<QByteArray> digestOf(const QString &path, const ShareAccess::Alive
 }
 
 // Copies the source into a new file at staged a piece at a time, each piece told to alive; the copy
-// keeps the source's permissions and time of change, and is on the disk when this returns.
-Status copyTelling(const QString &source, const QString &staged, const ShareAccess::Alive &alive)
+// keeps the source's permissions and time of change, and is on the disk when this returns. read:
+// the digest of the bytes read, so that the source is read once.
+Status copyTelling(const QString &source, const QString &staged, const ShareAccess::Alive &alive,
+                   std::optional<QByteArray> &read)
 {
     const QString what = QStringLiteral("Cannot copy \"%1\" to \"%2\": ").arg(source, staged);
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
@@ -163,6 +165,7 @@ Status copyTelling(const QString &source, const QString &staged, const ShareAcce
     }
     QByteArray piece(kPiece, Qt::Uninitialized);
     QString failure;
+    files::Sha256 digest;
     for (;;) {
         const ssize_t got = ::read(in, piece.data(), size_t(piece.size()));
         if (got < 0 && errno == EINTR)
@@ -173,6 +176,7 @@ Status copyTelling(const QString &source, const QString &staged, const ShareAcce
         }
         if (got == 0)
             break;
+        digest.addData(QByteArrayView(piece.constData(), got));
         if (!files::writeAll(out, QByteArray::fromRawData(piece.constData(), got))) {
             failure = systemError(errno);
             break;
@@ -188,10 +192,12 @@ Status copyTelling(const QString &source, const QString &staged, const ShareAcce
         ::unlink(QFile::encodeName(staged).constData());
         return makeError(what + failure);
     }
+    read = digest.result().toHex();
     return {};
 }
 
-// What copying one source found: its state before and after, the copy's outcome and the digests.
+// What copying one source found: its state before and after, the copy's outcome and the digests
+// (the source's: of the bytes the copy read).
 struct CopyOutcome {
     std::optional<ShareFileState> before;
     int beforeError = 0;
@@ -237,7 +243,8 @@ auto onShare(ShareAccess *share, const QString &what, Call call, const Arguments
     return call(ShareAccess::Alive([] {}), arguments...);
 }
 
-// What copying one source finds, the copy made by copy.
+// What copying one source finds, the copy made by copy, which gives the digest of the bytes it read
+// where it can: the source is then read once, by the copy (else once more, for its digest).
 template <typename Copy>
 CopyOutcome copyLooking(const QString &source, const QString &staged, const ShareAccess::Alive &alive, const Copy &copy)
 {
@@ -245,15 +252,16 @@ CopyOutcome copyLooking(const QString &source, const QString &staged, const Shar
     out.before = ShareFileState::of(source);
     if (!out.before) {
         out.beforeError = errno;
-        out.copied = copy();
+        out.copied = copy(out.sourceDigest);
         return out;
     }
-    out.copied = copy();
+    out.copied = copy(out.sourceDigest);
     if (!out.copied)
         return out;
     out.stagedDigest = digestOf(staged, alive);
     out.stagedSize = QFileInfo(staged).size();
-    out.sourceDigest = digestOf(source, alive);
+    if (!out.sourceDigest)
+        out.sourceDigest = digestOf(source, alive);
     out.after = ShareFileState::of(source);
     return out;
 }
@@ -490,6 +498,59 @@ Result<void> StagedCopy::fail(const Item &item, const QString &reason, Failure::
     return makeError(reason);
 }
 
+StagedCopy::Verdict StagedCopy::judgeShareFile(const Look &look)
+{
+    // A file that changed, or has not stood unchanged for the settle age, is still being written.
+    if (look.changed || look.seenUnchanged < look.settleAge)
+        return Verdict::BeingWritten;
+    // One that is not whole is a copy whose writer has paused, until it has stood so long that no
+    // writer is to be waited for any more.
+    if (look.notWhole && look.seenUnchanged < look.damagedAge)
+        return Verdict::BeingWritten;
+    return look.notWhole || look.refused ? Verdict::Damaged : Verdict::Settled;
+}
+
+Result<void> StagedCopy::failChecked(const Item &item, const QString &reason, bool notWhole)
+{
+    using namespace std::chrono;
+    // The set as a whole: its file that this computer saw as it stands last tells how long the
+    // set has stood unchanged.
+    std::optional<nanoseconds> seen;
+    if (keepsSightings()) {
+        const OwnClockReading now = m_clock();
+        for (const Item &each : std::as_const(m_items)) {
+            if (each.firstSeen)
+                seen = std::min(seen.value_or(nanoseconds::max()), std::max(nanoseconds(0), now.sinceBoot - *each.firstSeen));
+        }
+    }
+    Look look;
+    look.notWhole = notWhole;
+    look.refused = !notWhole;
+    look.seenUnchanged = seen.value_or(nanoseconds(0));
+    look.settleAge = m_settleAge;
+    look.damagedAge = m_damagedAge;
+    switch (judgeShareFile(look)) {
+    case Verdict::BeingWritten:
+        return fail(item,
+                    QStringLiteral("The file \"%1\" is not whole yet, and this computer has seen it so, unchanged, for %2 "
+                                   "seconds: a copy still being written on the server may stand still so for a while. %3 It "
+                                   "is copied down at a later start, once it is whole; should it stay so for %4 seconds, it is "
+                                   "refused as damaged.")
+                        .arg(item.source, secondsText(look.seenUnchanged), reason)
+                        .arg(m_damagedAge.count()),
+                    Failure::Kind::Unsettled);
+    case Verdict::Damaged:
+        if (notWhole && m_damagedAge.count() > 0)
+            return fail(item, reason + QStringLiteral(" It has stood so, unchanged, for %1 seconds, as this computer has seen it: "
+                                                      "it is not taken for a copy still being written.")
+                                          .arg(secondsText(look.seenUnchanged)));
+        return fail(item, reason);
+    case Verdict::Settled:
+        break;
+    }
+    return fail(item, reason);
+}
+
 Result<void> StagedCopy::checkHardLinks()
 {
     const bool replaces = std::any_of(m_items.cbegin(), m_items.cend(), [this](const Item &item) {
@@ -572,6 +633,10 @@ Result<void> StagedCopy::watchUnsettled(QList<SeenRecord::Sighting> &sightings, 
         names << fleGet_FileName(item->source);
     }
     const auto heldBack = [&](const Item &item, const QString &why) {
+        Look look;
+        look.changed = true;
+        if (judgeShareFile(look) != Verdict::BeingWritten)
+            return fail(item, why);
         return fail(item,
                     QStringLiteral("The file \"%1\" is still being written: %2. It is copied down at a later start, once this "
                                    "computer has seen it unchanged for %3 seconds.")
@@ -658,11 +723,13 @@ Result<std::optional<QString>> StagedCopy::copyOne(Item &item, QList<SeenRecord:
     const auto outcome =
         m_copier && !m_share
             ? std::optional<CopyOutcome>(copyLooking(item.source, item.staged, ShareAccess::Alive([] {}),
-                                                     [&] { return m_copier(item.source, item.staged); }))
+                                                     [&](std::optional<QByteArray> &) { return m_copier(item.source, item.staged); }))
             : onShare(
                   m_share, what,
                   [](const ShareAccess::Alive &alive, const QString &source, const QString &staged) {
-                      return copyLooking(source, staged, alive, [&] { return copyTelling(source, staged, alive); });
+                      return copyLooking(source, staged, alive, [&](std::optional<QByteArray> &read) {
+                          return copyTelling(source, staged, alive, read);
+                      });
                   },
                   item.source, item.staged);
     if (!outcome)
@@ -674,22 +741,30 @@ Result<std::optional<QString>> StagedCopy::copyOne(Item &item, QList<SeenRecord:
     }
     if (!outcome->copied)
         return fail(item, outcome->copied.errorText()).error();
-    if (!outcome->after || *outcome->after != *outcome->before)
-        return fail(item, QStringLiteral("The file \"%1\" changed while it was copied: it is still being written.").arg(item.source),
-                    Failure::Kind::Unsettled)
-            .error();
+    if (!outcome->after || *outcome->after != *outcome->before) {
+        Look look;
+        look.changed = true;
+        if (judgeShareFile(look) == Verdict::BeingWritten)
+            return fail(item, QStringLiteral("The file \"%1\" changed while it was copied: it is still being written.").arg(item.source),
+                        Failure::Kind::Unsettled)
+                .error();
+    }
     if (!outcome->sourceDigest || !outcome->stagedDigest || *outcome->sourceDigest != *outcome->stagedDigest ||
         outcome->stagedSize != outcome->before->size)
         return fail(item, QStringLiteral("The copy of \"%1\" does not match its source.").arg(item.source)).error();
     item.state = outcome->before;
     item.digest = *outcome->stagedDigest;
     item.identity = identityOfPath(item.staged);
-    if (m_settleAge.count() <= 0)
+    if (!keepsSightings())
         return std::optional<QString>();
     // Stillness by this computer's own clock: the share's clock may be set otherwise, and a writer
     // that pauses leaves the file's times as they were.
     const std::chrono::nanoseconds seen = SeenRecord::seenFor(sightings, item.source, *item.state, item.digest, now);
-    if (seen >= m_settleAge)
+    item.firstSeen = now.sinceBoot - seen;
+    Look look;
+    look.seenUnchanged = seen;
+    look.settleAge = m_settleAge;
+    if (judgeShareFile(look) == Verdict::Settled)
         return std::optional<QString>();
     item.settlesAt = now.sinceBoot + (m_settleAge - seen);
     const QString copiedWhen = QStringLiteral("it is copied once this computer has seen it unchanged for %1 seconds.").arg(m_settleAge.count());
@@ -724,8 +799,8 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
     // The sightings are read and written under the folder's lock, so that launchers beside this one
     // lose none of theirs.
     QList<SeenRecord::Sighting> sightings;
-    const OwnClockReading now = m_settleAge.count() > 0 ? m_clock() : OwnClockReading{};
-    if (m_settleAge.count() > 0) {
+    const OwnClockReading now = keepsSightings() ? m_clock() : OwnClockReading{};
+    if (keepsSightings()) {
         const FolderLock lock(m_targetFolder);
         sightings = SeenRecord::read(target.value());
     }
@@ -742,7 +817,7 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
                         watchedHere;
     bool recordRefused = false;
     const auto noteSightings = [&] {
-        if (m_settleAge.count() <= 0)
+        if (!keepsSightings())
             return;
         const FolderLock lock(m_targetFolder);
         QList<SeenRecord::Sighting> written = SeenRecord::read(target.value());
@@ -751,7 +826,7 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
             written << sighting;
         }
         const Status kept = SeenRecord::write(target.value(), written);
-        if (!kept && !recordRefused) {
+        if (!kept && !recordRefused && m_settleAge.count() > 0) {
             recordRefused = true;
             m_logged << QStringLiteral("The record \"%1\" of the server's files this computer has seen cannot be kept: %2.")
                                 .arg(target.value().filePath(SeenRecord::fileName()), kept.errorText()) +
@@ -794,7 +869,7 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
     if (m_checker) {
         for (const Item &item : std::as_const(m_items)) {
             if (const Status sound = m_checker(item.source, item.relative, item.staged); !sound)
-                return fail(item, sound.errorText());
+                return failChecked(item, sound.errorText(), true);
         }
     }
     if (m_setChecker) {
@@ -805,7 +880,7 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
         if (refused && refused->index < 0)
             return fail(Item{}, refused->reason, Failure::Kind::Folder);
         if (refused)
-            return fail(m_items.at(refused->index), refused->reason);
+            return failChecked(m_items.at(refused->index), refused->reason, refused->unwritten);
     }
     m_staged = true;
     return {};

@@ -56,6 +56,9 @@ public:
     struct Refusal {
         qsizetype index = -1;
         QString reason;
+        // The copy looks as one not yet wholly written does (its first bytes are not yet those of a
+        // program, or it broke off when started): a copy still being written on a share shows so.
+        bool unwritten = false;
     };
     using SetChecker = std::function<std::optional<Refusal>(const QList<Staged> &files, const QString &scratchFolder)>;
 
@@ -97,6 +100,12 @@ public:
     // each copy must hold the bytes of its source as read last. 0 (the default) asks only for the
     // sameness: files the caller has just written itself.
     void setSettleAge(std::chrono::seconds age) { m_settleAge = age; }
+    // A copy of the share's files that fails the checks of a whole file (cut short, a part of it
+    // not yet written) is still being written, and held back as one that changed is, until the set
+    // has stood unchanged, as this computer has seen it, for this long: only a set that stays so
+    // past it is damaged, and refused. 0 (the default) takes a file that fails them for damaged at
+    // once: files the caller has at hand.
+    void setDamagedAge(std::chrono::seconds age) { m_damagedAge = age; }
     // This computer's own clock (readOwnClock) unless a test gives another.
     void setClock(Clock clock) { m_clock = std::move(clock); }
     // With a watch, a copy that finds files this computer has not yet seen unchanged for the settle
@@ -118,12 +127,30 @@ public:
     // start can tell whether the share's file has changed since (changedOnShare).
     void recordSources(bool on) { m_recordSources = on; }
 
+    // What a file of the share is, as a copy finds it: every judgement of a copy-down on a file of
+    // the share (whether it is copied, held back until a later start, or refused) is made by
+    // judgeShareFile from what the copy saw of it.
+    enum class Verdict {
+        Settled,      // it stood unchanged for the settle age, and passes the checks
+        BeingWritten, // it changed, has not stood so long yet, or is not whole yet: a later start copies it
+        Damaged,      // it stays unchanged and is still refused: a person must act
+    };
+    struct Look {
+        bool changed = false;   // it changed while it was copied or watched
+        bool notWhole = false;  // it fails the checks that a copy still being written fails
+        bool refused = false;   // whole, and refused all the same (it cannot start as it is)
+        std::chrono::nanoseconds seenUnchanged{0}; // how long this computer has seen it as it stands
+        std::chrono::nanoseconds settleAge{0};
+        std::chrono::nanoseconds damagedAge{0};
+    };
+    static Verdict judgeShareFile(const Look &look);
+
     // The failing file's source and destination, for the caller's message; a failure of the target
     // folder itself (it cannot be written to, or its file system keeps no hard links) names no file.
     struct Failure {
-        // Unsettled: a file of the share is still being written (it changed while it was copied
-        // or watched, or it has not stood unchanged for the settle age yet): nothing is wrong, and
-        // a later start copies it.
+        // Unsettled: a file of the share is still being written (judgeShareFile: it changed while
+        // it was copied or watched, it has not stood unchanged for the settle age yet, or it is not
+        // whole yet): nothing is wrong, and a later start copies it.
         enum class Kind { File, Folder, NoHardLinks, Share, Unsettled };
         QString source;
         QString destination;
@@ -230,9 +257,17 @@ private:
         // By this computer's clock, when it will have seen the source unchanged for the settle
         // age; nothing once it has.
         std::optional<std::chrono::nanoseconds> settlesAt;
+        // By this computer's clock, when it first saw the source as it stands; nothing where its
+        // sightings are not kept.
+        std::optional<std::chrono::nanoseconds> firstSeen;
     };
 
     Result<void> fail(const Item &item, const QString &reason, Failure::Kind kind = Failure::Kind::File);
+    // A copy of the share's files refused by the checks: held back while the set may still be
+    // written (judgeShareFile), else refused.
+    Result<void> failChecked(const Item &item, const QString &reason, bool notWhole);
+    // Whether the sightings of the share's files are kept (a settle age or a damaged age is set).
+    bool keepsSightings() const { return m_settleAge.count() > 0 || m_damagedAge.count() > 0; }
     Result<void> checkHardLinks();
     bool isVersionFile(const Item &item) const { return !m_placedAfterwards.isEmpty() && item.relative == m_placedAfterwards; }
     // Whether the item goes in by a rename of its own after the others (the version file beside a
@@ -262,6 +297,7 @@ private:
     QString m_placedAfterwards;
     QList<Item> m_items;
     std::chrono::seconds m_settleAge{0};
+    std::chrono::seconds m_damagedAge{0};
     Clock m_clock;
     std::optional<Watch> m_watch;
     ShareAccess *m_share = nullptr;

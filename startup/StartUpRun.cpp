@@ -161,9 +161,15 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
             m_context.share().run(QStringLiteral("looking for \"%1\"").arg(holdFile), &ShareAccess::fileExists, holdFile);
         release = held && !*held;
     }
+    // A share that does not answer is said once in the start, with what the start does instead.
+    bool stallSaid = false;
+    const auto sayStall = [&](const QString &instead) {
+        messages.LogWarning(instead.isEmpty() ? m_context.share().stallText() : m_context.share().stallText() + QLatin1Char(' ') + instead);
+        stallSaid = true;
+    };
+    const QString startedAsItWas = QStringLiteral("The local copy ") + codePath + QStringLiteral(" is started as it was.");
     if (m_context.share().stalled() && activate) {
-        messages.LogWarning(QStringLiteral("Copy Down Process failed - the local copy ") + codePath +
-                            QStringLiteral(" is started as it was."));
+        sayStall(startedAsItWas);
     } else if ((release && activate) || onLine) {
         // A copy-down that fails (the share is out of reach, a file is missing on it) changes
         // nothing in the local copy, which is put in place whole or not at all: the local copy as
@@ -171,13 +177,21 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         // copy is there nothing to start.
         if (!CopyDownDriver(m_context).CopyDown_Latest(serverSlash, localPath, codeFile, versionCheckUser,
                                                        versionCheckPassword, onLine, release)) {
+            const bool stalled = m_context.share().stalled();
             if (codePath.isEmpty() || !files.File_Exists(codePath)) {
-                messages.ShowWarning(QStringLiteral("Copy Down Process failed - Start Up Cancelled"));
+                const QString cancelled = QStringLiteral("Copy Down Process failed - Start Up Cancelled");
+                if (stalled)
+                    sayStall(cancelled);
+                else
+                    messages.ShowWarning(cancelled);
                 report.outcome = StartOutcome::CopyDownRefused;
                 return report;
             }
-            messages.LogWarning(QStringLiteral("Copy Down Process failed - the local copy ") + codePath +
-                                QStringLiteral(" is started as it was."));
+            if (stalled)
+                sayStall(startedAsItWas);
+            else
+                messages.LogWarning(QStringLiteral("Copy Down Process failed - the local copy ") + codePath +
+                                    QStringLiteral(" is started as it was."));
         }
     }
 
@@ -208,6 +222,9 @@ StartReport StartUpRun::aaStartUp(const LauncherCommandLine &commandLine)
         else if (there)
             messages.ShowWarning(workgroupFile + QStringLiteral(" does not exist!"));
     }
+    // A call after the copy-down (the office key, the workgroup file) that the share did not answer.
+    if (m_context.share().stalled() && !stallSaid)
+        sayStall(QString());
     report.command = buildLaunchCommand(inputs);
 
     if (messages.debugMode()) {

@@ -42,6 +42,16 @@ int wholeNumber(const QString &text)
     return static_cast<int>(std::lround(versionNumberValue(text)));
 }
 
+// A whole number of seconds, 0 or more, from the key of [CopyDown]; fallback when it is empty or no number.
+int secondsOr(const QString &value, int fallback)
+{
+    bool number = false;
+    const int seconds = value.trimmed().toInt(&number);
+    if (!number)
+        return fallback;
+    return std::max(0, seconds);
+}
+
 } // namespace
 
 StartUpSettings::StartUpSettings(const LauncherMessages &messages, const LauncherFiles &files,
@@ -385,12 +395,12 @@ int StartUpSettings::Get_WaitSecs() const
 
 int StartUpSettings::Get_SettleSecs() const
 {
-    const QString value = startUpValue(kCopyDown, QStringLiteral("SettleSecs")).trimmed();
-    bool number = false;
-    const int seconds = value.toInt(&number);
-    if (!number)
-        return kDefaultSettleSecs;
-    return std::max(0, seconds);
+    return secondsOr(startUpValue(kCopyDown, QStringLiteral("SettleSecs")), kDefaultSettleSecs);
+}
+
+int StartUpSettings::Get_DamagedAfterSecs() const
+{
+    return secondsOr(startUpValue(kCopyDown, QStringLiteral("DamagedAfterSecs")), kDefaultDamagedAfterSecs);
 }
 
 int StartUpSettings::Get_ShareWaitSecs() const

@@ -112,6 +112,13 @@ public:
     // that time, so this is what the first start after a release may take longer.
     static constexpr int kDefaultSettleSecs = 5;
     int Get_SettleSecs() const;
+    // How long a set of files on the server that is not whole (cut short, a part of it not yet
+    // written) must have stood unchanged, as this computer has seen it, before it is taken for
+    // damaged rather than for a copy still being written, in seconds: a whole number, 0 or more;
+    // kDefaultDamagedAfterSecs when empty or no number (not written back). Until then each start
+    // holds it back with a line in the log; after it, each start says it cannot be copied down.
+    static constexpr int kDefaultDamagedAfterSecs = 3600;
+    int Get_DamagedAfterSecs() const;
     // How long a call on the server folder is waited for while it shows no progress, in seconds: a
     // whole number above 0; 30 when empty, 0 or no number (not written back). Past it the share
     // counts as not answering, and the local program starts as it is.

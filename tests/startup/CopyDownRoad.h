@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/stat.h>
+
 namespace zym {
 
 // The processes of the system whose parent is the given one and whose command line holds text.
@@ -69,8 +71,10 @@ protected:
         setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QStringLiteral("2"));
         listFile(1, QStringLiteral("ZymAgent"));
         // The tests write the share's files just before each start: they count as settled unless
-        // a test asks for the office's own settle age (settleAsShipped).
+        // a test asks for the office's own settle age (settleAsShipped), and one that is not whole
+        // as damaged (no writer is still at it) unless a test sets the age at which it is.
         setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("0"));
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("DamagedAfterSecs"), QStringLiteral("0"));
     }
     // The settle age the office runs with when its settings do not name one: a file of the share
     // that this computer has not seen before is watched for it in the start.
@@ -265,5 +269,23 @@ protected:
 
 // The number of times text stands in said.
 inline qsizetype timesIn(const QString &said, const QString &text) { return said.count(text); }
+
+// The file-system faults of a share that stops answering at the call-th call on a path below below
+// (a folder, or a file itself), until the file until exists.
+inline QList<std::pair<QString, QString>> shareStalledAt(const QString &below, int call, const QString &until)
+{
+    return {{QStringLiteral("ZYM_TEST_STALL_BELOW"), below},
+            {QStringLiteral("ZYM_TEST_STALL_AT"), QString::number(call)},
+            {QStringLiteral("ZYM_TEST_STALL_UNTIL"), until}};
+}
+
+// The identity of a file as placed: its inode and its time of change.
+inline QString placedIdentityOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1 %2.%3").arg(st.st_ino).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+}
 
 } // namespace zym

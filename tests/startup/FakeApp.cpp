@@ -19,8 +19,10 @@
 // answers once that file exists), "crash" is ended by a signal, "status" ends
 // with status 7, "other" answers another version; "environment" answers only when it runs as the
 // launcher's check must start it (no display, an empty home folder that is its working folder, and
-// no settings file in the folder the system shows as its own), and "where" otherwise. Its own file
-// is the one it was started as, also when a loader started it.
+// no settings file in the folder the system shows as its own), and "where" otherwise; "once"
+// answers while the file named by $ZYM_TEST_APP_ANSWERED_FILE is not there, and makes it, and ends
+// with status 7 once it is (a copy that answers where it is checked and not where it is placed).
+// Its own file is the one it was started as, also when a loader started it.
 #include "tests/startup/OwnMarker.h"
 
 #include <sys/resource.h>
@@ -61,6 +63,12 @@ int answerVersion()
         std::abort();
     if (fault == "status")
         return 7;
+    if (fault == "once") {
+        const std::string answered = variable("ZYM_TEST_APP_ANSWERED_FILE", "");
+        if (!answered.empty() && std::filesystem::exists(answered))
+            return 7;
+        std::ofstream(answered, std::ios::binary) << "answered\n";
+    }
     if (fault == "environment") {
         namespace fs = std::filesystem;
         const char *home = std::getenv("HOME");

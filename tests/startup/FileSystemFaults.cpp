@@ -31,6 +31,9 @@
 // program starts, and run on from there as the computer's does.
 // $ZYM_TEST_NO_BOOT_ID (any value) makes the id of the computer's start unreadable: an open of
 // /proc/sys/kernel/random/boot_id fails with EACCES.
+// $ZYM_TEST_COUNT_READS_OF names a file (its full path) whose reads are counted: each close() of a
+// descriptor open on it appends to the file $ZYM_TEST_READS_TO a line with the number of bytes read
+// through that descriptor (by read() and pread()), in whichever process of the program it was.
 // All are read once at load and taken out of the environment, so that programs the launcher
 // starts run on a plain file system.
 #include "tests/support/PreloadedOpen.h"
@@ -503,5 +506,80 @@ extern "C" int fdatasync(int fd)
 {
     flushing(fd);
     static const auto real = next<int (*)(int)>("fdatasync");
+    return real(fd);
+}
+
+namespace {
+
+char countReadsOf[4096];
+char readsTo[4096];
+// The bytes read through each descriptor since it was opened (counted only for the counted file).
+constexpr int kCountedDescriptors = 4096;
+long long bytesRead[kCountedDescriptors];
+
+__attribute__((constructor)) void readCountedReads()
+{
+    takeVariable("ZYM_TEST_COUNT_READS_OF", countReadsOf);
+    takeVariable("ZYM_TEST_READS_TO", readsTo);
+}
+
+// Whether fd is open on the counted file.
+bool counted(int fd)
+{
+    char path[4096];
+    return *countReadsOf && fd >= 0 && fd < kCountedDescriptors && preloaded::pathOfOpenFile(fd, path) &&
+           std::strcmp(path, countReadsOf) == 0;
+}
+
+void readThrough(int fd, ssize_t got)
+{
+    if (got > 0 && counted(fd))
+        bytesRead[fd] += got;
+}
+
+} // namespace
+
+extern "C" ssize_t read(int fd, void *buffer, size_t size)
+{
+    static const auto real = next<ssize_t (*)(int, void *, size_t)>("read");
+    const ssize_t got = real(fd, buffer, size);
+    readThrough(fd, got);
+    return got;
+}
+
+extern "C" ssize_t pread(int fd, void *buffer, size_t size, off_t offset)
+{
+    static const auto real = next<ssize_t (*)(int, void *, size_t, off_t)>("pread");
+    const ssize_t got = real(fd, buffer, size, offset);
+    readThrough(fd, got);
+    return got;
+}
+
+extern "C" ssize_t pread64(int fd, void *buffer, size_t size, off64_t offset)
+{
+    static const auto real = next<ssize_t (*)(int, void *, size_t, off64_t)>("pread64");
+    const ssize_t got = real(fd, buffer, size, offset);
+    readThrough(fd, got);
+    return got;
+}
+
+extern "C" int close(int fd)
+{
+    static const auto real = next<int (*)(int)>("close");
+    if (counted(fd) && *readsTo) {
+        static const auto realOpen = next<int (*)(const char *, int, ...)>("open");
+        static const auto realWrite = next<ssize_t (*)(int, const void *, size_t)>("write");
+        const int saved = errno;
+        const int out = realOpen(readsTo, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (out >= 0) {
+            char line[64];
+            const int length = std::snprintf(line, sizeof line, "%lld\n", bytesRead[fd]);
+            (void)realWrite(out, line, size_t(length));
+            real(out);
+        }
+        errno = saved;
+    }
+    if (fd >= 0 && fd < kCountedDescriptors)
+        bytesRead[fd] = 0;
     return real(fd);
 }

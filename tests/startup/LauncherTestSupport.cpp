@@ -124,6 +124,16 @@ QString relocatedLibrary()
     return QStringLiteral(ZYM_TEST_RELOCATEDLIBRARY);
 }
 
+QString lazyProgram()
+{
+    return QStringLiteral(ZYM_TEST_LAZYPROGRAM);
+}
+
+QString lazyLibrary(bool lacking)
+{
+    return lacking ? QStringLiteral(ZYM_TEST_LAZYLIBRARY_LACKING) : QStringLiteral(ZYM_TEST_LAZYLIBRARY);
+}
+
 QByteArray withZeros(const QByteArray &program, qsizetype from, qsizetype to)
 {
     QByteArray bytes = program;
@@ -277,8 +287,10 @@ void LauncherFixture::configurePlainProgram(const QString &codeFile)
     setStartUp(QStringLiteral("Paths"), QStringLiteral("ServerSystemPath"), serverFolder());
     setStartUp(QStringLiteral("Paths"), QStringLiteral("LocalPath"), localFolder());
     setStartUp(QStringLiteral("CopyDown"), QStringLiteral("OnLineYN"), QStringLiteral("NO"));
-    // A test writes the server's files just before it copies them: they count as settled.
+    // A test writes the server's files just before it copies them: they count as settled, and one
+    // that is not whole as damaged (no writer is still at it).
     setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), QStringLiteral("0"));
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("DamagedAfterSecs"), QStringLiteral("0"));
 }
 
 LauncherContext &LauncherFixture::context()

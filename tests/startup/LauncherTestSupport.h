@@ -69,6 +69,11 @@ QString upLibraryProgram();
 // (RelocatedLibrary.cpp); its run ends with status 5 when the library's work comes out wrong.
 QString relocatedProgram();
 QString relocatedLibrary();
+// The same program bound lazily (a function of its library bound when first called), and its
+// library (libzym_test_lazy.so): as built with it, or lacking (whole, of the same name) the function
+// the program calls only when it does its work.
+QString lazyProgram();
+QString lazyLibrary(bool lacking);
 
 // A program as a copy looks while it is written by a copier that sets the file's size first: its
 // first bytes, and zeros up to its full size.

@@ -230,11 +230,7 @@ TEST_F(ShareRoadTest, AShareThatStopsAnsweringHoldsTheStartOnlyUpToItsLimit)
 {
     setStartUp(QStringLiteral("CopyDown"), QStringLiteral("ShareWaitSecs"), QStringLiteral("2"));
     const QString answerAgain = m_temp.filePath(QStringLiteral("share-answers-again"));
-    const auto stalledAt = [&](const QString &below, int call) {
-        return QList<std::pair<QString, QString>>{{QStringLiteral("ZYM_TEST_STALL_BELOW"), below},
-                                                 {QStringLiteral("ZYM_TEST_STALL_AT"), QString::number(call)},
-                                                 {QStringLiteral("ZYM_TEST_STALL_UNTIL"), answerAgain}};
-    };
+    const auto stalledAt = [&](const QString &below, int call) { return shareStalledAt(below, call, answerAgain); };
     const struct {
         const char *name;
         const char *check; // IsUpToDateMethod
@@ -271,7 +267,8 @@ TEST_F(ShareRoadTest, AShareThatStopsAnsweringHoldsTheStartOnlyUpToItsLimit)
         EXPECT_TRUE(standRan());
         EXPECT_TRUE(test::readAll(local()) == before);
         EXPECT_TRUE(m_stderr.contains(QStringLiteral("The server folder did not answer within 2 seconds while "))) << m_stderr.toStdString();
-        EXPECT_TRUE(m_stderr.contains(QStringLiteral("Copy Down Process failed - the local copy %1 is started as it was.").arg(local())))
+        EXPECT_TRUE(m_stderr.contains(QStringLiteral("nothing more is asked of it in this start. The local copy %1 is started as it was.")
+                                          .arg(local())))
             << m_stderr.toStdString();
         EXPECT_TRUE(log().contains(QStringLiteral("The server folder did not answer within 2 seconds"))) << log().toStdString();
 

@@ -309,6 +309,65 @@ TEST_F(StagedCopyTest, AWatchPlacesFilesWhereTheRecordOfWhatWasSeenCannotBeKept)
     }
 }
 
+// A copy that fails the checks of a whole file is still being written (its writer has paused) until
+// the set has stood unchanged, as this computer has seen it, for the damaged age: held back
+// (Unsettled) until then, refused (File) after. The set's file seen last tells: a library of the set
+// written again starts its time anew. One that is whole and refused all the same (it cannot start)
+// is refused at once, however new.
+TEST_F(StagedCopyTest, ACopyNotWholeIsHeldBackUntilItsSetHasStoodPastTheDamagedAge)
+{
+    using namespace std::chrono_literals;
+    test::writeText(source(QStringLiteral("app")), "half an app");
+    test::writeText(target(QStringLiteral("app")), "old app");
+    test::writeText(target(QStringLiteral("lib")), "old lib");
+    const struct {
+        const char *name;
+        std::chrono::seconds at; // by this computer's clock, from the first sighting of the app
+        const char *lib;         // what the share's library holds then
+        bool unwritten;          // the set check's refusal looks as a copy not wholly written does
+        StagedCopy::Failure::Kind kind;
+    } starts[] = {
+        {"first seen", 0s, "lib", true, StagedCopy::Failure::Kind::Unsettled},
+        {"half an hour on", 1800s, "lib", true, StagedCopy::Failure::Kind::Unsettled},
+        {"past the age", 3700s, "lib", true, StagedCopy::Failure::Kind::File},
+        {"the library written again", 3800s, "lib, again", true, StagedCopy::Failure::Kind::Unsettled},
+        {"the set past the age again", 7500s, "lib, again", true, StagedCopy::Failure::Kind::File},
+        {"whole, and refused", 7600s, "lib, again", false, StagedCopy::Failure::Kind::File},
+    };
+    for (const auto &start : starts) {
+        SCOPED_TRACE(start.name);
+        if (test::readAll(source(QStringLiteral("lib"))) != start.lib)
+            test::writeText(source(QStringLiteral("lib")), start.lib);
+        std::chrono::nanoseconds clock = 1000s + start.at;
+        StagedCopy copy(targetFolder());
+        copy.setSettleAge(60s);
+        copy.setDamagedAge(3600s);
+        copy.setClock([&] { return OwnClockReading{"boot-a", clock}; });
+        copy.setWatch(StagedCopy::Watch{{}, [&](std::chrono::milliseconds time) { clock += time; }});
+        const bool unwritten = start.unwritten;
+        if (unwritten) {
+            copy.setChecker([](const QString &from, const QString &, const QString &) -> Status {
+                if (from.endsWith(QLatin1String("/app")))
+                    return makeError(QStringLiteral("The program file \"%1\" is cut short or damaged.").arg(from));
+                return {};
+            });
+        } else {
+            copy.setSetChecker([](const QList<StagedCopy::Staged> &, const QString &) {
+                return std::optional<StagedCopy::Refusal>(StagedCopy::Refusal{0, QStringLiteral("It cannot start."), false});
+            });
+        }
+        copy.add(source(QStringLiteral("app")), QStringLiteral("app"));
+        copy.add(source(QStringLiteral("lib")), QStringLiteral("lib"));
+        ASSERT_FALSE(copy.stage().ok());
+        EXPECT_EQ(copy.lastFailure().kind, start.kind) << copy.lastFailure().reason.toStdString();
+        EXPECT_EQ(copy.lastFailure().source, source(QStringLiteral("app")));
+        EXPECT_EQ(copy.lastFailure().reason.contains(QStringLiteral("is not whole yet")),
+                  start.kind == StagedCopy::Failure::Kind::Unsettled)
+            << copy.lastFailure().reason.toStdString();
+        EXPECT_EQ(test::readAll(target(QStringLiteral("app"))), QByteArray("old app"));
+    }
+}
+
 // A copy placed from the share notes where it came from: the share's file changed since (written
 // again, even with the same bytes) is told, an unchanged one or a copy written over since in its
 // place is not. A record that is not the launcher's own (a copy of it in its place) is told of once

@@ -65,6 +65,7 @@ TEST_F(StartUpSettingsTest, DefaultsOfEmptyAndMissingKeys)
         {"CopyDown", "IsUpToDateMethod", [](const StartUpSettings &s) { return s.Get_IsUpToDateMethod(); }, "2", {}},
         {"CopyDown", "WaitSecs", [](const StartUpSettings &s) { return QString::number(s.Get_WaitSecs()); }, "0", {}},
         {"CopyDown", "SettleSecs", [](const StartUpSettings &s) { return QString::number(s.Get_SettleSecs()); }, "5", {}},
+        {"CopyDown", "DamagedAfterSecs", [](const StartUpSettings &s) { return QString::number(s.Get_DamagedAfterSecs()); }, "3600", {}},
         {"CopyDown", "PromptForOnLineUpdateYN", [](const StartUpSettings &s) { return yesNo(s.Get_PromptForOnLineUpdateYN()); }, "no", {}},
         {"CopyDown", "ReleaseYN", [](const StartUpSettings &s) { return s.Get_ReleaseYN(); }, "", {}},
         {"Messages", "msgCodeFileToBeCopiedDown", [](const StartUpSettings &s) { return s.Get_Message(QStringLiteral("msgCodeFileToBeCopiedDown")); }, "", {}},
@@ -154,6 +155,11 @@ TEST_F(StartUpSettingsTest, NumbersOfTheCopyDownSection)
     for (const auto &[text, seconds] : settles) {
         setStartUp(QStringLiteral("CopyDown"), QStringLiteral("SettleSecs"), text);
         EXPECT_EQ(settings().Get_SettleSecs(), seconds) << text.toStdString();
+    }
+    const QList<std::pair<QString, int>> damaged{{"0", 0}, {"120", 120}, {"-3", 0}, {"x", 3600}};
+    for (const auto &[text, seconds] : damaged) {
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("DamagedAfterSecs"), text);
+        EXPECT_EQ(settings().Get_DamagedAfterSecs(), seconds) << text.toStdString();
     }
 }
 
