@@ -463,25 +463,40 @@ std::vector<StepCase> stepsHoldingTheTables()
 }
 INSTANTIATE_TEST_SUITE_P(Steps, RunsAtOnceHoldingTheTables, ::testing::ValuesIn(stepsHoldingTheTables()), stepName);
 
-// How a mailbox's lock file is taken away from the run that holds it.
-enum class TakenAway { Removed, Replaced };
+// How a mailbox's lock file is taken away from the run that holds it: removed, replaced by another
+// file, or moved away with its folder (the holding area renamed, a new one made in its place).
+enum class TakenAway { Removed, Replaced, FolderMoved };
+
+const char *takenAwayName(TakenAway how)
+{
+    switch (how) {
+    case TakenAway::Removed:
+        return "Removed";
+    case TakenAway::Replaced:
+        return "Replaced";
+    case TakenAway::FolderMoved:
+        break;
+    }
+    return "FolderMoved";
+}
 
 struct LockCase {
     StepCase step;
     TakenAway how;
 };
 
-void PrintTo(const LockCase &c, std::ostream *out) { *out << c.step.name << (c.how == TakenAway::Removed ? ", removed" : ", replaced"); }
+void PrintTo(const LockCase &c, std::ostream *out) { *out << c.step.name << ", " << takenAwayName(c.how); }
 
 std::string lockCaseName(const ::testing::TestParamInfo<LockCase> &info)
 {
-    return std::string(info.param.step.name) + (info.param.how == TakenAway::Removed ? "_Removed" : "_Replaced");
+    return std::string(info.param.step.name) + "_" + takenAwayName(info.param.how);
 }
 
 class RunsAtOnceLockTakenAway : public RunsAtOnce, public ::testing::WithParamInterface<LockCase> {};
 
 // The import of mailbox 1 is held at the step and its lock file is removed, or replaced by another
-// file (a copy from a backup), and a second run of mailbox 1 starts: it takes the lock anew and
+// file (a copy from a backup), or the holding area with the lock file in it is renamed and a new
+// one made in its place, and a second run of mailbox 1 starts: it takes the lock anew and
 // goes on alone. The first notices that its lock is lost before it stores, files or cleans up
 // anything more, ends with a non-zero status and says why, and leaves the second run's lock
 // standing; what it wrote is not lost: every message of the mailbox ends imported once.
@@ -492,11 +507,21 @@ TEST_P(RunsAtOnceLockTakenAway, TheRunStopsAndTheNextRunOfTheMailboxGoesOnAlone)
     ASSERT_TRUE(startHeld(first, 1, step.step)) << first.readAll().toStdString();
     const QString lock = lockFile(1);
     ASSERT_TRUE(QFile::exists(lock));
-    if (GetParam().how == TakenAway::Removed) {
+    switch (GetParam().how) {
+    case TakenAway::Removed:
         ASSERT_TRUE(QFile::remove(lock));
-    } else {
+        break;
+    case TakenAway::Replaced: {
         const QString copy = m_tmp.write(QStringLiteral("backup/ZymAgent_MB01.lock"), "a copy from last night's backup\n");
         ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(lock).constData()), 0);
+        break;
+    }
+    case TakenAway::FolderMoved: {
+        const QString area = holdingArea();
+        ASSERT_TRUE(QDir().rename(area, area + QStringLiteral(".old")));
+        ASSERT_TRUE(QDir().mkpath(area));
+        break;
+    }
     }
     QProcess second;
     start(second, 1);
@@ -512,10 +537,16 @@ TEST_P(RunsAtOnceLockTakenAway, TheRunStopsAndTheNextRunOfTheMailboxGoesOnAlone)
     const auto [firstExit, firstOutput] = ended(first);
     EXPECT_EQ(firstExit, 1) << firstOutput.toStdString();
     // What stands at the name when the first run looks: the second run's lock, which waits for the
-    // staging tables, or nothing once that run has ended.
-    const QString why = step.holdsTheTurn ? QStringLiteral(" was replaced by another file while this run held it")
-                                          : QStringLiteral(" was removed while this run held it");
-    EXPECT_TRUE(firstOutput.contains(lock + why)) << firstOutput.toStdString();
+    // staging tables, or nothing once that run has ended; or its own lock file still, in the folder
+    // moved away.
+    if (GetParam().how == TakenAway::FolderMoved) {
+        EXPECT_TRUE(firstOutput.contains(QStringLiteral("the folder of the lock file %1 was moved while this run held it").arg(lock)))
+            << firstOutput.toStdString();
+    } else {
+        const QString why = step.holdsTheTurn ? QStringLiteral(" was replaced by another file while this run held it")
+                                              : QStringLiteral(" was removed while this run held it");
+        EXPECT_TRUE(firstOutput.contains(lock + why)) << firstOutput.toStdString();
+    }
     QString secondOutput = m_secondOutput;
     if (step.holdsTheTurn) {
         const auto [exit, output] = ended(second);
@@ -544,6 +575,10 @@ std::vector<LockCase> lockCases()
     for (const StepCase &step : kSteps) {
         for (const TakenAway how : {TakenAway::Removed, TakenAway::Replaced})
             cases.push_back({step, how});
+        // The e-mails a run stored before its folder was moved name files that went with it: the
+        // folder is moved from runs that have stored nothing yet.
+        if (step.step == Step::BeforeTheStaging || step.step == Step::BetweenTheStagingAndTheStore)
+            cases.push_back({step, TakenAway::FolderMoved});
     }
     return cases;
 }
