@@ -3,9 +3,11 @@
 #include "demo/MailMessage.h"
 #include "demo/OfficeBuilder.h"
 #include "platform/db/Database.h"
+#include "platform/files/LockFile.h"
 #include "platform/process/LoginName.h"
 #include "tests/support/StoppedStart.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WriteLockHolder.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -30,7 +32,10 @@
 #include <ostream>
 #include <vector>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace zym::test {
 namespace {
@@ -99,11 +104,12 @@ protected:
         }
     }
 
-    // New mail in the mailbox's Inbox, each message with a drawing of its own, received an hour ago.
-    void deliver(qint32 mailbox, int count)
+    // New mail in the mailbox's Inbox, each message with a drawing of its own, received an hour ago
+    // (or that many seconds ago).
+    void deliver(qint32 mailbox, int count, int secondsAgo = 3600)
     {
         demo::OfficeBuilder office(m_layout.root);
-        const QDateTime received = QDateTime::currentDateTime().addSecs(-3600);
+        const QDateTime received = QDateTime::currentDateTime().addSecs(-secondsAgo);
         for (int i = 0; i < count; ++i) {
             const int n = ++m_delivered;
             demo::MailMessage message;
@@ -138,11 +144,13 @@ protected:
 
     QString line(qint32 mailbox) const { return QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=%1").arg(mailbox); }
 
-    void start(QProcess &process, qint32 mailbox, const QString &agent = QString())
+    // A run of the mailbox (its import, or the command line given), of the agent given or the
+    // office's own.
+    void start(QProcess &process, qint32 mailbox, const QString &agent = QString(), const QString &commandLine = QString())
     {
         process.setWorkingDirectory(agent.isEmpty() ? m_layout.agentFolder : QFileInfo(agent).path());
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(agent.isEmpty() ? m_agent : agent, {line(mailbox)});
+        process.start(agent.isEmpty() ? m_agent : agent, {commandLine.isEmpty() ? line(mailbox) : commandLine});
         ASSERT_TRUE(process.waitForStarted(30000));
     }
 
@@ -164,10 +172,14 @@ protected:
     // given, the office's own by default.
     bool startHeld(QProcess &process, qint32 mailbox, Step step, const QString &agent = QString())
     {
+        return startHeldAt(process, mailbox, stopAt(step, mailbox), agent);
+    }
+    // The same, held where the stop library's words say.
+    bool startHeldAt(QProcess &process, qint32 mailbox, const QString &stop, const QString &agent = QString())
+    {
         process.setWorkingDirectory(agent.isEmpty() ? m_layout.agentFolder : QFileInfo(agent).path());
         process.setProcessChannelMode(QProcess::MergedChannels);
-        return startStopped(process, agent.isEmpty() ? m_agent : agent, {line(mailbox)}, QStringLiteral(ZYM_TEST_STOPAT),
-                            stopAt(step, mailbox));
+        return startStopped(process, agent.isEmpty() ? m_agent : agent, {line(mailbox)}, QStringLiteral(ZYM_TEST_STOPAT), stop);
     }
 
     // A second program folder, as another workstation has it (its own settings and work
@@ -695,6 +707,228 @@ TEST_F(RunsAtOnce, ABusyHourOfOverlappingAndKilledRunsImportsEveryMessageOnce)
     std::printf("%d runs started, %d killed, %d messages delivered; ended well %d, busy %d, killed %d\n", started, killed,
                 m_delivered, ends.value(0), ends.value(4), ends.value(-1));
 }
+
+// The account the runs of another user of the office run as: the system's account of nobody, which
+// owns nothing of the office.
+constexpr uid_t kOtherUid = 65534;
+constexpr gid_t kOtherGid = 65534;
+
+// A lock a run holds: the mailbox's run lock, the work database's import turn, the lock of the
+// program folder's settings file.
+enum class HeldLock { RunLock, ImportTurn, SettingsLock };
+
+struct HeldLockCase {
+    HeldLock lock;
+    const char *name;
+};
+
+std::string heldLockName(const ::testing::TestParamInfo<HeldLockCase> &info) { return info.param.name; }
+
+void PrintTo(const HeldLockCase &c, std::ostream *out) { *out << c.name; }
+
+// Runs of the agent as two accounts of the office: this one (the test's own) and the other. The
+// office has worked for a while (each mailbox imported and filed once, as this account: its
+// holding folders and the company folders of the documents and the mail store are there), and its
+// share is open to both, as an office sets up a share for all its users: every folder and file
+// there may be written by either. New mail has come since. What a run makes there now has the mode
+// its account's mask (022) leaves: others may read it, not write it. A run of this account is held
+// where it holds the lock of the case, a run of the other account comes next.
+class RunsAsTwoAccounts : public RunsAtOnce, public ::testing::WithParamInterface<HeldLockCase> {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "a run as another account needs the right to switch to it, which only root has; this test runs as uid "
+                         << ::geteuid();
+        RunsAtOnce::SetUp();
+        if (HasFatalFailure())
+            return;
+        QProcess probe;
+        asTheOtherAccount(probe);
+        probe.start(QStringLiteral("id"), {QStringLiteral("-u")});
+        if (!probe.waitForFinished(30000) || probe.exitCode() != 0 || probe.readAll().trimmed() != QByteArray::number(kOtherUid))
+            GTEST_SKIP() << "this machine does not let a program switch to the account " << kOtherUid;
+        for (const qint32 mailbox : {1, 2}) {
+            QProcess process;
+            asThisAccount(process);
+            start(process, mailbox, QString(), QStringLiteral("AUTO_IMPORT_ImportNeeded_FILEALL_MAILBOXID=%1").arg(mailbox));
+            const auto [exit, output] = ended(process);
+            ASSERT_EQ(exit, 0) << output.toStdString();
+            // Later than the mail imported so far: its import moves the marks the settings file keeps.
+            deliver(mailbox, 5, 1800);
+        }
+        openTheOfficeToBothAccounts();
+    }
+
+    void openTheOfficeToBothAccounts()
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(m_tmp.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_layout.root).constData(), 0777), 0);
+        QDirIterator it(m_layout.root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            if (entry.isSymLink())
+                continue;
+            const mode_t mode = entry.isDir() || entry.isExecutable() ? 0777 : 0666;
+            ASSERT_EQ(::chmod(QFile::encodeName(entry.filePath()).constData(), mode), 0) << entry.filePath().toStdString();
+        }
+    }
+
+    static void asThisAccount(QProcess &process)
+    {
+        process.setChildProcessModifier([] { ::umask(022); });
+    }
+    static void asTheOtherAccount(QProcess &process)
+    {
+        process.setChildProcessModifier([] {
+            ::umask(022);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherGid, kOtherGid, kOtherGid) != 0 ||
+                ::setresuid(kOtherUid, kOtherUid, kOtherUid) != 0)
+                ::_exit(126);
+        });
+    }
+
+    QString settingsFile() const { return m_layout.agentFolder + QStringLiteral("ZymAgent.Ini"); }
+    // The lock file of the case, and where the stop library holds a run of mailbox 1 with it held:
+    // as it opens the work database's lock file (it holds its mailbox, nothing more yet); as it
+    // opens the work database's journal to empty the staging tables (the import turn just taken);
+    // as it writes its name into the settings file's lock file, which it has just locked.
+    QString lockOf(HeldLock lock) const
+    {
+        switch (lock) {
+        case HeldLock::RunLock:
+            return lockFile(1);
+        case HeldLock::ImportTurn:
+            return workLock();
+        case HeldLock::SettingsLock:
+            break;
+        }
+        return canonical(m_layout.agentFolder) + QStringLiteral("/ZymAgent.Ini.lock");
+    }
+    QString heldWith(HeldLock lock) const
+    {
+        switch (lock) {
+        case HeldLock::RunLock:
+            return QStringLiteral("open:%1:1").arg(workLock());
+        case HeldLock::ImportTurn:
+            return QStringLiteral("open:%1/ZymTemp.db-journal:1").arg(canonical(m_layout.agentFolder));
+        case HeldLock::SettingsLock:
+            break;
+        }
+        return QStringLiteral("write:%1:1").arg(lockOf(HeldLock::SettingsLock));
+    }
+    // The mailbox whose run needs the lock held for mailbox 1: its own for the run lock; another
+    // for the locks every run of the program folder shares.
+    static qint32 otherMailboxFor(HeldLock lock) { return lock == HeldLock::RunLock ? 1 : 2; }
+
+    // A run of mailbox 1 as this account, held with the case's lock.
+    void holdTheFirst(QProcess &first)
+    {
+        asThisAccount(first);
+        ASSERT_TRUE(startHeldAt(first, 1, heldWith(GetParam().lock))) << first.readAll().toStdString();
+        files::LockFile held(lockOf(GetParam().lock));
+        ASSERT_EQ(held.tryLock(), files::LockFile::Outcome::Busy) << held.errorText().toStdString();
+    }
+
+    void startAsTheOther(QProcess &process, const QString &commandLine)
+    {
+        asTheOtherAccount(process);
+        start(process, 0, QString(), commandLine);
+    }
+    std::pair<int, QString> runAsTheOther(qint32 mailbox)
+    {
+        QProcess process;
+        startAsTheOther(process, QStringLiteral("AUTO_IMPORT_ImportNeeded_FILEALL_MAILBOXID=%1").arg(mailbox));
+        return ended(process);
+    }
+    qint64 filed(qint32 mailbox) { return count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE MailboxID = ? AND FiledStatusID = 2"), {mailbox}); }
+};
+
+// A run of this account is killed while it holds the case's lock: its lock file stays, readable
+// but not writable by the other account. The next run, as the other account, of a mailbox that
+// needs the lock takes it at once: it imports its mail, files it and writes its settings, and ends
+// well; so does a run of mailbox 1 as the other account, and every message is imported once.
+TEST_P(RunsAsTwoAccounts, ALockAKilledRunOfOneAccountHeldIsTakenByARunOfTheOther)
+{
+    QProcess first;
+    holdTheFirst(first);
+    if (HasFatalFailure())
+        return;
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    const QFileInfo left(lockOf(GetParam().lock));
+    ASSERT_TRUE(left.exists());
+    EXPECT_EQ(left.ownerId(), ::geteuid());
+    EXPECT_EQ(left.permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+
+    const qint32 mailbox = otherMailboxFor(GetParam().lock);
+    const qint64 filedBefore = filed(mailbox);
+    const QByteArray settingsBefore = contentOf(settingsFile());
+    const auto [exit, output] = runAsTheOther(mailbox);
+    EXPECT_EQ(exit, 0) << output.toStdString();
+    expectEveryMessageOnce({mailbox}, Strays::Allowed);
+    EXPECT_GT(filed(mailbox), filedBefore);
+    // The settings file as the other account's run wrote it last, with the marks of the mail it imported.
+    EXPECT_EQ(QFileInfo(settingsFile()).ownerId(), kOtherUid);
+    EXPECT_NE(contentOf(settingsFile()), settingsBefore);
+
+    const auto [again, againOutput] = runAsTheOther(mailbox == 1 ? 2 : 1);
+    EXPECT_EQ(again, 0) << againOutput.toStdString();
+    expectEveryMessageOnce();
+}
+
+// A run of this account is held while it holds the case's lock, and a run as the other account
+// comes. For the mailbox's run lock it finds the mailbox busy, ends 4 and names the run that holds
+// it; for the import turn it names that run and waits for it; for the settings lock it waits too.
+// Once the first run goes on, both end well and every message is imported once.
+TEST_P(RunsAsTwoAccounts, ALiveRunOfOneAccountIsNamedAndWaitedForByARunOfTheOther)
+{
+    QProcess first;
+    holdTheFirst(first);
+    if (HasFatalFailure())
+        return;
+    const QString named = QStringLiteral("(process %1 on ").arg(first.processId());
+    const qint32 mailbox = otherMailboxFor(GetParam().lock);
+    QProcess second;
+    startAsTheOther(second, QStringLiteral("AUTO_IMPORT_ImportNeeded_FILEALL_MAILBOXID=%1").arg(mailbox));
+    if (GetParam().lock == HeldLock::RunLock) {
+        const auto [exit, output] = ended(second);
+        EXPECT_EQ(exit, 4) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Another run of the agent is working on mailbox 1 ") + named)) << output.toStdString();
+    } else if (GetParam().lock == HeldLock::ImportTurn) {
+        // Said where it was started: the log, the first run's file, is not the other account's to write.
+        QString said;
+        const QString waits = QStringLiteral("the import of mailbox %1 waits for it to end").arg(mailbox);
+        const QDeadlineTimer deadline(60000);
+        while (!said.contains(waits) && !deadline.hasExpired() && !second.waitForFinished(20))
+            said += QString::fromLocal8Bit(second.readAll());
+        ASSERT_TRUE(said.contains(waits)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Another run of the agent ") + named)) << said.toStdString();
+    } else {
+        const QDeadlineTimer deadline(60000);
+        while (!threadAsleep(static_cast<pid_t>(second.processId()), static_cast<pid_t>(second.processId())) && !deadline.hasExpired() &&
+               !second.waitForFinished(5)) {
+        }
+        ASSERT_EQ(second.state(), QProcess::Running) << second.readAll().toStdString();
+    }
+    letGoOn(first);
+    const auto [firstExit, firstOutput] = ended(first);
+    EXPECT_EQ(firstExit, 0) << firstOutput.toStdString();
+    if (GetParam().lock != HeldLock::RunLock) {
+        const auto [exit, output] = ended(second);
+        EXPECT_EQ(exit, 0) << output.toStdString();
+    }
+    for (const qint32 next : {1, 2}) {
+        const auto [again, againOutput] = runAsTheOther(next);
+        EXPECT_EQ(again, 0) << againOutput.toStdString();
+    }
+    expectEveryMessageOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, RunsAsTwoAccounts,
+                         ::testing::Values(HeldLockCase{HeldLock::RunLock, "RunLock"}, HeldLockCase{HeldLock::ImportTurn, "ImportTurn"},
+                                           HeldLockCase{HeldLock::SettingsLock, "SettingsLock"}),
+                         heldLockName);
 
 } // namespace
 } // namespace zym::test
