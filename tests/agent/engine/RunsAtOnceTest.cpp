@@ -199,6 +199,7 @@ protected:
     QString inboundHolding(qint32 mailbox) const { return holdingArea() + QStringLiteral("/Mail/Inbox/MB%1").arg(mailbox, 2, 10, QLatin1Char('0')); }
     QString lockFile(qint32 mailbox) const { return holdingArea() + QStringLiteral("/ZymAgent_MB%1.lock").arg(mailbox, 2, 10, QLatin1Char('0')); }
     QString workLock() const { return canonical(m_layout.agentFolder) + QStringLiteral("/ZymTemp.db.lock"); }
+    QString logFile() const { return m_layout.logFolder + QStringLiteral("agent/Log2.txt"); }
 
     // Where the stop library holds the import: as it opens the lock file of the staging tables to
     // take its turn at them; as it puts the holding files on the disk, the passes having staged
@@ -413,13 +414,52 @@ TEST_P(RunsAtOnceHoldingTheTables, TheStagingTablesLockTakenAwayStopsTheRunThatH
     expectEveryMessageOnce();
 }
 
+// What stands at the name of the log's lock file before the runs begin.
+enum class AtTheLogsLock { Nothing, ALinkToADocument, APipe, AFolder };
+
+std::string atTheLogsLockName(const ::testing::TestParamInfo<AtTheLogsLock> &info)
+{
+    switch (info.param) {
+    case AtTheLogsLock::Nothing:
+        return "Nothing";
+    case AtTheLogsLock::ALinkToADocument:
+        return "ALinkToADocument";
+    case AtTheLogsLock::APipe:
+        return "APipe";
+    case AtTheLogsLock::AFolder:
+        break;
+    }
+    return "AFolder";
+}
+
+class RunsAtOnceBesideWhatStandsAtTheLogsLock : public RunsAtOnce, public ::testing::WithParamInterface<AtTheLogsLock> {};
+
 // A run that waits for the import turn says so where it was started, on its standard output: its
 // mailbox, the run that holds the turn and how long it waits at most; and again when it goes on.
 // Meanwhile a run of a third mailbox starts from another workstation's program folder (its own work
 // database, the office's log) and ends: the waiting run's line stays in the log, which only a run
-// alone with it resets.
-TEST_F(RunsAtOnce, ARunWaitingForTheImportTurnIsHeardAndItsLinesOutliveAnotherRunsStart)
+// alone with it resets. So also where something that is no lock file stood at the name of the log's
+// lock file before the runs began (a link to a document, a pipe, a folder): the document keeps its
+// bytes, and the folder stays.
+TEST_P(RunsAtOnceBesideWhatStandsAtTheLogsLock, ARunWaitingForTheImportTurnIsHeardAndItsLinesOutliveAnotherRunsStart)
 {
+    const QByteArray documentBytes = "Drawing register, harbour wall\n";
+    const QString document = m_tmp.write(QStringLiteral("documents/register.txt"), documentBytes);
+    const QString hold = logFile() + QStringLiteral(".lock");
+    ASSERT_TRUE(QDir().mkpath(m_layout.logFolder + QStringLiteral("agent")));
+    switch (GetParam()) {
+    case AtTheLogsLock::Nothing:
+        break;
+    case AtTheLogsLock::ALinkToADocument:
+        ASSERT_TRUE(QFile::link(document, hold));
+        break;
+    case AtTheLogsLock::APipe:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(hold).constData(), 0644), 0);
+        break;
+    case AtTheLogsLock::AFolder:
+        ASSERT_TRUE(QDir().mkpath(hold));
+        break;
+    }
     addMailboxes(1);
     deliver(3, 5);
     QProcess first;
@@ -439,7 +479,7 @@ TEST_F(RunsAtOnce, ARunWaitingForTheImportTurnIsHeardAndItsLinesOutliveAnotherRu
 
     // The run writes the line into the log after its standard output: it is waited for there as
     // it was waited for on the output.
-    const QString log = m_layout.logFolder + QStringLiteral("agent/Log2.txt");
+    const QString log = logFile();
     QByteArray before = contentOf(log);
     const QDeadlineTimer logWait(60000);
     while (!before.contains(waiting.toUtf8()) && !logWait.hasExpired() && !second.waitForFinished(20))
@@ -463,7 +503,14 @@ TEST_F(RunsAtOnce, ARunWaitingForTheImportTurnIsHeardAndItsLinesOutliveAnotherRu
     EXPECT_TRUE(said.contains(QStringLiteral("The work database is free: the import of mailbox 2 goes on after waiting")))
         << said.toStdString();
     expectEveryMessageOnce();
+    EXPECT_EQ(contentOf(document), documentBytes);
+    EXPECT_EQ(QFileInfo(hold).isDir(), GetParam() == AtTheLogsLock::AFolder);
 }
+
+INSTANTIATE_TEST_SUITE_P(LogsLock, RunsAtOnceBesideWhatStandsAtTheLogsLock,
+                         ::testing::Values(AtTheLogsLock::Nothing, AtTheLogsLock::ALinkToADocument, AtTheLogsLock::APipe,
+                                           AtTheLogsLock::AFolder),
+                         atTheLogsLockName);
 
 INSTANTIATE_TEST_SUITE_P(Steps, RunsAtOnceAtAStep, ::testing::ValuesIn(kSteps), stepName);
 // The steps at which the import holds the staging tables.
@@ -706,6 +753,53 @@ TEST_F(RunsAtOnce, ABusyHourOfOverlappingAndKilledRunsImportsEveryMessageOnce)
     expectEveryMessageOnce();
     std::printf("%d runs started, %d killed, %d messages delivered; ended well %d, busy %d, killed %d\n", started, killed,
                 m_delivered, ends.value(0), ends.value(4), ends.value(-1));
+}
+
+// A failed run's log is kept (moved aside by the next run alone with it) whatever follows the line
+// that says it failed: a run of mailbox 3, whose mail folder has gone, fails while the run of
+// mailbox 2 is at work, and that run's lines follow; or the run fails alone and NUL bytes follow,
+// as a crash can leave them. The next run, of mailbox 1, keeps the failure and its reason.
+TEST_F(RunsAtOnce, AFailedRunsLogIsKeptWhateverFollowsItsLine)
+{
+    addMailboxes(1);
+    ASSERT_TRUE(QDir(m_layout.mailFolder + m_stores.value(3)).removeRecursively());
+    const QString failedLine = QStringLiteral("The run ended with errors (exit status 1)");
+    for (const bool anotherRunAfter : {true, false}) {
+        SCOPED_TRACE(anotherRunAfter ? "another mailbox's lines after it" : "NUL bytes after it");
+        QProcess second;
+        if (anotherRunAfter) {
+            ASSERT_TRUE(startHeld(second, 2, Step::BeforeTheStaging)) << second.readAll().toStdString();
+        }
+        const auto [failedExit, failedOutput] = run(3);
+        EXPECT_EQ(failedExit, 1) << failedOutput.toStdString();
+        ASSERT_TRUE(contentOf(logFile()).contains(failedLine.toUtf8())) << contentOf(logFile()).toStdString();
+        if (anotherRunAfter) {
+            letGoOn(second);
+            const auto [exit, output] = ended(second);
+            EXPECT_EQ(exit, 0) << output.toStdString();
+        } else {
+            QFile log(logFile());
+            ASSERT_TRUE(log.open(QIODevice::Append));
+            ASSERT_EQ(log.write(QByteArray(4096, '\0')), 4096);
+        }
+        // The failure's line is not the log's last.
+        const QByteArray before = contentOf(logFile());
+        EXPECT_FALSE(before.trimmed().endsWith(failedLine.toUtf8()) || before.trimmed().contains(failedLine.toUtf8() + ": No"))
+            << before.right(400).toStdString();
+
+        const auto [exit, output] = run(1);
+        EXPECT_EQ(exit, 0) << output.toStdString();
+        QStringList kept;
+        for (const QFileInfo &file : QDir(m_layout.logFolder + QStringLiteral("agent")).entryInfoList({QStringLiteral("Log2*.txt")}, QDir::Files)) {
+            if (file.fileName() != QLatin1String("Log2.txt") && contentOf(file.filePath()) == before)
+                kept << file.fileName();
+        }
+        EXPECT_EQ(kept.size(), 1) << "the log as it stood before the run of mailbox 1 is in no file: " << before.right(400).toStdString();
+        // Out of the way of the next case's.
+        for (const QString &name : kept)
+            ASSERT_TRUE(QFile::rename(m_layout.logFolder + QStringLiteral("agent/") + name,
+                                      m_tmp.filePath(QStringLiteral("kept-%1-").arg(anotherRunAfter) + name)));
+    }
 }
 
 // The account the runs of another user of the office run as: the system's account of nobody, which
