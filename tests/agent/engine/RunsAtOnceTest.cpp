@@ -200,6 +200,11 @@ protected:
     QString lockFile(qint32 mailbox) const { return holdingArea() + QStringLiteral("/ZymAgent_MB%1.lock").arg(mailbox, 2, 10, QLatin1Char('0')); }
     QString workLock() const { return canonical(m_layout.agentFolder) + QStringLiteral("/ZymTemp.db.lock"); }
     QString logFile() const { return m_layout.logFolder + QStringLiteral("agent/Log2.txt"); }
+    // The records of new holding files in the folder.
+    static QStringList recordsIn(const QString &folder)
+    {
+        return QDir(folder).entryList({QStringLiteral(".new-files*")}, QDir::Files | QDir::Hidden | QDir::System);
+    }
 
     // Where the stop library holds the import: as it opens the lock file of the staging tables to
     // take its turn at them; as it puts the holding files on the disk, the passes having staged
@@ -799,6 +804,33 @@ TEST_F(RunsAtOnce, AFailedRunsLogIsKeptWhateverFollowsItsLine)
         for (const QString &name : kept)
             ASSERT_TRUE(QFile::rename(m_layout.logFolder + QStringLiteral("agent/") + name,
                                       m_tmp.filePath(QStringLiteral("kept-%1-").arg(anotherRunAfter) + name)));
+    }
+}
+
+// A run of mailbox 2 is killed as it is about to take away its record of new holding files, its
+// e-mails stored: the record stays behind in the mailbox's holding folder. The next run of the
+// mailbox takes it away whether it finds new mail or not (an import that finds none: the newest
+// mail, just come, is stored; a filing run), and keeps the files the stored e-mails name.
+TEST_F(RunsAtOnce, ARecordOfNewFilesAKilledRunLeftGoesWithTheNextRunWithoutNewMail)
+{
+    for (const QString &next : {QStringLiteral("AUTO_IMPORT_MAILBOXID=2"), QStringLiteral("AUTO_FILEALL_MAILBOXID=2")}) {
+        SCOPED_TRACE(next.toStdString());
+        deliver(2, 3, 0);
+        QProcess killed;
+        ASSERT_TRUE(startHeld(killed, 2, Step::DuringTheCleanUp)) << killed.readAll().toStdString();
+        ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+        ASSERT_TRUE(killed.waitForFinished(30000));
+        ASSERT_FALSE(recordsIn(inboundHolding(2)).isEmpty());
+
+        QProcess process;
+        start(process, 2, QString(), next);
+        const auto [exit, output] = ended(process);
+        EXPECT_EQ(exit, 0) << output.toStdString();
+        EXPECT_EQ(recordsIn(inboundHolding(2)), QStringList());
+        expectEveryMessageOnce({2});
+        if (next.contains(QLatin1String("IMPORT"))) {
+            EXPECT_TRUE(contentOf(logFile()).contains("** Import Not Required - No New Emails **")) << contentOf(logFile()).toStdString();
+        }
     }
 }
 
