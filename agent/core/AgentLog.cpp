@@ -9,11 +9,16 @@
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 
+#include "platform/files/FileOps.h"
+#include "platform/files/LockFile.h"
+
 #include <QFile>
 #include <QScopeGuard>
 
-#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include <fcntl.h>
@@ -33,50 +38,31 @@ QString &lastError()
     return text;
 }
 
-// The run's hold on its log: a lock (an open file description's lock, which goes with the process
-// however it ends) on a file beside the log, shared by every run at work that writes the log, and
-// taken alone only by a run that resets it. -1 while the run has none.
-int g_logHold = -1;
-QString g_logHoldFile;
-
-bool lockHold(int fd, short type)
+// The run's hold on its log: a share of the lock on the file beside the log, held by every run at
+// work that writes the log and taken alone only by a run that resets it. None while the run has
+// none.
+std::unique_ptr<zym::files::LockFile> &logHold()
 {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    static std::unique_ptr<zym::files::LockFile> hold;
+    return hold;
 }
 
+// A reset takes a moment; a run held up in one (stopped) is not waited for long.
+constexpr std::chrono::seconds kLogHoldWait{10};
+
 // Takes the run's share of the hold on the log file, waiting a little for a run that is resetting
-// it; false when there is none to take (the lock file cannot be made, or something that is no
-// plain file stands at its name).
+// it; false when there is none to take (the lock file cannot be made).
 bool takeLogHold(const QString &logFile)
 {
     const QString holdFile = logFile + QStringLiteral(".lock");
-    if (g_logHold >= 0 && g_logHoldFile == holdFile)
+    std::unique_ptr<zym::files::LockFile> &hold = logHold();
+    // A hold whose file was removed or replaced meanwhile (its folder tidied) holds nothing.
+    if (hold && hold->path() == holdFile && hold->locked() && hold->lostReason().isEmpty())
         return true;
-    if (g_logHold >= 0)
-        ::close(std::exchange(g_logHold, -1));
-    const int fd = ::open(QFile::encodeName(holdFile).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    // A reset takes a moment; a run held up in one (stopped) is not waited for long.
-    for (int tries = 0; tries < 100; ++tries) {
-        if (lockHold(fd, F_RDLCK)) {
-            g_logHold = fd;
-            g_logHoldFile = holdFile;
-            return true;
-        }
-        if (errno != EAGAIN && errno != EACCES)
-            break;
-        ::usleep(100 * 1000);
-    }
-    ::close(fd);
+    hold = std::make_unique<zym::files::LockFile>(holdFile, zym::files::LockFile::Kind::Shared);
+    if (hold->tryLock(kLogHoldWait) == zym::files::LockFile::Outcome::Locked)
+        return true;
+    hold.reset();
     return false;
 }
 
@@ -175,7 +161,6 @@ void Log_RunEnded(int exitStatus, bool withErrors)
 
 bool Log_EndedWithErrors(const QString &logFile)
 {
-    // Only the end of the file is read, however large it is or grows meanwhile.
     const int fd = ::open(QFile::encodeName(logFile).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -183,12 +168,24 @@ bool Log_EndedWithErrors(const QString &logFile)
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    QByteArray tail(4096, Qt::Uninitialized);
-    const ssize_t got = ::pread(fd, tail.data(), static_cast<size_t>(tail.size()), std::max<off_t>(0, st.st_size - tail.size()));
-    tail.truncate(got > 0 ? got : 0);
-    const QList<QByteArray> lines = tail.trimmed().split('\n');
-    const QString last = QString::fromUtf8(lines.isEmpty() ? QByteArray() : lines.last());
-    return last.section(QStringLiteral(" | "), 2).startsWith(kRunEndedWithErrors);
+    // A log too large to be read through is kept: what it holds cannot be told, and may be the
+    // only trace of a failure. One that cannot be read is no evidence of anything.
+    const zym::Result<QByteArray> read = zym::files::readWithin(fd, zym::kMostLogJudged);
+    if (!read)
+        return read.error().code == static_cast<int>(zym::files::FileError::TooLarge);
+    const QByteArray &text = read.value();
+    // Every line of the runs since the log was reset: another run's lines, or what a crash left
+    // (NUL bytes, a line cut short), may follow a failed run's own.
+    const QByteArray ended = kRunEndedWithErrors.toUtf8();
+    for (qsizetype at = text.indexOf(ended); at >= 0; at = text.indexOf(ended, at + 1)) {
+        const qsizetype start = text.lastIndexOf('\n', at) + 1;
+        QByteArray line = text.mid(start, at + ended.size() - start);
+        while (!line.isEmpty() && (line.front() == '\0' || std::isspace(static_cast<unsigned char>(line.front()))))
+            line.remove(0, 1);
+        if (QString::fromUtf8(line).section(QStringLiteral(" | "), 2).startsWith(kRunEndedWithErrors))
+            return true;
+    }
+    return false;
 }
 
 void Log_Notice(const QString &text)
@@ -235,14 +232,13 @@ void Log_ResetForRun(const QDateTime &now)
     });
     const QString logFile = runLogFile();
     // Another run that is still at work writes its lines into this log too: it is kept as it
-    // stands, and this run's lines follow. Only a run alone with the log resets it (a run that can
-    // have no hold on it resets it as ever).
-    const bool logHeld = takeLogHold(logFile);
-    if (logHeld && !lockHold(g_logHold, F_WRLCK))
+    // stands, and this run's lines follow. Only a run alone with the log resets it; one that can
+    // have no hold on it cannot tell, and keeps it as well.
+    if (!takeLogHold(logFile) || !logHold()->takeAlone())
         return;
-    const auto shared = qScopeGuard([logHeld] {
-        if (logHeld)
-            (void)lockHold(g_logHold, F_RDLCK);
+    const auto shared = qScopeGuard([] {
+        if (logHold())
+            logHold()->shareAgain();
     });
     if (!File_Exists(logFile))
         return;

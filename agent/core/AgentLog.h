@@ -25,16 +25,16 @@ void Log_Notice(const QString &text);
 // Fixes the run's log file: gsLogFileName = prmGetf_LogFileName, gsLogFile = prmGetf_LogFilePath
 // + that name, and creates the log folder (with the folder above it when missing).
 void Log_InitForRun();
-// The log at the start of a run: the log of a run that ended with errors (its last line says so,
-// Log_RunEnded) is moved aside to Log_ArchiveName ("_2", "_3", ... before ".txt" when that name is
+// The log at the start of a run: the log of runs of which one ended with errors (Log_EndedWithErrors)
+// is moved aside to Log_ArchiveName ("_2", "_3", ... before ".txt" when that name is
 // taken), so that what went wrong is kept; otherwise,
 // outside debug mode the last run's log is deleted; in debug mode with logging on, a log larger
 // than 200000 bytes is moved aside and the run starts a new one. An archive name already taken
 // (two runs in the same second) is never replaced: the failed move is reported and the log stays.
 // All of this only while no other run is at work that writes the same log (each holds a share of a
 // lock on the file "<log file>.lock" beside it from its start, Log_HoldUntilReset, until it ends):
-// otherwise the log stays as it is, with the lines of the runs still at work, and this run's
-// lines follow them.
+// otherwise (or when the run can have no hold on it) the log stays as it is, with the lines of the
+// runs still at work, and this run's lines follow them.
 void Log_ResetForRun(const QDateTime &now = QDateTime::currentDateTime());
 // Takes the run's share of the log (see Log_ResetForRun). From here until Log_ResetForRun the run's
 // log lines are kept back: until the run holds its
@@ -51,7 +51,9 @@ void Log_NoteError(const QString &line);
 // last error reported, on the standard error output and in the log whatever the switch says
 // (through the fallback file when the log cannot be opened). Nothing for a run without errors.
 void Log_RunEnded(int exitStatus, bool withErrors);
-// Whether the log's last line is the one Log_RunEnded writes for a run that ended with errors.
+// Whether a run since the log was last reset ended with errors: a line Log_RunEnded wrote for one
+// stands anywhere in it, whatever follows (the lines of runs that went on beside it, junk a crash
+// left). A log larger than kMostLogJudged counts as one that holds such a line.
 bool Log_EndedWithErrors(const QString &logFile);
 // The archive of a log file: its folder, its name less the last four characters (".txt"), the
 // time as "ddmmyy hhnnss", and ".txt" ("Log2131226 103005.txt").
@@ -61,6 +63,8 @@ namespace zym {
 
 // A log larger than this is archived in debug mode.
 inline constexpr qint64 kLogArchiveSize = 200000;
+// The most of a log that is read to tell whether a run ended with errors since it was reset.
+inline constexpr qint64 kMostLogJudged = 64 * 1024 * 1024;
 
 // The agent's log writer (current once installAgentServices has run) and the settings it is made
 // with: the file gsLogFile (fixed at the first line when the run has not fixed it), the current

@@ -93,11 +93,12 @@ Result<std::shared_ptr<HoldingFolder>> HoldingFolder::open(const QString &path)
     return open(emGetf_DocPathHoldingArea(), path);
 }
 
-Result<std::shared_ptr<HoldingFolder>> HoldingFolder::open(const QString &holdingArea, const QString &path)
+Result<std::shared_ptr<HoldingFolder>> HoldingFolder::open(const QString &holdingArea, const QString &path,
+                                                           files::FolderHandle::Make make)
 {
     if (holdingArea.isEmpty())
         return makeError(QStringLiteral("No holding area is set up"));
-    ZYM_TRY_ASSIGN(files::FolderHandle handle, files::FolderHandle::open(holdingArea, path, files::FolderHandle::Make::Yes));
+    ZYM_TRY_ASSIGN(files::FolderHandle handle, files::FolderHandle::open(holdingArea, path, make));
     return std::shared_ptr<HoldingFolder>(new HoldingFolder(std::move(handle), path));
 }
 
@@ -268,6 +269,18 @@ void HoldingFolder::removeOwn(const QString &name, const FileContent &content) c
     if (Run_HoldLost())
         return;
     (void)m_handle.removeIf(name, [&content](int fd) { return holds(fd, content); });
+}
+
+void clearHoldingFoldersLeftByEndedRuns(qint32 mailboxId)
+{
+    for (const bool inbound : {true, false}) {
+        const Result<std::shared_ptr<HoldingFolder>> folder =
+            HoldingFolder::open(emGetf_DocPathHoldingArea(), emGetf_HoldingFolder(inbound, mailboxId), files::FolderHandle::Make::No);
+        // A folder that is not there holds nothing; one that cannot be opened is reported by the
+        // import that writes into it.
+        if (folder)
+            folder.value()->removeLeftByEndedRuns();
+    }
 }
 
 } // namespace zym

@@ -40,8 +40,10 @@ public:
     // Opens the holding folder at path, which must lie in the holding area, making the folders that
     // are missing; a link or a file on the way is refused by name.
     static Result<std::shared_ptr<HoldingFolder>> open(const QString &path);
-    // The same below the given holding area (the setting's value).
-    static Result<std::shared_ptr<HoldingFolder>> open(const QString &holdingArea, const QString &path);
+    // The same below the given holding area (the setting's value); with Make::No a folder that is
+    // missing is not made (NotFound).
+    static Result<std::shared_ptr<HoldingFolder>> open(const QString &holdingArea, const QString &path,
+                                                       files::FolderHandle::Make make = files::FolderHandle::Make::Yes);
 
     ~HoldingFolder();
     HoldingFolder(const HoldingFolder &) = delete;
@@ -103,6 +105,11 @@ private:
     mutable std::mutex m_noting;
     std::vector<Record> m_records; // the last is the one notes go into
 };
+
+// What runs of the mailbox that ended left in its two holding folders (removeLeftByEndedRuns), taken
+// away by every run that holds the mailbox, whether or not it finds new mail to import; a holding
+// folder that is not there is not made.
+void clearHoldingFoldersLeftByEndedRuns(qint32 mailboxId);
 
 // How the names of the records of new files begin; an earlier version's record has this name alone.
 inline const QString kNewHoldingFilesRecord = QStringLiteral(".new-files");

@@ -21,6 +21,7 @@
 #include "common/SafePath.h"
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/FilingPlan.h"
+#include "agent/engine/HoldingFolder.h"
 
 #include "common/FileContent.h"
 #include "common/FileHelpers.h"
@@ -183,6 +184,9 @@ AgentExit RunRoutine::run()
     // Whatever a run of this mailbox that was stopped part way left of its filings is cleared
     // before this run touches any e-mail.
     zym::clearFinishedFilingPlans(m_mailboxId);
+    // And what such a run left of an import in the mailbox's holding folders, whether or not this
+    // run finds new mail.
+    zym::clearHoldingFoldersLeftByEndedRuns(m_mailboxId);
 
     if (!emTest_RedemptionInstalled()) {
         ShowErr(QStringLiteral("The mail-store library is not installed!!"));

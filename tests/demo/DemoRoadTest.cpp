@@ -14,6 +14,7 @@
 #include "common/MessageService.h"
 
 #include "platform/db/Database.h"
+#include "platform/files/LockFile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/process/LoginName.h"
 #include "platform/ui/ScriptedUiServices.h"
@@ -28,7 +29,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QLockFile>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -345,24 +346,30 @@ protected:
     // loop while the filer waits for its own run; whether it did.
     std::shared_ptr<bool> letGoOnOnceWaiting(qint64 held, const QString &line)
     {
-        auto released = std::make_shared<bool>(false);
+        return onceWaiting(held, line, [held] { letGoOn(held); });
+    }
+    // Does what is to be done once an agent (other than the process given) started for the command
+    // line is seen asleep, from the windows' loop while the filer waits; whether it was done.
+    std::shared_ptr<bool> onceWaiting(qint64 other, const QString &line, const std::function<void()> &toDo)
+    {
+        auto done = std::make_shared<bool>(false);
         auto *timer = new QTimer();
-        QObject::connect(timer, &QTimer::timeout, [timer, held, line, released] {
+        QObject::connect(timer, &QTimer::timeout, [timer, other, line, toDo, done] {
             for (const QString &process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 const qint64 pid = process.toLongLong();
                 const QByteArray command = pid > 0 ? contentOf(QStringLiteral("/proc/%1/cmdline").arg(pid)) : QByteArray();
-                if (pid == held || !command.contains("ZymAgent") || !command.contains(line.toUtf8()) ||
+                if (pid == other || !command.contains("ZymAgent") || !command.contains(line.toUtf8()) ||
                     !threadAsleep(static_cast<pid_t>(pid), static_cast<pid_t>(pid)))
                     continue;
-                letGoOn(held);
-                *released = true;
+                toDo();
+                *done = true;
                 timer->stop();
                 timer->deleteLater();
                 return;
             }
         });
         timer->start(20);
-        return released;
+        return done;
     }
 
     QString agentLog() const
@@ -396,7 +403,7 @@ protected:
     TempFolder m_tmp;
     demo::OfficeLayout m_layout;
     ScriptedUiServices m_ui;
-    std::unique_ptr<QLockFile> m_mailboxLock;
+    std::unique_ptr<files::LockFile> m_mailboxLock;
     QMap<qint32, QStringList> m_newMail;
     int m_rounds = 0;
     QList<qint64> m_heldRuns;
@@ -587,18 +594,15 @@ TEST_F(DemoRoadTest, AFileItWhileARunHoldsTheMailboxWaitsForItsEndAndBothFileIts
     for (qint32 id : emails)
         readInMailProgram(id);
 
-    m_mailboxLock = std::make_unique<QLockFile>(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock"));
-    ASSERT_TRUE(m_mailboxLock->tryLock(0));
+    // The mailbox held as a run holds it, by the agent's own lock.
+    m_mailboxLock = std::make_unique<files::LockFile>(m_layout.serverFolder + QStringLiteral("Doc_HoldingArea/ZymAgent_MB01.lock"));
+    ASSERT_EQ(m_mailboxLock->tryLock(), files::LockFile::Outcome::Locked) << m_mailboxLock->errorText().toStdString();
 
     // The File-It waits for its agent's run, which waits for the run that holds the mailbox;
-    // that run ends while the screen waits.
-    bool released = false;
-    QTimer::singleShot(3000, [&] {
-        m_mailboxLock.reset();
-        released = true;
-    });
+    // that run ends while the screen waits, once the agent is seen waiting.
+    const std::shared_ptr<bool> released = onceWaiting(0, QStringLiteral("FILEONE_MAILBOXID=1"), [this] { m_mailboxLock.reset(); });
     ASSERT_TRUE(ZymAgent_FileOne(requestFor(emails.at(0)))) << diagnosis().toStdString();
-    EXPECT_TRUE(released);
+    EXPECT_TRUE(*released);
     EXPECT_TRUE(awaitFiled({emails.at(0)}, 120)) << diagnosis().toStdString();
     EXPECT_FALSE(QFile::exists(m_layout.agentFolder + QStringLiteral("Vars.Ini.pending")));
 

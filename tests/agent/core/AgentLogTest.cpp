@@ -4,12 +4,17 @@
 #include "agent/core/AgentServices.h"
 
 #include "common/Log.h"
+#include "platform/files/LockFile.h"
 #include "tests/agent/core/AgentFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <fcntl.h>
+#include <functional>
+#include <string>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zym::test {
@@ -100,7 +105,9 @@ TEST_F(AgentLog, ResetAtTheStartOfARunTable)
 // Another run at work that writes the same log holds a share of the lock beside it: a run that
 // starts meanwhile keeps the log as it stands, whatever it would have done with it alone (deleted,
 // archived after a failed run, archived as too large in debug mode), and its own lines follow the
-// other run's. Once the other run has let go, the next start resets the log as ever.
+// other run's. So also where something that is no lock file stood at the lock's name before either
+// run began (a link to a document, a pipe, a folder): the document keeps its bytes. Once the other
+// run has let go, the next start resets the log as ever.
 TEST_F(AgentLog, AnotherRunAtWorkKeepsTheLogThroughAStart)
 {
     const struct {
@@ -112,51 +119,59 @@ TEST_F(AgentLog, AnotherRunAtWorkKeepsTheLogThroughAStart)
         {"archived alone after a failed run", false, "13/12 10:30:00 | UserIDNo: 0 | The run ended with errors (exit status 1)"},
         {"archived alone, too large in debug mode", true, QByteArray(250000, 'x')},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(archivePath());
-        writeLogText(c.last + '\n');
-        const QByteArray before = m_tmp.read(QDir(m_tmp.path()).relativeFilePath(logPath()));
-        // The other run's share, on an open file of its own.
-        const int other = ::open(QFile::encodeName(logPath() + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        ASSERT_GE(other, 0);
-        struct flock share {};
-        share.l_type = F_RDLCK;
-        share.l_whence = SEEK_SET;
-        ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &share), 0);
+    const QByteArray documentBytes = "Minutes of the site meeting\n";
+    const QString document = m_tmp.write(QStringLiteral("Documents/minutes.txt"), documentBytes);
+    const QString hold = logPath() + QStringLiteral(".lock");
+    const struct {
+        const char *name;
+        std::function<void()> plant;
+    } planted[] = {
+        {"nothing", [] {}},
+        {"a link to a document", [&] { ASSERT_TRUE(QFile::link(document, hold)); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(hold).constData(), 0644), 0); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(hold)); }},
+    };
+    for (const auto &p : planted) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(p.name) + ", " + c.name);
+            QFile::remove(archivePath());
+            writeLogText(c.last + '\n');
+            QDir(hold).removeRecursively();
+            QFile::remove(hold);
+            p.plant();
+            const QByteArray before = m_tmp.read(QDir(m_tmp.path()).relativeFilePath(logPath()));
+            // The other run's share.
+            files::LockFile other(hold, files::LockFile::Kind::Shared);
+            ASSERT_EQ(other.tryLock(), files::LockFile::Outcome::Locked) << other.errorText().toStdString();
 
-        Agent_SetRunFlags(false, c.debug, true);
-        Log_InitForRun();
-        Log_HoldUntilReset();
-        Log_ResetForRun(m_now);
-        LogIt_Always(QStringLiteral("this run's line"));
-        const QByteArray after = m_tmp.read(QDir(m_tmp.path()).relativeFilePath(logPath()));
-        EXPECT_TRUE(after.startsWith(before));
-        EXPECT_TRUE(after.endsWith(" | this run's line\n")) << after.right(80).toStdString();
-        EXPECT_FALSE(QFile::exists(archivePath()));
+            Agent_SetRunFlags(false, c.debug, true);
+            Log_InitForRun();
+            Log_HoldUntilReset();
+            Log_ResetForRun(m_now);
+            LogIt_Always(QStringLiteral("this run's line"));
+            const QByteArray after = m_tmp.read(QDir(m_tmp.path()).relativeFilePath(logPath()));
+            EXPECT_TRUE(after.startsWith(before));
+            EXPECT_TRUE(after.endsWith(" | this run's line\n")) << after.right(80).toStdString();
+            EXPECT_FALSE(QFile::exists(archivePath()));
 
-        ::close(other);
-        Log_ResetForRun(m_now);
-        EXPECT_FALSE(QFile::exists(logPath()) && m_tmp.read(QDir(m_tmp.path()).relativeFilePath(logPath())).startsWith(before));
+            other.unlock();
+            Log_ResetForRun(m_now);
+            EXPECT_FALSE(QFile::exists(logPath()) && m_tmp.read(QDir(m_tmp.path()).relativeFilePath(logPath())).startsWith(before));
+            EXPECT_EQ(contentOf(document), documentBytes);
+        }
     }
 }
 
-// Whether the last run ended with errors is read at the log's end, however long the log: a failed
-// run's log is kept for whoever looks into it (archived) also when it is far longer than what is
-// read of it, and a log whose earlier run failed but whose last one ended well is reset as ever,
-// also when the failed run's line ends the log's first 4 KiB.
-TEST_F(AgentLog, TheEndOfTheLogTellsAFailedRunHoweverLongTheLog)
+// Whether a run since the log was reset ended with errors is read from every line of the log,
+// however long: a failed run's log is kept for whoever looks into it (archived) whatever follows
+// its line (the lines of runs that went on beside it, NUL bytes or a line cut short that a crash
+// left), and a log without such a line is reset as ever. The words within another line's text are
+// no such line. A log too large to be read through is kept.
+TEST_F(AgentLog, AFailedRunSinceTheResetKeepsTheLogWhateverFollowsIt)
 {
     const QByteArray failed = "13/12 10:30:00 | UserIDNo: 1 | The run ended with errors (exit status 1): Cannot file\n";
     const QByteArray line = "13/12 10:29:59 | UserIDNo: 1 | Filing...\n";
     const auto lines = [&line](int count) { return line.repeated(count); };
-    // One line of the length given, its end included.
-    const auto lineOf = [](qsizetype length) {
-        const QByteArray head = "13/12 10:29:58 | UserIDNo: 1 | ";
-        return head + QByteArray(length - head.size() - 1, 'x') + '\n';
-    };
-    const QByteArray firstKiBsEndFailed = lineOf(4096 - failed.size()) + failed;
-    ASSERT_EQ(firstKiBsEndFailed.size(), 4096);
     const struct {
         const char *name;
         QByteArray log;
@@ -164,7 +179,11 @@ TEST_F(AgentLog, TheEndOfTheLogTellsAFailedRunHoweverLongTheLog)
     } cases[] = {
         {"short, ended with errors", lines(3) + failed, true},
         {"long, ended with errors", lines(5000) + failed, true},
-        {"long, its first 4 KiB ending with a failed run's line, ended well", firstKiBsEndFailed + lines(5000), false},
+        {"another run's lines after the failure", lines(3) + failed + lines(5000), true},
+        {"NUL bytes after the failure", lines(3) + failed + QByteArray(8192, '\0'), true},
+        {"a line cut short after the failure", lines(3) + failed + "13/12 10:30:01 | UserIDNo: 2 | Finis", true},
+        {"NUL bytes before the failure's line", lines(3) + QByteArray(300, '\0') + failed + lines(2), true},
+        {"the words within another line", lines(3) + "13/12 10:30:00 | UserIDNo: 1 | Subject: The run ended with errors\n", false},
         {"short, ended well", lines(3), false},
     };
     for (const auto &c : cases) {
@@ -180,6 +199,14 @@ TEST_F(AgentLog, TheEndOfTheLogTellsAFailedRunHoweverLongTheLog)
         }
         EXPECT_FALSE(QFile::exists(logPath()));
     }
+
+    QFile::remove(archivePath());
+    writeLogText(lines(3));
+    QFile large(logPath());
+    ASSERT_TRUE(large.resize(kMostLogJudged + 1));
+    Log_ResetForRun(m_now);
+    EXPECT_EQ(QFileInfo(archivePath()).size(), kMostLogJudged + 1);
+    EXPECT_FALSE(QFile::exists(logPath()));
     EXPECT_EQ(uiCallCount(), 0);
 }
 

@@ -3,9 +3,11 @@
 #include "demo/MailMessage.h"
 #include "demo/OfficeBuilder.h"
 #include "platform/db/Database.h"
+#include "platform/files/LockFile.h"
 #include "platform/process/LoginName.h"
 #include "tests/support/StoppedStart.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WriteLockHolder.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -30,7 +32,10 @@
 #include <ostream>
 #include <vector>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace zym::test {
 namespace {
@@ -99,11 +104,12 @@ protected:
         }
     }
 
-    // New mail in the mailbox's Inbox, each message with a drawing of its own, received an hour ago.
-    void deliver(qint32 mailbox, int count)
+    // New mail in the mailbox's Inbox, each message with a drawing of its own, received an hour ago
+    // (or that many seconds ago).
+    void deliver(qint32 mailbox, int count, int secondsAgo = 3600)
     {
         demo::OfficeBuilder office(m_layout.root);
-        const QDateTime received = QDateTime::currentDateTime().addSecs(-3600);
+        const QDateTime received = QDateTime::currentDateTime().addSecs(-secondsAgo);
         for (int i = 0; i < count; ++i) {
             const int n = ++m_delivered;
             demo::MailMessage message;
@@ -138,11 +144,13 @@ protected:
 
     QString line(qint32 mailbox) const { return QStringLiteral("AUTO_IMPORT_ImportNeeded_MAILBOXID=%1").arg(mailbox); }
 
-    void start(QProcess &process, qint32 mailbox, const QString &agent = QString())
+    // A run of the mailbox (its import, or the command line given), of the agent given or the
+    // office's own.
+    void start(QProcess &process, qint32 mailbox, const QString &agent = QString(), const QString &commandLine = QString())
     {
         process.setWorkingDirectory(agent.isEmpty() ? m_layout.agentFolder : QFileInfo(agent).path());
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(agent.isEmpty() ? m_agent : agent, {line(mailbox)});
+        process.start(agent.isEmpty() ? m_agent : agent, {commandLine.isEmpty() ? line(mailbox) : commandLine});
         ASSERT_TRUE(process.waitForStarted(30000));
     }
 
@@ -164,10 +172,14 @@ protected:
     // given, the office's own by default.
     bool startHeld(QProcess &process, qint32 mailbox, Step step, const QString &agent = QString())
     {
+        return startHeldAt(process, mailbox, stopAt(step, mailbox), agent);
+    }
+    // The same, held where the stop library's words say.
+    bool startHeldAt(QProcess &process, qint32 mailbox, const QString &stop, const QString &agent = QString())
+    {
         process.setWorkingDirectory(agent.isEmpty() ? m_layout.agentFolder : QFileInfo(agent).path());
         process.setProcessChannelMode(QProcess::MergedChannels);
-        return startStopped(process, agent.isEmpty() ? m_agent : agent, {line(mailbox)}, QStringLiteral(ZYM_TEST_STOPAT),
-                            stopAt(step, mailbox));
+        return startStopped(process, agent.isEmpty() ? m_agent : agent, {line(mailbox)}, QStringLiteral(ZYM_TEST_STOPAT), stop);
     }
 
     // A second program folder, as another workstation has it (its own settings and work
@@ -187,6 +199,12 @@ protected:
     QString inboundHolding(qint32 mailbox) const { return holdingArea() + QStringLiteral("/Mail/Inbox/MB%1").arg(mailbox, 2, 10, QLatin1Char('0')); }
     QString lockFile(qint32 mailbox) const { return holdingArea() + QStringLiteral("/ZymAgent_MB%1.lock").arg(mailbox, 2, 10, QLatin1Char('0')); }
     QString workLock() const { return canonical(m_layout.agentFolder) + QStringLiteral("/ZymTemp.db.lock"); }
+    QString logFile() const { return m_layout.logFolder + QStringLiteral("agent/Log2.txt"); }
+    // The records of new holding files in the folder.
+    static QStringList recordsIn(const QString &folder)
+    {
+        return QDir(folder).entryList({QStringLiteral(".new-files*")}, QDir::Files | QDir::Hidden | QDir::System);
+    }
 
     // Where the stop library holds the import: as it opens the lock file of the staging tables to
     // take its turn at them; as it puts the holding files on the disk, the passes having staged
@@ -401,13 +419,52 @@ TEST_P(RunsAtOnceHoldingTheTables, TheStagingTablesLockTakenAwayStopsTheRunThatH
     expectEveryMessageOnce();
 }
 
+// What stands at the name of the log's lock file before the runs begin.
+enum class AtTheLogsLock { Nothing, ALinkToADocument, APipe, AFolder };
+
+std::string atTheLogsLockName(const ::testing::TestParamInfo<AtTheLogsLock> &info)
+{
+    switch (info.param) {
+    case AtTheLogsLock::Nothing:
+        return "Nothing";
+    case AtTheLogsLock::ALinkToADocument:
+        return "ALinkToADocument";
+    case AtTheLogsLock::APipe:
+        return "APipe";
+    case AtTheLogsLock::AFolder:
+        break;
+    }
+    return "AFolder";
+}
+
+class RunsAtOnceBesideWhatStandsAtTheLogsLock : public RunsAtOnce, public ::testing::WithParamInterface<AtTheLogsLock> {};
+
 // A run that waits for the import turn says so where it was started, on its standard output: its
 // mailbox, the run that holds the turn and how long it waits at most; and again when it goes on.
 // Meanwhile a run of a third mailbox starts from another workstation's program folder (its own work
 // database, the office's log) and ends: the waiting run's line stays in the log, which only a run
-// alone with it resets.
-TEST_F(RunsAtOnce, ARunWaitingForTheImportTurnIsHeardAndItsLinesOutliveAnotherRunsStart)
+// alone with it resets. So also where something that is no lock file stood at the name of the log's
+// lock file before the runs began (a link to a document, a pipe, a folder): the document keeps its
+// bytes, and the folder stays.
+TEST_P(RunsAtOnceBesideWhatStandsAtTheLogsLock, ARunWaitingForTheImportTurnIsHeardAndItsLinesOutliveAnotherRunsStart)
 {
+    const QByteArray documentBytes = "Drawing register, harbour wall\n";
+    const QString document = m_tmp.write(QStringLiteral("documents/register.txt"), documentBytes);
+    const QString hold = logFile() + QStringLiteral(".lock");
+    ASSERT_TRUE(QDir().mkpath(m_layout.logFolder + QStringLiteral("agent")));
+    switch (GetParam()) {
+    case AtTheLogsLock::Nothing:
+        break;
+    case AtTheLogsLock::ALinkToADocument:
+        ASSERT_TRUE(QFile::link(document, hold));
+        break;
+    case AtTheLogsLock::APipe:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(hold).constData(), 0644), 0);
+        break;
+    case AtTheLogsLock::AFolder:
+        ASSERT_TRUE(QDir().mkpath(hold));
+        break;
+    }
     addMailboxes(1);
     deliver(3, 5);
     QProcess first;
@@ -427,7 +484,7 @@ TEST_F(RunsAtOnce, ARunWaitingForTheImportTurnIsHeardAndItsLinesOutliveAnotherRu
 
     // The run writes the line into the log after its standard output: it is waited for there as
     // it was waited for on the output.
-    const QString log = m_layout.logFolder + QStringLiteral("agent/Log2.txt");
+    const QString log = logFile();
     QByteArray before = contentOf(log);
     const QDeadlineTimer logWait(60000);
     while (!before.contains(waiting.toUtf8()) && !logWait.hasExpired() && !second.waitForFinished(20))
@@ -451,7 +508,14 @@ TEST_F(RunsAtOnce, ARunWaitingForTheImportTurnIsHeardAndItsLinesOutliveAnotherRu
     EXPECT_TRUE(said.contains(QStringLiteral("The work database is free: the import of mailbox 2 goes on after waiting")))
         << said.toStdString();
     expectEveryMessageOnce();
+    EXPECT_EQ(contentOf(document), documentBytes);
+    EXPECT_EQ(QFileInfo(hold).isDir(), GetParam() == AtTheLogsLock::AFolder);
 }
+
+INSTANTIATE_TEST_SUITE_P(LogsLock, RunsAtOnceBesideWhatStandsAtTheLogsLock,
+                         ::testing::Values(AtTheLogsLock::Nothing, AtTheLogsLock::ALinkToADocument, AtTheLogsLock::APipe,
+                                           AtTheLogsLock::AFolder),
+                         atTheLogsLockName);
 
 INSTANTIATE_TEST_SUITE_P(Steps, RunsAtOnceAtAStep, ::testing::ValuesIn(kSteps), stepName);
 // The steps at which the import holds the staging tables.
@@ -463,25 +527,40 @@ std::vector<StepCase> stepsHoldingTheTables()
 }
 INSTANTIATE_TEST_SUITE_P(Steps, RunsAtOnceHoldingTheTables, ::testing::ValuesIn(stepsHoldingTheTables()), stepName);
 
-// How a mailbox's lock file is taken away from the run that holds it.
-enum class TakenAway { Removed, Replaced };
+// How a mailbox's lock file is taken away from the run that holds it: removed, replaced by another
+// file, or moved away with its folder (the holding area renamed, a new one made in its place).
+enum class TakenAway { Removed, Replaced, FolderMoved };
+
+const char *takenAwayName(TakenAway how)
+{
+    switch (how) {
+    case TakenAway::Removed:
+        return "Removed";
+    case TakenAway::Replaced:
+        return "Replaced";
+    case TakenAway::FolderMoved:
+        break;
+    }
+    return "FolderMoved";
+}
 
 struct LockCase {
     StepCase step;
     TakenAway how;
 };
 
-void PrintTo(const LockCase &c, std::ostream *out) { *out << c.step.name << (c.how == TakenAway::Removed ? ", removed" : ", replaced"); }
+void PrintTo(const LockCase &c, std::ostream *out) { *out << c.step.name << ", " << takenAwayName(c.how); }
 
 std::string lockCaseName(const ::testing::TestParamInfo<LockCase> &info)
 {
-    return std::string(info.param.step.name) + (info.param.how == TakenAway::Removed ? "_Removed" : "_Replaced");
+    return std::string(info.param.step.name) + "_" + takenAwayName(info.param.how);
 }
 
 class RunsAtOnceLockTakenAway : public RunsAtOnce, public ::testing::WithParamInterface<LockCase> {};
 
 // The import of mailbox 1 is held at the step and its lock file is removed, or replaced by another
-// file (a copy from a backup), and a second run of mailbox 1 starts: it takes the lock anew and
+// file (a copy from a backup), or the holding area with the lock file in it is renamed and a new
+// one made in its place, and a second run of mailbox 1 starts: it takes the lock anew and
 // goes on alone. The first notices that its lock is lost before it stores, files or cleans up
 // anything more, ends with a non-zero status and says why, and leaves the second run's lock
 // standing; what it wrote is not lost: every message of the mailbox ends imported once.
@@ -492,11 +571,21 @@ TEST_P(RunsAtOnceLockTakenAway, TheRunStopsAndTheNextRunOfTheMailboxGoesOnAlone)
     ASSERT_TRUE(startHeld(first, 1, step.step)) << first.readAll().toStdString();
     const QString lock = lockFile(1);
     ASSERT_TRUE(QFile::exists(lock));
-    if (GetParam().how == TakenAway::Removed) {
+    switch (GetParam().how) {
+    case TakenAway::Removed:
         ASSERT_TRUE(QFile::remove(lock));
-    } else {
+        break;
+    case TakenAway::Replaced: {
         const QString copy = m_tmp.write(QStringLiteral("backup/ZymAgent_MB01.lock"), "a copy from last night's backup\n");
         ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(lock).constData()), 0);
+        break;
+    }
+    case TakenAway::FolderMoved: {
+        const QString area = holdingArea();
+        ASSERT_TRUE(QDir().rename(area, area + QStringLiteral(".old")));
+        ASSERT_TRUE(QDir().mkpath(area));
+        break;
+    }
     }
     QProcess second;
     start(second, 1);
@@ -512,10 +601,16 @@ TEST_P(RunsAtOnceLockTakenAway, TheRunStopsAndTheNextRunOfTheMailboxGoesOnAlone)
     const auto [firstExit, firstOutput] = ended(first);
     EXPECT_EQ(firstExit, 1) << firstOutput.toStdString();
     // What stands at the name when the first run looks: the second run's lock, which waits for the
-    // staging tables, or nothing once that run has ended.
-    const QString why = step.holdsTheTurn ? QStringLiteral(" was replaced by another file while this run held it")
-                                          : QStringLiteral(" was removed while this run held it");
-    EXPECT_TRUE(firstOutput.contains(lock + why)) << firstOutput.toStdString();
+    // staging tables, or nothing once that run has ended; or its own lock file still, in the folder
+    // moved away.
+    if (GetParam().how == TakenAway::FolderMoved) {
+        EXPECT_TRUE(firstOutput.contains(QStringLiteral("the folder of the lock file %1 was moved while this run held it").arg(lock)))
+            << firstOutput.toStdString();
+    } else {
+        const QString why = step.holdsTheTurn ? QStringLiteral(" was replaced by another file while this run held it")
+                                              : QStringLiteral(" was removed while this run held it");
+        EXPECT_TRUE(firstOutput.contains(lock + why)) << firstOutput.toStdString();
+    }
     QString secondOutput = m_secondOutput;
     if (step.holdsTheTurn) {
         const auto [exit, output] = ended(second);
@@ -544,6 +639,10 @@ std::vector<LockCase> lockCases()
     for (const StepCase &step : kSteps) {
         for (const TakenAway how : {TakenAway::Removed, TakenAway::Replaced})
             cases.push_back({step, how});
+        // The e-mails a run stored before its folder was moved name files that went with it: the
+        // folder is moved from runs that have stored nothing yet.
+        if (step.step == Step::BeforeTheStaging || step.step == Step::BetweenTheStagingAndTheStore)
+            cases.push_back({step, TakenAway::FolderMoved});
     }
     return cases;
 }
@@ -660,6 +759,302 @@ TEST_F(RunsAtOnce, ABusyHourOfOverlappingAndKilledRunsImportsEveryMessageOnce)
     std::printf("%d runs started, %d killed, %d messages delivered; ended well %d, busy %d, killed %d\n", started, killed,
                 m_delivered, ends.value(0), ends.value(4), ends.value(-1));
 }
+
+// A failed run's log is kept (moved aside by the next run alone with it) whatever follows the line
+// that says it failed: a run of mailbox 3, whose mail folder has gone, fails while the run of
+// mailbox 2 is at work, and that run's lines follow; or the run fails alone and NUL bytes follow,
+// as a crash can leave them. The next run, of mailbox 1, keeps the failure and its reason.
+TEST_F(RunsAtOnce, AFailedRunsLogIsKeptWhateverFollowsItsLine)
+{
+    addMailboxes(1);
+    ASSERT_TRUE(QDir(m_layout.mailFolder + m_stores.value(3)).removeRecursively());
+    const QString failedLine = QStringLiteral("The run ended with errors (exit status 1)");
+    for (const bool anotherRunAfter : {true, false}) {
+        SCOPED_TRACE(anotherRunAfter ? "another mailbox's lines after it" : "NUL bytes after it");
+        QProcess second;
+        if (anotherRunAfter) {
+            ASSERT_TRUE(startHeld(second, 2, Step::BeforeTheStaging)) << second.readAll().toStdString();
+        }
+        const auto [failedExit, failedOutput] = run(3);
+        EXPECT_EQ(failedExit, 1) << failedOutput.toStdString();
+        ASSERT_TRUE(contentOf(logFile()).contains(failedLine.toUtf8())) << contentOf(logFile()).toStdString();
+        if (anotherRunAfter) {
+            letGoOn(second);
+            const auto [exit, output] = ended(second);
+            EXPECT_EQ(exit, 0) << output.toStdString();
+        } else {
+            QFile log(logFile());
+            ASSERT_TRUE(log.open(QIODevice::Append));
+            ASSERT_EQ(log.write(QByteArray(4096, '\0')), 4096);
+        }
+        // The failure's line is not the log's last.
+        const QByteArray before = contentOf(logFile());
+        EXPECT_FALSE(before.trimmed().endsWith(failedLine.toUtf8()) || before.trimmed().contains(failedLine.toUtf8() + ": No"))
+            << before.right(400).toStdString();
+
+        const auto [exit, output] = run(1);
+        EXPECT_EQ(exit, 0) << output.toStdString();
+        QStringList kept;
+        for (const QFileInfo &file : QDir(m_layout.logFolder + QStringLiteral("agent")).entryInfoList({QStringLiteral("Log2*.txt")}, QDir::Files)) {
+            if (file.fileName() != QLatin1String("Log2.txt") && contentOf(file.filePath()) == before)
+                kept << file.fileName();
+        }
+        EXPECT_EQ(kept.size(), 1) << "the log as it stood before the run of mailbox 1 is in no file: " << before.right(400).toStdString();
+        // Out of the way of the next case's.
+        for (const QString &name : kept)
+            ASSERT_TRUE(QFile::rename(m_layout.logFolder + QStringLiteral("agent/") + name,
+                                      m_tmp.filePath(QStringLiteral("kept-%1-").arg(anotherRunAfter) + name)));
+    }
+}
+
+// A run of mailbox 2 is killed as it is about to take away its record of new holding files, its
+// e-mails stored: the record stays behind in the mailbox's holding folder. The next run of the
+// mailbox takes it away whether it finds new mail or not (an import that finds none: the newest
+// mail, just come, is stored; a filing run), and keeps the files the stored e-mails name.
+TEST_F(RunsAtOnce, ARecordOfNewFilesAKilledRunLeftGoesWithTheNextRunWithoutNewMail)
+{
+    for (const QString &next : {QStringLiteral("AUTO_IMPORT_MAILBOXID=2"), QStringLiteral("AUTO_FILEALL_MAILBOXID=2")}) {
+        SCOPED_TRACE(next.toStdString());
+        deliver(2, 3, 0);
+        QProcess killed;
+        ASSERT_TRUE(startHeld(killed, 2, Step::DuringTheCleanUp)) << killed.readAll().toStdString();
+        ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+        ASSERT_TRUE(killed.waitForFinished(30000));
+        ASSERT_FALSE(recordsIn(inboundHolding(2)).isEmpty());
+
+        QProcess process;
+        start(process, 2, QString(), next);
+        const auto [exit, output] = ended(process);
+        EXPECT_EQ(exit, 0) << output.toStdString();
+        EXPECT_EQ(recordsIn(inboundHolding(2)), QStringList());
+        expectEveryMessageOnce({2});
+        if (next.contains(QLatin1String("IMPORT"))) {
+            EXPECT_TRUE(contentOf(logFile()).contains("** Import Not Required - No New Emails **")) << contentOf(logFile()).toStdString();
+        }
+    }
+}
+
+// The account the runs of another user of the office run as: the system's account of nobody, which
+// owns nothing of the office.
+constexpr uid_t kOtherUid = 65534;
+constexpr gid_t kOtherGid = 65534;
+
+// A lock a run holds: the mailbox's run lock, the work database's import turn, the lock of the
+// program folder's settings file.
+enum class HeldLock { RunLock, ImportTurn, SettingsLock };
+
+struct HeldLockCase {
+    HeldLock lock;
+    const char *name;
+};
+
+std::string heldLockName(const ::testing::TestParamInfo<HeldLockCase> &info) { return info.param.name; }
+
+void PrintTo(const HeldLockCase &c, std::ostream *out) { *out << c.name; }
+
+// Runs of the agent as two accounts of the office: this one (the test's own) and the other. The
+// office has worked for a while (each mailbox imported and filed once, as this account: its
+// holding folders and the company folders of the documents and the mail store are there), and its
+// share is open to both, as an office sets up a share for all its users: every folder and file
+// there may be written by either. New mail has come since. What a run makes there now has the mode
+// its account's mask (022) leaves: others may read it, not write it. A run of this account is held
+// where it holds the lock of the case, a run of the other account comes next.
+class RunsAsTwoAccounts : public RunsAtOnce, public ::testing::WithParamInterface<HeldLockCase> {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "a run as another account needs the right to switch to it, which only root has; this test runs as uid "
+                         << ::geteuid();
+        RunsAtOnce::SetUp();
+        if (HasFatalFailure())
+            return;
+        QProcess probe;
+        asTheOtherAccount(probe);
+        probe.start(QStringLiteral("id"), {QStringLiteral("-u")});
+        if (!probe.waitForFinished(30000) || probe.exitCode() != 0 || probe.readAll().trimmed() != QByteArray::number(kOtherUid))
+            GTEST_SKIP() << "this machine does not let a program switch to the account " << kOtherUid;
+        for (const qint32 mailbox : {1, 2}) {
+            QProcess process;
+            asThisAccount(process);
+            start(process, mailbox, QString(), QStringLiteral("AUTO_IMPORT_ImportNeeded_FILEALL_MAILBOXID=%1").arg(mailbox));
+            const auto [exit, output] = ended(process);
+            ASSERT_EQ(exit, 0) << output.toStdString();
+            // Later than the mail imported so far: its import moves the marks the settings file keeps.
+            deliver(mailbox, 5, 1800);
+        }
+        openTheOfficeToBothAccounts();
+    }
+
+    void openTheOfficeToBothAccounts()
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(m_tmp.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_layout.root).constData(), 0777), 0);
+        QDirIterator it(m_layout.root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            if (entry.isSymLink())
+                continue;
+            const mode_t mode = entry.isDir() || entry.isExecutable() ? 0777 : 0666;
+            ASSERT_EQ(::chmod(QFile::encodeName(entry.filePath()).constData(), mode), 0) << entry.filePath().toStdString();
+        }
+    }
+
+    static void asThisAccount(QProcess &process)
+    {
+        process.setChildProcessModifier([] { ::umask(022); });
+    }
+    static void asTheOtherAccount(QProcess &process)
+    {
+        process.setChildProcessModifier([] {
+            ::umask(022);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherGid, kOtherGid, kOtherGid) != 0 ||
+                ::setresuid(kOtherUid, kOtherUid, kOtherUid) != 0)
+                ::_exit(126);
+        });
+    }
+
+    QString settingsFile() const { return m_layout.agentFolder + QStringLiteral("ZymAgent.Ini"); }
+    // The lock file of the case, and where the stop library holds a run of mailbox 1 with it held:
+    // as it opens the work database's lock file (it holds its mailbox, nothing more yet); as it
+    // opens the work database's journal to empty the staging tables (the import turn just taken);
+    // as it writes its name into the settings file's lock file, which it has just locked.
+    QString lockOf(HeldLock lock) const
+    {
+        switch (lock) {
+        case HeldLock::RunLock:
+            return lockFile(1);
+        case HeldLock::ImportTurn:
+            return workLock();
+        case HeldLock::SettingsLock:
+            break;
+        }
+        return canonical(m_layout.agentFolder) + QStringLiteral("/ZymAgent.Ini.lock");
+    }
+    QString heldWith(HeldLock lock) const
+    {
+        switch (lock) {
+        case HeldLock::RunLock:
+            return QStringLiteral("open:%1:1").arg(workLock());
+        case HeldLock::ImportTurn:
+            return QStringLiteral("open:%1/ZymTemp.db-journal:1").arg(canonical(m_layout.agentFolder));
+        case HeldLock::SettingsLock:
+            break;
+        }
+        return QStringLiteral("write:%1:1").arg(lockOf(HeldLock::SettingsLock));
+    }
+    // The mailbox whose run needs the lock held for mailbox 1: its own for the run lock; another
+    // for the locks every run of the program folder shares.
+    static qint32 otherMailboxFor(HeldLock lock) { return lock == HeldLock::RunLock ? 1 : 2; }
+
+    // A run of mailbox 1 as this account, held with the case's lock.
+    void holdTheFirst(QProcess &first)
+    {
+        asThisAccount(first);
+        ASSERT_TRUE(startHeldAt(first, 1, heldWith(GetParam().lock))) << first.readAll().toStdString();
+        files::LockFile held(lockOf(GetParam().lock));
+        ASSERT_EQ(held.tryLock(), files::LockFile::Outcome::Busy) << held.errorText().toStdString();
+    }
+
+    void startAsTheOther(QProcess &process, const QString &commandLine)
+    {
+        asTheOtherAccount(process);
+        start(process, 0, QString(), commandLine);
+    }
+    std::pair<int, QString> runAsTheOther(qint32 mailbox)
+    {
+        QProcess process;
+        startAsTheOther(process, QStringLiteral("AUTO_IMPORT_ImportNeeded_FILEALL_MAILBOXID=%1").arg(mailbox));
+        return ended(process);
+    }
+    qint64 filed(qint32 mailbox) { return count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE MailboxID = ? AND FiledStatusID = 2"), {mailbox}); }
+};
+
+// A run of this account is killed while it holds the case's lock: its lock file stays, readable
+// but not writable by the other account. The next run, as the other account, of a mailbox that
+// needs the lock takes it at once: it imports its mail, files it and writes its settings, and ends
+// well; so does a run of mailbox 1 as the other account, and every message is imported once.
+TEST_P(RunsAsTwoAccounts, ALockAKilledRunOfOneAccountHeldIsTakenByARunOfTheOther)
+{
+    QProcess first;
+    holdTheFirst(first);
+    if (HasFatalFailure())
+        return;
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    const QFileInfo left(lockOf(GetParam().lock));
+    ASSERT_TRUE(left.exists());
+    EXPECT_EQ(left.ownerId(), ::geteuid());
+    EXPECT_EQ(left.permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+
+    const qint32 mailbox = otherMailboxFor(GetParam().lock);
+    const qint64 filedBefore = filed(mailbox);
+    const QByteArray settingsBefore = contentOf(settingsFile());
+    const auto [exit, output] = runAsTheOther(mailbox);
+    EXPECT_EQ(exit, 0) << output.toStdString();
+    expectEveryMessageOnce({mailbox}, Strays::Allowed);
+    EXPECT_GT(filed(mailbox), filedBefore);
+    // The settings file as the other account's run wrote it last, with the marks of the mail it imported.
+    EXPECT_EQ(QFileInfo(settingsFile()).ownerId(), kOtherUid);
+    EXPECT_NE(contentOf(settingsFile()), settingsBefore);
+
+    const auto [again, againOutput] = runAsTheOther(mailbox == 1 ? 2 : 1);
+    EXPECT_EQ(again, 0) << againOutput.toStdString();
+    expectEveryMessageOnce();
+}
+
+// A run of this account is held while it holds the case's lock, and a run as the other account
+// comes. For the mailbox's run lock it finds the mailbox busy, ends 4 and names the run that holds
+// it; for the import turn it names that run and waits for it; for the settings lock it waits too.
+// Once the first run goes on, both end well and every message is imported once.
+TEST_P(RunsAsTwoAccounts, ALiveRunOfOneAccountIsNamedAndWaitedForByARunOfTheOther)
+{
+    QProcess first;
+    holdTheFirst(first);
+    if (HasFatalFailure())
+        return;
+    const QString named = QStringLiteral("(process %1 on ").arg(first.processId());
+    const qint32 mailbox = otherMailboxFor(GetParam().lock);
+    QProcess second;
+    startAsTheOther(second, QStringLiteral("AUTO_IMPORT_ImportNeeded_FILEALL_MAILBOXID=%1").arg(mailbox));
+    if (GetParam().lock == HeldLock::RunLock) {
+        const auto [exit, output] = ended(second);
+        EXPECT_EQ(exit, 4) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Another run of the agent is working on mailbox 1 ") + named)) << output.toStdString();
+    } else if (GetParam().lock == HeldLock::ImportTurn) {
+        // Said where it was started: the log, the first run's file, is not the other account's to write.
+        QString said;
+        const QString waits = QStringLiteral("the import of mailbox %1 waits for it to end").arg(mailbox);
+        const QDeadlineTimer deadline(60000);
+        while (!said.contains(waits) && !deadline.hasExpired() && !second.waitForFinished(20))
+            said += QString::fromLocal8Bit(second.readAll());
+        ASSERT_TRUE(said.contains(waits)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Another run of the agent ") + named)) << said.toStdString();
+    } else {
+        const QDeadlineTimer deadline(60000);
+        while (!threadAsleep(static_cast<pid_t>(second.processId()), static_cast<pid_t>(second.processId())) && !deadline.hasExpired() &&
+               !second.waitForFinished(5)) {
+        }
+        ASSERT_EQ(second.state(), QProcess::Running) << second.readAll().toStdString();
+    }
+    letGoOn(first);
+    const auto [firstExit, firstOutput] = ended(first);
+    EXPECT_EQ(firstExit, 0) << firstOutput.toStdString();
+    if (GetParam().lock != HeldLock::RunLock) {
+        const auto [exit, output] = ended(second);
+        EXPECT_EQ(exit, 0) << output.toStdString();
+    }
+    for (const qint32 next : {1, 2}) {
+        const auto [again, againOutput] = runAsTheOther(next);
+        EXPECT_EQ(again, 0) << againOutput.toStdString();
+    }
+    expectEveryMessageOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, RunsAsTwoAccounts,
+                         ::testing::Values(HeldLockCase{HeldLock::RunLock, "RunLock"}, HeldLockCase{HeldLock::ImportTurn, "ImportTurn"},
+                                           HeldLockCase{HeldLock::SettingsLock, "SettingsLock"}),
+                         heldLockName);
 
 } // namespace
 } // namespace zym::test
