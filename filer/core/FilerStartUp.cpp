@@ -28,6 +28,7 @@
 #include "common/LogWriter.h"
 #include "common/MessageService.h"
 
+#include "platform/files/LockFile.h"
 #include "platform/ui/LoggingUiServices.h"
 #include "platform/ui/UiServices.h"
 
@@ -40,13 +41,10 @@
 #include <QTimer>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -141,18 +139,20 @@ void runUpdateSetUp()
     zym::FilerRecordRoutines::current().zCheckAndSetAllocations(false);
 }
 
-// The work files this program holds, by path: each one's lock file stays open (and locked) until
-// the program ends, when the system lets it go, however the program ends.
-QHash<QString, int> &heldWorkFiles()
+// The work files this program holds, by path: each one's lock stays taken until the program ends,
+// when the system lets it go, however the program ends.
+QHash<QString, std::shared_ptr<zym::files::LockFile>> &heldWorkFiles()
 {
-    static QHash<QString, int> held;
+    static QHash<QString, std::shared_ptr<zym::files::LockFile>> held;
     return held;
 }
 
 // A filing screen keeps its list, its pending allocations and its favourites in the work file of
 // its program folder. A second one started from the same folder would share that file: its load
 // would empty the first one's list, pending allocations and all, and its quit would empty and
-// compact the file under it. So only one runs per work file; a second one says why and ends.
+// compact the file under it. So only one runs per work file; a second one says why and ends. The
+// screen that holds it is a live program of whichever account: a lock file another account left,
+// which this one may not write, is taken all the same once nobody holds it.
 bool workFileHeld(const QString &workFile)
 {
     if (workFile.isEmpty())
@@ -160,20 +160,21 @@ bool workFileHeld(const QString &workFile)
     const QString lockPath = workFile + QStringLiteral(".lock");
     if (heldWorkFiles().contains(lockPath))
         return true;
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // A folder the user cannot write keeps the filer from working anyway: that says itself.
+    auto lock = std::make_shared<zym::files::LockFile>(lockPath);
+    switch (lock->tryLock()) {
+    case zym::files::LockFile::Outcome::Locked:
+        heldWorkFiles().insert(lockPath, lock);
         return true;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    case zym::files::LockFile::Outcome::Busy:
         ShowErr(QStringLiteral("Another filing screen is running from this program folder (%1): it uses the work file "
                                "%2, which two screens cannot share without one losing the other's list and allocations. "
                                "This one ends; use the one that is open.")
                     .arg(Get_AppPath(), workFile));
         return false;
+    case zym::files::LockFile::Outcome::Failed:
+        break;
     }
-    heldWorkFiles().insert(lockPath, fd);
+    // A folder the user cannot write keeps the filer from working anyway: that says itself.
     return true;
 }
 

@@ -108,26 +108,41 @@ TEST_F(FilerStartUp, AUserWithAMailboxStartsWithoutAQuestionAndOpensTheWindows)
 }
 
 // A second filing screen started from the same program folder would share the first one's work
-// file, emptying its list and pending allocations: it says why and ends before it touches anything.
+// file, emptying its list and pending allocations: it says why and ends before it touches anything,
+// whatever stands at the lock's name (a folder there is as much the first screen's lock as a file).
 // Once the first one has ended, a screen starts there as usual.
 TEST_F(FilerStartUp, ASecondScreenFromTheSameProgramFolderSaysWhyAndEnds)
 {
     addLoggedOnUserWithMailbox();
-    // The first screen, another program, holds the program folder's work file.
-    const int first = ::open(QFile::encodeName(workFile() + QStringLiteral(".lock")).constData(),
-                             O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    ASSERT_GE(first, 0);
-    ASSERT_EQ(::flock(first, LOCK_EX | LOCK_NB), 0);
+    const QString lockPath = workFile() + QStringLiteral(".lock");
+    for (const bool folderAtTheName : {false, true}) {
+        SCOPED_TRACE(folderAtTheName ? "a folder at the lock's name" : "a lock file");
+        QFile::remove(lockPath);
+        if (folderAtTheName) {
+            ASSERT_TRUE(QDir().mkpath(lockPath));
+        }
+        // The first screen, another program, holds the program folder's work file.
+        const int first = folderAtTheName
+                              ? ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                              : ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(first, 0);
+        ASSERT_EQ(::flock(first, LOCK_EX | LOCK_NB), 0);
+        m_ui.reset();
+        m_entry.calls.clear();
+        resetFilerProgramEnded();
 
-    StartUp1();
+        StartUp1();
 
-    EXPECT_TRUE(filerProgramEnded());
-    EXPECT_TRUE(m_entry.calls.isEmpty());
-    ASSERT_EQ(errors().size(), 1) << errors().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(errors().first().contains(QStringLiteral("Another filing screen is running"))) << errors().first().toStdString();
-    EXPECT_TRUE(errors().first().contains(workFile())) << errors().first().toStdString();
+        EXPECT_TRUE(filerProgramEnded());
+        EXPECT_TRUE(m_entry.calls.isEmpty());
+        ASSERT_EQ(errors().size(), 1) << errors().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(errors().first().contains(QStringLiteral("Another filing screen is running"))) << errors().first().toStdString();
+        EXPECT_TRUE(errors().first().contains(workFile())) << errors().first().toStdString();
+        ::close(first);
+        if (folderAtTheName)
+            QDir(lockPath).removeRecursively();
+    }
 
-    ::close(first);
     m_ui.reset();
     StartUp1();
     EXPECT_EQ(m_entry.calls, fullRun(m_mailbox));
