@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <cerrno>
 #include <mutex>
@@ -457,11 +458,19 @@ Result<std::optional<files::FolderHandle::Entry>> fileAt(OfficeFolderSet &folder
     return there;
 }
 
+// What a plan is checked for before its first move.
+enum class PlanUse {
+    Fresh,    // a plan just made: its moves are still to do
+    CarryOut, // a plan a stopped run left, finished
+    PutBack,  // a plan a stopped run or unfile left, its files put back where the rows name them
+};
+
 // Before the first move of a plan: a file at the move's source must be the very file the e-mail's
 // rows record (heldFileRefusal). One that is not stays where it is and the plan goes no further
-// (kSourceNotOwn), unless carrying out, the e-mail's own copy stands at the destination already (a
-// run stopped after that move, and another file took the source's name since): that move is done.
-Status checkSource(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet &folders, bool onWorker, bool carryingOut)
+// (kSourceNotOwn), unless the e-mail's own copy stands at the destination already where the plan is
+// finished (a run stopped after that move, and another file took the source's name since: the move
+// is done), or does not where it is put back (nothing of the e-mail's is there to go back).
+Status checkSource(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet &folders, bool onWorker, PlanUse use)
 {
     ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atSource, fileAt(folders, m.source));
     if (!atSource)
@@ -471,11 +480,12 @@ Status checkSource(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet
     ZYM_TRY_ASSIGN(const QString refusal, notRecordedFile(plan, m, source, fromName, onWorker));
     if (refusal.isEmpty())
         return Ok();
-    if (carryingOut && !onWorker) {
+    if (use != PlanUse::Fresh && !onWorker) {
         ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atDestination, fileAt(folders, m.destination));
         const auto [toPath, toName] = officeFileParts(m.destination);
         const Result<files::FolderHandle> target = folders.folder(toPath);
-        if (atDestination && target && notOwnCopy(plan, m, target.value(), toName).isEmpty())
+        const bool ownCopyThere = atDestination && target && notOwnCopy(plan, m, target.value(), toName).isEmpty();
+        if (ownCopyThere == (use == PlanUse::CarryOut))
             return Ok();
     }
     return sourceNotOwn(m.source, refusal);
@@ -485,10 +495,10 @@ Status checkSource(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet
 // checked (checkSource), and a file the move would take from its destination (its source empty,
 // also once the e-mail's own file set aside under the aside name has taken its name back) must be
 // the e-mail's own copy; otherwise the plan is refused.
-Status checkTaken(const FilingPlan &plan, PlannedMove &m, OfficeFolderSet &folders, bool carryingOut)
+Status checkTaken(const FilingPlan &plan, PlannedMove &m, OfficeFolderSet &folders, PlanUse use)
 {
     ZYM_TRY(takeBackAside(plan, m, folders));
-    ZYM_TRY(checkSource(plan, m, folders, false, carryingOut));
+    ZYM_TRY(checkSource(plan, m, folders, false, use));
     ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atSource, fileAt(folders, m.source));
     ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atDestination, fileAt(folders, m.destination));
     if (atSource || !atDestination)
@@ -789,7 +799,7 @@ Status putBack(FilingPlan &plan)
 {
     OfficeFolderSet folders(bases());
     for (PlannedMove &m : plan.moves)
-        ZYM_TRY(checkTaken(plan, m, folders, false));
+        ZYM_TRY(checkTaken(plan, m, folders, PlanUse::PutBack));
     for (PlannedMove &m : plan.moves) {
         ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atSource, fileAt(folders, m.source));
         ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atDestination, fileAt(folders, m.destination));
@@ -963,6 +973,22 @@ void clearFinishedFilingPlans(qint32 mailboxId)
         const Status finished = finishLeftFilingPlan(emailId, std::nullopt, [](const QString &taken) { return taken; }, &missing);
         if (finished && !missing.isEmpty())
             Email_FilingNote_Update(static_cast<qint32>(emailId), goneAttachmentsNote(missing));
+        if (!finished && finished.error().code == kSourceNotOwn) {
+            // A reason that stays from run to run, not an error of the run: said once a run and
+            // kept on the row, the e-mail's files staying where the plan left them until that file
+            // has gone.
+            static QSet<qint64> said;
+            if (!said.contains(emailId)) {
+                said.insert(emailId);
+                emFiling_ReportUnfiled(static_cast<qint32>(emailId),
+                                       QStringLiteral("Fn:- clearFinishedFilingPlans() The files of the e-mail %1 were not put "
+                                                      "back: %2")
+                                           .arg(emailId)
+                                           .arg(finished.errorText()),
+                                       finished.errorText());
+            }
+            continue;
+        }
         if (!finished)
             ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") +
                     (finished.error().code == kPlanRefused ? setAsideRefusedPlan(emailId, finished.errorText())
@@ -1141,13 +1167,13 @@ Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBa
     // must be the e-mail's own copy, or nothing of the plan is done.
     if (plan.written && !onWorker) {
         for (PlannedMove &m : plan.moves)
-            ZYM_TRY(checkTaken(plan, m, folders, true));
+            ZYM_TRY(checkTaken(plan, m, folders, PlanUse::CarryOut));
     }
     if (!plan.written) {
         // Nothing is written down, and nothing moved, for a plan one of whose files is not the
         // e-mail's.
         for (const PlannedMove &m : std::as_const(plan.moves))
-            ZYM_TRY(checkSource(plan, m, folders, onWorker, false));
+            ZYM_TRY(checkSource(plan, m, folders, onWorker, PlanUse::Fresh));
         ZYM_TRY(writePlan(plan, inBatch));
         plan.written = true;
     }

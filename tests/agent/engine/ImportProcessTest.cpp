@@ -2647,8 +2647,9 @@ TEST_F(ImportProcess, ALeftPlanNeverCarriesAwayANewEmailsAttachmentOfTheSameName
 // rows record (a copy a hand restored there, of the same bytes; another file of the same size) is
 // never moved for the e-mail, whichever move would take it: a plan a killed run left after the
 // attachment's move (the e-mail's own copy stands at the destination: that move is done, and the
-// e-mail is filed), one left before it, or a fresh filing (the e-mail is not filed, and its note
-// says which file and why), on one file system and across two.
+// e-mail is filed), the same plan put back once the e-mail is no longer allocated (its own copy
+// cannot go back: the plan stays), one left before the move, or a fresh filing (the e-mail is not
+// filed, and its note says which file and why), on one file system and across two.
 TEST_F(ImportProcess, AFileThatIsNotTheEmailsOwnIsNeverMovedForIt)
 {
     if (!fileSystemMarksFiles(m_tmp.path()))
@@ -2662,10 +2663,12 @@ TEST_F(ImportProcess, AFileThatIsNotTheEmailsOwnIsNeverMovedForIt)
         bool sameBytes;           // the file put in its place holds the attachment's very bytes
         bool acrossFileSystems;
         bool filed;
+        bool unallocated = false; // before the run: its plan is put back
     };
     const Case cases[] = {
         {"a left plan whose move is done, a copy restored in its place", Left::AfterTheMove, true, false, true},
         {"the same across file systems", Left::AfterTheMove, true, true, true},
+        {"the same plan put back, another file in its place", Left::AfterTheMove, false, false, false, true},
         {"a left plan whose move is not done, another file in its place", Left::BeforeTheMove, false, false, false},
         {"a fresh filing, a copy restored in its place", Left::Nothing, true, false, false},
         {"a fresh filing across file systems, another file in its place", Left::Nothing, false, true, false},
@@ -2717,6 +2720,8 @@ TEST_F(ImportProcess, AFileThatIsNotTheEmailsOwnIsNeverMovedForIt)
             other.replace("rev C", "rev D");
         plantFile(held, other, 0);
         const QString otherIdentity = fileIdentityText(held);
+        if (c.unallocated)
+            allocate(emailId, 0);
 
         const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
         EXPECT_EQ(exit, 0) << output.toStdString();
@@ -2725,7 +2730,7 @@ TEST_F(ImportProcess, AFileThatIsNotTheEmailsOwnIsNeverMovedForIt)
         EXPECT_EQ(fileIdentityText(held), otherIdentity);
         EXPECT_TRUE(documentFilesHolding(other).isEmpty() || c.sameBytes) << documentFilesHolding(other).join(' ').toStdString();
         const QVariantMap after = emailRow(emailId);
-        EXPECT_EQ(after.value(QStringLiteral("FiledStatusID")).toInt(), c.filed ? 2 : 1)
+        EXPECT_EQ(after.value(QStringLiteral("FiledStatusID")).toInt(), c.filed ? 2 : c.unallocated ? 3 : 1)
             << output.toStdString() << after.value(QStringLiteral("FilingNote")).toString().toStdString()
             << contentOf(m_layout.logFolder + QStringLiteral("agent/Log2.txt")).toStdString();
         const QVariantMap attachment = attachmentRow(emailId);
@@ -2744,11 +2749,15 @@ TEST_F(ImportProcess, AFileThatIsNotTheEmailsOwnIsNeverMovedForIt)
             EXPECT_TRUE(note.contains(held) && note.contains(QStringLiteral("is not the file the system made or moved")))
                 << note.toStdString();
             EXPECT_EQ(named, held);
-            EXPECT_EQ(QFile::exists(plan), c.left == Left::BeforeTheMove);
+            EXPECT_EQ(QFile::exists(plan), c.left != Left::Nothing);
             EXPECT_TRUE(QDir(planFolder()).entryList({QStringLiteral("*.refused-*")}, QDir::Files).isEmpty());
             if (c.left == Left::Nothing) {
                 EXPECT_TRUE(QFile::exists(message));
                 EXPECT_TRUE(documentFilesHolding(contentOf(message)).isEmpty());
+            }
+            // The e-mail's own copy stays where the killed run moved it.
+            if (c.unallocated) {
+                EXPECT_EQ(documentFilesHolding(bytes).size(), 1);
             }
         }
         EXPECT_TRUE(filesNamedByTwoEmails().isEmpty()) << filesNamedByTwoEmails().join(QLatin1Char(' ')).toStdString();
