@@ -1,9 +1,16 @@
-// FilingPlanText: the JSON form of a filing plan file.
+// FilingPlanText: the JSON form of a filing plan file, and the files the plans left in the plans' folder take from.
 #include "common/FilingPlanText.h"
 
+#include "common/DocumentFolders.h"
+#include "platform/files/FileOps.h"
+#include "platform/files/FolderHandle.h"
+
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <unistd.h>
 
 namespace zym {
 
@@ -38,6 +45,34 @@ std::optional<PlanText> filingPlanFromText(const QByteArray &text)
         plan.moves.append({m.value(kSource).toString(), m.value(kDestination).toString(), m.value(kEmailFileId).toInteger(), {}});
     }
     return plan;
+}
+
+QList<LeftPlanSource> sourcesOfLeftPlans()
+{
+    QList<LeftPlanSource> sources;
+    const QString folder = filingPlanFolder();
+    // Opened from the holding area above it, with no link followed.
+    const Result<files::FolderHandle> plans =
+        files::FolderHandle::open(QFileInfo(folder.chopped(1)).path() + QLatin1Char('/'), folder);
+    if (!plans)
+        return sources;
+    for (const QString &name : plans.value().names().valueOr({})) {
+        if (!name.endsWith(QLatin1String(".plan")) && !name.endsWith(QLatin1String(".unfile")))
+            continue;
+        bool number = false;
+        const qint64 emailId = name.section(QLatin1Char('.'), 0, 0).toLongLong(&number);
+        const Result<int> opened = plans.value().openRead(name);
+        if (!number || !opened)
+            continue;
+        const Result<QByteArray> text = files::readWithin(opened.value(), kMostPlanBytes);
+        ::close(opened.value());
+        const std::optional<PlanText> plan = text ? filingPlanFromText(text.value()) : std::nullopt;
+        if (!plan)
+            continue;
+        for (const PlannedMove &m : plan->moves)
+            sources.append({emailId, m.source});
+    }
+    return sources;
 }
 
 } // namespace zym

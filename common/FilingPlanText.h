@@ -34,4 +34,20 @@ struct PlanText {
 };
 std::optional<PlanText> filingPlanFromText(const QByteArray &text);
 
+// The largest plan file that is read: far beyond the moves of any e-mail. A larger one is refused
+// by name without being read.
+constexpr qint64 kMostPlanBytes = 16 * 1024 * 1024;
+
+// A file that a plan left in the plans' folder (filingPlanFolder) still takes from: the source of one
+// of its moves, and the e-mail the plan's name gives.
+struct LeftPlanSource {
+    qint64 emailId = 0;
+    QString source;
+};
+// The sources of the filing and unfile plans ("<id>.plan", "<id>.unfile") in the plans' folder: the
+// files that a run or an unfile stopped part way still means to move, or to put back there. Plans set
+// aside as refused, which no run carries out, and spare or half-written plan files are not read; a
+// plan that cannot be read (no plain file, larger than kMostPlanBytes, no plan's text) names nothing.
+QList<LeftPlanSource> sourcesOfLeftPlans();
+
 } // namespace zym

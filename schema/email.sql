@@ -102,6 +102,10 @@ CREATE TABLE EmailFile (
 -- The attachments of one e-mail, read when it is filed.
 CREATE INDEX EmailFileEmail ON EmailFile (EmailID);
 
+-- The attachments of any e-mail by their file's name: which e-mail still names a file, before the
+-- import gives a holding file its name and before filing takes a file for an e-mail's.
+CREATE INDEX EmailFileName ON EmailFile (FileName);
+
 -- Addressees of an e-mail with their address type and, when known, their contact.
 CREATE TABLE EmailCompanyContact (
     EmailCompanyContactID   INTEGER PRIMARY KEY,

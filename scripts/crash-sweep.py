@@ -12,6 +12,7 @@ completion. The office must then hold what a run that was never killed leaves:
   - every row names a file that is there, and every file in the document folders and the holding
     area is named by a row (message files by their Email row, attachments by their EmailFile row
     in the folder of the e-mail's message file or a folder below it);
+  - no file named by the rows of two e-mails (one e-mail's row naming another's file);
   - no temporary copy and no filing plan left anywhere in the office: no plan ("*.plan"), no plan's
     half-written replacement ("*.plan.new"), no spare plan file ("*.spare") and no plan set aside as
     refused ("*.refused-*"): a killed run is no reason to refuse a plan;
@@ -176,6 +177,16 @@ def check(office, reference):
     attachments = {}
     for email_id, name in now["files"]:
         attachments.setdefault(folder_of.get(email_id, ""), set()).add(name)
+    owners = {}
+    for email_id, _, _, path, name in now["emails"]:
+        if name:
+            owners.setdefault(os.path.normpath(os.path.join(path, name)), set()).add(email_id)
+    for email_id, name in now["files"]:
+        if name:
+            owners.setdefault(os.path.normpath(os.path.join(folder_of.get(email_id, ""), name)), set()).add(email_id)
+    for path, ids in sorted(owners.items()):
+        if len(ids) > 1:
+            faults.append(f"the rows of the e-mails {sorted(ids)} name one file: {path}")
     for root in sorted(roots):
         for path in sorted(files_under(root)):
             folder, name = os.path.split(path)

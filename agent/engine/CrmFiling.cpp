@@ -154,12 +154,14 @@ qint64 ActionLog_Append(qint32 emailId, qint32 recordNo, qint32 recCount)
     if (!coco)
         return fail(QStringLiteral("ActionLogCoCo_Append:- ") + coco.errorText());
     ShowMessageList(true, QStringLiteral("Appending Action File records ..."), 1);
+    // An attachment whose file was missing when the e-mail was filed names no file: it is no file
+    // of the action.
     const zym::Result<qint64> files = email->execute(
         QStringLiteral("INSERT INTO action.ActionFile (ActionID, FileName, FilePath, CreatedTS, CreatedByUserID, LastUpdatedTS, "
                        "LastUpdatedBYUserID) "
                        "SELECT a.ActionID, f.FileName, ?, ?, ?, ?, ? FROM EmailFile AS f "
                        "JOIN action.Action AS a ON a.ActionID = ? AND a.OutlookMsgUniqueID = ? "
-                       "WHERE f.EmailID = ? ORDER BY f.EmailFileID"),
+                       "WHERE f.EmailID = ? AND f.FileName IS NOT NULL ORDER BY f.EmailFileID"),
         {e.value(QStringLiteral("EmailDocPath")), now, user, now, user, actionId, e.value(QStringLiteral("OutlookMsgUniqueID")),
          emailId});
     if (!files)

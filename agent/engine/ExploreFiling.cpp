@@ -123,8 +123,13 @@ QString freeFiledPath(const QString &takenPath)
 
 // Plans the moves of the e-mail's attachment files from the holding folder into the attachment
 // folder; a name that a file in that folder or an earlier planned file has takes the unique form.
+// With held (the message file moves from the holding area, so its attachments are there too) an
+// attachment whose file is not there is gone (plan.gone): it is filed without it. Without (the
+// message file stands in a document folder already: filed by an earlier run, or allocated anew) a
+// file of the attachment's name in the holding folder moves only when it is the very file the
+// attachment's row records; any other is left where it is.
 void planAttachments(zym::FilingPlan &plan, const QString &holdingFolder, const QString &attachFolder,
-                     zym::FiledNameReservation &names)
+                     zym::FiledNameReservation &names, bool held)
 {
     zym::Database *email = EmailDB();
     if (!email)
@@ -150,8 +155,18 @@ void planAttachments(zym::FilingPlan &plan, const QString &holdingFolder, const 
             continue;
         }
         const QString source = holdingFolder + name;
-        if (!File_Exists(source))
+        if (!File_Exists(source)) {
+            if (held) {
+                LogIt(QStringLiteral("Explore Filing - Attachment File DOES NOT Exist - ") + source);
+                plan.gone.append({row.value(QStringLiteral("EmailFileID")).toLongLong(), source});
+            }
             continue;
+        }
+        const qint64 emailFileId = row.value(QStringLiteral("EmailFileID")).toLongLong();
+        if (const QString refusal = held ? QString() : zym::heldFileRefusal(plan.emailId, emailFileId, source); !refusal.isEmpty()) {
+            LogIt(QStringLiteral("Explore Filing - %1 is left where it is: it %2.").arg(source, refusal));
+            continue;
+        }
         if (!pathInsideHoldingArea(source)) {
             ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_Attachments() The attachment file \"%1\" leads out of the "
                                    "holding area: it was left where it is.")
@@ -167,14 +182,14 @@ void planAttachments(zym::FilingPlan &plan, const QString &holdingFolder, const 
                      fleGet_Extension(stored);
         planned << attachFolder + stored;
         names.keep(attachFolder + stored);
-        plan.moves.append({source, attachFolder + stored, row.value(QStringLiteral("EmailFileID")).toLongLong(), {}});
+        plan.moves.append({source, attachFolder + stored, emailFileId, {}});
     }
 }
 
 // Finds or makes the attachment folder and plans the attachments' moves when attachment filing
 // is on for the direction.
 void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFolder, zym::FilingPlan &plan,
-                          zym::FiledNameReservation &names, zym::OfficeFolderSet &folders)
+                          zym::FiledNameReservation &names, zym::OfficeFolderSet &folders, bool held)
 {
     const bool attachments =
         r.inbound ? prmGetf_Explore_FileAttachments_Inbox() : prmGetf_Explore_FileAttachments_SentItems();
@@ -190,7 +205,7 @@ void planAttachmentFiling(const zym::FilingRequest &r, const QString &targetFold
         return;
     }
     if (makeDocumentFolder(folders, attachFolder))
-        planAttachments(plan, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder, names);
+        planAttachments(plan, emGetf_HoldingFolder(r.inbound, r.mailboxId), attachFolder, names, held);
 }
 
 // Whether another e-mail's row names that file: such a file is that e-mail's, never this one's.
@@ -268,17 +283,27 @@ zym::ExploreWork::Kind emFileIt_TransferFile_Plan(zym::FilingRequest &r, QString
         }
         w.plan.moves.append({source, destination, 0, {}});
     }
-    planAttachmentFiling(r, targetFolder, w.plan, *w.names, *w.folders);
+    planAttachmentFiling(r, targetFolder, w.plan, *w.names, *w.folders, held);
     if (w.plan.moves.isEmpty())
         return Kind::Done;
     w.messageMoves = w.plan.moves.first().emailFileId == 0;
     return Kind::Moves;
 }
 
-// After the planned moves (done: how they went): the name the message file has now.
-bool emFileIt_TransferFile_Finish(zym::ExploreWork &w, const zym::Status &done)
+// Adds more to the e-mail's note.
+void addToNote(QString &note, const QString &more)
 {
-    if (!done)
+    if (!more.isEmpty())
+        note = note.isEmpty() ? more : note + QStringLiteral("; ") + more;
+}
+
+// After the planned moves (done: how they went): the name the message file has now. A file at a
+// source that is not the e-mail's own holds the e-mail back for a reason that stays: said in its note.
+bool emFileIt_TransferFile_Finish(zym::FilingRequest &r, zym::ExploreWork &w, const zym::Status &done)
+{
+    if (!done && done.error().code == zym::kSourceNotOwn)
+        r.filingNote = done.errorText();
+    else if (!done)
         ShowErr(QStringLiteral("Fn:- emFileIt_TransferFile_One ") + done.errorText());
     if (w.messageMoves) {
         const QString targetFolder = zym::withSlash(zym::trimBlanks(w.target));
@@ -407,6 +432,7 @@ zym::ExploreWork emFileIt_One_2_ToExplore_Plan(zym::FilingRequest &r)
     if (w.kind == zym::ExploreWork::Kind::Moves) {
         w.planFolder = filingPlanFolder();
         w.bases = zym::FilingBatch::filingOfficeBases();
+        zym::recordPlannedFiles(w.plan);
     }
     return w;
 }
@@ -415,8 +441,9 @@ bool emFileIt_One_2_ToExplore_Finish(zym::FilingRequest &r, zym::ExploreWork &w,
                                      QString &filedPath)
 {
     using Kind = zym::ExploreWork::Kind;
-    if (w.kind == Kind::Failed || (w.kind == Kind::Moves && !emFileIt_TransferFile_Finish(w, moved)))
+    if (w.kind == Kind::Failed || (w.kind == Kind::Moves && !emFileIt_TransferFile_Finish(r, w, moved)))
         return false;
+    addToNote(r.filingNote, zym::goneAttachmentsNote(w.plan.gone));
     if (w.kind == Kind::Missing) {
         // Nothing was there to move: an earlier filing may have left the file in this folder under
         // its planned name, which counts only when it is the e-mail's own copy (the very file the
@@ -478,7 +505,7 @@ zym::Result<QString> emFileIt_TargetFolder(const zym::FilingRequest &r)
                                             r.staffGroupCode);
 }
 
-bool emFileIt_One_FinishPlan(const zym::FilingRequest &r)
+bool emFileIt_One_FinishPlan(zym::FilingRequest &r)
 {
     // The folder is worked out from the e-mail's allocation as it stands, never taken from the plan.
     // Most e-mails have no plan: anything under the plan's name (a link too) is read and judged.
@@ -493,7 +520,9 @@ bool emFileIt_One_FinishPlan(const zym::FilingRequest &r)
     // An unfile the filer began and did not finish is finished first: its filed files go.
     const zym::FilingBatch *batch = zym::FilingBatch::current();
     const zym::Status unfiled = batch && batch->unfilesWereFinished() ? zym::Status() : zym::finishLeftUnfile(r.emailId);
-    const zym::Status done = unfiled && planThere ? zym::finishLeftFilingPlan(r.emailId, target, freeFiledPath) : unfiled;
+    QList<zym::GoneAttachment> gone;
+    const zym::Status done = unfiled && planThere ? zym::finishLeftFilingPlan(r.emailId, target, freeFiledPath, &gone) : unfiled;
+    addToNote(r.filingNote, zym::goneAttachmentsNote(gone));
     if (!done) {
         // A plan that is not to be trusted is set aside, said once here and kept on the row: the
         // next run files the e-mail from where its rows name its files. Any other failure leaves

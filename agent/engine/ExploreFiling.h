@@ -95,8 +95,9 @@ bool emFileIt_One_2_ToExplore_Finish(zym::FilingRequest &request, zym::ExploreWo
 // run stopped part way), so that its row names where its files are: carried out when they go into
 // the folder the request's allocation files to today, put back otherwise (finishLeftFilingPlan);
 // true when there were none or they are done, false when they cannot be: the reason is kept as the
-// e-mail's FilingNote (emFiling_ReportUnfiled), not counted as an error of the run.
-bool emFileIt_One_FinishPlan(const zym::FilingRequest &request);
+// e-mail's FilingNote (emFiling_ReportUnfiled), not counted as an error of the run. The attachments
+// it found gone are added to the request's filingNote.
+bool emFileIt_One_FinishPlan(zym::FilingRequest &request);
 
 // The document folder that filing the e-mail puts its message file in, from its allocation as it
 // stands; the reason when it has none.

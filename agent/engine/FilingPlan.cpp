@@ -2,6 +2,7 @@
 #include "agent/engine/FilingPlan.h"
 
 #include "agent/core/AgentDataFiles.h"
+#include "agent/core/AgentLog.h"
 #include "agent/engine/FileSpecial.h"
 #include "agent/engine/FilingBatch.h"
 #include "agent/engine/FilingNote.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <cerrno>
 #include <mutex>
@@ -203,17 +205,15 @@ Status writePlan(const FilingPlan &plan, bool inBatch)
 }
 
 // Whether another e-mail's row names that very file (its folder and name): as its message file, or
-// as an attachment. A file of the same name elsewhere is no other e-mail's.
-bool fileOfAnotherEmail(qint64 emailId, const QString &path)
+// as an attachment. A file of the same name elsewhere is no other e-mail's. Where the rows cannot
+// tell, the file counts as another's.
+bool anotherEmailsFile(qint64 emailId, const QString &path)
 {
     Database *email = EmailDB();
     if (!email)
         return true;
-    const Result<bool> message = messageFileOfAnotherEmail(*email, emailId, path);
-    if (!message || message.value())
-        return true;
-    const Result<bool> attachment = attachmentFileOfAnotherEmail(*email, emailId, path);
-    return !attachment || attachment.value();
+    const Result<bool> another = fileOfAnotherEmail(*email, emailId, path);
+    return !another || another.value();
 }
 
 // The plan's file: the e-mail's filing plan, or its unfile plan.
@@ -233,6 +233,46 @@ Error leftToMainThread(const QString &path)
     return makeError(QStringLiteral("Whether %1 is the e-mail's file is told by its rows").arg(path), kPlanLeftToMainThread);
 }
 
+// What the e-mail's rows record of the move's file: on a worker what the main thread read for it
+// (without it the move is left to the main thread), on the main thread the rows as they are now.
+Result<RecordedFile> recordOf(const FilingPlan &plan, const PlannedMove &m, bool onWorker)
+{
+    if (onWorker) {
+        const auto found = plan.recorded.constFind(m.emailFileId);
+        if (found == plan.recorded.cend())
+            return leftToMainThread(m.source);
+        return *found;
+    }
+    Database *email = EmailDB();
+    if (!email)
+        return makeError(QStringLiteral("The e-mail data file is not open"));
+    return recordedFile(*email, plan.emailId, m.emailFileId);
+}
+
+// Why the file at name in the folder, where the e-mail's rows name the move's file, is not the very
+// file they record (heldFileRefusal); empty when it is.
+Result<QString> notRecordedFile(const FilingPlan &plan, const PlannedMove &m, const files::FolderHandle &folder,
+                                const QString &name, bool onWorker)
+{
+    ZYM_TRY_ASSIGN(const RecordedFile record, recordOf(plan, m, onWorker));
+    const Result<int> opened = folder.openRead(name);
+    if (!opened && opened.error().code == static_cast<int>(files::FileError::Link))
+        return QStringLiteral("is a link, not a file");
+    if (!opened)
+        return opened.error();
+    const files::Descriptor file(opened.value());
+    return heldFileRefusal(record, file.get());
+}
+
+// A file at a move's source that is not the e-mail's: it stays where it is, and the e-mail waits.
+Error sourceNotOwn(const QString &path, const QString &refusal)
+{
+    return makeError(QStringLiteral("the file \"%1\" its row names as one of its files %2, so it was left where it is "
+                                    "and the e-mail was not filed")
+                         .arg(path, refusal),
+                     kSourceNotOwn);
+}
+
 // The name an earlier version of filing kept the e-mail's holding file under while a move across
 // file systems was on its way ("<name>.moving"); anyone who can write the holding area can make one
 // too. Filing makes none now: what the rows record of each copy tells it from any other file.
@@ -244,7 +284,7 @@ QString asideName(const QString &name) { return name + QStringLiteral(".moving")
 QString notOwnCopy(const FilingPlan &plan, const PlannedMove &m, const files::FolderHandle &folder, const QString &name,
                    FileIdentity *identity = nullptr)
 {
-    if (fileOfAnotherEmail(plan.emailId, folder.filePath(name)))
+    if (anotherEmailsFile(plan.emailId, folder.filePath(name)))
         return QStringLiteral("is a file of another e-mail");
     Database *email = EmailDB();
     if (!email)
@@ -306,9 +346,11 @@ Status recordOwnNow(const FilingPlan &plan, const PlannedMove &m, const QList<Fi
 // e-mail's own, which the next run tells from any other file of the same bytes. The original and
 // the copy are held open from the copy on, so that no file made meanwhile takes their inodes: what
 // is removed is the very file copied, or made, also on a file system that gives no marks. The
-// copy's identity comes back in copied.
-Status copyAcross(const FilingPlan &plan, const PlannedMove &m, const files::FolderHandle &from, const QString &fromName,
-                  const files::FolderHandle &to, const QString &toName, FileIdentity &copied)
+// original copied must be the file the rows record (record: heldFileRefusal, its bytes checked
+// before), or no copy is made.
+// The copy's identity comes back in copied.
+Status copyAcross(const FilingPlan &plan, const PlannedMove &m, const RecordedFile &record, const files::FolderHandle &from,
+                  const QString &fromName, const files::FolderHandle &to, const QString &toName, FileIdentity &copied)
 {
     // Left where it is: the system did not make it, and it holds up nothing.
     if (const Result<std::optional<files::FolderHandle::Entry>> aside = from.look(asideName(fromName)); aside && aside.value())
@@ -317,7 +359,11 @@ Status copyAcross(const FilingPlan &plan, const PlannedMove &m, const files::Fol
     FileIdentity original;
     files::Descriptor heldOriginal;
     files::Descriptor heldCopy;
-    ZYM_TRY(from.copy(fromName, to, toName, [&](int source, int copy) -> QString {
+    QString notOwn;
+    const Status made = from.copy(fromName, to, toName, [&](int source, int copy) -> QString {
+        notOwn = heldFileRefusal(record, source, HeldBytes::Checked);
+        if (!notOwn.isEmpty())
+            return notOwn;
         heldOriginal.reset(::fcntl(source, F_DUPFD_CLOEXEC, 0));
         heldCopy.reset(::fcntl(copy, F_DUPFD_CLOEXEC, 0));
         if (heldOriginal.get() < 0 || heldCopy.get() < 0)
@@ -328,7 +374,9 @@ Status copyAcross(const FilingPlan &plan, const PlannedMove &m, const files::Fol
             return QStringLiteral("the copy or its original cannot be told apart from other files");
         const Status recorded = recordOwnNow(plan, m, {original, copied});
         return recorded ? QString() : QStringLiteral("the copy could not be recorded: %1").arg(recorded.errorText());
-    }));
+    });
+    if (!made)
+        return notOwn.isEmpty() ? made.error() : sourceNotOwn(from.filePath(fromName), notOwn);
     const Status removed = from.removeIf(fromName, [&original](int fd) { return identityOfOpenFile(fd) == original; });
     if (removed || removed.error().code == static_cast<int>(files::FileError::NotFound))
         return Ok();
@@ -345,9 +393,11 @@ Status copyAcross(const FilingPlan &plan, const PlannedMove &m, const files::Fol
 }
 
 // Moves the e-mail's file at from to to: a rename on one file system, which keeps the file, else a
-// copy and a removal (copyAcross). identity: the file's identity where it stands now, marks
-// included. On a worker a move between file systems, which records its copy in the rows first, is
-// left to the main thread.
+// copy and a removal (copyAcross); only while the file at from is the very file the e-mail's rows
+// record (heldFileRefusal; its bytes were checked before the plan's first move: checkSource,
+// checkTaken), else it is left where it is (kSourceNotOwn). identity: the file's
+// identity where it stands now, marks included. On a worker a move between file systems, which
+// records its copy in the rows first, is left to the main thread.
 Status moveFile(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet &folders, const QString &from,
                 const QString &to, bool onWorker, FileIdentity &identity)
 {
@@ -355,16 +405,24 @@ Status moveFile(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet &f
     const auto [toPath, toName] = officeFileParts(to);
     ZYM_TRY_ASSIGN(const files::FolderHandle source, folders.folder(fromPath));
     ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath, files::FolderHandle::Make::Yes));
+    ZYM_TRY_ASSIGN(const RecordedFile record, recordOf(plan, m, onWorker));
     if (source.device() != target.device()) {
         if (onWorker)
             return leftToMainThread(to);
-        return copyAcross(plan, m, source, fromName, target, toName, identity);
+        return copyAcross(plan, m, record, source, fromName, target, toName, identity);
     }
     // The marks are the file's own, and only an open file tells them all.
     ZYM_TRY_ASSIGN(const int opened, source.openRead(fromName));
-    identity = identityOfOpenFile(opened);
-    ::close(opened);
-    return source.rename(fromName, target, toName);
+    const files::Descriptor file(opened);
+    if (const QString refusal = heldFileRefusal(record, file.get(), HeldBytes::Checked); !refusal.isEmpty())
+        return sourceNotOwn(source.filePath(fromName), refusal);
+    identity = identityOfOpenFile(file.get());
+    ZYM_TRY(source.rename(fromName, target, toName));
+    if (target.isAt(toName, file.get()))
+        return Ok();
+    // Another file took the name between the check and the rename: it goes back, unmoved.
+    (void)target.rename(toName, source, fromName);
+    return sourceNotOwn(source.filePath(fromName), QStringLiteral("was replaced by another file as it was moved"));
 }
 
 // Where the source's file is missing and an earlier version of filing (or a hand) left the e-mail's
@@ -400,12 +458,47 @@ Result<std::optional<files::FolderHandle::Entry>> fileAt(OfficeFolderSet &folder
     return there;
 }
 
-// Before the first move of a plan a stopped run left: a file the move would take from its
-// destination (its source empty, also once the e-mail's own file set aside under the aside name has
-// taken its name back) must be the e-mail's own copy; otherwise the plan is refused.
-Status checkTaken(const FilingPlan &plan, PlannedMove &m, OfficeFolderSet &folders)
+// What a plan is checked for before its first move.
+enum class PlanUse {
+    Fresh,    // a plan just made: its moves are still to do
+    CarryOut, // a plan a stopped run left, finished
+    PutBack,  // a plan a stopped run or unfile left, its files put back where the rows name them
+};
+
+// Before the first move of a plan: a file at the move's source must be the very file the e-mail's
+// rows record (heldFileRefusal). One that is not stays where it is and the plan goes no further
+// (kSourceNotOwn), unless the e-mail's own copy stands at the destination already where the plan is
+// finished (a run stopped after that move, and another file took the source's name since: the move
+// is done), or does not where it is put back (nothing of the e-mail's is there to go back).
+Status checkSource(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet &folders, bool onWorker, PlanUse use)
+{
+    ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atSource, fileAt(folders, m.source));
+    if (!atSource)
+        return Ok();
+    const auto [fromPath, fromName] = officeFileParts(m.source);
+    ZYM_TRY_ASSIGN(const files::FolderHandle source, folders.folder(fromPath));
+    ZYM_TRY_ASSIGN(const QString refusal, notRecordedFile(plan, m, source, fromName, onWorker));
+    if (refusal.isEmpty())
+        return Ok();
+    if (use != PlanUse::Fresh && !onWorker) {
+        ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atDestination, fileAt(folders, m.destination));
+        const auto [toPath, toName] = officeFileParts(m.destination);
+        const Result<files::FolderHandle> target = folders.folder(toPath);
+        const bool ownCopyThere = atDestination && target && notOwnCopy(plan, m, target.value(), toName).isEmpty();
+        if (ownCopyThere == (use == PlanUse::CarryOut))
+            return Ok();
+    }
+    return sourceNotOwn(m.source, refusal);
+}
+
+// Before the first move of a plan a stopped run left (carried out, or put back): its sources are
+// checked (checkSource), and a file the move would take from its destination (its source empty,
+// also once the e-mail's own file set aside under the aside name has taken its name back) must be
+// the e-mail's own copy; otherwise the plan is refused.
+Status checkTaken(const FilingPlan &plan, PlannedMove &m, OfficeFolderSet &folders, PlanUse use)
 {
     ZYM_TRY(takeBackAside(plan, m, folders));
+    ZYM_TRY(checkSource(plan, m, folders, false, use));
     ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atSource, fileAt(folders, m.source));
     ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atDestination, fileAt(folders, m.destination));
     if (atSource || !atDestination)
@@ -466,6 +559,22 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
         }
         if (atDestination) {
             if (!onWorker) {
+                // A file at the source that is not the e-mail's stays where it is: the e-mail's own
+                // copy stands at the destination already (a run stopped after this move, and
+                // another file took the source's name since), so the move is done. Without that
+                // copy the e-mail waits (checkTaken let no other plan come this far).
+                const auto [fromPath, fromName] = officeFileParts(move.source);
+                ZYM_TRY_ASSIGN(const files::FolderHandle source, folders.folder(fromPath));
+                ZYM_TRY_ASSIGN(const QString refusal, notRecordedFile(plan, move, source, fromName, false));
+                if (!refusal.isEmpty()) {
+                    ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath));
+                    if (!notOwnCopy(plan, move, target, toName, &move.identity).isEmpty())
+                        return sourceNotOwn(move.source, refusal);
+                    LogIt_Report(QStringLiteral("%1 is not the e-mail's own file: it %2. It is left where it is: the e-mail's "
+                                                "own file stands at %3 already.")
+                                     .arg(move.source, refusal, move.destination));
+                    return true;
+                }
                 ZYM_TRY_ASSIGN(const bool dropped, dropCopyBesideOriginal(plan, move, folders));
                 if (dropped)
                     continue;
@@ -521,6 +630,7 @@ Status pointRows(const FilingPlan &plan)
         if (!done)
             return done.error();
     }
+    ZYM_TRY(forgetGoneAttachments(plan));
     return scope.commit();
 }
 
@@ -689,7 +799,7 @@ Status putBack(FilingPlan &plan)
 {
     OfficeFolderSet folders(bases());
     for (PlannedMove &m : plan.moves)
-        ZYM_TRY(checkTaken(plan, m, folders));
+        ZYM_TRY(checkTaken(plan, m, folders, PlanUse::PutBack));
     for (PlannedMove &m : plan.moves) {
         ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atSource, fileAt(folders, m.source));
         ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atDestination, fileAt(folders, m.destination));
@@ -715,24 +825,29 @@ Status putBack(FilingPlan &plan)
 
 } // namespace
 
-Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &targetFolder, const FreePath &freePath)
+Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &targetFolder, const FreePath &freePath,
+                            QList<GoneAttachment> *gone)
 {
     ZYM_TRY_ASSIGN(const std::optional<FilingPlan> left, readFilingPlan(emailId));
     if (!left)
         return Ok();
     FilingPlan plan = *left;
     const QString path = filingPlanPath(emailId);
+    const auto carriedOut = [&] {
+        LogIt(QStringLiteral("Finishing the filing that an earlier run began: ") + path);
+        const Status done = carryOutFilingPlan(plan, freePath);
+        if (done && gone)
+            *gone << plan.gone;
+        return done;
+    };
     switch (leftPlanState(plan)) {
     case LeftPlan::Saved:
         return deletePlan(plan);
     case LeftPlan::AttachmentsOnly:
-        LogIt(QStringLiteral("Finishing the filing that an earlier run began: ") + path);
-        return carryOutFilingPlan(plan, freePath);
+        return carriedOut();
     case LeftPlan::NotSaved:
-        if (targetFolder && destinationsInside(plan, withSlash(*targetFolder))) {
-            LogIt(QStringLiteral("Finishing the filing that an earlier run began: ") + path);
-            return carryOutFilingPlan(plan, freePath);
-        }
+        if (targetFolder && destinationsInside(plan, withSlash(*targetFolder)))
+            return carriedOut();
         // The e-mail has been allocated anew, or not at all, since: its files go back to where its
         // rows name them, and the e-mail is filed (or not) from there.
         LogIt(QStringLiteral("The filing that an earlier run began no longer fits the e-mail's allocation; its files "
@@ -854,7 +969,26 @@ void clearFinishedFilingPlans(qint32 mailboxId)
         const LeftPlan state = leftPlanState(*plan.value());
         if (ready && state != LeftPlan::Saved)
             continue;
-        const Status finished = finishLeftFilingPlan(emailId, std::nullopt, [](const QString &taken) { return taken; });
+        QList<GoneAttachment> missing;
+        const Status finished = finishLeftFilingPlan(emailId, std::nullopt, [](const QString &taken) { return taken; }, &missing);
+        if (finished && !missing.isEmpty())
+            Email_FilingNote_Update(static_cast<qint32>(emailId), goneAttachmentsNote(missing));
+        if (!finished && finished.error().code == kSourceNotOwn) {
+            // A reason that stays from run to run, not an error of the run: said once a run and
+            // kept on the row, the e-mail's files staying where the plan left them until that file
+            // has gone.
+            static QSet<qint64> said;
+            if (!said.contains(emailId)) {
+                said.insert(emailId);
+                emFiling_ReportUnfiled(static_cast<qint32>(emailId),
+                                       QStringLiteral("Fn:- clearFinishedFilingPlans() The files of the e-mail %1 were not put "
+                                                      "back: %2")
+                                           .arg(emailId)
+                                           .arg(finished.errorText()),
+                                       finished.errorText());
+            }
+            continue;
+        }
         if (!finished)
             ShowErr(QStringLiteral("Fn:- clearFinishedFilingPlans() ") +
                     (finished.error().code == kPlanRefused ? setAsideRefusedPlan(emailId, finished.errorText())
@@ -1033,18 +1167,24 @@ Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBa
     // must be the e-mail's own copy, or nothing of the plan is done.
     if (plan.written && !onWorker) {
         for (PlannedMove &m : plan.moves)
-            ZYM_TRY(checkTaken(plan, m, folders));
+            ZYM_TRY(checkTaken(plan, m, folders, PlanUse::CarryOut));
     }
     if (!plan.written) {
+        // Nothing is written down, and nothing moved, for a plan one of whose files is not the
+        // e-mail's.
+        for (const PlannedMove &m : std::as_const(plan.moves))
+            ZYM_TRY(checkSource(plan, m, folders, onWorker, PlanUse::Fresh));
         ZYM_TRY(writePlan(plan, inBatch));
         plan.written = true;
     }
     for (qsizetype i = 0; i < plan.moves.size();) {
         ZYM_TRY_ASSIGN(const bool moved, carryOut(plan, plan.moves[i], freePath, inBatch, onWorker, folders));
-        if (moved)
+        if (moved) {
             ++i;
-        else
+        } else {
+            plan.gone.append({plan.moves[i].emailFileId, plan.moves[i].source});
             plan.moves.removeAt(i);
+        }
     }
     return Ok();
 }
@@ -1069,6 +1209,54 @@ Status saveFilingPlanRows(const FilingPlan &plan)
     if (!plans || !plans.value().remove(filingPlanFileName(plan.emailId)))
         return makeError(QStringLiteral("Cannot delete the finished filing plan %1").arg(filingPlanPath(plan.emailId)));
     return Ok();
+}
+
+void recordPlannedFiles(FilingPlan &plan)
+{
+    Database *email = EmailDB();
+    if (!email)
+        return;
+    for (const PlannedMove &m : std::as_const(plan.moves)) {
+        if (const Result<RecordedFile> record = recordedFile(*email, plan.emailId, m.emailFileId))
+            plan.recorded.insert(m.emailFileId, record.value());
+    }
+}
+
+Status forgetGoneAttachments(const FilingPlan &plan)
+{
+    if (plan.gone.isEmpty())
+        return Ok();
+    Database *email = EmailDB();
+    if (!email)
+        return makeError(QStringLiteral("The e-mail data file is not open"));
+    const QString stamp = now();
+    const qint32 user = Get_UserIDNo();
+    for (const GoneAttachment &g : plan.gone) {
+        const Result<qint64> done = email->execute(
+            QStringLiteral("UPDATE EmailFile SET FileName = NULL, LastUpdatedTS = ?, LastUpdatedBYUserID = ? "
+                           "WHERE EmailFileID = ? AND EmailID = ? AND FileName = ?"),
+            {stamp, user, g.emailFileId, plan.emailId, QFileInfo(g.path).fileName()});
+        if (!done)
+            return done.error();
+        if (done.value() > 0)
+            LogIt_Report(QStringLiteral("The attachment file %1 of the e-mail %2 was missing when the e-mail was filed: it was filed "
+                                 "without it, and the attachment's row names no file from now on.")
+                      .arg(g.path)
+                      .arg(plan.emailId));
+    }
+    return Ok();
+}
+
+QString goneAttachmentsNote(const QList<GoneAttachment> &gone)
+{
+    QStringList files;
+    for (const GoneAttachment &g : gone)
+        files << QStringLiteral("\"%1\"").arg(g.path);
+    if (files.isEmpty())
+        return QString();
+    return (files.size() == 1 ? QStringLiteral("its attachment file %1 was missing, so it was filed without it")
+                              : QStringLiteral("its attachment files %1 were missing, so it was filed without them"))
+        .arg(files.join(QStringLiteral(", ")));
 }
 
 } // namespace zym

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "common/FilingPlanText.h"
+#include "common/mail/EmailFileProof.h"
 #include "platform/base/Result.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +17,14 @@
 namespace zym {
 
 class OfficeFolderSet;
+
+// An attachment whose file was in neither place when its e-mail was filed: not at its source in the
+// holding area (gone before filing: a hand tidying the share, a virus scanner's quarantine), nor as
+// the e-mail's own copy where it was to go.
+struct GoneAttachment {
+    qint64 emailFileId = 0;
+    QString path; // where its row named it
+};
 
 // The e-mail's moves, the message file's first when it moves at all. Once they are done, the
 // e-mail's row names the message file's destination and each EmailFile row its file's name.
@@ -30,11 +40,15 @@ struct FilingPlan {
     // Read from the e-mail's unfile plan (unfilePlanFileName): the moves an unfile in the filer
     // began, from its copies in the holding area to the filed files it takes away.
     bool unfile = false;
+    // What the e-mail's rows record of the files the moves take (by the move's emailFileId), read on
+    // the main thread for a worker that does the moves (recordPlannedFiles); the main thread reads
+    // the rows as it moves. A file moves only while it is the very file they record
+    // (heldFileRefusal). Never written into the plan's file.
+    QHash<qint64, RecordedFile> recorded = {};
+    // The attachments found in neither place (left out of the moves): as the moves' rows are saved,
+    // each row is made to name no file, and each is said in the log (forgetGoneAttachments).
+    QList<GoneAttachment> gone = {};
 };
-
-// The largest plan file that is read: far beyond the moves of any e-mail. A larger one is refused
-// by name without being read.
-constexpr qint64 kMostPlanBytes = 16 * 1024 * 1024;
 
 // Gives a free full path for a destination that another file took meanwhile.
 using FreePath = std::function<QString(const QString &takenPath)>;
@@ -76,7 +90,12 @@ LeftPlan leftPlanState(const FilingPlan &plan);
 // before its first move. A plan that cannot be read, fails the checks, does not describe the
 // e-mail's files or would take a file that is not the e-mail's is left alone and is the error
 // (kPlanRefused where the plan itself is not to be trusted: setAsideRefusedPlan).
-Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &targetFolder, const FreePath &freePath);
+// A file at a move's source that is not the e-mail's own, as its rows recorded it (a file another
+// hand, or another e-mail's import, put under its name), is left where it is: where the e-mail's own
+// copy stands at the destination already that move is done, otherwise the plan goes no further
+// (kSourceNotOwn). The attachments it found in neither place come back in gone.
+Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &targetFolder, const FreePath &freePath,
+                            QList<GoneAttachment> *gone = nullptr);
 
 // Writes the plan whole and synced, then does each move that is not done yet and points the rows
 // at the moved files in one transaction; the plan is deleted only after that. Inside a filing
@@ -86,8 +105,11 @@ Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &target
 // takes freePath's name (finishLeftFilingPlan tells the one exception). A file found at its
 // destination only is taken as moved only when it is the e-mail's own copy. A message file taken
 // from a document folder (an e-mail allocated anew) moves only when it is the e-mail's by its
-// bytes. An attachment found at neither place is left out; a message file found at neither place,
-// a move that fails or rows that cannot be written give the error, and the plan stays for the next
+// bytes. A file at a source moves only while it is the very file the e-mail's rows record
+// (heldFileRefusal): a plan with one that is not gives the error kSourceNotOwn before its first
+// move, and that file is left where it is. An attachment found at neither place is left out (gone,
+// its row made to name no file as the rows are saved); a message file found at neither place, a
+// move that fails or rows that cannot be written give the error, and the plan stays for the next
 // run. A move on one file system is a rename, which keeps the file; one between the holding area
 // and a document folder on another file system is a copy and a removal, the copy known to the
 // e-mail's rows as its own before it takes its name (committed at once) and the original removed
@@ -114,9 +136,26 @@ constexpr int kPlanLeftToMainThread = 3;
 // the e-mail's. Apart from the codes of the file operations (files::FileError) and the data files,
 // which the plan's moves and rows pass on: a move that fails is no reason to set a plan aside.
 constexpr int kPlanRefused = 1002;
+// The error code of a plan one of whose sources holds a file that is not the e-mail's own (its rows
+// record another file, or other bytes): the file is left where it is and the e-mail waits, its note
+// saying which file and why. The plan itself is sound and stays.
+constexpr int kSourceNotOwn = 1003;
 Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBatch, const QString &workerPlanFolder,
                            const QStringList &workerBases = {}, OfficeFolderSet *folders = nullptr);
 Status saveFilingPlanRows(const FilingPlan &plan);
+
+// Reads what the e-mail's rows record of each file the plan's moves take into plan.recorded, on the
+// main thread, for the worker that carries the plan out. A row that cannot be read is left out: its
+// move is then left to the main thread.
+void recordPlannedFiles(FilingPlan &plan);
+
+// Makes the rows of the plan's gone attachments name no file (each only while it still names the
+// file it named), in the caller's transaction, and says each in the log; saveFilingPlanRows does
+// this with the moves' rows. A row that names a file whose file is gone would name whatever file
+// takes that name later, another e-mail's too.
+Status forgetGoneAttachments(const FilingPlan &plan);
+// The words for the e-mail's note on its gone attachments: empty when there are none.
+QString goneAttachmentsNote(const QList<GoneAttachment> &gone);
 
 // Finishes the unfile the filer began and did not finish, as its plan (unfilePlanFileName) tells,
 // before anything else is done to the e-mail. One whose rows were never written (the rows name the

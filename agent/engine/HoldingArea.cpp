@@ -5,6 +5,7 @@
 #include "agent/core/AgentFiles.h"
 #include "agent/core/MessageList.h"
 #include "common/SafePath.h"
+#include "common/mail/EmailFileProof.h"
 
 #include "common/Messages.h"
 #include "common/StringHelpers.h"
@@ -262,6 +263,10 @@ QString nameHeldAttachment(HoldingFolder &folder, const QString &fileName, const
         if (there && there.value() && there.value()->kind == files::FolderHandle::Entry::Kind::Link)
             return refuse(folder.path() + candidate + QStringLiteral(" lies outside the holding folder (a link stands in its place)"));
         if (there && there.value())
+            continue;
+        // A name a stored e-mail's row or a plan left for one still holds is not free, though its
+        // file is gone: that e-mail's filing would take the new file for its own.
+        if (Database *email = EmailDB(); email && holdingNameHeld(*email, 0, folder.path() + candidate, folder.leftPlanSources()))
             continue;
         const Status taken = take(candidate);
         if (taken)

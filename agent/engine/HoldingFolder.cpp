@@ -253,6 +253,13 @@ void HoldingFolder::removeLeftByEndedRuns()
     }
 }
 
+const QList<LeftPlanSource> &HoldingFolder::leftPlanSources()
+{
+    if (!m_leftPlanSources)
+        m_leftPlanSources = sourcesOfLeftPlans();
+    return *m_leftPlanSources;
+}
+
 void HoldingFolder::forget()
 {
     const std::lock_guard lock(m_noting);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/FileContent.h"
+#include "common/FilingPlanText.h"
 #include "platform/base/Result.h"
 #include "platform/files/FolderHandle.h"
 
@@ -73,6 +74,11 @@ public:
     // place stays, whatever its size.
     void removeOwn(const QString &name, const FileContent &content) const;
 
+    // The sources of the plans left in the plans' folder (sourcesOfLeftPlans), read at the first ask
+    // and kept for the pass: a name one of them holds in this folder is given to no new file
+    // (holdingNameHeld). Asked on the pass's own thread.
+    const QList<LeftPlanSource> &leftPlanSources();
+
     // The name of the run's record in the folder (there once a file has been noted): the one its
     // notes go into now.
     const QString &recordName() const { return m_recordName; }
@@ -104,6 +110,7 @@ private:
     QString m_recordName;
     mutable std::mutex m_noting;
     std::vector<Record> m_records; // the last is the one notes go into
+    std::optional<QList<LeftPlanSource>> m_leftPlanSources;
 };
 
 // What runs of the mailbox that ended left in its two holding folders (removeLeftByEndedRuns), taken

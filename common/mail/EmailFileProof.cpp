@@ -26,6 +26,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <optional>
 
@@ -353,6 +354,28 @@ Result<bool> attachmentFileOfAnotherEmail(Database &email, qint64 emailId, const
     return false;
 }
 
+Result<bool> fileOfAnotherEmail(Database &email, qint64 emailId, const QString &path)
+{
+    ZYM_TRY_ASSIGN(const bool message, messageFileOfAnotherEmail(email, emailId, path));
+    if (message)
+        return true;
+    return attachmentFileOfAnotherEmail(email, emailId, path);
+}
+
+bool holdingNameHeld(Database &email, qint64 emailId, const QString &path, const QList<LeftPlanSource> &sources)
+{
+    const Result<bool> named = fileOfAnotherEmail(email, emailId, path);
+    if (!named || named.value())
+        return true;
+    const QFileInfo file(path);
+    const QString place = placeOfFolder(file.path());
+    return std::any_of(sources.cbegin(), sources.cend(), [&](const LeftPlanSource &planned) {
+        const QFileInfo source(planned.source);
+        return planned.emailId != emailId && source.fileName() == file.fileName() && isFullPath(planned.source) &&
+               placeOfFolder(source.path()) == place;
+    });
+}
+
 QString messageFileRefusal(qint64 emailId, const QString &path)
 {
     Database *email = EmailDB();
@@ -387,6 +410,21 @@ Result<RecordedFile> recordedFile(Database &email, qint64 emailId, qint64 emailF
     return record;
 }
 
+namespace {
+
+// Why the open file does not hold the bytes recorded of it; empty when it does.
+QString bytesRefusal(const FileContent &recorded, int fd)
+{
+    const Result<FileContent> content = contentOfOpenFile(fd);
+    if (!content)
+        return content.errorText();
+    if (content.value() != recorded)
+        return QStringLiteral("does not hold the bytes the import saved of it");
+    return QString();
+}
+
+} // namespace
+
 QString ownCopyRefusal(const RecordedFile &record, int fd)
 {
     if (record.identities.isEmpty() || !record.content)
@@ -409,15 +447,30 @@ QString ownCopyRefusal(const RecordedFile &record, int fd)
                               "for it");
     if (!identity.isMarked() || !record.identities.contains(identity))
         return QStringLiteral("is not the file the system made or moved for the e-mail, whatever it holds");
-    const Result<FileContent> content = contentOfOpenFile(fd);
-    if (!content)
-        return content.errorText();
-    if (content.value() != *record.content)
-        return QStringLiteral("does not hold the bytes the import saved of it");
-    return QString();
+    return bytesRefusal(*record.content, fd);
 }
 
-QString ownCopyRefusal(qint64 emailId, qint64 emailFileId, const QString &path)
+QString heldFileRefusal(const RecordedFile &record, int fd, HeldBytes bytes)
+{
+    if (!record.identities.isEmpty()) {
+        const FileIdentity identity = identityOfOpenFile(fd);
+        // An identity recorded without marks (a file system that gives none, or a row written before
+        // they were kept) names a device and an inode number: all there is to tell the file by.
+        const bool recorded = std::any_of(record.identities.cbegin(), record.identities.cend(), [&identity](const FileIdentity &own) {
+            return own.isMarked() ? own == identity : own.device == identity.device && own.inode == identity.inode;
+        });
+        if (!recorded)
+            return QStringLiteral("is not the file the system made or moved for the e-mail, whatever it holds");
+    }
+    return record.content && bytes == HeldBytes::Read ? bytesRefusal(*record.content, fd) : QString();
+}
+
+namespace {
+
+// Why the plain file at path (not followed when it is a link) is not the e-mail's file as refusal
+// (given what the rows record of it and the open file) tells.
+QString refusalOfFileAt(qint64 emailId, qint64 emailFileId, const QString &path,
+                        const std::function<QString(const RecordedFile &record, int fd)> &refusal)
 {
     Database *email = EmailDB();
     if (!email)
@@ -431,9 +484,21 @@ QString ownCopyRefusal(qint64 emailId, qint64 emailFileId, const QString &path)
     if (fd < 0)
         return QStringLiteral("cannot be read: %1").arg(qt_error_string(errno));
     struct stat st {};
-    QString refusal = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? QStringLiteral("is not a file") : ownCopyRefusal(record.value(), fd);
+    QString refused = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? QStringLiteral("is not a file") : refusal(record.value(), fd);
     ::close(fd);
-    return refusal;
+    return refused;
+}
+
+} // namespace
+
+QString ownCopyRefusal(qint64 emailId, qint64 emailFileId, const QString &path)
+{
+    return refusalOfFileAt(emailId, emailFileId, path, [](const RecordedFile &record, int fd) { return ownCopyRefusal(record, fd); });
+}
+
+QString heldFileRefusal(qint64 emailId, qint64 emailFileId, const QString &path)
+{
+    return refusalOfFileAt(emailId, emailFileId, path, [](const RecordedFile &record, int fd) { return heldFileRefusal(record, fd); });
 }
 
 Status recordFileIdentities(Database &email, qint64 emailId, qint64 emailFileId, const QString &identities)

@@ -3,6 +3,7 @@
 
 #include "common/FileContent.h"
 #include "common/FileIdentity.h"
+#include "common/FilingPlanText.h"
 #include "platform/base/Result.h"
 
 #include <QList>
@@ -70,6 +71,18 @@ Result<bool> messageFileOfAnotherEmail(Database &email, qint64 emailId, const QS
 // messageFileOfAnotherEmail compares them. An error when the rows cannot be read.
 Result<bool> attachmentFileOfAnotherEmail(Database &email, qint64 emailId, const QString &path);
 
+// Whether another e-mail's row (emailId 0: any e-mail's) names the file at path, as its message file
+// or as one of its attachments (messageFileOfAnotherEmail, attachmentFileOfAnotherEmail), whether or
+// not the file is there. An error when the rows cannot be read.
+Result<bool> fileOfAnotherEmail(Database &email, qint64 emailId, const QString &path);
+
+// Whether the name of the file at path, in a holding folder, is still held for another e-mail
+// (emailId 0: for any e-mail), whether or not a file has it now: a row of that e-mail names the file
+// (fileOfAnotherEmail), or a plan left for it takes from there (one of sources: sourcesOfLeftPlans).
+// Such a name is given to no new file, which that e-mail's filing or put-back would meet where its
+// own file should be. Where the rows cannot be read the name counts as held.
+bool holdingNameHeld(Database &email, qint64 emailId, const QString &path, const QList<LeftPlanSource> &sources);
+
 // What the e-mail's rows recorded of one of its files (emailFileId 0: its message file): what it
 // holds, and which files are its own (FileIdentity; empty for an e-mail imported before they were
 // recorded).
@@ -92,6 +105,21 @@ QString ownCopyRefusal(const RecordedFile &record, int fd);
 // The same for the file at path, not followed when it is a link (a link is refused), asked of the
 // program's e-mail data file (EmailDB).
 QString ownCopyRefusal(qint64 emailId, qint64 emailFileId, const QString &path);
+
+// Why the open file, found where the e-mail's rows name one of its files (the source of a move of
+// filing, a put-back or an unfile), is not the file they recorded: empty when it is. Where the rows
+// name identities it must be one of them (its marks too, where they were recorded), and where they
+// recorded the file's bytes it must hold them: a file another hand or another e-mail's import put
+// under that name is not the e-mail's, whatever it holds. Where the rows recorded neither (an e-mail
+// imported before the system recorded them) nothing tells the file apart, and the file the rows name
+// is taken as it lies.
+// With HeldBytes::Checked the bytes are not read again: the caller checked them just before, and
+// asks whether the file is still the one it checked.
+enum class HeldBytes { Read, Checked };
+QString heldFileRefusal(const RecordedFile &record, int fd, HeldBytes bytes = HeldBytes::Read);
+// The same for the file at path, not followed when it is a link (a link is refused), asked of the
+// program's e-mail data file (EmailDB).
+QString heldFileRefusal(qint64 emailId, qint64 emailFileId, const QString &path);
 
 // Records the identities (identitiesText) of the e-mail's own files on its row (emailFileId 0: the
 // message file's, Email.EmailDocIdentity) or its attachment's row (EmailFile.FileIdentity), in the

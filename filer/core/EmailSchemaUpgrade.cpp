@@ -198,13 +198,15 @@ struct PlainIndex {
     const char *fields;
 };
 // The indexes that are not unique: the e-mails of a mailbox by filing status, which the agent
-// counts and files from, the rows filing one e-mail reads by that e-mail, and the e-mails of one
-// sender's address, which an allocation gives its contact to, whatever the size of the mailbox.
+// counts and files from, the rows filing one e-mail reads by that e-mail, the attachments of any
+// e-mail by their file's name (which e-mail still names a file), and the e-mails of one sender's
+// address, which an allocation gives its contact to, whatever the size of the mailbox.
 const PlainIndex kPlainIndexes[] = {
     {"Email", "EmailFiling", "MailboxID;FiledStatusID"},
     {"Email", "EmailDocFile", "EmailDocFileName"},
     {"Email", "EmailContactAddress", "ContactEmailAddress"},
     {"EmailFile", "EmailFileEmail", "EmailID"},
+    {"EmailFile", "EmailFileName", "FileName"},
     {"EmailCompanyContact", "EmailCompanyContactEmail", "EmailID"},
 };
 

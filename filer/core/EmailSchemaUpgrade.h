@@ -43,7 +43,8 @@ bool zDBStructure_CreateField(zym::Database &db, const QString &tableName, const
 // Adds the unique indexes Unique1 on zmtMailboxGroup (MailboxID, GroupID) and OutlookMsgUniqueID
 // on Email, the index EmailFiling on Email (MailboxID, FiledStatusID), and the indexes that filing
 // reads one e-mail's rows by: EmailDocFile on Email (EmailDocFileName), EmailFileEmail on
-// EmailFile (EmailID) and EmailCompanyContactEmail on EmailCompanyContact (EmailID); and
+// EmailFile (EmailID) and EmailCompanyContactEmail on EmailCompanyContact (EmailID); EmailFileName
+// on EmailFile (FileName), which e-mail names a file; and
 // EmailContactAddress on Email (ContactEmailAddress), the e-mails of one sender. With confirm
 // it asks first; with report it shows whether the message-id index is there afterwards ("Index for OutlookMsgUniqueID HAS been added", or "... HAS NOT been added").
 void zDBStructure_AddIndexes(zym::Database &emailDb, bool confirm, bool report);

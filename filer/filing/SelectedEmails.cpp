@@ -228,11 +228,17 @@ QList<std::pair<qint64, QString>> attachmentFiles(qint32 emailId)
     return files;
 }
 
-// A name for the file in the folder that no file there has and that is not among taken (names
+// A name for the file in the folder that no file there has, that no other e-mail's row or plan left
+// for it holds (holdingNameHeld, planned: sourcesOfLeftPlans) and that is not among taken (names
 // chosen already for files still to come): the name itself, else "base_2.ext", ...
-QString freeNameIn(const QString &folder, const QString &name, const QSet<QString> &taken)
+QString freeNameIn(const QString &folder, const QString &name, const QSet<QString> &taken, qint32 emailId,
+                   const QList<zym::LeftPlanSource> &planned)
 {
-    const auto free = [&](const QString &candidate) { return !taken.contains(candidate) && !zym::files::fileExists(folder + candidate); };
+    zym::Database *email = EmailDB();
+    const auto free = [&](const QString &candidate) {
+        return !taken.contains(candidate) && !zym::files::fileExists(folder + candidate) &&
+               !(email && zym::holdingNameHeld(*email, emailId, folder + candidate, planned));
+    };
     if (free(name))
         return name;
     const QFileInfo info(name);
@@ -403,8 +409,9 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
     // What goes back, each under a name free in the holding folder.
     QList<MovedFile> files;
     QSet<QString> chosen;
+    const QList<zym::LeftPlanSource> leftPlans = zym::sourcesOfLeftPlans();
     const auto take = [&](const QString &from, const QString &name, qint64 emailFileId) {
-        const QString free = freeNameIn(holding, name, chosen);
+        const QString free = freeNameIn(holding, name, chosen, emailId, leftPlans);
         chosen.insert(free);
         files.append({from, holding + free, emailFileId, {}, {}, {}});
     };

@@ -37,7 +37,9 @@
 #include <thread>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zym::test {
 namespace {
@@ -107,6 +109,25 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
+    }
+
+    // Records the file at path on the e-mail's row (emailFileId 0: as its message file) as the import
+    // records a file it writes, what it holds and which file it is: for a test that puts the
+    // e-mail's own file there by hand.
+    void recordAsImported(qint64 emailId, qint64 emailFileId, const QString &path)
+    {
+        const Result<FileContent> content = contentOfFile(path);
+        ASSERT_TRUE(content) << content.errorText().toStdString();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const QString identity = identitiesText({identityOfOpenFile(fd)});
+        ::close(fd);
+        if (emailFileId == 0)
+            run(emailDb(), QStringLiteral("UPDATE Email SET EmailDocSHA256 = ?, EmailDocSize = ?, EmailDocIdentity = ? WHERE EmailID = ?"),
+                {content.value().sha256, content.value().size, identity, emailId});
+        else
+            run(emailDb(), QStringLiteral("UPDATE EmailFile SET FileSHA256 = ?, FileSize = ?, FileIdentity = ? WHERE EmailFileID = ?"),
+                {content.value().sha256, content.value().size, identity, emailFileId});
     }
 
     Filed add(const Mail &m)
@@ -1134,11 +1155,12 @@ TEST_F(Filing, AFilingStoppedAfterItsMovesIsFinishedByTheNextRun)
     EXPECT_TRUE(QFile::exists(companyMail() + name)) << filesIn(companyMail()).join(',').toStdString();
     EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
 
-    // The message file at both places, as a move between file systems stopped after its copy
-    // leaves it, or a company keeping the very bytes the e-mail brought: equal bytes show what the
+    // The message file at both places, the e-mail's own back in the holding area and a company
+    // keeping the very bytes the e-mail brought under its filed name: equal bytes show what the
     // file at the destination holds, not that it is the copy filing put there. It stays where it
     // is, and the e-mail's own file is filed beside it under a name of its own.
-    ASSERT_TRUE(QFile::copy(companyMail() + name, holding(true) + f.uniqueId + QStringLiteral(".eml")));
+    ASSERT_TRUE(QFile::rename(companyMail() + name, holding(true) + f.uniqueId + QStringLiteral(".eml")));
+    ASSERT_TRUE(QFile::copy(holding(true) + f.uniqueId + QStringLiteral(".eml"), companyMail() + name));
     const QByteArray message = contentOf(companyMail() + name);
     run(emailDb(), QStringLiteral("DROP TRIGGER stop"));
     m_ui.reset();
@@ -1677,8 +1699,8 @@ TEST_F(Filing, ARefusedPlanGoesOnceAFilingHasMadeItMoot)
 // A filed e-mail allocated anew whose filing stopped once its plan was written, before its message
 // moved on from the old company's folder; a letter was saved there under the message's name since.
 // The next run moves on only the e-mail's own message: the letter stays where it is with its bytes,
-// nothing comes into the new company's folder, the plan is set aside, and the e-mail stays ready
-// with the reason.
+// nothing comes into the new company's folder, and the e-mail stays ready with the reason, its plan
+// kept for the run after the letter has gone.
 TEST_F(Filing, AStoppedMoveOnFromADocumentFolderTakesOnlyTheEmailsMessage)
 {
     const Filed f = add(Mail(QStringLiteral("Moving on later"), true, m_company, m_contact));
@@ -1704,9 +1726,11 @@ TEST_F(Filing, AStoppedMoveOnFromADocumentFolderTakesOnlyTheEmailsMessage)
     EXPECT_TRUE(filesIn(betaMail).isEmpty());
     EXPECT_EQ(status(f.emailId), 1);
     EXPECT_EQ(email(f.emailId, QStringLiteral("EmailDocPath")).toString(), companyMail());
-    EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
-    EXPECT_EQ(setAside(f.emailId).size(), 1);
-    EXPECT_TRUE(email(f.emailId, QStringLiteral("FilingNote")).toString().contains(QStringLiteral("is not the e-mail's message")))
+    EXPECT_TRUE(QFile::exists(filingPlanPath(f.emailId)));
+    EXPECT_TRUE(setAside(f.emailId).isEmpty());
+    EXPECT_TRUE(email(f.emailId, QStringLiteral("FilingNote"))
+                    .toString()
+                    .contains(filed + QStringLiteral("\" its row names as one of its files is not the file the system made or moved")))
         << email(f.emailId, QStringLiteral("FilingNote")).toString().toStdString();
 }
 
@@ -1797,15 +1821,18 @@ TEST_F(Filing, APlantedPlanNeverMovesDeletesOrTakesOverADocumentItDidNotPutThere
         writeFile(handSaved, handSavedBytes);
         const QString heldMessage = holding(true) + f.uniqueId + QStringLiteral(".eml");
         const QString heldContract = holding(true) + contractName;
+        const qint64 attachment =
+            count(emailDb(), QStringLiteral("SELECT EmailFileID FROM EmailFile WHERE EmailID = ?"), {f.emailId});
         if (c.ownFilesThere) {
+            // The import wrote them with the documents' bytes.
             writeFile(heldMessage, handSavedBytes);
             writeFile(heldContract, contractBytes);
+            recordAsImported(f.emailId, 0, heldMessage);
+            recordAsImported(f.emailId, attachment, heldContract);
         } else {
             ASSERT_TRUE(QFile::remove(heldMessage));
             ASSERT_TRUE(QFile::remove(heldContract));
         }
-        const qint64 attachment =
-            count(emailDb(), QStringLiteral("SELECT EmailFileID FROM EmailFile WHERE EmailID = ?"), {f.emailId});
         ASSERT_TRUE(waitPastChangeOf(handSaved));
         plantPlan(f.emailId, heldMessage, handSaved, {{attachment, heldContract, contract}});
 
@@ -2123,9 +2150,11 @@ TEST_F(Filing, PuttingBackLeavesTheFileInTheDocumentFolderWhileTheHeldFileIsTher
         ASSERT_FALSE(filed.isEmpty());
         ASSERT_TRUE(QFile::exists(filed));
         ASSERT_FALSE(QFile::exists(held));
-        // The held file is back (a copy between file systems stopped before the original went), and
-        // the document folder holds either that copy or another file under its name.
+        // The held file is back (a copy between file systems stopped before the original went, the
+        // e-mail's own file from then on), and the document folder holds either a copy of it or
+        // another file under its name.
         writeFile(held, message);
+        recordAsImported(f.emailId, 0, held);
         if (!c.sameBytes) {
             ASSERT_TRUE(QFile::remove(filed));
             writeFile(filed, "another file that took the name");
@@ -2676,8 +2705,10 @@ TEST_F(Filing, SameNamedEmailsFiledTogetherEachKeepTheirOwnFile)
     for (int i = 0; i < 80; ++i) {
         Filed f = add(Mail(QStringLiteral("Same minute"), true, m_company, m_contact).with({QStringLiteral("drawing %1.pdf").arg(i)}));
         // Every fourth message file says whose it is; the rest hold the same bytes.
-        if (i % 4 == 0)
+        if (i % 4 == 0) {
             writeFile(holding(true) + f.uniqueId + QStringLiteral(".eml"), "own " + f.uniqueId.toUtf8());
+            recordAsImported(f.emailId, 0, holding(true) + f.uniqueId + QStringLiteral(".eml"));
+        }
         run(emailDb(), QStringLiteral("UPDATE Email SET EmailSentDateTime = '2026-03-02 10:01:00' WHERE EmailID = ?"), {f.emailId});
         all << f;
     }

@@ -35,8 +35,7 @@
 #include <tuple>
 
 #include <csignal>
-
-#include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -266,14 +265,14 @@ protected:
         expectRowsNameFiles();
     }
 
-    // Every row names a file that is there.
+    // Every row names a file that is there (an attachment's row that names no file aside).
     void expectRowsNameFiles()
     {
         Result<Database> db = Database::open(m_layout.emailFile());
         ASSERT_TRUE(db);
         Result<QList<QVariantMap>> rows = db.value().query(QStringLiteral(
             "SELECT EmailDocPath || EmailDocFileName AS Path FROM Email UNION ALL "
-            "SELECT e.EmailDocPath || f.FileName FROM EmailFile f JOIN Email e USING (EmailID)"));
+            "SELECT e.EmailDocPath || f.FileName FROM EmailFile f JOIN Email e USING (EmailID) WHERE f.FileName IS NOT NULL"));
         ASSERT_TRUE(rows);
         for (const QVariantMap &row : rows.value())
             EXPECT_TRUE(QFileInfo(row.value(QStringLiteral("Path")).toString()).isFile())
@@ -550,6 +549,113 @@ protected:
         while (it.hasNext())
             found << it.next();
         return found;
+    }
+
+    // A moment a little before now in a window of the time number that names holding attachments
+    // (8.64 s, the ten-thousandth part of a day), and (stamp) that number: a run whose clock is held
+    // there (runLineAt) names the attachments it imports "<base>_<stamp>.<ext>".
+    static qint64 stampWindowMoment(int &stamp)
+    {
+        const qint64 at = QDateTime::currentSecsSinceEpoch() - 30;
+        stamp = static_cast<int>(qint64(QDateTime::fromSecsSinceEpoch(at).time().msecsSinceStartOfDay()) * 10000 / 86400000);
+        return at;
+    }
+
+    // One run of the agent for the command line with its clock held at that time (seconds since
+    // 1970; the stop library's clock); its exit code and what it wrote.
+    std::pair<int, QString> runLineAt(const QString &line, qint64 clock)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZYM_TEST_STOPAT));
+        environment.insert(QStringLiteral("ZYM_TEST_CLOCK_AT"), QString::number(clock));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_layout.agentFolder);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(m_agent, {line});
+        EXPECT_TRUE(process.waitForStarted(30000));
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return {process.exitCode(), QString::fromUtf8(process.readAll())};
+    }
+
+    // A message from the sender (name, address) to the Inbox of the store, received an hour ago,
+    // with the files attached; read when seen.
+    static void deliverWith(demo::OfficeBuilder &office, const QString &store, const QString &subject,
+                            const std::pair<QString, QString> &from, const QList<std::pair<QString, QByteArray>> &files,
+                            bool seen = true)
+    {
+        demo::MailMessage message;
+        message.from(from.first, from.second)
+            .to(store, store + QStringLiteral("@harbourvale.example"))
+            .subject(subject)
+            .date(QDateTime::currentDateTime().addSecs(-3600))
+            .messageId(subject.toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QLatin1Char('@') + from.second.section(QLatin1Char('@'), 1))
+            .body(subject + QStringLiteral(": the files are attached."));
+        for (const auto &[name, bytes] : files)
+            message.attach(name, QStringLiteral("application/octet-stream"), bytes);
+        const Result<QString> delivered = office.deliver(store, QStringLiteral("Inbox"), message, seen);
+        ASSERT_TRUE(delivered) << delivered.errorText().toStdString();
+    }
+
+    qint64 emailWithSubject(const QString &subject)
+    {
+        return count(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = '%1'").arg(subject));
+    }
+
+    // The e-mail's one attachment row.
+    QVariantMap attachmentRow(qint64 emailId)
+    {
+        Result<Database> db = Database::open(m_layout.emailFile());
+        EXPECT_TRUE(db);
+        const Result<QList<QVariantMap>> rows =
+            db ? db.value().query(QStringLiteral("SELECT * FROM EmailFile WHERE EmailID = ?"), {emailId})
+               : Result<QList<QVariantMap>>(db.error());
+        EXPECT_TRUE(rows && rows.value().size() == 1);
+        return rows && rows.value().size() == 1 ? rows.value().first() : QVariantMap();
+    }
+
+    qint64 companyId(const QString &name)
+    {
+        Result<Database> main = Database::open(m_layout.mainFile());
+        EXPECT_TRUE(main);
+        const Result<QVariant> id =
+            main ? main.value().queryValue(QStringLiteral("SELECT CompanyID FROM Company WHERE CompanyName = ?"), {name})
+                 : Result<QVariant>(main.error());
+        EXPECT_TRUE(id && !id.value().isNull()) << name.toStdString();
+        return id ? id.value().toLongLong() : 0;
+    }
+
+    // The files that the rows of two e-mails name (a message file by its Email row, an attachment
+    // by its EmailFile row beside its e-mail's message file).
+    QStringList filesNamedByTwoEmails()
+    {
+        Result<Database> db = Database::open(m_layout.emailFile());
+        EXPECT_TRUE(db);
+        const Result<QList<QVariantMap>> rows = db ? db.value().query(QStringLiteral(
+                                                         "SELECT Path FROM (SELECT EmailID, EmailDocPath || EmailDocFileName AS Path FROM Email "
+                                                         "UNION ALL SELECT f.EmailID, e.EmailDocPath || f.FileName FROM EmailFile f "
+                                                         "JOIN Email e USING (EmailID) WHERE f.FileName IS NOT NULL) "
+                                                         "GROUP BY Path HAVING COUNT(DISTINCT EmailID) > 1"))
+                                                   : Result<QList<QVariantMap>>(db.error());
+        EXPECT_TRUE(rows);
+        QStringList paths;
+        for (const QVariantMap &row : rows.valueOr({}))
+            paths << row.value(QStringLiteral("Path")).toString();
+        return paths;
+    }
+
+    // A filing run of the mailbox killed by strace at its first flush, after its moves and before
+    // its rows are saved; false when no plan was left (strace could not stop the run there).
+    bool fileAllKilledAtTheFlush(qint32 mailbox = 1)
+    {
+        QProcess killed;
+        killed.setWorkingDirectory(m_layout.agentFolder);
+        killed.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                                 QStringLiteral("-e"), QStringLiteral("inject=syncfs:signal=SIGKILL:when=1"), m_agent,
+                                                 QStringLiteral("AUTO_FILEALL_MAILBOXID=%1").arg(mailbox)});
+        EXPECT_TRUE(killed.waitForStarted(30000));
+        EXPECT_TRUE(killed.waitForFinished(120000));
+        return !QDir(planFolder()).entryList({QStringLiteral("*.plan")}, QDir::Files).isEmpty();
     }
 
     TempFolder m_tmp;
@@ -2383,17 +2489,8 @@ TEST_F(ImportProcess, AKilledFilingWhoseAttachmentSharesItsNameWithAnotherMailbo
     const QByteArray secondSame = "%BIN mailbox two's same.bin, longer";
     const QByteArray secondOther = "mailbox two's other.txt";
     const auto deliver = [&](const QString &store, const QString &subject, bool seen, const QList<std::pair<QString, QByteArray>> &files) {
-        demo::MailMessage message;
-        message.from(QStringLiteral("Tom Reilly"), QStringLiteral("tom.reilly@northgate-dev.example"))
-            .to(store, store + QStringLiteral("@harbourvale.example"))
-            .subject(subject)
-            .date(QDateTime::currentDateTime().addSecs(-3600))
-            .messageId(subject.toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral("@northgate-dev.example"))
-            .body(subject + QStringLiteral(": the files are attached."));
-        for (const auto &[name, bytes] : files)
-            message.attach(name, QStringLiteral("application/octet-stream"), bytes);
-        const Result<QString> delivered = office.deliver(store, QStringLiteral("Inbox"), message, seen);
-        ASSERT_TRUE(delivered) << delivered.errorText().toStdString();
+        deliverWith(office, store, subject, {QStringLiteral("Tom Reilly"), QStringLiteral("tom.reilly@northgate-dev.example")}, files,
+                    seen);
     };
     deliver(QStringLiteral("alex.morgan"), QStringLiteral("Survey data one"), false, {{QStringLiteral("same.bin"), firstSame}});
     deliver(QStringLiteral("colleague2"), QStringLiteral("Survey data two"), true,
@@ -2482,6 +2579,286 @@ TEST_F(ImportProcess, AKilledFilingWhoseAttachmentSharesItsNameWithAnotherMailbo
     EXPECT_TRUE(contentOf(m_layout.logFolder + QStringLiteral("agent/Log2.txt")).contains((named + QStringLiteral(", which is a file of another e-mail")).toUtf8()))
         << refusedOutput.toStdString();
     EXPECT_EQ(attachmentName(second, QStringLiteral("same%")), same);
+}
+
+// A filing of a Northgate e-mail is killed after it moved its attachment "f0.bin" into Northgate's
+// folder, its rows not yet saved; a Brightwater e-mail with an attachment of the same name is then
+// imported in the same window of the time number that names holding attachments. The holding name
+// the Northgate e-mail's row and plan still hold is not given to the new file: the Brightwater
+// attachment takes the next name. The next run finishes the plan and files both: each attachment
+// is its own e-mail's, in its own company's folder, each row names its e-mail's own copy, and
+// neither folder holds a file no row names.
+TEST_F(ImportProcess, ALeftPlanNeverCarriesAwayANewEmailsAttachmentOfTheSameName)
+{
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is needed to kill the run at the flush";
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    demo::OfficeBuilder office(m_layout.root);
+    int stamp = 0;
+    const qint64 clock = stampWindowMoment(stamp);
+    const QString heldName = QStringLiteral("f0_%1.bin").arg(stamp);
+    const QByteArray northgateBytes = "Northgate's drawing register, rev B";
+    const QByteArray brightwaterBytes = "Brightwater's block plans list, rev";
+    ASSERT_EQ(northgateBytes.size(), brightwaterBytes.size());
+
+    deliverWith(office, QStringLiteral("alex.morgan"), QStringLiteral("Drawing register"),
+                {QStringLiteral("Tom Reilly"), QStringLiteral("tom.reilly@northgate-dev.example")}, {{QStringLiteral("f0.bin"), northgateBytes}});
+    const auto [imported, importOutput] = runLineAt(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"), clock);
+    ASSERT_EQ(imported, 0) << importOutput.toStdString();
+    const qint64 northgateEmail = emailWithSubject(QStringLiteral("Drawing register"));
+    ASSERT_GT(northgateEmail, 0);
+    const QString holding = emailRow(northgateEmail).value(QStringLiteral("EmailDocPath")).toString();
+    ASSERT_EQ(attachmentRow(northgateEmail).value(QStringLiteral("FileName")).toString(), heldName);
+    allocate(northgateEmail, companyId(QStringLiteral("Northgate Developments Ltd")));
+
+    if (!fileAllKilledAtTheFlush())
+        GTEST_SKIP() << "strace could not stop the run at its flush";
+    const QString northgateMail =
+        QFileInfo(m_layout.documentsFolder).canonicalFilePath() + QStringLiteral("/Companies/Northgate Developments/Mail/Inbox/");
+    ASSERT_TRUE(QFile::exists(planFolder() + QString::number(northgateEmail) + QStringLiteral(".plan")));
+    ASSERT_EQ(emailRow(northgateEmail).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    ASSERT_EQ(contentOf(northgateMail + heldName), northgateBytes);
+    ASSERT_FALSE(QFile::exists(holding + heldName));
+
+    deliverWith(office, QStringLiteral("alex.morgan"), QStringLiteral("Block plans"),
+                {QStringLiteral("Priya Nair"), QStringLiteral("priya.nair@brightwater.example")},
+                {{QStringLiteral("f0.bin"), brightwaterBytes}});
+    const auto [again, againOutput] = runLineAt(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"), clock);
+    ASSERT_EQ(again, 0) << againOutput.toStdString();
+    const qint64 brightwaterEmail = emailWithSubject(QStringLiteral("Block plans"));
+    ASSERT_GT(brightwaterEmail, 0);
+    // Imported in the same window, under the next name of that window.
+    const QString brightwaterHeld = attachmentRow(brightwaterEmail).value(QStringLiteral("FileName")).toString();
+    EXPECT_EQ(brightwaterHeld.toStdString(), QStringLiteral("f0_%1_2.bin").arg(stamp).toStdString());
+    EXPECT_EQ(contentOf(holding + brightwaterHeld), brightwaterBytes);
+    allocate(brightwaterEmail, companyId(QStringLiteral("Brightwater Housing Association")));
+
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(exit, 0) << output.toStdString();
+    QStringList folders;
+    for (const auto &[emailId, bytes] : {std::pair{northgateEmail, northgateBytes}, std::pair{brightwaterEmail, brightwaterBytes}}) {
+        SCOPED_TRACE(emailId);
+        const QVariantMap row = emailRow(emailId);
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2) << output.toStdString();
+        const QString folder = row.value(QStringLiteral("EmailDocPath")).toString();
+        const QVariantMap attachment = attachmentRow(emailId);
+        const QString filed = folder + attachment.value(QStringLiteral("FileName")).toString();
+        EXPECT_EQ(contentOf(filed), bytes) << filed.toStdString();
+        EXPECT_EQ(fileIdentityText(filed), attachment.value(QStringLiteral("FileIdentity")).toString());
+        folders << folder;
+    }
+    EXPECT_EQ(QFileInfo(folders.first()).canonicalFilePath() + QLatin1Char('/'), northgateMail);
+    EXPECT_NE(QFileInfo(folders.last()).canonicalFilePath(), QFileInfo(folders.first()).canonicalFilePath());
+    for (const QString &folder : folders)
+        EXPECT_TRUE(unnamedFiles(folder).isEmpty()) << unnamedFiles(folder).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(documentFilesHolding(brightwaterBytes).size() == 1 && documentFilesHolding(brightwaterBytes).first().startsWith(folders.last()))
+        << documentFilesHolding(brightwaterBytes).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(documentFilesHolding(northgateBytes).size(), 1);
+    EXPECT_TRUE(holdingFilesHolding(brightwaterBytes).isEmpty());
+    EXPECT_TRUE(filesNamedByTwoEmails().isEmpty()) << filesNamedByTwoEmails().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+}
+
+// A file at the place an e-mail's rows name one of its attachments that is not the very file its
+// rows record (a copy a hand restored there, of the same bytes; another file of the same size) is
+// never moved for the e-mail, whichever move would take it: a plan a killed run left after the
+// attachment's move (the e-mail's own copy stands at the destination: that move is done, and the
+// e-mail is filed), the same plan put back once the e-mail is no longer allocated (its own copy
+// cannot go back: the plan stays), one left before the move, or a fresh filing (the e-mail is not
+// filed, and its note says which file and why), on one file system and across two.
+TEST_F(ImportProcess, AFileThatIsNotTheEmailsOwnIsNeverMovedForIt)
+{
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is needed to kill the run at the flush";
+    enum class Left { AfterTheMove, BeforeTheMove, Nothing };
+    struct Case {
+        const char *name;
+        Left left;
+        bool sameBytes;           // the file put in its place holds the attachment's very bytes
+        bool acrossFileSystems;
+        bool filed;
+        bool unallocated = false; // before the run: its plan is put back
+    };
+    const Case cases[] = {
+        {"a left plan whose move is done, a copy restored in its place", Left::AfterTheMove, true, false, true},
+        {"the same across file systems", Left::AfterTheMove, true, true, true},
+        {"the same plan put back, another file in its place", Left::AfterTheMove, false, false, false, true},
+        {"a left plan whose move is not done, another file in its place", Left::BeforeTheMove, false, false, false},
+        {"a fresh filing, a copy restored in its place", Left::Nothing, true, false, false},
+        {"a fresh filing across file systems, another file in its place", Left::Nothing, false, true, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeOffice(m_tmp.path() + QStringLiteral("/office-%1").arg(++n));
+        if (HasFatalFailure())
+            return;
+        if (c.acrossFileSystems && !documentsOnAnotherFileSystem()) {
+            std::printf("skipped, no second file system at hand: %s\n", c.name);
+            continue;
+        }
+        demo::OfficeBuilder office(m_layout.root);
+        const QByteArray bytes = "The drawing register, rev C";
+        deliverWith(office, QStringLiteral("alex.morgan"), QStringLiteral("Drawing register"),
+                    {QStringLiteral("Tom Reilly"), QStringLiteral("tom.reilly@northgate-dev.example")}, {{QStringLiteral("f0.bin"), bytes}});
+        const auto [imported, importOutput] = runLine(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+        ASSERT_EQ(imported, 0) << importOutput.toStdString();
+        const qint64 emailId = emailWithSubject(QStringLiteral("Drawing register"));
+        ASSERT_GT(emailId, 0);
+        const QVariantMap row = emailRow(emailId);
+        const QString message = row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString();
+        const QString held = row.value(QStringLiteral("EmailDocPath")).toString() + attachmentRow(emailId).value(QStringLiteral("FileName")).toString();
+        allocate(emailId, companyId(QStringLiteral("Northgate Developments Ltd")));
+        const QString plan = planFolder() + QString::number(emailId) + QStringLiteral(".plan");
+
+        if (c.left == Left::AfterTheMove) {
+            if (!fileAllKilledAtTheFlush())
+                GTEST_SKIP() << "strace could not stop the run at its flush";
+            ASSERT_FALSE(QFile::exists(held));
+        } else if (c.left == Left::BeforeTheMove) {
+            // Killed as it gives the attachment its name in the company's folder, after the message file's.
+            QProcess killed;
+            const QString mail =
+                QFileInfo(m_layout.documentsFolder).canonicalFilePath() + QStringLiteral("/Companies/Northgate Developments/Mail/Inbox");
+            ASSERT_TRUE(startStopped(killed, QStringLiteral("AUTO_FILEALL_MAILBOXID=1"), QStringLiteral("name-into:%1:2").arg(mail)));
+            ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+            ASSERT_TRUE(killed.waitForFinished(30000));
+            ASSERT_TRUE(QFile::exists(plan));
+            ASSERT_FALSE(QFile::exists(message));
+            ASSERT_TRUE(QFile::remove(held));
+        } else {
+            ASSERT_TRUE(QFile::remove(held));
+        }
+        QByteArray other = bytes;
+        if (!c.sameBytes)
+            other.replace("rev C", "rev D");
+        plantFile(held, other, 0);
+        const QString otherIdentity = fileIdentityText(held);
+        if (c.unallocated)
+            allocate(emailId, 0);
+
+        const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+        EXPECT_EQ(exit, 0) << output.toStdString();
+        // The file put there stays, the very file with its bytes, and no row names it elsewhere.
+        EXPECT_EQ(contentOf(held), other);
+        EXPECT_EQ(fileIdentityText(held), otherIdentity);
+        EXPECT_TRUE(documentFilesHolding(other).isEmpty() || c.sameBytes) << documentFilesHolding(other).join(' ').toStdString();
+        const QVariantMap after = emailRow(emailId);
+        EXPECT_EQ(after.value(QStringLiteral("FiledStatusID")).toInt(), c.filed ? 2 : c.unallocated ? 3 : 1)
+            << output.toStdString() << after.value(QStringLiteral("FilingNote")).toString().toStdString()
+            << contentOf(m_layout.logFolder + QStringLiteral("agent/Log2.txt")).toStdString();
+        const QVariantMap attachment = attachmentRow(emailId);
+        const QString named = after.value(QStringLiteral("EmailDocPath")).toString() + attachment.value(QStringLiteral("FileName")).toString();
+        if (c.filed) {
+            // The e-mail's own copy, where the killed run had moved it.
+            EXPECT_NE(QFileInfo(named).canonicalFilePath(), QFileInfo(held).canonicalFilePath());
+            EXPECT_EQ(contentOf(named), bytes);
+            EXPECT_EQ(fileIdentityText(named), attachment.value(QStringLiteral("FileIdentity")).toString());
+            EXPECT_NE(fileIdentityText(named), otherIdentity);
+            EXPECT_TRUE(unnamedFiles(m_layout.documentsFolder).isEmpty()) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
+            EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        } else {
+            // Unfiled, the row saying which file and why; nothing set aside as refused.
+            const QString note = after.value(QStringLiteral("FilingNote")).toString();
+            EXPECT_TRUE(note.contains(held) && note.contains(QStringLiteral("is not the file the system made or moved")))
+                << note.toStdString();
+            EXPECT_EQ(named, held);
+            EXPECT_EQ(QFile::exists(plan), c.left != Left::Nothing);
+            EXPECT_TRUE(QDir(planFolder()).entryList({QStringLiteral("*.refused-*")}, QDir::Files).isEmpty());
+            if (c.left == Left::Nothing) {
+                EXPECT_TRUE(QFile::exists(message));
+                EXPECT_TRUE(documentFilesHolding(contentOf(message)).isEmpty());
+            }
+            // The e-mail's own copy stays where the killed run moved it.
+            if (c.unallocated) {
+                EXPECT_EQ(documentFilesHolding(bytes).size(), 1);
+            }
+        }
+        EXPECT_TRUE(filesNamedByTwoEmails().isEmpty()) << filesNamedByTwoEmails().join(QLatin1Char(' ')).toStdString();
+        m_otherFileSystem.reset();
+    }
+}
+
+// An attachment whose holding file is gone before its e-mail is filed (a hand tidying the share, a
+// virus scanner's quarantine): the e-mail is filed without it, its note and the log say which file
+// was missing, and its row names no file from then on, so that it names no other e-mail's file of
+// that name where its message file went: with another mailbox's e-mail, imported in the same window
+// under the same name, filed there before, and without.
+TEST_F(ImportProcess, AnAttachmentGoneBeforeFilingIsSaidAndItsRowNamesNoOtherFile)
+{
+    if (!fileSystemMarksFiles(m_tmp.path()))
+        GTEST_SKIP() << withoutFileMarks(m_tmp.path());
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another e-mail's file of that name where it goes" : "no file of that name where it goes");
+        makeOffice(m_tmp.path() + (another ? QStringLiteral("/office-another") : QStringLiteral("/office-alone")));
+        if (HasFatalFailure())
+            return;
+        demo::OfficeBuilder office(m_layout.root);
+        int stamp = 0;
+        const qint64 clock = stampWindowMoment(stamp);
+        const QString heldName = QStringLiteral("f0_%1.bin").arg(stamp);
+        const QByteArray ownBytes = "Alex's copy of the survey data";
+        const QByteArray otherBytes = "Colleague's survey data, other";
+        const std::pair<QString, QString> tom{QStringLiteral("Tom Reilly"), QStringLiteral("tom.reilly@northgate-dev.example")};
+        const qint64 northgate = companyId(QStringLiteral("Northgate Developments Ltd"));
+        qint64 otherEmail = 0;
+        if (another) {
+            const Result<qint64> user = office.addUser(QStringLiteral("colleague2"), QStringLiteral("Colleague"), QStringLiteral("2"),
+                                                       QStringLiteral("colleague2@harbourvale.example"), false);
+            ASSERT_TRUE(user) << user.errorText().toStdString();
+            const Result<qint64> mailbox = office.addMailbox(user.value(), QStringLiteral("Colleague 2"),
+                                                             QStringLiteral("colleague2@harbourvale.example"), QStringLiteral("colleague2"));
+            ASSERT_TRUE(mailbox && mailbox.value() == 2);
+            deliverWith(office, QStringLiteral("colleague2"), QStringLiteral("Survey data two"), tom, {{QStringLiteral("f0.bin"), otherBytes}});
+            const auto [imported, output] = runLineAt(QStringLiteral("AUTO_IMPORT_MAILBOXID=2"), clock);
+            ASSERT_EQ(imported, 0) << output.toStdString();
+            otherEmail = emailWithSubject(QStringLiteral("Survey data two"));
+            ASSERT_EQ(attachmentRow(otherEmail).value(QStringLiteral("FileName")).toString(), heldName);
+            allocate(otherEmail, northgate);
+            const auto [filed, filedOutput] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=2"));
+            ASSERT_EQ(filed, 0) << filedOutput.toStdString();
+            ASSERT_EQ(emailRow(otherEmail).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+        }
+        deliverWith(office, QStringLiteral("alex.morgan"), QStringLiteral("Survey data one"), tom, {{QStringLiteral("f0.bin"), ownBytes}});
+        const auto [imported, importOutput] = runLineAt(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"), clock);
+        ASSERT_EQ(imported, 0) << importOutput.toStdString();
+        const qint64 emailId = emailWithSubject(QStringLiteral("Survey data one"));
+        ASSERT_GT(emailId, 0);
+        ASSERT_EQ(attachmentRow(emailId).value(QStringLiteral("FileName")).toString(), heldName);
+        const QString held = emailRow(emailId).value(QStringLiteral("EmailDocPath")).toString() + heldName;
+        ASSERT_TRUE(QFile::remove(held));
+        allocate(emailId, northgate);
+
+        const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+        EXPECT_EQ(exit, 0) << output.toStdString();
+        const QVariantMap row = emailRow(emailId);
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2) << output.toStdString();
+        const QString note = row.value(QStringLiteral("FilingNote")).toString();
+        EXPECT_TRUE(note.contains(held) && note.contains(QStringLiteral("missing"))) << note.toStdString();
+        const QByteArray log = contentOf(m_layout.logFolder + QStringLiteral("agent/Log2.txt"));
+        EXPECT_TRUE(log.contains((QStringLiteral("The attachment file ") + held + QStringLiteral(" of the e-mail")).toUtf8()))
+            << log.toStdString();
+        EXPECT_TRUE(attachmentRow(emailId).value(QStringLiteral("FileName")).isNull());
+        const QString filedAs = row.value(QStringLiteral("EmailDocPath")).toString() + heldName;
+        if (another) {
+            EXPECT_EQ(contentOf(filedAs), otherBytes);
+            EXPECT_EQ(emailRow(otherEmail).value(QStringLiteral("EmailDocPath")).toString() +
+                          attachmentRow(otherEmail).value(QStringLiteral("FileName")).toString(),
+                      filedAs);
+        } else {
+            EXPECT_FALSE(QFile::exists(filedAs));
+        }
+        EXPECT_TRUE(filesNamedByTwoEmails().isEmpty()) << filesNamedByTwoEmails().join(QLatin1Char(' ')).toStdString();
+        expectRowsNameFiles();
+        EXPECT_TRUE(unnamedFiles(m_layout.documentsFolder).isEmpty()) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
+    }
 }
 
 // A run killed after it made the settings file's lock and before it wrote a byte into it leaves

@@ -18,6 +18,7 @@
 #include "agent/engine/ImportStaging.h"
 #include "agent/engine/Matching.h"
 #include "agent/engine/OrderedWorkers.h"
+#include "common/DocumentFolders.h"
 #include "common/PathChecks.h"
 
 #include "common/SafePath.h"
@@ -819,6 +820,59 @@ TEST(ImportNames, AttachmentNamesBecomeOneSafeFileNameInsideTheFolder)
     EXPECT_TRUE(QFileInfo(reserveHoldingAttachmentPath(*held, QStringLiteral("report.final.pdf"))).fileName().startsWith(
         QStringLiteral("report_")));
     EXPECT_TRUE(reserveHoldingAttachmentPath(*held, QStringLiteral("report.final.pdf")).endsWith(QStringLiteral(".pdf")));
+}
+
+// A holding name whose file is gone is not free while another e-mail still holds it: a stored
+// e-mail's row names the file there, or a filing or unfile plan left for an e-mail takes it from
+// there. Its filing, or the plan's, would take a new file of that name for that e-mail's own. A plan
+// set aside as refused, which no run carries out, and a row of an e-mail that keeps its files in
+// another folder hold nothing here.
+TEST_F(Import, AHoldingNameAnotherEmailStillHoldsIsGivenToNoNewFile)
+{
+    setAgentFileClock([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 30)); });
+    const QString name = QStringLiteral("scan_4375.pdf");
+    const QString plans = filingPlanFolder();
+    ASSERT_TRUE(QDir().mkpath(plans));
+    const auto planFrom = [&](const QString &file, const QString &source) {
+        QFile plan(plans + file);
+        ASSERT_TRUE(plan.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << file.toStdString();
+        plan.write(QStringLiteral("{\"EmailID\": 77, \"Moves\": [{\"Source\": \"%1\", \"Destination\": \"/elsewhere/%2\", "
+                                  "\"EmailFileID\": 5}]}")
+                       .arg(source, name)
+                       .toUtf8());
+    };
+    const auto rowIn = [&](qint32 mailbox) {
+        ASSERT_TRUE(emailDb().execute(QStringLiteral("INSERT INTO Email (MailboxID, OutlookMsgUniqueID, InboundYN, InOutID, "
+                                                     "FiledStatusID, EmailDocPath, EmailDocFileName) VALUES (?, 'held', 1, 1, 1, ?, 'held.eml')"),
+                                      {mailbox, emGetf_HoldingFolder(true, mailbox)}));
+        ASSERT_TRUE(emailDb().execute(QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, ?)"),
+                                      {emailDb().lastInsertId(), name}));
+    };
+    const struct {
+        const char *what;
+        std::function<void()> leave;
+        bool held;
+    } cases[] = {
+        {"a stored e-mail's row", [&] { rowIn(m_mailbox); }, true},
+        {"a filing plan left for an e-mail", [&] { planFrom(QStringLiteral("77.plan"), inboundHolding() + name); }, true},
+        {"an unfile plan left for an e-mail", [&] { planFrom(QStringLiteral("77.unfile"), inboundHolding() + name); }, true},
+        {"a plan set aside as refused", [&] { planFrom(QStringLiteral("77.plan.refused-20261214-103000"), inboundHolding() + name); }, false},
+        {"a row of another mailbox's e-mail", [&] { rowIn(m_mailbox + 1); }, false},
+        {"nothing", [] {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(emailDb().execute(QStringLiteral("DELETE FROM EmailFile")));
+        ASSERT_TRUE(emailDb().execute(QStringLiteral("DELETE FROM Email")));
+        for (const QString &left : QDir(plans).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(plans + left));
+        c.leave();
+        const std::shared_ptr<HoldingFolder> held = openHolding();
+        ASSERT_TRUE(held);
+        const QString path = reserveHoldingAttachmentPath(*held, QStringLiteral("scan.pdf"));
+        EXPECT_EQ(QFileInfo(path).fileName().toStdString(), (c.held ? QStringLiteral("scan_4375_2.pdf") : name).toStdString());
+        ASSERT_TRUE(QFile::remove(path));
+    }
 }
 
 TEST(ImportNames, EachEntryIdHasAHoldingFileOfItsOwn)

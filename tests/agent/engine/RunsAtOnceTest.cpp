@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -283,14 +284,22 @@ protected:
         }
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT EmailID, FileName FROM EmailFile GROUP BY EmailID, FileName HAVING COUNT(*) > 1)")), 0);
         const Result<QList<QVariantMap>> named = db.value().query(QStringLiteral(
-            "SELECT EmailDocPath || EmailDocFileName AS Path FROM Email UNION ALL "
-            "SELECT e.EmailDocPath || f.FileName FROM EmailFile f JOIN Email e USING (EmailID)"));
+            "SELECT EmailID, EmailDocPath || EmailDocFileName AS Path FROM Email UNION ALL "
+            "SELECT e.EmailID, e.EmailDocPath || f.FileName FROM EmailFile f JOIN Email e USING (EmailID)"));
         ASSERT_TRUE(named);
         QSet<QString> paths;
+        // No file is named by the rows of two e-mails.
+        QHash<QString, qint64> namedBy;
         for (const QVariantMap &row : named.value()) {
             const QString path = row.value(QStringLiteral("Path")).toString();
             EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
-            paths.insert(canonical(path));
+            const QString file = canonical(path);
+            if (file.isEmpty())
+                continue;
+            paths.insert(file);
+            const qint64 emailId = row.value(QStringLiteral("EmailID")).toLongLong();
+            EXPECT_EQ(namedBy.value(file, emailId), emailId) << "the rows of two e-mails name " << path.toStdString();
+            namedBy.insert(file, emailId);
         }
         for (const qint32 mailbox : strays == Strays::None ? mailboxes : QList<qint32>()) {
             for (const QString &direction : {QStringLiteral("Inbox"), QStringLiteral("Sent Items")}) {

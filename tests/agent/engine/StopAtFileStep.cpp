@@ -16,7 +16,9 @@
 // It is read once at load and taken out of the environment, so that programs the agent starts run
 // as ever. $ZYM_TEST_CLOCK_AHEAD, read the same way, sets the program's clock of the day that many
 // seconds ahead (the times of files stay as the system gives them), so that a test can run the
-// program as it would run that much later.
+// program as it would run that much later; $ZYM_TEST_CLOCK_AT holds it at the time given (seconds
+// since 1970) for the whole run, so that a test can run the program at a moment of the day of its
+// choosing however long the run takes (the program's waits go by the monotonic clock, which stays).
 #include "tests/support/PreloadedOpen.h"
 
 #include <dlfcn.h>
@@ -43,6 +45,7 @@ long wanted = 0;
 std::atomic<long> seen{0};
 std::atomic<bool> done{false};
 long aheadSeconds = 0;
+long heldAt = 0; // the time the clock is held at; 0: it runs
 
 __attribute__((constructor)) void readStop()
 {
@@ -60,6 +63,9 @@ __attribute__((constructor)) void readStop()
     if (const char *ahead = std::getenv("ZYM_TEST_CLOCK_AHEAD"))
         aheadSeconds = std::atol(ahead);
     ::unsetenv("ZYM_TEST_CLOCK_AHEAD");
+    if (const char *at = std::getenv("ZYM_TEST_CLOCK_AT"))
+        heldAt = std::atol(at);
+    ::unsetenv("ZYM_TEST_CLOCK_AT");
 }
 
 using preloaded::next;
@@ -259,8 +265,11 @@ extern "C" int clock_gettime(clockid_t clock, struct timespec *now) noexcept
 {
     static const auto real = next<int (*)(clockid_t, struct timespec *)>("clock_gettime");
     const int got = real(clock, now);
-    if (got == 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE))
-        now->tv_sec += aheadSeconds;
+    if (got == 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE)) {
+        now->tv_sec = heldAt != 0 ? heldAt : now->tv_sec + aheadSeconds;
+        if (heldAt != 0)
+            now->tv_nsec = 0;
+    }
     return got;
 }
 
@@ -268,15 +277,18 @@ extern "C" int gettimeofday(struct timeval *now, void *zone) noexcept
 {
     static const auto real = next<int (*)(struct timeval *, void *)>("gettimeofday");
     const int got = real(now, zone);
-    if (got == 0)
-        now->tv_sec += aheadSeconds;
+    if (got == 0) {
+        now->tv_sec = heldAt != 0 ? heldAt : now->tv_sec + aheadSeconds;
+        if (heldAt != 0)
+            now->tv_usec = 0;
+    }
     return got;
 }
 
 extern "C" time_t time(time_t *now) noexcept
 {
     static const auto real = next<time_t (*)(time_t *)>("time");
-    const time_t shifted = real(nullptr) + aheadSeconds;
+    const time_t shifted = heldAt != 0 ? heldAt : real(nullptr) + aheadSeconds;
     if (now)
         *now = shifted;
     return shifted;

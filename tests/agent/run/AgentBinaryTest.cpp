@@ -1109,8 +1109,13 @@ TEST_F(AgentBinary, PlantedPlansLeaveTheCompanysDocumentsWhereTheyAre)
         emailExec(QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, ?)"), {emailId, name});
         const qint64 attachment = emailDb().queryValue(QStringLiteral("SELECT MAX(EmailFileID) FROM EmailFile")).value().toLongLong();
         if (c.ownFilesThere) {
+            // The e-mail's own files, its message file as the import recorded it, with the
+            // documents' bytes.
             writeBytes(p.heldMessage, p.handSavedBytes);
             writeBytes(p.heldContract, p.contractBytes);
+            emailExec(QStringLiteral("UPDATE Email SET EmailDocSHA256 = ?, EmailDocSize = ? WHERE EmailID = ?"),
+                      {QString::fromLatin1(QCryptographicHash::hash(p.handSavedBytes, QCryptographicHash::Sha256).toHex()),
+                       p.handSavedBytes.size(), emailId});
         } else {
             ASSERT_TRUE(QFile::remove(p.heldMessage));
         }

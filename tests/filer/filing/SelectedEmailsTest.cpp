@@ -430,6 +430,33 @@ TEST_F(SelectedEmails, UnfileLeavesTheCrmActionAnEmailCameFrom)
     EXPECT_EQ(actionRows(action), 3);
 }
 
+// A holding name another e-mail still holds, its file gone, is given to no file unfile brings back:
+// another e-mail's row names its attachment there, and a plan left for a third e-mail takes a
+// message file from there. Their filings would take the files brought back for their own.
+TEST_F(SelectedEmails, UnfileGivesNoHoldingNameAnotherEmailStillHolds)
+{
+    const qint64 email = filedMail(QStringLiteral("Survey report"));
+    const qint64 other = heldMail(QStringLiteral("Other report"), QStringLiteral("other.eml"));
+    runIn(layout().emailFile(), QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (?, 'Survey report plan.pdf')"), {other});
+    ASSERT_TRUE(QDir().mkpath(filingPlanFolder()));
+    writeFile(filingPlanFolder() + QStringLiteral("999.plan"),
+              QStringLiteral("{\"EmailID\": 999, \"Moves\": [{\"Source\": \"%1\", \"Destination\": \"%2\", \"EmailFileID\": 0}]}")
+                  .arg(holdingFolder() + QStringLiteral("Survey report.eml"), filedFolder() + QStringLiteral("elsewhere.eml"))
+                  .toUtf8());
+    showList(2);
+    select({email});
+
+    zUnFile(m_form);
+    EXPECT_EQ(emailRow(email).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    EXPECT_EQ(emailRow(email).value(QStringLiteral("EmailDocFileName")).toString(), QStringLiteral("Survey report_2.eml"));
+    EXPECT_EQ(valueIn(layout().emailFile(), QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailID = ?"), {email}).toString(),
+              QStringLiteral("Survey report plan_2.pdf"));
+    EXPECT_TRUE(QFile::exists(holdingFolder() + QStringLiteral("Survey report_2.eml")));
+    EXPECT_TRUE(QFile::exists(holdingFolder() + QStringLiteral("Survey report plan_2.pdf")));
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("Survey report.eml")));
+    EXPECT_FALSE(QFile::exists(holdingFolder() + QStringLiteral("Survey report plan.pdf")));
+}
+
 // The filer killed while an unfile writes its rows (another program holds the e-mail file, the PC
 // is switched off): the e-mail is still filed, so its document and attachment must still be where
 // its row says; nothing is left only in the holding area, where the clean-up would take it.
