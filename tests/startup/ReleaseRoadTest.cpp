@@ -1,6 +1,7 @@
 // A release on the road, on a copy of the demo office with the real launcher: it comes down at the first start after it, quietly, with the program and its version file together; a file still being written is held back without a box; records the launcher cannot keep; a share served through FUSE that stops answering in the middle of a read.
 #include "tests/startup/CopyDownRoad.h"
 
+#include "startup/StagedCopy.h"
 #include "startup/StartUpSettings.h"
 
 #include <QDeadlineTimer>
@@ -155,6 +156,57 @@ TEST_F(ReleaseRoadTest, TheVersionFileMethodCopiesTheProgramOnceForARelease)
         EXPECT_EQ(placedIdentity(), placed);
         EXPECT_EQ(test::readAll(agentFile(QStringLiteral("VersionNo.txt"))), placedVersion);
         EXPECT_TRUE(standRan());
+    }
+}
+
+// The version file that comes down with a release tells which version stands, so it goes in after
+// every file it tells of, by a move of its own: a launcher killed right after it put the release's
+// files in place leaves the older version file beside them, whichever way the versions are
+// compared, and a program alone is placed by one rename, with nothing kept aside for it. The starts
+// after it bring the whole release in, and it runs.
+TEST_F(ReleaseRoadTest, TheVersionFileGoesInAfterTheFilesItTellsOf)
+{
+    const QString version = agentFile(QStringLiteral("VersionNo.txt"));
+    const QString notes = agentFile(QStringLiteral("notes.dat"));
+    const QString kept = agentFile(StagedCopy::keptFolderName());
+    const struct {
+        const char *name;
+        const char *check; // IsUpToDateMethod: 1 reads the version file, 2 compares the programs' versions
+        QStringList companions;
+    } cases[] = {
+        {"a program alone, the version file checked", "1", {}},
+        {"a program alone, the program's version checked", "2", {}},
+        {"a program and its notes, the version file checked", "1", {QStringLiteral("notes.dat")}},
+        {"a program and its notes, the program's version checked", "2", {QStringLiteral("notes.dat")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(c.check));
+        useProgram(QStringLiteral("ZymAgent"), c.companions);
+        placeProgram(local(), standAs(m_olderVersion, "working"));
+        test::writeText(notes, "notes 1");
+        test::writeText(serverFile(QStringLiteral("notes.dat")), "notes 2");
+        releaseLongAgo("release");
+
+        const qsizetype files = c.companions.size() + 1;
+        EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), m_layout.agentFolder},
+                               {QStringLiteral("ZYM_TEST_KILL_AFTER_RENAMES"), QString::number(files)}}),
+                  -1);
+        EXPECT_TRUE(test::readAll(local()) == stand("release"));
+        EXPECT_EQ(test::readAll(notes), c.companions.isEmpty() ? QByteArray("notes 1") : QByteArray("notes 2"));
+        EXPECT_EQ(test::readAll(version), QByteArray("2.0\n"));
+        EXPECT_EQ(QFileInfo::exists(kept), !c.companions.isEmpty());
+
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(standRan()) << m_stderr.toStdString();
+        }
+        EXPECT_TRUE(test::readAll(local()) == stand("release"));
+        EXPECT_EQ(test::readAll(notes), c.companions.isEmpty() ? QByteArray("notes 1") : QByteArray("notes 2"));
+        if (std::string(c.check) == "1") {
+            EXPECT_EQ(test::readAll(version), QByteArray("2.1\n"));
+        }
+        EXPECT_FALSE(QFileInfo::exists(kept));
     }
 }
 
