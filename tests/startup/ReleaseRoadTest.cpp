@@ -250,10 +250,11 @@ TEST_F(ReleaseRoadTest, WhileTheProgramRunsNothingOfTheSharesCallsIsLeft)
 
 // A release that changes while the start watches it (its writer goes on writing) is held back:
 // the local program starts as it is, without a box, and the log names the file. A writer that
-// changes the file's times shows it at once, and the start does not wait out the settle age
-// (120 s here); one whose times stand still (a writer on another computer holds the file open)
-// shows it when the file's bytes are read again at the end of the settle age (20 s here). A later
-// start brings the finished release down.
+// changes the file's times shows it at once, and the start does not wait out the settle age (an
+// hour here, far beyond the three minutes the test waits for the start to end, however busy the
+// machine); one whose times stand still (a writer on another computer holds the file open) shows it
+// only when the file's bytes are read again at the end of the settle age (20 s here). A later start
+// brings the finished release down.
 TEST_F(ReleaseRoadTest, AReleaseThatChangesWhileItIsWatchedIsHeldBackWithoutABox)
 {
     const QList<std::pair<QString, QString>> frozen{{QStringLiteral("ZYM_TEST_FROZEN_TIMES_BELOW"), m_layout.serverFolder}};
@@ -263,11 +264,10 @@ TEST_F(ReleaseRoadTest, AReleaseThatChangesWhileItIsWatchedIsHeldBackWithoutABox
         int settle;
         QList<std::pair<QString, QString>> faults;
         qint64 atLeast;
-        qint64 below;
     } cases[] = {
-        {"written on, the program's version checked", "2", 120, {}, 0, 60000},
-        {"written on, the version file checked", "1", 120, {}, 0, 60000},
-        {"written on in place, its times standing still", "1", 20, frozen, 20000, 60000},
+        {"written on, the program's version checked", "2", 3600, {}, 0},
+        {"written on, the version file checked", "1", 3600, {}, 0},
+        {"written on in place, its times standing still", "1", 20, frozen, 20000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,7 +291,6 @@ TEST_F(ReleaseRoadTest, AReleaseThatChangesWhileItIsWatchedIsHeldBackWithoutABox
         file.close();
         ASSERT_TRUE(launcher.waitForFinished(180000));
         EXPECT_GE(took.elapsed(), c.atLeast);
-        EXPECT_LT(took.elapsed(), c.below);
         EXPECT_EQ(launcher.exitCode(), 0);
         EXPECT_EQ(QString::fromLocal8Bit(launcher.readAllStandardError()), QString());
         EXPECT_TRUE(test::readAll(local()) == standAs(m_olderVersion, "working"));
