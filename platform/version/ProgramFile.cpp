@@ -211,6 +211,9 @@ ProgramLinks linksOf(QFile &file)
         case DT_STRSZ:
             stringsSize = entry.d_un.d_val;
             break;
+        case DT_FLAGS_1:
+            links.positionIndependentProgram = (entry.d_un.d_val & DF_1_PIE) != 0;
+            break;
         default:
             break;
         }
@@ -317,7 +320,7 @@ bool isExecutableOfThisMachine(const QString &filePath)
 
 bool isSharedObjectOfThisMachine(const QString &filePath)
 {
-    return typeOfThisMachine(filePath) == quint16(ET_DYN);
+    return typeOfThisMachine(filePath) == quint16(ET_DYN) && !programLinks(filePath).positionIndependentProgram;
 }
 
 Status checkProgramWhole(const QString &path, const QString &shownName)

@@ -30,9 +30,12 @@ ProgramFileKind programFileKind(const QString &filePath);
 // is none, nor is a program built for another processor.
 bool isExecutableOfThisMachine(const QString &filePath);
 
-// Whether the file is a shared object this machine's loader loads: an ELF object of this machine's
-// word size, byte order and processor that can be loaded at any address (a library, or a program
-// built so). A library whose first page is not written yet is none, nor is a page of text that a
+// Whether the file is a shared object this machine's loader loads as a library: an ELF object of
+// this machine's word size, byte order and processor that can be loaded at any address, and not
+// marked as a program (a position-independent program is built so, and the loader refuses it as a
+// library, as it refuses a program at a fixed address, an object file not yet linked and a core
+// dump). A library that also runs as a program (one that names an interpreter, as the C library
+// does) is one. A library whose first page is not written yet is none, nor is a page of text that a
 // server sent in a library's place.
 bool isSharedObjectOfThisMachine(const QString &filePath);
 
@@ -44,6 +47,8 @@ struct ProgramLinks {
     QString interpreter;
     QStringList needed;
     QStringList searchFolders;
+    // Marked by its linker as a position-independent program (DF_1_PIE).
+    bool positionIndependentProgram = false;
 };
 ProgramLinks programLinks(const QString &filePath);
 

@@ -53,14 +53,16 @@ protected:
                                           QDateTime::currentDateTime())
                         .ok());
         m_layout = demo::OfficeLayout::under(m_temp.filePath(QStringLiteral("office")));
-        ASSERT_TRUE(QFile::copy(test::startupProgram(), m_layout.startupFolder + QStringLiteral("startup")));
-        ASSERT_TRUE(QFile::setPermissions(m_layout.startupFolder + QStringLiteral("startup"),
-                                          QFile::permissions(test::startupProgram())));
+        const QString launcherCopied = test::copyProgram(test::startupProgram(), m_layout.startupFolder + QStringLiteral("startup"));
+        ASSERT_TRUE(launcherCopied.isEmpty()) << launcherCopied.toStdString();
         // A workstation that has run the agent before has its work database.
         const QString work = defaultFileName(DatabaseKind::Work);
         ASSERT_TRUE(QFile::copy(m_layout.serverFolder + work, m_layout.agentFolder + work));
 
-        m_working = test::readAll(test::agentProgram());
+        QString unread;
+        const std::optional<QByteArray> agent = test::readProgram(test::agentProgram(), &unread);
+        ASSERT_TRUE(agent.has_value()) << unread.toStdString();
+        m_working = *agent;
         QStringList parts = currentFileVersion().split(QLatin1Char('.'));
         parts[0] = QString::number(parts[0].toInt() + 1);
         m_newVersion = parts.join(QLatin1Char('.'));
@@ -102,9 +104,14 @@ protected:
         QFile::remove(m_layout.startupFolder + QStringLiteral("Log/StartUp.txt"));
         return written;
     }
+    // Writes the program's bytes over the file at path, where it lies (its identity kept).
     void placeProgram(const QString &path, const QByteArray &bytes)
     {
-        test::writeText(path, bytes);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString() << ": " << file.errorString().toStdString();
+        ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString() << ": " << file.errorString().toStdString();
+        file.close();
         ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(test::agentProgram())));
     }
     void setStartUp(const QString &section, const QString &key, const QString &value)
@@ -158,8 +165,8 @@ protected:
         ASSERT_TRUE(m_ftp.start(&error)) << error.toStdString();
         ASSERT_TRUE(QDir().mkpath(releaseFolder()));
         ASSERT_TRUE(QDir().mkpath(m_layout.startupFolder + QStringLiteral("Install")));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_INSTALLER_PROGRAM), installer()));
-        ASSERT_TRUE(QFile::setPermissions(installer(), QFile::permissions(QStringLiteral(ZYM_INSTALLER_PROGRAM))));
+        const QString copied = test::copyProgram(QStringLiteral(ZYM_INSTALLER_PROGRAM), installer());
+        ASSERT_TRUE(copied.isEmpty()) << copied.toStdString();
         const QString publicKey = signingTool({QStringLiteral("keygen"), m_temp.filePath(QStringLiteral("maker.key"))}).trimmed();
         ASSERT_FALSE(publicKey.isEmpty());
         const QString ini = m_layout.startupFolder + QStringLiteral("Install/Installer.ini");

@@ -303,7 +303,9 @@ void plantAt(const QString &folder, const QString &name, const QByteArray &bytes
 // program, so the set has not started. The next start, the share away, puts the kept set back and
 // runs it, and says why in the loader's own words; the same whether the launcher waits for the
 // program (a scheduled run) or starts it and ends (the filer's start), where the launcher never
-// sees the program end. With the share there the new set comes down again and runs.
+// sees the program end, and whether the launcher was killed right after its last rename (its kept
+// list still says the set is being placed) or after its list said that every file is in place.
+// With the share there the new set comes down again and runs.
 TEST_F(KeptSetRoadTest, ASetWhoseProgramTheLoaderRefusesHasNotStartedAndItsKeptSetComesBack)
 {
     const struct {
@@ -313,46 +315,56 @@ TEST_F(KeptSetRoadTest, ASetWhoseProgramTheLoaderRefusesHasNotStartedAndItsKeptS
         {"a scheduled run", QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1")},
         {"the filer's start", QStringLiteral("FILEONE_MAILBOXID=1")},
     };
-    for (const auto &start : starts) {
-        SCOPED_TRACE(start.name);
-        placeOlderSet();
-        shareThere();
-        EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), m_layout.agentFolder},
-                               {QStringLiteral("ZYM_TEST_KILL_AFTER_RENAMES"), QStringLiteral("2")}}),
-                  -1);
-        ASSERT_TRUE(newerSetIn());
-        ASSERT_TRUE(QFileInfo(keptFolder() + QStringLiteral("/set")).isFile());
-        test::writeText(library(), "502 Bad Gateway\n");
+    const struct {
+        const char *name;
+        QString renamesInto; // the launcher is killed after its second rename into this folder
+        QByteArray state;    // what its kept list then says
+    } cuts[] = {
+        {"killed after its last rename", m_layout.agentFolder, "\nstate placing\n"},
+        {"killed once its list says every file is in place", keptFolder() + QLatin1Char('/'), "\nstate placed\n"},
+    };
+    for (const auto &cut : cuts) {
+        for (const auto &start : starts) {
+            SCOPED_TRACE(std::string(cut.name) + ", " + start.name);
+            placeOlderSet();
+            shareThere();
+            EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), cut.renamesInto},
+                                   {QStringLiteral("ZYM_TEST_KILL_AFTER_RENAMES"), QStringLiteral("2")}}),
+                      -1);
+            ASSERT_TRUE(newerSetIn());
+            ASSERT_TRUE(test::readAll(keptFolder() + QStringLiteral("/set")).contains(cut.state));
+            test::writeText(library(), "502 Bad Gateway\n");
 
-        shareAway();
-        // What the start says, in the log, which every start writes.
-        QFile::remove(m_layout.startupFolder + QStringLiteral("Log/StartUp.txt"));
-        m_commandLine = start.commandLine;
-        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
-        m_commandLine = QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1");
-        // Started without waiting, the program says that it ran once it has.
-        const QDeadlineTimer said(60000);
-        while (!test::readAll(m_echo).endsWith('\n') && !said.hasExpired())
-            QThread::msleep(20);
-        EXPECT_TRUE(test::readAll(m_echo).startsWith("RAN " + start.commandLine.toLatin1())) << m_stderr.toStdString();
-        QFile::remove(m_echo);
-        EXPECT_TRUE(olderSetIn());
-        const QString logged = log();
-        EXPECT_TRUE(logged.contains(QStringLiteral("The files put in place in \"%1\" by the last copy-down have not started: The "
-                                                 "program \"%2\" cannot start: it ended with status 127 when asked its version.")
-                                      .arg(m_layout.agentFolder, program())))
-            << logged.toStdString();
-        EXPECT_TRUE(logged.contains(QStringLiteral("file too short"))) << logged.toStdString();
-        EXPECT_TRUE(logged.contains(QStringLiteral("The files of the last working set are put back (VersionedProgram, %1).")
-                                      .arg(m_libraryName)))
-            << logged.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+            shareAway();
+            // What the start says, in the log, which every start writes.
+            QFile::remove(m_layout.startupFolder + QStringLiteral("Log/StartUp.txt"));
+            m_commandLine = start.commandLine;
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            m_commandLine = QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=1");
+            // Started without waiting, the program says that it ran once it has.
+            const QDeadlineTimer said(60000);
+            while (!test::readAll(m_echo).endsWith('\n') && !said.hasExpired())
+                QThread::msleep(20);
+            EXPECT_TRUE(test::readAll(m_echo).startsWith("RAN " + start.commandLine.toLatin1())) << m_stderr.toStdString();
+            QFile::remove(m_echo);
+            EXPECT_TRUE(olderSetIn());
+            const QString logged = log();
+            EXPECT_TRUE(logged.contains(QStringLiteral("The files put in place in \"%1\" by the last copy-down have not started: The "
+                                                     "program \"%2\" cannot start: it ended with status 127 when asked its version.")
+                                          .arg(m_layout.agentFolder, program())))
+                << logged.toStdString();
+            EXPECT_TRUE(logged.contains(QStringLiteral("file too short"))) << logged.toStdString();
+            EXPECT_TRUE(logged.contains(QStringLiteral("The files of the last working set are put back (VersionedProgram, %1).")
+                                          .arg(m_libraryName)))
+                << logged.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(keptFolder()));
 
-        shareThere();
-        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
-        EXPECT_TRUE(ran()) << m_stderr.toStdString();
-        EXPECT_TRUE(newerSetIn());
-        EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+            shareThere();
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(ran()) << m_stderr.toStdString();
+            EXPECT_TRUE(newerSetIn());
+            EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+        }
     }
 }
 

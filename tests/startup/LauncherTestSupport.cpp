@@ -4,6 +4,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/ini/IniFile.h"
+#include "platform/version/ProgramFile.h"
 #include "platform/version/VersionMarker.h"
 #include "platform/version/VersionReader.h"
 
@@ -15,8 +16,11 @@
 #include <QThread>
 
 #include <elf.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace zym::test {
@@ -222,6 +226,95 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+namespace {
+
+// What tells one state of a file from another: which file it is, its size, its times of change and
+// its permissions.
+std::optional<std::array<qint64, 7>> fileState(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return std::array<qint64, 7>{qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                                 qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+                                 qint64(st.st_mode)};
+}
+
+struct ProgramRead {
+    QByteArray bytes;
+    mode_t mode = 0;
+};
+
+// The program at path, read once; nothing, and why in error, where the file was not the same whole
+// and runnable file before and after the read.
+std::optional<ProgramRead> readStill(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("\"%1\" cannot be read: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    const auto before = fileState(file.handle());
+    const QByteArray bytes = file.readAll();
+    // A file that a linker is still writing may stand still for a moment: it is whole once it
+    // reaches every part its headers name, and done once the linker has made it runnable.
+    const Status whole = checkProgramWhole(path);
+    const auto after = fileState(file.handle());
+    QFile now(path);
+    const auto there = now.open(QIODevice::ReadOnly) ? fileState(now.handle()) : std::nullopt;
+    if (!before || before != after || after != there || bytes.size() != (*after)[2]) {
+        *error = QStringLiteral("\"%1\" changed while it was read (%2 bytes read)").arg(path).arg(bytes.size());
+        return std::nullopt;
+    }
+    if (!whole) {
+        *error = whole.errorText();
+        return std::nullopt;
+    }
+    const auto mode = mode_t((*after)[6]);
+    if (!(mode & S_IXUSR)) {
+        *error = QStringLiteral("\"%1\" is not runnable.").arg(path);
+        return std::nullopt;
+    }
+    return ProgramRead{bytes, mode};
+}
+
+std::optional<ProgramRead> readWhenWhole(const QString &path, QString *error)
+{
+    const QDeadlineTimer deadline(60000);
+    for (;;) {
+        if (std::optional<ProgramRead> read = readStill(path, error))
+            return read;
+        if (deadline.hasExpired())
+            return std::nullopt;
+        QThread::msleep(100);
+    }
+}
+
+} // namespace
+
+std::optional<QByteArray> readProgram(const QString &path, QString *error)
+{
+    const std::optional<ProgramRead> read = readWhenWhole(path, error);
+    return read ? std::optional<QByteArray>(read->bytes) : std::nullopt;
+}
+
+QString copyProgram(const QString &from, const QString &to)
+{
+    QString error;
+    const std::optional<ProgramRead> read = readWhenWhole(from, &error);
+    if (!read)
+        return error;
+    const QString beside = to + QStringLiteral(".copying");
+    QFile file(beside);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(read->bytes) != read->bytes.size() || !file.flush())
+        return QStringLiteral("\"%1\" cannot be written: %2").arg(beside, file.errorString());
+    file.close();
+    if (::chmod(QFile::encodeName(beside).constData(), read->mode & 07777) != 0 ||
+        ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(to).constData()) != 0)
+        return QStringLiteral("\"%1\" cannot be put in place as \"%2\": %3").arg(beside, to, QString::fromLocal8Bit(std::strerror(errno)));
+    return QString();
 }
 
 QString writeVersionedApp(const QString &path, const QString &version)

@@ -99,6 +99,17 @@ QString writeVersionedApp(const QString &path, const QString &version);
 // Writes a database application file: an SQLite file with an xVersionNos table holding the versions.
 QString writeVersionTable(const QString &path, const QStringList &versions);
 QString writeText(const QString &path, const QByteArray &content);
+// The bytes of a program as the build made it (the launcher, the agent, the installer), read whole
+// while its file stands still: the same file, size, times of change and permissions before and
+// after the read, as many bytes read as it holds, every part its headers name there
+// (checkProgramWhole), and runnable. A file the build writes anew meanwhile (it relinks the
+// program) is read again once it is whole, for up to a minute. Nothing, and why in error, where it
+// cannot be read so.
+std::optional<QByteArray> readProgram(const QString &path, QString *error);
+// A copy of such a program at to, with the permissions it had when it was read: read as readProgram
+// reads it, written beside to and renamed into place, so that to holds the whole copy or nothing.
+// Empty when it is made; why not otherwise.
+QString copyProgram(const QString &from, const QString &to);
 // Runs the maker's signing tool (the program at tool) in folder with the arguments; its standard
 // output. A tool that fails fails the test.
 QString runSigningTool(const QString &tool, const QString &folder, const QStringList &arguments);

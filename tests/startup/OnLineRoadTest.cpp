@@ -34,7 +34,8 @@ protected:
         m_echo = root() + QStringLiteral("echo.txt");
 
         // The launcher: the agent runs from the server folder, which the installer keeps.
-        ASSERT_TRUE(QFile::copy(test::startupProgram(), launcherFolder() + QStringLiteral("startup")));
+        const QString launcherCopied = test::copyProgram(test::startupProgram(), launcherFolder() + QStringLiteral("startup"));
+        ASSERT_TRUE(launcherCopied.isEmpty()) << launcherCopied.toStdString();
         setStartUp(QStringLiteral("Paths"), QStringLiteral("ServerSystemPath"), serverFolder());
         setStartUp(QStringLiteral("Paths"), QStringLiteral("LocalPath"), serverFolder());
         setStartUp(QStringLiteral("Params"), QStringLiteral("Codefile"), QStringLiteral("ZymAgent"));
@@ -43,9 +44,8 @@ protected:
 
         // The installer beside it, set up for the FTP folder, with the maker's public key.
         ASSERT_TRUE(QDir().mkpath(installFolder()));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYM_INSTALLER_PROGRAM), installFolder() + QStringLiteral("installer")));
-        ASSERT_TRUE(QFile::setPermissions(installFolder() + QStringLiteral("installer"),
-                                          QFile::permissions(QStringLiteral(ZYM_INSTALLER_PROGRAM))));
+        const QString installerCopied = test::copyProgram(QStringLiteral(ZYM_INSTALLER_PROGRAM), installFolder() + QStringLiteral("installer"));
+        ASSERT_TRUE(installerCopied.isEmpty()) << installerCopied.toStdString();
         const QString publicKey = signingTool({QStringLiteral("keygen"), root() + QStringLiteral("maker.key")}).trimmed();
         ASSERT_FALSE(publicKey.isEmpty());
         const QString ini = installFolder() + QStringLiteral("Installer.ini");

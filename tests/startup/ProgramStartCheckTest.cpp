@@ -1,12 +1,18 @@
 // Tests of the start check: new copies of programs are started with the version query before they are put in place.
 #include "startup/ProgramStartCheck.h"
 
+#include "platform/version/ProgramFile.h"
+
 #include "tests/startup/LauncherTestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -164,16 +170,45 @@ TEST_F(ProgramStartCheckTest, ACopyInThePlaceOfAProgramOfTheSystemMustBeOneOfThi
     }
 }
 
+// The type of an ELF file of this machine (e_type, which follows the identification bytes in both
+// word sizes).
+quint16 elfType(const QByteArray &elf)
+{
+    quint16 type = 0;
+    if (elf.size() >= EI_NIDENT + qsizetype(sizeof type))
+        std::memcpy(&type, elf.constData() + EI_NIDENT, sizeof type);
+    return type;
+}
+
 // A copy that takes the place of a library of this machine must be one as well, whatever program
 // needs it: a copy whose first page is not written yet, a server's page of text, or a library made
-// for another processor is refused by name, with what it is. Where the file in place is no library
-// (or there is none), the copy is not judged so.
+// for another processor is refused by name, with what it is, and so is every other file of this
+// machine's format that its loader does not load as a library: a program (at a fixed address, or
+// a position-independent one, which has a library's type), an object file not yet linked, a core
+// dump. A library that also runs as a program (the C library) is one. Where the file in place is
+// no library (or there is none), the copy is not judged so.
 TEST_F(ProgramStartCheckTest, ACopyInThePlaceOfALibraryOfThisMachineMustBeOneToo)
 {
     const QByteArray library = test::readAll(test::ownLibrary());
     QByteArray otherProcessor = library;
     const quint16 machine = 0xBEEF;
     std::memcpy(otherProcessor.data() + 18, &machine, sizeof machine); // e_machine, in both word sizes
+    QByteArray core = library;
+    const quint16 coreType = ET_CORE;
+    std::memcpy(core.data() + EI_NIDENT, &coreType, sizeof coreType);
+    const QByteArray fixedAddress = test::readAll(QStringLiteral(ZYM_TEST_FIXEDADDRESSAPP));
+    const QByteArray positionIndependent = test::readAll(test::fakeAppProgram());
+    const QByteArray objectFile = test::readAll(QStringLiteral(ZYM_TEST_OBJECTFILE));
+    // The files are what their cases say.
+    ASSERT_EQ(elfType(fixedAddress), ET_EXEC);
+    ASSERT_EQ(elfType(positionIndependent), ET_DYN);
+    ASSERT_EQ(programFileKind(test::fakeAppProgram()), ProgramFileKind::Program);
+    ASSERT_EQ(elfType(objectFile), ET_REL);
+    Dl_info cLibraryInfo{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void *>(&::getpid), &cLibraryInfo), 0);
+    const QByteArray cLibrary = test::readAll(QFile::decodeName(cLibraryInfo.dli_fname));
+    ASSERT_EQ(elfType(cLibrary), ET_DYN);
+    ASSERT_FALSE(programLinks(QFile::decodeName(cLibraryInfo.dli_fname)).interpreter.isEmpty());
     const QString installed = program(QStringLiteral("local/libwork.so"), library);
     const QString notes = program(QStringLiteral("local/notes.txt"), "notes\n");
     const QString notFirstBytes = QStringLiteral("its first bytes are not those of a library");
@@ -190,6 +225,11 @@ TEST_F(ProgramStartCheckTest, ACopyInThePlaceOfALibraryOfThisMachineMustBeOneToo
         {"a library whose first page is not written yet", test::withZeros(library, 0, 4096), installed, notFirstBytes},
         {"a page of text", page, installed, notFirstBytes},
         {"a library for another processor", otherProcessor, installed, notLoaded},
+        {"a program at a fixed address", fixedAddress, installed, notLoaded},
+        {"a position-independent program", positionIndependent, installed, notLoaded},
+        {"an object file not yet linked", objectFile, installed, notFirstBytes},
+        {"a core dump", core, installed, notFirstBytes},
+        {"the C library, which also runs as a program", cLibrary, installed, QString()},
         {"a page of text in the place of a text", page, notes, QString()},
         {"a page of text where nothing stands", page, QString(), QString()},
     };

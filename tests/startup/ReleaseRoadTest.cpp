@@ -1,6 +1,7 @@
 // A release on the road, on a copy of the demo office with the real launcher: it comes down at the first start after it, quietly, with the program and its version file together; a file still being written is held back without a box; records the launcher cannot keep; a share served through FUSE that stops answering in the middle of a read.
 #include "tests/startup/CopyDownRoad.h"
 
+#include "startup/StagedCopy.h"
 #include "startup/StartUpSettings.h"
 
 #include <QDeadlineTimer>
@@ -158,6 +159,57 @@ TEST_F(ReleaseRoadTest, TheVersionFileMethodCopiesTheProgramOnceForARelease)
     }
 }
 
+// The version file that comes down with a release tells which version stands, so it goes in after
+// every file it tells of, by a move of its own: a launcher killed right after it put the release's
+// files in place leaves the older version file beside them, whichever way the versions are
+// compared, and a program alone is placed by one rename, with nothing kept aside for it. The starts
+// after it bring the whole release in, and it runs.
+TEST_F(ReleaseRoadTest, TheVersionFileGoesInAfterTheFilesItTellsOf)
+{
+    const QString version = agentFile(QStringLiteral("VersionNo.txt"));
+    const QString notes = agentFile(QStringLiteral("notes.dat"));
+    const QString kept = agentFile(StagedCopy::keptFolderName());
+    const struct {
+        const char *name;
+        const char *check; // IsUpToDateMethod: 1 reads the version file, 2 compares the programs' versions
+        QStringList companions;
+    } cases[] = {
+        {"a program alone, the version file checked", "1", {}},
+        {"a program alone, the program's version checked", "2", {}},
+        {"a program and its notes, the version file checked", "1", {QStringLiteral("notes.dat")}},
+        {"a program and its notes, the program's version checked", "2", {QStringLiteral("notes.dat")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(c.check));
+        useProgram(QStringLiteral("ZymAgent"), c.companions);
+        placeProgram(local(), standAs(m_olderVersion, "working"));
+        test::writeText(notes, "notes 1");
+        test::writeText(serverFile(QStringLiteral("notes.dat")), "notes 2");
+        releaseLongAgo("release");
+
+        const qsizetype files = c.companions.size() + 1;
+        EXPECT_EQ(runLauncher({{QStringLiteral("ZYM_TEST_KILL_AFTER_RENAME_INTO"), m_layout.agentFolder},
+                               {QStringLiteral("ZYM_TEST_KILL_AFTER_RENAMES"), QString::number(files)}}),
+                  -1);
+        EXPECT_TRUE(test::readAll(local()) == stand("release"));
+        EXPECT_EQ(test::readAll(notes), c.companions.isEmpty() ? QByteArray("notes 1") : QByteArray("notes 2"));
+        EXPECT_EQ(test::readAll(version), QByteArray("2.0\n"));
+        EXPECT_EQ(QFileInfo::exists(kept), !c.companions.isEmpty());
+
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(standRan()) << m_stderr.toStdString();
+        }
+        EXPECT_TRUE(test::readAll(local()) == stand("release"));
+        EXPECT_EQ(test::readAll(notes), c.companions.isEmpty() ? QByteArray("notes 1") : QByteArray("notes 2"));
+        if (std::string(c.check) == "1") {
+            EXPECT_EQ(test::readAll(version), QByteArray("2.1\n"));
+        }
+        EXPECT_FALSE(QFileInfo::exists(kept));
+    }
+}
+
 // The launcher's calls on the share end with the start: while the program it waits for runs, the
 // launcher's only process is the program, whether the start copied nothing (it looked for the hold
 // file and read the share's version) or copied a release.
@@ -198,10 +250,11 @@ TEST_F(ReleaseRoadTest, WhileTheProgramRunsNothingOfTheSharesCallsIsLeft)
 
 // A release that changes while the start watches it (its writer goes on writing) is held back:
 // the local program starts as it is, without a box, and the log names the file. A writer that
-// changes the file's times shows it at once, and the start does not wait out the settle age
-// (120 s here); one whose times stand still (a writer on another computer holds the file open)
-// shows it when the file's bytes are read again at the end of the settle age (20 s here). A later
-// start brings the finished release down.
+// changes the file's times shows it at once, and the start does not wait out the settle age (an
+// hour here, far beyond the three minutes the test waits for the start to end, however busy the
+// machine); one whose times stand still (a writer on another computer holds the file open) shows it
+// only when the file's bytes are read again at the end of the settle age (20 s here). A later start
+// brings the finished release down.
 TEST_F(ReleaseRoadTest, AReleaseThatChangesWhileItIsWatchedIsHeldBackWithoutABox)
 {
     const QList<std::pair<QString, QString>> frozen{{QStringLiteral("ZYM_TEST_FROZEN_TIMES_BELOW"), m_layout.serverFolder}};
@@ -211,11 +264,10 @@ TEST_F(ReleaseRoadTest, AReleaseThatChangesWhileItIsWatchedIsHeldBackWithoutABox
         int settle;
         QList<std::pair<QString, QString>> faults;
         qint64 atLeast;
-        qint64 below;
     } cases[] = {
-        {"written on, the program's version checked", "2", 120, {}, 0, 60000},
-        {"written on, the version file checked", "1", 120, {}, 0, 60000},
-        {"written on in place, its times standing still", "1", 20, frozen, 20000, 60000},
+        {"written on, the program's version checked", "2", 3600, {}, 0},
+        {"written on, the version file checked", "1", 3600, {}, 0},
+        {"written on in place, its times standing still", "1", 20, frozen, 20000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +291,6 @@ TEST_F(ReleaseRoadTest, AReleaseThatChangesWhileItIsWatchedIsHeldBackWithoutABox
         file.close();
         ASSERT_TRUE(launcher.waitForFinished(180000));
         EXPECT_GE(took.elapsed(), c.atLeast);
-        EXPECT_LT(took.elapsed(), c.below);
         EXPECT_EQ(launcher.exitCode(), 0);
         EXPECT_EQ(QString::fromLocal8Bit(launcher.readAllStandardError()), QString());
         EXPECT_TRUE(test::readAll(local()) == standAs(m_olderVersion, "working"));
