@@ -454,8 +454,9 @@ bool emFileIt_One_2_ToExplore_Finish(zym::FilingRequest &r, zym::ExploreWork &w,
             !zym::ownCopyRefusal(r.emailId, 0, w.target + w.storedName).isEmpty() ||
             !pointRowAt(r.emailId, w.target, w.storedName)) {
             LogIt(QStringLiteral("Explore Filing - Dest File does NOT Exist!! - ") + w.target + w.storedName);
-            r.filingNote = QStringLiteral("its message file was missing (%1%2), so it was filed without it")
-                               .arg(r.emailDocPath, r.emailDocFileName);
+            // Said beside what the note holds already (attachments a left plan found gone).
+            addToNote(r.filingNote, QStringLiteral("its message file was missing (%1%2), so it was filed without it")
+                                        .arg(r.emailDocPath, r.emailDocFileName));
             filedPath.clear();
             return true;
         }

@@ -1504,6 +1504,37 @@ TEST_F(Filing, APlanIntoAnotherFolderThanTheAllocationsIsPutBack)
     EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
 }
 
+// A plan a stopped run left for the attachments of an e-mail whose message file stands filed
+// already: where the attachment has gone meanwhile and the filed message file too, the e-mail is
+// filed without either, and its note says both.
+TEST_F(Filing, AnEmailFiledWithoutItsMessageAndAnAttachmentAPlanFoundGoneSaysBoth)
+{
+    setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
+    const Filed f = add(Mail(QStringLiteral("Both gone"), true, m_company, m_contact).with({QStringLiteral("plan.pdf")}).withoutHoldingFile());
+    const QString messageName = f.uniqueId + QStringLiteral(".eml");
+    run(emailDb(), QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ? WHERE EmailID = ?"),
+        {companyMail(), messageName, f.emailId});
+    const qint64 attachment = count(emailDb(), QStringLiteral("SELECT EmailFileID FROM EmailFile WHERE EmailID = ?"), {f.emailId});
+    const QString heldAttachment = holding(true) + QStringLiteral("plan.pdf");
+    ASSERT_TRUE(QFile::remove(heldAttachment));
+    const QJsonObject move{{QStringLiteral("Source"), heldAttachment},
+                           {QStringLiteral("Destination"), companyMail() + QStringLiteral("Attachments/plan.pdf")},
+                           {QStringLiteral("EmailFileID"), attachment}};
+    writeFile(filingPlanPath(f.emailId),
+              QJsonDocument(QJsonObject{{QStringLiteral("EmailID"), f.emailId}, {QStringLiteral("Moves"), QJsonArray{move}}}).toJson());
+
+    EXPECT_TRUE(file(f)) << everything().toStdString();
+    EXPECT_EQ(status(f.emailId), 2) << everything().toStdString();
+    const QString note = email(f.emailId, QStringLiteral("FilingNote")).toString();
+    EXPECT_TRUE(note.contains(QStringLiteral("its attachment file \"%1\" was missing").arg(heldAttachment))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("its message file was missing (%1%2)").arg(companyMail(), messageName))) << note.toStdString();
+    const Result<QVariant> named =
+        emailDb().queryValue(QStringLiteral("SELECT FileName FROM EmailFile WHERE EmailFileID = ?"), {attachment});
+    ASSERT_TRUE(named);
+    EXPECT_TRUE(named.value().isNull());
+    EXPECT_FALSE(QFile::exists(filingPlanPath(f.emailId)));
+}
+
 // A plan of an e-mail whose message file is missing that names another e-mail's filed file as its
 // destination takes nothing: neither as done (the row pointed at that file) nor back into the
 // holding area once the e-mail is un-allocated. The plan is reported once and set aside.
