@@ -336,14 +336,18 @@ void CopyDownDriver::putBackUnlessStarting(const QString &localPath, const Stage
         text += QStringLiteral("The files of the last working set cannot be put back: %1").arg(done.error);
     else
         text += StagedCopy::putBackList(QStringLiteral("The files of the last working set are put back"), done.restored, done.left);
-    if (release && done.error.isEmpty()) {
-        const Result<files::FolderHandle> folder = openTopFolder(localPath);
-        const Status noted = folder ? RefusedRecord::write(folder.value(), *release) : Status(folder.error());
-        text += noted ? QStringLiteral(" This release is not copied down again until one of its files on the server changes.")
-                      : QStringLiteral(" That this release was refused cannot be noted (%1): the next start copies it down again.")
-                            .arg(noted.errorText());
-    }
+    if (release && done.error.isEmpty())
+        text += noteRefusedRelease(localPath, *release);
     m_context.messages().LogWarning(text);
+}
+
+QString CopyDownDriver::noteRefusedRelease(const QString &localPath, const QList<RefusedRecord::Source> &release)
+{
+    const Result<files::FolderHandle> folder = openTopFolder(localPath);
+    const Status noted = folder ? RefusedRecord::write(folder.value(), release) : Status(folder.error());
+    return noted ? QStringLiteral(" This release is not copied down again until one of its files on the server changes.")
+                 : QStringLiteral(" That this release was refused cannot be noted (%1): the next start copies it down again.")
+                       .arg(noted.errorText());
 }
 
 std::optional<QList<RefusedRecord::Source>> CopyDownDriver::sourcesAsPlaced(const QString &localPath,
@@ -589,8 +593,8 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
         return true;
     }
 
-    // A release whose set could not start where it was placed is not copied down again, nor said
-    // anything of, while its files on the share stand as they were copied.
+    // A release that could not start, as a copy before it was placed or where it was placed, is not
+    // copied down again, nor said anything of, while its files on the share stand as they were copied.
     if ((method == 2 || method == 3) && refusedRelease(localPath)) {
         messages.ShowMessage(false);
         return true;

@@ -89,6 +89,13 @@ public:
     // loader refuses (a library of it is no library, or is missing): that set has not started.
     void putBackMixedSet(const QString &localPath) const;
 
+    // Notes in the local folder's record (RefusedRecord) that the release whose share files stood
+    // as release names cannot start, whether its copy was refused before it was placed or its set
+    // where it was placed: later starts neither copy it nor say anything of it until one of those
+    // files changes (refusedRelease). What the message of the refusal adds to say so, or that it
+    // cannot be noted.
+    static QString noteRefusedRelease(const QString &localPath, const QList<RefusedRecord::Source> &release);
+
 private:
     // The set placed whole that has not started yet: its program started in place as the check
     // starts a copy, and the kept set put back when it does not start.
@@ -97,9 +104,9 @@ private:
     // place still holds the very copy placed (identity, size and time of change); nothing else.
     static std::optional<QList<RefusedRecord::Source>> sourcesAsPlaced(const QString &localPath,
                                                                       const StagedCopy::PlacedSet &set);
-    // Whether the release the share offers is the one whose set could not start where it was
-    // placed: every file the local folder's record of it names stands on the share as it was
-    // copied. A record whose files have changed since, or that does not count, goes.
+    // Whether the release the share offers is the one noted as refused (noteRefusedRelease): every
+    // file the local folder's record of it names stands on the share as it was copied. A record
+    // whose files have changed since, or that does not count, goes.
     bool refusedRelease(const QString &localPath);
     // readVersionFile of a file of the share, through the share's wait; nothing when it did not answer.
     std::optional<Result<QString>> readServerVersionText(const QString &path);

@@ -114,6 +114,19 @@ QString failureText(const StagedCopy::Failure &failure, const QString &fileText)
     return fileText + QLatin1Char('\n') + failure.reason;
 }
 
+// What the user is told of a copy-down of the listed files that failed. Where it copied the whole
+// release (only: none named) and refused it as one that cannot start, the release is noted as
+// refused, so that the starts after neither copy it nor say anything of it until one of its files
+// on the server changes, and the message says so.
+QString releaseFailureText(const StagedCopy::Failure &failure, const QString &fileText, const QString &localPath,
+                           const QStringList &only)
+{
+    const QString text = failureText(failure, fileText);
+    if (failure.release.isEmpty() || !only.isEmpty())
+        return text;
+    return text + CopyDownDriver::noteRefusedRelease(localPath, failure.release);
+}
+
 // A file of the server is copied through the share's wait, only once it has stood unchanged for
 // the settings' settle age, and the copy placed notes where it came from. Files this computer has
 // not seen stand so long yet are watched in this start for what is left of it, the status line
@@ -348,9 +361,9 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
     if (!done) {
         const StagedCopy::Failure failure = copy.lastFailure();
         m_heldBack = logHeldBack(m_context, failure);
+        const QString fileText = QStringLiteral("Copy Error: Source: ") + failure.source + QStringLiteral("   Dest: ") + failure.destination;
         if (!m_heldBack && !toldByTheStart(failure))
-            m_context.messages().ShowWarning(failureText(
-                failure, QStringLiteral("Copy Error: Source: ") + failure.source + QStringLiteral("   Dest: ") + failure.destination));
+            m_context.messages().ShowWarning(releaseFailureText(failure, fileText, local, only));
         return false;
     }
     if (triggerApart)
@@ -441,9 +454,9 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
     if (!done) {
         const StagedCopy::Failure failure = copy.lastFailure();
         m_heldBack = logHeldBack(m_context, failure);
+        const QString fileText = QStringLiteral("Copy Down Failed for ") + failure.source + QStringLiteral(" to ") + failure.destination;
         if (!m_heldBack && !toldByTheStart(failure))
-            messages.ShowWarning(failureText(failure, QStringLiteral("Copy Down Failed for ") + failure.source + QStringLiteral(" to ") +
-                                                          failure.destination));
+            messages.ShowWarning(releaseFailureText(failure, fileText, local, only));
         return false;
     }
     return true;

@@ -29,6 +29,9 @@ namespace {
 
 // The code of a start that broke off, as a copy not yet wholly written does.
 constexpr int kBrokeOff = 1;
+// The code of a program that this computer could not start, or that was ended from outside: its
+// start tells nothing of its file.
+constexpr int kNotRunHere = 2;
 
 // Whether the file is a script that names its interpreter ("#!"), which the system starts as well.
 bool startsAsScript(const QString &path)
@@ -341,23 +344,24 @@ std::optional<StagedCopy::Refusal> ProgramStartCheck::checkAll(const QList<Stage
         interpreters.insert(QDir::cleanPath(files.at(it.key()).relative), programLinks(files.at(it.key()).path).interpreter);
     for (auto it = view.places().cbegin(); it != view.places().cend(); ++it) {
         const QString at = placeOf(it.key());
-        const auto refusal = [&](const QString &reason) {
+        // here: the layout could not be made on this computer's disk, which tells nothing of the file.
+        const auto refusal = [&](const QString &reason, bool here) {
             const auto refused = std::find_if(files.cbegin(), files.cend(), [&](const StagedCopy::Staged &file) {
                 return QDir::cleanPath(file.relative) == it.key();
             });
-            return StagedCopy::Refusal{refused == files.cend() ? -1 : qsizetype(refused - files.cbegin()), reason};
+            return StagedCopy::Refusal{refused == files.cend() ? -1 : qsizetype(refused - files.cbegin()), reason, false, here};
         };
         if (at.isEmpty())
-            return refusal(QStringLiteral("\"%1\" cannot be laid out for the check.").arg(it.key()));
+            return refusal(QStringLiteral("\"%1\" cannot be laid out for the check.").arg(it.key()), false);
         if (!it.value().linkText.isEmpty()) {
             if (!QDir().mkpath(QFileInfo(at).absolutePath()) ||
                 ::symlink(QFile::encodeName(it.value().linkText).constData(), QFile::encodeName(at).constData()) != 0)
-                return refusal(QStringLiteral("The folder for checking \"%1\" cannot be made.").arg(at));
+                return refusal(QStringLiteral("The folder for checking \"%1\" cannot be made.").arg(at), true);
             continue;
         }
         const bool throughLoader = !interpreters.contains(it.key()) || !interpreters.value(it.key()).isEmpty();
         if (const Status placed = placeForCheck(it.value().file, at, throughLoader); !placed)
-            return refusal(placed.errorText());
+            return refusal(placed.errorText(), true);
     }
     for (auto it = versions.cbegin(); it != versions.cend(); ++it) {
         // A program whose libraries lie where no layout reaches is not started: nothing could be
@@ -368,7 +372,8 @@ std::optional<StagedCopy::Refusal> ProgramStartCheck::checkAll(const QList<Stage
         const QString relative = QDir::cleanPath(file.relative);
         if (const Status started = ask(placeOf(relative), interpreters.value(relative), it.value(), file.source, scratchFolder);
             !started)
-            return StagedCopy::Refusal{it.key(), started.errorText(), started.error().code == kBrokeOff};
+            return StagedCopy::Refusal{it.key(), started.errorText(), started.error().code == kBrokeOff,
+                                       started.error().code == kNotRunHere};
     }
     return std::nullopt;
 }
@@ -420,6 +425,9 @@ Status ProgramStartCheck::ask(const QString &program, const QString &interpreter
             return makeError(refused + QStringLiteral("it broke off when started (the file is damaged or not yet "
                                                       "wholly written).") + saying,
                              kBrokeOff);
+        case ProcessFailure::NotStarted:
+        case ProcessFailure::Stopped:
+            return makeError(refused + ran.errorText() + saying, kNotRunHere);
         default:
             return makeError(refused + ran.errorText() + saying);
         }

@@ -494,7 +494,7 @@ void StagedCopy::add(const QString &source, const QString &relativeTarget, const
 
 Result<void> StagedCopy::fail(const Item &item, const QString &reason, Failure::Kind kind)
 {
-    m_failure = Failure{item.source, m_targetFolder + item.relative, reason, kind};
+    m_failure = Failure{item.source, m_targetFolder + item.relative, reason, kind, {}};
     return makeError(reason);
 }
 
@@ -510,7 +510,7 @@ StagedCopy::Verdict StagedCopy::judgeShareFile(const Look &look)
     return look.notWhole || look.refused ? Verdict::Damaged : Verdict::Settled;
 }
 
-Result<void> StagedCopy::failChecked(const Item &item, const QString &reason, bool notWhole)
+Result<void> StagedCopy::failChecked(const Item &item, const QString &reason, bool notWhole, bool here)
 {
     using namespace std::chrono;
     // The set as a whole: its file that this computer saw as it stands last tells how long the
@@ -544,11 +544,27 @@ Result<void> StagedCopy::failChecked(const Item &item, const QString &reason, bo
             return fail(item, reason + QStringLiteral(" It has stood so, unchanged, for %1 seconds, as this computer has seen it: "
                                                       "it is not taken for a copy still being written.")
                                           .arg(secondsText(look.seenUnchanged)));
+        if (!notWhole && !here) {
+            const Result<void> failed = fail(item, reason);
+            m_failure.release = releaseAsCopied();
+            return failed;
+        }
         return fail(item, reason);
     case Verdict::Settled:
         break;
     }
     return fail(item, reason);
+}
+
+QList<RefusedRecord::Source> StagedCopy::releaseAsCopied() const
+{
+    QList<RefusedRecord::Source> release;
+    for (const Item &item : m_items) {
+        if (!item.state)
+            return {};
+        release << RefusedRecord::Source{item.source, *item.state};
+    }
+    return release;
 }
 
 Result<void> StagedCopy::checkHardLinks()
@@ -880,7 +896,7 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
         if (refused && refused->index < 0)
             return fail(Item{}, refused->reason, Failure::Kind::Folder);
         if (refused)
-            return failChecked(m_items.at(refused->index), refused->reason, refused->unwritten);
+            return failChecked(m_items.at(refused->index), refused->reason, refused->unwritten, refused->here);
     }
     m_staged = true;
     return {};

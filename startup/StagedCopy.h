@@ -59,6 +59,10 @@ public:
         // The copy looks as one not yet wholly written does (its first bytes are not yet those of a
         // program, or it broke off when started): a copy still being written on a share shows so.
         bool unwritten = false;
+        // The check could not be made on this computer (no room to lay the programs out, a program
+        // that could not be started here or was ended from outside): the refusal tells nothing
+        // lasting of the copy.
+        bool here = false;
     };
     using SetChecker = std::function<std::optional<Refusal>(const QList<Staged> &files, const QString &scratchFolder)>;
 
@@ -156,6 +160,12 @@ public:
         QString destination;
         QString reason;
         Kind kind = Kind::File;
+        // A copy whose files are all whole, refused all the same (judgeShareFile: damaged, as one
+        // that cannot start): its files as they stood when copied, so that the caller can note the
+        // release as refused. Empty for every other failure: a copy not yet whole (also one refused
+        // past the damaged age), one still being written, a share that did not answer, a copy that
+        // could not be made, checked or placed on this computer (Refusal::here).
+        QList<RefusedRecord::Source> release;
     };
 
     // Copies and checks every file; the first failure stops it, and nothing in the target folder
@@ -264,8 +274,11 @@ private:
 
     Result<void> fail(const Item &item, const QString &reason, Failure::Kind kind = Failure::Kind::File);
     // A copy of the share's files refused by the checks: held back while the set may still be
-    // written (judgeShareFile), else refused.
-    Result<void> failChecked(const Item &item, const QString &reason, bool notWhole);
+    // written (judgeShareFile), else refused. here: the check could not be made on this computer.
+    Result<void> failChecked(const Item &item, const QString &reason, bool notWhole, bool here = false);
+    // Every file of the copy as it stood when it was copied (the state the copy saw before it read
+    // the file, and after); nothing unless every file was copied.
+    QList<RefusedRecord::Source> releaseAsCopied() const;
     // Whether the sightings of the share's files are kept (a settle age or a damaged age is set).
     bool keepsSightings() const { return m_settleAge.count() > 0 || m_damagedAge.count() > 0; }
     Result<void> checkHardLinks();

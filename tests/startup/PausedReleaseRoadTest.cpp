@@ -1,4 +1,4 @@
-// A release on the road whose copy pauses, on a copy of the demo office with the real launcher: a share file not whole yet is held back with one line in the log, and refused only once it has stood so long; a share that stops answering is said once; a library that lacks a function the program binds lazily is never placed; a release refused where it was placed is not copied again until the share's files change; the share's program is read at most twice by the start that brings it down.
+// A release on the road whose copy pauses, on a copy of the demo office with the real launcher: a share file not whole yet is held back with one line in the log, and refused only once it has stood so long; a share that stops answering is said once; a library that lacks a function the program binds lazily is never placed; a release refused where it was placed, or as a copy before it was placed, is not copied again until the share's files change; the share's program is read at most twice by the start that brings it down.
 #include "tests/startup/CopyDownRoad.h"
 
 #include "startup/ShareRecords.h"
@@ -10,8 +10,12 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <elf.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 
 namespace zym {
@@ -326,6 +330,111 @@ TEST_F(PausedReleaseRoadTest, AReleaseRefusedWhereItWasPlacedIsNotCopiedAgainUnt
     EXPECT_EQ(test::readAll(agentFile(QStringLiteral("VersionNo.txt"))), QByteArray("2.1\n"));
     EXPECT_TRUE(standRan());
     EXPECT_FALSE(QFileInfo::exists(agentFile(RefusedRecord::fileName())));
+}
+
+// A release that the start check refuses as a copy, before anything of it is placed (a library that
+// lacks a function the program binds lazily, a program made for another processor), by either
+// method that copies: the first start says so, as ever, and that the release is not copied down
+// again until one of its files on the server changes; the two starts after neither copy it (they
+// read nothing of its file beyond what the version check reads) nor say anything, and the local set
+// runs. Once a file of the release on the share is written again (for the program, the same size
+// with other bytes), the release comes down.
+TEST_F(PausedReleaseRoadTest, AReleaseRefusedAsACopyIsNotCopiedAgainUntilItChanges)
+{
+    const QString libraryName = QFileInfo(test::lazyLibrary(false)).fileName();
+    const QByteArray lazy = test::readAll(test::lazyProgram());
+    const QByteArray wholeLibrary = test::readAll(test::lazyLibrary(false));
+    const QByteArray release = stand("release");
+    QByteArray otherProcessor = release;
+    const quint16 machine = 0xBEEF;
+    std::memcpy(otherProcessor.data() + offsetof(Elf64_Ehdr, e_machine), &machine, sizeof machine);
+    const QString notAgain = QStringLiteral("This release is not copied down again until one of its files on the server changes.");
+    const struct {
+        const char *name;
+        const char *method;
+        bool lazyLibrary; // else the agent made for another processor
+    } cases[] = {
+        {"a library lacking a lazily bound function, files", "2", true},
+        {"a library lacking a lazily bound function, folders", "3", true},
+        {"a program of another processor, files", "2", false},
+        {"a program of another processor, folders", "3", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(c.method));
+        QString program;
+        QString counted; // the share's file that only a copy reads
+        QString refusal;
+        if (c.lazyLibrary) {
+            setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("2"));
+            useProgram(QStringLiteral("LazyProgram"), {libraryName});
+            program = agentFile(QStringLiteral("LazyProgram"));
+            placeProgram(program, lazy + "ZYM-VERSION:2.0;");
+            placeProgram(agentFile(libraryName), wholeLibrary);
+            placeProgram(serverFile(QStringLiteral("LazyProgram")), lazy + "ZYM-VERSION:2.1;");
+            placeProgram(serverFile(libraryName), test::readAll(test::lazyLibrary(true)));
+            counted = serverFile(libraryName);
+            refusal = QStringLiteral("The program \"%1\" cannot start: it ended with status 127 when asked its version.")
+                          .arg(serverFile(QStringLiteral("LazyProgram")));
+        } else {
+            setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("1"));
+            useProgram(QStringLiteral("ZymAgent"), {});
+            listFile(2, QStringLiteral("VersionNo.txt"));
+            program = local();
+            placeProgram(program, standAs(m_olderVersion, "working"));
+            test::writeText(agentFile(QStringLiteral("VersionNo.txt")), "2.0\n");
+            placeProgram(server(), otherProcessor);
+            counted = server();
+            refusal = QStringLiteral("The program \"%1\" cannot start: it is not an executable of this machine (it is not made "
+                                     "for this computer's processor).")
+                          .arg(server());
+        }
+        // The library programs say that they did their work, the stand-in that it started.
+        const auto localRan = [&] { return c.lazyLibrary ? ran() : standRan(); };
+        const QList<std::pair<QString, QString>> counting{{QStringLiteral("ZYM_TEST_COUNT_READS_OF"), counted},
+                                                          {QStringLiteral("ZYM_TEST_READS_TO"), m_reads}};
+        const QByteArray working = test::readAll(program);
+        takeLog();
+        takeReads();
+
+        EXPECT_EQ(runLauncher(counting), 0) << m_stderr.toStdString();
+        EXPECT_TRUE(localRan()) << m_stderr.toStdString();
+        EXPECT_TRUE(test::readAll(program) == working);
+        EXPECT_EQ(timesIn(m_stderr, refusal), 1) << m_stderr.toStdString();
+        EXPECT_EQ(timesIn(m_stderr, refusal.left(refusal.indexOf(QLatin1Char(':')))), 1) << m_stderr.toStdString();
+        EXPECT_EQ(timesIn(m_stderr, notAgain), 1) << m_stderr.toStdString();
+        EXPECT_EQ(timesIn(m_stderr, QStringLiteral("Update failed")), 1) << m_stderr.toStdString();
+        const QString logged = takeLog();
+        EXPECT_EQ(timesIn(logged, refusal), 1) << logged.toStdString();
+        EXPECT_EQ(timesIn(logged, notAgain), 1) << logged.toStdString();
+        EXPECT_FALSE(takeReads().isEmpty());
+        const QString placed = placedIdentityOf(program);
+
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            EXPECT_EQ(runLauncher(counting), 0) << m_stderr.toStdString();
+            EXPECT_EQ(m_stderr.toStdString(), "");
+            EXPECT_EQ(takeLog().toStdString(), "");
+            EXPECT_TRUE(takeReads().isEmpty());
+            EXPECT_EQ(placedIdentityOf(program), placed);
+            EXPECT_TRUE(localRan()) << m_stderr.toStdString();
+        }
+
+        // The release mended on the share: it comes down, and runs.
+        QByteArray mended;
+        if (c.lazyLibrary) {
+            placeProgram(serverFile(libraryName), wholeLibrary);
+            mended = lazy + "ZYM-VERSION:2.1;";
+        } else {
+            placeProgram(server(), release);
+            mended = release;
+        }
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_EQ(m_stderr.toStdString(), "");
+        EXPECT_TRUE(test::readAll(program) == mended);
+        EXPECT_TRUE(localRan()) << m_stderr.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(agentFile(RefusedRecord::fileName())));
+    }
 }
 
 // The first start after a release of the real agent reads the share's program whole at most twice

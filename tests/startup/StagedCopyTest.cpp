@@ -313,7 +313,9 @@ TEST_F(StagedCopyTest, AWatchPlacesFilesWhereTheRecordOfWhatWasSeenCannotBeKept)
 // the set has stood unchanged, as this computer has seen it, for the damaged age: held back
 // (Unsettled) until then, refused (File) after. The set's file seen last tells: a library of the set
 // written again starts its time anew. One that is whole and refused all the same (it cannot start)
-// is refused at once, however new.
+// is refused at once, however new, and only such a refusal names the copy's files as they stood
+// when copied, for the release to be noted as refused: not one refused past the damaged age, nor one
+// whose check could not be made on this computer.
 TEST_F(StagedCopyTest, ACopyNotWholeIsHeldBackUntilItsSetHasStoodPastTheDamagedAge)
 {
     using namespace std::chrono_literals;
@@ -325,14 +327,17 @@ TEST_F(StagedCopyTest, ACopyNotWholeIsHeldBackUntilItsSetHasStoodPastTheDamagedA
         std::chrono::seconds at; // by this computer's clock, from the first sighting of the app
         const char *lib;         // what the share's library holds then
         bool unwritten;          // the set check's refusal looks as a copy not wholly written does
+        bool here;               // the set check could not be made on this computer
         StagedCopy::Failure::Kind kind;
+        bool noted; // the failure names the release
     } starts[] = {
-        {"first seen", 0s, "lib", true, StagedCopy::Failure::Kind::Unsettled},
-        {"half an hour on", 1800s, "lib", true, StagedCopy::Failure::Kind::Unsettled},
-        {"past the age", 3700s, "lib", true, StagedCopy::Failure::Kind::File},
-        {"the library written again", 3800s, "lib, again", true, StagedCopy::Failure::Kind::Unsettled},
-        {"the set past the age again", 7500s, "lib, again", true, StagedCopy::Failure::Kind::File},
-        {"whole, and refused", 7600s, "lib, again", false, StagedCopy::Failure::Kind::File},
+        {"first seen", 0s, "lib", true, false, StagedCopy::Failure::Kind::Unsettled, false},
+        {"half an hour on", 1800s, "lib", true, false, StagedCopy::Failure::Kind::Unsettled, false},
+        {"past the age", 3700s, "lib", true, false, StagedCopy::Failure::Kind::File, false},
+        {"the library written again", 3800s, "lib, again", true, false, StagedCopy::Failure::Kind::Unsettled, false},
+        {"the set past the age again", 7500s, "lib, again", true, false, StagedCopy::Failure::Kind::File, false},
+        {"whole, and refused", 7600s, "lib, again", false, false, StagedCopy::Failure::Kind::File, true},
+        {"whole, and not checked here", 7700s, "lib, again", false, true, StagedCopy::Failure::Kind::File, false},
     };
     for (const auto &start : starts) {
         SCOPED_TRACE(start.name);
@@ -352,8 +357,8 @@ TEST_F(StagedCopyTest, ACopyNotWholeIsHeldBackUntilItsSetHasStoodPastTheDamagedA
                 return {};
             });
         } else {
-            copy.setSetChecker([](const QList<StagedCopy::Staged> &, const QString &) {
-                return std::optional<StagedCopy::Refusal>(StagedCopy::Refusal{0, QStringLiteral("It cannot start."), false});
+            copy.setSetChecker([here = start.here](const QList<StagedCopy::Staged> &, const QString &) {
+                return std::optional<StagedCopy::Refusal>(StagedCopy::Refusal{0, QStringLiteral("It cannot start."), false, here});
             });
         }
         copy.add(source(QStringLiteral("app")), QStringLiteral("app"));
@@ -365,6 +370,17 @@ TEST_F(StagedCopyTest, ACopyNotWholeIsHeldBackUntilItsSetHasStoodPastTheDamagedA
                   start.kind == StagedCopy::Failure::Kind::Unsettled)
             << copy.lastFailure().reason.toStdString();
         EXPECT_EQ(test::readAll(target(QStringLiteral("app"))), QByteArray("old app"));
+        const QList<RefusedRecord::Source> release = copy.lastFailure().release;
+        if (!start.noted) {
+            EXPECT_TRUE(release.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(release.size(), 2);
+        for (qsizetype i = 0; i < release.size(); ++i) {
+            const QString path = source(i == 0 ? QStringLiteral("app") : QStringLiteral("lib"));
+            EXPECT_EQ(release.at(i).path, path);
+            EXPECT_EQ(release.at(i).state, ShareFileState::of(path));
+        }
     }
 }
 
