@@ -106,9 +106,9 @@ public:
 // The files of the share of a release that could not start, each as it stood when it was copied
 // (its path and state): a copy-down refused them as a copy before it placed them (a whole program or
 // library that the start check refused), or placed a set of them that then could not start where it
-// was placed (its program, started there, refused the version query). Kept as ".copydown.refused", a record of the launcher's own: while
-// every file it names still stands so on the share, the release is the one refused, and a start
-// neither copies it down again nor says anything of it.
+// was placed (its program, started there, refused the version query). Kept as ".copydown.refused",
+// a record of the launcher's own: while every file it names still stands so on the share, the
+// release is the one refused, and a start neither copies it down again nor says anything of it.
 class RefusedRecord {
 public:
     struct Source {
