@@ -544,16 +544,15 @@ Result<void> StagedCopy::failChecked(const Item &item, const QString &reason, bo
             return fail(item, reason + QStringLiteral(" It has stood so, unchanged, for %1 seconds, as this computer has seen it: "
                                                       "it is not taken for a copy still being written.")
                                           .arg(secondsText(look.seenUnchanged)));
-        if (!notWhole && !here) {
-            const Result<void> failed = fail(item, reason);
-            m_failure.release = releaseAsCopied();
-            return failed;
-        }
-        return fail(item, reason);
+        break;
     case Verdict::Settled:
         break;
     }
-    return fail(item, reason);
+    const Result<void> failed = fail(item, reason);
+    // A whole copy refused for what it is, by a check made here, names the release as copied.
+    if (!notWhole && !here)
+        m_failure.release = releaseAsCopied();
+    return failed;
 }
 
 QList<RefusedRecord::Source> StagedCopy::releaseAsCopied() const
