@@ -207,16 +207,16 @@ bool CopyDownDriver::IsUpToDate_Method2(const QString &codeFile, const QString &
     // Starting it with its version query costs a moment; comparing it with the server's bytes would
     // read the whole program off the share at every start.
     if (compared == 0 && !local.listed && !server.listed) {
-        if (const std::optional<QString> refused = checkLocalSet(localPath, {codeFile}, Wholeness::Started)) {
-            messages.LogWarning(*refused + QStringLiteral(" It is copied down again."));
+        if (const std::optional<StagedCopy::Refusal> refused = checkLocalSet(localPath, {codeFile}, Wholeness::Started)) {
+            messages.LogWarning(refused->reason + QStringLiteral(" It is copied down again."));
             return false;
         }
     }
     return compared >= 0;
 }
 
-std::optional<QString> CopyDownDriver::checkLocalSet(const QString &localPath, const QStringList &relatives,
-                                                     Wholeness wholeness) const
+std::optional<StagedCopy::Refusal> CopyDownDriver::checkLocalSet(const QString &localPath, const QStringList &relatives,
+                                                                 Wholeness wholeness) const
 {
     QStringList present;
     for (const QString &relative : relatives) {
@@ -225,7 +225,7 @@ std::optional<QString> CopyDownDriver::checkLocalSet(const QString &localPath, c
             continue;
         if (wholeness == Wholeness::Checked) {
             if (const Status whole = checkProgramWhole(file); !whole)
-                return whole.errorText();
+                return StagedCopy::Refusal{relatives.indexOf(relative), whole.errorText(), true};
         }
         present << relative;
     }
@@ -236,7 +236,7 @@ std::optional<QString> CopyDownDriver::checkLocalSet(const QString &localPath, c
         });
     // A local folder with no room for the check says nothing about the program.
     if (refused && refused->index >= 0)
-        return refused->reason;
+        return refused;
     return std::nullopt;
 }
 
@@ -318,12 +318,28 @@ void CopyDownDriver::putBackUnlessStarting(const QString &localPath, const Stage
     const QString codeFile = m_context.settings().Get_Codefile();
     if (!codeFile.isEmpty() && isInsideEntry(codeFile) && !relatives.contains(codeFile))
         relatives << codeFile;
-    const std::optional<QString> refused = checkLocalSet(localPath, relatives, Wholeness::Started);
+    const std::optional<StagedCopy::Refusal> refused = checkLocalSet(localPath, relatives, Wholeness::Started);
     if (!refused)
         return;
-    // Where each place still holds the very copy placed, the release as copied is what does not
-    // start, not a file changed here since: its files on the share are noted as refused.
-    const std::optional<QList<RefusedRecord::Source>> release = sourcesAsPlaced(localPath, set);
+    // Where each place still holds the very copy placed, and those copies are the release as the
+    // settings list it now, the release is what does not start, not a file changed here since: it is
+    // noted as refused, unless the cause lies on this computer.
+    std::optional<RefusedRecord::Note> note;
+    if (!refused->here) {
+        if (const std::optional<QList<RefusedRecord::Source>> release = sourcesAsPlaced(localPath, set)) {
+            CopyDownMethods listing(m_context);
+            const StartUpSettings &settings = m_context.settings();
+            const QString server = settings.Get_ServerPathSlash(settings.Get_ServerSystemPath());
+            const QString trigger = server + settings.Get_TriggerFile();
+            QStringList copied;
+            for (const RefusedRecord::Source &source : *release)
+                copied << source.path;
+            const QStringList listed = listing.releaseSources(server);
+            if (std::all_of(listed.cbegin(), listed.cend(), [&](const QString &file) { return copied.contains(file); }) &&
+                std::all_of(copied.cbegin(), copied.cend(), [&](const QString &file) { return listed.contains(file) || file == trigger; }))
+                note = RefusedRecord::Note{listing.releaseNamed(server), refused->reason, *release, refused->local};
+        }
+    }
     const StagedCopy::PutBack done = StagedCopy::putBackNotStarted(localPath, set);
     if (!done.setAside.isEmpty())
         m_context.messages().LogWarning(done.setAside);
@@ -331,21 +347,24 @@ void CopyDownDriver::putBackUnlessStarting(const QString &localPath, const Stage
     if (done.outcome != StagedCopy::PutBack::Outcome::PutBack && done.error.isEmpty())
         return;
     QString text = QStringLiteral("The files put in place in \"%1\" by the last copy-down have not started: %2 ")
-                       .arg(withSlash(localPath), *refused);
+                       .arg(withSlash(localPath), refused->reason);
     if (!done.error.isEmpty())
         text += QStringLiteral("The files of the last working set cannot be put back: %1").arg(done.error);
     else
         text += StagedCopy::putBackList(QStringLiteral("The files of the last working set are put back"), done.restored, done.left);
-    if (release && done.error.isEmpty())
-        text += noteRefusedRelease(localPath, *release);
+    // Only a set put back whole leaves the working set in place: one that could not be put back is
+    // checked again at the next start.
+    if (note && done.error.isEmpty())
+        text += noteRefusedRelease(localPath, *note);
     m_context.messages().LogWarning(text);
 }
 
-QString CopyDownDriver::noteRefusedRelease(const QString &localPath, const QList<RefusedRecord::Source> &release)
+QString CopyDownDriver::noteRefusedRelease(const QString &localPath, const RefusedRecord::Note &note)
 {
     const Result<files::FolderHandle> folder = openTopFolder(localPath);
-    const Status noted = folder ? RefusedRecord::write(folder.value(), release) : Status(folder.error());
-    return noted ? QStringLiteral(" This release is not copied down again until one of its files on the server changes.")
+    const Status noted = folder ? RefusedRecord::write(folder.value(), note) : Status(folder.error());
+    return noted ? QStringLiteral(" This release is not copied down again until one of its files on the server, their list, the "
+                                  "server folder or what it needs of this computer changes.")
                  : QStringLiteral(" That this release was refused cannot be noted (%1): the next start copies it down again.")
                        .arg(noted.errorText());
 }
@@ -378,20 +397,27 @@ std::optional<QList<RefusedRecord::Source>> CopyDownDriver::sourcesAsPlaced(cons
     return sources;
 }
 
-bool CopyDownDriver::refusedRelease(const QString &localPath)
+bool CopyDownDriver::refusedRelease(const QString &serverPath, const QString &localPath)
 {
     const Result<files::FolderHandle> folder = openTopFolder(localPath);
     if (!folder)
         return false;
-    const QList<RefusedRecord::Source> sources = RefusedRecord::read(folder.value());
-    if (sources.isEmpty()) {
-        // One that does not count (not the launcher's own, damaged) is of no more use.
+    const std::optional<RefusedRecord::Note> note = RefusedRecord::read(folder.value());
+    // The settings name another release now (another server folder, list or method).
+    const bool named = note && note->release == CopyDownMethods(m_context).releaseNamed(serverPath);
+    // What the release drew on of this computer has changed: a library installed or replaced, a
+    // folder or variable that leads the loader to its libraries.
+    const bool sameHere = note && std::all_of(note->local.cbegin(), note->local.cend(), [](const LocalStanding &standing) {
+                              return LocalStanding::of(standing.what) == standing;
+                          });
+    if (!named || !sameHere) {
+        // One that does not count (not the launcher's own, damaged) is of no more use either.
         (void)folder.value().remove(RefusedRecord::fileName());
         return false;
     }
     QStringList paths;
     QList<QByteArray> states;
-    for (const RefusedRecord::Source &source : sources) {
+    for (const RefusedRecord::Source &source : note->files) {
         paths << source.path;
         states << source.state.text();
     }
@@ -410,9 +436,16 @@ bool CopyDownDriver::refusedRelease(const QString &localPath)
     // A share that does not answer has said so; the copy-down that follows asks it nothing more.
     if (!same)
         return false;
-    if (!*same)
+    if (!*same) {
         (void)folder.value().remove(RefusedRecord::fileName());
-    return *same;
+        return false;
+    }
+    m_context.messages().LogLine(
+        QStringLiteral("The release in \"%1\" is not copied down: it was refused at an earlier start (%2), and its files there, "
+                       "their list and what it needs of this computer stand as they did then (\"%3\" notes it).")
+            .arg(withSlash(serverPath.trimmed()), QString(note->reason).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                 folder.value().filePath(RefusedRecord::fileName())));
+    return true;
 }
 
 CopyDownDriver::CrashCheck CopyDownDriver::checkAfterCrash(const QString &serverPath, const QString &localPath,
@@ -460,8 +493,8 @@ CopyDownDriver::CrashCheck CopyDownDriver::checkAfterCrash(const QString &server
         if (!methods.CopyDown_Again(serverPath, localPath, differing))
             return methods.heldBack() ? CrashCheck::Kept : CrashCheck::Failed;
     }
-    if (const std::optional<QString> refused = checkLocalSet(localPath, relatives, Wholeness::Checked)) {
-        messages.LogWarning(ended + *refused + QStringLiteral(" It is checked again at the next start."));
+    if (const std::optional<StagedCopy::Refusal> refused = checkLocalSet(localPath, relatives, Wholeness::Checked)) {
+        messages.LogWarning(ended + refused->reason + QStringLiteral(" It is checked again at the next start."));
         return CrashCheck::Kept;
     }
     if (!unread.isEmpty()) {
@@ -594,8 +627,10 @@ bool CopyDownDriver::CopyDown_Latest(const QString &serverPath, const QString &l
     }
 
     // A release that could not start, as a copy before it was placed or where it was placed, is not
-    // copied down again, nor said anything of, while its files on the share stand as they were copied.
-    if ((method == 2 || method == 3) && refusedRelease(localPath)) {
+    // copied down again, nor said more of than a line of the log, while the settings name it as they
+    // did, its files on the share stand as they were copied and what it drew on of this computer
+    // stands as it did.
+    if ((method == 2 || method == 3) && refusedRelease(serverPath, localPath)) {
         messages.ShowMessage(false);
         return true;
     }

@@ -89,12 +89,12 @@ public:
     // loader refuses (a library of it is no library, or is missing): that set has not started.
     void putBackMixedSet(const QString &localPath) const;
 
-    // Notes in the local folder's record (RefusedRecord) that the release whose share files stood
-    // as release names cannot start, whether its copy was refused before it was placed or its set
-    // where it was placed: later starts neither copy it nor say anything of it until one of those
-    // files changes (refusedRelease). What the message of the refusal adds to say so, or that it
-    // cannot be noted.
-    static QString noteRefusedRelease(const QString &localPath, const QList<RefusedRecord::Source> &release);
+    // Notes in the local folder's record (RefusedRecord) that the release cannot start, whether its
+    // copy was refused before it was placed or its set where it was placed: later starts neither
+    // copy it nor say more of it than a line of the log until the settings name another release,
+    // one of its files on the share changes, or what it drew on of this computer does
+    // (refusedRelease). What the message of the refusal adds to say so, or that it cannot be noted.
+    static QString noteRefusedRelease(const QString &localPath, const RefusedRecord::Note &note);
 
 private:
     // The set placed whole that has not started yet: its program started in place as the check
@@ -104,19 +104,21 @@ private:
     // place still holds the very copy placed (identity, size and time of change); nothing else.
     static std::optional<QList<RefusedRecord::Source>> sourcesAsPlaced(const QString &localPath,
                                                                       const StagedCopy::PlacedSet &set);
-    // Whether the release the share offers is the one noted as refused (noteRefusedRelease): every
-    // file the local folder's record of it names stands on the share as it was copied. A record
-    // whose files have changed since, or that does not count, goes.
-    bool refusedRelease(const QString &localPath);
+    // Whether the release the share offers is the one noted as refused (noteRefusedRelease): the
+    // settings name it as they did, every file of it stands on the share as it was copied, and what
+    // it drew on of this computer stands as it did. A start that skips it so says so in one line of
+    // the log. A note of which anything has changed since, or that does not count, goes.
+    bool refusedRelease(const QString &serverPath, const QString &localPath);
     // readVersionFile of a file of the share, through the share's wait; nothing when it did not answer.
     std::optional<Result<QString>> readServerVersionText(const QString &path);
 
     // The start check of the local files in place (the places relative to the local folder): each
     // program starting with its libraries, and with Checked each file whole as well (which reads
-    // all of its code: after a crash, not at every start). The reason they fail, or nothing (also
-    // when the local folder gives no room for the check, which says nothing about the programs).
+    // all of its code: after a crash, not at every start). Why they fail, or nothing (also when
+    // the local folder gives no room for the check, which says nothing about the programs).
     enum class Wholeness { Started, Checked };
-    std::optional<QString> checkLocalSet(const QString &localPath, const QStringList &relatives, Wholeness wholeness) const;
+    std::optional<StagedCopy::Refusal> checkLocalSet(const QString &localPath, const QStringList &relatives,
+                                                     Wholeness wholeness) const;
     // After a run that crashed.
     enum class CrashCheck {
         Sound,    // the set is the server's (again) and passes: the mark goes

@@ -115,16 +115,17 @@ QString failureText(const StagedCopy::Failure &failure, const QString &fileText)
 }
 
 // What the user is told of a copy-down of the listed files that failed. Where it copied the whole
-// release (only: none named) and refused it as one that cannot start, the release is noted as
-// refused, so that the starts after neither copy it nor say anything of it until one of its files
-// on the server changes, and the message says so.
+// release (only: none named) and refused it for what it is (StagedCopy::Failure::release), the
+// release as the settings name it (release) is noted as refused, so that the starts after neither
+// copy it nor say more of it than a line of the log while it and what it was judged by stand as they
+// did, and the message says so.
 QString releaseFailureText(const StagedCopy::Failure &failure, const QString &fileText, const QString &localPath,
-                           const QStringList &only)
+                           const QStringList &only, const QString &release)
 {
     const QString text = failureText(failure, fileText);
     if (failure.release.isEmpty() || !only.isEmpty())
         return text;
-    return text + CopyDownDriver::noteRefusedRelease(localPath, failure.release);
+    return text + CopyDownDriver::noteRefusedRelease(localPath, RefusedRecord::Note{release, failure.reason, failure.release, failure.local});
 }
 
 // A file of the server is copied through the share's wait, only once it has stood unchanged for
@@ -196,6 +197,34 @@ QList<CopyDownMethods::ListedFile> CopyDownMethods::listedFiles(const QString &s
     if (!codeFile.isEmpty() && isInsideEntry(codeFile) && !hasCode)
         listed.append({server + codeFile, codeFile});
     return listed;
+}
+
+QString CopyDownMethods::releaseNamed(const QString &serverPath) const
+{
+    const StartUpSettings &settings = m_context.settings();
+    const int method = settings.Get_CopyDownMethod();
+    QStringList named{QStringLiteral("server=") + withSlash(serverPath.trimmed()), QStringLiteral("method=%1").arg(method)};
+    const int listed = method == 2 ? kMethod2Files : method == 3 ? kMethod3Files : 0;
+    for (int n = 1; n <= listed; ++n) {
+        if (const QString entry = settings.Get_CopyDownFile(n); !entry.isEmpty())
+            named << QStringLiteral("File%1=").arg(n) + entry;
+    }
+    named << QStringLiteral("Codefile=") + settings.Get_Codefile() << QStringLiteral("TriggerFile=") + settings.Get_TriggerFile()
+          << QStringLiteral("IsUpToDateMethod=") + settings.Get_IsUpToDateMethod();
+    return named.join(QLatin1Char('\n'));
+}
+
+QStringList CopyDownMethods::releaseSources(const QString &serverPath) const
+{
+    const QString server = withSlash(serverPath.trimmed());
+    const int method = m_context.settings().Get_CopyDownMethod();
+    const int listed = method == 2 ? kMethod2Files : method == 3 ? kMethod3Files : 0;
+    QStringList sources;
+    for (int n = 1; n <= listed; ++n) {
+        if (const QString entry = m_context.settings().Get_CopyDownFile(n); !entry.isEmpty())
+            sources << server + entry;
+    }
+    return sources;
 }
 
 bool CopyDownMethods::CopyDown_Again(const QString &serverPath, const QString &localPath, const QStringList &relatives)
@@ -363,7 +392,7 @@ bool CopyDownMethods::CopyDown2_Files(const QString &serverPath, const QString &
         m_heldBack = logHeldBack(m_context, failure);
         const QString fileText = QStringLiteral("Copy Error: Source: ") + failure.source + QStringLiteral("   Dest: ") + failure.destination;
         if (!m_heldBack && !toldByTheStart(failure))
-            m_context.messages().ShowWarning(releaseFailureText(failure, fileText, local, only));
+            m_context.messages().ShowWarning(releaseFailureText(failure, fileText, local, only, releaseNamed(server)));
         return false;
     }
     if (triggerApart)
@@ -456,7 +485,7 @@ bool CopyDownMethods::CopyDown3_All(const QString &serverPath, const QString &lo
         m_heldBack = logHeldBack(m_context, failure);
         const QString fileText = QStringLiteral("Copy Down Failed for ") + failure.source + QStringLiteral(" to ") + failure.destination;
         if (!m_heldBack && !toldByTheStart(failure))
-            messages.ShowWarning(releaseFailureText(failure, fileText, local, only));
+            messages.ShowWarning(releaseFailureText(failure, fileText, local, only, releaseNamed(server)));
         return false;
     }
     return true;

@@ -37,6 +37,14 @@ public:
     // CopyDown3_Destination), the code file among them; the code file alone for method 1, whose
     // install program knows its own files. Entries that name no place inside the folder are left out.
     QList<ListedFile> listedFiles(const QString &serverPath, const QString &codeFile) const;
+    // The release as the settings name it now, as one text: the server folder, the method, its list
+    // of files ("CopyDown.Ini" [FileList], as the method reads it), the code file, the version file
+    // and how versions are compared. A release is noted as refused together with it, and the note
+    // counts only while the settings name the release so.
+    QString releaseNamed(const QString &serverPath) const;
+    // The files of the share that a copy-down of the whole release copies, as the settings list them
+    // now (method 2 or 3; none for any other): the listed entries, below the server folder.
+    QStringList releaseSources(const QString &serverPath) const;
     // Brings down again, by the configured method, only the listed files at those places (method 2
     // or 3; false for any other method, which copies no list).
     bool CopyDown_Again(const QString &serverPath, const QString &localPath, const QStringList &relatives);

@@ -232,6 +232,90 @@ Status placeForCheck(const QString &file, const QString &place, bool startedThro
     return files::copyFile(file, place, files::Overwrite::No);
 }
 
+// How the check starts a program: hidden, in an empty home folder of the check's own that is its
+// working folder, with no display, every symbol bound as it starts, its outputs into files of the
+// scratch folder. The rest of the launcher's environment (the folders the loader searches among
+// them) passes on, as to a run.
+ProcessOptions startOptions(const QString &scratchFolder, std::chrono::milliseconds limit)
+{
+    const QString scratch = withSlash(scratchFolder);
+    const QString home = scratch + QStringLiteral("home");
+    QDir().mkpath(home);
+    ProcessOptions options;
+    options.windowStyle = WindowStyle::Hidden;
+    options.workingFolder = home;
+    options.timeout = limit;
+    options.endsWithCaller = true;
+    options.outputFile = scratch + QStringLiteral("answer.txt");
+    options.errorFile = scratch + QStringLiteral("errors.txt");
+    options.environment = {
+        {QStringLiteral("DISPLAY"), QString()},
+        {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+        {QStringLiteral("QT_QPA_PLATFORM"), QString()},
+        {QStringLiteral("HOME"), home},
+        {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")},
+        {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache")},
+        {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share")},
+        {QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state")},
+        // Every symbol the program and its libraries need is bound as it starts, not when first
+        // called: a library that lacks one the version query never calls fails here, not at a run.
+        {QStringLiteral("LD_BIND_NOW"), QStringLiteral("1")},
+    };
+    return options;
+}
+
+// What the loader takes to start a program, as it tells it when asked to trace the objects it loads
+// (each "name => path", "name => not found", or a path of its own): the files it found, and the
+// names it found nowhere.
+struct LoaderTrace {
+    QStringList found;
+    QStringList missing;
+};
+
+// The trace of the program at its place in the layout, started through its loader as the query
+// starts it; nothing when the loader could not be asked.
+std::optional<LoaderTrace> traceLoader(const QString &program, const QString &interpreter, const QString &scratchFolder)
+{
+    ProcessOptions options = startOptions(scratchFolder, ProgramStartCheck::kAnswerLimit);
+    options.outputFile = withSlash(scratchFolder) + QStringLiteral("loaded.txt");
+    options.errorFile = withSlash(scratchFolder) + QStringLiteral("loaded-errors.txt");
+    options.environment.append({QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1")});
+    // With the query's argument: a loader that does not trace runs the query once more, no more.
+    const Result<int> ran = ProcessRunner::runAndWait(interpreter, {program, QString::fromLatin1(kVersionQueryArgument)}, options);
+    QFile output(options.outputFile);
+    if (!ran || ran.value() != 0 || !output.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    LoaderTrace trace;
+    for (const QByteArray &raw : output.readAll().split('\n')) {
+        const QString line = QString::fromLocal8Bit(raw).trimmed();
+        const qsizetype arrow = line.indexOf(QLatin1String(" => "));
+        QString path = arrow < 0 ? line : line.mid(arrow + 4);
+        if (arrow >= 0 && path == QLatin1String("not found")) {
+            trace.missing << line.left(arrow);
+            continue;
+        }
+        const qsizetype address = path.lastIndexOf(QLatin1String(" (0x"));
+        if (address >= 0)
+            path.truncate(address);
+        if (path.startsWith(QLatin1Char('/')))
+            trace.found << path;
+    }
+    return trace;
+}
+
+// What leads this computer's loader to the libraries a program does not find beside it: the
+// variables that name folders and libraries for it, those folders, and its own files.
+QStringList loaderSettings()
+{
+    QStringList settings{QStringLiteral("$LD_LIBRARY_PATH"), QStringLiteral("$LD_PRELOAD"), QStringLiteral("/etc/ld.so.cache"),
+                         QStringLiteral("/etc/ld.so.preload")};
+    for (const QString &folder : qEnvironmentVariable("LD_LIBRARY_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder))
+            settings << QDir::cleanPath(folder);
+    }
+    return settings;
+}
+
 } // namespace
 
 ProgramStartCheck::ProgramStartCheck(std::chrono::milliseconds limit) : m_limit(limit) {}
@@ -370,44 +454,69 @@ std::optional<StagedCopy::Refusal> ProgramStartCheck::checkAll(const QList<Stage
             continue;
         const StagedCopy::Staged &file = files.at(it.key());
         const QString relative = QDir::cleanPath(file.relative);
-        if (const Status started = ask(placeOf(relative), interpreters.value(relative), it.value(), file.source, scratchFolder);
-            !started)
-            return StagedCopy::Refusal{it.key(), started.errorText(), started.error().code == kBrokeOff,
-                                       started.error().code == kNotRunHere};
+        const Status started = ask(placeOf(relative), interpreters.value(relative), it.value(), file.source, scratchFolder);
+        if (started)
+            continue;
+        StagedCopy::Refusal refusal{it.key(), started.errorText(), started.error().code == kBrokeOff,
+                                    started.error().code == kNotRunHere};
+        if (!refusal.unwritten && !refusal.here)
+            judgeOnThisComputer(refusal, placeOf(relative), interpreters.value(relative), files, scratchFolder);
+        return refusal;
     }
     return std::nullopt;
+}
+
+void ProgramStartCheck::judgeOnThisComputer(StagedCopy::Refusal &refusal, const QString &program, const QString &interpreter,
+                                            const QList<StagedCopy::Staged> &files, const QString &scratchFolder)
+{
+    // A program that names no loader is started by the system alone, and draws on no library.
+    if (interpreter.isEmpty())
+        return;
+    const std::optional<LoaderTrace> trace = traceLoader(program, interpreter, scratchFolder);
+    if (!trace) {
+        refusal.here = true;
+        refusal.reason += QStringLiteral(" What it needs of this computer could not be told; it is tried again at the next start.");
+        return;
+    }
+    QSet<QString> names;
+    QSet<QString> copies;
+    for (const StagedCopy::Staged &file : files) {
+        names.insert(QFileInfo(file.relative).fileName());
+        copies.insert(QFileInfo(file.path).canonicalFilePath());
+    }
+    // A library it needs that the files do not hold and this computer has nowhere its loader looks
+    // is this computer's lack: installed, or added to the files, it lets the program start.
+    QStringList lacking;
+    for (const QString &name : trace->missing) {
+        if (!names.contains(name) && !lacking.contains(QLatin1Char('"') + name + QLatin1Char('"')))
+            lacking << QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    if (!lacking.isEmpty()) {
+        refusal.here = true;
+        refusal.reason += QStringLiteral(" This computer has no %1, which the program needs and which is not among the files "
+                                         "of the release: the release is tried again at every start, and comes down once %2 "
+                                         "installed on this computer or added to the release.")
+                              .arg(lacking.join(QStringLiteral(", ")),
+                                   lacking.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+        return;
+    }
+    for (const QString &path : trace->found) {
+        const QString real = QFileInfo(path).canonicalFilePath();
+        if (!real.isEmpty() && !copies.contains(real))
+            refusal.local << LocalStanding::of(real);
+    }
+    for (const QString &setting : loaderSettings())
+        refusal.local << LocalStanding::of(setting);
 }
 
 Status ProgramStartCheck::ask(const QString &program, const QString &interpreter, const QString &version,
                               const QString &shownName, const QString &scratchFolder) const
 {
-    const QString scratch = withSlash(scratchFolder);
-    const QString home = scratch + QStringLiteral("home");
-    QDir().mkpath(home);
-    ProcessOptions options;
-    options.windowStyle = WindowStyle::Hidden;
-    options.workingFolder = home;
-    options.timeout = m_limit;
-    options.endsWithCaller = true;
+    ProcessOptions options = startOptions(scratchFolder, m_limit);
     if (m_slowStart) {
         options.noticeAfter = kSlowStart;
         options.notice = [this, shownName] { m_slowStart(shownName); };
     }
-    options.outputFile = scratch + QStringLiteral("answer.txt");
-    options.errorFile = scratch + QStringLiteral("errors.txt");
-    options.environment = {
-        {QStringLiteral("DISPLAY"), QString()},
-        {QStringLiteral("WAYLAND_DISPLAY"), QString()},
-        {QStringLiteral("QT_QPA_PLATFORM"), QString()},
-        {QStringLiteral("HOME"), home},
-        {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")},
-        {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache")},
-        {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share")},
-        {QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state")},
-        // Every symbol the program and its libraries need is bound as it starts, not when first
-        // called: a library that lacks one the version query never calls fails here, not at a run.
-        {QStringLiteral("LD_BIND_NOW"), QStringLiteral("1")},
-    };
     const QString refused = QStringLiteral("The program \"%1\" cannot start: ").arg(shownName);
     const QString query = QString::fromLatin1(kVersionQueryArgument);
     // A program that names a loader is started through it, as the system would start it.
@@ -427,7 +536,9 @@ Status ProgramStartCheck::ask(const QString &program, const QString &interpreter
                              kBrokeOff);
         case ProcessFailure::NotStarted:
         case ProcessFailure::Stopped:
-            return makeError(refused + ran.errorText() + saying, kNotRunHere);
+            return makeError(refused + ran.errorText() + saying +
+                                 QStringLiteral(" The check could not be made on this computer; it is made again at the next start."),
+                             kNotRunHere);
         default:
             return makeError(refused + ran.errorText() + saying);
         }

@@ -43,6 +43,13 @@ namespace zym {
 // the query (or does not start far enough to answer it) finds no settings there and no office to
 // open. Its home and working folders are an empty folder of the check, it has no display, and it
 // ends with the launcher.
+//
+// A program that does not start is judged with what its loader finds for it: asked to trace what
+// it loads, the loader names each library it takes and each it finds nowhere. One that neither the
+// files nor this computer hold is this computer's lack, not the copy's (installed, or added to the
+// files, it lets the program start). Otherwise the refusal carries what the program drew on of this
+// computer (the libraries and loader it took from outside the files, and what leads the loader to
+// them), so that a refusal noted for later starts lasts only while those stand as they did.
 class ProgramStartCheck {
 public:
     // A program starts in well under a second; the limit only ends a copy that hangs, and leaves a
@@ -81,6 +88,12 @@ private:
     // Starts the program at its place in the layout with the version query; version: what its file carries.
     Status ask(const QString &program, const QString &interpreter, const QString &version, const QString &shownName,
                const QString &scratchFolder) const;
+    // Of a program refused by its start (not one that broke off, or could not be run here): what its
+    // loader found for it on this computer. A library it needs that neither the files nor this
+    // computer hold makes the refusal this computer's (Refusal::here); else what it drew on of this
+    // computer, and what leads the loader there, are noted in the refusal (Refusal::local).
+    static void judgeOnThisComputer(StagedCopy::Refusal &refusal, const QString &program, const QString &interpreter,
+                                    const QList<StagedCopy::Staged> &files, const QString &scratchFolder);
     bool replacesProgram(const StagedCopy::Staged &file) const;
     bool isExecutable(const StagedCopy::Staged &file) const;
 

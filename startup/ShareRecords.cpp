@@ -20,7 +20,7 @@ constexpr qint64 kRecordBound = 256 * 1024;
 constexpr qsizetype kMostSightings = 64;
 const QByteArray kSeenKind("copydown-seen 1");
 const QByteArray kFromKind("copydown-from 1");
-const QByteArray kRefusedKind("copydown-refused 1");
+const QByteArray kRefusedKind("copydown-refused 2");
 
 qint64 nanoseconds(const statx_timestamp &time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; }
 
@@ -212,30 +212,59 @@ Status FromRecord::write(const files::FolderHandle &folder, const QList<Origin> 
     return OwnRecord::write(folder, fileName(), kFromKind, body);
 }
 
-QString RefusedRecord::fileName() { return QStringLiteral(".copydown.refused"); }
-
-QList<RefusedRecord::Source> RefusedRecord::read(const files::FolderHandle &folder)
+LocalStanding LocalStanding::of(const QString &what)
 {
-    const OwnRecord::Read found = OwnRecord::read(folder, fileName(), kRefusedKind, kRecordBound);
-    QList<Source> sources;
-    if (found.state != OwnRecord::State::Own)
-        return sources;
-    const std::optional<QList<QList<QByteArray>>> lines = linesOf(found.body, 7);
-    for (const QList<QByteArray> &fields : lines.value_or(QList<QList<QByteArray>>())) {
-        const std::optional<ShareFileState> state = ShareFileState::fromText(fields.mid(1, 6).join(' '));
-        // A line that cannot be read leaves the record naming less than the set: it is none.
-        if (!state)
-            return {};
-        sources << Source{decoded(fields.at(0)), *state};
+    if (what.startsWith(QLatin1Char('$'))) {
+        const QByteArray name = what.mid(1).toLocal8Bit();
+        return LocalStanding{what, qEnvironmentVariableIsSet(name.constData()) ? '=' + qgetenv(name.constData()) : QByteArray("-")};
     }
-    return sources;
+    const std::optional<ShareFileState> state = ShareFileState::of(what);
+    return LocalStanding{what, state ? state->text() : QByteArray("-")};
 }
 
-Status RefusedRecord::write(const files::FolderHandle &folder, const QList<Source> &sources)
+QString RefusedRecord::fileName() { return QStringLiteral(".copydown.refused"); }
+
+std::optional<RefusedRecord::Note> RefusedRecord::read(const files::FolderHandle &folder)
 {
-    QByteArray body;
-    for (const Source &source : sources)
-        body += encoded(source.path) + ' ' + source.state.text() + '\n';
+    const OwnRecord::Read found = OwnRecord::read(folder, fileName(), kRefusedKind, kRecordBound);
+    if (found.state != OwnRecord::State::Own)
+        return std::nullopt;
+    Note note;
+    bool named = false;
+    for (const QByteArray &line : found.body.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        const QByteArray &kind = fields.first();
+        if (kind == "release" && fields.size() == 2) {
+            note.release = decoded(fields.at(1));
+            named = true;
+        } else if (kind == "reason" && fields.size() == 2) {
+            note.reason = decoded(fields.at(1));
+        } else if (kind == "file" && fields.size() == 8) {
+            const std::optional<ShareFileState> state = ShareFileState::fromText(fields.mid(2, 6).join(' '));
+            if (!state)
+                return std::nullopt;
+            note.files << Source{decoded(fields.at(1)), *state};
+        } else if (kind == "local" && fields.size() == 3) {
+            note.local << LocalStanding{decoded(fields.at(1)), QByteArray::fromPercentEncoding(fields.at(2))};
+        } else {
+            // A line that cannot be read leaves the note telling less than was judged: it is none.
+            return std::nullopt;
+        }
+    }
+    if (!named || note.files.isEmpty())
+        return std::nullopt;
+    return note;
+}
+
+Status RefusedRecord::write(const files::FolderHandle &folder, const Note &note)
+{
+    QByteArray body = "release " + encoded(note.release) + '\n' + "reason " + encoded(note.reason) + '\n';
+    for (const Source &source : note.files)
+        body += "file " + encoded(source.path) + ' ' + source.state.text() + '\n';
+    for (const LocalStanding &standing : note.local)
+        body += "local " + encoded(standing.what) + ' ' + standing.as.toPercentEncoding() + '\n';
     return OwnRecord::write(folder, fileName(), kRefusedKind, body);
 }
 

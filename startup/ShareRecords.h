@@ -103,22 +103,46 @@ public:
     static Status write(const files::FolderHandle &folder, const QList<Origin> &origins);
 };
 
-// The files of the share of a release that could not start, each as it stood when it was copied
-// (its path and state): a copy-down refused them as a copy before it placed them (a whole program or
-// library that the start check refused), or placed a set of them that then could not start where it
-// was placed (its program, started there, refused the version query). Kept as ".copydown.refused",
-// a record of the launcher's own: while every file it names still stands so on the share, the
-// release is the one refused, and a start neither copies it down again nor says anything of it.
+// One thing of this computer that a program of a release drew on when the start check started it,
+// as it stood then: a library or the loader that the loader took from outside the release (a file
+// of this computer, or of the local folder that the release does not hold), a file or folder that
+// leads the loader to its libraries, or a variable of the environment that does ("$" and its name).
+// Whatever of it changes may let the release start where it did not.
+struct LocalStanding {
+    QString what;
+    // A file's or folder's state (ShareFileState::text, its links followed), a variable's value
+    // after "=", or "-" where there is none.
+    QByteArray as;
+    bool operator==(const LocalStanding &) const = default;
+    // How it stands now.
+    static LocalStanding of(const QString &what);
+};
+
+// A release that could not start, noted so that later starts neither copy it down again nor say more
+// of it than one line of the log, for as long as everything it was judged by stands as it did: the
+// release as the settings named it (the server folder, the method and its list of files, the code
+// file, the version file and how versions are compared), each of its files on the share as it stood
+// when it was copied (its path and state), and what its programs drew on of this computer. A
+// copy-down refused them as a copy before it placed them (a whole program or library that the start
+// check refused), or placed a set of them that then could not start where it was placed. Kept as
+// ".copydown.refused", a record of the launcher's own.
 class RefusedRecord {
 public:
     struct Source {
         QString path;
         ShareFileState state;
     };
+    struct Note {
+        QString release;
+        QString reason; // why the release was refused, for the line a later start logs
+        QList<Source> files;
+        QList<LocalStanding> local;
+    };
     static QString fileName();
-    // The files named; none when there is no record, or one that is not the launcher's own.
-    static QList<Source> read(const files::FolderHandle &folder);
-    static Status write(const files::FolderHandle &folder, const QList<Source> &sources);
+    // The note; nothing when there is no record, or one that is not the launcher's own, or one that
+    // names no file.
+    static std::optional<Note> read(const files::FolderHandle &folder);
+    static Status write(const files::FolderHandle &folder, const Note &note);
 };
 
 } // namespace zym

@@ -494,7 +494,7 @@ void StagedCopy::add(const QString &source, const QString &relativeTarget, const
 
 Result<void> StagedCopy::fail(const Item &item, const QString &reason, Failure::Kind kind)
 {
-    m_failure = Failure{item.source, m_targetFolder + item.relative, reason, kind, {}};
+    m_failure = Failure{item.source, m_targetFolder + item.relative, reason, kind, {}, {}};
     return makeError(reason);
 }
 
@@ -510,7 +510,8 @@ StagedCopy::Verdict StagedCopy::judgeShareFile(const Look &look)
     return look.notWhole || look.refused ? Verdict::Damaged : Verdict::Settled;
 }
 
-Result<void> StagedCopy::failChecked(const Item &item, const QString &reason, bool notWhole, bool here)
+Result<void> StagedCopy::failChecked(const Item &item, const QString &reason, bool notWhole, bool here,
+                                     const QList<LocalStanding> &local)
 {
     using namespace std::chrono;
     // The set as a whole: its file that this computer saw as it stands last tells how long the
@@ -549,9 +550,12 @@ Result<void> StagedCopy::failChecked(const Item &item, const QString &reason, bo
         break;
     }
     const Result<void> failed = fail(item, reason);
-    // A whole copy refused for what it is, by a check made here, names the release as copied.
-    if (!notWhole && !here)
+    // A whole copy refused for what it is, by a check made here, names the release as copied and
+    // what it was judged with of this computer.
+    if (!notWhole && !here) {
         m_failure.release = releaseAsCopied();
+        m_failure.local = local;
+    }
     return failed;
 }
 
@@ -895,7 +899,7 @@ Result<void> StagedCopy::stage(const std::function<void(const QString &note)> &p
         if (refused && refused->index < 0)
             return fail(Item{}, refused->reason, Failure::Kind::Folder);
         if (refused)
-            return failChecked(m_items.at(refused->index), refused->reason, refused->unwritten, refused->here);
+            return failChecked(m_items.at(refused->index), refused->reason, refused->unwritten, refused->here, refused->local);
     }
     m_staged = true;
     return {};

@@ -59,10 +59,14 @@ public:
         // The copy looks as one not yet wholly written does (its first bytes are not yet those of a
         // program, or it broke off when started): a copy still being written on a share shows so.
         bool unwritten = false;
-        // The check could not be made on this computer (no room to lay the programs out, a program
-        // that could not be started here or was ended from outside): the refusal tells nothing
-        // lasting of the copy.
+        // The cause lies on this computer, or the check could not be made on it (no room to lay the
+        // programs out, a program that could not be started here or was ended from outside, a
+        // library or file it needs that is neither among the files nor on this computer): the
+        // refusal tells nothing lasting of the copy.
         bool here = false;
+        // What the program refused drew on of this computer when it was started (LocalStanding):
+        // none for a copy refused without being started.
+        QList<LocalStanding> local = {};
     };
     using SetChecker = std::function<std::optional<Refusal>(const QList<Staged> &files, const QString &scratchFolder)>;
 
@@ -161,11 +165,13 @@ public:
         QString reason;
         Kind kind = Kind::File;
         // A copy whose files are all whole, refused all the same (judgeShareFile: damaged, as one
-        // that cannot start): its files as they stood when copied, so that the caller can note the
-        // release as refused. Empty for every other failure: a copy not yet whole (also one refused
-        // past the damaged age), one still being written, a share that did not answer, a copy that
-        // could not be made, checked or placed on this computer (Refusal::here).
+        // that cannot start): its files as they stood when copied, and what the program refused drew
+        // on of this computer, so that the caller can note the release as refused. Empty for every
+        // other failure: a copy not yet whole (also one refused past the damaged age), one still
+        // being written, a share that did not answer, a copy that could not be made, checked or
+        // placed on this computer, or refused for a cause on it (Refusal::here).
         QList<RefusedRecord::Source> release;
+        QList<LocalStanding> local;
     };
 
     // Copies and checks every file; the first failure stops it, and nothing in the target folder
@@ -274,8 +280,10 @@ private:
 
     Result<void> fail(const Item &item, const QString &reason, Failure::Kind kind = Failure::Kind::File);
     // A copy of the share's files refused by the checks: held back while the set may still be
-    // written (judgeShareFile), else refused. here: the check could not be made on this computer.
-    Result<void> failChecked(const Item &item, const QString &reason, bool notWhole, bool here = false);
+    // written (judgeShareFile), else refused. here: the cause lies on this computer, or the check
+    // could not be made on it; local: what the program refused drew on of this computer.
+    Result<void> failChecked(const Item &item, const QString &reason, bool notWhole, bool here = false,
+                             const QList<LocalStanding> &local = {});
     // Every file of the copy as it stood when it was copied (the state the copy saw before it read
     // the file, and after); nothing unless every file was copied.
     QList<RefusedRecord::Source> releaseAsCopied() const;

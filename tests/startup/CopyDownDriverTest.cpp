@@ -5,6 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+#include <exception>
+#include <functional>
 
 namespace zym {
 namespace {
@@ -39,6 +45,12 @@ protected:
                                                          QStringLiteral("Admin"), QString(), onLine, release);
     }
     bool copied() const { return test::readAll(localFolder() + QStringLiteral("app")) == "server app"; }
+    // The stand-in application at path, runnable, carrying that version.
+    static void writeStandIn(const QString &path, const QByteArray &version)
+    {
+        test::writeText(path, test::readAll(test::fakeAppProgram()) + "ZYM-VERSION:" + version + ';');
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    }
 };
 
 TEST_F(CopyDownDriverTest, TriggerFileVersionsAreComparedAsDottedNumbers)
@@ -234,11 +246,7 @@ TEST_F(CopyDownDriverTest, DebugModeShowsTheCheckResult)
 // copy-down messages show: before a new copy is put in place, and before a local copy starts.
 TEST_F(CopyDownDriverTest, AUserWaitingForASlowCheckOfAProgramIsToldOfIt)
 {
-    const QByteArray stand = test::readAll(test::fakeAppProgram());
-    const auto program = [&](const QString &path, const QByteArray &version) {
-        test::writeText(path, stand + "ZYM-VERSION:" + version + ';');
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
-    };
+    const auto program = [this](const QString &path, const QByteArray &version) { writeStandIn(path, version); };
     setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("2"));
     setStartUp(QStringLiteral("CopyDown"), QStringLiteral("DisplayCopyDownMsgYN"), QStringLiteral("YES"));
     // Each program under check answers only once the user has been told: the line lets it go on.
@@ -273,5 +281,101 @@ TEST_F(CopyDownDriverTest, AUserWaitingForASlowCheckOfAProgramIsToldOfIt)
     EXPECT_EQ(checkingLines(),
               (QList<std::pair<QString, bool>>{{QStringLiteral("Checking the program app before it starts..."), true}}));
 }
+// A release refused for what it is is noted with all it was judged by: later starts skip it with
+// one line of the log and no box, while the settings name it as they did, its files on the server
+// stand as they were copied and what it drew on of this computer stands as it did. Any of these
+// changed (a file of it written again, its list, the server folder, a library it drew on, a folder
+// or variable that leads the loader to its libraries), the next start tries it again.
+TEST_F(CopyDownDriverTest, ARefusedReleaseIsSkippedOnlyWhileAllItWasJudgedByStandsAsItDid)
+{
+    const QByteArray stand = test::readAll(test::fakeAppProgram());
+    const auto program = [this](const QString &path, const QByteArray &version) { writeStandIn(path, version); };
+    setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QStringLiteral("2"));
+    // The copy of the server's program ends with a failure when asked its version.
+    const test::ScopedVariable refuses("ZYM_TEST_APP_VERSION_ANSWER", "status");
+    // A folder of this computer where the loader looks for libraries, with the C++ library the
+    // program needs in it.
+    const QString computers = m_temp.filePath(QStringLiteral("computer-lib/"));
+    QDir().mkpath(computers);
+    Dl_info cppInfo{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void *>(&std::terminate), &cppInfo), 0);
+    const QString cppLibrary = QFile::decodeName(cppInfo.dli_fname);
+    const QString cppName = QFileInfo(cppLibrary).fileName();
+    ASSERT_TRUE(cppName.startsWith(QLatin1String("libstdc++.so"))) << cppLibrary.toStdString();
+    const QString moved = m_temp.filePath(QStringLiteral("server-moved/"));
+    QStringList logged;
+    context().messages().setLog([&logged](const QString &line) { logged << line; }, false);
+    const auto refusals = [&] {
+        qsizetype found = 0;
+        for (const QString &text : boxTexts())
+            found += text.count(QStringLiteral("it ended with status 7 when asked its version."));
+        return found;
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        bool triedAgain;
+    } changes[] = {
+        {"nothing", [] {}, false},
+        {"a file of it on the server written again", [&] { program(serverFolder() + QStringLiteral("app"), "3.0.0.0"); }, true},
+        {"its list",
+         [&] {
+             test::writeText(serverFolder() + QStringLiteral("notes.txt"), "notes");
+             setCopyDown(QStringLiteral("FileList"), QStringLiteral("File2"), QStringLiteral("notes.txt"));
+         },
+         true},
+        {"the server folder, moved with the old one left",
+         [&] {
+             QDir().mkpath(moved);
+             ASSERT_TRUE(QFile::copy(serverFolder() + QStringLiteral("app"), moved + QStringLiteral("app")));
+             setStartUp(QStringLiteral("Paths"), QStringLiteral("ServerSystemPath"), moved);
+         },
+         true},
+        {"a library of this computer it drew on, written again",
+         [&] { test::writeText(computers + cppName, test::readAll(computers + cppName)); }, true},
+        {"a folder that leads the loader to its libraries", [&] { test::writeText(computers + QStringLiteral("other.txt"), "x"); },
+         true},
+        {"a variable that does", [&] { qputenv("LD_LIBRARY_PATH", QFile::encodeName(computers + QStringLiteral(":") + moved)); }, true},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.name);
+        setStartUp(QStringLiteral("Paths"), QStringLiteral("ServerSystemPath"), serverFolder());
+        setCopyDown(QStringLiteral("FileList"), QStringLiteral("File2"), QString());
+        QFile::remove(computers + QStringLiteral("other.txt"));
+        QFile::remove(computers + cppName);
+        ASSERT_TRUE(QFile::copy(cppLibrary, computers + cppName));
+        const test::ScopedVariable searched("LD_LIBRARY_PATH", QFile::encodeName(computers));
+        program(localFolder() + QStringLiteral("app"), "2.0.0.0");
+        program(serverFolder() + QStringLiteral("app"), "3.0.0.0");
+        const qsizetype before = refusals();
+        EXPECT_FALSE(run());
+        EXPECT_EQ(refusals(), before + 1);
+        ASSERT_TRUE(boxTexts().last().contains(QStringLiteral("This release is not copied down again until")))
+            << boxTexts().last().toStdString();
+        logged.clear();
+
+        change.change();
+        const qsizetype boxesBefore = boxTexts().size();
+        // A copy-down refused again fails; one that skips the release lets the start go on.
+        EXPECT_EQ(CopyDownDriver(context()).CopyDown_Latest(context().settings().Get_ServerPathSlash(serverFolder()), localFolder(),
+                                                            QStringLiteral("app"), QStringLiteral("Admin"), QString(), false, true),
+                  !change.triedAgain);
+        EXPECT_EQ(test::readAll(localFolder() + QStringLiteral("app")), stand + "ZYM-VERSION:2.0.0.0;");
+        if (change.triedAgain) {
+            EXPECT_EQ(refusals(), before + 2);
+            EXPECT_FALSE(logged.join(QLatin1Char('|')).contains(QStringLiteral("is not copied down: it was refused")))
+                << logged.join(QLatin1Char('|')).toStdString();
+        } else {
+            EXPECT_EQ(boxTexts().size(), boxesBefore) << boxTexts().join(QLatin1Char('|')).toStdString();
+            ASSERT_EQ(logged.size(), 1);
+            EXPECT_TRUE(logged.first().startsWith(QStringLiteral("The release in \"%1\" is not copied down: it was refused at an "
+                                                                 "earlier start (The program \"%1app\" cannot start: it ended with "
+                                                                 "status 7 when asked its version.")
+                                                      .arg(serverFolder())))
+                << logged.first().toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace zym

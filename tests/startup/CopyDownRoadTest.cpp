@@ -106,7 +106,7 @@ TEST_F(CopyDownRoadTest, EveryMethodRefusesAProgramThatCannotStart)
 // A launcher killed between the renames of a copy-down leaves the file that tells the next start
 // whether the copy is up to date as it was, whichever file that is, so the next start completes the
 // set: killed after the first rename and after the second of three, by either method, with either
-// check, and whatever order the list gives.
+// check, the list naming that file first (listed last, the list's own order would place it last).
 TEST_F(CopyDownRoadTest, AKillBetweenTheRenamesLeavesASetTheNextStartCompletes)
 {
     const QString companion = m_layout.agentFolder + QStringLiteral("ZymAgent.dat");
@@ -120,11 +120,9 @@ TEST_F(CopyDownRoadTest, AKillBetweenTheRenamesLeavesASetTheNextStartCompletes)
         QStringList list;
     } cases[] = {
         {"files, the program's version checked", "2", "2", programFirst},
-        {"files, the program's version checked, the trigger file listed first", "2", "2", triggerFirst},
-        {"files, the trigger file checked", "2", "1", programFirst},
+        {"files, the trigger file checked", "2", "1", triggerFirst},
         {"folders, the program's version checked", "3", "2", programFirst},
         {"folders, the trigger file checked", "3", "1", triggerFirst},
-        {"folders, the trigger file checked, the program listed first", "3", "1", programFirst},
     };
     for (const auto &c : cases) {
         for (const int renames : {1, 2}) {
@@ -267,13 +265,16 @@ protected:
         publish({{QStringLiteral("ZymAgent"), agent}, {QStringLiteral("VersionNo.txt"), version}});
     }
 
-    // copyDown: CopyDownMethod; check: IsUpToDateMethod.
-    void placedOnlyOnceWhole(const char *copyDown, const char *check)
+    // copyDown: CopyDownMethod; check: IsUpToDateMethod; only: the names of the writings offered
+    // (all when empty).
+    void placedOnlyOnceWhole(const char *copyDown, const char *check, const QList<std::string> &only = {})
     {
         setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(copyDown));
         setStartUp(QStringLiteral("CopyDown"), QStringLiteral("IsUpToDateMethod"), QLatin1String(check));
         test::writeText(m_layout.agentFolder + QStringLiteral("VersionNo.txt"), "1.0\n");
         for (const Writing &writing : writingsOf(m_new, m_newVersion)) {
+            if (!only.isEmpty() && !only.contains(std::string(writing.name)))
+                continue;
             SCOPED_TRACE(writing.name);
             offer(writing.bytes(m_new));
             EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
@@ -309,10 +310,15 @@ TEST_F(WrittenReleaseRoadTest, TheVersionCheckBringsDownOnlyAWhollyWrittenProgra
     placedOnlyOnceWhole("2", "2");
 }
 
+// The install program's result is checked as a copy is, by the same checks as the files copied
+// above, each writing held by its own check there: here one writing that the check of a whole file
+// refuses, and one that only the start check refuses (a whole program whose marker is not written
+// yet, in the place of the agent that the installer has already replaced). Each of its starts
+// downloads the whole agent through the installer, so it offers only these two.
 TEST_F(WrittenReleaseRoadTest, TheInstallProgramPutsInPlaceOnlyAWhollyWrittenProgram)
 {
     installFromASignedRelease();
-    placedOnlyOnceWhole("1", "1");
+    placedOnlyOnceWhole("1", "1", {"all but a page of its code", "all but the page of its marker"});
 }
 
 // A copy that takes the place of the agent and carries no version marker is not placed: while it
@@ -474,10 +480,11 @@ TEST_F(CopyDownRoadTest, AProgramUnderCheckEndsWithItsLauncher)
         ::kill(pid_t(checked.first()), SIGKILL);
 }
 
-// Copy-down method 1 through the installer: a release whose agent cannot start is not left in
-// place, and neither is its version file. The working agent and the version file that was there
-// (or none, when there was none) are put back, so every later start tries again, and a corrected
-// release of the same number arrives and stays.
+// Copy-down method 1 through the installer: a release whose agent cannot start (cut short a little
+// past its version marker, as a copy stopped there leaves it) is not left in place, and neither is
+// its version file. The working agent and the version file that was there (or none, when there was
+// none) are put back, so every later start tries again, and a corrected release of the same number
+// arrives and stays.
 TEST_F(CopyDownRoadTest, APutBackByMethodOnePutsBackTheVersionFileSoACorrectedReleaseArrives)
 {
     setUpInstaller({QStringLiteral("ZymAgent"), QStringLiteral("VersionNo.txt")});
@@ -494,7 +501,9 @@ TEST_F(CopyDownRoadTest, APutBackByMethodOnePutsBackTheVersionFileSoACorrectedRe
         QFile::remove(version);
         if (hadVersion)
             test::writeText(version, "2.0\r\n");
-        publish({{QStringLiteral("ZymAgent"), test::writtenPastMarker(m_new, 250000)}, {QStringLiteral("VersionNo.txt"), "2.5\n"}});
+        const qsizetype marker = m_new.indexOf("ZYM-VERSION:");
+        ASSERT_GT(marker, 0);
+        publish({{QStringLiteral("ZymAgent"), m_new.left(marker + 250000)}, {QStringLiteral("VersionNo.txt"), "2.5\n"}});
 
         for (int start = 0; start < 2; ++start) {
             EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();

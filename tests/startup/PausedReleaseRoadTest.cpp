@@ -1,7 +1,9 @@
 // A release on the road whose copy pauses, on a copy of the demo office with the real launcher: a share file not whole yet is held back with one line in the log, and refused only once it has stood so long; a share that stops answering is said once; a library that lacks a function the program binds lazily is never placed; a release refused where it was placed, or as a copy before it was placed, is not copied again until the share's files change; the share's program is read at most twice by the start that brings it down.
 #include "tests/startup/CopyDownRoad.h"
 
+#include "platform/version/VersionQuery.h"
 #include "startup/ShareRecords.h"
+#include "startup/StagedCopy.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,12 +13,14 @@
 #include <QThread>
 
 #include <elf.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 namespace zym {
 namespace {
@@ -87,6 +91,17 @@ protected:
     }
     // The bytes read through each opening of the share's program since the last take.
     QList<qint64> takeReads() { return takeReadsFrom(m_reads); }
+    // The working stand-in and its version file in the agent's folder, and on the share a release of
+    // the stand-in that the method brings down: its bytes.
+    QByteArray offerRelease(const char *method)
+    {
+        setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(method));
+        placeProgram(local(), standAs(m_olderVersion, "working"));
+        test::writeText(agentFile(QStringLiteral("VersionNo.txt")), "2.0\n");
+        const QByteArray release = stand(QByteArray("release, by method ") + method);
+        placeProgram(server(), release);
+        return release;
+    }
     // The line the log holds for a share file not whole yet.
     QString heldBackLine() const
     {
@@ -278,8 +293,8 @@ TEST_F(PausedReleaseRoadTest, ALibraryLackingAFunctionBoundLazilyIsNeverPlaced)
 
 // A set placed whole whose program then does not answer its version query where it was placed is
 // put back, with one warning, in the start that copied it; the starts after neither copy it (they
-// do not read the share's program) nor say anything, while its files on the share stand as they
-// were copied. Once the share's program changes, the release comes down.
+// do not read the share's program) nor say more than one line of the log, while its files on the
+// share stand as they were copied. Once the share's program changes, the release comes down.
 TEST_F(PausedReleaseRoadTest, AReleaseRefusedWhereItWasPlacedIsNotCopiedAgainUntilItChanges)
 {
     // A set of several files, so that the files it replaces are kept until it has started.
@@ -287,6 +302,8 @@ TEST_F(PausedReleaseRoadTest, AReleaseRefusedWhereItWasPlacedIsNotCopiedAgainUnt
     test::writeText(agentFile(QStringLiteral("ZymAgent.dat")), "working data\n");
     test::writeText(serverFile(QStringLiteral("ZymAgent.dat")), "release data\n");
     placeProgram(server(), stand("release"));
+    const QString skipped = QStringLiteral("The release in \"%1\" is not copied down: it was refused at an earlier start (")
+                                .arg(m_layout.serverFolder);
     const QString answered = m_temp.filePath(QStringLiteral("answered"));
     m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo},
                    {QStringLiteral("ZYM_TEST_APP_VERSION_ANSWER"), QStringLiteral("once")},
@@ -303,7 +320,9 @@ TEST_F(PausedReleaseRoadTest, AReleaseRefusedWhereItWasPlacedIsNotCopiedAgainUnt
                                    .arg(m_layout.agentFolder);
     EXPECT_EQ(timesIn(m_stderr, notStarted), 1) << m_stderr.toStdString();
     EXPECT_EQ(timesIn(m_stderr, QStringLiteral("it ended with status 7 when asked its version.")), 1) << m_stderr.toStdString();
-    EXPECT_EQ(timesIn(m_stderr, QStringLiteral("This release is not copied down again until one of its files on the server changes.")), 1)
+    EXPECT_EQ(timesIn(m_stderr, QStringLiteral("This release is not copied down again until one of its files on the server, their "
+                                                "list, the server folder or what it needs of this computer changes.")),
+              1)
         << m_stderr.toStdString();
     EXPECT_EQ(timesIn(takeLog(), notStarted), 1);
     EXPECT_FALSE(takeReads().isEmpty());
@@ -313,7 +332,9 @@ TEST_F(PausedReleaseRoadTest, AReleaseRefusedWhereItWasPlacedIsNotCopiedAgainUnt
         SCOPED_TRACE(start);
         EXPECT_EQ(runLauncher(countingReads()), 0) << m_stderr.toStdString();
         EXPECT_EQ(m_stderr, QString());
-        EXPECT_EQ(takeLog(), QString());
+        const QString logged = takeLog();
+        EXPECT_EQ(logged.count(QLatin1Char('\n')), 1) << logged.toStdString();
+        EXPECT_EQ(timesIn(logged, skipped), 1) << logged.toStdString();
         EXPECT_TRUE(takeReads().isEmpty());
         EXPECT_EQ(placedIdentityOf(local()), placed);
         EXPECT_TRUE(standRan());
@@ -335,10 +356,11 @@ TEST_F(PausedReleaseRoadTest, AReleaseRefusedWhereItWasPlacedIsNotCopiedAgainUnt
 // A release that the start check refuses as a copy, before anything of it is placed (a library that
 // lacks a function the program binds lazily, a program made for another processor), by either
 // method that copies: the first start says so, as ever, and that the release is not copied down
-// again until one of its files on the server changes; the two starts after neither copy it (they
-// read nothing of its file beyond what the version check reads) nor say anything, and the local set
-// runs. Once a file of the release on the share is written again (for the program, the same size
-// with other bytes), the release comes down.
+// again until one of its files on the server (or their list, the server folder or what it needs of
+// this computer) changes; the two starts after neither copy it (they read nothing of its file beyond
+// what the version check reads) nor say anything but one line of the log, naming the release and
+// why it was refused, and the local set runs. Once a file of the release on the share is written
+// again (for the program, the same size with other bytes), the release comes down.
 TEST_F(PausedReleaseRoadTest, AReleaseRefusedAsACopyIsNotCopiedAgainUntilItChanges)
 {
     const QString libraryName = QFileInfo(test::lazyLibrary(false)).fileName();
@@ -348,7 +370,10 @@ TEST_F(PausedReleaseRoadTest, AReleaseRefusedAsACopyIsNotCopiedAgainUntilItChang
     QByteArray otherProcessor = release;
     const quint16 machine = 0xBEEF;
     std::memcpy(otherProcessor.data() + offsetof(Elf64_Ehdr, e_machine), &machine, sizeof machine);
-    const QString notAgain = QStringLiteral("This release is not copied down again until one of its files on the server changes.");
+    const QString notAgain = QStringLiteral("This release is not copied down again until one of its files on the server, their list, "
+                                            "the server folder or what it needs of this computer changes.");
+    const QString skipped = QStringLiteral("The release in \"%1\" is not copied down: it was refused at an earlier start (")
+                                .arg(m_layout.serverFolder);
     const struct {
         const char *name;
         const char *method;
@@ -414,7 +439,9 @@ TEST_F(PausedReleaseRoadTest, AReleaseRefusedAsACopyIsNotCopiedAgainUntilItChang
             SCOPED_TRACE(start);
             EXPECT_EQ(runLauncher(counting), 0) << m_stderr.toStdString();
             EXPECT_EQ(m_stderr.toStdString(), "");
-            EXPECT_EQ(takeLog().toStdString(), "");
+            const QString skipping = takeLog();
+            EXPECT_EQ(skipping.count(QLatin1Char('\n')), 1) << skipping.toStdString();
+            EXPECT_EQ(timesIn(skipping, skipped + refusal), 1) << skipping.toStdString();
             EXPECT_TRUE(takeReads().isEmpty());
             EXPECT_EQ(placedIdentityOf(program), placed);
             EXPECT_TRUE(localRan()) << m_stderr.toStdString();
@@ -434,6 +461,296 @@ TEST_F(PausedReleaseRoadTest, AReleaseRefusedAsACopyIsNotCopiedAgainUntilItChang
         EXPECT_TRUE(test::readAll(program) == mended);
         EXPECT_TRUE(localRan()) << m_stderr.toStdString();
         EXPECT_FALSE(QFileInfo::exists(agentFile(RefusedRecord::fileName())));
+    }
+}
+
+// What a release needs of this computer, or its list or server folder, mended after a refusal: a
+// library the release does not hold and this computer lacks (a refusal of this computer's, said at
+// every start and never noted) installed in a folder the loader searches, or added to the release
+// and its list; a program made for another processor (noted: the starts after skip it quietly)
+// mended in a server folder of its own, the old one left as it was; a library of this computer
+// that lacks a function the program binds (noted with what it drew on of this computer) replaced
+// by a whole one. By either method that copies, the first start says why the release is refused,
+// the second says so again where the cause is this computer's, or skips the release with one line
+// of the log and nothing on the error output; once mended, the next start brings the release down
+// and it runs.
+TEST_F(PausedReleaseRoadTest, AReleaseRefusedComesDownOnceItsCauseIsMendedWhereverTheCauseLies)
+{
+    const QString ownLibraryName = QFileInfo(test::ownLibrary()).fileName();
+    const QString lazyLibraryName = QFileInfo(test::lazyLibrary(false)).fileName();
+    const QByteArray libraryProgram = test::readAll(test::libraryProgram()) + "ZYM-VERSION:2.1;";
+    const QByteArray lazyProgram = test::readAll(test::lazyProgram()) + "ZYM-VERSION:2.1;";
+    QByteArray otherProcessor = stand("release");
+    const quint16 machine = 0xBEEF;
+    std::memcpy(otherProcessor.data() + offsetof(Elf64_Ehdr, e_machine), &machine, sizeof machine);
+    // A folder of this computer's where the loader looks for libraries (LD_LIBRARY_PATH), and a
+    // server folder the office may move its releases to.
+    const QString computersLibraries = m_temp.filePath(QStringLiteral("computer-lib/"));
+    const QString movedShare = m_temp.filePath(QStringLiteral("share-moved/"));
+    const QString skipped = QStringLiteral("is not copied down: it was refused at an earlier start");
+    const QString notAgain = QStringLiteral("This release is not copied down again until");
+    const auto install = [](const QString &path, const QByteArray &bytes) {
+        // A new file renamed into place, as an installer puts it.
+        test::writeText(path + QStringLiteral(".new"), bytes);
+        ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    const struct {
+        const char *name;
+        const char *program;
+        QByteArray release; // the release's program on the share
+        QByteArray mended;  // the program placed once the cause is mended
+        bool noted;         // the refusal is the release's, and noted
+        QString refusal;    // what the first start says of it
+        std::function<void()> before;
+        std::function<void()> mend;
+    } causes[] = {
+        {"a library this computer lacks, then installed on it", "LibProgram", libraryProgram, libraryProgram, false,
+         QStringLiteral("This computer has no \"%1\", which the program needs and which is not among the files of the release")
+             .arg(ownLibraryName),
+         [] {}, [&] { install(computersLibraries + ownLibraryName, test::readAll(test::ownLibrary())); }},
+        {"a library the list lacks, then added to the server folder and the list", "LibProgram", libraryProgram, libraryProgram, false,
+         QStringLiteral("This computer has no \"%1\"").arg(ownLibraryName), [] {},
+         [&] {
+             placeProgram(serverFile(ownLibraryName), test::readAll(test::ownLibrary()));
+             useProgram(QStringLiteral("LibProgram"), {ownLibraryName, QStringLiteral("VersionNo.txt")});
+         }},
+        {"a program of another processor, then mended in a new server folder, the old one left", "ZymAgent", otherProcessor,
+         stand("release, mended"), true,
+         QStringLiteral("it is not made for this computer's processor"), [] {},
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(movedShare));
+             placeProgram(movedShare + QStringLiteral("ZymAgent"), stand("release, mended"));
+             test::writeText(movedShare + QStringLiteral("VersionNo.txt"), "2.1\n");
+             setStartUp(QStringLiteral("Paths"), QStringLiteral("ServerSystemPath"), movedShare);
+         }},
+        {"a library of this computer lacking a function the program binds, then replaced", "LazyProgram", lazyProgram, lazyProgram, true,
+         QStringLiteral("undefined symbol: lazyWork"),
+         [&] { install(computersLibraries + lazyLibraryName, test::readAll(test::lazyLibrary(true))); },
+         [&] { install(computersLibraries + lazyLibraryName, test::readAll(test::lazyLibrary(false))); }},
+    };
+    for (const char *method : {"2", "3"}) {
+        for (const auto &cause : causes) {
+            SCOPED_TRACE(std::string(cause.name) + ", CopyDownMethod " + method);
+            setStartUp(QStringLiteral("CopyDown"), QStringLiteral("CopyDownMethod"), QLatin1String(method));
+            setStartUp(QStringLiteral("Paths"), QStringLiteral("ServerSystemPath"), m_layout.serverFolder);
+            QDir(computersLibraries).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(computersLibraries));
+            QFile::remove(serverFile(ownLibraryName));
+            QFile::remove(agentFile(ownLibraryName));
+            QFile::remove(agentFile(RefusedRecord::fileName()));
+            const QString name = QLatin1String(cause.program);
+            useProgram(name, {QStringLiteral("VersionNo.txt")});
+            const QString program = agentFile(name);
+            placeProgram(program, standAs(QStringLiteral("2.0"), "working"));
+            test::writeText(agentFile(QStringLiteral("VersionNo.txt")), "2.0\n");
+            placeProgram(serverFile(name), cause.release);
+            cause.before();
+            m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo}, {QStringLiteral("LD_LIBRARY_PATH"), computersLibraries}};
+            takeLog();
+
+            for (int start = 0; start < 2; ++start) {
+                SCOPED_TRACE(start);
+                EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+                EXPECT_TRUE(standRan()) << m_stderr.toStdString();
+                EXPECT_TRUE(test::readAll(program) == standAs(QStringLiteral("2.0"), "working"));
+                const QString logged = takeLog();
+                if (start == 0 || !cause.noted) {
+                    EXPECT_EQ(timesIn(m_stderr, cause.refusal), 1) << m_stderr.toStdString();
+                    EXPECT_EQ(timesIn(m_stderr, notAgain), cause.noted ? 1 : 0) << m_stderr.toStdString();
+                    EXPECT_EQ(timesIn(logged, cause.refusal), 1) << logged.toStdString();
+                } else {
+                    EXPECT_EQ(m_stderr.toStdString(), "");
+                    EXPECT_EQ(logged.count(QLatin1Char('\n')), 1) << logged.toStdString();
+                    EXPECT_EQ(timesIn(logged, skipped), 1) << logged.toStdString();
+                }
+                EXPECT_EQ(QFileInfo::exists(agentFile(RefusedRecord::fileName())), cause.noted);
+            }
+
+            cause.mend();
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_EQ(m_stderr.toStdString(), "");
+            EXPECT_TRUE(standRan()) << m_stderr.toStdString();
+            EXPECT_TRUE(test::readAll(program) == cause.mended);
+            EXPECT_EQ(test::readAll(agentFile(QStringLiteral("VersionNo.txt"))), QByteArray("2.1\n"));
+            EXPECT_FALSE(QFileInfo::exists(agentFile(RefusedRecord::fileName())));
+        }
+    }
+}
+
+// A start check that tells nothing lasting of the release, by either method that copies: a copy that
+// breaks off when started, as one not yet wholly written does (here a copy that ends by a fault of
+// its own when asked its version), is held back as one still being written, with one line in the
+// log and nothing on the error output; a check ended from outside (its program killed while the
+// launcher waits for its answer) is said. Neither is noted, and the next start brings the release
+// down.
+TEST_F(PausedReleaseRoadTest, AStartCheckThatTellsNothingOfTheReleaseNotesNothing)
+{
+    listFile(2, QStringLiteral("VersionNo.txt"));
+    const struct {
+        const char *name;
+        const char *answer; // ZYM_TEST_APP_VERSION_ANSWER for the check
+        bool killed;        // the test kills the check's program while it waits for its answer
+    } checks[] = {
+        {"a copy that breaks off when started", "crash", false},
+        {"a check ended from outside", "hang", true},
+    };
+    for (const auto &check : checks) {
+        for (const char *method : {"2", "3"}) {
+            SCOPED_TRACE(std::string(check.name) + ", CopyDownMethod " + method);
+            const QByteArray release = offerRelease(method);
+            QFile::remove(agentFile(SeenRecord::fileName()));
+            takeLog();
+            m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo},
+                           {QStringLiteral("ZYM_TEST_APP_VERSION_ANSWER"), QLatin1String(check.answer)}};
+            QProcess launcher;
+            startLauncher(launcher);
+            ASSERT_TRUE(launcher.waitForStarted());
+            if (check.killed) {
+                QList<qint64> asked;
+                const QDeadlineTimer checking(60000);
+                while (asked.isEmpty() && !checking.hasExpired() && launcher.state() == QProcess::Running) {
+                    asked = childrenWith(launcher.processId(), kVersionQueryArgument);
+                    QThread::msleep(20);
+                }
+                ASSERT_EQ(asked.size(), 1);
+                ASSERT_EQ(::kill(pid_t(asked.first()), SIGKILL), 0);
+            }
+            EXPECT_TRUE(launcher.waitForFinished(180000));
+            m_stderr = QString::fromLocal8Bit(launcher.readAllStandardError());
+            EXPECT_EQ(launcher.exitCode(), 0) << m_stderr.toStdString();
+            EXPECT_TRUE(standRan());
+            EXPECT_TRUE(test::readAll(local()) == standAs(m_olderVersion, "working"));
+            const QString logged = takeLog();
+            if (check.killed) {
+                EXPECT_EQ(timesIn(m_stderr, QStringLiteral("The check could not be made on this computer")), 1) << m_stderr.toStdString();
+                EXPECT_EQ(timesIn(m_stderr, QStringLiteral("This release is not copied down again")), 0) << m_stderr.toStdString();
+            } else {
+                EXPECT_EQ(m_stderr.toStdString(), "");
+                EXPECT_EQ(logged.count(QLatin1Char('\n')), 1) << logged.toStdString();
+                EXPECT_EQ(linesWith(logged, heldBackLine()).size(), 1) << logged.toStdString();
+                EXPECT_EQ(timesIn(logged, QStringLiteral("it broke off when started")), 1) << logged.toStdString();
+            }
+            EXPECT_FALSE(QFileInfo::exists(agentFile(RefusedRecord::fileName())));
+
+            m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo}};
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+            EXPECT_EQ(m_stderr.toStdString(), "");
+            EXPECT_TRUE(standRan());
+            EXPECT_TRUE(test::readAll(local()) == release);
+            EXPECT_EQ(test::readAll(agentFile(QStringLiteral("VersionNo.txt"))), QByteArray("2.1\n"));
+        }
+    }
+}
+
+// A set placed whole whose first start in place finds it cannot start is put back, and noted as a
+// refused release only where it was put back whole and refused for what it is, as the settings list
+// it now: not where its put-back failed (a folder of it read-only meanwhile: the start says the last
+// working set cannot be put back), nor where the cause lies on this computer (a library a program
+// of the set takes from this computer, gone from the folder where the loader finds it), nor where
+// the list of the release has changed since the set was copied. The set is placed by a start killed
+// while the program it started still runs, so that its kept set still waits for its first start.
+// Where nothing was noted, the start after the cause is mended brings the release down.
+TEST_F(PausedReleaseRoadTest, ASetRefusedWhereItWasPlacedIsNotedOnlyForWhatItIs)
+{
+    const QString notes = QStringLiteral("lib/notes.dat");
+    const QString ownName = QFileInfo(test::ownLibrary()).fileName();
+    const QString computersLibraries = m_temp.filePath(QStringLiteral("computer-lib/"));
+    const QString hold = m_temp.filePath(QStringLiteral("let-the-program-end"));
+    const QString notAgain = QStringLiteral("This release is not copied down again");
+    const QString statusSeven = QStringLiteral("The program \"%1\" cannot start: it ended with status 7 when asked its version.")
+                                    .arg(local());
+    const struct {
+        const char *name;
+        QString said;       // what the start that finds the set refused says of it
+        bool readOnly;      // the folder of the notes is read-only for that start
+        bool standFails;    // the stand-in does not answer its version query there
+        std::function<void()> before; // what changes before that start
+        std::function<void()> mend;   // what mends the cause after it (nothing where it cannot be mended)
+    } cases[] = {
+        {"its put-back failed", QStringLiteral("The files of the last working set cannot be put back: "), true, true, [] {}, {}},
+        {"a library this computer lacks", QStringLiteral("This computer has no \"%1\"").arg(ownName), false, false,
+         [&] { ASSERT_TRUE(QFile::remove(computersLibraries + ownName)); },
+         [&] { test::writeText(computersLibraries + ownName, test::readAll(test::ownLibrary())); }},
+        {"its list changed since it was copied", statusSeven, false, true,
+         [&] {
+             test::writeText(serverFile(QStringLiteral("ZymAgent.dat")), "release data\n");
+             listFile(5, QStringLiteral("ZymAgent.dat"));
+         },
+         [] {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the case before left in the agent's folder goes.
+        QDir(agentFile(StagedCopy::keptFolderName())).removeRecursively();
+        for (const QString &aside : QDir(m_layout.agentFolder).entryList({StagedCopy::setAsidePrefix() + QLatin1Char('*')},
+                                                                         QDir::Dirs | QDir::Hidden))
+            QDir(agentFile(aside)).removeRecursively();
+        for (const QString &name : {RefusedRecord::fileName(), FromRecord::fileName(), QStringLiteral("LibProgram"),
+                                    QStringLiteral("ZymAgent.dat")})
+            QFile::remove(agentFile(name));
+        ASSERT_TRUE(QDir().mkpath(agentFile(QStringLiteral("lib"))));
+        QDir(computersLibraries).removeRecursively();
+        test::writeText(computersLibraries + ownName, test::readAll(test::ownLibrary()));
+        QFile::remove(hold);
+        listFile(2, notes);
+        listFile(3, QStringLiteral("LibProgram"));
+        listFile(4, QStringLiteral("VersionNo.txt"));
+        listFile(5, QString());
+        placeProgram(local(), standAs(m_olderVersion, "working"));
+        test::writeText(agentFile(QStringLiteral("VersionNo.txt")), "2.0\n");
+        test::writeText(agentFile(notes), "working notes\n");
+        test::writeText(serverFile(notes), "release notes\n");
+        placeProgram(serverFile(QStringLiteral("LibProgram")), test::readAll(test::libraryProgram()) + "ZYM-VERSION:2.1;");
+        placeProgram(server(), stand("release"));
+        const QList<std::pair<QString, QString>> plain{{QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo},
+                                                       {QStringLiteral("LD_LIBRARY_PATH"), computersLibraries}};
+        m_variables = plain + QList<std::pair<QString, QString>>{{QStringLiteral("ZYM_TEST_APP_HOLD_FILE"), hold}};
+        {
+            QProcess launcher;
+            startLauncher(launcher);
+            ASSERT_TRUE(launcher.waitForStarted());
+            const QDeadlineTimer started(120000);
+            while (!QFile::exists(m_echo) && !started.hasExpired() && launcher.state() == QProcess::Running)
+                QThread::msleep(20);
+            ASSERT_TRUE(QFile::exists(m_echo)) << QString::fromLocal8Bit(launcher.readAllStandardError()).toStdString();
+            launcher.kill();
+            launcher.waitForFinished();
+            test::writeText(hold, "end");
+        }
+        ASSERT_TRUE(test::readAll(local()) == stand("release"));
+        ASSERT_EQ(test::readAll(agentFile(notes)), QByteArray("release notes\n"));
+        ASSERT_TRUE(QFileInfo(agentFile(StagedCopy::keptFolderName() + QStringLiteral("/set"))).isFile());
+        QFile::remove(m_echo);
+        c.before();
+
+        m_variables = plain;
+        if (c.standFails)
+            m_variables.append({QStringLiteral("ZYM_TEST_APP_VERSION_ANSWER"), QStringLiteral("status")});
+        {
+            std::optional<test::ReadOnlyFolder> readOnly;
+            if (c.readOnly) {
+                readOnly.emplace(agentFile(QStringLiteral("lib")));
+                if (!readOnly->made())
+                    GTEST_SKIP() << "no read-only mount can be made here";
+            }
+            EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        }
+        EXPECT_TRUE(standRan());
+        EXPECT_EQ(timesIn(m_stderr, QStringLiteral("by the last copy-down have not started: ")), 1) << m_stderr.toStdString();
+        EXPECT_EQ(timesIn(m_stderr, c.said), 1) << m_stderr.toStdString();
+        EXPECT_EQ(timesIn(m_stderr, notAgain), 0) << m_stderr.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(agentFile(RefusedRecord::fileName())));
+        if (!c.mend)
+            continue;
+
+        c.mend();
+        m_variables = plain;
+        EXPECT_EQ(runLauncher(), 0) << m_stderr.toStdString();
+        EXPECT_EQ(m_stderr.toStdString(), "");
+        EXPECT_TRUE(standRan());
+        EXPECT_TRUE(test::readAll(local()) == stand("release"));
+        EXPECT_EQ(test::readAll(agentFile(notes)), QByteArray("release notes\n"));
+        EXPECT_EQ(test::readAll(agentFile(QStringLiteral("VersionNo.txt"))), QByteArray("2.1\n"));
     }
 }
 

@@ -354,5 +354,71 @@ TEST_F(ProgramStartCheckTest, AProgramStartsWithTheLibrariesItWillFind)
     EXPECT_TRUE(refused->reason.contains(QStringLiteral("error while loading shared libraries"))) << refused->reason.toStdString();
 }
 
+// A program refused by its start is judged with what its loader finds for it on this computer. A
+// library it needs that neither the files nor this computer hold is this computer's lack (the
+// refusal is this computer's, names the library, and notes nothing of it); one the files hold
+// where the loader does not look for it is the copy's own fault. Where the loader found every
+// library, the refusal notes what the program drew on of this computer: the libraries found outside
+// the files (here one in a folder of LD_LIBRARY_PATH that lacks a function the program binds), the
+// loader, and what leads the loader to them; not the copies.
+TEST_F(ProgramStartCheckTest, ARefusalIsJudgedWithWhatTheLoaderFindsOnThisComputer)
+{
+    const QString ownName = QFileInfo(test::ownLibrary()).fileName();
+    const QString lazyName = QFileInfo(test::lazyLibrary(false)).fileName();
+    const QString computers = m_temp.filePath(QStringLiteral("computer-lib"));
+    QDir().mkpath(computers);
+    const QString lacking = program(QStringLiteral("lacking/") + lazyName, test::readAll(test::lazyLibrary(true)));
+    ASSERT_TRUE(QFile::copy(lacking, computers + QLatin1Char('/') + lazyName));
+    const test::ScopedVariable searched("LD_LIBRARY_PATH", QFile::encodeName(computers));
+    const QString libraryProgram = program(QStringLiteral("new-0"), test::readAll(test::libraryProgram()) + "ZYM-VERSION:2.1.0.0;");
+    const QString lazyProgram = program(QStringLiteral("new-1"), test::readAll(test::lazyProgram()) + "ZYM-VERSION:2.1.0.0;");
+    const QString elsewhere = program(QStringLiteral("new-2"), test::readAll(test::ownLibrary()));
+    struct Case {
+        const char *name;
+        QList<StagedCopy::Staged> files;
+        bool here;
+        QString said;
+    };
+    const Case cases[] = {
+        {"a library neither the files nor this computer hold",
+         {{QStringLiteral("/share/app"), QStringLiteral("app"), libraryProgram, QString()}}, true,
+         QStringLiteral("This computer has no \"%1\", which the program needs and which is not among the files of the release")
+             .arg(ownName)},
+        {"a library the files hold where the loader does not look for it",
+         {{QStringLiteral("/share/app"), QStringLiteral("app"), libraryProgram, QString()},
+          {QStringLiteral("/share/lib/") + ownName, QStringLiteral("lib/") + ownName, elsewhere, QString()}},
+         false, QStringLiteral("cannot open shared object file")},
+        {"a library of this computer lacking a function the program binds",
+         {{QStringLiteral("/share/app"), QStringLiteral("app"), lazyProgram, QString()}}, false,
+         QStringLiteral("undefined symbol: lazyWork")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<StagedCopy::Refusal> refused = ProgramStartCheck().checkAll(c.files, scratch());
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->index, 0);
+        EXPECT_EQ(refused->here, c.here);
+        EXPECT_TRUE(refused->reason.contains(c.said)) << refused->reason.toStdString();
+        QStringList drawn;
+        for (const LocalStanding &standing : refused->local) {
+            EXPECT_EQ(standing, LocalStanding::of(standing.what));
+            drawn << standing.what;
+        }
+        if (c.here) {
+            EXPECT_TRUE(drawn.isEmpty()) << drawn.join(QLatin1Char(' ')).toStdString();
+            continue;
+        }
+        EXPECT_TRUE(drawn.contains(QStringLiteral("$LD_LIBRARY_PATH")));
+        EXPECT_TRUE(drawn.contains(QDir::cleanPath(computers)));
+        EXPECT_TRUE(drawn.contains(QFileInfo(programLinks(libraryProgram).interpreter).canonicalFilePath()))
+            << drawn.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(drawn.contains(QFileInfo(computers + QLatin1Char('/') + lazyName).canonicalFilePath()),
+                  c.files.first().path == lazyProgram)
+            << drawn.join(QLatin1Char(' ')).toStdString();
+        for (const StagedCopy::Staged &file : c.files)
+            EXPECT_FALSE(drawn.contains(QFileInfo(file.path).canonicalFilePath())) << file.path.toStdString();
+    }
+}
+
 } // namespace
 } // namespace zym

@@ -314,8 +314,9 @@ TEST_F(StagedCopyTest, AWatchPlacesFilesWhereTheRecordOfWhatWasSeenCannotBeKept)
 // (Unsettled) until then, refused (File) after. The set's file seen last tells: a library of the set
 // written again starts its time anew. One that is whole and refused all the same (it cannot start)
 // is refused at once, however new, and only such a refusal names the copy's files as they stood
-// when copied, for the release to be noted as refused: not one refused past the damaged age, nor one
-// whose check could not be made on this computer.
+// when copied, and what the check found the program drew on of this computer, for the release to be
+// noted as refused: not one refused past the damaged age, nor one whose check could not be made on
+// this computer.
 TEST_F(StagedCopyTest, ACopyNotWholeIsHeldBackUntilItsSetHasStoodPastTheDamagedAge)
 {
     using namespace std::chrono_literals;
@@ -339,6 +340,8 @@ TEST_F(StagedCopyTest, ACopyNotWholeIsHeldBackUntilItsSetHasStoodPastTheDamagedA
         {"whole, and refused", 7600s, "lib, again", false, false, StagedCopy::Failure::Kind::File, true},
         {"whole, and not checked here", 7700s, "lib, again", false, true, StagedCopy::Failure::Kind::File, false},
     };
+    // What the refused program drew on of this computer, as the check tells it.
+    const QList<LocalStanding> drawn{LocalStanding::of(QStringLiteral("$LD_LIBRARY_PATH")), LocalStanding::of(source(QStringLiteral("lib")))};
     for (const auto &start : starts) {
         SCOPED_TRACE(start.name);
         if (test::readAll(source(QStringLiteral("lib"))) != start.lib)
@@ -357,8 +360,8 @@ TEST_F(StagedCopyTest, ACopyNotWholeIsHeldBackUntilItsSetHasStoodPastTheDamagedA
                 return {};
             });
         } else {
-            copy.setSetChecker([here = start.here](const QList<StagedCopy::Staged> &, const QString &) {
-                return std::optional<StagedCopy::Refusal>(StagedCopy::Refusal{0, QStringLiteral("It cannot start."), false, here});
+            copy.setSetChecker([here = start.here, drawn](const QList<StagedCopy::Staged> &, const QString &) {
+                return std::optional<StagedCopy::Refusal>(StagedCopy::Refusal{0, QStringLiteral("It cannot start."), false, here, drawn});
             });
         }
         copy.add(source(QStringLiteral("app")), QStringLiteral("app"));
@@ -373,8 +376,10 @@ TEST_F(StagedCopyTest, ACopyNotWholeIsHeldBackUntilItsSetHasStoodPastTheDamagedA
         const QList<RefusedRecord::Source> release = copy.lastFailure().release;
         if (!start.noted) {
             EXPECT_TRUE(release.isEmpty());
+            EXPECT_TRUE(copy.lastFailure().local.isEmpty());
             continue;
         }
+        EXPECT_EQ(copy.lastFailure().local, drawn);
         ASSERT_EQ(release.size(), 2);
         for (qsizetype i = 0; i < release.size(); ++i) {
             const QString path = source(i == 0 ? QStringLiteral("app") : QStringLiteral("lib"));
