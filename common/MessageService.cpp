@@ -30,6 +30,8 @@ struct HeldBox {
     bool error = true;
     QString text;
     QString title;
+    // Reads the text when the box is shown (then logged); empty: the text stands.
+    std::function<QString()> read;
 };
 
 // Per thread: a thread holds boxes only for the files its own scopes keep locked.
@@ -65,7 +67,23 @@ std::vector<HeldBox> gathered(const std::vector<HeldBox> &boxes)
     if (boxes.size() > kGatheredLines)
         lines << QStringLiteral("... and %1 more (each is in the log).").arg(boxes.size() - kGatheredLines);
     const bool anError = std::any_of(boxes.begin(), boxes.end(), [](const HeldBox &box) { return box.error; });
-    return {HeldBox{anError, lines.join(QLatin1Char('\n')), boxes.front().title}};
+    return {HeldBox{anError, lines.join(QLatin1Char('\n')), boxes.front().title, {}}};
+}
+
+// The texts of the held boxes that are read when shown, read now and logged.
+void readNow(std::vector<HeldBox> &boxes)
+{
+    for (HeldBox &box : boxes) {
+        if (!box.read)
+            continue;
+        try {
+            box.text = box.read();
+        } catch (const std::exception &e) {
+            box.text = describe(e);
+        }
+        box.read = nullptr;
+        MessageService::current().logError(box.text);
+    }
 }
 
 } // namespace
@@ -80,24 +98,46 @@ void MessageService::showErr(const QString &text)
         UiServices &ui = UiServices::current();
         if (!m_rules.silent) {
             if (boxesHeld()) {
-                heldBoxes().push_back({true, text, m_rules.errorTitle});
+                heldBoxes().push_back({true, text, m_rules.errorTitle, {}});
             } else {
                 ui.beep();
                 ui.error(text, m_rules.errorTitle);
             }
         }
-        if (!m_rules.logErrors || m_rules.logErrors()) {
-            const QString line = m_rules.errorLogPrefix + text;
-            if (m_rules.log)
-                m_rules.log(line);
-            else
-                LogIt(line);
-        }
+        logError(text);
     } catch (const std::exception &e) {
         // The report itself failed: say so plainly, and still count the error.
         UiServices::current().message(describe(e) + QStringLiteral(" ShowErr()"));
     }
     count();
+}
+
+void MessageService::showErr(std::function<QString()> text)
+{
+    if (boxesHeld() && !m_rules.silent) {
+        // Logged as it is read, by the service current when the box is shown.
+        heldBoxes().push_back({true, QString(), m_rules.errorTitle, std::move(text)});
+        count();
+        return;
+    }
+    QString read;
+    try {
+        read = text();
+    } catch (const std::exception &e) {
+        read = describe(e);
+    }
+    showErr(read);
+}
+
+void MessageService::logError(const QString &text)
+{
+    if (!m_rules.logErrors || m_rules.logErrors()) {
+        const QString line = m_rules.errorLogPrefix + text;
+        if (m_rules.log)
+            m_rules.log(line);
+        else
+            LogIt(line);
+    }
 }
 
 void MessageService::showWarning(const QString &text)
@@ -106,7 +146,7 @@ void MessageService::showWarning(const QString &text)
         return;
     try {
         if (boxesHeld()) {
-            heldBoxes().push_back({false, text, QString()});
+            heldBoxes().push_back({false, text, QString(), {}});
             return;
         }
         UiServices &ui = UiServices::current();
@@ -160,7 +200,10 @@ BoxHold::~BoxHold()
     // Taken out first: a box shown here may lead to another report.
     std::vector<HeldBox> boxes;
     boxes.swap(heldBoxes());
-    if (std::exchange(gathering(), false))
+    // Taken before the texts are read: reading one may hold boxes of its own for a moment.
+    const bool oneBox = std::exchange(gathering(), false);
+    readNow(boxes);
+    if (oneBox)
         boxes = gathered(boxes);
     for (const HeldBox &box : boxes) {
         try {
@@ -182,6 +225,7 @@ bool BoxHold::askInstead(const QString &question)
         return false;
     std::vector<HeldBox> boxes;
     boxes.swap(heldBoxes());
+    readNow(boxes);
     QStringList texts;
     for (const HeldBox &box : gathered(boxes))
         texts << box.text;

@@ -44,6 +44,12 @@ public:
     // Beep and exclamation box with the text as given; "Error: " and the text to the log; one more
     // in the count.
     void showErr(const QString &text);
+    // The same with a text read when its box is shown, and logged then: a box held until a scope
+    // or a walk over selected e-mails ends tells what is so when the user reads it, not what was so
+    // when it was reported. Counted at once.
+    void showErr(std::function<QString()> text);
+    // The log line of an error, by the rules (showErr writes it for each box).
+    void logError(const QString &text);
     // Beep and exclamation box; nothing logged or counted.
     void showWarning(const QString &text);
     // Yes/No box titled "Confirmation", No being the default; a Null question shows an empty one.

@@ -10,6 +10,8 @@
 
 void ShowErr(const QString &text) { zym::MessageService::current().showErr(text); }
 
+void ShowErrRead(std::function<QString()> text) { zym::MessageService::current().showErr(std::move(text)); }
+
 void ShowWarning(const QString &text) { zym::MessageService::current().showWarning(text); }
 
 bool ShowConfirm(const QVariant &question) { return zym::MessageService::current().showConfirm(question); }

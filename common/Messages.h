@@ -8,6 +8,8 @@
 
 // All of them go through zym::MessageService::current().
 void ShowErr(const QString &text);
+// An error whose text is read when its box is shown (MessageService::showErr).
+void ShowErrRead(std::function<QString()> text);
 void ShowWarning(const QString &text);
 bool ShowConfirm(const QVariant &question);
 void ShowMessage(bool show, const QString &text = QString());

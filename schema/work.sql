@@ -44,7 +44,8 @@ CREATE TABLE yyEmail_List (
     MandatoryFieldsDoneYN       INTEGER NOT NULL DEFAULT 0,
     fUpdatedYN                  INTEGER NOT NULL DEFAULT 0,
     LastUpdatedTS               TEXT,
-    LastUpdatedBYUserID         INTEGER
+    LastUpdatedBYUserID         INTEGER,
+    FilingNote                  TEXT            -- Email.FilingNote as the list loaded it
 );
 
 -- The workstation's cache of the favourite folders; it survives the filer's quit.

@@ -1,6 +1,7 @@
 // AllocationSave: the save of pending allocations and favourites, the favourites rebuild and the e-mail bulk updates.
 #include "filer/core/AllocationSave.h"
 
+#include "filer/core/ChangedMeanwhile.h"
 #include "filer/core/DataFiles.h"
 #include "filer/core/EmailList.h"
 #include "filer/core/FavouriteFolders.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -140,9 +142,44 @@ QString refusedChange(const QVariantMap &listRow)
     return QStringLiteral("your allocation of it");
 }
 
-} // namespace
+// An allocation the save refused, and what is known of its e-mail from the save.
+struct RefusedSave {
+    qint32 emailId = 0;
+    QString subject;
+    QString change;  // the user's change, as refusedChange names it
+    QVariant loaded; // what the list had loaded of the e-mail
+    QString seenJunkOrPersonal;
+};
 
-bool emChanges_Save()
+// The sentence of the refusal, with what became of the e-mail read now.
+QString refusedSaveText(const RefusedSave &refusal)
+{
+    const std::optional<zym::EmailChange> now =
+        zym::emailChangedMeanwhile(refusal.emailId, refusal.loaded, 3, refusal.seenJunkOrPersonal);
+    QString text = QStringLiteral("\"%1\" %2 after your list was loaded, so %3 was not saved.")
+                       .arg(refusal.subject, now ? now->what : QStringLiteral("was changed by another user or by the agent"),
+                            refusal.change);
+    if (now && now->gone)
+        return text;
+    return text + (now && now->filed ? QStringLiteral(" Refresh shows it as it is now.")
+                                     : QStringLiteral(" Refresh shows it as it is now; allocate it again if need be."));
+}
+
+// The SaveOnce scopes open, and the result of the save made inside them.
+int &saveOnceDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
+std::optional<bool> &savedOnce()
+{
+    static std::optional<bool> saved;
+    return saved;
+}
+
+// The save itself (emChanges_Save).
+bool saveChangesNow()
 {
     bool saved = true;
     if (gnPendingAllocations > 0) {
@@ -156,6 +193,26 @@ bool emChanges_Save()
             gnPendingAllocations = 0;
     }
     ShowMessage(false);
+    return saved;
+}
+
+} // namespace
+
+zym::SaveOnce::SaveOnce() { ++saveOnceDepth(); }
+
+zym::SaveOnce::~SaveOnce()
+{
+    if (--saveOnceDepth() == 0)
+        savedOnce().reset();
+}
+
+bool emChanges_Save()
+{
+    if (saveOnceDepth() > 0 && savedOnce())
+        return *savedOnce();
+    const bool saved = saveChangesNow();
+    if (saveOnceDepth() > 0)
+        savedOnce() = saved;
     return saved;
 }
 
@@ -255,8 +312,13 @@ bool emAllocations_Save()
                 if (DB_Email_Execute(kListBackToSaved, {QString::fromUtf8(QJsonDocument(refused).toJson(QJsonDocument::Compact))}) < 0)
                     return false;
             }
+            // What the list loaded of each, and what its e-mail is allocated to now: the box that tells
+            // of it reads the e-mail again when it is shown, against that.
             return rowsOf(QStringLiteral("SELECT l.EmailID, l.EmailSubject, l.DiscardYN, l.PersonalYN, e.EmailID IS NULL AS Gone, "
-                                         "e.FiledStatusID "
+                                         "e.FiledStatusID, (SELECT ld.Allocation FROM work.yyEmail_Loaded AS ld "
+                                         "WHERE ld.EmailID = l.EmailID) AS Loaded, CASE WHEN e.FiledStatusID = 1 THEN "
+                                         "CASE WHEN coalesce(e.DiscardYN, 0) <> 0 THEN 'Junk' "
+                                         "WHEN coalesce(e.PersonalYN, 0) <> 0 THEN 'Personal' END END AS SeenJunkOrPersonal "
                                          "FROM work.yyEmail_List AS l LEFT JOIN Email AS e ON e.EmailID = l.EmailID "
                                          "WHERE l.fUpdatedYN <> 0") +
                               notBusy.arg(QStringLiteral("l.")) + QStringLiteral(" AND (e.EmailID IS NULL OR ") +
@@ -267,37 +329,29 @@ bool emAllocations_Save()
          .unsaved = QStringLiteral("allocations")});
     if (!saved)
         return false;
-    // The subjects refused, by what the user's change to them was.
-    QList<std::pair<QString, QStringList>> changed;
-    QList<std::pair<QString, QStringList>> deleted;
-    const auto addTo = [](QList<std::pair<QString, QStringList>> &lists, const QString &change, const QString &subject) {
-        auto list = std::find_if(lists.begin(), lists.end(), [&change](const auto &l) { return l.first == change; });
-        if (list == lists.end())
-            lists.append({change, {subject}});
-        else
-            list->second << subject;
-    };
     QList<qint32> refused;
     QList<qint32> refusedGone;
+    QList<RefusedSave> told;
     for (const QVariantMap &row : std::as_const(conflicts)) {
-        const QString subject =
-            QLatin1Char('"') + row.value(QStringLiteral("EmailSubject")).toString() + QLatin1Char('"');
         const bool gone = row.value(QStringLiteral("Gone")).toLongLong() != 0;
-        addTo(gone ? deleted : changed, refusedChange(row), subject);
-        (gone ? refusedGone : refused) << static_cast<qint32>(row.value(QStringLiteral("EmailID")).toLongLong());
+        const qint32 emailId = static_cast<qint32>(row.value(QStringLiteral("EmailID")).toLongLong());
+        (gone ? refusedGone : refused) << emailId;
+        told.append({emailId, row.value(QStringLiteral("EmailSubject")).toString(), refusedChange(row),
+                     row.value(QStringLiteral("Loaded")), zym::valueText(row.value(QStringLiteral("SeenJunkOrPersonal")))});
     }
     // An allocation to a record that is gone leaves a node in the trees as a changed one does.
     for (const QVariantMap &row : std::as_const(recordsGone))
         refused << static_cast<qint32>(row.value(QStringLiteral("EmailID")).toLongLong());
     emAllocations_RefusedTake(refused, refusedGone);
-    for (const auto &[change, subjects] : std::as_const(changed))
-        ShowErr(QStringLiteral("%1 changed (allocated, unallocated or filed by another user or by the agent) after "
-                               "your list was loaded, so %2 was not saved. Refresh shows it as it is now; allocate it "
-                               "again if need be.")
-                    .arg(subjects.join(QStringLiteral(", ")), change));
-    for (const auto &[change, subjects] : std::as_const(deleted))
-        ShowErr(QStringLiteral("%1 was deleted by another user after your list was loaded, so %2 was not saved.")
-                    .arg(subjects.join(QStringLiteral(", ")), change));
+    // One box for the save, each e-mail in it as it is when the box is shown: a box held until a
+    // walk over selected e-mails ends names what became of an e-mail meanwhile (deleted, filed).
+    if (!told.isEmpty())
+        ShowErrRead([told] {
+            QStringList lines;
+            for (const RefusedSave &e : told)
+                lines << refusedSaveText(e);
+            return lines.join(QLatin1Char('\n'));
+        });
     if (!recordsGone.isEmpty()) {
         QStringList named;
         for (const QVariantMap &row : std::as_const(recordsGone))
@@ -378,12 +432,7 @@ void takeLoaded(const QString &filter, const QVariantList &binds, bool pendingTo
 {
     if (!emList_LoadedTableMake())
         return;
-    QString sql = QStringLiteral("INSERT OR REPLACE INTO work.yyEmail_Loaded (EmailID, Allocation) SELECT e.EmailID, ") +
-                  allocationOf(QStringLiteral("e")) +
-                  QStringLiteral(" FROM Email AS e JOIN work.yyEmail_List AS l ON l.EmailID = e.EmailID WHERE ") + filter;
-    if (!pendingToo)
-        sql += QStringLiteral(" AND l.fUpdatedYN = 0");
-    DB_Email_Execute(sql, binds);
+    DB_Email_Execute(emList_LoadedTakeSql(filter, pendingToo), binds);
 }
 
 } // namespace
@@ -400,6 +449,16 @@ void emList_LoadedTake(qint32 emailId, bool pendingToo)
 }
 
 QString emList_AllocationSql(const QString &row) { return allocationOf(row); }
+
+QString emList_LoadedTakeSql(const QString &filter, bool pendingToo)
+{
+    QString sql = QStringLiteral("INSERT OR REPLACE INTO work.yyEmail_Loaded (EmailID, Allocation) SELECT e.EmailID, ") +
+                  allocationOf(QStringLiteral("e")) +
+                  QStringLiteral(" FROM Email AS e JOIN work.yyEmail_List AS l ON l.EmailID = e.EmailID WHERE ") + filter;
+    if (!pendingToo)
+        sql += QStringLiteral(" AND l.fUpdatedYN = 0");
+    return sql;
+}
 
 void emList_LoadedCompanyMoved(qint32 contactId, qint32 companyId)
 {

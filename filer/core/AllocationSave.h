@@ -13,6 +13,21 @@
 // failure the rows stay marked and the next save tries them again. True when nothing is left
 // pending (saved, or nothing was waiting).
 bool emChanges_Save();
+
+namespace zym {
+
+// While one lives, emChanges_Save saves once: a later call inside the same click (the reload's own
+// save, after the one of the Refresh button) gives the first call's result without trying again,
+// so that what could not be saved is said once. They nest.
+class SaveOnce {
+public:
+    SaveOnce();
+    ~SaveOnce();
+    SaveOnce(const SaveOnce &) = delete;
+    SaveOnce &operator=(const SaveOnce &) = delete;
+};
+
+} // namespace zym
 // The changes of the work file not yet saved: the marked rows of yyEmail_List and yyEmailFolder.
 // A start finds those a quit could not save.
 qint32 emChanges_PendingCount();
@@ -47,6 +62,9 @@ void emList_LoadedTake(qint32 emailId, bool pendingToo);
 // What the Email row (by its name in the statement) is allocated to, as one value that compares
 // whole with what yyEmail_Loaded holds.
 QString emList_AllocationSql(const QString &row);
+// The statement of emList_LoadedTake, on the e-mail handle, for the listed e-mails that pass the
+// filter (a condition on Email AS e and work.yyEmail_List AS l).
+QString emList_LoadedTakeSql(const QString &filter, bool pendingToo);
 // Notes the company a saved change of the contact's company gave its e-mails (this workstation's
 // own change) in what the list loaded of them, so that their next save here is not taken for a
 // conflict.

@@ -7,20 +7,21 @@
 
 #include "common/DataFiles.h"
 #include "common/Messages.h"
+#include "common/WriteScope.h"
 
 #include <QDateTime>
 #include <QVariantList>
 
 namespace {
 
-// The 35 loaded columns of yyEmail_List, and their sources in the same order. The e-mail
+// The 36 loaded columns of yyEmail_List, and their sources in the same order. The e-mail
 // handle reaches the work list and the CRM tables through their schema names.
 const QString kLoad = QStringLiteral(
     "INSERT INTO work.yyEmail_List (EmailID, CompanyID, CompanyName, JobNo, JobNoCode, CompanyContactID, JobID, "
     "ActionID, InOutName1, EmailSentDateTime, ContactName, DiscardYN, PersonalYN, ReadyToFileYN, DuplicateYN, "
     "InboundYN, ReadYN, EmailDocFileName, EmailDocPath, EmailSubjectForFilename, EmailSubject, ContactEmailAddress, "
     "InOutID, OutlookMsgUniqueID, FiledStatusID, EmailReadDateTime, MailboxID, BodyText, GroupID_Primary, "
-    "FileToJobYN, FileToExploreYN, FileToCRMYN, FileToOutlookYN, StaffGroupID, MandatoryFieldsDoneYN) "
+    "FileToJobYN, FileToExploreYN, FileToCRMYN, FileToOutlookYN, StaffGroupID, MandatoryFieldsDoneYN, FilingNote) "
     "SELECT Email.EmailID, CompanyContact.CompanyID, Company.CompanyName, Job.JobNo, 'J' || coalesce(Job.JobNo, ''), "
     "Email.CompanyContactID, Email.JobID, Email.ActionID, xInOut.InOutName, Email.EmailSentDateTime, "
     "Email.ContactName, Email.DiscardYN, Email.PersonalYN, Email.ReadyToFileYN, Email.DuplicateYN, Email.InboundYN, "
@@ -28,7 +29,7 @@ const QString kLoad = QStringLiteral(
     "Email.ContactEmailAddress, Email.InOutID, Email.OutlookMsgUniqueID, Email.FiledStatusID, "
     "Email.EmailReadDateTime, Email.MailboxID, Email.BodyText, Email.GroupID_Primary, Email.FileToJobYN, "
     "Email.FileToExploreYN, Email.FileToCRMYN, Email.FileToOutlookYN, Email.StaffGroupID, "
-    "Email.MandatoryFieldsDoneYN "
+    "Email.MandatoryFieldsDoneYN, Email.FilingNote "
     "FROM Email "
     "LEFT JOIN work.yxInOut AS xInOut ON Email.InOutID = xInOut.InOutID "
     "LEFT JOIN crm.CompanyContact AS CompanyContact ON Email.CompanyContactID = CompanyContact.CompanyContactID "
@@ -54,21 +55,71 @@ QString containsPattern(const QString &text)
 
 QDateTime midnight(const QDate &date) { return QDateTime(date, QTime(0, 0)); }
 
+// How often a load that another program's write keeps from the e-mail or main file past the wait
+// is made again before it is given up.
+constexpr int kLoadTries = 3;
+
+// One try of the whole load, in one transaction on the e-mail handle: the rows of the last load
+// go (but, with keepWaiting, those whose change waits to be saved), the rows the insert selects come
+// in, and what their e-mails hold is noted as loaded, all from one reading of Email; nothing changes
+// where a step fails. The rows inserted.
+zym::Result<qint64> loadOnce(zym::Database &email, const QString &insert, const QVariantList &binds, bool keepWaiting)
+{
+    zym::WriteScope scope(email);
+    ZYM_TRY(scope.started());
+    ZYM_TRY(email.execute(keepWaiting ? QStringLiteral("DELETE FROM work.yyEmail_List WHERE fUpdatedYN = 0")
+                                      : QStringLiteral("DELETE FROM work.yyEmail_List")));
+    ZYM_TRY_ASSIGN(const qint64 rows, email.execute(insert, binds));
+    ZYM_TRY(email.execute(emList_LoadedTakeSql(QStringLiteral("1 = 1"), false)));
+    ZYM_TRY(scope.commit());
+    return rows;
+}
+
+// The load of the whole list: a try that another program's write keeps from its files past the
+// wait is made again, so that no list is shown from a load that went halfway; after the last try
+// the work list keeps the rows of the last load, and the user is told once. The rows inserted, or
+// -9 after the report.
+qint64 loadWholeList(const QString &insert, const QVariantList &binds, bool keepWaiting)
+{
+    zym::Database *email = EmailDB();
+    if (!email || !emList_LoadedTableMake() || !emList_FilingNoteColumnMake())
+        return -9;
+    // The rows' pages are left as they are, not zeroed (see emList_DeleteOne).
+    (void)email->queryValue(QStringLiteral("PRAGMA work.secure_delete = FAST"));
+    for (int tries = 1;; ++tries) {
+        const zym::Result<qint64> loaded = loadOnce(*email, insert, binds, keepWaiting);
+        if (loaded)
+            return loaded.value();
+        const bool held = zym::dbErrorKind(loaded.error()) == zym::DbErrorKind::FileLocked;
+        if (held && tries < kLoadTries) {
+            ShowMessage(true, QStringLiteral("Loading List.. (another program is writing the e-mail data; waiting for it)"));
+            continue;
+        }
+        ShowErr(QStringLiteral("The e-mail list could not be loaded just now: %1. Refresh loads it again once that is "
+                               "over.")
+                    .arg(held ? QStringLiteral("another user or program (a filer, the agent) kept %1 in use for longer "
+                                               "than the filer waits for it")
+                                    .arg(email->path())
+                              : loaded.errorText()));
+        return -9;
+    }
+}
+
 } // namespace
 
 qint64 emList_LOAD(const QString &searchText, qint32 companyId, qint32 statusSelection, qint32 emailId,
                    qint32 mailboxId, const QDate &from, const QDate &to)
 {
-    // The rows are about to be replaced from Email: an allocation still waiting in them would go,
-    // so when it cannot be saved (reported) the list stays as it is.
-    if (!emChanges_Save())
-        return -9;
+    // What cannot be saved now (the agent is filing its e-mail, another program keeps the e-mail
+    // file past the wait) has been said and stays marked in its row. One row is reloaded only once
+    // its allocation is saved; a whole load then keeps the marked rows as they are and loads every
+    // other one. Once everything is saved, a whole load replaces every row.
+    const bool saved = emChanges_Save();
     if (emailId != 0)
-        return emList_LoadOne(emailId);
+        return saved ? emList_LoadOne(emailId) : -9;
     ShowMessage(true, QStringLiteral("Loading List.."));
-    emList_DeleteOne(emailId);
 
-    QString sql = kLoad;
+    QString sql = kLoad + QStringLiteral(" AND Email.EmailID NOT IN (SELECT EmailID FROM work.yyEmail_List)");
     QVariantList binds;
     {
         if (statusSelection == 2) {
@@ -103,15 +154,15 @@ qint64 emList_LOAD(const QString &searchText, qint32 companyId, qint32 statusSel
             binds << gnFilter_MailboxID;
         }
     }
-    const qint64 loaded = DB_Email_Execute(sql, binds);
-    if (loaded >= 0)
-        emList_LoadedTake(emailId, false);
+    const qint64 loaded = loadWholeList(sql, binds, !saved);
     ShowMessage(false);
     return loaded;
 }
 
 qint64 emList_LoadOne(qint32 emailId)
 {
+    if (!emList_FilingNoteColumnMake())
+        return -9;
     ShowMessage(true, QStringLiteral("Loading List.."));
     emList_DeleteOne(emailId);
     const qint64 loaded = DB_Email_Execute(kLoad + QStringLiteral(" AND Email.EmailID = ?"), {emailId});
@@ -119,6 +170,16 @@ qint64 emList_LoadOne(qint32 emailId)
         emList_LoadedTake(emailId, false);
     ShowMessage(false);
     return loaded;
+}
+
+bool emList_FilingNoteColumnMake()
+{
+    zym::Database *work = TempDB();
+    if (!work)
+        return false;
+    if (work->hasColumn(QStringLiteral("main"), QStringLiteral("yyEmail_List"), QStringLiteral("FilingNote")))
+        return true;
+    return DB_Temp_Execute(QStringLiteral("ALTER TABLE yyEmail_List ADD COLUMN FilingNote TEXT")) >= 0;
 }
 
 void emList_DeleteOne(qint32 emailId)

@@ -174,7 +174,11 @@ bool workFileHeld(const QString &workFile)
     case zym::files::LockFile::Outcome::Failed:
         break;
     }
-    // A folder the user cannot write keeps the filer from working anyway: that says itself.
+    // The lock cannot be made at all: a lock file of another account that this one can neither
+    // write nor read shows no screen that holds it, and the screen goes on as where none runs; the
+    // log says why. (A program folder the user cannot write has ended the start before, in the box
+    // of the work file's check.)
+    LogIt(QStringLiteral("The filing screen goes on without its hold on the work file: ") + lock->errorText());
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "filer/lists/TreeKeys.h"
 
 #include "filer/core/AllocationSave.h"
+#include "filer/core/ChangedMeanwhile.h"
 #include "filer/core/DataFiles.h"
 #include "filer/core/FiledMessageFile.h"
 #include "filer/core/Globals.h"
@@ -168,29 +169,22 @@ std::optional<QVariantMap> emailRowOrSayGone(qint32 emailId, const QString &notD
 }
 
 // Tells why the screen's write to the e-mail changed no row: it is gone, filed, or holds what
-// another user or the agent gave it after the screen read it. The write changed nothing.
+// another user or the agent gave it after the screen read it, each named as the box finds it when
+// it is shown (the boxes of a walk over selected lines are shown after the walk). The write changed
+// nothing.
 void reportRefusedWrite(qint32 emailId, const QVariantMap &read, const QString &notDone)
 {
     const QString subject = zym::valueText(read.value(QStringLiteral("EmailSubject")));
-    bool readFailed = false;
-    const std::optional<QVariantMap> now = zym::emailRow(emailId, kEmailRowColumns, &readFailed);
-    if (readFailed)
-        return;
-    if (!now) {
-        ShowErr(zym::emailDeletedMeanwhileText(subject, goneOutcome(notDone)));
-        return;
-    }
-    const bool filedNow = intValue(now->value(QStringLiteral("FiledStatusID"))) == 2;
-    if (filedNow && notDone == QLatin1String("unallocated")) {
-        ShowErr(QStringLiteral("\"%1\" is filed: unfile it before it is unallocated.").arg(subject));
-        return;
-    }
-    ShowErr(QStringLiteral("\"%1\" was %2 by another user or by the agent after your list was loaded, so it was not %3. "
-                           "Refresh shows it as it is now.")
-                .arg(subject,
-                     filedNow && intValue(read.value(QStringLiteral("FiledStatusID"))) != 2 ? QStringLiteral("filed")
-                                                                                             : QStringLiteral("changed"),
-                     notDone));
+    const qint32 readStatus = intValue(read.value(QStringLiteral("FiledStatusID")));
+    ShowErrRead([emailId, subject, readStatus, notDone] {
+        const std::optional<zym::EmailChange> now = zym::emailChangedMeanwhile(emailId, QVariant(), readStatus);
+        if (now && now->gone)
+            return zym::emailDeletedMeanwhileText(subject, goneOutcome(notDone));
+        if (now && now->filed && notDone == QLatin1String("unallocated"))
+            return QStringLiteral("\"%1\" is filed: unfile it before it is unallocated.").arg(subject);
+        return QStringLiteral("\"%1\" %2 after your list was loaded, so it was not %3. Refresh shows it as it is now.")
+            .arg(subject, now ? now->what : QStringLiteral("was changed by another user or by the agent"), notDone);
+    });
 }
 
 // Runs the write to the e-mail's Email row, whose WHERE carries the condition that the row is

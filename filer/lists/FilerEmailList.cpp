@@ -46,8 +46,9 @@ enum EmailColumn {
 const QString kSelect = QStringLiteral(
     "SELECT EmailID, InOutName1, ContactName, EmailSubject, EmailSentDateTime, DiscardYN, PersonalYN, JobNo, "
     "CompanyContactID, FileToJobYN, ReadyToFileYN, "
-    // Why the agent's last filing left the e-mail unfiled, as the agent keeps it on the Email row.
-    "(SELECT e.FilingNote FROM email.Email AS e WHERE e.EmailID = yyEmail_List.EmailID) AS FilingNote ");
+    // Why the agent's last filing left the e-mail unfiled, as the load found it on the Email row:
+    // the list is filled from the work file alone.
+    "FilingNote ");
 const QString kCount = QStringLiteral("SELECT COUNT(*) ");
 const QString kFrom = QStringLiteral("FROM yyEmail_List WHERE (FiledStatusID = ?)");
 
@@ -181,10 +182,15 @@ ListRow emailListRow(const QVariantList &values, qint32 filedStatusId)
     return row;
 }
 
-std::optional<qint32> ageDaysOf(const QString &ageText)
+std::optional<qint32> ageDaysIn(const QString &ageText)
 {
     const std::optional<double> number = strictNumber(ageText);
-    const std::optional<qint32> days = number ? toLong(*number) : std::nullopt;
+    return number ? toLong(*number) : std::nullopt;
+}
+
+std::optional<qint32> ageDaysOf(const QString &ageText)
+{
+    const std::optional<qint32> days = ageDaysIn(ageText);
     if (!days)
         ShowErr(QStringLiteral("Age (Days) must be a whole number of days, not \"%1\"").arg(ageText));
     return days;
@@ -200,8 +206,10 @@ qint64 emailListRefresh(ListForm &form, qint32 nInOutID, qint32 nFiledStatusID)
     // A work list loaded for another search holds only what that search found.
     if (workListReloadNeeded(gfRefreshListYN, nFiledStatusID, gnSelFiledStatusID) ||
         form.searchText() != workListSearchText()) {
-        Filer_EmailList_Refresh(form, nInOutID, nFiledStatusID);
-        gfRefreshListYN = false;
+        // A load that was not made (reported) leaves the reload pending: the fills that follow
+        // load again rather than show the rows of an earlier load as the list.
+        const qint64 loaded = Filer_EmailList_Refresh(form, nInOutID, nFiledStatusID);
+        gfRefreshListYN = loaded < 0 || !ageDaysIn(form.ageDaysText());
     }
     gnSelInOutID = nInOutID;
     gnSelFiledStatusID = nFiledStatusID;
@@ -256,7 +264,7 @@ qint64 Filer_ListView1_Load_Emails(zym::ListForm &form, qint32 nInOutID, qint32 
     const SqlStatement statement = emailListStatement(criteria);
 
     Database *work = TempDB();
-    if (work) {
+    if (work && emList_FilingNoteColumnMake()) {
         const SqlStatement counting = emailListCountStatement(criteria);
         const Result<QVariant> count = work->queryValue(counting.sql, counting.binds);
         if (!count)

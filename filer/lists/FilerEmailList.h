@@ -54,13 +54,15 @@ ListRow emailListRow(const QVariantList &values, qint32 filedStatusId);
 QString emailListDateText(const QVariant &stored);
 
 // zListView1_Refresh1's list work: reloads the work list when the reload rule asks for it (and
-// then clears gfRefreshListYN), sets gnSelInOutID and gnSelFiledStatusID, empties the list and
+// then clears gfRefreshListYN, unless the load could not be made), sets gnSelInOutID and gnSelFiledStatusID, empties the list and
 // fills it. The lines added.
 qint64 emailListRefresh(ListForm &form, qint32 nInOutID, qint32 nFiledStatusID);
 
 // The whole number of days the age box holds; one that holds none is reported (with the text) and
 // gives nullopt.
 std::optional<qint32> ageDaysOf(const QString &ageText);
+// The same without the report.
+std::optional<qint32> ageDaysIn(const QString &ageText);
 
 // The work list is loaded again from the e-mail database when a reload is pending, when Filed is
 // asked for, or when Filed was shown until now: it holds either the Filed e-mails of the age
@@ -70,7 +72,7 @@ bool workListReloadNeeded(bool refreshPending, qint32 filedStatusId, qint32 show
 } // namespace zym
 
 // Loads the work list for the status with "Loading List." and "Loading List...." on the status
-// line around it; the e-mails loaded (0 after a reported error).
+// line around it; what Filer_EmailList_Load returns.
 qint64 Filer_EmailList_Refresh(zym::ListForm &form, qint32 nInOutID, qint32 nFiledStatusID);
 
 // Loads the work list (only the row of nEmailID when it is not 0) through emList_LOAD, with the

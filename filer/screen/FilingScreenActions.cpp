@@ -203,10 +203,10 @@ void frmFiler::cmdFileAll_Click()
 void frmFiler::cmdRefresh_Click()
 {
     gfRefreshListYN = true;
-    // A reload would try the save again at once and say again why it failed; the screen stays as
-    // it is, its allocations kept for the next save.
-    if (!emChanges_Save())
-        return;
+    // An allocation that cannot be saved now is said once and stays waiting in its line; the rest
+    // of the list is loaded all the same, as the e-mails are now.
+    const zym::SaveOnce once;
+    emChanges_Save();
     zRefresh2();
 }
 

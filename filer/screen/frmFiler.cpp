@@ -812,6 +812,8 @@ void frmFiler::ListView2_ItemClick()
 {
     const qint32 status = zGet_nFiledStatusID();
     const qint32 direction = zGet_nInOutID();
+    // The reload saves too: once is enough to say what could not be saved.
+    const zym::SaveOnce once;
     if (status == 2)
         emChanges_Save();
     Filer_ListView2_SetBold(*this);

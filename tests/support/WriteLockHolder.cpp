@@ -1,4 +1,4 @@
-// WriteLockHolder: the sqlite3 shell in a BEGIN IMMEDIATE transaction, talked to through its standard input and output.
+// WriteLockHolder: the sqlite3 shell in a transaction of its own on a data file, talked to through its standard input and output.
 #include "tests/support/WriteLockHolder.h"
 
 #include <QFile>
@@ -48,8 +48,9 @@ WriteLockHolder::WriteLockHolder(const QString &databaseFile, Hold hold)
         m_shell = -1;
         return;
     }
-    m_holding = say(hold == Hold::Writing ? QByteArrayLiteral("BEGIN IMMEDIATE;\n")
-                                          : QByteArrayLiteral("BEGIN;\nSELECT COUNT(*) FROM sqlite_master;\n"),
+    m_holding = say(hold == Hold::Writing     ? QByteArrayLiteral("BEGIN IMMEDIATE;\n")
+                    : hold == Hold::Exclusive ? QByteArrayLiteral("BEGIN EXCLUSIVE;\n")
+                                              : QByteArrayLiteral("BEGIN;\nSELECT COUNT(*) FROM sqlite_master;\n"),
                     QByteArrayLiteral("held"));
 }
 
@@ -90,6 +91,21 @@ bool WriteLockHolder::release()
         return false;
     m_holding = false;
     return say(QByteArrayLiteral("ROLLBACK;\n"), QByteArrayLiteral("released"));
+}
+
+bool WriteLockHolder::write(const QByteArray &statements)
+{
+    const std::lock_guard<std::mutex> talking(m_talking);
+    return m_holding && say(statements, QByteArrayLiteral("written"));
+}
+
+bool WriteLockHolder::commit()
+{
+    const std::lock_guard<std::mutex> talking(m_talking);
+    if (!m_holding)
+        return false;
+    m_holding = false;
+    return say(QByteArrayLiteral("COMMIT;\n"), QByteArrayLiteral("committed"));
 }
 
 LetGoOnceWaiting::LetGoOnceWaiting(WriteLockHolder &holder, pid_t process, pid_t thread)

@@ -14,11 +14,13 @@ namespace zym::test {
 // The shell runs in a transaction begun with BEGIN IMMEDIATE on the file, so that every other
 // program's write waits for it, as another workstation's or the agent's write would. Holding it as
 // a reader instead, it has read the file in a transaction of its own: others may still write, but
-// a commit waits for the reader to let go, as it waits for another workstation's long read. It lets
-// go when told (release, from any thread), and at the latest when the holder ends.
+// a commit waits for the reader to let go, as it waits for another workstation's long read. Holding
+// it exclusively (BEGIN EXCLUSIVE), every other program's read waits too, as it waits while a write
+// is being committed, or while the agent's import holds the file once its changes outgrow its cache.
+// It lets go when told (release, from any thread), and at the latest when the holder ends.
 class WriteLockHolder {
 public:
-    enum class Hold { Writing, Reading };
+    enum class Hold { Writing, Reading, Exclusive };
     explicit WriteLockHolder(const QString &databaseFile, Hold hold = Hold::Writing);
     ~WriteLockHolder();
 
@@ -29,6 +31,11 @@ public:
     bool holding() const { return m_holding; }
     // Ends the transaction; true once the shell said it has. Safe to call from any thread.
     bool release();
+    // Runs the statements in the transaction (our own SQL, no values from outside); true once the
+    // shell has run them. Nothing is committed yet.
+    bool write(const QByteArray &statements);
+    // Commits what was written, letting go; true once the shell said it has.
+    bool commit();
 
 private:
     // Sends the statements and a line that echoes word; true when word comes back.

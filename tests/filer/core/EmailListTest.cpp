@@ -146,6 +146,22 @@ TEST_F(FilerEmailList, AFullLoadDiscardsUnsavedChangesAndAOneEmailLoadReplacesOn
     EXPECT_EQ(countIn(workFile(), QStringLiteral("SELECT count(*) FROM yyEmail_List WHERE fUpdatedYN <> 0")), 0);
 }
 
+// Each row comes with the agent's note of why its last filing left the e-mail unfiled, as the load
+// found it, so that the screen's list is filled from the work file alone; a work file made before
+// the list kept the note gets its column at the first load.
+TEST_F(FilerEmailList, TheAgentsFilingNoteComesWithItsRowAlsoIntoAnOlderWorkFile)
+{
+    addStatusFixture();
+    runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET FilingNote = 'its attachment was missing' WHERE EmailID = ?"),
+          {m_e2});
+    runInWork(QStringLiteral("ALTER TABLE yyEmail_List DROP COLUMN FilingNote"));
+
+    ASSERT_EQ(load(3, 1), 2);
+
+    EXPECT_EQ(listField(m_e2, QStringLiteral("FilingNote")), QVariant(QStringLiteral("its attachment was missing")));
+    EXPECT_TRUE(listField(m_e1, QStringLiteral("FilingNote")).isNull());
+}
+
 TEST_F(FilerEmailList, OneFilterAppliesTheJobBeforeTheContactBeforeTheMailbox)
 {
     addStatusFixture();

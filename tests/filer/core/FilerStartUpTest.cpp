@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zym::test {
@@ -147,6 +148,70 @@ TEST_F(FilerStartUp, ASecondScreenFromTheSameProgramFolderSaysWhyAndEnds)
     StartUp1();
     EXPECT_EQ(m_entry.calls, fullRun(m_mailbox));
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// Where the screen's lock on its work file cannot be made at all, the start never ends without a
+// word. A lock file of another account that this one can neither write nor read shows no live
+// screen that holds it, and keeps no screen out: the screen starts, as it does where no other
+// screen runs. A program folder the user cannot write ends the start before the lock, in the one box
+// that names the folder. The test is held to files' modes as a user is (root passes them by).
+TEST_F(FilerStartUp, AWorkFileLockThatCannotBeMadeEndsNoStartWithoutAWord)
+{
+    {
+        const ModesHeldTo probe;
+        if (!probe.holding())
+            GTEST_SKIP() << "this test cannot be held to files' modes here (the rights to pass them by could not be "
+                            "lowered)";
+    }
+    addLoggedOnUserWithMailbox();
+    const QString lockPath = workFile() + QStringLiteral(".lock");
+    const QString folder = QFileInfo(workFile()).absolutePath();
+    const struct {
+        const char *what;
+        bool folderWritable;
+    } cases[] = {
+        {"another account's lock file it can neither write nor read", true},
+        {"a program folder it cannot write", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(lockPath);
+        if (c.folderWritable) {
+            QFile other(lockPath);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.close();
+            ASSERT_EQ(::chown(QFile::encodeName(lockPath).constData(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(lockPath).constData(), 0600), 0);
+        }
+        const QFile::Permissions folderModes = QFile::permissions(folder);
+        if (!c.folderWritable) {
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        }
+        m_ui.reset();
+        m_entry.calls.clear();
+        resetFilerProgramEnded();
+        {
+            const ModesHeldTo asAUser;
+            ASSERT_TRUE(asAUser.holding());
+            StartUp1();
+        }
+        QFile::setPermissions(folder, folderModes);
+
+        if (c.folderWritable) {
+            EXPECT_FALSE(filerProgramEnded());
+            EXPECT_EQ(m_entry.calls, fullRun(m_mailbox));
+            EXPECT_TRUE(boxes().isEmpty()) << boxes().join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_TRUE(filerProgramEnded());
+            EXPECT_FALSE(m_entry.calls.contains(QStringLiteral("showFrmFiler")));
+            ASSERT_EQ(boxes().size(), 1) << boxes().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("The program folder ") + folder)) << boxes().first().toStdString();
+        }
+        closeFilerDataFiles();
+    }
+    QFile::remove(lockPath);
+    resetFilerProgramEnded();
 }
 
 TEST_F(FilerStartUp, TheSwitchesAndTheInstallationsAccountIdComeFromTheSettings)

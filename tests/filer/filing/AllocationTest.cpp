@@ -12,6 +12,8 @@
 #include "filer/core/Globals.h"
 #include "tests/filer/filing/FilingFixture.h"
 
+#include "common/MessageService.h"
+
 #include <functional>
 
 
@@ -463,15 +465,11 @@ TEST_F(Allocating, TheBoxListsTwentyReasonsAndCountsTheRest)
 }
 
 // A Quick-File Junk or Personal, or an allocation to a folder, that the save refuses because another
-// user changed or deleted the e-mail after the list was loaded: the box names what was refused.
-TEST_F(Allocating, ARefusedSaveNamesWhatTheUserMadeOfTheEmail)
+// user or the agent changed or deleted the e-mail after the list was loaded: the box names what was
+// refused, and what became of the e-mail: deleted, filed, allocated elsewhere, unallocated, given
+// another contact.
+TEST_F(Allocating, ARefusedSaveNamesWhatTheUserMadeOfTheEmailAndWhatBecameOfIt)
 {
-    struct Case {
-        const char *name;
-        std::function<void(qint64)> make;
-        bool deletedMeanwhile;
-        const char *refused;
-    };
     const auto quickFile = [this](const QString &node) {
         return [this, node](qint64 email) {
             select({email});
@@ -479,36 +477,89 @@ TEST_F(Allocating, ARefusedSaveNamesWhatTheUserMadeOfTheEmail)
         };
     };
     const auto toCompany = [this](qint64 email) { allocate({email}, false, QStringLiteral("Com1@1")); };
-    const Case cases[] = {
-        {"Quick-File Junk", quickFile(kKeyJunk), false, "your allocation of it to Junk"},
-        {"Quick-File Personal", quickFile(kKeyPersonal), false, "your allocation of it to Personal"},
-        {"a company folder", toCompany, false, "your allocation of it"},
-        {"Quick-File Junk of a deleted e-mail", quickFile(kKeyJunk), true, "your allocation of it to Junk"},
+    const QString again = QStringLiteral(" Refresh shows it as it is now; allocate it again if need be.");
+    const struct {
+        const char *name;
+        std::function<void(qint64)> make;
+        const char *refused;
+        qint32 listed;     // the status the list loaded the e-mail with
+        QString meanwhile; // what another hand does to the Email row
+        QString became;
+        QString tail;
+    } cases[] = {
+        {"Junk, filed meanwhile", quickFile(kKeyJunk), "your allocation of it to Junk", 3,
+         QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"), QStringLiteral("was filed by the agent"),
+         QStringLiteral(" Refresh shows it as it is now.")},
+        {"Personal, deleted meanwhile", quickFile(kKeyPersonal), "your allocation of it to Personal", 3,
+         QStringLiteral("DELETE FROM Email WHERE EmailID = ?"), QStringLiteral("was deleted by another user"), QString()},
+        {"a company folder, allocated to a job meanwhile", toCompany, "your allocation of it", 3,
+         QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, JobID = 2, CompanyID_TEMP = 2 WHERE EmailID = ?"),
+         QStringLiteral("was allocated to the job \"101 Roof\" by another user or by the agent"), again},
+        {"Junk, allocated to another contact meanwhile", quickFile(kKeyJunk), "your allocation of it to Junk", 3,
+         QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, CompanyContactID = 3, CompanyID_TEMP = 2 "
+                        "WHERE EmailID = ?"),
+         QStringLiteral("was allocated to the contact \"Cat Cole\" of \"Acme Ltd\" by another user or by the agent"), again},
+        {"a company folder, given another contact meanwhile", toCompany, "your allocation of it", 3,
+         QStringLiteral("UPDATE Email SET CompanyContactID = 3, CompanyID_TEMP = 2 WHERE EmailID = ?"),
+         QStringLiteral("was given the contact \"Cat Cole\" by another user or by the agent"), again},
+        {"Junk of a ready one, unallocated meanwhile", quickFile(kKeyJunk), "your allocation of it to Junk", 1,
+         QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0 WHERE EmailID = ?"),
+         QStringLiteral("was unallocated by another user or by the agent"), again},
     };
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString subject = QStringLiteral("Survey %1").arg(QString::fromLatin1(c.name));
         const qint64 email = mailFromBob(subject);
-        showList();
+        if (c.listed == 1)
+            runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1 WHERE EmailID = ?"),
+                  {email});
+        showList(c.listed);
         buildDestination(kTreeModeClientJob);
         c.make(email);
         ASSERT_TRUE(takeErrors().isEmpty());
         ASSERT_GT(gnPendingAllocations, 0);
-        runIn(layout().emailFile(),
-              c.deletedMeanwhile ? QStringLiteral("DELETE FROM Email WHERE EmailID = ?")
-                                 : QStringLiteral("UPDATE Email SET FiledStatusID = 2 WHERE EmailID = ?"),
-              {email});
+        runIn(layout().emailFile(), c.meanwhile, {email});
         emChanges_Save();
-        const QString what = QString::fromLatin1(c.refused);
-        EXPECT_EQ(takeErrors(),
-                  QStringList{c.deletedMeanwhile
-                                  ? QStringLiteral("\"%1\" was deleted by another user after your list was loaded, so %2 "
-                                                   "was not saved.")
-                                        .arg(subject, what)
-                                  : QStringLiteral("\"%1\" changed (allocated, unallocated or filed by another user or by "
-                                                   "the agent) after your list was loaded, so %2 was not saved. Refresh "
-                                                   "shows it as it is now; allocate it again if need be.")
-                                        .arg(subject, what)});
+        EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("\"%1\" %2 after your list was loaded, so %3 was not saved.%4")
+                                                .arg(subject, c.became, QString::fromLatin1(c.refused), c.tail)});
+    }
+}
+
+// The box of a refused save tells what became of the e-mail when it is shown: held until a walk
+// over selected e-mails ends (here, by a hold of the test's own), it names an e-mail deleted, or
+// filed by the agent as junk, after the save found it allocated elsewhere.
+TEST_F(Allocating, ARefusedSavesBoxReadsTheEmailWhenItIsShown)
+{
+    const struct {
+        const char *name;
+        QString meanwhile; // another screen's allocation, before the save
+        QString became;
+    } cases[] = {
+        {"allocated to a job, then deleted",
+         QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, JobID = 2, CompanyID_TEMP = 2 WHERE EmailID = ?"),
+         QStringLiteral("was deleted by another user")},
+        {"allocated to Junk, then filed",
+         QStringLiteral("UPDATE Email SET FiledStatusID = 1, ReadyToFileYN = 1, DiscardYN = 1 WHERE EmailID = ?"),
+         QStringLiteral("was filed as Junk by the agent, or deleted by another user,")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString subject = QStringLiteral("Held %1").arg(QString::fromLatin1(c.name));
+        const qint64 email = mailFromBob(subject);
+        showList();
+        buildDestination(kTreeModeClientJob);
+        allocate({email}, false, QStringLiteral("Com1@1"));
+        ASSERT_TRUE(takeErrors().isEmpty());
+        runIn(layout().emailFile(), c.meanwhile, {email});
+        {
+            const BoxHold walk(BoxHold::Release::OneBox);
+            emChanges_Save();
+            // Its row goes while the box waits.
+            runIn(layout().emailFile(), QStringLiteral("DELETE FROM Email WHERE EmailID = ?"), {email});
+        }
+        EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("\"%1\" %2 after your list was loaded, so your allocation of it "
+                                                           "was not saved.")
+                                                .arg(subject, c.became)});
     }
 }
 

@@ -634,16 +634,16 @@ TEST_F(SelectedEmails, UnfileAndDeleteLeaveAnEmailChangedSinceTheListLoadedIt)
     };
     const Case cases[] = {
         {"unfile", filed, 2, zUnFile,
-         QStringLiteral("\"Changed filed\" was changed by another user or by the agent after your list was loaded, so it "
-                        "was not unfiled. Refresh shows it as it is now.")},
+         QStringLiteral("\"Changed filed\" was given the contact \"Cat Cole\" by another user or by the agent after your "
+                        "list was loaded, so it was not unfiled. Refresh shows it as it is now.")},
         {"delete", ready, 1, zDeleteEmails,
-         QStringLiteral("\"Changed ready\" was changed by another user or by the agent after your list was loaded, so it "
-                        "was not deleted. Refresh shows it as it is now.")},
+         QStringLiteral("\"Changed ready\" was allocated anew to the contact \"Cat Cole\" of \"Acme Ltd\" by another user "
+                        "or by the agent after your list was loaded, so it was not deleted. Refresh shows it as it is now.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         showList(c.list);
-        runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET CompanyContactID = 7 WHERE EmailID = ?"), {c.email});
+        runIn(layout().emailFile(), QStringLiteral("UPDATE Email SET CompanyContactID = 3 WHERE EmailID = ?"), {c.email});
         const QVariantMap before = emailRow(c.email);
         select({c.email});
 

@@ -1892,6 +1892,244 @@ TEST_F(FilingScreenWithTheAgent, FileHandsTheAllocatedEmailsToTheAgentAndRefresh
     EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
 }
 
+// The list after a Refresh beside the agent and another screen: what the screen shows, what its
+// work file holds and what the e-mail file holds.
+class ListAsItIs : public FilingScreenWithTheAgent {
+protected:
+    // The e-mails of the list's lines, of the work file's rows of the status, of the e-mail file's
+    // rows of the status for the screen's mailbox; each in order of their ids.
+    QList<qint64> listed() const
+    {
+        QList<qint64> ids;
+        for (const QString &id : column(0))
+            ids << id.toLongLong();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    QList<qint64> idsIn(const QString &file, const QString &sql, const QVariantList &binds) const
+    {
+        QList<qint64> ids;
+        Result<Database> own = Database::open(file);
+        EXPECT_TRUE(own) << own.errorText().toStdString();
+        if (!own)
+            return ids;
+        const Result<QList<QVariantMap>> rows = own.value().query(sql, binds);
+        EXPECT_TRUE(rows) << rows.errorText().toStdString();
+        for (const QVariantMap &row : rows.valueOr({}))
+            ids << row.value(QStringLiteral("EmailID")).toLongLong();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    QList<qint64> inWorkFile(qint32 status) const
+    {
+        return idsIn(Getf_TempDBFileRef(), QStringLiteral("SELECT EmailID FROM yyEmail_List WHERE FiledStatusID = ?"), {status});
+    }
+    QList<qint64> inEmailFile(qint32 status) const
+    {
+        return idsIn(m_demo.emailFile(), QStringLiteral("SELECT EmailID FROM Email WHERE FiledStatusID = ? AND MailboxID = ?"),
+                     {status, gnMailboxID});
+    }
+    qint64 idOf(const QString &subject) const
+    {
+        return emailValue(QStringLiteral("SELECT EmailID FROM Email WHERE EmailSubject = ?"), {subject}).toLongLong();
+    }
+    // What another screen's Delete writes: the e-mail's rows go in one transaction, then the
+    // mailbox's import marks are cleared.
+    void deletedByAnotherScreen(qint64 emailId) const
+    {
+        Result<Database> other = Database::open(m_demo.emailFile());
+        ASSERT_TRUE(other) << other.errorText().toStdString();
+        ASSERT_TRUE(other.value().execute(QStringLiteral("BEGIN IMMEDIATE")));
+        for (const char *table : {"EmailFile", "EmailCompanyContact", "Email"})
+            ASSERT_TRUE(other.value().execute(QStringLiteral("DELETE FROM %1 WHERE EmailID = ?").arg(QLatin1String(table)), {emailId}));
+        ASSERT_TRUE(other.value().execute(QStringLiteral("COMMIT")));
+        ASSERT_TRUE(other.value().execute(QStringLiteral("UPDATE zmtMailbox SET LastImportedMsgEntryID_Inbox = NULL, "
+                                                         "LastImportedMsgEntryID_SentItems = NULL, "
+                                                         "LastImported_MsgDateTime_Inbox = NULL, "
+                                                         "LastImported_MsgDateTime_SentItems = NULL WHERE MailboxID = ?"),
+                                          {gnMailboxID}));
+    }
+    // The statements of the agent's import of one new e-mail, not allocated, for the mailbox.
+    QByteArray importOf(const QString &subject) const
+    {
+        return QStringLiteral("INSERT INTO Email (MailboxID, UserIDNo, InOutID, InboundYN, FiledStatusID, EmailSubject, "
+                              "ContactName, ContactEmailAddress, EmailSentDateTime, OutlookMsgUniqueID, BodyText) VALUES "
+                              "(%1, %2, 1, 1, 3, '%3', 'Sam Reid', 'sam.reid@example.org', '%4', '%3', 'Body');\n")
+            .arg(gnMailboxID)
+            .arg(gnUserIDNo)
+            .arg(subject, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+            .toUtf8();
+    }
+    void deliver(const QString &subject) const
+    {
+        demo::MailMessage message;
+        message.from(QStringLiteral("Sam Reid"), QStringLiteral("sam.reid@example.org"))
+            .to(QStringLiteral("Alex Morgan"), QStringLiteral("alex.morgan@example.com"))
+            .subject(subject)
+            .date(QDateTime::currentDateTime().addSecs(-60))
+            .body(QStringLiteral("Could you visit the site?"));
+        ASSERT_TRUE(demo::OfficeBuilder(m_tmp.path() + QStringLiteral("/demo"))
+                        .deliver(QStringLiteral("alex.morgan"), QStringLiteral("Inbox"), message, false));
+    }
+    void refresh() { control<QAbstractButton>("cmdRefresh")->click(); }
+};
+
+// With the real agent importing new mail again and again and another screen deleting e-mails of the
+// list meanwhile, every Refresh shows the lines the work file holds after it; once the agent's run
+// is over, those are the e-mail file's. A deleted e-mail whose message is still in the mailbox
+// comes back with the agent's next run (Delete has the agent look through the mailbox again), a new
+// e-mail of the same subject: its line is the new one.
+TEST_F(ListAsItIs, RefreshShowsWhatTheWorkFileHoldsWhileTheAgentImportsAndAnotherScreenDeletes)
+{
+    clickEntry(m_screen->ListView2(), 0); // Not Allocated
+    const QString deletedSubject = kNotAllocated.at(0);
+    const qint64 deleted = idOf(deletedSubject);
+    ASSERT_NE(deleted, 0);
+    deletedByAnotherScreen(deleted);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 1; i <= 15; ++i)
+            deliver(QStringLiteral("Round %1 mail %2").arg(round).arg(i));
+        QProcess agent;
+        agent.setProcessEnvironment(unattendedEnvironment(m_tmp.path() + QStringLiteral("/config")));
+        agent.setWorkingDirectory(m_demo.agentFolder);
+        agent.start(m_demo.agentFolder + QStringLiteral("ZymAgent"), {QStringLiteral("AUTO_IMPORT_MAILBOXID=1")});
+        ASSERT_TRUE(agent.waitForStarted());
+        int refreshes = 0;
+        do {
+            // One more, while the agent is at work.
+            if (round == 2 && refreshes == 0)
+                deletedByAnotherScreen(idOf(kNotAllocated.at(1)));
+            refresh();
+            ++refreshes;
+            EXPECT_EQ(listed(), inWorkFile(3)) << "refresh " << refreshes;
+        } while (!agent.waitForFinished(20));
+        ASSERT_EQ(agent.exitCode(), 0) << agent.readAllStandardError().toStdString();
+        refresh();
+        EXPECT_EQ(listed(), inWorkFile(3));
+        EXPECT_EQ(listed(), inEmailFile(3));
+        EXPECT_TRUE(subjects().contains(QStringLiteral("Round %1 mail 15").arg(round)));
+    }
+    const qint64 again = idOf(deletedSubject);
+    EXPECT_NE(again, 0);
+    EXPECT_NE(again, deleted);
+    EXPECT_TRUE(listed().contains(again));
+    EXPECT_FALSE(listed().contains(deleted));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+}
+
+// A load met by another program's write of the e-mail file (the agent's import, which holds the file
+// once its changes outgrow its cache, or any commit) waits for it and is made again: the list shows
+// the write whole, an e-mail another screen deleted gone and the one imported there. A write that
+// lasts past every try leaves the list as the last load made it, said once, and the load pending:
+// the next change of status loads it as it is then.
+TEST_F(ListAsItIs, ALoadHeldUpByAnotherProgramsWriteIsMadeAgainAndNeverShownHalfway)
+{
+    for (const bool pastEveryTry : {false, true}) {
+        SCOPED_TRACE(pastEveryTry ? "held past every try" : "let go while the screen tries again");
+        clickEntry(m_screen->ListView2(), 0);
+        refresh();
+        const QList<qint64> before = listed();
+        ASSERT_EQ(before, inEmailFile(3));
+        const qint64 gone = before.first();
+        const QString imported = QStringLiteral("Imported while %1").arg(pastEveryTry ? 1 : 2);
+        m_ui.reset();
+        // The screen waits a moment for the file where it would wait five seconds.
+        EmailDB()->setBusyTimeout(200);
+        std::optional<WriteLockHolder> agent;
+        bool triedAgain = false;
+        m_ui.setStatusShown([&](const QString &text) {
+            if (text == QLatin1String("Loading List..") && !agent) {
+                agent.emplace(m_demo.emailFile(), WriteLockHolder::Hold::Exclusive);
+                ASSERT_TRUE(agent->holding());
+                ASSERT_TRUE(agent->write(QStringLiteral("DELETE FROM Email WHERE EmailID = %1;\n").arg(gone).toUtf8() +
+                                         importOf(imported)));
+            } else if (text.startsWith(QLatin1String("Loading List.. (")) && agent && agent->holding()) {
+                triedAgain = true;
+                if (!pastEveryTry) {
+                    ASSERT_TRUE(agent->commit());
+                }
+            }
+        });
+        refresh();
+        m_ui.setStatusShown({});
+        EXPECT_TRUE(triedAgain);
+        EXPECT_EQ(listed(), inWorkFile(3));
+        if (pastEveryTry) {
+            EXPECT_EQ(listed(), before);
+            // Said once (other steps of the Refresh that read the held file say so for themselves).
+            const QStringList told = errors().filter(QStringLiteral("e-mail list"));
+            ASSERT_EQ(told.size(), 1) << errors().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(told.first(), QStringLiteral("The e-mail list could not be loaded just now: another user or program "
+                                                   "(a filer, the agent) kept %1 in use for longer than the filer waits "
+                                                   "for it. Refresh loads it again once that is over.")
+                                        .arg(m_demo.emailFile()));
+            ASSERT_TRUE(agent->commit());
+            clickEntry(m_screen->ListView2(), 1);
+            clickEntry(m_screen->ListView2(), 0);
+        } else {
+            EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+        }
+        EmailDB()->setBusyTimeout(5000);
+        EXPECT_EQ(listed(), inEmailFile(3));
+        EXPECT_FALSE(listed().contains(gone));
+        EXPECT_TRUE(subjects().contains(imported));
+    }
+}
+
+// While the agent files an e-mail whose allocation this screen changed, the change waits to be
+// saved, said once at each Refresh; the rest of the list is loaded all the same, as the e-mails are
+// now, and the waiting line keeps what the user made of it until it is saved.
+TEST_F(ListAsItIs, RefreshWhileTheAgentFilesAnEmailTheUserChangedLoadsTheRestOfTheList)
+{
+    clickEntry(m_screen->ListView2(), 1); // Allocated Not Filed
+    const QString filing = subjects().first();
+    const qint64 filingId = idOf(filing);
+    clickLine(lineOf(filing));
+    for (QAction *item : MDIForm1::existing()->mnuQuickFile()->actions())
+        if (item->objectName() == QLatin1String("mnuoptQuickFile_Personal"))
+            item->trigger();
+    ASSERT_GT(gnPendingAllocations, 0);
+    // The agent's run holds the mailbox and has written the e-mail's filing plan.
+    const QString plans = filingPlanFolder();
+    ASSERT_TRUE(QDir().mkpath(plans));
+    QFile plan(plans + filingPlanFileName(filingId));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.close();
+    QFile run(emGetf_DocPathHoldingArea() + agentRunLockName(gnMailboxID));
+    ASSERT_TRUE(run.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(run.handle(), LOCK_EX | LOCK_NB), 0);
+    // Meanwhile another screen deletes an e-mail, and an earlier run imported one.
+    const qint64 gone = idOf(kNotAllocated.at(1));
+    deletedByAnotherScreen(gone);
+    runOnEmails(QString::fromUtf8(importOf(QStringLiteral("Imported before the filing"))));
+    m_ui.reset();
+
+    refresh();
+
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("The agent is filing \"%1\" just now, with the allocation it had, so your "
+                                                   "change to it was not saved. Once the filing is done the list shows where "
+                                                   "it went; change it then if need be.")
+                                        .arg(filing)});
+    EXPECT_EQ(listed(), inWorkFile(1));
+    clickEntry(m_screen->ListView2(), 0);
+    EXPECT_EQ(listed(), inEmailFile(3));
+    EXPECT_FALSE(listed().contains(gone));
+    EXPECT_TRUE(subjects().contains(QStringLiteral("Imported before the filing")));
+    // The waiting change is there, and is saved once the filing is over.
+    EXPECT_EQ(TempDB()->queryValue(QStringLiteral("SELECT PersonalYN * fUpdatedYN FROM yyEmail_List WHERE EmailID = ?"),
+                                   {filingId})
+                  .value()
+                  .toInt(),
+              1);
+    ::flock(run.handle(), LOCK_UN);
+    ASSERT_TRUE(plan.remove());
+    m_ui.reset();
+    refresh();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(emailValue(QStringLiteral("SELECT PersonalYN FROM Email WHERE EmailID = ?"), {filingId}).toInt(), 1);
+}
+
 // A message whose sender's name and subject are markup, imported by the agent and shown by the
 // screen: every place that shows them shows the text as it stands and loads nothing it names.
 TEST_F(FilingScreenActions, AHostileSendersNameAndSubjectAreShownAsTheyStandAndLoadNothing)
@@ -3136,9 +3374,11 @@ TEST_F(ScreenWrites, ARefusedSaveTakesItsStaleNodeOutOfTheTree)
 
     control<QAbstractButton>("cmdRefresh")->click();
 
-    EXPECT_TRUE(errorsShown().contains(QStringLiteral("changed (allocated, unallocated or filed by another user or by the "
-                                                      "agent) after your list was loaded")))
-        << errorsShown().toStdString();
+    EXPECT_EQ(errorsShown(), QStringLiteral("\"%1\" was allocated to the contact \"Priya Nair\" of \"Brightwater Housing "
+                                            "Association\" by another user or by the agent after your list was loaded, so "
+                                            "your allocation of it was not saved. Refresh shows it as it is now; allocate "
+                                            "it again if need be.")
+                                 .arg(subject));
     EXPECT_EQ(m_screen->destinationTree().indexOfKey(emailKey(email)), 0) << dumpTree(m_screen->destinationTree()).toStdString();
     EXPECT_EQ(m_screen->favouritesTree().indexOfKey(emailKey(email)), 0);
     EXPECT_EQ(allocationOf(email), QStringLiteral("status 1, company 2"));
@@ -3163,7 +3403,9 @@ TEST_F(ScreenWrites, UnallocatingThroughANodeLeavesWhatAnotherScreenOrTheAgentDi
     };
     const Case cases[] = {
         {"allocated elsewhere by screen A", [this](qint32 email) { allocatedElsewhereByScreenA(email); },
-         QStringLiteral("status 1, company 2"), QStringLiteral("was changed by another user or by the agent")},
+         QStringLiteral("status 1, company 2"),
+         QStringLiteral("was allocated anew to the contact \"Priya Nair\" of \"Brightwater Housing Association\" by "
+                        "another user or by the agent after your list was loaded, so it was not unallocated.")},
         {"filed by the agent",
          [this](qint32 email) {
              readInMailProgram(emailOf(email).value(QStringLiteral("OutlookMsgUniqueID")).toString());
@@ -3198,6 +3440,51 @@ TEST_F(ScreenWrites, UnallocatingThroughANodeLeavesWhatAnotherScreenOrTheAgentDi
             EXPECT_TRUE(QFile::exists(filed)) << filed.toStdString();
         }
     }
+}
+
+// File-It of several lines says what it could not do in one box after its walk, each e-mail as it
+// is when the box is shown. This screen sent an e-mail to Junk; another screen allocated it to a
+// client meanwhile, so this screen's save refuses the Junk; and the other screen deleted it while
+// this File-It handed its first e-mail to the agent: the box says it was deleted.
+TEST_F(ScreenWrites, TheBoxOfAFileItNamesWhatBecameOfAnEmailWhenItIsShown)
+{
+    const QString junked = kNotAllocated.at(3);
+    const qint32 email = idOf(junked);
+    clickEntry(m_screen->ListView2(), 0);
+    clickLine(lineOf(junked));
+    quickFile("mnuoptQuickFile_Junk");
+    allocatedElsewhereByScreenA(email);
+    clickEntry(m_screen->ListView2(), 1); // Allocated Not Filed, from the work list: the Junk waits
+    ASSERT_GE(m_list->model()->rowCount(), 2);
+    clickLine(lineOf(junked));
+    const int other = lineOf(junked) == 0 ? 1 : 0;
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      m_list->visualRect(m_list->model()->index(other, 2)).center());
+    bool deleted = false;
+    m_ui.setStatusShown([&](const QString &text) {
+        if (deleted || text != QLatin1String("Filing..."))
+            return;
+        deleted = true;
+        Result<Database> otherScreen = Database::open(m_demo.emailFile());
+        ASSERT_TRUE(otherScreen) << otherScreen.errorText().toStdString();
+        for (const char *table : {"EmailFile", "EmailCompanyContact", "Email"})
+            ASSERT_TRUE(otherScreen.value().execute(QStringLiteral("DELETE FROM %1 WHERE EmailID = ?").arg(QLatin1String(table)),
+                                                    {email}));
+    });
+    m_ui.reset();
+    m_ui.queueConfirm(true);
+    quickFile("mnuoptQuickFile_File");
+    m_ui.setStatusShown({});
+
+    ASSERT_TRUE(deleted);
+    const QStringList boxes = shown(UiCallKind::Error);
+    ASSERT_EQ(boxes.size(), 1) << errorsShown().toStdString();
+    EXPECT_TRUE(boxes.first().contains(QStringLiteral("\"%1\" was deleted by another user after your list was loaded, so "
+                                                      "your allocation of it to Junk was not saved.")
+                                           .arg(junked)))
+        << boxes.first().toStdString();
+    EXPECT_FALSE(boxes.first().contains(QStringLiteral("allocated to"))) << boxes.first().toStdString();
+    EXPECT_FALSE(subjects().contains(junked));
 }
 
 // "Filed To" may name only the e-mail's own message file: the e-mail dialog refuses anything else
