@@ -1,4 +1,5 @@
-// Tests of the files an office's programs keep, with the real agent and the real filing screen: each stays writable by the other account where two accounts share the office.
+// Tests of the files an office's programs keep, with the real agent and the real filing screen: each stays writable by the other account where two accounts share the office, and the logs of failed runs keep to their bound.
+#include "agent/core/AgentLog.h"
 #include "demo/MailMessage.h"
 #include "demo/OfficeBuilder.h"
 #include "platform/db/Database.h"
@@ -418,6 +419,60 @@ std::string foldersName(const ::testing::TestParamInfo<Folders> &param)
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, SharedOffice, ::testing::Values(Folders::Plain, Folders::SetGroupId), foldersName);
+
+// A mailbox whose store is gone: every run of it fails. The office has failed so for days already,
+// with a log moved aside for each failure (a few short of the bound) and two fallback files of the
+// old kind beside the log. Run after run, the logs moved aside keep to their bound, every failure
+// of these runs among them (the newest above all), the oldest gone; the fallback files are gone,
+// one that held a failure's end kept as a log moved aside.
+TEST_F(OfficeRoad, AMailboxThatFailsAtEveryRunKeepsItsMovedAsideLogsWithinTheBound)
+{
+    ASSERT_TRUE(QDir(m_layout.mailFolder + store(2)).removeRecursively());
+    const QString folder = QFileInfo(agentLog()).path() + QLatin1Char('/');
+    const QByteArray failure = "01/01 00:00:00 | UserIDNo: 2 | The run ended with errors (exit status 1): the store is missing\n";
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList earlier; // newest first
+    for (int day = 1; day <= zym::kKeptMovedAsideLogs - 5; ++day) {
+        const QString name = QStringLiteral("Log2") + now.addSecs(-3 * 3600 * day).toString(QStringLiteral("ddMMyy HHmmss")) + QStringLiteral(".txt");
+        m_tmp.write(QDir(m_tmp.path()).relativeFilePath(folder + name), failure);
+        earlier << name;
+    }
+    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(folder + QStringLiteral("Log231.txt")), failure);
+    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(folder + QStringLiteral("Log207.txt")), "01/01 00:00:00 | UserIDNo: 2 | Starting Import..\n");
+    const QString archived = QStringLiteral("^Log2\\d{6} \\d{6}(_\\d+)?\\.txt$");
+
+    QStringList failures; // the logs of this test's runs moved aside, oldest first
+    constexpr int kRuns = 12;
+    for (int n = 1; n <= kRuns; ++n) {
+        SCOPED_TRACE(n);
+        const QStringList before = filesMatching(folder, archived);
+        const auto [exit, output] = run(QStringLiteral("AUTO_IMPORT_ImportNeeded_FILEALL_MAILBOXID=2"));
+        ASSERT_NE(exit, 0) << output.toStdString();
+        ASSERT_TRUE(contentOf(agentLog()).contains("The run ended with errors")) << contentOf(agentLog()).toStdString();
+        const QStringList after = filesMatching(folder, archived);
+        EXPECT_LE(after.size(), zym::kKeptMovedAsideLogs);
+        QStringList added;
+        for (const QString &name : after) {
+            if (!before.contains(name))
+                added << name;
+        }
+        // The previous run's log moved aside (the first run's start: the fallback file that held a
+        // failure too).
+        ASSERT_EQ(added.size(), 1) << added.join(QLatin1Char(' ')).toStdString();
+        if (n > 1)
+            failures << added;
+        for (const QString &name : std::as_const(failures)) {
+            EXPECT_TRUE(after.contains(name)) << name.toStdString();
+            EXPECT_TRUE(contentOf(folder + name).contains("The run ended with errors (exit status")) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(filesMatching(folder, QStringLiteral("^Log2\\d{1,2}\\.txt$")), QStringList());
+    const QStringList kept = filesMatching(folder, archived);
+    EXPECT_EQ(kept.size(), zym::kKeptMovedAsideLogs);
+    // The earlier ones kept are the newest of them.
+    for (int i = 0; i < earlier.size(); ++i)
+        EXPECT_EQ(kept.contains(earlier.at(i)), i < zym::kKeptMovedAsideLogs - kRuns) << earlier.at(i).toStdString();
+}
 
 } // namespace
 } // namespace zym::test
