@@ -1,11 +1,10 @@
 // DataFileRegistry: opening, attaching, releasing and compacting a program's data files.
 #include "common/DataFileRegistry.h"
 
+#include "platform/files/FileOps.h"
+
 #include <QFile>
 #include <QFileInfo>
-
-#include <filesystem>
-#include <system_error>
 
 namespace zym {
 
@@ -202,14 +201,11 @@ Status DataFileRegistry::compact(DatabaseKind kind)
         QFile::remove(compacted);
         return written;
     }
-    std::error_code failed;
-    // rename() replaces the target in one step on the same file system.
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(compacted).toStdString()),
-                            std::filesystem::path(QFile::encodeName(target).toStdString()), failed);
-    if (failed) {
+    // One rename replaces the file in one step on the same file system, and the copy is shared as
+    // the file was: the other accounts of the office go on using it.
+    if (const Status renamed = files::renameOver(compacted, target); !renamed) {
         QFile::remove(compacted);
-        return makeError(QStringLiteral("Cannot replace %1 with its compacted copy: %2")
-                             .arg(target, QString::fromStdString(failed.message())));
+        return makeError(QStringLiteral("Cannot replace %1 with its compacted copy: %2").arg(target, renamed.errorText()));
     }
     return {};
 }

@@ -4,15 +4,25 @@
 #include "common/FileHelpers.h"
 #include "common/Messages.h"
 
+#include "platform/files/Descriptor.h"
+#include "platform/files/FileOps.h"
+#include "platform/files/FolderHandle.h"
+#include "platform/files/Sharing.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <utility>
 
 #include <cerrno>
 #include <climits>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +39,28 @@ LogWriter &defaultWriter()
     return writer;
 }
 
+// The most of another account's log copied into the log that takes its place; a log larger than
+// this is not taken over (its lines go to the fallback file).
+constexpr qint64 kMostLogTakenOver = 64 * 1024 * 1024;
+// How long a line waits for a copy of the log another program is making to take the log's place.
+constexpr std::chrono::milliseconds kTakeOverWait{5000};
+
+// Takes the kernel's lock on the open log (shared by every line written, alone by a copy that takes
+// its place), waiting at most wait for it.
+bool lockLog(int fd, int kind, std::chrono::milliseconds wait)
+{
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd, kind | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        QThread::msleep(5);
+    }
+}
+
 } // namespace
 
 // The log kept open. Each line first makes sure the file kept is still the one at the log's path,
@@ -40,7 +72,7 @@ LogWriter &defaultWriter()
 // finds no new mail, never takes one. Where no watch can be had the path is looked at for each line.
 struct LogWriter::KeptFile {
     QString path;
-    QFile file;
+    files::Descriptor file; // open for appending
     dev_t device = 0;
     ino_t inode = 0;
     int watch = -1;
@@ -231,12 +263,27 @@ void LogWriter::writeLines(const QStringList &texts)
 
     if (!File_Exists(logFile))
         Folder_CreatePath(fleGet_Path(logFile));
-    // The file is opened (made when missing) once, for this line and the ones after it. Where that
-    // fails the line is written the usual way, which reports what goes wrong and falls back.
+    // The file is opened (made when missing) once, for this line and the ones after it. A log this
+    // account may not write (another account's) is taken over: a copy of it with the lines takes its
+    // place. Where neither can be done the line is written the usual way, which reports what goes
+    // wrong and falls back.
     if (pathCharacterProblem(logFile).isEmpty()) {
-        keepOpen(logFile);
-        if (writeKept(logFile, bytes))
-            return;
+        // A log replaced between its opening and the line is opened again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int refused = keepOpen(logFile);
+            if (refused == 0) {
+                if (writeKept(logFile, bytes))
+                    return;
+                continue;
+            }
+            if (refused != EACCES && refused != EPERM)
+                break;
+            const TakeOver taken = takeOver(logFile, bytes);
+            if (taken == TakeOver::Done)
+                return;
+            if (taken == TakeOver::Failed)
+                break;
+        }
     }
     if (!File_Exists(logFile))
         File_Create(logFile);
@@ -248,10 +295,12 @@ void LogWriter::writeLines(const QStringList &texts)
         // A name too short to lose its extension leaves no fallback: the line is lost quietly.
         if (name.size() < 4)
             return;
-        const int n = m_settings.fallbackNumber ? m_settings.fallbackNumber()
-                                                : static_cast<int>(QRandomGenerator::global()->bounded(100));
+        // One fallback file for the writer's lines, so that the lines of a run stay together.
+        if (m_fallbackNumber < 0)
+            m_fallbackNumber = m_settings.fallbackNumber ? m_settings.fallbackNumber()
+                                                         : static_cast<int>(QRandomGenerator::global()->bounded(100));
         const QString folder = m_settings.logFolder ? m_settings.logFolder() : fleGet_Path(logFile);
-        fallback = folder + name.left(name.size() - 4) + QString::number(n) + QStringLiteral(".txt");
+        fallback = folder + name.left(name.size() - 4) + QString::number(m_fallbackNumber) + QStringLiteral(".txt");
         number = File_Open2(fallback, QStringLiteral("Append"), false);
     }
 
@@ -270,25 +319,49 @@ bool LogWriter::writeKept(const QString &logFile, const QByteArray &line)
 {
     if (!m_kept)
         return false;
-    if (m_kept->path != logFile || !m_kept->stillAtPath()) {
+    if (m_kept->path != logFile) {
         m_kept.reset();
         return false;
     }
-    if (m_kept->file.write(line) == line.size() && m_kept->file.flush())
+    // Each line holds a share of the kernel's lock on the log while it looks whether the file is
+    // still the log and writes: a copy of the log made to take its place (takeOver) is made only
+    // while no line is being written, so that none goes to the file the copy leaves behind.
+    const int fd = m_kept->file.get();
+    if (!lockLog(fd, LOCK_SH, kTakeOverWait)) {
+        m_kept.reset();
+        return false;
+    }
+    const bool written = m_kept->stillAtPath() && files::writeAll(fd, line);
+    (void)::flock(fd, LOCK_UN);
+    if (written)
         return true;
     // The line is written again the way the first line was, which reports what goes wrong.
     m_kept.reset();
     return false;
 }
 
-void LogWriter::keepOpen(const QString &logFile)
+int LogWriter::keepOpen(const QString &logFile)
+{
+    const QByteArray path = QFile::encodeName(logFile);
+    // A new log is shared as any new file of its folder is (files::shareAsNew).
+    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        files::shareAsNewIn(fd, QFileInfo(logFile).absolutePath());
+    else if (errno == EEXIST)
+        fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    keep(logFile, fd);
+    return 0;
+}
+
+void LogWriter::keep(const QString &logFile, int fd)
 {
     auto kept = std::make_unique<KeptFile>();
     kept->path = logFile;
-    kept->file.setFileName(logFile);
+    kept->file.reset(fd);
     struct stat st {};
-    if (!kept->file.open(QIODevice::WriteOnly | QIODevice::Append)
-        || ::fstat(kept->file.handle(), &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return;
     kept->device = st.st_dev;
     kept->inode = st.st_ino;
@@ -297,6 +370,46 @@ void LogWriter::keepOpen(const QString &logFile)
     if (!kept->atPath())
         return;
     m_kept = std::move(kept);
+}
+
+LogWriter::TakeOver LogWriter::takeOver(const QString &logFile, const QByteArray &lines)
+{
+    const QFileInfo info(logFile);
+    const QString folderPath = info.absolutePath() + QLatin1Char('/');
+    const QString name = info.fileName();
+    const Result<files::FolderHandle> folder = files::FolderHandle::open(folderPath, folderPath);
+    if (!folder)
+        return TakeOver::Failed;
+    // Only a plain file is taken over: a link or anything else at the log's name stays as it is.
+    const Result<int> opened = folder.value().openRead(name);
+    if (!opened)
+        return TakeOver::Failed;
+    const files::Descriptor log(opened.value());
+    // A log made read-only (its owner may not write it either) stays so: the lines go to the fallback.
+    struct stat st {};
+    if (::fstat(log.get(), &st) != 0 || (st.st_mode & S_IWUSR) == 0)
+        return TakeOver::Failed;
+    // Alone with the log, no line of another program is on its way into it; one that comes
+    // meanwhile waits, and then finds the log replaced and goes to the copy.
+    if (!lockLog(log.get(), LOCK_EX, kTakeOverWait))
+        return TakeOver::Failed;
+    if (!folder.value().isAt(name, log.get()))
+        return TakeOver::Again;
+    const Result<QByteArray> text = files::readWithin(log.get(), kMostLogTakenOver);
+    if (!text)
+        return TakeOver::Failed;
+    const Result<int> made = folder.value().replaceWithNew(name, [&](int fd) {
+        return files::writeAll(fd, text.value()) && files::writeAll(fd, lines) ? QString() : qt_error_string(errno);
+    });
+    if (!made)
+        return TakeOver::Failed;
+    const int flags = ::fcntl(made.value(), F_GETFL);
+    if (flags < 0 || ::fcntl(made.value(), F_SETFL, flags | O_APPEND) != 0) {
+        ::close(made.value());
+        return TakeOver::Done;
+    }
+    keep(logFile, made.value());
+    return TakeOver::Done;
 }
 
 LogWriter &LogWriter::current()

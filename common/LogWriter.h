@@ -24,7 +24,8 @@ struct LogSettings {
     std::function<qint64()> userIdNo;
     // The time a line carries; empty: the clock.
     std::function<QDateTime()> clock;
-    // The number (0 to 99) in the fallback file's name; empty: a random one.
+    // The number (0 to 99) in the fallback file's name, asked once for the writer; empty: a random
+    // one, chosen once.
     std::function<int()> fallbackNumber;
 };
 
@@ -47,9 +48,11 @@ private:
 // between. The log file stays open from one line to the next while the file at the log's path is
 // still the one opened: a log renamed, deleted or replaced, or another log path, is opened afresh
 // at the next line. Each line reaches the file system before write() returns, as when the file
-// was opened for every line. When the file cannot be opened the
-// line goes to one fallback file beside it (the log name less its four-character extension, a
-// number, ".txt"); when that fails too the line is lost and "Cannot open file" is reported.
+// was opened for every line. A new log is shared as a new file of its folder is, and a log another
+// account made that this one may not write is taken over (takeOver): the accounts that share an
+// office write one log. When the file can be neither opened nor taken over the line goes to the
+// writer's one fallback file beside it (the log name less its four-character extension, a number
+// chosen once, ".txt"); when that fails too the line is lost and "Cannot open file" is reported.
 //
 // Reports made while a line is being written (a folder that cannot be created, a file that
 // cannot be opened) reach ShowErr, which logs them in turn; those nested lines are dropped, so a
@@ -98,8 +101,20 @@ private:
     void writeLines(const QStringList &texts);
     // Appends the line to the file kept open, while it is still the file at logFile.
     bool writeKept(const QString &logFile, const QByteArray &line);
-    // Opens the log for appending (making it when missing) and keeps it for the lines after.
-    void keepOpen(const QString &logFile);
+    // Opens the log for appending (making it when missing) and keeps it for the lines after; 0, or
+    // the errno of the failed opening.
+    int keepOpen(const QString &logFile);
+    // Keeps fd, the log open for appending, for the lines after (only while it is the file at logFile).
+    void keep(const QString &logFile, int fd);
+    // A log this account may not write (another account's): a copy of it with the lines at its end
+    // takes its place, shared as the log was (its group and mode, files::shareInPlaceOf), and is
+    // kept for the lines after. The log is locked alone while it is copied, so that no line another
+    // program writes meanwhile is lost (each line holds a share of that lock, writeKept). Again
+    // when another program replaced the log first; Failed when it cannot be read (a link, too
+    // large), is read-only (its owner may not write it either) or the copy cannot be put in its
+    // place.
+    enum class TakeOver { Done, Again, Failed };
+    TakeOver takeOver(const QString &logFile, const QByteArray &lines);
 
     LogSettings m_settings;
     LocalClock m_clock;
@@ -112,6 +127,8 @@ private:
     QStringList *m_held = nullptr;
     bool m_writing = false;
     std::unique_ptr<KeptFile> m_kept;
+    // The number of the writer's fallback file, chosen when it is first needed; -1 until then.
+    int m_fallbackNumber = -1;
 };
 
 } // namespace zym

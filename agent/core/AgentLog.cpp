@@ -10,11 +10,14 @@
 #include "common/Log.h"
 
 #include "platform/files/FileOps.h"
+#include "platform/files/FolderHandle.h"
 #include "platform/files/LockFile.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -217,6 +220,74 @@ void Log_WriteHeldLines()
     zym::LogWriter::current().writeHeld(std::exchange(zym::g_agentRun.heldLines, {}));
 }
 
+namespace {
+
+// The first archive name at that time that no file has ("_2", "_3", ... before ".txt" after the
+// first), so that runs that fail one after the other within a second each keep their own.
+QString freeArchiveName(const QString &logFile, const QDateTime &now)
+{
+    const QString archive = Log_ArchiveName(logFile, now);
+    QString free = archive;
+    for (int n = 2; File_Exists(free); ++n)
+        free = archive.left(archive.size() - 4) + QLatin1Char('_') + QString::number(n) + QStringLiteral(".txt");
+    return free;
+}
+
+} // namespace
+
+void Log_KeepLeftoversWithin(const QString &logFile, const QDateTime &now, const QString &keep)
+{
+    const QString folderPath = fleGet_Path(logFile);
+    const zym::Result<zym::files::FolderHandle> opened = zym::files::FolderHandle::open(folderPath, folderPath);
+    if (!opened)
+        return;
+    const zym::files::FolderHandle &folder = opened.value();
+    const zym::Result<QStringList> names = folder.names();
+    if (!names)
+        return;
+    const QString name = fleGet_FileName(logFile);
+    const QString base = QRegularExpression::escape(name.left(qMax<qsizetype>(0, name.size() - 4)));
+    const QRegularExpression archived(QStringLiteral("^%1(\\d\\d)(\\d\\d)(\\d\\d) (\\d{6})(?:_(\\d{1,9}))?\\.txt$").arg(base));
+    const QRegularExpression stray(QStringLiteral("^%1\\d{1,2}\\.txt$").arg(base));
+    const auto plainFile = [&folder](const QString &entry) {
+        const zym::Result<std::optional<zym::files::FolderHandle::Entry>> there = folder.look(entry);
+        return there && there.value() && there.value()->kind == zym::files::FolderHandle::Entry::Kind::File;
+    };
+    // What the fallback of runs that could not open the log left: a failure's lines are kept as a
+    // moved-aside log is, the rest goes.
+    QStringList kept = {fleGet_FileName(keep)};
+    for (const QString &entry : names.value()) {
+        if (!stray.match(entry).hasMatch() || !plainFile(entry))
+            continue;
+        if (Log_EndedWithErrors(folderPath + entry)) {
+            const QString aside = freeArchiveName(logFile, now);
+            if (File_Rename(folderPath + entry, aside))
+                kept << fleGet_FileName(aside);
+        } else {
+            (void)folder.remove(entry);
+        }
+    }
+    // The moved-aside logs, newest first by the time in their names (yymmddhhnnss, then the number
+    // after "_"); the newest kKeptMovedAsideLogs stay, with those just moved aside.
+    const zym::Result<QStringList> present = folder.names();
+    if (!present)
+        return;
+    QList<std::pair<QString, QString>> archives;
+    for (const QString &entry : present.value()) {
+        const QRegularExpressionMatch match = archived.match(entry);
+        if (!match.hasMatch() || !plainFile(entry))
+            continue;
+        const QString order = match.captured(3) + match.captured(2) + match.captured(1) + match.captured(4) +
+                              match.captured(5).rightJustified(9, QLatin1Char('0'));
+        archives.append({order, entry});
+    }
+    std::sort(archives.begin(), archives.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (qsizetype i = zym::kKeptMovedAsideLogs; i < archives.size(); ++i) {
+        if (!kept.contains(archives.at(i).second))
+            (void)folder.remove(archives.at(i).second);
+    }
+}
+
 void Log_ResetForRun(const QDateTime &now)
 {
     // The lines kept back go into the fresh log, not into the one the reset puts aside.
@@ -240,22 +311,25 @@ void Log_ResetForRun(const QDateTime &now)
         if (logHold())
             logHold()->shareAgain();
     });
+    // What the log's folder holds besides the log keeps to its bound, the log just moved aside kept.
+    QString movedAside;
+    const auto tidied = qScopeGuard([&] { Log_KeepLeftoversWithin(logFile, now, movedAside); });
     if (!File_Exists(logFile))
         return;
     // The evidence of a failed run is kept for whoever looks into it.
     if (Log_EndedWithErrors(logFile)) {
-        // Runs that fail one after the other within a second each keep their own.
-        const QString archive = Log_ArchiveName(logFile, now);
-        QString free = archive;
-        for (int n = 2; File_Exists(free); ++n)
-            free = archive.left(archive.size() - 4) + QLatin1Char('_') + QString::number(n) + QStringLiteral(".txt");
-        File_Rename(logFile, free);
+        const QString free = freeArchiveName(logFile, now);
+        if (File_Rename(logFile, free))
+            movedAside = free;
         return;
     }
     if (!gfDebugModeYN) {
         File_DeleteYN(logFile);
         return;
     }
-    if (gfLoggingYN && fleGet_FileSize(logFile) > zym::kLogArchiveSize)
-        File_Rename(logFile, Log_ArchiveName(logFile, now));
+    if (gfLoggingYN && fleGet_FileSize(logFile) > zym::kLogArchiveSize) {
+        const QString archive = Log_ArchiveName(logFile, now);
+        if (File_Rename(logFile, archive))
+            movedAside = archive;
+    }
 }

@@ -58,11 +58,21 @@ bool Log_EndedWithErrors(const QString &logFile);
 // The archive of a log file: its folder, its name less the last four characters (".txt"), the
 // time as "ddmmyy hhnnss", and ".txt" ("Log2131226 103005.txt").
 QString Log_ArchiveName(const QString &logFile, const QDateTime &now);
+// What piles up beside the log keeps to a bound (run by Log_ResetForRun, alone with the log): the
+// fallback files of runs that could not write the log (its name less ".txt", a number below 100,
+// ".txt") go, those that hold a failed run's end moved aside as its log would be (at now); of the
+// logs moved aside (Log_ArchiveName, with "_2" ... when that was taken) the newest
+// kKeptMovedAsideLogs by the time in their names stay, and keep (the log just moved aside) in any
+// case. Only plain files of those names are looked at.
+void Log_KeepLeftoversWithin(const QString &logFile, const QDateTime &now, const QString &keep);
 
 namespace zym {
 
 // A log larger than this is archived in debug mode.
 inline constexpr qint64 kLogArchiveSize = 200000;
+// The most logs moved aside (of failed runs, and in debug mode of logs grown past kLogArchiveSize)
+// that are kept beside the log: the newest.
+inline constexpr qsizetype kKeptMovedAsideLogs = 50;
 // The most of a log that is read to tell whether a run ended with errors since it was reset.
 inline constexpr qint64 kMostLogJudged = 64 * 1024 * 1024;
 

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
@@ -10,8 +11,14 @@
 #include <QUrl>
 
 #include "platform/db/SqliteRows.h"
+#include "platform/files/Descriptor.h"
+#include "platform/files/Sharing.h"
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -673,6 +680,38 @@ void Database::keepJournalFile(const QString &schemaName)
     // program still finds a journal left by a crash, and an empty one is never taken for one.
     // Where the mode cannot be set (the file locked at this moment), the default one stands.
     (void)queryValue(QStringLiteral("PRAGMA %1.journal_mode = TRUNCATE").arg(schemaName));
+    const char *file = sqlite3_db_filename(m_impl->handle, schemaName.toUtf8().constData());
+    if (file && *file)
+        shareJournal(QString::fromUtf8(file));
+}
+
+void Database::shareJournal(const QString &databasePath)
+{
+    // A journal that stays is written by every program of every account that writes the file: it
+    // is made now, empty, shared as a new file of its folder is (files::shareAsNew), where SQLite
+    // would make it at the first write as this account's alone. One this account made before
+    // (empty: no transaction is under way in it) is shared the same way.
+    const QByteArray journal = QFile::encodeName(databasePath) + "-journal";
+    const QByteArray folder = QFile::encodeName(QFileInfo(databasePath).absolutePath());
+    struct stat database {};
+    struct stat shared {};
+    struct stat there {};
+    if (::stat(QFile::encodeName(databasePath).constData(), &database) != 0 || ::stat(folder.constData(), &shared) != 0)
+        return;
+    if (::lstat(journal.constData(), &there) != 0) {
+        const files::Descriptor made(
+            ::open(journal.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, database.st_mode & 0666));
+        if (made.get() >= 0)
+            files::shareAsNew(made.get(), shared);
+        return;
+    }
+    // Opened only when something is to be given to it: the journal is otherwise first opened by
+    // the first transaction that writes.
+    if (S_ISREG(there.st_mode) && there.st_size == 0 && there.st_uid == ::geteuid() && !files::sharedAsNew(there, shared)) {
+        const files::Descriptor own(::open(journal.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (own.get() >= 0)
+            files::shareAsNew(own.get(), shared);
+    }
 }
 
 Status Database::detach(const QString &schemaName)

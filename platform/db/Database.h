@@ -147,6 +147,8 @@ private:
 
     // Commits empty the schema's journal file rather than delete it.
     void keepJournalFile(const QString &schemaName);
+    // Makes the database file's journal beside it, shared with the other accounts of its folder.
+    static void shareJournal(const QString &databasePath);
 
     explicit Database(std::unique_ptr<Impl> impl);
 

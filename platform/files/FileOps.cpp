@@ -2,6 +2,7 @@
 #include "platform/files/FileOps.h"
 
 #include "platform/files/FileErrorText.h"
+#include "platform/files/Sharing.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -196,7 +197,12 @@ private:
             // The copy keeps the source's permissions and time of last change, as a copy
             // on the office's file server does; readers that compare dates rely on it.
             const struct timespec times[2] = {st.st_atim, st.st_mtim};
-            if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0)
+            if (::fchmod(out, st.st_mode & 07777) != 0)
+                written = failErrno(what + QStringLiteral(": cannot finish the copy"), errno);
+            // A copy that takes the place of a file is shared as that file was.
+            if (written.ok())
+                shareInPlaceOf(out, target);
+            if (written.ok() && (::futimens(out, times) != 0 || ::fsync(out) != 0))
                 written = failErrno(what + QStringLiteral(": cannot finish the copy"), errno);
         }
         return written;
@@ -257,7 +263,11 @@ std::optional<Status> copyUnnamed(const QString &source, const QString &target, 
     ::close(in);
     if (written.ok()) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0)
+        if (::fchmod(out, st.st_mode & 07777) != 0)
+            written = failErrno(what + QStringLiteral(": cannot finish the copy"), errno);
+        if (written.ok())
+            shareAsNewIn(out, QFile::decodeName(folder));
+        if (written.ok() && (::futimens(out, times) != 0 || ::fsync(out) != 0))
             written = failErrno(what + QStringLiteral(": cannot finish the copy"), errno);
     }
     if (!written.ok()) {
@@ -276,6 +286,19 @@ std::optional<Status> copyUnnamed(const QString &source, const QString &target, 
         ::close(dir);
     }
     return Status();
+}
+
+// A folder just made at path is shared as a new one in the folder above it is.
+void shareNewFolder(const QString &path)
+{
+    QString clean = path;
+    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    const int fd = ::open(native(clean).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    shareAsNewIn(fd, folderOf(clean));
+    ::close(fd);
 }
 
 QString moveWhat(const QString &source, const QString &target)
@@ -449,8 +472,10 @@ Status createFolder(const QString &path)
     const QString what = QStringLiteral("Cannot create the folder ") + quoted(path);
     if (path.isEmpty())
         return noPath(QStringLiteral("Cannot create a folder"));
-    if (::mkdir(native(path).constData(), 0777) == 0)
+    if (::mkdir(native(path).constData(), 0777) == 0) {
+        shareNewFolder(path);
         return {};
+    }
     const int err = errno;
     if (err == EEXIST)
         return fail(FileError::AlreadyExists,
@@ -478,6 +503,8 @@ Status createPath(const QString &path)
                 return failErrno(what + QStringLiteral(" (at ") + quoted(level) + QLatin1Char(')'), err);
             if (!folderExists(level))
                 return fail(FileError::NotAFolder, what + QStringLiteral(": ") + quoted(level) + QStringLiteral(" is a file"));
+        } else {
+            shareNewFolder(level);
         }
         if (slash < 0)
             return {};
@@ -616,6 +643,7 @@ std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::
         ::close(out);
         return fail(FileError::Failed, what + QStringLiteral(": ") + failure);
     }
+    shareAsNewIn(out, folderOf(path));
     const int err = linkUnnamed(out, AT_FDCWD, native(path));
     ::close(out);
     if (err == EEXIST)
@@ -623,6 +651,18 @@ std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::
     if (err != 0)
         return std::nullopt;
     return Status();
+}
+
+Status renameOver(const QString &from, const QString &to)
+{
+    const QByteArray source = native(from);
+    if (const int fd = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+        shareInPlaceOf(fd, to);
+        ::close(fd);
+    }
+    if (::rename(source.constData(), native(to).constData()) != 0)
+        return fail(FileError::Failed, qt_error_string(errno));
+    return {};
 }
 
 bool writeAll(int fd, const QByteArray &bytes)

@@ -54,8 +54,9 @@ Result<QDateTime> lastModified(const QString &path);
 // that matched (a caller that waits on a slow folder tells it as progress).
 bool sameContent(const QString &first, const QString &second, const std::function<void()> &eachBlock = {});
 
-// Copies a file; the copy keeps the source's permissions and time of last change.
-// The copy is written as a file without a name (for a free target name) or under a
+// Copies a file; the copy keeps the source's permissions and time of last change, and is shared
+// in its folder as a new file there is (Sharing.h); a copy over a file takes that file's group and
+// mode instead. The copy is written as a file without a name (for a free target name) or under a
 // hidden temporary name in the target's folder, and only then takes the target name,
 // so a failed copy never leaves a partial target behind, nor a killed copy to a free
 // name a temporary file.
@@ -70,9 +71,11 @@ Status moveFile(const QString &source, const QString &target);
 // Deletes a file. A read-only file is refused unless forced.
 Status deleteFile(const QString &path, Force force = Force::No);
 
-// Creates one folder; the folder above it must exist, and an existing folder is refused.
+// Creates one folder; the folder above it must exist, and an existing folder is refused. A folder
+// made is shared as a new one in the folder above it is (Sharing.h).
 Status createFolder(const QString &path);
-// Creates a folder together with every missing folder above it; an existing folder is fine.
+// Creates a folder together with every missing folder above it (each shared as createFolder's);
+// an existing folder is fine.
 Status createPath(const QString &path);
 
 // Deletes a folder with everything in it. Unless forced, a folder that holds a
@@ -82,9 +85,15 @@ Status removeFolder(const QString &path, Force force = Force::No);
 // Writes a new file at path through a file without a name in its folder, which takes the name only
 // once write (given the open descriptor; it returns an error text, empty when all went well) has
 // filled it: a process stopped on the way leaves nothing, and a file that has the name is never
-// replaced (AlreadyExists). With Flush::Later the data is left to the system's write-back. Nothing
-// when the file system cannot make a file without a name: the caller writes it another way.
+// replaced (AlreadyExists). The file is shared as a new file of its folder is (Sharing.h). With
+// Flush::Later the data is left to the system's write-back. Nothing when the file system cannot
+// make a file without a name: the caller writes it another way.
 std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::function<QString(int fd)> &write);
+
+// Puts the file at from, one this program made to take the place of the file at to, at to in one
+// rename (replacing what has that name), shared as the file it replaces was (Sharing.h). The error
+// text is the system's reason alone; the caller says which file it was.
+Status renameOver(const QString &from, const QString &to);
 
 // Deletes the files in folder whose names match pattern (a wildcard) and that are an hour old or
 // more, links left alone: copies a killed writer left between writing one and renaming it over its

@@ -3,6 +3,7 @@
 
 #include "platform/files/Descriptor.h"
 #include "platform/files/FileErrorText.h"
+#include "platform/files/Sharing.h"
 
 #include <QFile>
 
@@ -105,10 +106,14 @@ int openBeneath(int base, const QByteArray &relative)
 Result<int> openStep(int at, const QString &name, FolderHandle::Make make, const QString &shownAs)
 {
     const QByteArray bytes = native(name);
+    bool made = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = ::openat(at, bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0)
+        if (fd >= 0) {
+            if (made)
+                shareAsNew(fd, at);
             return fd;
+        }
         const int err = errno;
         struct stat st {};
         const bool there = ::fstatat(at, bytes.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -118,7 +123,8 @@ Result<int> openStep(int at, const QString &name, FolderHandle::Make make, const
             return fail(FileError::NotAFolder, QStringLiteral("%1 is not a folder").arg(quoted(shownAs)));
         if (err != ENOENT || make == FolderHandle::Make::No || attempt > 0)
             return failErrno(QStringLiteral("Cannot open the folder %1").arg(quoted(shownAs)), err);
-        if (::mkdirat(at, bytes.constData(), 0777) != 0 && errno != EEXIST)
+        made = ::mkdirat(at, bytes.constData(), 0777) == 0;
+        if (!made && errno != EEXIST)
             return failErrno(QStringLiteral("Cannot make the folder %1").arg(quoted(shownAs)), errno);
     }
     return fail(FileError::Failed, QStringLiteral("Cannot open the folder %1").arg(quoted(shownAs)));
@@ -333,6 +339,7 @@ Status FolderHandle::writeNew(const QString &name, Flush flush, const std::funct
     if (unnamed.get() >= 0) {
         if (const QString failure = fillNewFile(unnamed.get(), flush, write); !failure.isEmpty())
             return fail(FileError::Failed, what() + QStringLiteral(": ") + failure);
+        shareAsNew(unnamed.get(), fd());
         const int err = linkUnnamed(unnamed.get(), fd(), target);
         if (err == 0 || err == EEXIST)
             return named(err);
@@ -342,6 +349,8 @@ Status FolderHandle::writeNew(const QString &name, Flush flush, const std::funct
     ZYM_TRY_ASSIGN(const auto made, makePrivate(fd(), what()));
     Descriptor out(made.second);
     const QString failure = unnamed.get() >= 0 ? copyBytes(unnamed.get(), out.get()) : fillNewFile(out.get(), flush, write);
+    if (failure.isEmpty())
+        shareAsNew(out.get(), fd());
     const bool synced = failure.isEmpty() && (unnamed.get() < 0 || flush == Flush::Later || ::fsync(out.get()) == 0);
     const int err = failure.isEmpty() && synced ? renameNoReplace(fd(), made.first, fd(), target) : -1;
     if (err != 0)
@@ -363,6 +372,8 @@ Result<int> FolderHandle::replaceWithNew(const QString &name, const std::functio
     ZYM_TRY_ASSIGN(const auto made, makePrivate(fd(), what()));
     Descriptor out(made.second);
     QString failure = write(out.get());
+    if (failure.isEmpty())
+        shareInPlaceOf(out.get(), fd(), native(name));
     if (failure.isEmpty() && ::renameat(fd(), made.first.constData(), fd(), native(name).constData()) != 0)
         failure = qt_error_string(errno);
     if (!failure.isEmpty()) {
@@ -425,6 +436,12 @@ Status FolderHandle::rename(const QString &from, const FolderHandle &to, const Q
         return fail(FileError::NotAFile, what() + QStringLiteral(": it is not a file"));
     const QByteArray fromName = native(from);
     const QByteArray target = native(toName);
+    if (replace == Replace::Yes) {
+        // The file takes the place of another: it is shared as that one was.
+        const Descriptor moving(::openat(fd(), fromName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (moving.get() >= 0)
+            shareInPlaceOf(moving.get(), to.fd(), target);
+    }
     const int err = replace == Replace::No ? renameNoReplace(fd(), fromName, to.fd(), target)
                     : ::renameat(fd(), fromName.constData(), to.fd(), target.constData()) == 0 ? 0
                                                                                                 : errno;
@@ -460,6 +477,7 @@ Status FolderHandle::rename(const QString &from, const FolderHandle &to, const Q
         ::close(staged.second);
         ::unlinkat(to.fd(), staged.first.constData(), 0);
         ZYM_TRY(copy(from, to, QFile::decodeName(staged.first), hold));
+        shareInPlaceOf(made.get(), to.fd(), target);
         if (::renameat(to.fd(), staged.first.constData(), to.fd(), target.constData()) != 0) {
             const int renameErr = errno;
             (void)to.removeIf(QFile::decodeName(staged.first), sameAs(made));

@@ -46,8 +46,8 @@ public:
     // Opens folder, which must be base itself or lie below it by its text ("." and ".." are
     // refused). base is opened as the settings give it (a link in its own path is the
     // administrator's choice); every folder below it is opened without following a link. With
-    // Make::Yes a missing folder on the way is made. A link on the way is refused by name (Link),
-    // as is a file where a folder should be (NotAFolder).
+    // Make::Yes a missing folder on the way is made (shared as a new folder there is, Sharing.h). A
+    // link on the way is refused by name (Link), as is a file where a folder should be (NotAFolder).
     static Result<FolderHandle> open(const QString &base, const QString &folder, Make make = Make::No);
 
     bool isOpen() const { return m_folder != nullptr; }
@@ -80,12 +80,13 @@ public:
     // when all went well) fills a file without a name (or, where the file system cannot make
     // one, a temporary file of the run's own, FileOps.h), which takes the name only once written. A name
     // that anything holds already (a file, a link, a second name of another file) is never
-    // replaced: AlreadyExists. With Flush::Now the data is on the disk before the file is named.
+    // replaced: AlreadyExists. With Flush::Now the data is on the disk before the file is named. The
+    // file is shared as a new file of the folder is (Sharing.h).
     Status writeNew(const QString &name, Flush flush, const std::function<QString(int fd)> &write) const;
     // Writes a new file as writeNew does and puts it at name in place of what stands there (a file
     // left by a stopped run, a link, a second name of another file: that file itself is not
-    // touched); a folder there is refused. The new file comes back open for reading and writing
-    // (the caller closes it).
+    // touched); a folder there is refused. It takes the group and mode of a file it replaces
+    // (Sharing.h). The new file comes back open for reading and writing (the caller closes it).
     Result<int> replaceWithNew(const QString &name, const std::function<QString(int fd)> &write) const;
 
     // Opens the plain file at name for reading: a link, a folder, a pipe or nothing there is an
@@ -102,7 +103,7 @@ public:
     // permissions and time of change) and the original removed, only while its name still leads to
     // the very file that was copied: a file put in its place meanwhile stays, and the copy stands as
     // the file moved. A copy whose original cannot go is taken back, so a move is either done or not
-    // done.
+    // done. With Replace::Yes the file takes the group and mode of the file it replaces (Sharing.h).
     Status rename(const QString &from, const FolderHandle &to, const QString &toName, Replace replace = Replace::No) const;
     // Copies the plain file from to toName in the folder to, which must not be taken: written new
     // (writeNew), synced, keeping the permissions and time of change. beforeNamed, when given, is

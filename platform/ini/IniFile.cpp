@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace zym {
 
@@ -569,16 +571,6 @@ bool changes(const Document &doc, const QList<IniValue> &values)
 // as no writer takes that long.
 constexpr char kCopyInfix[] = ".zym-new-";
 
-// The mode the new text gets: the file's own, or for a new file what the umask leaves of 0666.
-mode_t modeFor(const QFileInfo &file)
-{
-    if (struct stat st {}; ::stat(QFile::encodeName(file.filePath()).constData(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString copySuffix()
@@ -590,19 +582,18 @@ QString copySuffix()
     return suffix;
 }
 
-// The file at path replaced whole by bytes, flushed to the disk first; its permissions kept. A link
-// at path is followed: the file it names is replaced. The text is written unnamed where the file
-// system allows it, so that only a kill between naming the copy and renaming it leaves one.
+// The file at path replaced whole by bytes, flushed to the disk first; shared as the file it
+// replaces was (its group and mode kept, files::renameOver). A link at path is followed: the file
+// it names is replaced. The text is written unnamed where the file system allows it, so that only a
+// kill between naming the copy and renaming it leaves one.
 Status replaceWhole(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo link(path);
     const QFileInfo file(link.isSymLink() ? link.symLinkTarget() : path);
     files::removeStaleCopies(file.absolutePath(), file.fileName() + QLatin1String(kCopyInfix) + QLatin1Char('*'));
-    const mode_t mode = modeFor(file);
-    const QByteArray target = QFile::encodeName(file.filePath());
     QString failure;
-    const auto fill = [&bytes, mode, &failure](int fd) {
-        if (!files::writeAll(fd, bytes) || ::fchmod(fd, mode) != 0)
+    const auto fill = [&bytes, &failure](int fd) {
+        if (!files::writeAll(fd, bytes))
             failure = errnoText(errno);
         return failure;
     };
@@ -615,20 +606,22 @@ Status replaceWhole(const QString &path, const QByteArray &bytes)
             continue;
         if (!*written)
             return makeError(failure.isEmpty() ? written->errorText() : failure);
-        if (std::rename(QFile::encodeName(copy).constData(), target.constData()) == 0)
-            return {};
-        const int error = errno;
-        QFile::remove(copy);
-        return makeError(errnoText(error));
+        const Status renamed = files::renameOver(copy, file.filePath());
+        if (!renamed)
+            QFile::remove(copy);
+        return renamed;
     }
     QTemporaryFile copy(file.filePath() + QLatin1String(kCopyInfix) + QStringLiteral("XXXXXX"));
     if (!copy.open())
         return makeError(copy.errorString());
-    if (::fchmod(copy.handle(), mode) != 0 || copy.write(bytes) != bytes.size() || !copy.flush() ||
-        ::fdatasync(copy.handle()) != 0)
+    // Made private: a new file gets what the mask leaves, as one made by name would.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(copy.handle(), 0666 & ~mask) != 0 || copy.write(bytes) != bytes.size() || !copy.flush() || ::fdatasync(copy.handle()) != 0)
         return makeError(copy.errorString().isEmpty() ? QStringLiteral("the new text cannot be written") : copy.errorString());
-    if (std::rename(QFile::encodeName(copy.fileName()).constData(), target.constData()) != 0)
-        return makeError(errnoText(errno));
+    copy.close();
+    if (const Status renamed = files::renameOver(copy.fileName(), file.filePath()); !renamed)
+        return renamed;
     copy.setAutoRemove(false);
     return {};
 }
@@ -643,6 +636,30 @@ Status IniFile::write(const QString &section, const QString &key, const QString 
 namespace {
 
 QString writeFailure(const QString &path) { return QStringLiteral("Cannot write the settings file \"%1\"").arg(path); }
+
+bool memberOf(gid_t group)
+{
+    if (::getegid() == group)
+        return true;
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    return std::find(groups.cbegin(), groups.cend(), group) != groups.cend();
+}
+
+// Whether the settings file refuses a write: its owner's write bit is cleared (the read-only
+// attribute), or this account may not write it while it is of one of this account's groups (the
+// office keeps it from this account). One of a group this account is not in is another account's
+// own, as earlier writers left a file they rewrote (in their own group): the file is rewritten by
+// rename, which its folder allows, and takes the folder's group (files::renameOver).
+bool refusesWriting(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    if ((st.st_mode & S_IWUSR) == 0)
+        return true;
+    return ::access(QFile::encodeName(path).constData(), W_OK) != 0 && memberOf(st.st_gid);
+}
 
 // Where the file's path cannot be written at all: no path, no folder, a folder at the path.
 Status pathRefusal(const QString &path)
@@ -664,7 +681,7 @@ Status IniFile::writable() const
     if (Status refused = pathRefusal(m_path); !refused)
         return refused;
     const QFileInfo info(m_path);
-    if (info.exists() && files::isReadOnly(m_path))
+    if (info.exists() && refusesWriting(m_path))
         return makeError(writeFailure(m_path) + QStringLiteral(": the file is read-only"));
     // The new text is written beside the file and renamed over it.
     if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0)
@@ -715,7 +732,7 @@ Status IniFile::write(const QList<IniValue> &values)
     Document doc;
     const bool existed = QFileInfo::exists(m_path);
     if (existed) {
-        if (files::isReadOnly(m_path))
+        if (refusesWriting(m_path))
             return makeError(failed + QStringLiteral(": the file is read-only"));
         // Straight from the disk: a write must start from the file as it is now.
         std::optional<Loaded> existing = loadFromDisk(m_path);

@@ -78,9 +78,11 @@ public:
     // new file). The new content is written beside the file and renamed over it, so
     // the file is never left half-written (a copy "<name>.zym-new-XXXXXX" that a writer
     // killed before the rename left goes at a write an hour later or more); the folder
-    // must exist and be writable, and a read-only file is refused. A value cannot hold a
-    // line break, and names cannot hold the characters that would make the line mean
-    // something else.
+    // must exist and be writable, and a read-only file is refused: one whose owner may not
+    // write it, or one of this account's groups that this account may not write. The new
+    // file keeps the group and mode of the one it replaces (files::renameOver), so that the
+    // other accounts of an office go on writing it. A value cannot hold a line break, and
+    // names cannot hold the characters that would make the line mean something else.
     Status write(const QString &section, const QString &key, const QString &value);
     // Writes several values the same way, in one rewrite of the file: all of them or none.
     Status write(const QList<IniValue> &values);

@@ -5,19 +5,28 @@
 #include "common/LogWriter.h"
 #include "common/Messages.h"
 #include "tests/common/CommonFixture.h"
+#include "tests/support/OfficeAccounts.h"
+#include "tests/support/StoppedStart.h"
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <ctime>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zym::test {
 namespace {
@@ -363,6 +372,229 @@ TEST_F(CommonLog, LinesOfSeveralThreadsEachArriveWhole)
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), kThreads * kLines);
+}
+
+// The log of an office whose programs run as several accounts that share it through a group: a
+// log folder of the office's group that the group may write.
+class SharedLog : public CommonLog {
+protected:
+    void SetUp() override
+    {
+        CommonLog::SetUp();
+        if (const std::string why = whyAccountsCannotBeUsed(); !why.empty())
+            GTEST_SKIP() << why;
+        m_logging = true;
+        ASSERT_EQ(::chmod(QFile::encodeName(m_tmp.path()).constData(), 0755), 0);
+        ASSERT_TRUE(QDir().mkpath(m_logFolder));
+        shareFolder(0, kOfficeGroup, 0775);
+    }
+
+    void shareFolder(uid_t owner, gid_t group, mode_t mode)
+    {
+        ASSERT_EQ(::chown(QFile::encodeName(m_logFolder).constData(), owner, group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_logFolder).constData(), mode), 0);
+    }
+    // A log an earlier version of the programs left, made by the first account.
+    void leaveLog(gid_t group, mode_t mode)
+    {
+        const QString path = logPath();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("07/03 14:02:09 | UserIDNo: 7 | first 0\n");
+        file.close();
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kFirstAccount.uid, group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
+    // Lines written by the account's own writer (one process), as a run of it writes them.
+    int writeAs(const OfficeAccount &account, const QStringList &texts)
+    {
+        return runAsAccount(account, 022, [&] {
+            for (const QString &text : texts)
+                LogIt(text);
+            return 0;
+        });
+    }
+    static QStringList texts(const char *who, int from, int to)
+    {
+        QStringList made;
+        for (int i = from; i <= to; ++i)
+            made << QStringLiteral("%1 %2").arg(QLatin1String(who)).arg(i);
+        return made;
+    }
+    QStringList textsInLog() const
+    {
+        QStringList found;
+        for (const QString &line : logLines())
+            found << line.section(QStringLiteral(" | "), 2);
+        return found;
+    }
+    QStringList filesInLogFolder() const { return QDir(m_logFolder).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+};
+
+// A log the first account made as earlier versions did, which the second may not write (its
+// owner's own group, or writable by its owner alone): the second account's lines go into it all
+// the same, after the first's, and the log is then the second's, still of the office, so that the
+// first account's next lines follow them there. Nothing goes to a fallback file.
+TEST_F(SharedLog, ALogOneAccountMadeTakesTheOthersLinesAfterItsOwn)
+{
+    const struct {
+        const char *what;
+        gid_t group;
+        mode_t mode;
+    } cases[] = {
+        {"of the first account's own group", kFirstAccount.gid, 0644},
+        {"writable by its owner alone", kOfficeGroup, 0644},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        leaveLog(c.group, c.mode);
+        ASSERT_EQ(writeAs(kSecondAccount, texts("second", 1, 3)), 0);
+        ASSERT_EQ(writeAs(kFirstAccount, texts("first", 1, 2)), 0);
+        EXPECT_EQ(textsInLog(), QStringList{QStringLiteral("first 0")} + texts("second", 1, 3) + texts("first", 1, 2));
+        EXPECT_EQ(filesInLogFolder(), QStringList{m_logName});
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(logPath()).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, kOfficeGroup);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        ASSERT_TRUE(QFile::remove(logPath()));
+    }
+}
+
+// A log the second account may not even read, or one made read-only (its owner may not write it
+// either): the log stays as it is, and the second account's lines go to one fallback file, all of
+// them together, in their order, however many numbers the fallback is offered.
+TEST_F(SharedLog, ALogTheOtherAccountMayNotReadOrThatIsReadOnlyTakesNoneOfItsLinesAndTheyStayTogether)
+{
+    const struct {
+        const char *what;
+        mode_t mode;
+    } cases[] = {{"not readable by the group", 0600}, {"read-only", 0444}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        leaveLog(kFirstAccount.gid, c.mode);
+        const QByteArray before = contentOf(logPath());
+        LogSettings settings;
+        settings.enabled = [] { return true; };
+        settings.logFile = [this] { return m_logFolder + m_logName; };
+        settings.logFolder = [this] { return m_logFolder; };
+        settings.logFileName = [this] { return m_logName; };
+        settings.fallbackNumber = [next = 0]() mutable { return 10 + next++ % 90; };
+        m_log.setSettings(settings);
+        ASSERT_EQ(writeAs(kSecondAccount, texts("second", 1, 20)), 0);
+        EXPECT_EQ(contentOf(logPath()), before);
+        QStringList fallbacks = filesInLogFolder();
+        fallbacks.removeOne(m_logName);
+        ASSERT_EQ(fallbacks.size(), 1) << fallbacks.join(QLatin1Char(' ')).toStdString();
+        QStringList written;
+        for (const QString &line : QString::fromUtf8(contentOf(m_logFolder + fallbacks.first())).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            written << line.section(QStringLiteral(" | "), 2);
+        EXPECT_EQ(written, texts("second", 1, 20));
+        ASSERT_TRUE(QFile::remove(m_logFolder + fallbacks.first()));
+    }
+}
+
+// Two accounts write one log at once where neither may write the other's (their new files are
+// of their own groups, in a folder of another group that every account may write): each line of
+// one goes into a copy of the log the other last wrote, which takes its place. Lines the other
+// writes while a copy is made wait for it and go to the copy: every line of both is in the log
+// once, each writer's in its order.
+TEST_F(SharedLog, TwoAccountsTakingTheLogFromEachOtherAtOnceLoseNoLine)
+{
+    shareFolder(0, 0, 0777);
+    constexpr int kLines = 150;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::vector<pid_t> writers;
+    for (const OfficeAccount &account : {kFirstAccount, kSecondAccount}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!becomeAccount(account, 022))
+                ::_exit(126);
+            char go = 0;
+            if (::read(ready[0], &go, 1) != 1)
+                ::_exit(125);
+            for (const QString &text : texts(account.name, 1, kLines))
+                LogIt(text);
+            ::_exit(0);
+        }
+        writers.push_back(child);
+    }
+    ASSERT_EQ(::write(ready[1], "gg", 2), 2);
+    for (const pid_t child : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ::close(ready[0]);
+    ::close(ready[1]);
+    const QStringList found = textsInLog();
+    EXPECT_EQ(filesInLogFolder(), QStringList{m_logName});
+    for (const char *who : {kFirstAccount.name, kSecondAccount.name}) {
+        QStringList own;
+        for (const QString &text : found) {
+            if (text.startsWith(QLatin1String(who) + QLatin1Char(' ')))
+                own << text;
+        }
+        EXPECT_EQ(own, texts(who, 1, kLines)) << who;
+    }
+    EXPECT_EQ(found.size(), 2 * kLines);
+}
+
+// A run of the first account is held just before it writes its third line into the log it made,
+// which the second account may not write (as above, each account's new file is of its own group).
+// The second account's run comes to take the log over for its line; it waits until the held line
+// is written, so the copy holds it: once both have ended, every line of both is in the log.
+TEST_F(SharedLog, ALineOnItsWayIntoTheLogIsInTheCopyThatTakesItsPlace)
+{
+    shareFolder(0, 0, 0777);
+    const QString log = logPath();
+    const auto asAccount = [](QProcess &process, const OfficeAccount &account) {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setChildProcessModifier([account] {
+            if (!becomeAccount(account, 022))
+                ::_exit(126);
+        });
+    };
+    QProcess first;
+    asAccount(first, kFirstAccount);
+    ASSERT_TRUE(startStopped(first, QStringLiteral(ZYM_TEST_LOGLINES), {log, QStringLiteral("first"), QStringLiteral("4")},
+                             QStringLiteral(ZYM_TEST_STOPAT), QStringLiteral("write:%1:3").arg(log)))
+        << first.readAll().toStdString();
+    QProcess second;
+    asAccount(second, kSecondAccount);
+    second.start(QStringLiteral(ZYM_TEST_LOGLINES), {log, QStringLiteral("second"), QStringLiteral("1")});
+    ASSERT_TRUE(second.waitForStarted(30000));
+    // Let go once the second has had the log open to take it over for a while (it waits for the
+    // held line), or has ended (it took the log over without waiting).
+    const auto opened = [&] {
+        QDir fds(QStringLiteral("/proc/%1/fd").arg(second.processId()));
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System)) {
+            if (fd.symLinkTarget().startsWith(log))
+                return true;
+        }
+        return false;
+    };
+    QDeadlineTimer deadline(60000);
+    std::optional<QDeadlineTimer> waiting;
+    while (!second.waitForFinished(5) && !deadline.hasExpired()) {
+        if (!opened())
+            waiting.reset();
+        else if (!waiting)
+            waiting.emplace(500);
+        else if (waiting->hasExpired())
+            break;
+    }
+    letGoOn(first);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAll().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    QStringList found = textsInLog();
+    EXPECT_EQ(filesInLogFolder(), QStringList{m_logName});
+    EXPECT_EQ(found.size(), 5) << found.join(QLatin1Char('|')).toStdString();
+    found.removeAll(QStringLiteral("second 1"));
+    EXPECT_EQ(found, texts("first", 1, 4));
 }
 
 } // namespace

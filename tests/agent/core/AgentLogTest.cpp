@@ -3,6 +3,7 @@
 #include "agent/core/AgentLog.h"
 #include "agent/core/AgentServices.h"
 
+#include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "platform/files/LockFile.h"
 #include "tests/agent/core/AgentFixture.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <string>
@@ -225,6 +227,76 @@ TEST_F(AgentLog, AnArchiveOfTheSameSecondIsNeverReplaced)
     EXPECT_EQ(QFileInfo(archivePath()).size(), qint64(13));
     EXPECT_TRUE(QFile::exists(logPath())); // kept, to be archived by a later run
     EXPECT_EQ(shown(UiCallKind::Error).size(), 1);
+}
+
+// What piles up beside the log keeps to its bound: of the logs moved aside, the newest
+// kKeptMovedAsideLogs by the time in their names stay (weeks of them, across a new year, where the
+// names' day-first order is not their age), the one just moved aside among them; the fallback
+// files of runs that could not write the log go, one that holds a failed run's end moved aside as
+// its log would be. Files of other names, and a link or a folder of such a name, stay as they are.
+TEST_F(AgentLog, WhatPilesUpBesideTheLogKeepsToItsBound)
+{
+    const QString folder = layout().logFolder + QStringLiteral("agent/");
+    const QByteArray failed = "13/12 10:30:00 | UserIDNo: 1 | The run ended with errors (exit status 1): Cannot open the store\n";
+    constexpr int kEarlier = 60;
+    QStringList earlier; // newest first
+    for (int week = 1; week <= kEarlier; ++week) {
+        const QString name = fleGet_FileName(Log_ArchiveName(logPath(), m_now.addDays(-7 * week)));
+        m_tmp.write(QDir(m_tmp.path()).relativeFilePath(folder + name), failed);
+        earlier << name;
+    }
+    // Two of the same second, between the earlier ones the bound keeps and those it does not: the
+    // one with "_2" is the newer, and the last kept.
+    const QString sameSecond = fleGet_FileName(Log_ArchiveName(logPath(), m_now.addDays(-7 * (zym::kKeptMovedAsideLogs - 3) - 1)));
+    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(folder + sameSecond), failed);
+    const QString sameSecond2 = sameSecond.chopped(4) + QStringLiteral("_2.txt");
+    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(folder + sameSecond2), failed);
+    const QString strayFailed = folder + QStringLiteral("Log217.txt");
+    const QString strayWell = folder + QStringLiteral("Log25.txt");
+    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(strayFailed), failed);
+    m_tmp.write(QDir(m_tmp.path()).relativeFilePath(strayWell), "13/12 10:29:00 | UserIDNo: 1 | Starting Import..\n");
+    const QStringList others = {QStringLiteral("Log2.txt.lock"), QStringLiteral("Log2131226 1030.txt"), QStringLiteral("Log2100.txt"),
+                                QStringLiteral("Other101225 103005.txt"), QStringLiteral("Log2101225 103005.txt.bak")};
+    for (const QString &other : others)
+        m_tmp.write(QDir(m_tmp.path()).relativeFilePath(folder + other), "kept");
+    const QString oldLink = fleGet_FileName(Log_ArchiveName(logPath(), m_now.addYears(-5)));
+    ASSERT_TRUE(QFile::link(folder + earlier.first(), folder + oldLink));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("Log28.txt")));
+    writeLogText(failed);
+
+    Agent_SetRunFlags(false, false, true);
+    Log_InitForRun();
+    Log_ResetForRun(m_now);
+
+    const QString moved = fleGet_FileName(archivePath());
+    const QString strayMoved = moved.chopped(4) + QStringLiteral("_2.txt");
+    EXPECT_EQ(contentOf(folder + moved), failed);
+    EXPECT_EQ(contentOf(folder + strayMoved), failed);
+    EXPECT_FALSE(QFile::exists(strayFailed));
+    EXPECT_FALSE(QFile::exists(strayWell));
+    EXPECT_FALSE(QFile::exists(logPath()));
+    // The newest: the two just moved aside, the newest earlier ones, and the newer of one second.
+    QStringList kept = QStringList{moved, strayMoved, sameSecond2} + earlier.mid(0, zym::kKeptMovedAsideLogs - 3);
+    QStringList archives;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::NoSymLinks)) {
+        if (!others.contains(name))
+            archives << name;
+    }
+    kept.sort();
+    archives.sort();
+    EXPECT_EQ(archives, kept);
+    for (const QString &other : others)
+        EXPECT_EQ(contentOf(folder + other), "kept") << other.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + oldLink).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Log28.txt")).isDir());
+
+    // A failed run's log moved aside under a time older than all the others (the clock was put
+    // back) is kept all the same.
+    writeLogText(failed);
+    const QDateTime putBack = m_now.addYears(-3);
+    Log_ResetForRun(putBack);
+    EXPECT_EQ(contentOf(Log_ArchiveName(logPath(), putBack)), failed);
+    EXPECT_EQ(uiCallCount(), 0);
 }
 
 TEST_F(AgentLog, ArchiveNames)

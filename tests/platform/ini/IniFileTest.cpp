@@ -2,6 +2,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/files/LockFile.h"
 
+#include "tests/support/OfficeAccounts.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
@@ -23,6 +24,7 @@
 namespace zym {
 namespace {
 
+using test::contentOf;
 using test::TempFolder;
 
 QString repeated(const char *text, int times) { return QString::fromLatin1(text).repeated(times); }
@@ -391,6 +393,68 @@ TEST(IniFileWrite, AValueTheKeyHoldsAlreadyLeavesTheFileAsItIs)
     ASSERT_TRUE(ini.write(QStringLiteral("Status"), QStringLiteral("FilingNeededYN"), QStringLiteral("YES")).ok());
     EXPECT_NE(inodeOf(path), inode);
     EXPECT_EQ(ini.read(QStringLiteral("Status"), QStringLiteral("FilingNeededYN")), QStringLiteral("YES"));
+}
+
+// Two accounts of an office write one settings file in a folder they share through a group, each
+// in turn (each with the mask 002); each rewrite keeps the file's group and mode (one others may
+// not read stays so), so neither finds it read-only. A file one account's rewrite left in its own
+// group (as writers used to leave it) is taken into the folder's group by the other's. One of the
+// office's group that the group may not write stays refused to the other account, as read-only,
+// and unchanged.
+TEST(IniFileWrite, ASettingsFileOneAccountRewritesStaysWritableByTheOther)
+{
+    if (const std::string why = test::whyAccountsCannotBeUsed(); !why.empty())
+        GTEST_SKIP() << why;
+    const struct {
+        const char *what;
+        gid_t group;
+        mode_t mode;
+        bool shared;
+    } cases[] = {
+        {"of the office's group", test::kOfficeGroup, 0660, true},
+        {"of the first account's own group", test::kFirstAccount.gid, 0664, true},
+        {"of the office's group, which may only read it", test::kOfficeGroup, 0640, false},
+    };
+    TempFolder tmp;
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0755), 0);
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = tmp.filePath(QStringLiteral("programs-%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, test::kOfficeGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+        const QByteArray before = "[Status]\nFilingNeededYN=NO\n";
+        const QString path = tmp.write(QStringLiteral("programs-%1/ZymAgent.Ini").arg(n), before);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), test::kFirstAccount.uid, c.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        for (int round = 1; round <= 2 && !HasFailure(); ++round) {
+            for (const test::OfficeAccount &account : {test::kSecondAccount, test::kFirstAccount}) {
+                const QString value = QStringLiteral("%1-%2").arg(QLatin1String(account.name)).arg(round);
+                const int written = test::runAsAccount(account, 002, [&] {
+                    const Status status = IniFile(path).write(QStringLiteral("Status"), QLatin1String(account.name), value);
+                    if (!status)
+                        std::fprintf(stderr, "%s\n", status.errorText().toLocal8Bit().constData());
+                    return status ? 0 : status.errorText().endsWith(QStringLiteral(": the file is read-only")) ? 2 : 1;
+                });
+                if (!c.shared) {
+                    EXPECT_EQ(written, 2);
+                    EXPECT_EQ(contentOf(path), before);
+                    break;
+                }
+                ASSERT_EQ(written, 0) << account.name << " in round " << round;
+                struct stat st {};
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+                EXPECT_EQ(st.st_uid, account.uid);
+                EXPECT_EQ(st.st_gid, test::kOfficeGroup);
+                EXPECT_EQ(st.st_mode & 07777, c.mode);
+                EXPECT_EQ(IniFile(path).read(QStringLiteral("Status"), QLatin1String(account.name)), value);
+            }
+            if (!c.shared)
+                break;
+        }
+        EXPECT_EQ(IniFile(path).read(QStringLiteral("Status"), QStringLiteral("FilingNeededYN")), QStringLiteral("NO"));
+    }
 }
 
 // A writer's turn is the lock a live program holds on the lock file beside the settings file,
