@@ -389,23 +389,51 @@ zym::Result<QString> Getf_ExploreFolder_Email_Checked(qint32 companyId, qint32 j
     return path;
 }
 
-QStringList Getf_DocumentRoots()
+namespace {
+
+// The document folders' roots as the settings name them, each with what names it (Getf_OfficeFolders).
+QList<std::pair<QString, QString>> documentFolders()
 {
-    QStringList roots{paramText(QStringLiteral("DocPathCompany")), Getf_DocPathJob(), Getf_DocPathDump()};
+    QList<std::pair<QString, QString>> named{{QStringLiteral("DocPathCompany"), paramText(QStringLiteral("DocPathCompany"))},
+                                             {QStringLiteral("DocPathJob"), Getf_DocPathJob()},
+                                             {QStringLiteral("DocPathDump"), Getf_DocPathDump()}};
     if (zym::Database *main = CurrentDB()) {
-        for (const QString &sql : {QStringLiteral("SELECT DISTINCT DocBasePath FROM Company WHERE DocBasePath IS NOT NULL"),
-                                   QStringLiteral("SELECT DISTINCT PathForCompanyDocs FROM zmtGroup "
-                                                  "WHERE PathForCompanyDocs IS NOT NULL")}) {
+        for (const auto &[kind, sql] :
+             {std::pair{QStringLiteral("Company "), QStringLiteral("SELECT CompanyID AS Id, DocBasePath AS Folder FROM Company "
+                                                                  "WHERE DocBasePath IS NOT NULL ORDER BY CompanyID")},
+              std::pair{QStringLiteral("Group "), QStringLiteral("SELECT GroupID AS Id, PathForCompanyDocs AS Folder FROM zmtGroup "
+                                                                "WHERE PathForCompanyDocs IS NOT NULL ORDER BY GroupID")}}) {
             const zym::Result<QList<QVariantMap>> rows = main->query(sql);
             for (const QVariantMap &row : rows.valueOr({}))
-                roots << zym::valueText(row.first());
+                named.append({kind + zym::valueText(row.value(QStringLiteral("Id"))), zym::valueText(row.value(QStringLiteral("Folder")))});
         }
     }
+    QList<std::pair<QString, QString>> full;
+    for (const auto &[kind, folder] : std::as_const(named)) {
+        const QString trimmed = zym::trimBlanks(folder);
+        if (zym::isFullPath(trimmed))
+            full.append({kind, zym::withSlash(trimmed)});
+    }
+    return full;
+}
+
+} // namespace
+
+QList<std::pair<QString, QString>> Getf_OfficeFolders()
+{
+    QList<std::pair<QString, QString>> folders = documentFolders();
+    const QString holding = zym::trimBlanks(emGetf_DocPathHoldingArea());
+    if (zym::isFullPath(holding))
+        folders.prepend({QStringLiteral("HoldingArea"), zym::withSlash(holding)});
+    return folders;
+}
+
+QStringList Getf_DocumentRoots()
+{
     QStringList full;
-    for (const QString &root : roots) {
-        const QString trimmed = zym::trimBlanks(root);
-        if (zym::isFullPath(trimmed) && !full.contains(zym::withSlash(trimmed)))
-            full << zym::withSlash(trimmed);
+    for (const auto &[kind, folder] : documentFolders()) {
+        if (!full.contains(folder))
+            full << folder;
     }
     return full;
 }

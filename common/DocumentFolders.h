@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <utility>
+
 // The templates are a stored format: the import, the filing engine and the filer find files again
 // under them. Folders end in "/" unless empty. Each part that comes from the database (a company
 // folder name, a job folder or number, a staff-group code, a mail folder name) goes in as one folder
@@ -123,6 +125,10 @@ zym::Result<QString> Getf_ExploreFolder_Email_Checked(qint32 companyId, qint32 j
 // The folders filed documents lie in: DocPathCompany, DocPathJob, the dump folder, and every
 // company's DocBasePath and group's PathForCompanyDocs; full paths only, "/" at their ends.
 QStringList Getf_DocumentRoots();
+// The office's folders as the settings name them now, each with what names it: "HoldingArea" (the
+// holding area H), "DocPathCompany", "DocPathJob", "DocPathDump", "Company <id>" (a company's own
+// DocBasePath) and "Group <id>" (a group's PathForCompanyDocs); full paths only, "/" at their ends.
+QList<std::pair<QString, QString>> Getf_OfficeFolders();
 // Whether path lies inside one of them.
 bool pathInsideDocumentRoots(const QString &path);
 

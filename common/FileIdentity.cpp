@@ -53,6 +53,26 @@ FileIdentity identityOfOpenFile(int fd)
     return identity;
 }
 
+bool sameFile(const FileIdentity &recorded, const FileIdentity &file)
+{
+    if (recorded.isNull() || file.isNull())
+        return false;
+    if (recorded.isMarked())
+        return recorded.inode == file.inode && recorded.birth == file.birth && recorded.generation == file.generation;
+    return recorded.device == file.device && recorded.inode == file.inode;
+}
+
+QList<FileIdentity> identitiesWith(QList<FileIdentity> identities, const FileIdentity &added)
+{
+    constexpr qsizetype kMostKept = 4;
+    if (added.isNull() || identities.contains(added))
+        return identities;
+    identities << added;
+    while (identities.size() > kMostKept)
+        identities.removeFirst();
+    return identities;
+}
+
 QString identitiesText(const QList<FileIdentity> &identities)
 {
     QStringList parts;

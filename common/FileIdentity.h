@@ -37,6 +37,17 @@ struct FileIdentity {
 // be told.
 FileIdentity identityOfOpenFile(int fd);
 
+// Whether the file is the one recorded. Where the record carries marks, the inode number and the
+// marks decide, whatever the device: the same file system mounted again (after a reboot, on
+// another PC, from another device) gives its files another device number and keeps all the rest,
+// while no copy can carry a file's birth and generation. A record without marks names the device
+// and the inode number alone.
+bool sameFile(const FileIdentity &recorded, const FileIdentity &file);
+
+// The identities kept of one file: those given, and the one added, last; the oldest go past a few
+// (each copy or restore of the office adds one). A null identity adds nothing.
+QList<FileIdentity> identitiesWith(QList<FileIdentity> identities, const FileIdentity &added);
+
 // The identities an e-mail's row keeps, written as one text, several apart by a blank:
 // "device:inode:birth:generation", a mark the file system does not give left empty. Normally one:
 // the file the import wrote, or the one a move across file systems made in its place. While such a

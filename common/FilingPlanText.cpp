@@ -1,7 +1,9 @@
 // FilingPlanText: the JSON form of a filing plan file, and the files the plans left in the plans' folder take from.
 #include "common/FilingPlanText.h"
 
+#include "common/DataFiles.h"
 #include "common/DocumentFolders.h"
+#include "common/OfficeMove.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FolderHandle.h"
 
@@ -9,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -50,6 +54,7 @@ std::optional<PlanText> filingPlanFromText(const QByteArray &text)
 QList<LeftPlanSource> sourcesOfLeftPlans()
 {
     QList<LeftPlanSource> sources;
+    std::optional<OfficeFolderMoves> moved;
     const QString folder = filingPlanFolder();
     // Opened from the holding area above it, with no link followed.
     const Result<files::FolderHandle> plans =
@@ -69,8 +74,13 @@ QList<LeftPlanSource> sourcesOfLeftPlans()
         const std::optional<PlanText> plan = text ? filingPlanFromText(text.value()) : std::nullopt;
         if (!plan)
             continue;
+        // Read where the office keeps its files now, as the agent reads the plan (OfficeFolderMoves).
+        if (!moved) {
+            Database *email = EmailDB();
+            moved = email ? OfficeFolderMoves::read(*email) : OfficeFolderMoves();
+        }
         for (const PlannedMove &m : plan->moves)
-            sources.append({emailId, m.source});
+            sources.append({emailId, moved->placeNow(m.source)});
     }
     return sources;
 }

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace zym {
@@ -52,6 +54,18 @@ QString officeLinkOnTheWay(const QString &folder)
             return path;
         path += QLatin1Char('/');
     }
+    return QString();
+}
+
+QString placeNotInOffice(const QString &folder)
+{
+    const QString clean = withSlash(trimBlanks(folder));
+    const QStringList bases = officeBaseFolders();
+    if (!std::any_of(bases.cbegin(), bases.cend(), [&clean](const QString &base) { return pathTextInsideFolder(clean, base); }))
+        return QStringLiteral("lies outside the holding area and the document folders the settings name");
+    struct stat st {};
+    if (::stat(QFile::encodeName(clean).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return QStringLiteral("is not there");
     return QString();
 }
 

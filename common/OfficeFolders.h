@@ -48,6 +48,12 @@ Status removeOfficeFileIf(const QString &path, const QStringList &bases, const s
 // there: a caller that looks first can name the link as the cause.
 QString officeLinkOnTheWay(const QString &folder);
 
+// Why the folder (one a row names) is no place of the office as it stands: it lies outside the
+// holding area and the document folders as the settings name them now (officeBaseFolders), or it is
+// not there; empty when it is. A file looked for there and not found may lie in the office under
+// another path.
+QString placeNotInOffice(const QString &folder);
+
 // A file's folder, with "/" at its end, and its name.
 std::pair<QString, QString> officeFileParts(const QString &path);
 

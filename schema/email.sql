@@ -182,3 +182,20 @@ CREATE TABLE zmtMailboxGroup (
 
 -- One row per mailbox and group, so seeding all pairs twice adds nothing.
 CREATE UNIQUE INDEX Unique1 ON zmtMailboxGroup (MailboxID, GroupID);
+
+-- The office's folders as the programs last found the settings naming them, so that the paths the
+-- rows and filing plans keep follow the office when it moves: Kind says what names the folder
+-- ("HoldingArea", "DocPathCompany", "DocPathJob", "DocPathDump", "Company <id>" for a company's
+-- DocBasePath, "Group <id>" for a group's PathForCompanyDocs), Path the folder with "/" at its end.
+-- InUse 1 for the folder the settings name now (one row per kind), 0 for folders they named before:
+-- a path under one of those is read under the folder of its kind named now.
+CREATE TABLE OfficeFolder (
+    OfficeFolderID          INTEGER PRIMARY KEY,
+    Kind                    TEXT,
+    Path                    TEXT,
+    InUse                   INTEGER NOT NULL DEFAULT 1,
+    CreatedTS               TEXT,
+    CreatedByUserID         INTEGER,
+    LastUpdatedTS           TEXT,
+    LastUpdatedBYUserID     INTEGER
+);

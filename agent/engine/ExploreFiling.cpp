@@ -23,6 +23,7 @@
 #include "common/StringHelpers.h"
 #include "common/OfficeFolders.h"
 #include "common/ValueHelpers.h"
+#include "platform/files/Descriptor.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -36,7 +37,9 @@
 #include <mutex>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -218,6 +221,20 @@ bool fileOfAnotherEmail(qint32 emailId, const QString &folder, const QString &na
     return !another || another.value();
 }
 
+// The message file at path, taken as the e-mail's own, is known as such by its identity from now on.
+void recordIdentityAnew(qint32 emailId, const QString &path)
+{
+    zym::Database *email = EmailDB();
+    const zym::files::Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!email || file.get() < 0)
+        return;
+    const zym::Result<zym::RecordedFile> record = zym::recordedFile(*email, emailId, 0);
+    const zym::FileIdentity identity = zym::identityOfOpenFile(file.get());
+    if (record && !zym::identityRecorded(record.value(), identity))
+        (void)zym::recordFileIdentities(*email, emailId, 0,
+                                        zym::identitiesText(zym::identitiesWith(record.value().identities, identity)));
+}
+
 bool pointRowAt(qint32 emailId, const QString &folder, const QString &name)
 {
     return DB_Email_Execute(QStringLiteral("UPDATE Email SET EmailDocPath = ?, EmailDocFileName = ?, LastUpdatedTS = ? "
@@ -376,6 +393,14 @@ void Getf_EmailMessageFileName3(qint32 companyId, qint32 contactId, QString &com
                                              QStringLiteral("CompanyContactID")));
 }
 
+QString filedMessageName(const zym::FilingRequest &r)
+{
+    QString companyName;
+    QString initials;
+    Getf_EmailMessageFileName3(r.companyId, r.companyContactId, companyName, initials);
+    return Getx_EmailMessageFileName3(r.emailDateTime, companyName, initials, r.subjectForFilename, r.jobNo, r.staffGroupCode);
+}
+
 bool Getf_UserIDNo_FromEmail(const QString &address)
 {
     if (address.isEmpty())
@@ -398,11 +423,7 @@ zym::ExploreWork emFileIt_One_2_ToExplore_Plan(zym::FilingRequest &r)
     }
     ShowMessageList(true, QStringLiteral(" Filing to Explore..."), 1);
 
-    QString companyName;
-    QString initials;
-    Getf_EmailMessageFileName3(r.companyId, r.companyContactId, companyName, initials);
-    w.storedName = Getx_EmailMessageFileName3(r.emailDateTime, companyName, initials, r.subjectForFilename, r.jobNo,
-                                              r.staffGroupCode);
+    w.storedName = filedMessageName(r);
     w.plannedName = w.storedName;
     const zym::Result<QString> folder = emFileIt_TargetFolder(r);
     if (!folder) {
@@ -447,19 +468,32 @@ bool emFileIt_One_2_ToExplore_Finish(zym::FilingRequest &r, zym::ExploreWork &w,
     if (w.kind == Kind::Missing) {
         // Nothing was there to move: an earlier filing may have left the file in this folder under
         // its planned name, which counts only when it is the e-mail's own copy (the very file the
-        // system moved there, with the message's bytes); otherwise the rest of the filing goes on
-        // without it.
+        // system moved there, with the message's bytes; where the office's files were copied since,
+        // its bytes there); otherwise the rest of the filing goes on without it, unless the place
+        // its row names is not in the office as it stands (the e-mail waits: its file may lie
+        // under another path).
         w.storedName = w.plannedName;
         if (!File_Exists(w.target + w.storedName) || fileOfAnotherEmail(r.emailId, w.target, w.storedName) ||
-            !zym::ownCopyRefusal(r.emailId, 0, w.target + w.storedName).isEmpty() ||
+            !zym::ownCopyRefusal(r.emailId, 0, w.target + w.storedName, zym::OwnPlace::FilingPlace).isEmpty() ||
             !pointRowAt(r.emailId, w.target, w.storedName)) {
             LogIt(QStringLiteral("Explore Filing - Dest File does NOT Exist!! - ") + w.target + w.storedName);
+            if (const QString away = zym::placeNotInOffice(r.emailDocPath); !away.isEmpty()) {
+                addToNote(r.filingNote,
+                          QStringLiteral("its message file \"%1%2\" was looked for in \"%1\", which %3, so it was not "
+                                         "filed. If the office's folders were moved, name them where they are now in the "
+                                         "settings (the holding area and the document folders); if the file was moved, put "
+                                         "it back there. The next run files it once it is found there.")
+                              .arg(r.emailDocPath, r.emailDocFileName, away));
+                filedPath.clear();
+                return false;
+            }
             // Said beside what the note holds already (attachments a left plan found gone).
             addToNote(r.filingNote, QStringLiteral("its message file was missing (%1%2), so it was filed without it")
                                         .arg(r.emailDocPath, r.emailDocFileName));
             filedPath.clear();
             return true;
         }
+        recordIdentityAnew(r.emailId, w.target + w.storedName);
     }
     filedPath = w.target + w.storedName;
     LogIt(QStringLiteral("Explore Filing - Dest File DOES Exist!! - ") + filedPath);
@@ -512,11 +546,11 @@ bool emFileIt_One_FinishPlan(zym::FilingRequest &r)
     // Most e-mails have no plan: anything under the plan's name (a link too) is read and judged.
     struct stat there {};
     const bool planThere = ::lstat(QFile::encodeName(zym::filingPlanPath(r.emailId)).constData(), &there) == 0;
-    std::optional<QString> target;
+    std::optional<zym::FilingPlace> target;
     if (r.fileToExplore && !r.discard && !r.personal && planThere) {
         const zym::Result<QString> folder = emFileIt_TargetFolder(r);
         if (folder)
-            target = folder.value();
+            target = zym::FilingPlace{zym::withSlash(folder.value()), filedMessageName(r)};
     }
     // An unfile the filer began and did not finish is finished first: its filed files go.
     const zym::FilingBatch *batch = zym::FilingBatch::current();

@@ -25,6 +25,9 @@ QString Getx_FileNameClean(const QString &text);
 void Getf_EmailMessageFileName3(qint32 companyId, qint32 contactId, QString &companyName, QString &initials);
 // Whether the address is a member of staff's (a zmtUser row with a non-zero UserIDNo).
 bool Getf_UserIDNo_FromEmail(const QString &address);
+// The name filing gives the e-mail's message file in its document folder (Getx_EmailMessageFileName3
+// of the request's date, company, contact, subject, job and staff group).
+QString filedMessageName(const zym::FilingRequest &request);
 
 // The Explore step. False (nothing moved) when Explore filing is off, the target folder is
 // refused, the message file may not be taken from where it lies, or the move fails; a reason that
@@ -35,7 +38,10 @@ bool Getf_UserIDNo_FromEmail(const QString &address);
 // there already is never replaced: the new one takes a stamped free name. A message file that is
 // missing does not hold up the rest of the filing: the row is pointed at the filed file when an
 // earlier filing left it in the target folder; otherwise filedPath is empty and the note says the
-// file was missing.
+// file was missing. Only where the folder the row names for it is no place of the office as it
+// stands (it lies outside the holding area and the document folders the settings name, or is not
+// there) is the e-mail not filed: its file may lie in the office under another path, and the note
+// says which file was looked for, where, and what to do.
 bool emFileIt_One_2_ToExplore(zym::FilingRequest &request, QString &filedPath);
 
 namespace zym {

@@ -107,6 +107,12 @@ void emFileIt_All(qint32 mailboxId)
             LogIt(QStringLiteral("Opened Email"));
             qint32 recordNo = 0;
             zym::clearFinishedFilingPlans(mailboxId);
+            // Files of the office copied, restored or saved again since the import are the e-mails'
+            // own at their places: known as such before the first of them moves.
+            QList<qint64> emailIds;
+            for (const QVariantMap &key : keys.value())
+                emailIds << key.value(QStringLiteral("EmailID")).toLongLong();
+            zym::recordHeldFilesAnew(mailboxId, emailIds);
             // The e-mails' writes are committed a batch at a time (FilingBatch); their file work
             // is done by the pipeline's workers.
             zym::FilingBatch batch(*email);

@@ -175,4 +175,11 @@ Status FilingBatch::commit()
     return saved;
 }
 
+const QList<LeftPlanSource> &FilingBatch::leftPlanSources()
+{
+    if (!m_leftPlanSources)
+        m_leftPlanSources = sourcesOfLeftPlans();
+    return *m_leftPlanSources;
+}
+
 } // namespace zym

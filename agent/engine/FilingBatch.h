@@ -1,6 +1,7 @@
 // FilingBatch: the database writes of several filings held in one transaction of the e-mail data file, with the files they moved flushed once before it commits.
 #pragma once
 
+#include "common/FilingPlanText.h"
 #include "platform/base/Result.h"
 #include "platform/files/FolderHandle.h"
 
@@ -91,6 +92,10 @@ public:
     // The same for the filing under way: the open batch's, or read now outside one.
     static QStringList filingOfficeBases();
 
+    // The sources of the plans left in the plans' folder when the batch first asked
+    // (sourcesOfLeftPlans): a file one of them takes from is that plan's e-mail's.
+    const QList<LeftPlanSource> &leftPlanSources();
+
 private:
     void begin();
     Status save();
@@ -110,6 +115,7 @@ private:
     std::thread m_dropping;
     std::optional<QStringList> m_officeBases;
     QHash<QString, files::FolderHandle> m_sourceFolders;
+    std::optional<QList<LeftPlanSource>> m_leftPlanSources;
     bool m_unfilesFinished = false;
 };
 

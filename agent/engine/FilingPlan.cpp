@@ -16,12 +16,15 @@
 #include "common/StringHelpers.h"
 #include "common/WriteScope.h"
 #include "common/OfficeFolders.h"
+#include "common/OfficeMove.h"
+#include "common/PathChecks.h"
 #include "platform/db/Database.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FolderHandle.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -249,70 +252,39 @@ Result<RecordedFile> recordOf(const FilingPlan &plan, const PlannedMove &m, bool
     return recordedFile(*email, plan.emailId, m.emailFileId);
 }
 
-// Why the file at name in the folder, where the e-mail's rows name the move's file, is not the very
-// file they record (heldFileRefusal); empty when it is.
-Result<QString> notRecordedFile(const FilingPlan &plan, const PlannedMove &m, const files::FolderHandle &folder,
-                                const QString &name, bool onWorker)
+// Why the file at name in the folder, where the e-mail's rows name the move's file, is not the file
+// they record (heldFileRefusal: the bytes recorded of it); empty when it is, and identity then says
+// which file it is.
+Result<QString> notRecordedFile(const RecordedFile &record, const files::FolderHandle &folder, const QString &name,
+                                FileIdentity *identity = nullptr)
 {
-    ZYM_TRY_ASSIGN(const RecordedFile record, recordOf(plan, m, onWorker));
     const Result<int> opened = folder.openRead(name);
     if (!opened && opened.error().code == static_cast<int>(files::FileError::Link))
         return QStringLiteral("is a link, not a file");
     if (!opened)
         return opened.error();
     const files::Descriptor file(opened.value());
+    if (identity)
+        *identity = identityOfOpenFile(file.get());
     return heldFileRefusal(record, file.get());
 }
 
-// A file at a move's source that is not the e-mail's: it stays where it is, and the e-mail waits.
-Error sourceNotOwn(const QString &path, const QString &refusal)
+// The sources other e-mails' left plans take from (sourcesOfLeftPlans): read once for a filing
+// batch, else now.
+QList<LeftPlanSource> leftPlansSources()
 {
-    return makeError(QStringLiteral("the file \"%1\" its row names as one of its files %2, so it was left where it is "
-                                    "and the e-mail was not filed")
-                         .arg(path, refusal),
-                     kSourceNotOwn);
+    if (FilingBatch *batch = FilingBatch::current())
+        return batch->leftPlanSources();
+    return sourcesOfLeftPlans();
 }
 
-// The name an earlier version of filing kept the e-mail's holding file under while a move across
-// file systems was on its way ("<name>.moving"); anyone who can write the holding area can make one
-// too. Filing makes none now: what the rows record of each copy tells it from any other file.
-QString asideName(const QString &name) { return name + QStringLiteral(".moving"); }
-
-// Why the file at name in the folder is not the e-mail's own copy of the move's file (the very file
-// the system made or moved for it, with its bytes: ownCopyRefusal); empty when it is, and identity
-// then says which file it is. A file another e-mail's row names is that e-mail's, never this one's.
-QString notOwnCopy(const FilingPlan &plan, const PlannedMove &m, const files::FolderHandle &folder, const QString &name,
-                   FileIdentity *identity = nullptr)
-{
-    if (anotherEmailsFile(plan.emailId, folder.filePath(name)))
-        return QStringLiteral("is a file of another e-mail");
-    Database *email = EmailDB();
-    if (!email)
-        return QStringLiteral("cannot be checked: the e-mail data file is not open");
-    const Result<RecordedFile> record = recordedFile(*email, plan.emailId, m.emailFileId);
-    if (!record)
-        return QStringLiteral("cannot be checked: %1").arg(record.errorText());
-    const Result<int> opened = folder.openRead(name);
-    if (!opened && opened.error().code == static_cast<int>(files::FileError::Link))
-        return QStringLiteral("is a link, not a file");
-    if (!opened)
-        return QStringLiteral("cannot be read: %1").arg(opened.errorText());
-    const QString refusal = ownCopyRefusal(record.value(), opened.value());
-    if (identity)
-        *identity = identityOfOpenFile(opened.value());
-    ::close(opened.value());
-    return refusal;
-}
-
-// Removes the file at name in the folder only while it is the e-mail's own copy of the move's file
-// (notOwnCopy's test, made on the file as it goes).
-Status removeOwnCopy(const FilingPlan &plan, const PlannedMove &m, const files::FolderHandle &folder, const QString &name)
+// Whether another e-mail's row or left plan names the file at path (holdingNameHeld): such a file
+// is that e-mail's, never this one's, whatever it holds. Where the rows cannot tell, it counts as
+// another's.
+bool heldForAnother(qint64 emailId, const QString &path)
 {
     Database *email = EmailDB();
-    if (!email)
-        return makeError(QStringLiteral("The e-mail data file is not open"));
-    ZYM_TRY_ASSIGN(const RecordedFile record, recordedFile(*email, plan.emailId, m.emailFileId));
-    return folder.removeIf(name, [&record](int fd) { return ownCopyRefusal(record, fd).isEmpty(); });
+    return !email || holdingNameHeld(*email, emailId, path, leftPlansSources());
 }
 
 // Adds identities to those the e-mail's row records of the move's file, and puts them on the disk
@@ -331,12 +303,96 @@ Status recordOwnNow(const FilingPlan &plan, const PlannedMove &m, const QList<Fi
     }
     ZYM_TRY_ASSIGN(const RecordedFile record, recordedFile(*email, plan.emailId, m.emailFileId));
     QList<FileIdentity> own = record.identities;
-    for (const FileIdentity &identity : identities) {
-        if (!identity.isNull() && !own.contains(identity))
-            own << identity;
-    }
+    for (const FileIdentity &identity : identities)
+        own = identitiesWith(own, identity);
     ZYM_TRY(recordFileIdentities(*email, plan.emailId, m.emailFileId, identitiesText(own)));
     return batch ? batch->saveNow() : scope->commit();
+}
+
+// A file at a move's source that is not the e-mail's: it stays where it is, and the e-mail waits.
+Error sourceNotOwn(const QString &path, const QString &refusal)
+{
+    return makeError(QStringLiteral("the file \"%1\" its row names as one of its files %2, so it was left where it is "
+                                    "and the e-mail was not filed")
+                         .arg(path, refusal),
+                     kSourceNotOwn);
+}
+
+// The name an earlier version of filing kept the e-mail's holding file under while a move across
+// file systems was on its way ("<name>.moving"); anyone who can write the holding area can make one
+// too. Filing makes none now: what the rows record of each copy tells it from any other file.
+QString asideName(const QString &name) { return name + QStringLiteral(".moving"); }
+
+// Whether name is the name filing gives a file it was to give given: that name, or the free name it
+// takes when that one is taken (the text before its first ".", "_" and more, with its extension).
+bool filingsName(const QString &name, const QString &given)
+{
+    if (name == given)
+        return true;
+    const QString extension = given.section(QLatin1Char('.'), -1);
+    return !given.isEmpty() && name.startsWith(given.section(QLatin1Char('.'), 0, 0) + QLatin1Char('_')) &&
+           name.section(QLatin1Char('.'), -1) == extension;
+}
+
+// Where the file at the move's destination lies: where filing itself puts it, when the plan is
+// carried out into the folder filing uses now (plan.place) and the destination lies there (an
+// attachment also in a folder below it) under the name filing gives the file (the message file's
+// name, an attachment the name it has at its source, or the free names filing takes for them).
+OwnPlace placeOf(const FilingPlan &plan, const PlannedMove &m)
+{
+    if (!plan.place || !pathTextInsideFolder(m.destination, plan.place->folder))
+        return OwnPlace::Elsewhere;
+    const auto [folder, name] = officeFileParts(m.destination);
+    if (m.emailFileId == 0)
+        return withSlash(QDir::cleanPath(folder)) == withSlash(QDir::cleanPath(plan.place->folder)) &&
+                       filingsName(name, plan.place->messageName)
+                   ? OwnPlace::FilingPlace
+                   : OwnPlace::Elsewhere;
+    return filingsName(name, officeFileParts(m.source).second) ? OwnPlace::FilingPlace : OwnPlace::Elsewhere;
+}
+
+// Why the file at name in the folder is not the e-mail's own copy of the move's file (the very file
+// the system made or moved for it, with its bytes, or one where filing puts it once the office's
+// files were copied: ownCopyRefusal); empty when it is, and identity then says which file it is. A
+// file another e-mail's row names is that e-mail's, never this one's. A file taken for the e-mail's
+// whose identity the rows lack has it recorded anew before anything moves it.
+QString notOwnCopy(const FilingPlan &plan, const PlannedMove &m, const files::FolderHandle &folder, const QString &name,
+                   FileIdentity *identity = nullptr, OwnPlace place = OwnPlace::Elsewhere)
+{
+    if (anotherEmailsFile(plan.emailId, folder.filePath(name)))
+        return QStringLiteral("is a file of another e-mail");
+    Database *email = EmailDB();
+    if (!email)
+        return QStringLiteral("cannot be checked: the e-mail data file is not open");
+    const Result<RecordedFile> record = recordedFile(*email, plan.emailId, m.emailFileId);
+    if (!record)
+        return QStringLiteral("cannot be checked: %1").arg(record.errorText());
+    const Result<int> opened = folder.openRead(name);
+    if (!opened && opened.error().code == static_cast<int>(files::FileError::Link))
+        return QStringLiteral("is a link, not a file");
+    if (!opened)
+        return QStringLiteral("cannot be read: %1").arg(opened.errorText());
+    const QString refusal = ownCopyRefusal(record.value(), opened.value(), place);
+    const FileIdentity found = identityOfOpenFile(opened.value());
+    ::close(opened.value());
+    if (identity)
+        *identity = found;
+    if (refusal.isEmpty() && !identityRecorded(record.value(), found)) {
+        if (const Status recorded = recordOwnNow(plan, m, {found}); !recorded)
+            return QStringLiteral("cannot be recorded as the e-mail's own file: %1").arg(recorded.errorText());
+    }
+    return refusal;
+}
+
+// Removes the file at name in the folder only while it is the e-mail's own copy of the move's file
+// (notOwnCopy's test, made on the file as it goes).
+Status removeOwnCopy(const FilingPlan &plan, const PlannedMove &m, const files::FolderHandle &folder, const QString &name)
+{
+    Database *email = EmailDB();
+    if (!email)
+        return makeError(QStringLiteral("The e-mail data file is not open"));
+    ZYM_TRY_ASSIGN(const RecordedFile record, recordedFile(*email, plan.emailId, m.emailFileId));
+    return folder.removeIf(name, [&record](int fd) { return ownCopyRefusal(record, fd).isEmpty(); });
 }
 
 // Moves the e-mail's file from to the folder to, between two file systems: a copy and a removal.
@@ -465,11 +521,16 @@ enum class PlanUse {
     PutBack,  // a plan a stopped run or unfile left, its files put back where the rows name them
 };
 
-// Before the first move of a plan: a file at the move's source must be the very file the e-mail's
-// rows record (heldFileRefusal). One that is not stays where it is and the plan goes no further
-// (kSourceNotOwn), unless the e-mail's own copy stands at the destination already where the plan is
-// finished (a run stopped after that move, and another file took the source's name since: the move
-// is done), or does not where it is put back (nothing of the e-mail's is there to go back).
+// Before the first move of a plan: a file at the move's source, where the e-mail's rows name it,
+// must hold the bytes they record (heldFileRefusal), and no other e-mail's row or left plan may name
+// it (heldForAnother; on a worker the main thread judged that: recordPlannedFiles). One that is
+// not stays where it is and the plan goes no further (kSourceNotOwn), unless the e-mail's own copy
+// stands at the destination already where the plan is finished (a run stopped after that move, and
+// another file took the source's name since: the move is done), or does not where it is put back
+// (nothing of the e-mail's is there to go back). A file taken whose identity the rows lack (the
+// office's files copied, restored or saved again since) has it recorded before it moves, so that a
+// run stopped after the move finds the moved file known as the e-mail's; on a worker that is left
+// to the main thread.
 Status checkSource(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet &folders, bool onWorker, PlanUse use)
 {
     ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atSource, fileAt(folders, m.source));
@@ -477,14 +538,25 @@ Status checkSource(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet
         return Ok();
     const auto [fromPath, fromName] = officeFileParts(m.source);
     ZYM_TRY_ASSIGN(const files::FolderHandle source, folders.folder(fromPath));
-    ZYM_TRY_ASSIGN(const QString refusal, notRecordedFile(plan, m, source, fromName, onWorker));
-    if (refusal.isEmpty())
-        return Ok();
+    ZYM_TRY_ASSIGN(const RecordedFile record, recordOf(plan, m, onWorker));
+    FileIdentity identity;
+    ZYM_TRY_ASSIGN(QString refusal, notRecordedFile(record, source, fromName, &identity));
+    if (refusal.isEmpty() && !onWorker && heldForAnother(plan.emailId, m.source))
+        refusal = QStringLiteral("is a file of another e-mail (its row, or a filing plan left for it, names that file)");
+    if (refusal.isEmpty()) {
+        if (!record.content || identityRecorded(record, identity))
+            return Ok();
+        if (onWorker)
+            return leftToMainThread(m.source);
+        return recordOwnNow(plan, m, {identity});
+    }
     if (use != PlanUse::Fresh && !onWorker) {
         ZYM_TRY_ASSIGN(const std::optional<files::FolderHandle::Entry> atDestination, fileAt(folders, m.destination));
         const auto [toPath, toName] = officeFileParts(m.destination);
         const Result<files::FolderHandle> target = folders.folder(toPath);
-        const bool ownCopyThere = atDestination && target && notOwnCopy(plan, m, target.value(), toName).isEmpty();
+        const OwnPlace place = use == PlanUse::CarryOut ? placeOf(plan, m) : OwnPlace::Elsewhere;
+        const bool ownCopyThere =
+            atDestination && target && notOwnCopy(plan, m, target.value(), toName, nullptr, place).isEmpty();
         if (ownCopyThere == (use == PlanUse::CarryOut))
             return Ok();
     }
@@ -505,14 +577,16 @@ Status checkTaken(const FilingPlan &plan, PlannedMove &m, OfficeFolderSet &folde
         return Ok();
     const auto [toPath, toName] = officeFileParts(m.destination);
     ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath));
-    if (const QString refusal = notOwnCopy(plan, m, target, toName); !refusal.isEmpty())
+    const OwnPlace place = use == PlanUse::CarryOut ? placeOf(plan, m) : OwnPlace::Elsewhere;
+    if (const QString refusal = notOwnCopy(plan, m, target, toName, nullptr, place); !refusal.isEmpty())
         return leftAlone(plan, m.destination, refusal);
     return Ok();
 }
 
 // Where the file at the move's source and the one at its destination are both the e-mail's own (a
-// move across file systems or an unfile stopped between its copy and the removal), the copy at the
-// destination goes; true when it went.
+// move across file systems or an unfile stopped between its copy and the removal; a move done, and
+// a copy of the e-mail's file restored at its source since, whose identity the check before the
+// first move recorded), the copy at the destination goes; true when it went.
 Result<bool> dropCopyBesideOriginal(const FilingPlan &plan, const PlannedMove &m, OfficeFolderSet &folders)
 {
     const auto [fromPath, fromName] = officeFileParts(m.source);
@@ -548,7 +622,8 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
                 continue;
             if (atDestination) {
                 ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath));
-                if (const QString refusal = notOwnCopy(plan, move, target, toName, &move.identity); !refusal.isEmpty())
+                if (const QString refusal = notOwnCopy(plan, move, target, toName, &move.identity, placeOf(plan, move));
+                    !refusal.isEmpty())
                     return leftAlone(plan, move.destination, refusal);
                 return true;
             }
@@ -565,10 +640,14 @@ Result<bool> carryOut(FilingPlan &plan, PlannedMove &move, const FreePath &freeP
                 // copy the e-mail waits (checkTaken let no other plan come this far).
                 const auto [fromPath, fromName] = officeFileParts(move.source);
                 ZYM_TRY_ASSIGN(const files::FolderHandle source, folders.folder(fromPath));
-                ZYM_TRY_ASSIGN(const QString refusal, notRecordedFile(plan, move, source, fromName, false));
+                ZYM_TRY_ASSIGN(const RecordedFile record, recordOf(plan, move, false));
+                ZYM_TRY_ASSIGN(QString refusal, notRecordedFile(record, source, fromName));
+                if (refusal.isEmpty() && heldForAnother(plan.emailId, move.source))
+                    refusal = QStringLiteral("is a file of another e-mail (its row, or a filing plan left for it, names that "
+                                             "file)");
                 if (!refusal.isEmpty()) {
                     ZYM_TRY_ASSIGN(const files::FolderHandle target, folders.folder(toPath));
-                    if (!notOwnCopy(plan, move, target, toName, &move.identity).isEmpty())
+                    if (!notOwnCopy(plan, move, target, toName, &move.identity, placeOf(plan, move)).isEmpty())
                         return sourceNotOwn(move.source, refusal);
                     LogIt_Report(QStringLiteral("%1 is not the e-mail's own file: it %2. It is left where it is: the e-mail's "
                                                 "own file stands at %3 already.")
@@ -707,7 +786,13 @@ Result<std::optional<FilingPlan>> readPlanFile(qint64 emailId, const QString &na
     plan.emailId = read->emailId;
     plan.written = true;
     plan.unfile = name == unfilePlanFileName(emailId);
-    for (const PlannedMove &move : read->moves) {
+    // A plan written before the office moved names its files under the folders named then: they
+    // are read where the office keeps them now.
+    Database *email = EmailDB();
+    const OfficeFolderMoves moved = email ? OfficeFolderMoves::read(*email) : OfficeFolderMoves();
+    for (PlannedMove move : read->moves) {
+        move.source = moved.placeNow(move.source);
+        move.destination = moved.placeNow(move.destination);
         // A plan only ever takes files out of the holding area, or moves a filed message file from
         // one document folder to another (an e-mail allocated anew), and always into a document
         // folder.
@@ -825,7 +910,7 @@ Status putBack(FilingPlan &plan)
 
 } // namespace
 
-Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &targetFolder, const FreePath &freePath,
+Status finishLeftFilingPlan(qint64 emailId, const std::optional<FilingPlace> &place, const FreePath &freePath,
                             QList<GoneAttachment> *gone)
 {
     ZYM_TRY_ASSIGN(const std::optional<FilingPlan> left, readFilingPlan(emailId));
@@ -835,6 +920,7 @@ Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &target
     const QString path = filingPlanPath(emailId);
     const auto carriedOut = [&] {
         LogIt(QStringLiteral("Finishing the filing that an earlier run began: ") + path);
+        plan.place = place;
         const Status done = carryOutFilingPlan(plan, freePath);
         if (done && gone)
             *gone << plan.gone;
@@ -846,7 +932,7 @@ Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &target
     case LeftPlan::AttachmentsOnly:
         return carriedOut();
     case LeftPlan::NotSaved:
-        if (targetFolder && destinationsInside(plan, withSlash(*targetFolder)))
+        if (place && destinationsInside(plan, withSlash(place->folder)))
             return carriedOut();
         // The e-mail has been allocated anew, or not at all, since: its files go back to where its
         // rows name them, and the e-mail is filed (or not) from there.
@@ -1217,9 +1303,108 @@ void recordPlannedFiles(FilingPlan &plan)
     if (!email)
         return;
     for (const PlannedMove &m : std::as_const(plan.moves)) {
+        if (heldForAnother(plan.emailId, m.source))
+            continue;
         if (const Result<RecordedFile> record = recordedFile(*email, plan.emailId, m.emailFileId))
             plan.recorded.insert(m.emailFileId, record.value());
     }
+}
+
+void recordHeldFilesAnew(qint32 mailboxId, const QList<qint64> &emailIds)
+{
+    Database *email = EmailDB();
+    if (!email || emailIds.isEmpty())
+        return;
+    // The files the e-mails' rows name, with what the rows record of each: the message file where
+    // its row names it, each attachment in the e-mail's holding folder (where filing takes it from).
+    struct Named {
+        qint64 emailId = 0;
+        qint64 emailFileId = 0;
+        QString path;
+        RecordedFile record;
+    };
+    QList<Named> named;
+    const QSet<qint64> wanted(emailIds.cbegin(), emailIds.cend());
+    const Result<QList<QVariantMap>> messages = email->query(
+        QStringLiteral("SELECT EmailID, EmailDocPath, EmailDocFileName, EmailDocSHA256, EmailDocSize, EmailDocIdentity "
+                       "FROM Email WHERE MailboxID = ? AND FiledStatusID = 1"),
+        {mailboxId});
+    const Result<QList<QVariantMap>> attachments = email->query(
+        QStringLiteral("SELECT f.EmailID, f.EmailFileID, f.FileName, f.FileSHA256, f.FileSize, f.FileIdentity, e.InboundYN "
+                       "FROM EmailFile f JOIN Email e ON e.EmailID = f.EmailID "
+                       "WHERE e.MailboxID = ? AND e.FiledStatusID = 1 AND f.FileName IS NOT NULL"),
+        {mailboxId});
+    if (!messages || !attachments)
+        return;
+    const auto recordIn = [](const QVariantMap &row, const QString &digest, const QString &size, const QString &identity) {
+        RecordedFile record;
+        if (const QString sha = row.value(digest).toString(); !sha.isEmpty())
+            record.content = FileContent{sha.toLower(), row.value(size).toLongLong()};
+        record.identities = identitiesFromText(row.value(identity).toString());
+        return record;
+    };
+    for (const QVariantMap &row : messages.value()) {
+        const qint64 emailId = row.value(QStringLiteral("EmailID")).toLongLong();
+        if (wanted.contains(emailId))
+            named.append({emailId, 0,
+                          withSlash(row.value(QStringLiteral("EmailDocPath")).toString()) +
+                              row.value(QStringLiteral("EmailDocFileName")).toString(),
+                          recordIn(row, QStringLiteral("EmailDocSHA256"), QStringLiteral("EmailDocSize"),
+                                   QStringLiteral("EmailDocIdentity"))});
+    }
+    const QString inbound = emGetf_HoldingFolder(true, mailboxId);
+    const QString outbound = emGetf_HoldingFolder(false, mailboxId);
+    for (const QVariantMap &row : attachments.value()) {
+        const qint64 emailId = row.value(QStringLiteral("EmailID")).toLongLong();
+        const QString name = row.value(QStringLiteral("FileName")).toString();
+        if (wanted.contains(emailId) && isPlainFileName(name))
+            named.append({emailId, row.value(QStringLiteral("EmailFileID")).toLongLong(),
+                          (row.value(QStringLiteral("InboundYN")).toInt() != 0 ? inbound : outbound) + name,
+                          recordIn(row, QStringLiteral("FileSHA256"), QStringLiteral("FileSize"), QStringLiteral("FileIdentity"))});
+    }
+    QList<std::pair<Named, FileIdentity>> anew;
+    // Each folder opened once from the office's base folders, no link followed, as filing opens it.
+    OfficeFolderSet folders(officeBaseFolders());
+    for (const Named &file : std::as_const(named)) {
+        // Nothing recorded of its bytes: nothing tells the file, and it is taken as it lies.
+        if (!file.record.content)
+            continue;
+        const auto [folderPath, name] = officeFileParts(file.path);
+        const Result<files::FolderHandle> folder = folders.folder(folderPath);
+        const Result<int> opened = folder ? folder.value().openRead(name) : Result<int>(folder.error());
+        if (!opened)
+            continue;
+        const files::Descriptor held(opened.value());
+        const FileIdentity identity = identityOfOpenFile(held.get());
+        // Most runs: every file is the one recorded, and nothing is read.
+        if (identity.isNull() || identityRecorded(file.record, identity))
+            continue;
+        if (!heldFileRefusal(file.record, held.get()).isEmpty() || heldForAnother(file.emailId, file.path))
+            continue;
+        anew.append({file, identity});
+    }
+    if (anew.isEmpty())
+        return;
+    WriteScope scope(*email, QStringLiteral("Email"));
+    Status done = scope.started();
+    for (const auto &[file, identity] : std::as_const(anew)) {
+        if (!done)
+            break;
+        done = recordFileIdentities(*email, file.emailId, file.emailFileId,
+                                    identitiesText(identitiesWith(file.record.identities, identity)));
+    }
+    if (done)
+        done = scope.commit();
+    if (!done) {
+        ShowErr(QStringLiteral("Fn:- emFileIt_All() The new identities of files of e-mails waiting to be filed could not be "
+                               "recorded: %1")
+                    .arg(done.errorText()));
+        return;
+    }
+    LogIt(QStringLiteral("%1 files of e-mails waiting to be filed stand where their rows name them with the bytes recorded of "
+                         "them, as new files (the office's files were copied, restored or saved again): their identities "
+                         "were recorded anew.")
+              .arg(anew.size()));
 }
 
 Status forgetGoneAttachments(const FilingPlan &plan)

@@ -26,6 +26,14 @@ struct GoneAttachment {
     QString path; // where its row named it
 };
 
+// Where filing puts the e-mail's files now: the document folder of its allocation as it stands,
+// and the name filing gives its message file there. A file a stopped run's plan moved there under
+// the name filing gives it is where the e-mail's file belongs (OwnPlace::FilingPlace).
+struct FilingPlace {
+    QString folder; // "/" at its end
+    QString messageName;
+};
+
 // The e-mail's moves, the message file's first when it moves at all. Once they are done, the
 // e-mail's row names the message file's destination and each EmailFile row its file's name.
 struct FilingPlan {
@@ -48,6 +56,8 @@ struct FilingPlan {
     // The attachments found in neither place (left out of the moves): as the moves' rows are saved,
     // each row is made to name no file, and each is said in the log (forgetGoneAttachments).
     QList<GoneAttachment> gone = {};
+    // Given when a plan a stopped run left is carried out into the folder filing uses now.
+    std::optional<FilingPlace> place = std::nullopt;
 };
 
 // Gives a free full path for a destination that another file took meanwhile.
@@ -75,12 +85,15 @@ LeftPlan leftPlanState(const FilingPlan &plan);
 
 // Finishes the e-mail's plan that a stopped run left, before anything else is done to the e-mail.
 // A saved plan is deleted. One whose moves were not saved is carried out when every destination
-// lies inside targetFolder, the folder filing the e-mail would use today (none: it would use
+// lies inside place's folder, the folder filing the e-mail would use today (none: it would use
 // none); otherwise its files go back to where the rows name them and the plan is deleted. A plan
 // of attachments only is carried out. A file is taken from a destination (as moved, or to be put
 // back) only when its source is empty and it is the e-mail's own copy: the very file the system
 // wrote or moved for it (its identity one the rows recorded), with the bytes recorded of it, and
-// no other e-mail's row names it. Equal bytes, a name or the plan's word never make another file
+// no other e-mail's row names it; where the office's files were copied or restored since the rows
+// recorded them (no identity can be compared), a file the plan carried out put where filing puts
+// the e-mail's file (place, under the name filing gives it) with the recorded bytes is taken too
+// (ownCopyRefusal). Equal bytes, a name or the plan's word never make another file
 // the e-mail's, and an e-mail imported before identities were recorded has no such copy. A file of
 // the e-mail's set aside under "<name>.moving" beside its empty source (as an earlier version of
 // filing left it) takes its name back first; any other file under that name is left where it is.
@@ -94,7 +107,7 @@ LeftPlan leftPlanState(const FilingPlan &plan);
 // hand, or another e-mail's import, put under its name), is left where it is: where the e-mail's own
 // copy stands at the destination already that move is done, otherwise the plan goes no further
 // (kSourceNotOwn). The attachments it found in neither place come back in gone.
-Status finishLeftFilingPlan(qint64 emailId, const std::optional<QString> &targetFolder, const FreePath &freePath,
+Status finishLeftFilingPlan(qint64 emailId, const std::optional<FilingPlace> &place, const FreePath &freePath,
                             QList<GoneAttachment> *gone = nullptr);
 
 // Writes the plan whole and synced, then does each move that is not done yet and points the rows
@@ -145,9 +158,18 @@ Status moveFilingPlanFiles(FilingPlan &plan, const FreePath &freePath, bool inBa
 Status saveFilingPlanRows(const FilingPlan &plan);
 
 // Reads what the e-mail's rows record of each file the plan's moves take into plan.recorded, on the
-// main thread, for the worker that carries the plan out. A row that cannot be read is left out: its
-// move is then left to the main thread.
+// main thread, for the worker that carries the plan out. A row that cannot be read, or a source that
+// another e-mail's row or left plan names (holdingNameHeld), is left out: its move is then left to
+// the main thread, which judges it.
 void recordPlannedFiles(FilingPlan &plan);
+
+// Before a filing run moves any of them: the files of the e-mails (the mailbox's ready e-mails)
+// that stand where their rows name them and hold the bytes recorded of them, but whose identity the
+// rows do not record (the office's files were copied, restored or saved again since), have it
+// recorded anew, in one transaction, committed before the first move. A run stopped after such a
+// file moved then finds the moved file known to the rows as the e-mail's own. A file another
+// e-mail's row or left plan names is left to the filing, which refuses it.
+void recordHeldFilesAnew(qint32 mailboxId, const QList<qint64> &emailIds);
 
 // Makes the rows of the plan's gone attachments name no file (each only while it still names the
 // file it named), in the caller's transaction, and says each in the log; saveFilingPlanRows does

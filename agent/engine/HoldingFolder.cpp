@@ -5,6 +5,7 @@
 #include "agent/core/AgentLog.h"
 #include "agent/core/RunStop.h"
 #include "common/DocumentFolders.h"
+#include "common/mail/EmailFileProof.h"
 #include "platform/db/Database.h"
 
 #include <QFile>
@@ -27,16 +28,16 @@ QByteArray recordLine(const QString &name, const FileContent &content)
     return content.sha256.toLatin1() + ' ' + QByteArray::number(content.size) + ' ' + QFile::encodeName(name) + '\n';
 }
 
-struct RecordedFile {
+struct NotedFile {
     QString name;
     FileContent content;
 };
 
 // The lines of a record that name a file and what it holds; any other line is passed over, so that
 // nothing is taken for the run's own without its content.
-QList<RecordedFile> recordedFiles(const QByteArray &record)
+QList<NotedFile> recordedFiles(const QByteArray &record)
 {
-    QList<RecordedFile> files;
+    QList<NotedFile> files;
     for (const QByteArray &line : record.split('\n')) {
         const qsizetype first = line.indexOf(' ');
         const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
@@ -189,13 +190,11 @@ void HoldingFolder::removeRecorded(const QByteArray &record) const
     Database *email = EmailDB();
     if (!email)
         return;
-    for (const RecordedFile &file : recordedFiles(record)) {
-        // A file that a stored e-mail names stays, whatever the record says.
-        const Result<QVariant> named = email->queryValue(
-            QStringLiteral("SELECT (SELECT COUNT(*) FROM Email WHERE EmailDocPath = ? AND EmailDocFileName = ?) + "
-                           "(SELECT COUNT(*) FROM EmailFile WHERE FileName = ?)"),
-            {path(), file.name, file.name});
-        if (named && named.value().toLongLong() == 0)
+    for (const NotedFile &file : recordedFiles(record)) {
+        // A file that a stored e-mail names stays, whatever the record says: its row names it in
+        // this very folder (an attachment's name in another folder is another file).
+        const Result<bool> named = fileOfAnotherEmail(*email, 0, path() + file.name);
+        if (named && !named.value())
             removeOwn(file.name, file.content);
     }
 }

@@ -18,6 +18,7 @@
 #include "agent/core/MessageList.h"
 #include "agent/core/RunChecks.h"
 #include "agent/core/RunStop.h"
+#include "common/OfficeMove.h"
 #include "common/SafePath.h"
 #include "agent/engine/EngineEntryPoints.h"
 #include "agent/engine/FilingPlan.h"
@@ -181,6 +182,9 @@ AgentExit RunRoutine::run()
         return quit(locked);
     Log_ResetForRun();
     addContentRecordFields();
+    // An office moved since the last run (its settings with it) has its rows read under the
+    // folders named now before anything is done to its e-mails.
+    zym::followMovedOffice(zym::FirstRecord::Wait);
     // Whatever a run of this mailbox that was stopped part way left of its filings is cleared
     // before this run touches any e-mail.
     zym::clearFinishedFilingPlans(m_mailboxId);
@@ -219,6 +223,9 @@ AgentExit RunRoutine::run()
     // A refused plan whose e-mail this filing has filed as the plan meant is no refusal any more.
     if ((flags.cmdFileAllYN || flags.cmdFileOneYN) && goesOn())
         zym::dropMootRefusedPlans(m_mailboxId);
+    // The office's folders as this run found them named, where no run has recorded them yet.
+    if (goesOn())
+        zym::followMovedOffice(zym::FirstRecord::Make);
     if (flags.cmdOutlookCheckYN && goesOn())
         m_steps.checkIntegrity(m_mailboxId);
 

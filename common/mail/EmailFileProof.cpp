@@ -342,10 +342,20 @@ Result<bool> attachmentFileOfAnotherEmail(Database &email, qint64 emailId, const
     for (const QVariantMap &other : others.value()) {
         const bool inbound = other.value(QStringLiteral("InboundYN")).toInt() != 0;
         const QString messageFolder = other.value(QStringLiteral("EmailDocPath")).toString();
+        const QString holdingFolder = emGetf_HoldingFolder(inbound, other.value(QStringLiteral("MailboxID")).toInt());
         const QString sub = inbound ? inboundSub : outboundSub;
-        QStringList folders{emGetf_HoldingFolder(inbound, other.value(QStringLiteral("MailboxID")).toInt()), messageFolder};
+        QStringList filed{messageFolder};
         if (!sub.isEmpty())
-            folders << withSlash(messageFolder) + sub;
+            filed << withSlash(messageFolder) + sub;
+        // Filing moved the attachment beside the message file (or below it) when its file of that
+        // name stands there: the holding folder no longer keeps it.
+        const bool moved = isFullPath(messageFolder) && placeOfFolder(messageFolder) != placeOfFolder(holdingFolder) &&
+                           std::any_of(filed.cbegin(), filed.cend(), [&file](const QString &folder) {
+                               return QFileInfo(withSlash(folder) + file.fileName()).isFile();
+                           });
+        QStringList folders = filed;
+        if (!moved)
+            folders << holdingFolder;
         for (const QString &folder : std::as_const(folders)) {
             if (isFullPath(folder) && placeOfFolder(folder) == place)
                 return true;
@@ -425,17 +435,40 @@ QString bytesRefusal(const FileContent &recorded, int fd)
 
 } // namespace
 
-QString ownCopyRefusal(const RecordedFile &record, int fd)
+bool identityRecorded(const RecordedFile &record, const FileIdentity &identity)
+{
+    return std::any_of(record.identities.cbegin(), record.identities.cend(),
+                       [&identity](const FileIdentity &own) { return sameFile(own, identity); });
+}
+
+QString ownCopyRefusal(const RecordedFile &record, int fd, OwnPlace place)
 {
     if (record.identities.isEmpty() || !record.content)
         return QStringLiteral("cannot be taken for the e-mail's own file: the e-mail was imported before the system "
                               "recorded which files are its own, so no file found in the place of one is taken for it");
+    const FileIdentity identity = identityOfOpenFile(fd);
+    // The very file the rows record, by its marks, on this mount or on the same file system mounted
+    // again.
+    if (std::any_of(record.identities.cbegin(), record.identities.cend(),
+                    [&identity](const FileIdentity &own) { return own.isMarked() && sameFile(own, identity); }))
+        return bytesRefusal(*record.content, fd);
+    // Only on the file system the rows recorded the files on can an identity tell a file apart.
+    const bool comparable = std::any_of(record.identities.cbegin(), record.identities.cend(),
+                                        [&identity](const FileIdentity &own) { return own.device == identity.device; });
+    if (!comparable) {
+        // The office's files were copied or restored since the rows recorded them, each of them a
+        // new file: where filing itself puts the e-mail's file, its recorded bytes tell it.
+        if (place == OwnPlace::FilingPlace)
+            return bytesRefusal(*record.content, fd);
+        return QStringLiteral("cannot be told for the e-mail's own file: it lies on another file system than the one the "
+                              "system recorded the e-mail's files on (the office's files were copied or restored since), "
+                              "and not where filing puts the e-mail's file");
+    }
     // An identity without a mark names a device and an inode number alone, which the file system
     // hands to the next new file once the e-mail's is gone: it tells no file apart from one made
     // later in its place.
     const bool marked = std::any_of(record.identities.cbegin(), record.identities.cend(),
-                                    [](const FileIdentity &identity) { return identity.isMarked(); });
-    const FileIdentity identity = identityOfOpenFile(fd);
+                                    [](const FileIdentity &own) { return own.isMarked(); });
     if (!marked && !identity.isMarked())
         return QStringLiteral("cannot be taken for the e-mail's own file: its file system gives its files no mark that a "
                               "file made later in their place does not carry (only their inode numbers, which it hands out "
@@ -445,24 +478,17 @@ QString ownCopyRefusal(const RecordedFile &record, int fd)
                               "inode numbers alone, which the file system hands out again, before it kept the marks that "
                               "tell them from files made later in their place, so no file found in the place of one is taken "
                               "for it");
-    if (!identity.isMarked() || !record.identities.contains(identity))
-        return QStringLiteral("is not the file the system made or moved for the e-mail, whatever it holds");
-    return bytesRefusal(*record.content, fd);
+    return QStringLiteral("is not the file the system made or moved for the e-mail, whatever it holds");
 }
 
 QString heldFileRefusal(const RecordedFile &record, int fd, HeldBytes bytes)
 {
-    if (!record.identities.isEmpty()) {
-        const FileIdentity identity = identityOfOpenFile(fd);
-        // An identity recorded without marks (a file system that gives none, or a row written before
-        // they were kept) names a device and an inode number: all there is to tell the file by.
-        const bool recorded = std::any_of(record.identities.cbegin(), record.identities.cend(), [&identity](const FileIdentity &own) {
-            return own.isMarked() ? own == identity : own.device == identity.device && own.inode == identity.inode;
-        });
-        if (!recorded)
-            return QStringLiteral("is not the file the system made or moved for the e-mail, whatever it holds");
-    }
-    return record.content && bytes == HeldBytes::Read ? bytesRefusal(*record.content, fd) : QString();
+    if (bytes == HeldBytes::Read)
+        return record.content ? bytesRefusal(*record.content, fd) : QString();
+    // Checked just before, and its identity recorded then: still that very file.
+    if (!record.identities.isEmpty() && !identityRecorded(record, identityOfOpenFile(fd)))
+        return QStringLiteral("was replaced by another file after it was checked");
+    return QString();
 }
 
 namespace {
@@ -491,9 +517,10 @@ QString refusalOfFileAt(qint64 emailId, qint64 emailFileId, const QString &path,
 
 } // namespace
 
-QString ownCopyRefusal(qint64 emailId, qint64 emailFileId, const QString &path)
+QString ownCopyRefusal(qint64 emailId, qint64 emailFileId, const QString &path, OwnPlace place)
 {
-    return refusalOfFileAt(emailId, emailFileId, path, [](const RecordedFile &record, int fd) { return ownCopyRefusal(record, fd); });
+    return refusalOfFileAt(emailId, emailFileId, path,
+                           [place](const RecordedFile &record, int fd) { return ownCopyRefusal(record, fd, place); });
 }
 
 QString heldFileRefusal(qint64 emailId, qint64 emailFileId, const QString &path)

@@ -66,8 +66,9 @@ Result<bool> messageFileOfAnotherEmail(Database &email, qint64 emailId, const QS
 // of its name whose e-mail keeps its attachments in the file's folder. An e-mail's attachments lie
 // where the import saved them, its holding folder (emGetf_HoldingFolder of its direction and
 // mailbox), until filing moves them beside its message file (EmailDocPath) or into the attachment
-// folder below it that the settings name for its direction. The same name in any other folder is
-// another file: attachment names repeat across an office ("image001.png"). Folders are compared as
+// folder below it that the settings name for its direction: once a file of the attachment's name
+// stands there, its holding folder keeps it no longer. The same name in any other folder is another
+// file: attachment names repeat across an office ("image001.png"). Folders are compared as
 // messageFileOfAnotherEmail compares them. An error when the rows cannot be read.
 Result<bool> attachmentFileOfAnotherEmail(Database &email, qint64 emailId, const QString &path);
 
@@ -93,28 +94,45 @@ struct RecordedFile {
 // An error when the row cannot be read or is not there.
 Result<RecordedFile> recordedFile(Database &email, qint64 emailId, qint64 emailFileId);
 
-// Why the open file is not the e-mail's own copy of the recorded file: empty when it is. A file
-// found where a move would have put it, set aside on its way, or left beside its original by a
-// stopped move or unfile, is the e-mail's only when it is the very file the system wrote, moved or
-// copied for it (its identity, marks included, is one the row names) and still holds the bytes
-// recorded of it. Equal bytes, a name, a place or an inode number the file system handed out again
-// never make another file the e-mail's. Where the rows name no identity with a mark (an e-mail
-// imported before the identities, or their marks, were recorded; files on a file system that gives
-// no marks) there is no such copy anywhere (refused for want of proof).
-QString ownCopyRefusal(const RecordedFile &record, int fd);
+// Whether the identity is one the rows record (sameFile: by its marks where they were recorded,
+// whatever the device; by device and inode number where they were not).
+bool identityRecorded(const RecordedFile &record, const FileIdentity &identity);
+
+// Where a file is found that is not where the e-mail's rows name it: where filing itself puts the
+// e-mail's file (the document folder it files the e-mail into now, under the name filing gives the
+// file there), or anywhere else (a destination a plan names, a name set aside beside a source).
+enum class OwnPlace { Elsewhere, FilingPlace };
+
+// Why the open file, found away from where the e-mail's rows name one of its files (where a move
+// would have put it, set aside on its way, or left beside its original by a stopped move or
+// unfile), is not the e-mail's own copy of the recorded file: empty when it is. It must hold the
+// bytes recorded of it. Where it lies on the file system the rows recorded the e-mail's files on,
+// it must be the very file the system wrote, moved or copied for it (its identity, marks included,
+// one the rows name): equal bytes, a name, a place or an inode number the file system handed out
+// again never make another file the e-mail's. The same file system mounted again keeps the marks,
+// and the file is known by them. Where the rows' identities name another file system (the office
+// copied or restored, every file of it a new one), no identity can tell: a file where filing puts
+// the e-mail's file (OwnPlace::FilingPlace) is taken by its bytes, and one elsewhere cannot be told
+// (refused for want of proof). Where the rows name no identity with a mark (an e-mail imported before
+// the identities, or their marks, were recorded; files on a file system that gives no marks) there is
+// no such copy on that file system (refused for want of proof). The caller makes sure no other
+// e-mail's row names the file.
+QString ownCopyRefusal(const RecordedFile &record, int fd, OwnPlace place = OwnPlace::Elsewhere);
 // The same for the file at path, not followed when it is a link (a link is refused), asked of the
 // program's e-mail data file (EmailDB).
-QString ownCopyRefusal(qint64 emailId, qint64 emailFileId, const QString &path);
+QString ownCopyRefusal(qint64 emailId, qint64 emailFileId, const QString &path, OwnPlace place = OwnPlace::Elsewhere);
 
 // Why the open file, found where the e-mail's rows name one of its files (the source of a move of
 // filing, a put-back or an unfile), is not the file they recorded: empty when it is. Where the rows
-// name identities it must be one of them (its marks too, where they were recorded), and where they
-// recorded the file's bytes it must hold them: a file another hand or another e-mail's import put
-// under that name is not the e-mail's, whatever it holds. Where the rows recorded neither (an e-mail
-// imported before the system recorded them) nothing tells the file apart, and the file the rows name
-// is taken as it lies.
-// With HeldBytes::Checked the bytes are not read again: the caller checked them just before, and
-// asks whether the file is still the one it checked.
+// recorded the file's bytes it must hold them; its identity does not count there: a copy of the
+// office, a restore, a remount or an editor's save-as gives the file a new one while it stays the
+// e-mail's file at its place. That no other e-mail's row or left plan names the file is the
+// caller's to make sure (holdingNameHeld). Where the rows recorded no bytes (an e-mail imported
+// before the system recorded them) nothing tells the file apart, and the file the rows name is
+// taken as it lies.
+// With HeldBytes::Checked the bytes are not read again: the caller checked them just before and
+// recorded the file's identity on the rows where they lacked it, and asks whether the file is still
+// that very file (one whose identity the rows record).
 enum class HeldBytes { Read, Checked };
 QString heldFileRefusal(const RecordedFile &record, int fd, HeldBytes bytes = HeldBytes::Read);
 // The same for the file at path, not followed when it is a link (a link is refused), asked of the

@@ -3,6 +3,7 @@
 
 #include "filer/core/DataFiles.h"
 
+#include "common/OfficeMove.h"
 #include "common/FileContent.h"
 #include "common/Log.h"
 #include "common/Messages.h"
@@ -221,6 +222,9 @@ bool createTablesStep(Database &db)
             if (Result<bool> made = createTable(db, table); !made)
                 return table + QLatin1String(": ") + made.errorText();
         }
+        // The record of the office's folders comes whole, as the programs make it where it is missing.
+        if (const Result<qint64> made = db.execute(zym::officeFolderTableSql()); !made)
+            return QStringLiteral("OfficeFolder: ") + made.errorText();
         return QString();
     });
 }

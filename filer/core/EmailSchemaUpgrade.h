@@ -8,8 +8,9 @@ namespace zym {
 class Database;
 }
 
-// An e-mail file from an older installation may lack the favourites and mailbox-group tables, some
-// fields of zmtMailbox and Email, and the two unique indexes. The upgrade adds what is missing and
+// An e-mail file from an older installation may lack the favourites and mailbox-group tables and
+// the record of the office's folders (OfficeFolder), some fields of zmtMailbox and Email, and the
+// two unique indexes. The upgrade adds what is missing and
 // passes over what is there, so every step can be run again without changing anything.
 //
 // Each step that changes the file (tables, fields, indexes, the seeding of mailbox groups, the

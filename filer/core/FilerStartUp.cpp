@@ -18,6 +18,7 @@
 #include "filer/core/ScreenWork.h"
 #include "filer/core/ServerDatabase.h"
 
+#include "common/OfficeMove.h"
 #include "common/FileHelpers.h"
 #include "common/Log.h"
 #include "common/Messages.h"
@@ -237,6 +238,9 @@ StartUpEnd runSteps()
         ShowErr(QStringLiteral("Data Pre-Check failed!"));
         return endProgram();
     }
+    // An office moved since the programs last ran (its settings with it) shows its e-mails' files
+    // where they are now.
+    zym::followMovedOffice(zym::FirstRecord::Make);
 
     if (commandLine.contains(QLatin1String("OPTIONS"))) {
         windows.showFrmOptionsMy(true);

@@ -28,6 +28,7 @@
 #include "common/FileIdentity.h"
 #include "common/FilingPlanText.h"
 #include "common/OfficeFolders.h"
+#include "common/OfficeMove.h"
 #include "common/FileHelpers.h"
 #include "common/KeyHelpers.h"
 #include "common/Messages.h"
@@ -267,6 +268,20 @@ bool presentOrLink(const QString &path)
     return file.exists() || file.isSymLink();
 }
 
+// What the user is told of an e-mail (by its subject) that was not unfiled or deleted (notDone) as
+// the file its row names was not found: which file, where it was looked for, and what to do.
+QString filedFileNotFound(const QString &subject, const QString &document, const QString &notDone)
+{
+    const QString folder = fleGet_Path(document);
+    const QString away = zym::placeNotInOffice(folder);
+    return QStringLiteral("\"%1\" was not %2: its file \"%3\" was looked for in \"%4\", %5, so nothing was changed. If the "
+                          "office's folders were moved, name them where they are now in the settings (the holding area and "
+                          "the document folders); if the file was moved, put it back there. Then %6 the e-mail again.")
+        .arg(subject, notDone, document, folder,
+             away.isEmpty() ? QStringLiteral("and it is not there") : QStringLiteral("which ") + away,
+             notDone == QLatin1String("unfiled") ? QStringLiteral("unfile") : QStringLiteral("delete"));
+}
+
 QVariantList stamps() { return {QDateTime::currentDateTime(), Get_UserIDNo()}; }
 
 // A file unfile moved, and where from.
@@ -363,10 +378,16 @@ bool zUnFile_Document(qint32 emailId, const QVariantMap &row, QList<MovedFile> &
     const QString docFolder = zym::withSlash(zym::valueText(row.value(QStringLiteral("EmailDocPath"))));
     const QString docName = zym::valueText(row.value(QStringLiteral("EmailDocFileName")));
     const QString document = docFolder + docName;
-    // Nothing named, or nothing there: nothing goes back. One in the holding area is there already.
-    if ((docFolder.isEmpty() && docName.isEmpty()) || !presentOrLink(document) ||
+    // Nothing named: nothing goes back. One in the holding area is there already.
+    if ((docFolder.isEmpty() && docName.isEmpty()) ||
         (insideHoldingArea(document) && emFiledFile_Refusal(emailId, docFolder, docName).isEmpty()))
         return true;
+    // A filed file that is not where its row names it may lie in the office under another path: the
+    // e-mail stays filed, and the user is told where it was looked for.
+    if (!presentOrLink(document)) {
+        ShowErr(filedFileNotFound(zym::valueText(row.value(QStringLiteral("EmailSubject"))), document, QStringLiteral("unfiled")));
+        return false;
+    }
     // Only the message file filing put into a mail folder for this e-mail moves: a "Filed To"
     // that names anything else (a company's document, another e-mail's message, a link) is left
     // where it is, and the e-mail stays filed.
@@ -500,12 +521,15 @@ void zUnAllocate(zym::FilingForm &form)
 
 void zUnFile(zym::FilingForm &form)
 {
+    // The files are looked for where the office's folders are now.
+    zym::followMovedOffice(zym::FirstRecord::Wait);
     if (zUnFile_2_AllSelected(form))
         rebuildDestinationTree(form);
 }
 
 void zDeleteEmails(zym::FilingForm &form)
 {
+    zym::followMovedOffice(zym::FirstRecord::Wait);
     if (zDeleteEmails_2_AllSelected(form))
         rebuildDestinationTree(form);
 }
@@ -696,6 +720,13 @@ bool zDeleteEmails_2_One(zym::KeyedTree *tree, qint32 nEmailID)
     const QString folder = zym::valueText(row->value(QStringLiteral("EmailDocPath")));
     const QString docName = zym::valueText(row->value(QStringLiteral("EmailDocFileName")));
     const QString document = zym::withSlash(folder) + docName;
+    // A file its row names in a folder that is no place of the office as it stands may lie in the
+    // office under another path: deleting the rows would leave it named by none. A file gone from
+    // its folder leaves nothing to lose.
+    if (!docName.isEmpty() && !presentOrLink(document) && !zym::placeNotInOffice(folder).isEmpty()) {
+        ShowErr(filedFileNotFound(zym::valueText(row->value(QStringLiteral("EmailSubject"))), document, QStringLiteral("deleted")));
+        return false;
+    }
     // Judged by the path's text: a file named in the holding area that a link leads elsewhere
     // is left where it is, and said (emFiledFile_Refusal names the link).
     if (holdingAreaByText(document) && presentOrLink(document)) {

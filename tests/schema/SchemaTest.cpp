@@ -234,7 +234,7 @@ TEST(SchemaScripts, EachFileHoldsExactlyItsTablesAndTableNamesListsThem)
           "CompanyContact", "CompanyGroup", "CompanyStaffGroup", "Job", "JobTask", "JobCompanyContact",
           "Batch"}},
         {DatabaseKind::Email,
-         {"Email", "EmailFile", "EmailCompanyContact", "EmailFolder", "zmtMailbox", "zmtMailboxGroup"}},
+         {"Email", "EmailFile", "EmailCompanyContact", "EmailFolder", "zmtMailbox", "zmtMailboxGroup", "OfficeFolder"}},
         {DatabaseKind::Action, {"Action", "ActionCompanyContact", "ActionFile"}},
         {DatabaseKind::Work,
          {"yyEmail_List", "yyEmailFolder", "yyEmailFolderEmail", "yyFile", "yyCoGroup", "yyEmail",

@@ -1629,9 +1629,10 @@ TEST_F(Filing, AFileOneOtherEmailsAttachmentRowNamesIsNeverThisEmails)
 }
 
 // A file is another e-mail's attachment only where that e-mail keeps its attachments: its holding
-// folder, beside its filed message, or in the attachment folder below it for its direction. The
-// same name anywhere else (attachment names repeat across an office) is no other e-mail's, and an
-// e-mail's own files are never another's. Folders compare as the places they lead to.
+// folder until filing has moved it (its file stands beside its filed message, or in the attachment
+// folder below it for its direction), and there. The same name anywhere else (attachment names
+// repeat across an office) is no other e-mail's, and an e-mail's own files are never another's.
+// Folders compare as the places they lead to.
 TEST_F(Filing, AFileIsAnotherEmailsAttachmentOnlyInTheFoldersItsRowsName)
 {
     setParam(QStringLiteral("ExploreFolderName_Mail_Inbox_Attach"), QStringLiteral("Attachments"));
@@ -1652,7 +1653,7 @@ TEST_F(Filing, AFileIsAnotherEmailsAttachmentOnlyInTheFoldersItsRowsName)
         {"in the filed one's attachment folder", asking.emailId, companyMail() + QStringLiteral("Attachments/filed.bin"), true},
         {"beside the filed one's message", asking.emailId, companyMail() + QStringLiteral("filed.bin"), true},
         {"spelled another way", asking.emailId, companyMail() + QStringLiteral("/Attachments//./filed.bin"), true},
-        {"the same name in its holding folder, where it is no more", asking.emailId, holding(true) + QStringLiteral("filed.bin"), true},
+        {"the same name in its holding folder, where it is no more", asking.emailId, holding(true) + QStringLiteral("filed.bin"), false},
         {"the same name in another company's folder", asking.emailId, m_docs + QStringLiteral("Companies/Beta/Mail/Inbox/filed.bin"), false},
         {"a name no row holds", asking.emailId, companyMail() + QStringLiteral("Attachments/other.bin"), false},
         {"the e-mail's own attachment", held.emailId, holding(true) + QStringLiteral("same.bin"), false},
@@ -1664,6 +1665,12 @@ TEST_F(Filing, AFileIsAnotherEmailsAttachmentOnlyInTheFoldersItsRowsName)
         ASSERT_TRUE(another) << another.errorText().toStdString();
         EXPECT_EQ(another.value(), c.another) << c.path.toStdString();
     }
+    // Without its file where filing puts it, the filed e-mail's attachment may lie in its holding
+    // folder still (filed while attachment filing was off): the name there is its own.
+    ASSERT_TRUE(QFile::remove(companyMail() + QStringLiteral("Attachments/filed.bin")));
+    const Result<bool> stillHeld = attachmentFileOfAnotherEmail(*EmailDB(), asking.emailId, holding(true) + QStringLiteral("filed.bin"));
+    ASSERT_TRUE(stillHeld) << stillHeld.errorText().toStdString();
+    EXPECT_TRUE(stillHeld.value());
 }
 
 // A plan refused earlier and set aside for the administrator goes once a later filing has filed its
@@ -1761,7 +1768,8 @@ TEST_F(Filing, AStoppedMoveOnFromADocumentFolderTakesOnlyTheEmailsMessage)
     EXPECT_TRUE(setAside(f.emailId).isEmpty());
     EXPECT_TRUE(email(f.emailId, QStringLiteral("FilingNote"))
                     .toString()
-                    .contains(filed + QStringLiteral("\" its row names as one of its files is not the file the system made or moved")))
+                    .contains(filed + QStringLiteral("\" its row names as one of its files does not hold the bytes the import "
+                                                     "saved of it")))
         << email(f.emailId, QStringLiteral("FilingNote")).toString().toStdString();
 }
 

@@ -695,12 +695,15 @@ private:
 // mailbox's holding files with both folders' records of new files beside them, and little more.
 class SmallMount {
 public:
-    // A tmpfs of 128 KB, or a file system of another type (without a size: ramfs has none).
-    explicit SmallMount(const QString &folder, const QString &type = QStringLiteral("tmpfs")) : m_folder(folder)
+    // A tmpfs of 128 KB (or of the size given), or a file system of another type (without a size:
+    // ramfs has none).
+    explicit SmallMount(const QString &folder, const QString &type = QStringLiteral("tmpfs"),
+                        const QString &size = QStringLiteral("128k"))
+        : m_folder(folder)
     {
         QStringList arguments{QStringLiteral("-t"), type};
         if (type == QLatin1String("tmpfs"))
-            arguments << QStringLiteral("-o") << QStringLiteral("size=128k");
+            arguments << QStringLiteral("-o") << QStringLiteral("size=") + size;
         m_mounted = QProcess::execute(QStringLiteral("mount"), arguments << type << folder) == 0;
     }
     // Let go even while the test still holds a file there open (a data file of an office on it):
@@ -2664,13 +2667,15 @@ TEST_F(ImportProcess, ALeftPlanNeverCarriesAwayANewEmailsAttachmentOfTheSameName
         << QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
 }
 
-// A file at the place an e-mail's rows name one of its attachments that is not the very file its
-// rows record (a copy a hand restored there, of the same bytes; another file of the same size) is
-// never moved for the e-mail, whichever move would take it: a plan a killed run left after the
-// attachment's move (the e-mail's own copy stands at the destination: that move is done, and the
-// e-mail is filed), the same plan put back once the e-mail is no longer allocated (its own copy
-// cannot go back: the plan stays), one left before the move, or a fresh filing (the e-mail is not
-// filed, and its note says which file and why), on one file system and across two.
+// A file at the place an e-mail's rows name one of its attachments that does not hold the bytes its
+// rows record (another file of the same size) is never moved for the e-mail, whichever move would
+// take it: a plan a killed run left after the attachment's move (the same plan put back once the
+// e-mail is no longer allocated: its own copy cannot go back, and the plan stays), one left before
+// the move, or a fresh filing (the e-mail is not filed, and its note says which file and why). A
+// copy of the attachment's very bytes restored there is the e-mail's own file at its place,
+// whatever its identity: a left plan whose move is done takes it (the e-mail's copy the killed run
+// moved goes, the restored one moves) and a fresh filing files it, on one file system and across
+// two; each leaves one copy in the documents, named by the row.
 TEST_F(ImportProcess, AFileThatIsNotTheEmailsOwnIsNeverMovedForIt)
 {
     if (!fileSystemMarksFiles(m_tmp.path()))
@@ -2691,7 +2696,7 @@ TEST_F(ImportProcess, AFileThatIsNotTheEmailsOwnIsNeverMovedForIt)
         {"the same across file systems", Left::AfterTheMove, true, true, true},
         {"the same plan put back, another file in its place", Left::AfterTheMove, false, false, false, true},
         {"a left plan whose move is not done, another file in its place", Left::BeforeTheMove, false, false, false},
-        {"a fresh filing, a copy restored in its place", Left::Nothing, true, false, false},
+        {"a fresh filing, a copy restored in its place", Left::Nothing, true, false, true},
         {"a fresh filing across file systems, another file in its place", Left::Nothing, false, true, false},
     };
     int n = 0;
@@ -2746,10 +2751,12 @@ TEST_F(ImportProcess, AFileThatIsNotTheEmailsOwnIsNeverMovedForIt)
 
         const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
         EXPECT_EQ(exit, 0) << output.toStdString();
-        // The file put there stays, the very file with its bytes, and no row names it elsewhere.
-        EXPECT_EQ(contentOf(held), other);
-        EXPECT_EQ(fileIdentityText(held), otherIdentity);
-        EXPECT_TRUE(documentFilesHolding(other).isEmpty() || c.sameBytes) << documentFilesHolding(other).join(' ').toStdString();
+        if (!c.sameBytes) {
+            // The file put there stays, the very file with its bytes, and no row names it elsewhere.
+            EXPECT_EQ(contentOf(held), other);
+            EXPECT_EQ(fileIdentityText(held), otherIdentity);
+            EXPECT_TRUE(documentFilesHolding(other).isEmpty()) << documentFilesHolding(other).join(' ').toStdString();
+        }
         const QVariantMap after = emailRow(emailId);
         EXPECT_EQ(after.value(QStringLiteral("FiledStatusID")).toInt(), c.filed ? 2 : c.unallocated ? 3 : 1)
             << output.toStdString() << after.value(QStringLiteral("FilingNote")).toString().toStdString()
@@ -2757,17 +2764,18 @@ TEST_F(ImportProcess, AFileThatIsNotTheEmailsOwnIsNeverMovedForIt)
         const QVariantMap attachment = attachmentRow(emailId);
         const QString named = after.value(QStringLiteral("EmailDocPath")).toString() + attachment.value(QStringLiteral("FileName")).toString();
         if (c.filed) {
-            // The e-mail's own copy, where the killed run had moved it.
+            // One copy of the attachment in the documents, the one the row names, known by its identity.
             EXPECT_NE(QFileInfo(named).canonicalFilePath(), QFileInfo(held).canonicalFilePath());
+            EXPECT_FALSE(QFile::exists(held));
             EXPECT_EQ(contentOf(named), bytes);
+            EXPECT_EQ(documentFilesHolding(bytes).size(), 1) << documentFilesHolding(bytes).join(' ').toStdString();
             EXPECT_EQ(fileIdentityText(named), attachment.value(QStringLiteral("FileIdentity")).toString());
-            EXPECT_NE(fileIdentityText(named), otherIdentity);
             EXPECT_TRUE(unnamedFiles(m_layout.documentsFolder).isEmpty()) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
             EXPECT_TRUE(QDir(planFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         } else {
             // Unfiled, the row saying which file and why; nothing set aside as refused.
             const QString note = after.value(QStringLiteral("FilingNote")).toString();
-            EXPECT_TRUE(note.contains(held) && note.contains(QStringLiteral("is not the file the system made or moved")))
+            EXPECT_TRUE(note.contains(held) && note.contains(QStringLiteral("does not hold the bytes the import saved of it")))
                 << note.toStdString();
             EXPECT_EQ(named, held);
             EXPECT_EQ(QFile::exists(plan), c.left != Left::Nothing);
@@ -3132,6 +3140,468 @@ TEST_F(ImportProcess, ARefusedPlanStaysWhileAnUnfileOfItsEmailIsUnderWay)
     EXPECT_TRUE(contentOf(m_layout.logFolder + QStringLiteral("agent/Log2.txt"))
                     .contains((QLatin1Char('/') + refused + QStringLiteral(", refused earlier, was taken away")).toUtf8()));
 }
+
+// A file at a filing source, where the e-mail's row names it, is the e-mail's only while it holds
+// the bytes its row records: the e-mail's own message file changed in place (the very file, its
+// identity as recorded), one whose row records its bytes and no identity, and an attachment changed
+// in place, each with other bytes of the same size, is not moved. The e-mail waits, its note says
+// which file and why, the file stays as it is and no document holds its bytes; an e-mail whose
+// files are as imported is filed beside them.
+TEST_F(ImportProcess, AFilingSourceMovesOnlyWhileItHoldsTheBytesItsRowRecords)
+{
+    struct Case {
+        const char *name;
+        bool message;          // the message file, else the attachment
+        bool withoutIdentity;  // the row records the file's bytes and no identity
+    };
+    const Case cases[] = {{"its message file changed in place", true, false},
+                          {"its message file, the row recording no identity", true, true},
+                          {"its attachment changed in place", false, false}};
+    const int count = static_cast<int>(std::size(cases));
+    const qint64 northgate = officeWithDrawings(count + 1, false, QStringLiteral("office"));
+    if (HasFatalFailure() || northgate == 0)
+        return;
+    QList<QByteArray> changed;
+    for (int i = 0; i < count; ++i) {
+        const Case c = cases[i];
+        const Drawing d = drawing(i);
+        ASSERT_GT(d.emailId, 0);
+        const QString source = c.message ? d.held : d.heldNote;
+        const QString identity = fileIdentityText(source);
+        QByteArray bytes = contentOf(source);
+        ASSERT_FALSE(bytes.isEmpty());
+        bytes[bytes.size() - 2] = static_cast<char>(bytes.at(bytes.size() - 2) ^ 0x20);
+        {
+            // Written over in place: the very file the import wrote, its bytes others of the same size.
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.write(bytes) == bytes.size());
+        }
+        ASSERT_EQ(fileIdentityText(source), identity);
+        if (c.withoutIdentity)
+            execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET EmailDocIdentity = NULL WHERE EmailID = ?"), {d.emailId});
+        allocate(d.emailId, northgate);
+        changed << bytes;
+    }
+    const Drawing asImported = drawing(count);
+    allocate(asImported.emailId, northgate);
+
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    for (int i = 0; i < count; ++i) {
+        const Case c = cases[i];
+        SCOPED_TRACE(c.name);
+        const Drawing d = drawing(i);
+        const QString source = c.message ? d.held : d.heldNote;
+        const QVariantMap row = emailRow(d.emailId);
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 1) << output.toStdString();
+        const QString note = row.value(QStringLiteral("FilingNote")).toString();
+        EXPECT_TRUE(note.contains(source) && note.contains(QStringLiteral("does not hold the bytes the import saved of it")))
+            << note.toStdString();
+        EXPECT_EQ(contentOf(source), changed.at(i));
+        EXPECT_EQ(documentFilesHolding(changed.at(i)), QStringList());
+        EXPECT_FALSE(QFile::exists(planFolder() + QString::number(d.emailId) + QStringLiteral(".plan")));
+    }
+    EXPECT_EQ(emailRow(asImported.emailId).value(QStringLiteral("FiledStatusID")).toInt(), 2) << output.toStdString();
+}
+
+// An e-mail whose message file is not where its row names it, in a folder that is not there (the
+// holding folder taken away by hand, as a partial restore leaves it), is not filed: its file may lie
+// in the office under another path. It waits, and its note says which file was looked for, where,
+// and what to do; once the folder is back, the next run files it with its own bytes.
+TEST_F(ImportProcess, AnEmailWhoseFolderIsNotThereWaitsWithANoteAndIsFiledOnceItIsBack)
+{
+    const Drawing d = theDrawingAloneReady();
+    if (HasFatalFailure() || d.emailId == 0)
+        return;
+    const QByteArray message = contentOf(d.held);
+    ASSERT_FALSE(message.isEmpty());
+    const QString holding = inboundHoldingFolder();
+    ASSERT_TRUE(QDir().rename(holding, holding + QStringLiteral("-away")));
+
+    const auto [first, firstOutput] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    const QVariantMap waiting = emailRow(d.emailId);
+    EXPECT_EQ(waiting.value(QStringLiteral("FiledStatusID")).toInt(), 1) << firstOutput.toStdString();
+    const QString note = waiting.value(QStringLiteral("FilingNote")).toString();
+    EXPECT_TRUE(note.contains(QStringLiteral("its message file \"%1\" was looked for in").arg(d.held)) &&
+                note.contains(QStringLiteral("which is not there")) && note.contains(QStringLiteral("put it back there")))
+        << note.toStdString();
+    EXPECT_EQ(documentFilesHolding(message), QStringList());
+
+    ASSERT_TRUE(QDir().rename(holding + QStringLiteral("-away"), holding));
+    const auto [second, secondOutput] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(second, 0) << secondOutput.toStdString();
+    const QVariantMap filed = emailRow(d.emailId);
+    EXPECT_EQ(filed.value(QStringLiteral("FiledStatusID")).toInt(), 2) << secondOutput.toStdString();
+    EXPECT_EQ(contentOf(filed.value(QStringLiteral("EmailDocPath")).toString() + filed.value(QStringLiteral("EmailDocFileName")).toString()),
+              message);
+}
+
+// The settings name a new folder for the companies' documents to come, the old one staying where it
+// is with the e-mails filed into it: the rows of those e-mails keep naming their files where they
+// are, and the next e-mail is filed into the new folder.
+TEST_F(ImportProcess, ANewCompanyFolderNamedForWhatComesLeavesTheFiledEmailsWhereTheyAre)
+{
+    const qint64 northgate = officeWithDrawings(2, false, QStringLiteral("office"));
+    if (HasFatalFailure() || northgate == 0)
+        return;
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0 WHERE FiledStatusID = 1"));
+    const Drawing before = drawing(0);
+    const Drawing after = drawing(1);
+    allocate(before.emailId, northgate);
+    const auto [first, firstOutput] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    ASSERT_EQ(emailRow(before.emailId).value(QStringLiteral("FiledStatusID")).toInt(), 2) << firstOutput.toStdString();
+    const QString filedFolder = emailRow(before.emailId).value(QStringLiteral("EmailDocPath")).toString();
+    const QString filed = filedFolder + emailRow(before.emailId).value(QStringLiteral("EmailDocFileName")).toString();
+    ASSERT_TRUE(QFileInfo(filed).isFile()) << filed.toStdString();
+
+    const QString newCompanies = m_tmp.path() + QStringLiteral("/new-documents/Companies/");
+    ASSERT_TRUE(QDir().mkpath(newCompanies));
+    execute(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = ? WHERE ParamName = 'DocPathCompany'"), {newCompanies});
+    allocate(after.emailId, northgate);
+    const auto [second, secondOutput] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(second, 0) << secondOutput.toStdString();
+    EXPECT_EQ(emailRow(before.emailId).value(QStringLiteral("EmailDocPath")).toString(), filedFolder);
+    EXPECT_TRUE(QFileInfo(filed).isFile());
+    const QVariantMap row = emailRow(after.emailId);
+    EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2) << secondOutput.toStdString();
+    EXPECT_TRUE(row.value(QStringLiteral("EmailDocPath")).toString().startsWith(newCompanies))
+        << row.value(QStringLiteral("EmailDocPath")).toString().toStdString();
+}
+
+// A holding file that another e-mail's row names too (two e-mails of an office older than the
+// holding names kept apart, each naming one attachment file with the very bytes of both) is not
+// moved for the e-mail filed: it is the other e-mail's file as much, whatever it holds. The e-mail
+// waits, its note saying which file and why; both rows still name the file, which stays.
+TEST_F(ImportProcess, AHoldingFileAnotherEmailsRowNamesIsNotMovedForThisOne)
+{
+    makeOffice(m_tmp.path() + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    demo::OfficeBuilder office(m_layout.root);
+    const QByteArray bytes = "The same site plan, sent twice";
+    for (const QString &subject : {QStringLiteral("Site plan"), QStringLiteral("Site plan again")})
+        deliverWith(office, QStringLiteral("alex.morgan"), subject,
+                    {QStringLiteral("Tom Reilly"), QStringLiteral("tom.reilly@northgate-dev.example")}, {{QStringLiteral("plan.pdf"), bytes}});
+    const auto [imported, importOutput] = runLine(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+    ASSERT_EQ(imported, 0) << importOutput.toStdString();
+    const qint64 filed = emailWithSubject(QStringLiteral("Site plan"));
+    const qint64 other = emailWithSubject(QStringLiteral("Site plan again"));
+    ASSERT_GT(filed, 0);
+    ASSERT_GT(other, 0);
+    const QString folder = emailRow(filed).value(QStringLiteral("EmailDocPath")).toString();
+    const QString shared = attachmentRow(filed).value(QStringLiteral("FileName")).toString();
+    const QString otherOwn = attachmentRow(other).value(QStringLiteral("FileName")).toString();
+    ASSERT_NE(shared, otherOwn);
+    // The other e-mail's row names the first one's file, as an import before names were kept apart left it.
+    ASSERT_TRUE(QFile::remove(folder + otherOwn));
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE EmailFile SET FileName = ? WHERE EmailID = ?"), {shared, other});
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0 WHERE FiledStatusID = 1"));
+    allocate(filed, companyId(QStringLiteral("Northgate Developments Ltd")));
+
+    const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+    EXPECT_EQ(exit, 0) << output.toStdString();
+    const QVariantMap row = emailRow(filed);
+    EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 1);
+    const QString note = row.value(QStringLiteral("FilingNote")).toString();
+    EXPECT_TRUE(note.contains(folder + shared) && note.contains(QStringLiteral("is a file of another e-mail"))) << note.toStdString();
+    EXPECT_EQ(contentOf(folder + shared), bytes);
+    EXPECT_EQ(attachmentRow(filed).value(QStringLiteral("FileName")).toString(), shared);
+    EXPECT_EQ(attachmentRow(other).value(QStringLiteral("FileName")).toString(), shared);
+    EXPECT_EQ(documentFilesHolding(bytes), QStringList());
+}
+
+// An ext4 file system in an image file in the test's folder, on a loop device of its own mounted over
+// a folder (root only), that can be mounted again from another loop device: the same file system,
+// every file as it was, under another device number, as a reboot or another PC gives a share.
+class LoopDisk {
+public:
+    LoopDisk(const QString &image, const QString &folder) : m_image(image), m_folder(folder)
+    {
+        const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        QFile file(image);
+        m_mounted = ::geteuid() == 0 && !mkfs.isEmpty() && QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) &&
+                    file.resize(512 * 1024 * 1024) && (file.close(), true) &&
+                    QProcess::execute(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), image}) == 0 && mountFrom(attach());
+    }
+    ~LoopDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
+        for (const QString &device : std::as_const(m_devices))
+            QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), device});
+    }
+    bool mounted() const { return m_mounted; }
+    // Lets the file system go and mounts it again from another loop device (the first stays
+    // attached until then, so that another is found); true when its device number changed.
+    bool mountAgainOnAnotherDevice()
+    {
+        const dev_t before = deviceOf(m_folder);
+        if (!m_mounted || QProcess::execute(QStringLiteral("umount"), {m_folder}) != 0)
+            return false;
+        m_mounted = false;
+        const QString device = attach();
+        if (!mountFrom(device))
+            return false;
+        return deviceOf(m_folder) != before;
+    }
+
+private:
+    QString attach()
+    {
+        QProcess losetup;
+        losetup.start(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), m_image});
+        if (!losetup.waitForFinished(60000) || losetup.exitCode() != 0)
+            return QString();
+        const QString device = QString::fromUtf8(losetup.readAllStandardOutput()).trimmed();
+        m_devices << device;
+        return device;
+    }
+    bool mountFrom(const QString &device)
+    {
+        m_mounted = !device.isEmpty() && QProcess::execute(QStringLiteral("mount"), {device, m_folder}) == 0;
+        return m_mounted;
+    }
+    static dev_t deviceOf(const QString &folder)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(folder).constData(), &st) == 0 ? st.st_dev : 0;
+    }
+
+    QString m_image;
+    QString m_folder;
+    QStringList m_devices;
+    bool m_mounted = false;
+};
+
+// What happens to an office in a year that gives its files new identities, all or some.
+enum class OfficeEvent {
+    HoldingAreaCopiedAwayAndBack,      // new inodes on the same file system, the same bytes
+    OfficeCopiedToAnotherFileSystem,   // every file new, at the same path
+    FileSystemMountedAgain,            // the same files under another device number
+    HoldingFilesSavedAgain,            // an editor's save-as and rename over a message and an attachment
+    OfficeMovedWithItsSettings,        // renamed to a new path, the settings naming the new folders
+};
+
+struct OfficeEventCase {
+    OfficeEvent event;
+    const char *name;
+};
+
+std::string officeEventName(const ::testing::TestParamInfo<OfficeEventCase> &info) { return info.param.name; }
+
+void PrintTo(const OfficeEventCase &c, std::ostream *out) { *out << c.name; }
+
+class ImportProcessAfterAnEvent : public ImportProcess, public ::testing::WithParamInterface<OfficeEventCase> {
+protected:
+    // Every text of the office's settings (its settings files, the main file's Param values, the
+    // company and group folders, the mailbox's store) that names its old root names the new one;
+    // what the e-mail file's rows name is left as it is.
+    void settingsNameTheNewRoot(const QString &oldRoot, const QString &newRoot)
+    {
+        QDirIterator it(newRoot, {QStringLiteral("*.Ini"), QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QByteArray text = contentOf(path);
+            text.replace(QFile::encodeName(oldRoot), QFile::encodeName(newRoot));
+            m_tmp.write(QDir(m_tmp.path()).relativeFilePath(path), text);
+        }
+        const demo::OfficeLayout moved = demo::OfficeLayout::under(newRoot);
+        const QVariantList roots{oldRoot, newRoot};
+        execute(moved.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = replace(ParamValue, ?, ?)"), roots);
+        execute(moved.mainFile(), QStringLiteral("UPDATE Company SET DocBasePath = replace(DocBasePath, ?, ?)"), roots);
+        execute(moved.mainFile(), QStringLiteral("UPDATE zmtGroup SET PathForCompanyDocs = replace(PathForCompanyDocs, ?, ?)"), roots);
+        execute(moved.emailFile(), QStringLiteral("UPDATE zmtMailbox SET OutlookPSTFile = replace(OutlookPSTFile, ?, ?)"), roots);
+    }
+
+    // A copy of the folder (cp -a: the same bytes, times and modes, every file a new one).
+    static bool copied(const QString &from, const QString &to)
+    {
+        return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}) == 0;
+    }
+
+    // The file written anew as an editor saves it: the same bytes into a new file beside it, renamed
+    // over it.
+    void savedAgain(const QString &path)
+    {
+        const QByteArray bytes = contentOf(path);
+        const QString identity = fileIdentityText(path);
+        const QString saved = m_tmp.write(QDir(m_tmp.path()).relativeFilePath(path + QStringLiteral(".sav~")), bytes);
+        ASSERT_TRUE(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()) == 0);
+        ASSERT_EQ(contentOf(path), bytes);
+        ASSERT_NE(fileIdentityText(path), identity);
+    }
+
+    std::unique_ptr<LoopDisk> m_disk;
+    std::unique_ptr<SmallMount> m_otherDisk;
+};
+
+// An office whose five e-mails wait to be filed to Northgate, one of them with its filing stopped
+// after its moves and before its rows (a run killed at its flush), one with its filing plan written
+// and none of its moves made; a sixth e-mail's filing stopped with the first's, the e-mail no longer
+// allocated since. Then the event of the case, and a filing run killed at its first flush. The
+// filing runs after it file every e-mail once, with its own bytes, into Northgate's folder: each
+// row names a file there that holds the message or attachment as it was imported, none of those
+// bytes is left in the holding area, no two e-mails' rows name one file, and each run ends well.
+// The sixth e-mail's files go back where its rows name them in the holding area; only where the
+// office was copied to another file system, which leaves nothing to tell the files the stopped run
+// moved from others of their bytes away from the e-mail's place, does its plan wait, set aside with
+// a note that names the file, its files in the one place the run put them. No other file of the
+// document folders is left that no row names, and no other plan is left or set aside. Where the
+// event needs a mount this machine does not allow (not root), the case says so and is skipped.
+TEST_P(ImportProcessAfterAnEvent, EveryWaitingEmailIsFiledOnceWithItsOwnBytesAndEachLeftPlanIsFinished)
+{
+    const OfficeEvent event = GetParam().event;
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is needed to kill a run at its flush";
+    const bool mounts = event == OfficeEvent::OfficeCopiedToAnotherFileSystem || event == OfficeEvent::FileSystemMountedAgain;
+    if (mounts && ::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system needs root; this test runs as uid " << ::geteuid();
+    const QString site = m_tmp.path() + QStringLiteral("/site");
+    ASSERT_TRUE(QDir().mkpath(site));
+    if (event == OfficeEvent::FileSystemMountedAgain) {
+        m_disk = std::make_unique<LoopDisk>(m_tmp.filePath(QStringLiteral("ext4.img")), site);
+        if (!m_disk->mounted())
+            GTEST_SKIP() << "an ext4 file system on a loop device could not be mounted here";
+    }
+    constexpr int kEmails = 5;
+    makeOffice(site + QStringLiteral("/office"));
+    if (HasFatalFailure())
+        return;
+    putMessages(kEmails + 1);
+    runAgent();
+    ASSERT_EQ(m_exit, 0);
+    const qint64 northgate = companyId(QStringLiteral("Northgate Developments Ltd"));
+    ASSERT_GT(northgate, 0);
+    execute(m_layout.emailFile(), QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0 WHERE FiledStatusID = 1"));
+    QList<Drawing> drawings;
+    QList<QByteArray> messages;
+    QList<QByteArray> notes;
+    for (int i = 0; i <= kEmails; ++i) {
+        drawings << drawing(i);
+        ASSERT_GT(drawings.last().emailId, 0);
+        messages << contentOf(drawings.last().held);
+        notes << contentOf(drawings.last().heldNote);
+        ASSERT_FALSE(messages.last().isEmpty());
+        ASSERT_EQ(notes.last(), "%PDF-1.4 drawing " + QByteArray::number(i));
+    }
+    // The first e-mail's filing stopped after its moves, and the sixth's: their files stand in
+    // Northgate's folder, named by their plans and by no row. The sixth is no longer allocated.
+    const Drawing &putBack = drawings.at(kEmails);
+    allocate(drawings.at(0).emailId, northgate);
+    allocate(putBack.emailId, northgate);
+    ASSERT_TRUE(fileAllKilledAtTheFlush());
+    for (const Drawing &stopped : {drawings.at(0), putBack}) {
+        ASSERT_EQ(emailRow(stopped.emailId).value(QStringLiteral("FiledStatusID")).toInt(), 1);
+        ASSERT_FALSE(QFile::exists(stopped.held));
+        ASSERT_TRUE(QFile::exists(planFolder() + QString::number(stopped.emailId) + QStringLiteral(".plan")));
+    }
+    allocate(putBack.emailId, 0);
+    // The last one's plan written as filing writes it, before its first move.
+    const QString mail = m_layout.documentsFolder + QStringLiteral("Companies/Northgate Developments/Mail/Inbox/");
+    const Drawing &planned = drawings.at(kEmails - 1);
+    plantDrawingPlan(planned, mail + QStringLiteral("drawing issue %1.eml").arg(kEmails - 1), mail + QFileInfo(planned.heldNote).fileName());
+    for (int i = 0; i < kEmails; ++i)
+        allocate(drawings.at(i).emailId, northgate);
+
+    switch (event) {
+    case OfficeEvent::HoldingAreaCopiedAwayAndBack: {
+        const QString holding = m_layout.serverFolder + QStringLiteral("Doc_HoldingArea");
+        const QString away = m_tmp.filePath(QStringLiteral("backup-of-the-holding-area"));
+        ASSERT_TRUE(copied(holding, away));
+        ASSERT_TRUE(QDir(holding).removeRecursively());
+        ASSERT_TRUE(copied(away, holding));
+        break;
+    }
+    case OfficeEvent::OfficeCopiedToAnotherFileSystem: {
+        const QString away = m_tmp.filePath(QStringLiteral("copy-of-the-office"));
+        ASSERT_TRUE(copied(site + QStringLiteral("/office"), away));
+        m_otherDisk = std::make_unique<SmallMount>(site, QStringLiteral("tmpfs"), QStringLiteral("512m"));
+        if (!m_otherDisk->mounted())
+            GTEST_SKIP() << "a tmpfs could not be mounted over " << site.toStdString();
+        ASSERT_TRUE(copied(away, site + QStringLiteral("/office")));
+        break;
+    }
+    case OfficeEvent::FileSystemMountedAgain:
+        if (!m_disk->mountAgainOnAnotherDevice())
+            GTEST_SKIP() << "the file system could not be mounted again on another device";
+        break;
+    case OfficeEvent::HoldingFilesSavedAgain:
+        savedAgain(drawings.at(1).held);
+        savedAgain(drawings.at(2).heldNote);
+        break;
+    case OfficeEvent::OfficeMovedWithItsSettings: {
+        const QString oldRoot = QDir::cleanPath(m_layout.root) + QLatin1Char('/');
+        const QString newRoot = site + QStringLiteral("/moved-office/");
+        ASSERT_TRUE(QDir().rename(oldRoot, newRoot));
+        settingsNameTheNewRoot(oldRoot, newRoot);
+        m_layout = demo::OfficeLayout::under(newRoot);
+        m_agent = m_layout.agentFolder + QStringLiteral("ZymAgent");
+        break;
+    }
+    }
+    if (HasFatalFailure() || IsSkipped())
+        return;
+
+    // The first filing after the event is killed too, at its first flush: what it moved by then is
+    // known to the rows as the e-mails' own, new identities and all.
+    fileAllKilledAtTheFlush();
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const auto [exit, output] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+        EXPECT_EQ(exit, 0) << output.toStdString();
+    }
+    const QString filedInto = m_layout.documentsFolder + QStringLiteral("Companies/Northgate Developments/Mail/Inbox/");
+    for (int i = 0; i < kEmails; ++i) {
+        SCOPED_TRACE(i);
+        const QVariantMap row = emailRow(drawings.at(i).emailId);
+        EXPECT_EQ(row.value(QStringLiteral("FiledStatusID")).toInt(), 2) << row.value(QStringLiteral("FilingNote")).toString().toStdString();
+        const QString folder = row.value(QStringLiteral("EmailDocPath")).toString();
+        EXPECT_EQ(QDir::cleanPath(folder), QDir::cleanPath(filedInto));
+        EXPECT_EQ(contentOf(folder + row.value(QStringLiteral("EmailDocFileName")).toString()), messages.at(i));
+        EXPECT_EQ(contentOf(folder + attachmentRow(drawings.at(i).emailId).value(QStringLiteral("FileName")).toString()), notes.at(i));
+        EXPECT_EQ(holdingFilesHolding(messages.at(i)), QStringList());
+        EXPECT_EQ(holdingFilesHolding(notes.at(i)), QStringList());
+    }
+    const QVariantMap back = emailRow(putBack.emailId);
+    EXPECT_EQ(back.value(QStringLiteral("FiledStatusID")).toInt(), 3);
+    QStringList unnamed;
+    QStringList plansLeft;
+    if (event == OfficeEvent::OfficeCopiedToAnotherFileSystem) {
+        const QString note = back.value(QStringLiteral("FilingNote")).toString();
+        EXPECT_TRUE(note.contains(filedInto) && note.contains(QStringLiteral("cannot be told"))) << note.toStdString();
+        for (const QByteArray &bytes : {messages.at(kEmails), notes.at(kEmails)}) {
+            EXPECT_EQ(documentFilesHolding(bytes).size(), 1) << documentFilesHolding(bytes).join(' ').toStdString();
+            EXPECT_EQ(holdingFilesHolding(bytes), QStringList());
+            unnamed << documentFilesHolding(bytes);
+        }
+        plansLeft = QDir(planFolder()).entryList({QString::number(putBack.emailId) + QStringLiteral(".plan.refused-*")}, QDir::Files);
+        EXPECT_EQ(plansLeft.size(), 1);
+    } else {
+        EXPECT_EQ(contentOf(back.value(QStringLiteral("EmailDocPath")).toString() + back.value(QStringLiteral("EmailDocFileName")).toString()),
+                  messages.at(kEmails));
+        EXPECT_EQ(contentOf(back.value(QStringLiteral("EmailDocPath")).toString() +
+                            attachmentRow(putBack.emailId).value(QStringLiteral("FileName")).toString()),
+                  notes.at(kEmails));
+        EXPECT_EQ(documentFilesHolding(messages.at(kEmails)), QStringList());
+        EXPECT_EQ(documentFilesHolding(notes.at(kEmails)), QStringList());
+    }
+    unnamed.sort();
+    QStringList unnamedNow = unnamedFiles(m_layout.documentsFolder);
+    unnamedNow.sort();
+    EXPECT_EQ(unnamedNow, unnamed);
+    EXPECT_EQ(filesNamedByTwoEmails(), QStringList());
+    EXPECT_EQ(QDir(planFolder()).entryList({QStringLiteral("*.plan*"), QStringLiteral("*.unfile*")}, QDir::Files | QDir::Hidden),
+              plansLeft);
+}
+
+const OfficeEventCase kOfficeEvents[] = {
+    {OfficeEvent::HoldingAreaCopiedAwayAndBack, "HoldingAreaCopiedAwayAndBack"},
+    {OfficeEvent::OfficeCopiedToAnotherFileSystem, "OfficeCopiedToAnotherFileSystem"},
+    {OfficeEvent::FileSystemMountedAgain, "FileSystemMountedAgain"},
+    {OfficeEvent::HoldingFilesSavedAgain, "HoldingFilesSavedAgain"},
+    {OfficeEvent::OfficeMovedWithItsSettings, "OfficeMovedWithItsSettings"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Events, ImportProcessAfterAnEvent, ::testing::ValuesIn(kOfficeEvents), officeEventName);
 
 } // namespace
 } // namespace zym::test

@@ -1264,6 +1264,10 @@ TEST_F(Import, FilesOfAMessageThatWasNotStoredGoWithTheNextPass)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("a document saved here by hand");
     }
+    // A stored e-mail of the mailbox whose attachment lies in this holding folder.
+    ASSERT_TRUE(emailDb().execute(QStringLiteral("INSERT INTO Email (EmailID, MailboxID, InboundYN, OutlookMsgUniqueID, EmailDocPath, "
+                                                 "EmailDocFileName) VALUES (99, ?, 1, 'stored-99', ?, 'stored-99.eml')"),
+                                  {m_mailbox, inboundHolding()}));
     ASSERT_TRUE(emailDb().execute(QStringLiteral("INSERT INTO EmailFile (EmailID, FileName) VALUES (99, 'kept_5883.pdf')")));
     const ImportRunCounts counts = import();
     EXPECT_EQ(counts.added, 1);

@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WriteLockHolder.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -840,6 +841,75 @@ TEST_F(RunsAtOnce, ARecordOfNewFilesAKilledRunLeftGoesWithTheNextRunWithoutNewMa
         if (next.contains(QLatin1String("IMPORT"))) {
             EXPECT_TRUE(contentOf(logFile()).contains("** Import Not Required - No New Emails **")) << contentOf(logFile()).toStdString();
         }
+    }
+}
+
+// What a run of mailbox 2 that ended part way left in the mailbox's holding folders, a record of
+// new files and a file it names that no e-mail's row names there, as the run wrote them, is
+// cleared by the next run of the mailbox (a filing run with nothing to file, and an import that
+// finds no new mail): in the Sent Items holding folder as in the Inbox one, though the file's name
+// is that of another e-mail's attachment lying in another folder (an e-mail of mailbox 1, and one of
+// mailbox 2 waiting in its Inbox holding folder). The e-mails' own files stay.
+TEST_F(RunsAtOnce, WhatAnEndedRunLeftInEitherHoldingFolderGoesWhateverOtherFoldersKeepUnderItsNames)
+{
+    for (const qint32 mailbox : {1, 2}) {
+        const auto [exit, output] = run(mailbox);
+        ASSERT_EQ(exit, 0) << output.toStdString();
+    }
+    // Nothing for the filing runs to file: the attachments stay where they are.
+    {
+        Result<Database> email = Database::open(m_layout.emailFile());
+        ASSERT_TRUE(email);
+        ASSERT_TRUE(email.value().execute(QStringLiteral("UPDATE Email SET FiledStatusID = 3, ReadyToFileYN = 0")));
+    }
+    // An attachment's name and its file, of the first e-mail of the mailbox that has one.
+    const auto attachmentOf = [this](qint32 mailbox) {
+        Result<Database> db = Database::open(m_layout.emailFile());
+        EXPECT_TRUE(db);
+        const Result<QList<QVariantMap>> rows =
+            db ? db.value().query(QStringLiteral("SELECT f.FileName, e.EmailDocPath FROM EmailFile f JOIN Email e USING (EmailID) "
+                                                 "WHERE e.MailboxID = ? AND f.FileName IS NOT NULL ORDER BY f.EmailFileID LIMIT 1"),
+                                  {mailbox})
+               : Result<QList<QVariantMap>>(db.error());
+        EXPECT_TRUE(rows && rows.value().size() == 1);
+        const QVariantMap row = rows && !rows.value().isEmpty() ? rows.value().first() : QVariantMap();
+        return std::pair{row.value(QStringLiteral("FileName")).toString(),
+                         row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("FileName")).toString()};
+    };
+    const auto [otherMailboxsName, otherMailboxsFile] = attachmentOf(1);
+    const auto [inboundName, inboundFile] = attachmentOf(2);
+    ASSERT_FALSE(otherMailboxsName.isEmpty());
+    ASSERT_FALSE(inboundName.isEmpty());
+    const QByteArray otherMailboxsBytes = contentOf(otherMailboxsFile);
+    const QByteArray inboundBytes = contentOf(inboundFile);
+    ASSERT_FALSE(otherMailboxsBytes.isEmpty());
+    ASSERT_FALSE(inboundBytes.isEmpty());
+    const QString sentHolding = holdingArea() + QStringLiteral("/Mail/Sent Items/MB02");
+    const QList<std::pair<QString, QString>> strays = {{inboundHolding(2), otherMailboxsName}, {sentHolding, inboundName}};
+
+    for (const QString &next : {QStringLiteral("AUTO_FILEALL_MAILBOXID=2"), QStringLiteral("AUTO_IMPORT_MAILBOXID=2")}) {
+        SCOPED_TRACE(next.toStdString());
+        int n = 0;
+        for (const auto &[folder, name] : strays) {
+            // As a run writes them: the file, and the record of it beside it (no run holds it now).
+            const QByteArray bytes = "written by a run of mailbox 2 that ended: " + QByteArray::number(++n);
+            m_tmp.write(QDir(m_tmp.path()).relativeFilePath(folder + QLatin1Char('/') + name), bytes);
+            const QByteArray line = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + ' ' +
+                                    QByteArray::number(bytes.size()) + ' ' + QFile::encodeName(name) + '\n';
+            m_tmp.write(QDir(m_tmp.path()).relativeFilePath(folder + QStringLiteral("/.new-files-%1-00000000deadbeef").arg(999990 + n)),
+                        line);
+        }
+        QProcess process;
+        start(process, 2, QString(), next);
+        const auto [exit, output] = ended(process);
+        EXPECT_EQ(exit, 0) << output.toStdString();
+        for (const auto &[folder, name] : strays) {
+            SCOPED_TRACE(folder.toStdString());
+            EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + name));
+            EXPECT_EQ(recordsIn(folder), QStringList());
+        }
+        EXPECT_EQ(contentOf(otherMailboxsFile), otherMailboxsBytes);
+        EXPECT_EQ(contentOf(inboundFile), inboundBytes);
     }
 }
 

@@ -38,6 +38,10 @@ QString identityOf(const QString &path)
 
 Result<qint32> ReadyEmail::add(Database &emailDb) const
 {
+    // The import makes the holding folder before it saves a file there, whether or not the file
+    // stays.
+    if (!QDir().mkpath(holdingFolder))
+        return makeError(QStringLiteral("Cannot make %1").arg(holdingFolder));
     if (holdingFile)
         if (Status s = writeFile(holdingFolder + uniqueId + QStringLiteral(".eml"),
                                  "Subject: " + subject.toUtf8() + "\r\n\r\nbody\r\n");
