@@ -1083,8 +1083,13 @@ TEST_F(ImportProcess, AFilingRunLooksAtTheLogTheZoneAndTheMainFileOncePerBatch)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("TZ"));
     process.setProcessEnvironment(environment);
+    // A batch also ends after half a second of the run's monotonic clock, which the stop library
+    // makes run fifty times slower: the e-mails fall into batches by their number, however loaded
+    // the machine is and however slow the tracing makes each of them.
     process.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
-                                             QStringLiteral("trace=%%stat,access,syncfs,openat"), m_agent, QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
+                                             QStringLiteral("trace=%%stat,access,syncfs,openat"), QStringLiteral("-E"),
+                                             QStringLiteral("LD_PRELOAD=" ZYM_TEST_STOPAT), QStringLiteral("-E"),
+                                             QStringLiteral("ZYM_TEST_MONOTONIC_SLOWER=50"), m_agent, QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
     ASSERT_TRUE(process.waitForStarted(30000));
     ASSERT_TRUE(process.waitForFinished(120000));
     const qint64 filed = ready - count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1"));
