@@ -1086,8 +1086,13 @@ TEST_F(ImportProcess, AFilingRunLooksAtTheLogTheZoneAndTheMainFileOncePerBatch)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("TZ"));
     process.setProcessEnvironment(environment);
+    // A batch also ends after half a second of the run's monotonic clock, which the stop library
+    // makes run fifty times slower: the e-mails fall into batches by their number, however loaded
+    // the machine is and however slow the tracing makes each of them.
     process.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
-                                             QStringLiteral("trace=%%stat,access,syncfs,openat"), m_agent, QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
+                                             QStringLiteral("trace=%%stat,access,syncfs,openat"), QStringLiteral("-E"),
+                                             QStringLiteral("LD_PRELOAD=" ZYM_TEST_STOPAT), QStringLiteral("-E"),
+                                             QStringLiteral("ZYM_TEST_MONOTONIC_SLOWER=50"), m_agent, QStringLiteral("AUTO_FILEALL_MAILBOXID=1")});
     ASSERT_TRUE(process.waitForStarted(30000));
     ASSERT_TRUE(process.waitForFinished(120000));
     const qint64 filed = ready - count(QStringLiteral("SELECT COUNT(*) FROM Email WHERE FiledStatusID = 1"));
@@ -2865,6 +2870,105 @@ TEST_F(ImportProcess, AnAttachmentGoneBeforeFilingIsSaidAndItsRowNamesNoOtherFil
         }
         EXPECT_TRUE(filesNamedByTwoEmails().isEmpty()) << filesNamedByTwoEmails().join(QLatin1Char(' ')).toStdString();
         expectRowsNameFiles();
+        EXPECT_TRUE(unnamedFiles(m_layout.documentsFolder).isEmpty()) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
+        // The CRM action of the e-mail lists no file for the attachment that was missing; the other
+        // mailbox's action lists its attachment, which was there.
+        const auto actionFiles = [&](const QVariant &actionId) {
+            QStringList names;
+            Result<Database> action = Database::open(m_layout.actionFile());
+            EXPECT_TRUE(action);
+            const Result<QList<QVariantMap>> rows =
+                action ? action.value().query(QStringLiteral("SELECT FileName FROM ActionFile WHERE ActionID = ? ORDER BY ActionFileID"),
+                                              {actionId})
+                       : Result<QList<QVariantMap>>(action.error());
+            EXPECT_TRUE(rows) << rows.errorText().toStdString();
+            for (const QVariantMap &file : rows.valueOr({}))
+                names << (file.value(QStringLiteral("FileName")).isNull() ? QStringLiteral("(no name)")
+                                                                          : file.value(QStringLiteral("FileName")).toString());
+            return names;
+        };
+        ASSERT_FALSE(row.value(QStringLiteral("ActionID")).isNull());
+        EXPECT_EQ(actionFiles(row.value(QStringLiteral("ActionID"))).join(QLatin1Char(' ')).toStdString(), "") << output.toStdString();
+        if (another) {
+            ASSERT_FALSE(emailRow(otherEmail).value(QStringLiteral("ActionID")).isNull());
+            EXPECT_EQ(actionFiles(emailRow(otherEmail).value(QStringLiteral("ActionID"))).join(QLatin1Char(' ')).toStdString(),
+                      heldName.toStdString());
+        }
+    }
+}
+
+// The plans a stopped filing left are cleared when the next run of the mailbox starts, whatever it
+// is to do: one that finds an attachment gone writes so on the e-mail's row, and one that finds
+// nothing gone leaves the row's note as it stands. Two stopped filings: one of an e-mail whose
+// attachment was gone, stopped after it was saved with that note and before its plan went; one of
+// a filed e-mail's attachment alone (filed while attachment filing was off, then set ready again),
+// stopped before its move, after which the attachment went and the e-mail was taken back.
+TEST_F(ImportProcess, ALeftPlanClearedAtARunsStartSaysOnlyWhatWasGone)
+{
+    for (const bool attachmentsAlone : {false, true}) {
+        SCOPED_TRACE(attachmentsAlone ? "a filing of the attachment alone, stopped before its move"
+                                      : "a filing without its gone attachment, stopped after it was saved");
+        makeOffice(m_tmp.path() + (attachmentsAlone ? QStringLiteral("/office-attachment") : QStringLiteral("/office-saved")));
+        if (HasFatalFailure())
+            return;
+        demo::OfficeBuilder office(m_layout.root);
+        const qint64 northgate = companyId(QStringLiteral("Northgate Developments Ltd"));
+        if (attachmentsAlone) {
+            ASSERT_TRUE(office.setParam(QStringLiteral("Explore_FileAttachments_Inbox"), 0));
+        }
+        deliverWith(office, QStringLiteral("alex.morgan"), QStringLiteral("Levels survey"),
+                    {QStringLiteral("Tom Reilly"), QStringLiteral("tom.reilly@northgate-dev.example")},
+                    {{QStringLiteral("levels.bin"), "The levels of plot 4"}});
+        const auto [imported, importOutput] = runLine(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+        ASSERT_EQ(imported, 0) << importOutput.toStdString();
+        const qint64 emailId = emailWithSubject(QStringLiteral("Levels survey"));
+        ASSERT_GT(emailId, 0);
+        const QString held =
+            emailRow(emailId).value(QStringLiteral("EmailDocPath")).toString() + attachmentRow(emailId).value(QStringLiteral("FileName")).toString();
+        ASSERT_TRUE(QFileInfo(held).isFile()) << held.toStdString();
+        const QString plan = planFolder() + QString::number(emailId) + QStringLiteral(".plan");
+        allocate(emailId, northgate);
+
+        QProcess stopped;
+        if (attachmentsAlone) {
+            const auto [filed, filedOutput] = runLine(QStringLiteral("AUTO_FILEALL_MAILBOXID=1"));
+            ASSERT_EQ(filed, 0) << filedOutput.toStdString();
+            ASSERT_EQ(emailRow(emailId).value(QStringLiteral("FiledStatusID")).toInt(), 2);
+            ASSERT_TRUE(QFileInfo(held).isFile());
+            execute(m_layout.mainFile(), QStringLiteral("UPDATE Param SET ParamValue = '-1' WHERE ParamName = 'Explore_FileAttachments_Inbox'"));
+            allocate(emailId, northgate);
+            const QString mail =
+                QFileInfo(m_layout.documentsFolder).canonicalFilePath() + QStringLiteral("/Companies/Northgate Developments/Mail/Inbox");
+            ASSERT_TRUE(startStopped(stopped, QStringLiteral("AUTO_FILEALL_MAILBOXID=1"), QStringLiteral("name-into:%1:1").arg(mail)));
+        } else {
+            ASSERT_TRUE(QFile::remove(held));
+            ASSERT_TRUE(startStopped(stopped, QStringLiteral("AUTO_FILEALL_MAILBOXID=1"), QStringLiteral("rename-from:.plan:1")));
+        }
+        ::kill(static_cast<pid_t>(stopped.processId()), SIGKILL);
+        ASSERT_TRUE(stopped.waitForFinished(30000));
+        ASSERT_TRUE(QFile::exists(plan));
+        if (attachmentsAlone) {
+            ASSERT_TRUE(QFile::remove(held));
+            allocate(emailId, 0);
+            ASSERT_TRUE(emailRow(emailId).value(QStringLiteral("FilingNote")).isNull());
+        } else {
+            const QVariantMap saved = emailRow(emailId);
+            ASSERT_EQ(saved.value(QStringLiteral("FiledStatusID")).toInt(), 2);
+            ASSERT_TRUE(saved.value(QStringLiteral("FilingNote")).toString().contains(held))
+                << saved.value(QStringLiteral("FilingNote")).toString().toStdString();
+        }
+
+        const auto [exit, output] = runLine(QStringLiteral("AUTO_IMPORT_MAILBOXID=1"));
+        EXPECT_EQ(exit, 0) << output.toStdString();
+        EXPECT_FALSE(QFile::exists(plan));
+        const QString note = emailRow(emailId).value(QStringLiteral("FilingNote")).toString();
+        EXPECT_EQ(note.toStdString(), QStringLiteral("its attachment file \"%1\" was missing, so it was filed without it").arg(held).toStdString())
+            << output.toStdString();
+        EXPECT_TRUE(attachmentRow(emailId).value(QStringLiteral("FileName")).isNull());
+        const QVariantMap row = emailRow(emailId);
+        EXPECT_TRUE(QFileInfo(row.value(QStringLiteral("EmailDocPath")).toString() + row.value(QStringLiteral("EmailDocFileName")).toString())
+                        .isFile());
+        EXPECT_FALSE(QFile::exists(row.value(QStringLiteral("EmailDocPath")).toString() + QFileInfo(held).fileName()));
         EXPECT_TRUE(unnamedFiles(m_layout.documentsFolder).isEmpty()) << unnamedFiles(m_layout.documentsFolder).join(' ').toStdString();
     }
 }

@@ -19,6 +19,10 @@
 // program as it would run that much later; $ZYM_TEST_CLOCK_AT holds it at the time given (seconds
 // since 1970) for the whole run, so that a test can run the program at a moment of the day of its
 // choosing however long the run takes (the program's waits go by the monotonic clock, which stays).
+// $ZYM_TEST_MONOTONIC_SLOWER makes the program's monotonic clock run that many times slower than the
+// system's from the program's start, so that what the program does after an age of its own (a batch
+// it ends after half a second) comes that many times later, however loaded the machine is; a wait
+// with a time limit waits that many times longer.
 #include "tests/support/PreloadedOpen.h"
 
 #include <dlfcn.h>
@@ -29,6 +33,7 @@
 
 #include <cstdarg>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -46,6 +51,8 @@ std::atomic<long> seen{0};
 std::atomic<bool> done{false};
 long aheadSeconds = 0;
 long heldAt = 0; // the time the clock is held at; 0: it runs
+long slower = 1; // how many times slower the monotonic clock runs
+timespec slowFrom{}; // the monotonic time it runs slower from
 
 __attribute__((constructor)) void readStop()
 {
@@ -66,6 +73,12 @@ __attribute__((constructor)) void readStop()
     if (const char *at = std::getenv("ZYM_TEST_CLOCK_AT"))
         heldAt = std::atol(at);
     ::unsetenv("ZYM_TEST_CLOCK_AT");
+    if (const char *factor = std::getenv("ZYM_TEST_MONOTONIC_SLOWER"); factor && std::atol(factor) > 1) {
+        slower = std::atol(factor);
+        static const auto real = preloaded::next<int (*)(clockid_t, struct timespec *)>("clock_gettime");
+        real(CLOCK_MONOTONIC, &slowFrom);
+    }
+    ::unsetenv("ZYM_TEST_MONOTONIC_SLOWER");
 }
 
 using preloaded::next;
@@ -269,6 +282,13 @@ extern "C" int clock_gettime(clockid_t clock, struct timespec *now) noexcept
         now->tv_sec = heldAt != 0 ? heldAt : now->tv_sec + aheadSeconds;
         if (heldAt != 0)
             now->tv_nsec = 0;
+    }
+    if (got == 0 && slower > 1 && (clock == CLOCK_MONOTONIC || clock == CLOCK_MONOTONIC_COARSE)) {
+        constexpr long long second = 1000000000LL;
+        const long long from = slowFrom.tv_sec * second + slowFrom.tv_nsec;
+        const long long slowed = from + std::max(0LL, now->tv_sec * second + now->tv_nsec - from) / slower;
+        now->tv_sec = static_cast<time_t>(slowed / second);
+        now->tv_nsec = static_cast<long>(slowed % second);
     }
     return got;
 }
