@@ -34,6 +34,10 @@
 // $ZYM_TEST_COUNT_READS_OF names a file (its full path) whose reads are counted: each close() of a
 // descriptor open on it appends to the file $ZYM_TEST_READS_TO a line with the number of bytes read
 // through that descriptor (by read() and pread()), in whichever process of the program it was.
+// $ZYM_TEST_NO_START_WITH names an argument: a program the launcher starts with that argument among
+// its own cannot be started, as where this computer has no room for another process (execve() and
+// execv() of it fail with EAGAIN); a start that only asks the loader what it would load
+// (LD_TRACE_LOADED_OBJECTS=1) is made.
 // All are read once at load and taken out of the environment, so that programs the launcher
 // starts run on a plain file system.
 #include "tests/support/PreloadedOpen.h"
@@ -582,4 +586,51 @@ extern "C" int close(int fd)
     if (fd >= 0 && fd < kCountedDescriptors)
         bytesRead[fd] = 0;
     return real(fd);
+}
+
+namespace {
+
+char noStartWith[4096];
+using Execve = int (*)(const char *, char *const[], char *const[]);
+using Execv = int (*)(const char *, char *const[]);
+// Looked up at load: a child between fork and exec is no place to look anything up.
+Execve realExecve = nullptr;
+Execv realExecv = nullptr;
+
+__attribute__((constructor)) void readNoStart()
+{
+    takeVariable("ZYM_TEST_NO_START_WITH", noStartWith);
+    realExecve = next<Execve>("execve");
+    realExecv = next<Execv>("execv");
+}
+
+// Whether the start is one this computer has no room for: one with the argument among its own,
+// other than a look at what the loader would load for it.
+bool noRoomFor(char *const arguments[], char *const environment[])
+{
+    if (!*noStartWith || !arguments)
+        return false;
+    for (char *const *variable = environment; variable && *variable; ++variable) {
+        if (std::strcmp(*variable, "LD_TRACE_LOADED_OBJECTS=1") == 0)
+            return false;
+    }
+    for (char *const *argument = arguments; *argument; ++argument) {
+        if (std::strcmp(*argument, noStartWith) == 0) {
+            errno = EAGAIN;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int execve(const char *program, char *const arguments[], char *const environment[])
+{
+    return noRoomFor(arguments, environment) ? -1 : realExecve(program, arguments, environment);
+}
+
+extern "C" int execv(const char *program, char *const arguments[])
+{
+    return noRoomFor(arguments, environ) ? -1 : realExecv(program, arguments);
 }

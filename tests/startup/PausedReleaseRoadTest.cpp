@@ -581,8 +581,8 @@ TEST_F(PausedReleaseRoadTest, AReleaseRefusedComesDownOnceItsCauseIsMendedWherev
 // breaks off when started, as one not yet wholly written does (here a copy that ends by a fault of
 // its own when asked its version), is held back as one still being written, with one line in the
 // log and nothing on the error output; a check ended from outside (its program killed while the
-// launcher waits for its answer) is said. Neither is noted, and the next start brings the release
-// down.
+// launcher waits for its answer), and one this computer could not start (no room for another
+// process), are said. None is noted, and the next start brings the release down.
 TEST_F(PausedReleaseRoadTest, AStartCheckThatTellsNothingOfTheReleaseNotesNothing)
 {
     listFile(2, QStringLiteral("VersionNo.txt"));
@@ -590,9 +590,11 @@ TEST_F(PausedReleaseRoadTest, AStartCheckThatTellsNothingOfTheReleaseNotesNothin
         const char *name;
         const char *answer; // ZYM_TEST_APP_VERSION_ANSWER for the check
         bool killed;        // the test kills the check's program while it waits for its answer
+        bool unstarted;     // the launcher cannot start the check's program
     } checks[] = {
-        {"a copy that breaks off when started", "crash", false},
-        {"a check ended from outside", "hang", true},
+        {"a copy that breaks off when started", "crash", false, false},
+        {"a check ended from outside", "hang", true, false},
+        {"a check this computer could not start", "", false, true},
     };
     for (const auto &check : checks) {
         for (const char *method : {"2", "3"}) {
@@ -603,7 +605,10 @@ TEST_F(PausedReleaseRoadTest, AStartCheckThatTellsNothingOfTheReleaseNotesNothin
             m_variables = {{QStringLiteral("ZYM_TEST_ECHO_FILE"), m_echo},
                            {QStringLiteral("ZYM_TEST_APP_VERSION_ANSWER"), QLatin1String(check.answer)}};
             QProcess launcher;
-            startLauncher(launcher);
+            if (check.unstarted)
+                startLauncher(launcher, {{QStringLiteral("ZYM_TEST_NO_START_WITH"), QLatin1String(kVersionQueryArgument)}});
+            else
+                startLauncher(launcher);
             ASSERT_TRUE(launcher.waitForStarted());
             if (check.killed) {
                 QList<qint64> asked;
@@ -621,7 +626,7 @@ TEST_F(PausedReleaseRoadTest, AStartCheckThatTellsNothingOfTheReleaseNotesNothin
             EXPECT_TRUE(standRan());
             EXPECT_TRUE(test::readAll(local()) == standAs(m_olderVersion, "working"));
             const QString logged = takeLog();
-            if (check.killed) {
+            if (check.killed || check.unstarted) {
                 EXPECT_EQ(timesIn(m_stderr, QStringLiteral("The check could not be made on this computer")), 1) << m_stderr.toStdString();
                 EXPECT_EQ(timesIn(m_stderr, QStringLiteral("This release is not copied down again")), 0) << m_stderr.toStdString();
             } else {
