@@ -2,13 +2,17 @@
 #include "startup/LauncherLog.h"
 
 #include "common/StringHelpers.h"
+#include "platform/files/FileOps.h"
+#include "platform/files/Sharing.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zym {
 
@@ -33,15 +37,27 @@ void LauncherLog::write(const QString &text) const
     QString line = now.toString(QStringLiteral("dd/MM hh:mm:ss")) + QStringLiteral(" | ") + text;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QByteArray bytes = line.toUtf8() + '\n';
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const QString folder = QFileInfo(m_path).absolutePath();
+    (void)files::createPath(folder);
     if (QFileInfo(m_path).size() > kArchiveSize) {
         const QString archive = archiveName(m_path, now);
         if (!QFileInfo::exists(archive))
             QFile::rename(m_path, archive);
     }
-    QFile file(m_path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size())
-        return;
+    // A new log is shared as any new file of its folder is, so that the launchers of the other
+    // accounts that work there add their lines to it.
+    const QByteArray path = QFile::encodeName(m_path);
+    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        files::shareAsNewIn(fd, folder);
+    else if (errno == EEXIST)
+        fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+        const bool written = files::writeAll(fd, bytes);
+        ::close(fd);
+        if (written)
+            return;
+    }
     std::fputs(bytes.constData(), stderr);
 }
 

@@ -8,8 +8,10 @@
 
 namespace zym {
 
-// Appends lines "dd/mm hh:nn:ss | text" to the log file. When the file cannot be written the line
-// goes to the standard error output instead, so that it is not lost. The scheduled task starts the
+// Appends lines "dd/mm hh:nn:ss | text" to the log file. A new log, and a folder made for it, are
+// shared as new ones of their folder are (files::shareAsNew), so that the launchers of every account
+// that works in the folder write one log. When the file cannot be written the line goes to the
+// standard error output instead, so that it is not lost. The scheduled task starts the
 // launcher every few minutes for years, so the file is bounded: a log larger than kArchiveSize is
 // moved aside to archiveName before the next line, and a new one begins.
 class LauncherLog {
