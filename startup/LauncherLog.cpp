@@ -1,6 +1,7 @@
 // LauncherLog: the launcher's log file, where an unattended run writes what it would have shown.
 #include "startup/LauncherLog.h"
 
+#include "common/MovedAsideLogs.h"
 #include "common/StringHelpers.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Sharing.h"
@@ -41,8 +42,11 @@ void LauncherLog::write(const QString &text) const
     (void)files::createPath(folder);
     if (QFileInfo(m_path).size() > kArchiveSize) {
         const QString archive = archiveName(m_path, now);
-        if (!QFileInfo::exists(archive))
-            QFile::rename(m_path, archive);
+        if (!QFileInfo::exists(archive) && QFile::rename(m_path, archive)) {
+            if (const Result<files::FolderHandle> logs = files::FolderHandle::open(folder, folder))
+                keepNewestMovedAsideLogs(logs.value(), QFileInfo(m_path).fileName(), kKeptArchives,
+                                         {QFileInfo(archive).fileName()});
+        }
     }
     // A new log is shared as any new file of its folder is, so that the launchers of the other
     // accounts that work there add their lines to it.

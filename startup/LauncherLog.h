@@ -13,10 +13,12 @@ namespace zym {
 // that works in the folder write one log. When the file cannot be written the line goes to the
 // standard error output instead, so that it is not lost. The scheduled task starts the
 // launcher every few minutes for years, so the file is bounded: a log larger than kArchiveSize is
-// moved aside to archiveName before the next line, and a new one begins.
+// moved aside to archiveName before the next line, and a new one begins; of the logs moved aside,
+// the newest kKeptArchives stay.
 class LauncherLog {
 public:
     static constexpr qint64 kArchiveSize = 200000;
+    static constexpr qsizetype kKeptArchives = 50;
 
     // The log of a launcher in programFolder: "Log/StartUp.txt" below it.
     static QString defaultPath(const QString &programFolder);

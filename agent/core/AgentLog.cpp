@@ -8,6 +8,7 @@
 
 #include "common/FileHelpers.h"
 #include "common/Log.h"
+#include "common/MovedAsideLogs.h"
 
 #include "platform/files/FileOps.h"
 #include "platform/files/FolderHandle.h"
@@ -247,17 +248,12 @@ void Log_KeepLeftoversWithin(const QString &logFile, const QDateTime &now, const
         return;
     const QString name = fleGet_FileName(logFile);
     const QString base = QRegularExpression::escape(name.left(qMax<qsizetype>(0, name.size() - 4)));
-    const QRegularExpression archived(QStringLiteral("^%1(\\d\\d)(\\d\\d)(\\d\\d) (\\d{6})(?:_(\\d{1,9}))?\\.txt$").arg(base));
     const QRegularExpression stray(QStringLiteral("^%1\\d{1,2}\\.txt$").arg(base));
-    const auto plainFile = [&folder](const QString &entry) {
-        const zym::Result<std::optional<zym::files::FolderHandle::Entry>> there = folder.look(entry);
-        return there && there.value() && there.value()->kind == zym::files::FolderHandle::Entry::Kind::File;
-    };
     // What the fallback of runs that could not open the log left: a failure's lines are kept as a
     // moved-aside log is, the rest goes.
     QStringList kept = {fleGet_FileName(keep)};
     for (const QString &entry : names.value()) {
-        if (!stray.match(entry).hasMatch() || !plainFile(entry))
+        if (!stray.match(entry).hasMatch() || !zym::isPlainFileIn(folder, entry))
             continue;
         if (Log_EndedWithErrors(folderPath + entry)) {
             const QString aside = freeArchiveName(logFile, now);
@@ -267,25 +263,7 @@ void Log_KeepLeftoversWithin(const QString &logFile, const QDateTime &now, const
             (void)folder.remove(entry);
         }
     }
-    // The moved-aside logs, newest first by the time in their names (yymmddhhnnss, then the number
-    // after "_"); the newest kKeptMovedAsideLogs stay, with those just moved aside.
-    const zym::Result<QStringList> present = folder.names();
-    if (!present)
-        return;
-    QList<std::pair<QString, QString>> archives;
-    for (const QString &entry : present.value()) {
-        const QRegularExpressionMatch match = archived.match(entry);
-        if (!match.hasMatch() || !plainFile(entry))
-            continue;
-        const QString order = match.captured(3) + match.captured(2) + match.captured(1) + match.captured(4) +
-                              match.captured(5).rightJustified(9, QLatin1Char('0'));
-        archives.append({order, entry});
-    }
-    std::sort(archives.begin(), archives.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (qsizetype i = zym::kKeptMovedAsideLogs; i < archives.size(); ++i) {
-        if (!kept.contains(archives.at(i).second))
-            (void)folder.remove(archives.at(i).second);
-    }
+    zym::keepNewestMovedAsideLogs(folder, name, zym::kKeptMovedAsideLogs, kept);
 }
 
 void Log_ResetForRun(const QDateTime &now)

@@ -1,6 +1,8 @@
 // Tests of the startup program itself, copied into a launcher folder and run as the filer or cron would.
 #include "tests/startup/LauncherTestSupport.h"
 
+#include "startup/LauncherLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +154,35 @@ TEST_F(StartupProgramTest, TheLogIsArchivedWhenItGrowsLarge)
     EXPECT_EQ(test::readAll(launcherFolder() + QStringLiteral("Log/") + archives.first()), old);
     EXPECT_LT(QFileInfo(logFile).size(), 10000);
     EXPECT_TRUE(log().contains(QStringLiteral("missing.so"))) << log().toStdString();
+}
+
+// Of the logs moved aside, the newest 50 by the time in their names stay (the one just moved aside
+// among them); the older go, across the turn of a year, and nothing else in the folder does.
+TEST_F(StartupProgramTest, TheLogsMovedAsideKeepToTheirBound)
+{
+    test::writeVersionedApp(agent(localFolder()), QStringLiteral("2.0.0.0"));
+    test::writeVersionedApp(agent(serverFolder()), QStringLiteral("2.1.0.0"));
+    const QString folder = launcherFolder() + QStringLiteral("Log/");
+    QStringList older;
+    const QDateTime first(QDate(2025, 12, 1), QTime(12, 0));
+    for (int day = 0; day < 55; ++day) {
+        older << LauncherLog::archiveName(folder + QStringLiteral("StartUp.txt"), first.addDays(day)).mid(folder.size());
+        test::writeText(folder + older.last(), "01/01 00:00:00 | a line\n");
+    }
+    test::writeText(folder + QStringLiteral("StartUp notes.txt"), "kept\n");
+    test::writeText(folder + QStringLiteral("StartUp.txt"), QByteArray("01/01 00:00:00 | an old line\n").repeated(8000));
+    setCopyDown(QStringLiteral("FileList"), QStringLiteral("File2"), QStringLiteral("missing.so"));
+
+    EXPECT_EQ(runStartup({QStringLiteral("AUTO_IMPORT_**HIDE**_MAILBOXID=3")}, false), 0);
+    ASSERT_TRUE(test::awaitAppRecord(m_echo).has_value());
+    QStringList archives = QDir(folder).entryList({QStringLiteral("StartUp?????? ??????.txt")}, QDir::Files);
+    ASSERT_EQ(archives.size(), LauncherLog::kKeptArchives) << archives.join(',').toStdString();
+    const QStringList kept = older.mid(55 - (LauncherLog::kKeptArchives - 1));
+    for (const QString &name : kept)
+        EXPECT_TRUE(archives.removeOne(name)) << name.toStdString();
+    ASSERT_EQ(archives.size(), 1);
+    EXPECT_EQ(test::readAll(folder + archives.first()).size(), 8000 * 29);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("StartUp notes.txt")));
 }
 
 TEST_F(StartupProgramTest, AttendedRunWithoutADisplayLogsItsBoxes)
