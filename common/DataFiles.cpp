@@ -267,6 +267,49 @@ QString workFileRefusal(const QString &path)
     return QString();
 }
 
+// Whether the file at path is another account's to write: a plain file this account may read and
+// not write, which its owner may write (one its owner may not write either is read-only on purpose).
+bool anotherAccountsToWrite(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat file {};
+    return ::lstat(native.constData(), &file) == 0 && S_ISREG(file.st_mode) && (file.st_mode & S_IWUSR) != 0 &&
+           ::access(native.constData(), W_OK) != 0 && ::access(native.constData(), R_OK) == 0;
+}
+
+// A work database, or the journal that stays beside it, that another account made and this one may
+// not write (as earlier versions left them: the account's own, of its own group, 0644) is taken
+// over while this program holds the work database alone, before it is opened: a copy of each, shared
+// as the file was (Sharing.h: the group of the folder where the file's own is not this account's to
+// give, and what the group may read it may write), takes its place, so that nothing in the work
+// database (pending allocations among them) is lost. A journal that holds a transaction, which only
+// a writer can roll back, leaves both as they are.
+void takeOverWorkFile(const QString &path)
+{
+    const auto &holds = zym::programRules().holdsWorkFileAlone;
+    const QString journal = path + QStringLiteral("-journal");
+    if (!holds || !holds(path) || QFileInfo(journal).size() > 0)
+        return;
+    for (const QString &file : {path, journal}) {
+        if (!anotherAccountsToWrite(file))
+            continue;
+        // A copy a start that stopped half-way left is never the file itself: it can go.
+        const QString copy = file + QStringLiteral(".takeover");
+        QFile::remove(copy);
+        zym::Status taken = zym::files::copyFile(file, copy, zym::files::Overwrite::No);
+        if (taken)
+            taken = zym::files::renameOver(copy, file);
+        if (!taken) {
+            QFile::remove(copy);
+            LogIt(QStringLiteral("The file ") + file + QStringLiteral(" cannot be taken over: ") + taken.errorText());
+            return;
+        }
+        LogIt(QStringLiteral("The file ") + file +
+              QStringLiteral(" was another account's to write: a copy of it, shared with the other accounts as it was, "
+                             "takes its place."));
+    }
+}
+
 // A work database that cannot be used (why: problem) is replaced from its template, and the run
 // told so; where that fails the run is asked to stop, as it could import nothing. Whether the file
 // was replaced.
@@ -491,6 +534,7 @@ zym::Database *TempDB(bool /*newHandle*/, bool reset)
             }
             zWait(templatePause());
         } else if (!path.isEmpty()) {
+            takeOverWorkFile(path);
             const zym::Result<zym::Database *> opened = files.handle(DatabaseKind::Work);
             const QString problem =
                 opened ? (workFileAsNoted(path) ? QString() : workProblem(*opened.value())) : problemOf(opened.error());

@@ -169,6 +169,9 @@ struct ProgramRules {
     std::function<void(const QString &text)> notice;
     // A progress line of a long mail-store search (the agent's progress list); empty: none.
     std::function<void(const QString &text, int mode)> progressLine;
+    // Whether this program holds the work database at the path alone, so that no other program has
+    // it open (the filing screen's hold on the work file of its program folder); empty: never.
+    std::function<bool(const QString &workFile)> holdsWorkFileAlone;
 };
 
 // The two programs' rules, without their hooks.

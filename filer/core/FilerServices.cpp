@@ -70,6 +70,7 @@ void installFilerServices()
     // The one failure the shared code ends a run for here is a work file that cannot be used and
     // cannot be replaced: the filing screen has nothing to show its list in, and the report said why.
     program.endRun = [](const QString & /*reason*/) { zQUIT_2(); };
+    program.holdsWorkFileAlone = [](const QString &workFile) { return filerHoldsWorkFile(workFile); };
     installProgramRules(std::move(program));
 }
 

@@ -177,8 +177,8 @@ bool workFileHeld(const QString &workFile)
     }
     // The lock cannot be made at all: a lock file of another account that this one can neither
     // write nor read shows no screen that holds it, and the screen goes on as where none runs; the
-    // log says why. (A program folder the user cannot write has ended the start before, in the box
-    // of the work file's check.)
+    // log says why. (A program folder the user cannot write then ends the start, in the box of the
+    // work file's check.)
     LogIt(QStringLiteral("The filing screen goes on without its hold on the work file: ") + lock->errorText());
     return true;
 }
@@ -204,6 +204,12 @@ StartUpEnd runSteps()
     const bool fNewPC = File_Exists(inProgramFolder(zym::kNewPCMarker));
     const bool fSite = File_Exists(inProgramFolder(zym::kNewSiteMarker)) || fNewPC;
     gfFirstRunYN = fSite;
+
+    // The hold on the work file comes before the file is opened: a second screen says why and ends
+    // without touching the file the first one works in, and the file is this screen's alone when
+    // it is judged (and taken over, where another account left it to itself).
+    if (!workFileHeld(prmGetf_TempDataFileRef()))
+        return endProgram();
 
     // A work file that can neither be used nor replaced ends the filer here, with its one report.
     const bool endedBefore = zym::filerProgramEnded();
@@ -597,6 +603,11 @@ QString filerCommandLine()
 void setFilerCommandLine(const QString &commandLine) { commandLineOverride() = commandLine; }
 
 bool filerProgramEnded() { return state().ended; }
+
+bool filerHoldsWorkFile(const QString &workFile)
+{
+    return !workFile.isEmpty() && heldWorkFiles().contains(workFile + QStringLiteral(".lock"));
+}
 
 void resetFilerProgramEnded()
 {

@@ -79,6 +79,10 @@ inline constexpr QLatin1String kNewUpdateMarker("NewUpdateYN.txt");
 QString filerCommandLine();
 void setFilerCommandLine(const QString &commandLine);
 
+// Whether this screen holds the work file at the path (the lock beside it, taken at the start and
+// kept until the program ends): no other screen has it open.
+bool filerHoldsWorkFile(const QString &workFile);
+
 // Whether zQUIT_2 has ended the program in this run; the program's main returns then.
 bool filerProgramEnded();
 // Back to a running program, whose event loops run again after an end outside the window event

@@ -254,6 +254,99 @@ protected:
             EXPECT_EQ(stored, inStore) << "mailbox " << mailbox;
         }
     }
+
+    // A session of the filing screen as the account, from the filer's program folder: the screen
+    // shows its list without a box on the way, an e-mail not yet junked is allocated to Junk and
+    // saved by a refresh, and the screen is asked to end, as the session ends, which saves, compacts
+    // its work database and quits. Then the work database, the screen's settings file and its log
+    // are writable by both accounts, and the work database is the account's, of the office's group.
+    void useTheScreen(const OfficeAccount &account, int round, QStringList &junked)
+    {
+        const QStringList files = {m_layout.filerFolder + QStringLiteral("ZymTemp.db"),
+                                   m_layout.filerFolder + QStringLiteral("ZymAgent.Ini"),
+                                   m_layout.logFolder + QStringLiteral("filer/Log2.txt")};
+        const std::string which = std::string("the screen of the ") + account.name + " account, " + std::to_string(round);
+        SCOPED_TRACE(which);
+        const QString folder = m_tmp.filePath(QStringLiteral("drive-%1").arg(round));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), account.uid, account.gid), 0);
+        ProgramDriver driver(folder, QStringLiteral(ZYM_TEST_FILERDRIVER));
+        QString error;
+        ASSERT_TRUE(driver.ready(&error)) << error.toStdString();
+        for (const char *pipe : {"commands", "answers"})
+            ASSERT_EQ(::chown(QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(pipe)).constData(), account.uid, account.gid), 0);
+        QProcess screen;
+        screen.setWorkingDirectory(m_layout.filerFolder);
+        screen.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = environmentOf(account);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        screen.setProcessEnvironment(driver.environment(environment));
+        const OfficeAccount as = account;
+        screen.setChildProcessModifier([as] {
+            if (!becomeAccount(as, 002))
+                ::_exit(126);
+        });
+        screen.start(filer(), {});
+        ASSERT_TRUE(screen.waitForStarted(30000));
+
+        // The screen is there once its list holds the e-mails; a box on the way (the work
+        // database that cannot be used) is answered and told.
+        QStringList told;
+        std::optional<QStringList> lines;
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && screen.state() == QProcess::Running) {
+            const std::optional<QStringList> windows = driver.ask({QStringLiteral("windows")}, &error);
+            ASSERT_TRUE(windows) << error.toStdString();
+            if (!ProgramDriver::boxes(*windows).isEmpty()) {
+                if (const std::optional<QStringList> box = driver.ask({QStringLiteral("answer"), QStringLiteral("OK")}, &error))
+                    told << box->join(QLatin1Char('\t'));
+            } else if (ProgramDriver::shows(*windows, QStringLiteral("MDIForm1"))) {
+                lines = driver.ask({QStringLiteral("lines")}, &error);
+                if (lines && !lines->join(QString()).isEmpty())
+                    break;
+            }
+            QThread::msleep(100);
+        }
+        EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(lines && !lines->join(QString()).isEmpty()) << "the filing screen did not show";
+
+        // An allocation: an e-mail of the list to Junk, saved by a refresh.
+        QString subject;
+        for (const QString &line : std::as_const(*lines)) {
+            if (!line.isEmpty() && !junked.contains(line)) {
+                subject = line;
+                break;
+            }
+        }
+        ASSERT_FALSE(subject.isEmpty()) << lines->join(QLatin1Char('|')).toStdString();
+        junked << subject;
+        ASSERT_TRUE(driver.ask({QStringLiteral("line"), subject}, &error)) << error.toStdString();
+        ASSERT_TRUE(driver.ask({QStringLiteral("trigger"), QStringLiteral("mnuoptQuickFile_Junk")}, &error)) << error.toStdString();
+        ASSERT_TRUE(driver.ask({QStringLiteral("click"), QStringLiteral("MDIForm1"), QStringLiteral("cmdRefresh")}, &error))
+            << error.toStdString();
+        ASSERT_TRUE(driver.ask({QStringLiteral("idle")}, &error)) << error.toStdString();
+        const std::optional<QStringList> windows = driver.ask({QStringLiteral("windows")}, &error);
+        ASSERT_TRUE(windows) << error.toStdString();
+        EXPECT_EQ(ProgramDriver::boxes(*windows), QStringList());
+        Result<Database> email = Database::open(m_layout.emailFile());
+        ASSERT_TRUE(email);
+        EXPECT_NE(email.value().queryValue(QStringLiteral("SELECT MAX(DiscardYN) FROM Email WHERE EmailSubject = ?"), {subject})
+                      .valueOr(QVariant())
+                      .toInt(),
+                  0)
+            << subject.toStdString();
+
+        // Asked to end, as the session ends: it saves, compacts its work database and quits.
+        ::kill(static_cast<pid_t>(screen.processId()), SIGTERM);
+        ASSERT_TRUE(screen.waitForFinished(120000));
+        EXPECT_EQ(screen.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(screen.exitCode(), 0);
+        expectWritableByBoth(files, which);
+        struct stat work {};
+        ASSERT_EQ(::stat(QFile::encodeName(files.first()).constData(), &work), 0);
+        EXPECT_EQ(work.st_uid, account.uid);
+        EXPECT_EQ(work.st_gid, kOfficeGroup);
+    }
     QString command(qint32 mailbox) const { return QStringLiteral("AUTO_IMPORT_ImportNeeded_FILEALL_MAILBOXID=%1").arg(mailbox); }
 };
 
@@ -324,93 +417,43 @@ TEST_P(SharedOffice, EachAccountsAgentRunsInTurnAndAtOnceEndWellAndLeaveTheirFil
 // After each, the work database, the screen's settings file and its log are still writable by both.
 TEST_P(SharedOffice, AScreenOfOneAccountQuitsAndOneOfTheOtherOpensAndSaves)
 {
-    const QStringList files = {m_layout.filerFolder + QStringLiteral("ZymTemp.db"), m_layout.filerFolder + QStringLiteral("ZymAgent.Ini"),
-                               m_layout.logFolder + QStringLiteral("filer/Log2.txt")};
-    int round = 0;
     QStringList junked;
+    int round = 0;
     for (const OfficeAccount &account : {kFirstAccount, kSecondAccount, kFirstAccount}) {
-        const std::string which = std::string("the screen of the ") + account.name + " account, " + std::to_string(++round);
-        SCOPED_TRACE(which);
-        const QString folder = m_tmp.filePath(QStringLiteral("drive-%1").arg(round));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), account.uid, account.gid), 0);
-        ProgramDriver driver(folder, QStringLiteral(ZYM_TEST_FILERDRIVER));
-        QString error;
-        ASSERT_TRUE(driver.ready(&error)) << error.toStdString();
-        for (const char *pipe : {"commands", "answers"})
-            ASSERT_EQ(::chown(QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(pipe)).constData(), account.uid, account.gid), 0);
-        QProcess screen;
-        screen.setWorkingDirectory(m_layout.filerFolder);
-        screen.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment environment = environmentOf(account);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        screen.setProcessEnvironment(driver.environment(environment));
-        const OfficeAccount as = account;
-        screen.setChildProcessModifier([as] {
-            if (!becomeAccount(as, 002))
-                ::_exit(126);
-        });
-        screen.start(filer(), {});
-        ASSERT_TRUE(screen.waitForStarted(30000));
-
-        // The screen is there once its list holds the e-mails; a box on the way (the work
-        // database that cannot be used) is answered and told.
-        QStringList told;
-        std::optional<QStringList> lines;
-        QDeadlineTimer deadline(120000);
-        while (!deadline.hasExpired() && screen.state() == QProcess::Running) {
-            const std::optional<QStringList> windows = driver.ask({QStringLiteral("windows")}, &error);
-            ASSERT_TRUE(windows) << error.toStdString();
-            if (!ProgramDriver::boxes(*windows).isEmpty()) {
-                if (const std::optional<QStringList> box = driver.ask({QStringLiteral("answer"), QStringLiteral("OK")}, &error))
-                    told << box->join(QLatin1Char('\t'));
-            } else if (ProgramDriver::shows(*windows, QStringLiteral("MDIForm1"))) {
-                lines = driver.ask({QStringLiteral("lines")}, &error);
-                if (lines && !lines->join(QString()).isEmpty())
-                    break;
-            }
-            QThread::msleep(100);
-        }
-        EXPECT_EQ(told, QStringList());
-        ASSERT_TRUE(lines && !lines->join(QString()).isEmpty()) << "the filing screen did not show";
-
-        // An allocation: an e-mail of the list to Junk, saved by a refresh.
-        QString subject;
-        for (const QString &line : std::as_const(*lines)) {
-            if (!line.isEmpty() && !junked.contains(line)) {
-                subject = line;
-                break;
-            }
-        }
-        ASSERT_FALSE(subject.isEmpty()) << lines->join(QLatin1Char('|')).toStdString();
-        junked << subject;
-        ASSERT_TRUE(driver.ask({QStringLiteral("line"), subject}, &error)) << error.toStdString();
-        ASSERT_TRUE(driver.ask({QStringLiteral("trigger"), QStringLiteral("mnuoptQuickFile_Junk")}, &error)) << error.toStdString();
-        ASSERT_TRUE(driver.ask({QStringLiteral("click"), QStringLiteral("MDIForm1"), QStringLiteral("cmdRefresh")}, &error))
-            << error.toStdString();
-        ASSERT_TRUE(driver.ask({QStringLiteral("idle")}, &error)) << error.toStdString();
-        const std::optional<QStringList> windows = driver.ask({QStringLiteral("windows")}, &error);
-        ASSERT_TRUE(windows) << error.toStdString();
-        EXPECT_EQ(ProgramDriver::boxes(*windows), QStringList());
-        Result<Database> email = Database::open(m_layout.emailFile());
-        ASSERT_TRUE(email);
-        EXPECT_NE(email.value().queryValue(QStringLiteral("SELECT MAX(DiscardYN) FROM Email WHERE EmailSubject = ?"), {subject})
-                      .valueOr(QVariant())
-                      .toInt(),
-                  0)
-            << subject.toStdString();
-
-        // Asked to end, as the session ends: it saves, compacts its work database and quits.
-        ::kill(static_cast<pid_t>(screen.processId()), SIGTERM);
-        ASSERT_TRUE(screen.waitForFinished(120000));
-        EXPECT_EQ(screen.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(screen.exitCode(), 0);
-        expectWritableByBoth(files, which);
-        struct stat work {};
-        ASSERT_EQ(::stat(QFile::encodeName(files.first()).constData(), &work), 0);
-        EXPECT_EQ(work.st_uid, account.uid);
-        EXPECT_EQ(work.st_gid, kOfficeGroup);
+        useTheScreen(account, ++round, junked);
+        if (HasFatalFailure())
+            return;
     }
+}
+
+// A work database an earlier version left to one account alone (its Quit compacted it into a file
+// of that account's own group, 0644): the other account's screen opens without a word and saves,
+// all the file held still in it; then the first account's screen opens and saves as well.
+TEST_P(SharedOffice, AWorkFileAnEarlierVersionLeftToOneAccountIsTakenOverByTheOthersScreen)
+{
+    const QString work = m_layout.filerFolder + QStringLiteral("ZymTemp.db");
+    QStringList junked;
+    useTheScreen(kFirstAccount, 1, junked);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto kept = [&]() -> QVariant {
+        Result<Database> db = Database::open(work);
+        return db ? db.value().queryValue(QStringLiteral("SELECT Note FROM zzKept")).valueOr(QVariant()) : QVariant();
+    };
+    {
+        Result<Database> db = Database::open(work);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db.value().executeScript(QStringLiteral("CREATE TABLE zzKept (Note TEXT); INSERT INTO zzKept VALUES ('kept');")));
+    }
+    for (const QString &file : QDir(m_layout.filerFolder).entryList({QStringLiteral("ZymTemp.db*")}, QDir::Files | QDir::Hidden))
+        ASSERT_EQ(::chown(QFile::encodeName(m_layout.filerFolder + file).constData(), kFirstAccount.uid, kFirstAccount.gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 0644), 0);
+    ASSERT_FALSE(writableBy(kSecondAccount, work));
+
+    useTheScreen(kSecondAccount, 2, junked);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(kept(), QVariant(QStringLiteral("kept")));
+    useTheScreen(kFirstAccount, 3, junked);
+    EXPECT_EQ(kept(), QVariant(QStringLiteral("kept")));
 }
 
 std::string foldersName(const ::testing::TestParamInfo<Folders> &param)
