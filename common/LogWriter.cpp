@@ -7,7 +7,6 @@
 #include "platform/files/Descriptor.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FolderHandle.h"
-#include "platform/files/Sharing.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -342,13 +341,8 @@ bool LogWriter::writeKept(const QString &logFile, const QByteArray &line)
 
 int LogWriter::keepOpen(const QString &logFile)
 {
-    const QByteArray path = QFile::encodeName(logFile);
-    // A new log is shared as any new file of its folder is (files::shareAsNew).
-    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0)
-        files::shareAsNewIn(fd, QFileInfo(logFile).absolutePath());
-    else if (errno == EEXIST)
-        fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // A new log is shared as any new file of its folder is.
+    const int fd = files::openAppending(logFile);
     if (fd < 0)
         return errno;
     keep(logFile, fd);

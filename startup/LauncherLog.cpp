@@ -4,7 +4,6 @@
 #include "common/MovedAsideLogs.h"
 #include "common/StringHelpers.h"
 #include "platform/files/FileOps.h"
-#include "platform/files/Sharing.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,7 +11,6 @@
 
 #include <cstdio>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace zym {
@@ -50,13 +48,7 @@ void LauncherLog::write(const QString &text) const
     }
     // A new log is shared as any new file of its folder is, so that the launchers of the other
     // accounts that work there add their lines to it.
-    const QByteArray path = QFile::encodeName(m_path);
-    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0)
-        files::shareAsNewIn(fd, folder);
-    else if (errno == EEXIST)
-        fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
+    if (const int fd = files::openAppending(m_path); fd >= 0) {
         const bool written = files::writeAll(fd, bytes);
         ::close(fd);
         if (written)

@@ -653,6 +653,17 @@ std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::
     return Status();
 }
 
+int openAppending(const QString &path)
+{
+    const QByteArray name = native(path);
+    const int made = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (made >= 0) {
+        shareAsNewIn(made, folderOf(path));
+        return made;
+    }
+    return errno == EEXIST ? ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
+}
+
 Status renameOver(const QString &from, const QString &to)
 {
     const QByteArray source = native(from);

@@ -90,6 +90,11 @@ Status removeFolder(const QString &path, Force force = Force::No);
 // make a file without a name: the caller writes it another way.
 std::optional<Status> writeNewFile(const QString &path, Flush flush, const std::function<QString(int fd)> &write);
 
+// Opens the file at path for appending, making it when missing, shared as a new file of its folder
+// is (Sharing.h): a log that the programs of every account working there write. The descriptor (the
+// caller closes it), or -1 with errno telling why.
+int openAppending(const QString &path);
+
 // Puts the file at from, one this program made to take the place of the file at to, at to in one
 // rename (replacing what has that name), shared as the file it replaces was (Sharing.h). The error
 // text is the system's reason alone; the caller says which file it was.
